@@ -1,0 +1,82 @@
+# Shared build settings and helpers for every layer.
+
+set(OVANT_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+
+if(OVANT_SANITIZE)
+    string(REPLACE " " "" _ovant_san "${OVANT_SANITIZE}")
+    add_compile_options(-fsanitize=${_ovant_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=${_ovant_san})
+endif()
+
+if(OVANT_FUZZ)
+    # Coverage for the libraries the fuzzers link; the fuzzer driver is linked per target.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Build outputs in one folder so programs find the shared libraries of the system.
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+set(CMAKE_BUILD_RPATH ${CMAKE_BINARY_DIR}/lib)
+
+# ovant_target_defaults(target): warnings and standard for a target of ours.
+function(ovant_target_defaults target)
+    target_compile_options(${target} PRIVATE ${OVANT_WARNINGS})
+    target_compile_features(${target} PUBLIC cxx_std_20)
+endfunction()
+
+# ovant_add_tests(target LABEL label SOURCES ... LIBS ...):
+# one GoogleTest binary, each case registered with CTest under the layer's label.
+function(ovant_add_tests target)
+    if(NOT OVANT_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    ovant_target_defaults(${target})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120
+        ENVIRONMENT "OVANT_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# ovant_add_fuzzer(target SOURCES ... LIBS ...): a libFuzzer target, built only with OVANT_FUZZ.
+# Each one is also run briefly as a test over its seed corpus, so CI keeps it working.
+function(ovant_add_fuzzer target)
+    if(NOT OVANT_FUZZ)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "LABEL;CORPUS" "SOURCES;LIBS" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    ovant_target_defaults(${target})
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+    add_dependencies(fuzzers ${target})
+    # New inputs go to a work folder in the build tree; the seed corpus is only read.
+    set(_work ${CMAKE_CURRENT_BINARY_DIR}/${target}.corpus)
+    file(MAKE_DIRECTORY ${_work})
+    set(_args -runs=20000 -max_len=4096 ${_work})
+    if(ARG_CORPUS)
+        list(APPEND _args ${ARG_CORPUS})
+    endif()
+    add_test(NAME fuzz.${target} COMMAND ${target} ${_args})
+    set_tests_properties(fuzz.${target} PROPERTIES LABELS "${ARG_LABEL};fuzz" TIMEOUT 300)
+endfunction()
+
+# ovant_add_benchmark(target SOURCES ... LIBS ...): a Google Benchmark program (not a test).
+function(ovant_add_benchmark target)
+    if(NOT OVANT_BENCHMARKS)
+        return()
+    endif()
+    find_package(benchmark QUIET)
+    if(NOT benchmark_FOUND)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    ovant_target_defaults(${target})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

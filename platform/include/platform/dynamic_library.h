@@ -1,0 +1,31 @@
+// Libraries loaded by name at run time.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class DynamicLibrary {
+  public:
+    // Loads by name ("libSTKUSB.so") or path; empty with error() set when it cannot be.
+    static std::unique_ptr<DynamicLibrary> load(const std::string& name);
+    static const std::string& lastError();
+
+    ~DynamicLibrary();  // unloads
+    DynamicLibrary(const DynamicLibrary&) = delete;
+    DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+
+    // nullptr when the symbol is missing.
+    void* symbol(const std::string& name) const;
+    template <typename Fn>
+    Fn function(const std::string& name) const {
+        return reinterpret_cast<Fn>(symbol(name));
+    }
+
+  private:
+    explicit DynamicLibrary(void* handle);
+    void* handle_;
+};
+
+}  // namespace platform

@@ -1,0 +1,297 @@
+#include "platform/registry.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "posix.h"
+#include "registry_file.h"
+#include "registry_hooks.h"
+#include "text.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+using registry_file::Key;
+
+namespace {
+
+// Hive files larger than this are not registry files we wrote.
+constexpr std::size_t kMaxHiveFile = std::size_t{64} << 20;
+
+std::function<void()>& beforeRename() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+fs::path hivePath(Hive hive, const char* extension) {
+    return Registry::location() /
+           (std::string(hive == Hive::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER") +
+            extension);
+}
+
+[[noreturn]] void failIo(const std::string& what, const fs::path& path) {
+    throw PlatformError("registry: cannot " + what + " " + path.string() + ": " +
+                        detail::errnoText(errno));
+}
+
+// The hive's keys; an empty hive when its file does not exist yet.
+Key loadHive(Hive hive) {
+    const fs::path path = hivePath(hive, ".txt");
+    detail::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        if (errno == ENOENT) {
+            return Key{};
+        }
+        failIo("open", path);
+    }
+    const std::string text = detail::readAll(fd.get(), kMaxHiveFile);
+    if (text.size() > kMaxHiveFile) {
+        throw RegistryCorrupt("registry file " + path.string() +
+                              " is corrupt: larger than 64 MiB; it was left as it is");
+    }
+    try {
+        return registry_file::parse(text);
+    } catch (const RegistryCorrupt& e) {
+        throw RegistryCorrupt("registry file " + path.string() + " is corrupt: " + e.what() +
+                              "; it was left as it is");
+    }
+}
+
+// Replaces the hive file so that a crash leaves either the old or the new file whole.
+void commitHive(Hive hive, const Key& root) {
+    const fs::path path = hivePath(hive, ".txt");
+    const fs::path temp = hivePath(hive, ".txt.new");
+    const std::string text = registry_file::serialize(root);
+    {
+        detail::UniqueFd fd(
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!fd) {
+            failIo("create", temp);
+        }
+        if (!detail::writeAll(fd.get(), text)) {
+            failIo("write", temp);
+        }
+        if (::fsync(fd.get()) != 0) {
+            failIo("sync", temp);
+        }
+    }
+    if (beforeRename()) {
+        beforeRename()();
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        failIo("replace", path);
+    }
+    detail::UniqueFd dir(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir || ::fsync(dir.get()) != 0) {
+        failIo("sync folder of", path);
+    }
+}
+
+// Runs change on the hive under the hive's lock (shared by every process of the user) and
+// saves the hive when change reports that it changed something.
+template <typename Change>
+auto modifyHive(Hive hive, Change change) {
+    std::error_code ec;
+    fs::create_directories(Registry::location(), ec);
+    if (ec) {
+        throw PlatformError("registry: cannot create folder " + Registry::location().string() +
+                            ": " + ec.message());
+    }
+    const fs::path lockPath = hivePath(hive, ".lock");
+    detail::UniqueFd lock(
+        ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock) {
+        failIo("open", lockPath);
+    }
+    while (::flock(lock.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            failIo("lock", lockPath);
+        }
+    }
+    Key root = loadHive(hive);
+    const auto [changed, result] = change(root);
+    if (changed) {
+        commitHive(hive, root);
+    }
+    return result;
+}
+
+std::vector<std::string> checkedPath(const std::string& keyPath) {
+    auto names = registry_file::splitPath(keyPath);
+    if (names.size() > registry_file::kMaxDepth) {
+        throw PlatformError("registry: key path deeper than " +
+                            std::to_string(registry_file::kMaxDepth) + " levels");
+    }
+    return names;
+}
+
+// The key at keyPath; nullptr when absent (create: made with its parents).
+Key* findKey(Key& root, const std::string& keyPath, bool create = false) {
+    Key* key = &root;
+    for (const auto& name : checkedPath(keyPath)) {
+        Key* sub = registry_file::findSubkey(*key, name);
+        if (sub == nullptr) {
+            if (!create) {
+                return nullptr;
+            }
+            key->subkeys.push_back(Key{name, {}, {}});
+            sub = &key->subkeys.back();
+        }
+        key = sub;
+    }
+    return key;
+}
+
+// A value of type T; empty when absent or of another type.
+template <typename T>
+std::optional<T> valueOf(Hive hive, const std::string& keyPath, const std::string& valueName) {
+    auto found = Registry::value(hive, keyPath, valueName);
+    if (!found || !std::holds_alternative<T>(*found)) {
+        return std::nullopt;
+    }
+    return std::get<T>(std::move(*found));
+}
+
+}  // namespace
+
+namespace detail {
+
+void setBeforeRegistryRename(std::function<void()> hook) {
+    beforeRename() = std::move(hook);
+}
+
+}  // namespace detail
+
+fs::path Registry::location() {
+    if (auto folder = detail::envOr("OVANT_REGISTRY"); !folder.empty()) {
+        return folder;
+    }
+    if (auto config = detail::envOr("XDG_CONFIG_HOME"); !config.empty() && config[0] == '/') {
+        return fs::path(config) / "ovant" / "registry";
+    }
+    std::string home = detail::envOr("HOME");
+    if (home.empty()) {
+        if (const passwd* user = ::getpwuid(::geteuid()); user != nullptr && user->pw_dir) {
+            home = user->pw_dir;
+        }
+    }
+    if (home.empty()) {
+        throw PlatformError("registry: no OVANT_REGISTRY, XDG_CONFIG_HOME or home folder");
+    }
+    return fs::path(home) / ".config" / "ovant" / "registry";
+}
+
+std::optional<RegistryValue> Registry::value(Hive hive, const std::string& keyPath,
+                                             const std::string& valueName) {
+    Key root = loadHive(hive);
+    Key* key = findKey(root, keyPath);
+    if (key == nullptr) {
+        return std::nullopt;
+    }
+    RegistryValue* found = registry_file::findValue(*key, valueName);
+    if (found == nullptr) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
+std::optional<std::string> Registry::text(Hive hive, const std::string& keyPath,
+                                          const std::string& valueName) {
+    return valueOf<std::string>(hive, keyPath, valueName);
+}
+
+std::optional<std::uint32_t> Registry::number(Hive hive, const std::string& keyPath,
+                                              const std::string& valueName) {
+    return valueOf<std::uint32_t>(hive, keyPath, valueName);
+}
+
+bool Registry::keyExists(Hive hive, const std::string& keyPath) {
+    Key root = loadHive(hive);
+    return findKey(root, keyPath) != nullptr;
+}
+
+std::vector<std::string> Registry::valueNames(Hive hive, const std::string& keyPath) {
+    Key root = loadHive(hive);
+    std::vector<std::string> names;
+    if (Key* key = findKey(root, keyPath)) {
+        for (const auto& entry : key->values) {
+            names.push_back(entry.first);
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> Registry::subkeyNames(Hive hive, const std::string& keyPath) {
+    Key root = loadHive(hive);
+    std::vector<std::string> names;
+    if (Key* key = findKey(root, keyPath)) {
+        for (const Key& sub : key->subkeys) {
+            names.push_back(sub.name);
+        }
+    }
+    return names;
+}
+
+void Registry::setValue(Hive hive, const std::string& keyPath, const std::string& valueName,
+                        const RegistryValue& value) {
+    modifyHive(hive, [&](Key& root) {
+        Key* key = findKey(root, keyPath, true);
+        if (RegistryValue* existing = registry_file::findValue(*key, valueName)) {
+            *existing = value;
+        } else {
+            key->values.emplace_back(valueName, value);
+        }
+        return std::pair{true, 0};
+    });
+}
+
+void Registry::createKey(Hive hive, const std::string& keyPath) {
+    modifyHive(hive, [&](Key& root) {
+        const bool existed = findKey(root, keyPath) != nullptr;
+        if (!existed) {
+            findKey(root, keyPath, true);
+        }
+        return std::pair{!existed, 0};
+    });
+}
+
+bool Registry::deleteValue(Hive hive, const std::string& keyPath, const std::string& valueName) {
+    return modifyHive(hive, [&](Key& root) {
+        Key* key = findKey(root, keyPath);
+        if (key == nullptr) {
+            return std::pair{false, false};
+        }
+        const auto erased = std::erase_if(key->values, [&](const auto& entry) {
+            return detail::equalsIgnoreCase(entry.first, valueName);
+        });
+        return std::pair{erased > 0, erased > 0};
+    });
+}
+
+bool Registry::deleteKey(Hive hive, const std::string& keyPath) {
+    const auto names = checkedPath(keyPath);
+    if (names.empty()) {
+        throw PlatformError("registry: the root of a hive cannot be deleted");
+    }
+    return modifyHive(hive, [&](Key& root) {
+        std::string parentPath;
+        for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+            parentPath += names[i] + '\\';
+        }
+        Key* parent = findKey(root, parentPath);
+        if (parent == nullptr) {
+            return std::pair{false, false};
+        }
+        const auto erased = std::erase_if(parent->subkeys, [&](const Key& sub) {
+            return detail::equalsIgnoreCase(sub.name, names.back());
+        });
+        return std::pair{erased > 0, erased > 0};
+    });
+}
+
+}  // namespace platform

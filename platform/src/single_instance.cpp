@@ -1,0 +1,62 @@
+#include "platform/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cerrno>
+
+#include "platform/error.h"
+#include "posix.h"
+#include "runtime_dir.h"
+#include "text.h"
+
+namespace platform {
+
+namespace {
+
+// A lock name becomes a file name: characters other than letters, digits, '_', '-' and '.'
+// are written as %XX, and a fixed prefix keeps "." and ".." from naming folders.
+std::string lockFileName(const std::string& name) {
+    std::string file = "lock.";
+    for (char c : name) {
+        if (detail::isSafeNameChar(c)) {
+            file += c;
+        } else {
+            file += '%';
+            detail::appendHex(file, static_cast<unsigned char>(c));
+        }
+    }
+    return file;
+}
+
+}  // namespace
+
+struct SingleInstanceLock::Impl {
+    detail::UniqueFd fd;
+};
+
+SingleInstanceLock::SingleInstanceLock(const std::string& name) : impl_(std::make_unique<Impl>()) {
+    if (name.empty() || name.size() > 200) {
+        throw PlatformError("a single-instance lock needs a name of 1 to 200 characters");
+    }
+    const auto path = detail::runtimeDir() / lockFileName(name);
+    detail::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd) {
+        throw PlatformError("cannot open lock " + path.string() + ": " + detail::errnoText(errno));
+    }
+    // flock belongs to the open file description, so a second open in this process
+    // conflicts with the first just as another process does.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+        impl_->fd = std::move(fd);
+    } else if (errno != EWOULDBLOCK) {
+        throw PlatformError("cannot take lock " + path.string() + ": " + detail::errnoText(errno));
+    }
+}
+
+SingleInstanceLock::~SingleInstanceLock() = default;
+
+bool SingleInstanceLock::owned() const {
+    return static_cast<bool>(impl_->fd);
+}
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+#include "platform/trace.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "posix.h"
+#include "text.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kMaxTraceLine = 16384;
+
+}  // namespace
+
+std::string escapeTraceLine(std::string_view line) {
+    std::string out;
+    out.reserve(line.size());
+    for (char ch : line) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (out.size() >= kMaxTraceLine) {
+            out += " [cut]";
+            break;
+        }
+        if (ch == '\n') {
+            out += "\\n";
+        } else if (ch == '\r') {
+            out += "\\r";
+        } else if ((c < 0x20 && ch != '\t') || c == 0x7f) {
+            out += "\\x";
+            detail::appendHex(out, c);
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+bool traceLine(std::string_view line, std::uint32_t sendTimeoutMs) {
+    const std::string path = detail::envOr("OVANT_TRACE");
+    const auto address = detail::unixAddress(path);
+    if (!address) {
+        return false;
+    }
+    detail::UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd ||
+        ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+        return false;  // no viewer listens
+    }
+    const std::string text = escapeTraceLine(line);
+    const int timeout = sendTimeoutMs > INT_MAX ? INT_MAX : static_cast<int>(sendTimeoutMs);
+    bool waited = false;
+    for (;;) {
+        if (::send(fd.get(), text.data(), text.size(), MSG_NOSIGNAL) >= 0) {
+            return true;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        // A viewer that is behind gets one bounded wait for room.
+        if (waited || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return false;
+        }
+        waited = true;
+        if (!detail::pollReady(fd.get(), POLLOUT, timeout)) {
+            return false;
+        }
+    }
+}
+
+}  // namespace platform

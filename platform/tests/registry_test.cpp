@@ -1,0 +1,238 @@
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "registry_hooks.h"
+#include "test_support.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kHalvex = "Software\\Quelt\\ovant\\Halvex";
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class RegistryTest : public ::testing::Test {
+  protected:
+    test::TempWorld world_;
+    fs::path hiveFile(Hive hive) const {
+        return Registry::location() /
+               (hive == Hive::LocalMachine ? "HKEY_LOCAL_MACHINE.txt" : "HKEY_CURRENT_USER.txt");
+    }
+};
+
+TEST_F(RegistryTest, TypedValuesSurviveAReopen) {
+    const std::vector<std::pair<std::string, RegistryValue>> values = {
+        {"Configuration", std::string("C:\\Ovant\\Ovant Halvex.mpc")},
+        {"Tricky", std::string("line\nnext \"quoted\" \\ tab\t \x01 caf\xc3\xa9")},
+        {"Empty", std::string()},
+        {"SleepTimeOut", std::uint32_t{5}},
+        {"Max", std::uint32_t{0xFFFFFFFF}},
+        {"Blob", std::vector<std::uint8_t>{0x00, 0xFF, 0x10}},
+        {"NoBytes", std::vector<std::uint8_t>{}},
+        {"", std::string("default value")},
+    };
+    for (const auto& [name, value] : values) {
+        Registry::setValue(Hive::LocalMachine, kHalvex, name, value);
+    }
+    for (const auto& [name, value] : values) {
+        EXPECT_EQ(Registry::value(Hive::LocalMachine, kHalvex, name), value) << name;
+    }
+    EXPECT_EQ(Registry::text(Hive::LocalMachine, kHalvex, "Configuration"),
+              "C:\\Ovant\\Ovant Halvex.mpc");
+    EXPECT_EQ(Registry::number(Hive::LocalMachine, kHalvex, "SleepTimeOut"), 5u);
+    EXPECT_EQ(Registry::number(Hive::LocalMachine, kHalvex, "Configuration"), std::nullopt);
+    EXPECT_EQ(Registry::text(Hive::LocalMachine, kHalvex, "Missing"), std::nullopt);
+    EXPECT_EQ(Registry::value(Hive::CurrentUser, kHalvex, "SleepTimeOut"), std::nullopt);
+}
+
+TEST_F(RegistryTest, PathsAndNamesIgnoreCaseButKeepTheirFirstSpelling) {
+    Registry::setValue(Hive::CurrentUser, "Software\\Quelt", "DoseUnit", std::uint32_t{1});
+    Registry::setValue(Hive::CurrentUser, "SOFTWARE\\quelt\\", "doseunit", std::uint32_t{2});
+    Registry::setValue(Hive::CurrentUser, "software\\QUELT", "TimeUnit", std::uint32_t{3});
+    EXPECT_EQ(Registry::number(Hive::CurrentUser, "\\Software\\\\Quelt", "DOSEUNIT"), 2u);
+    EXPECT_EQ(Registry::valueNames(Hive::CurrentUser, "software\\quelt"),
+              (std::vector<std::string>{"DoseUnit", "TimeUnit"}));
+    EXPECT_EQ(Registry::subkeyNames(Hive::CurrentUser, ""), (std::vector<std::string>{"Software"}));
+    EXPECT_TRUE(Registry::keyExists(Hive::CurrentUser, "SOFTWARE"));
+    EXPECT_FALSE(Registry::keyExists(Hive::CurrentUser, "Software\\Other"));
+}
+
+TEST_F(RegistryTest, KeysAndValuesAreDeleted) {
+    Registry::setValue(Hive::LocalMachine, "A\\B\\C", "x", std::uint32_t{1});
+    Registry::setValue(Hive::LocalMachine, "A", "y", std::uint32_t{2});
+    Registry::createKey(Hive::LocalMachine, "A\\Empty");
+    EXPECT_EQ(Registry::subkeyNames(Hive::LocalMachine, "a"),
+              (std::vector<std::string>{"B", "Empty"}));
+
+    EXPECT_TRUE(Registry::deleteValue(Hive::LocalMachine, "a", "Y"));
+    EXPECT_FALSE(Registry::deleteValue(Hive::LocalMachine, "a", "y"));
+    EXPECT_FALSE(Registry::deleteValue(Hive::LocalMachine, "nope", "y"));
+    EXPECT_TRUE(Registry::deleteKey(Hive::LocalMachine, "a\\b"));  // with its subkeys
+    EXPECT_FALSE(Registry::keyExists(Hive::LocalMachine, "A\\B\\C"));
+    EXPECT_FALSE(Registry::deleteKey(Hive::LocalMachine, "A\\B"));
+    EXPECT_TRUE(Registry::keyExists(Hive::LocalMachine, "A\\Empty"));
+    EXPECT_THROW(Registry::deleteKey(Hive::LocalMachine, "\\"), PlatformError);
+}
+
+TEST_F(RegistryTest, CrashBetweenWriteAndRenameLeavesTheOldFileIntact) {
+    Registry::setValue(Hive::LocalMachine, kHalvex, "SleepTimeOut", std::uint32_t{5});
+    const std::string before = fileText(hiveFile(Hive::LocalMachine));
+
+    const int code = test::inChild([] {
+        detail::setBeforeRegistryRename([] { ::_exit(42); });
+        Registry::setValue(Hive::LocalMachine, kHalvex, "SleepTimeOut", std::uint32_t{99});
+        return 0;
+    });
+    ASSERT_EQ(code, 42);  // the child died at the seam
+    EXPECT_EQ(fileText(hiveFile(Hive::LocalMachine)), before);
+    EXPECT_EQ(Registry::number(Hive::LocalMachine, kHalvex, "SleepTimeOut"), 5u);
+
+    // The next write goes through despite the half-written temp file left behind.
+    Registry::setValue(Hive::LocalMachine, kHalvex, "SleepTimeOut", std::uint32_t{7});
+    EXPECT_EQ(Registry::number(Hive::LocalMachine, kHalvex, "SleepTimeOut"), 7u);
+}
+
+TEST_F(RegistryTest, CorruptFileIsReportedWithItsLineAndNeverOverwritten) {
+    Registry::setValue(Hive::CurrentUser, "Software", "ok", std::uint32_t{1});
+    const fs::path file = hiveFile(Hive::CurrentUser);
+    const std::string corrupt = fileText(file) + "value \"broken\" number twelve\n";
+    std::ofstream(file, std::ios::binary) << corrupt;
+
+    try {
+        Registry::value(Hive::CurrentUser, "Software", "ok");
+        FAIL() << "no error for a corrupt file";
+    } catch (const RegistryCorrupt& e) {
+        EXPECT_NE(std::string(e.what()).find("line 4"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(Registry::setValue(Hive::CurrentUser, "Software", "x", std::uint32_t{2}),
+                 RegistryCorrupt);
+    EXPECT_THROW(Registry::deleteKey(Hive::CurrentUser, "Software"), RegistryCorrupt);
+    EXPECT_EQ(fileText(file), corrupt);
+    // The other hive is unaffected.
+    Registry::setValue(Hive::LocalMachine, "Software", "x", std::uint32_t{2});
+}
+
+TEST_F(RegistryTest, WritersInSeveralProcessesLoseNothing) {
+    constexpr int kChildren = 4;
+    constexpr int kEach = 20;
+    std::vector<pid_t> children;
+    for (int c = 0; c < kChildren; ++c) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (int i = 0; i < kEach; ++i) {
+                Registry::setValue(Hive::LocalMachine, "Shared",
+                                   "v" + std::to_string(c) + "_" + std::to_string(i),
+                                   static_cast<std::uint32_t>(i));
+            }
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(Registry::valueNames(Hive::LocalMachine, "Shared").size(),
+              static_cast<std::size_t>(kChildren * kEach));
+}
+
+TEST_F(RegistryTest, LocationFollowsTheEnvironment) {
+    EXPECT_EQ(Registry::location(), world_.root() / "registry");
+    world_.set("OVANT_REGISTRY", std::nullopt);
+    world_.set("XDG_CONFIG_HOME", world_.root() / "config");
+    EXPECT_EQ(Registry::location(), world_.root() / "config" / "ovant" / "registry");
+    world_.set("XDG_CONFIG_HOME", std::nullopt);
+    world_.set("HOME", world_.root() / "home");
+    EXPECT_EQ(Registry::location(), world_.root() / "home" / ".config" / "ovant" / "registry");
+}
+
+TEST_F(RegistryTest, OverDeepPathsAreRefused) {
+    std::string deep;
+    for (int i = 0; i < 513; ++i) {
+        deep += "k\\";
+    }
+    EXPECT_THROW(Registry::setValue(Hive::LocalMachine, deep, "x", std::uint32_t{1}),
+                 PlatformError);
+}
+
+// ---- the file format ----
+
+TEST(RegistryFileTest, SerializeAndParseRoundTrip) {
+    registry_file::Key root;
+    root.values.emplace_back("rootValue", std::uint32_t{1});
+    root.subkeys.push_back({"Software", {{"Name", std::string("a\"b\\c\nd")}}, {}});
+    root.subkeys[0].subkeys.push_back(
+        {"Quelt", {{"Blob", std::vector<std::uint8_t>{1, 2, 255}}}, {{"Empty", {}, {}}}});
+    const std::string text = registry_file::serialize(root);
+    EXPECT_EQ(text,
+              "ovant-registry 1\n"
+              "key \"\"\n"
+              "value \"rootValue\" number 1\n"
+              "key \"Software\"\n"
+              "value \"Name\" text \"a\\\"b\\\\c\\nd\"\n"
+              "key \"Software\\\\Quelt\"\n"
+              "value \"Blob\" binary 0102ff\n"
+              "key \"Software\\\\Quelt\\\\Empty\"\n");
+    EXPECT_EQ(registry_file::serialize(registry_file::parse(text)), text);
+}
+
+TEST(RegistryFileTest, BadFilesNameTheLineAndTheFault) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const std::string header = "ovant-registry 1\n";
+    const std::vector<Case> cases = {
+        {"", "line 1: not a registry file"},
+        {"ovant-registry 2\n", "line 1: not a registry file"},
+        {header + "value \"a\" number 1\n", "line 2: value before any key"},
+        {header + "key \"a\"\nvalue \"n\" number 4294967296\n", "line 3: number out of range"},
+        {header + "key \"a\"\nvalue \"n\" number -1\n", "line 3: bad number"},
+        {header + "key \"a\"\nvalue \"n\" binary 0g\n", "line 3: bad hex digit"},
+        {header + "key \"a\"\nvalue \"n\" binary 012\n", "line 3: odd number"},
+        {header + "key \"a\"\nvalue \"n\" float 1\n", "line 3: unknown value type"},
+        {header + "key \"a\n", "line 2: unterminated"},
+        {header + "key \"a\\q\"\n", "line 2: unknown escape"},
+        {header + "key \"a\\x4\"\n", "line 2: bad \\x escape"},
+        {header + "key \"a\"  \n", "line 2: unexpected text"},
+        {header + "key \"a\"\r\n", "line 2: unexpected text"},
+        {header + "key \"a\"\nkey \"A\"\n", "line 3: key \"A\" appears twice"},
+        {header + "key \"a\"\nvalue \"n\" number 1\nvalue \"N\" number 2\n",
+         "line 4: value \"N\" appears twice"},
+        {header + "\n# comment\nbogus\n", "line 4: expected \"key\" or \"value\""},
+        {header + "key \"a\tb\"\n", "line 2: control character"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            registry_file::parse(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const RegistryCorrupt& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(RegistryFileTest, DeepNestingIsRefusedNotRecursedInto) {
+    std::string path;
+    for (int i = 0; i < 100000; ++i) {
+        path += "k\\\\";
+    }
+    EXPECT_THROW(registry_file::parse("ovant-registry 1\nkey \"" + path + "\"\n"), RegistryCorrupt);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,121 @@
+#include "platform/serial_port.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <vector>
+
+#include "test_support.h"
+
+namespace platform {
+namespace {
+
+class SerialPortTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        pty_ = PseudoTerminal::create();
+        ASSERT_TRUE(pty_);
+        port_ = SerialPort::open(pty_->devicePath());
+        ASSERT_TRUE(port_);
+    }
+
+    // Reads what the controller end has, waiting up to 5 s for count bytes.
+    std::vector<std::uint8_t> controllerRead(std::size_t count) {
+        std::vector<std::uint8_t> got;
+        while (got.size() < count) {
+            pollfd p{pty_->controllerFd(), POLLIN, 0};
+            if (::poll(&p, 1, 5000) != 1) {
+                break;
+            }
+            std::uint8_t buffer[256];
+            const ssize_t n = ::read(pty_->controllerFd(), buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            got.insert(got.end(), buffer, buffer + n);
+        }
+        return got;
+    }
+
+    termios settings() const {
+        termios tio{};
+        ::tcgetattr(port_->fd(), &tio);
+        return tio;
+    }
+
+    std::unique_ptr<PseudoTerminal> pty_;
+    std::unique_ptr<SerialPort> port_;
+};
+
+TEST_F(SerialPortTest, OpensRaw8N1WithoutModemControl) {
+    const termios tio = settings();
+    EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_NE(tio.c_cflag & CLOCAL, 0u);
+    EXPECT_EQ(tio.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(port_->path(), pty_->devicePath());
+}
+
+TEST_F(SerialPortTest, BytesPassBothWaysUnchanged) {
+    const std::vector<std::uint8_t> frame = {0x7E, 0x00, 0x0A, 0x0D, 0x11, 0x13, 0x03, 0xFF};
+    ASSERT_TRUE(port_->write(frame));
+    EXPECT_EQ(controllerRead(frame.size()), frame);
+
+    ASSERT_EQ(::write(pty_->controllerFd(), frame.data(), frame.size()),
+              static_cast<ssize_t>(frame.size()));
+    std::vector<std::uint8_t> got;
+    while (got.size() < frame.size()) {
+        pollfd p{port_->fd(), POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 5000), 1);
+        std::uint8_t buffer[64];
+        const long n = port_->read(buffer);
+        ASSERT_GE(n, 0);
+        got.insert(got.end(), buffer, buffer + n);
+    }
+    EXPECT_EQ(got, frame);
+}
+
+TEST_F(SerialPortTest, ReadReturnsAtOnceWhenNothingArrived) {
+    std::uint8_t buffer[16];
+    EXPECT_EQ(port_->read(buffer), 0);
+}
+
+TEST_F(SerialPortTest, SpeedsAndFlowControl) {
+    for (std::uint32_t baud : {9600u, 19200u, 38400u, 57600u, 115200u, 230400u}) {
+        EXPECT_TRUE(port_->setSpeed(baud)) << baud;
+    }
+    EXPECT_TRUE(port_->setSpeed(57600));
+    EXPECT_FALSE(port_->setSpeed(12345));
+    termios tio = settings();
+    EXPECT_EQ(::cfgetospeed(&tio), static_cast<speed_t>(B57600));
+
+    EXPECT_TRUE(port_->setFlowControl(FlowControl::Hardware));
+    EXPECT_NE(settings().c_cflag & CRTSCTS, 0u);
+    EXPECT_TRUE(port_->setFlowControl(FlowControl::Software));
+    EXPECT_EQ(settings().c_cflag & CRTSCTS, 0u);
+    EXPECT_NE(settings().c_iflag & IXON, 0u);
+    EXPECT_TRUE(port_->setFlowControl(FlowControl::None));
+    EXPECT_EQ(settings().c_iflag & (IXON | IXOFF), 0u);
+}
+
+TEST_F(SerialPortTest, ReadFailsOnceTheOtherEndIsGone) {
+    pty_.reset();
+    std::uint8_t buffer[16];
+    EXPECT_EQ(port_->read(buffer), -1);
+}
+
+TEST(SerialPortOpenTest, OnlyTerminalsOpen) {
+    test::TempWorld world;
+    const auto file = world.root() / "not-a-port";
+    std::ofstream(file) << "x";
+    for (const std::string& path : {std::string(), file.string(), std::string("/dev/null"),
+                                    std::string("/nonexistent/ttyUSB0"), world.root().string()}) {
+        EXPECT_FALSE(SerialPort::open(path)) << path;
+    }
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,90 @@
+// Shared helpers of the platform tests: a private temporary world per test, and children.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/clock.h"
+
+namespace platform::test {
+
+// Points every folder the platform uses (runtime, registry, bus) into a fresh temporary
+// folder, and puts the environment back afterwards.
+class TempWorld {
+  public:
+    TempWorld() {
+        char pattern[] = "/tmp/ovant-test-XXXXXX";
+        root_ = ::mkdtemp(pattern);
+        set("XDG_RUNTIME_DIR", root_ / "run");
+        set("OVANT_REGISTRY", root_ / "registry");
+        set("OVANT_BUS_DIR", root_ / "bus");
+        set("OVANT_TRACE", std::nullopt);
+    }
+    ~TempWorld() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    TempWorld(const TempWorld&) = delete;
+    TempWorld& operator=(const TempWorld&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+
+    void set(const std::string& name, const std::optional<std::filesystem::path>& value) {
+        if (!saved_.contains(name)) {
+            const char* old = std::getenv(name.c_str());
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value) {
+            std::filesystem::create_directories(value->parent_path());
+            ::setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            ::unsetenv(name.c_str());
+        }
+    }
+
+  private:
+    std::filesystem::path root_;
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// Runs body in a forked child and returns its exit code (body's result); -1 if it crashed.
+inline int inChild(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+            code = 98;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits (without sleeping) until n threads are blocked in bounded waits of clock.
+inline void awaitWaiters(const VirtualClock& clock, int n) {
+    while (clock.waiters() < n) {
+        std::this_thread::yield();
+    }
+}
+
+}  // namespace platform::test

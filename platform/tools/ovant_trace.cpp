@@ -1,0 +1,112 @@
+// ovant-trace [socket-path]: listens on the trace socket (default: $OVANT_TRACE) and
+// prints every line it receives to standard output.
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/trace.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int) {
+    stopRequested = 1;
+}
+
+int fail(const std::string& what) {
+    std::fprintf(stderr, "ovant-trace: %s\n", what.c_str());
+    return 1;
+}
+
+// True when a viewer already listens on path.
+bool someoneListens(const sockaddr_un& address) {
+    const int probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const bool listening =
+        probe >= 0 &&
+        ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (probe >= 0) {
+        ::close(probe);
+    }
+    return listening;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string path;
+    if (argc > 1) {
+        path = argv[1];
+    } else if (const char* env = std::getenv("OVANT_TRACE"); env != nullptr) {
+        path = env;
+    }
+    if (argc > 2 || path.empty() || path[0] == '-') {
+        std::fprintf(stderr, "usage: ovant-trace [socket-path]   (default: $OVANT_TRACE)\n");
+        return 2;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        return fail("socket path too long: " + path);
+    }
+    std::memcpy(address.sun_path, path.data(), path.size());
+
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) {
+            return fail(path + " exists and is not a socket");
+        }
+        if (someoneListens(address)) {
+            return fail("another viewer listens on " + path);
+        }
+        ::unlink(path.c_str());  // left by a viewer that ended
+    }
+
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return fail(std::string("socket: ") + std::strerror(errno));
+    }
+    const mode_t oldMask = ::umask(077);  // only this user may send lines
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::umask(oldMask);
+    if (bound != 0) {
+        return fail("cannot listen on " + path + ": " + std::strerror(errno));
+    }
+
+    struct sigaction action {};
+    action.sa_handler = requestStop;  // no SA_RESTART: poll() returns to check the flag
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+
+    std::fprintf(stderr, "ovant-trace: listening on %s\n", path.c_str());
+    std::vector<char> buffer(65536);
+    while (stopRequested == 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, -1) <= 0) {
+            continue;
+        }
+        const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n < 0) {
+            continue;
+        }
+        const std::string line =
+            platform::escapeTraceLine(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        std::fprintf(stdout, "%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    ::close(fd);
+    ::unlink(path.c_str());
+    return 0;
+}

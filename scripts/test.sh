@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the system and runs the whole test suite: the plain build, the address and
+# undefined-behaviour sanitizer build, the thread sanitizer build of the threaded layers,
+# and a short run of every fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+jobs=$(nproc)
+run_preset() {
+    local preset=$1; shift
+    echo "=== $preset build"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs" "$@"
+}
+
+run_preset default
+ctest --test-dir build/default -j "$jobs" --output-on-failure
+
+run_preset asan
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build/asan -j "$jobs" --output-on-failure
+
+run_preset tsan
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir build/tsan -j "$jobs" --output-on-failure -L 'platform|protocol|devices'
+
+run_preset fuzz --target fuzzers
+ctest --test-dir build/fuzz -j "$jobs" --output-on-failure -L fuzz
