@@ -1,0 +1,213 @@
+// Run-time errors: numbered exceptions, the host's pending error, and the error-handling
+// styles the components use (go on with the next statement, end in a handler, reach the caller).
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace automation {
+
+// The run-time's error numbers.
+namespace err {
+inline constexpr std::int32_t kInvalidProcedureCall = 5;
+inline constexpr std::int32_t kOverflow = 6;
+inline constexpr std::int32_t kOutOfMemory = 7;
+inline constexpr std::int32_t kSubscriptOutOfRange = 9;
+inline constexpr std::int32_t kDivisionByZero = 11;
+inline constexpr std::int32_t kTypeMismatch = 13;
+inline constexpr std::int32_t kInternalError = 51;
+inline constexpr std::int32_t kBadFileNameOrNumber = 52;
+inline constexpr std::int32_t kFileNotFound = 53;
+inline constexpr std::int32_t kBadFileMode = 54;
+inline constexpr std::int32_t kFileAlreadyOpen = 55;
+inline constexpr std::int32_t kDeviceIoError = 57;
+inline constexpr std::int32_t kFileAlreadyExists = 58;
+inline constexpr std::int32_t kBadRecordLength = 59;
+inline constexpr std::int32_t kDiskFull = 61;
+inline constexpr std::int32_t kInputPastEndOfFile = 62;
+inline constexpr std::int32_t kBadRecordNumber = 63;
+inline constexpr std::int32_t kBadFileName = 64;
+inline constexpr std::int32_t kTooManyFiles = 67;
+inline constexpr std::int32_t kDeviceUnavailable = 68;
+inline constexpr std::int32_t kPermissionDenied = 70;
+inline constexpr std::int32_t kDiskNotReady = 71;
+inline constexpr std::int32_t kRenameAcrossDrives = 74;
+inline constexpr std::int32_t kPathFileAccessError = 75;
+inline constexpr std::int32_t kPathNotFound = 76;
+inline constexpr std::int32_t kObjectNotSet = 91;
+inline constexpr std::int32_t kInvalidUseOfNull = 94;
+inline constexpr std::int32_t kInvalidPropertyValue = 380;
+inline constexpr std::int32_t kObjectRequired = 424;
+inline constexpr std::int32_t kCannotCreateObject = 429;
+inline constexpr std::int32_t kNotSupported = 438;
+inline constexpr std::int32_t kDuplicateKey = 457;
+}  // namespace err
+
+// The run-time's standard description of an error number ("Overflow", "Subscript out of
+// range" ...); "Application-defined or object-defined error" for numbers it has none for.
+std::string errorDescription(std::int32_t number);
+
+// A run-time error. An empty description takes the standard one of the number.
+class Error : public std::exception {
+  public:
+    explicit Error(std::int32_t number, std::string source = {}, std::string description = {});
+
+    std::int32_t number() const noexcept { return number_; }
+    const std::string& source() const noexcept { return source_; }
+    const std::string& description() const noexcept { return description_; }
+    const char* what() const noexcept override { return description_.c_str(); }
+
+  private:
+    std::int32_t number_;
+    std::string source_;
+    std::string description_;
+};
+
+// Throws Error(number, source, description).
+[[noreturn]] void raise(std::int32_t number, std::string source = {}, std::string description = {});
+
+// An error raised through the host's error reporter: its number (a 32-bit HRESULT-style code
+// such as 0x8004A400), category, source and severity.
+class HostError : public Error {
+  public:
+    HostError(std::int32_t number, std::string category, std::string source, std::int32_t severity,
+              std::string description = {});
+
+    const std::string& category() const noexcept { return category_; }
+    std::int32_t severity() const noexcept { return severity_; }
+
+  private:
+    std::string category_;
+    std::int32_t severity_;
+};
+
+// The host error that was raised last and not yet cleared, process-wide. The host's error
+// reporter sets it when it raises one; a handler passes it on to its caller with
+// passOnPendingHostError().
+void setPendingHostError(HostError error);
+std::optional<HostError> pendingHostError();
+void clearPendingHostError();
+// Throws the pending host error (and keeps it pending); Error 5 when none is pending.
+[[noreturn]] void passOnPendingHostError();
+
+// Inside a catch block: the exception being handled as a run-time error. An Error (or
+// HostError, sliced to its number, source and description) stays as it is; std::bad_alloc is
+// 7; std::out_of_range 9; std::overflow_error 6; any other exception is 51 with its text.
+Error currentError();
+
+// --- "On error go on with the next statement" -------------------------------------------
+//
+// Each statement that may fail is one step; a failing step is abandoned at the point of the
+// error (an assignment whose right side fails leaves its target unchanged) and the member
+// goes on with the next step. A failing If condition takes the Then branch.
+//
+//     automation::ResumeNext next;
+//     next([&] { total = CDbl(text); });
+//     if (next.condition([&] { return CLng(n) > 3; })) { ... }
+//     if (next.failed()) trace(next.error().description());
+
+// Runs one step; returns false (and swallows the error) when it failed.
+template <typename Step>
+bool skipOnError(Step&& step) noexcept;
+
+// The value of an If condition; a condition that fails counts as true.
+template <typename Condition>
+bool conditionOrThen(Condition&& condition) noexcept;
+
+// The same two with the last error remembered, for members that look at it afterwards.
+class ResumeNext {
+  public:
+    template <typename Step>
+    bool operator()(Step&& step) noexcept;
+    template <typename Condition>
+    bool condition(Condition&& condition) noexcept;
+
+    bool failed() const noexcept { return error_.has_value(); }
+    // The last error; only valid when failed().
+    const Error& error() const { return *error_; }
+    // The last error's number, 0 when none (as Err.Number reads).
+    std::int32_t number() const noexcept { return error_ ? error_->number() : 0; }
+    void clear() noexcept { error_.reset(); }
+
+  private:
+    void remember() noexcept;
+    std::optional<Error> error_;
+};
+
+// --- "On error end the member in its handler" -------------------------------------------
+//
+// Runs body; an error ends it there and handler(const Error&) runs instead (a HostError is
+// handed over as itself, so dynamic_cast<const HostError*> tells it apart). The handler may
+// log and return (the member ends normally) or throw (for instance passOnPendingHostError()).
+// Returns true when body ran through.
+//
+//     automation::endInHandler([&] { ...body... },
+//                              [&](const automation::Error& e) { reporter.LogError(e, src); });
+template <typename Body, typename Handler>
+bool endInHandler(Body&& body, Handler&& handler);
+
+// --- "No handler: the error reaches the caller" -----------------------------------------
+// Plain C++: let the automation::Error propagate.
+
+// ------------------------------------------------------------------------------------------
+
+template <typename Step>
+bool skipOnError(Step&& step) noexcept {
+    try {
+        std::forward<Step>(step)();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+template <typename Condition>
+bool conditionOrThen(Condition&& condition) noexcept {
+    try {
+        return static_cast<bool>(std::forward<Condition>(condition)());
+    } catch (...) {
+        return true;
+    }
+}
+
+template <typename Step>
+bool ResumeNext::operator()(Step&& step) noexcept {
+    try {
+        std::forward<Step>(step)();
+        return true;
+    } catch (...) {
+        remember();
+        return false;
+    }
+}
+
+template <typename Condition>
+bool ResumeNext::condition(Condition&& condition) noexcept {
+    try {
+        return static_cast<bool>(std::forward<Condition>(condition)());
+    } catch (...) {
+        remember();
+        return true;
+    }
+}
+
+template <typename Body, typename Handler>
+bool endInHandler(Body&& body, Handler&& handler) {
+    try {
+        std::forward<Body>(body)();
+        return true;
+    } catch (const Error& error) {
+        std::forward<Handler>(handler)(error);
+        return false;
+    } catch (...) {
+        const Error error = currentError();
+        std::forward<Handler>(handler)(error);
+        return false;
+    }
+}
+
+}  // namespace automation

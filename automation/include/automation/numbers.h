@@ -1,0 +1,74 @@
+// Numbers: the run-time's conversions, arithmetic helpers, number texts (CStr, Str, Format)
+// and number reading (Val, IsNumeric), with the user's locale where numbers meet text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <automation/dates.h>
+#include <automation/variant.h>
+
+namespace automation {
+
+// Conversions. Numbers are rounded half to even to whole numbers; a result out of the target
+// range raises 6; a text is read in the user's locale (blanks around it, a sign, thousands
+// separators, the decimal separator, an exponent E or D, &H and &O) and anything else raises
+// 13; True is -1; Empty is 0 or ""; Null raises 94.
+bool CBool(const Variant& value);
+std::uint8_t CByte(const Variant& value);
+std::int16_t CInt(const Variant& value);
+std::int32_t CLng(const Variant& value);
+float CSng(const Variant& value);
+double CDbl(const Variant& value);
+Date CDate(const Variant& value);
+// Text of a value: a number in general form (up to 7 significant digits for Single, 15 for
+// Double, no trailing zeros, the user's decimal separator,
+// exponent form "1E+15" / "1E-05" from 10^15 (10^7 for Single) and below 10^-4), "True" /
+// "False", a date in the user's short date form (with the time when it has one).
+std::string CStr(const Variant& value);
+
+// Fix: toward zero; Int: toward minus infinity.
+double Fix(double value);
+double Int(double value);
+// Round: to digits decimals, an exact half of the scaled binary value going to the even
+// neighbour; digits < 0 raises 5.
+double Round(double value, std::int32_t digits = 0);
+// a \ b and a Mod b on the operands rounded to whole 32-bit numbers (CLng); b = 0 raises 11,
+// a result outside 32 bits raises 6. Mod takes the sign of a.
+std::int32_t IntDiv(const Variant& a, const Variant& b);
+std::int32_t Mod(const Variant& a, const Variant& b);
+
+// Val: the leading number of a text, read with "." whatever the locale: blanks, tabs and line
+// feeds are skipped wherever they stand; an optional sign, digits with one ".", an optional
+// exponent (E or D, either case) make the number; reading stops at the first other character;
+// "&H" and "&O" read a hexadecimal or octal whole number (up to 16 bits as Integer, so
+// "&HFFFF" is -1, up to 32 bits as Long). No number gives 0; a number beyond the Double (or
+// the &H/&O beyond the 32-bit) range raises 6.
+double Val(std::string_view text);
+
+// IsNumeric: numbers, Booleans and Empty; texts that CDbl reads in the user's locale.
+bool IsNumeric(const Variant& value);
+// IsDate: dates, and texts that CDate reads.
+bool IsDate(const Variant& value);
+
+// Str: the general form with "." always and a leading blank for a number that is not negative.
+std::string Str(const Variant& value);
+
+// Format(value, pattern). Number patterns: "0" (digit always shown), "#" (digit shown when
+// significant), "." (the user's decimal separator), "," between digit placeholders (the
+// user's thousands separator), "%" (times 100), literal text in quotes or after "\", and up to
+// four sections "positive;negative;zero;null". Numbers are rounded to the pattern's decimals
+// with halves away from zero on their decimal digits (7 significant for Single, 15 for
+// Double), unlike CLng and Round. Date patterns: d dd ddd dddd m mm mmm mmmm yy yyyy h hh n
+// nn s ss, AM/PM, "/" and ":" (m after h is minutes). A text is formatted as the number (or
+// date) it reads as, else returned as it is; Empty gives "", Null the fourth section or "".
+// An empty pattern gives
+// the general form of CStr.
+std::string Format(const Variant& value, std::string_view pattern = {});
+
+// The general form of a double (15 significant digits) with the given decimal separator;
+// the form CStr and Str share.
+std::string generalNumberText(double value, std::string_view decimalSeparator);
+
+}  // namespace automation

@@ -1,0 +1,94 @@
+#include <automation/object.h>
+
+#include <automation/strings.h>
+
+#include <platform/dynamic_library.h>
+
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace automation {
+
+namespace {
+
+struct ClassTable {
+    std::mutex mutex;
+    // Declared first so that it is destroyed last: factories live in these libraries.
+    std::vector<std::unique_ptr<platform::DynamicLibrary>> libraries;
+    std::map<std::string, ClassFactory> classes;  // by folded identifier
+};
+
+ClassTable& table() {
+    static ClassTable instance;
+    return instance;
+}
+
+bool isNamePart(std::string_view part) {
+    if (part.empty()) {
+        return false;
+    }
+    for (char c : part) {
+        const bool ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ClassFactory findFactory(std::string_view progId) {
+    ClassTable& t = table();
+    std::lock_guard lock(t.mutex);
+    const auto found = t.classes.find(LCase(progId));
+    return found == t.classes.end() ? nullptr : found->second;
+}
+
+// Loads lib<Library>.so for "Library.Class"; its static registrations fill the table. Only
+// plain names are accepted, so an identifier cannot point the loader at a path.
+void loadLibraryOf(std::string_view progId) {
+    const std::size_t dot = progId.find('.');
+    if (dot == std::string_view::npos || !isNamePart(progId.substr(0, dot)) ||
+        !isNamePart(progId.substr(dot + 1))) {
+        return;
+    }
+    const std::string name = "lib" + std::string(progId.substr(0, dot)) + ".so";
+    auto library = platform::DynamicLibrary::load(name);
+    if (library) {
+        ClassTable& t = table();
+        std::lock_guard lock(t.mutex);
+        t.libraries.push_back(std::move(library));
+    }
+}
+
+}  // namespace
+
+void registerClass(std::string_view progId, ClassFactory factory) {
+    ClassTable& t = table();
+    std::lock_guard lock(t.mutex);
+    t.classes[LCase(progId)] = factory;
+}
+
+bool isClassRegistered(std::string_view progId) {
+    return findFactory(progId) != nullptr;
+}
+
+ObjectPtr createObject(std::string_view progId) {
+    ClassFactory factory = findFactory(progId);
+    if (factory == nullptr) {
+        loadLibraryOf(progId);
+        factory = findFactory(progId);
+    }
+    if (factory == nullptr) {
+        raise(err::kCannotCreateObject, std::string(progId));
+    }
+    ObjectPtr object = factory();
+    if (!object) {
+        raise(err::kCannotCreateObject, std::string(progId));
+    }
+    return object;
+}
+
+}  // namespace automation

@@ -1,0 +1,316 @@
+#include <automation/strings.h>
+
+#include <automation/error.h>
+#include <automation/locale.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "unicode.h"
+
+namespace automation {
+
+namespace {
+
+// A text as characters, with the byte offset where each begins (and one past the last), so
+// results are cut from the original bytes.
+struct Chars {
+    std::u32string codePoints;
+    std::vector<std::size_t> offsets;
+
+    Chars(std::string_view text, CompareMode mode) {
+        for (std::size_t pos = 0; pos < text.size();) {
+            offsets.push_back(pos);
+            const char32_t c = unicode::decode(text, pos);
+            codePoints += mode == CompareMode::Text ? unicode::toLower(c) : c;
+        }
+        offsets.push_back(text.size());
+    }
+    std::size_t size() const { return codePoints.size(); }
+};
+
+std::int32_t toPosition(std::size_t index) {
+    return static_cast<std::int32_t>(index + 1);
+}
+
+void requireNotNegative(std::int32_t n) {
+    if (n < 0) {
+        raise(err::kInvalidProcedureCall);
+    }
+}
+
+bool isBlank(char c) {
+    return c == ' ';
+}
+
+}  // namespace
+
+std::int32_t Len(std::string_view text) {
+    return static_cast<std::int32_t>(unicode::length(text));
+}
+
+std::string Left(std::string_view text, std::int32_t length) {
+    requireNotNegative(length);
+    return std::string(text.substr(0, unicode::byteOffset(text, static_cast<std::size_t>(length))));
+}
+
+std::string Right(std::string_view text, std::int32_t length) {
+    requireNotNegative(length);
+    const std::size_t total = unicode::length(text);
+    const std::size_t keep = std::min(total, static_cast<std::size_t>(length));
+    return std::string(text.substr(unicode::byteOffset(text, total - keep)));
+}
+
+std::string Mid(std::string_view text, std::int32_t start) {
+    if (start < 1) {
+        raise(err::kInvalidProcedureCall);
+    }
+    return std::string(text.substr(unicode::byteOffset(text, static_cast<std::size_t>(start - 1))));
+}
+
+std::string Mid(std::string_view text, std::int32_t start, std::int32_t length) {
+    requireNotNegative(length);
+    const std::string rest = Mid(text, start);
+    return Left(rest, length);
+}
+
+std::string Trim(std::string_view text) {
+    return LTrim(RTrim(text));
+}
+
+std::string LTrim(std::string_view text) {
+    std::size_t first = 0;
+    while (first < text.size() && isBlank(text[first])) {
+        ++first;
+    }
+    return std::string(text.substr(first));
+}
+
+std::string RTrim(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && isBlank(text[end - 1])) {
+        --end;
+    }
+    return std::string(text.substr(0, end));
+}
+
+std::string UCase(std::string_view text) {
+    return unicode::mapCase(text, unicode::toUpper);
+}
+std::string LCase(std::string_view text) {
+    return unicode::mapCase(text, unicode::toLower);
+}
+
+std::string Space(std::int32_t count) {
+    requireNotNegative(count);
+    return std::string(static_cast<std::size_t>(count), ' ');
+}
+
+std::string String(std::int32_t count, std::string_view character) {
+    requireNotNegative(count);
+    if (character.empty()) {
+        raise(err::kInvalidProcedureCall);
+    }
+    const std::string_view first = character.substr(0, unicode::byteOffset(character, 1));
+    std::string out;
+    out.reserve(first.size() * static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        out += first;
+    }
+    return out;
+}
+
+std::int32_t InStr(std::string_view text, std::string_view find, CompareMode mode) {
+    return InStr(1, text, find, mode);
+}
+
+std::int32_t InStr(std::int32_t start, std::string_view text, std::string_view find,
+                   CompareMode mode) {
+    if (start < 1) {
+        raise(err::kInvalidProcedureCall);
+    }
+    const Chars haystack(text, mode);
+    const Chars needle(find, mode);
+    const auto from = static_cast<std::size_t>(start - 1);
+    if (from > haystack.size()) {
+        return 0;
+    }
+    if (needle.size() == 0) {
+        return start;
+    }
+    const std::size_t found = haystack.codePoints.find(needle.codePoints, from);
+    return found == std::u32string::npos ? 0 : toPosition(found);
+}
+
+std::int32_t InStrRev(std::string_view text, std::string_view find, std::int32_t start,
+                      CompareMode mode) {
+    if (start == 0 || start < -1) {
+        raise(err::kInvalidProcedureCall);
+    }
+    const Chars haystack(text, mode);
+    const Chars needle(find, mode);
+    const std::size_t end = start == -1 ? haystack.size() : static_cast<std::size_t>(start);
+    if (end > haystack.size()) {
+        return 0;
+    }
+    if (needle.size() == 0) {
+        return static_cast<std::int32_t>(end);
+    }
+    if (needle.size() > end) {
+        return 0;
+    }
+    const std::size_t found = haystack.codePoints.rfind(needle.codePoints, end - needle.size());
+    return found == std::u32string::npos ? 0 : toPosition(found);
+}
+
+std::int32_t StrComp(std::string_view a, std::string_view b, CompareMode mode) {
+    const Chars left(a, mode);
+    const Chars right(b, mode);
+    const int c = left.codePoints.compare(right.codePoints);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::string Replace(std::string_view text, std::string_view find, std::string_view replacement,
+                    std::int32_t start, std::int32_t count, CompareMode mode) {
+    if (start < 1 || count < -1) {
+        raise(err::kInvalidProcedureCall);
+    }
+    const Chars haystack(text, mode);
+    const Chars needle(find, mode);
+    const auto from = static_cast<std::size_t>(start - 1);
+    if (from >= haystack.size()) {
+        return {};
+    }
+    std::string out;
+    std::size_t copied = from;  // character index up to which text is in out
+    if (needle.size() > 0) {
+        for (std::int32_t done = 0; count == -1 || done < count; ++done) {
+            const std::size_t found = haystack.codePoints.find(needle.codePoints, copied);
+            if (found == std::u32string::npos) {
+                break;
+            }
+            out.append(text.substr(haystack.offsets[copied],
+                                   haystack.offsets[found] - haystack.offsets[copied]));
+            out.append(replacement);
+            copied = found + needle.size();
+        }
+    }
+    out.append(text.substr(haystack.offsets[copied]));
+    return out;
+}
+
+Array<std::string> Split(std::string_view text, std::string_view delimiter, std::int32_t limit,
+                         CompareMode mode) {
+    if (limit < -1) {
+        raise(err::kInvalidProcedureCall);
+    }
+    std::vector<std::string> parts;
+    if (text.empty() || limit == 0) {
+        return Array<std::string>::fromVector(std::move(parts));
+    }
+    const Chars haystack(text, mode);
+    const Chars needle(delimiter, mode);
+    std::size_t begin = 0;
+    if (needle.size() > 0) {
+        while (limit == -1 || parts.size() + 1 < static_cast<std::size_t>(limit)) {
+            const std::size_t found = haystack.codePoints.find(needle.codePoints, begin);
+            if (found == std::u32string::npos) {
+                break;
+            }
+            parts.emplace_back(text.substr(haystack.offsets[begin],
+                                           haystack.offsets[found] - haystack.offsets[begin]));
+            begin = found + needle.size();
+        }
+    }
+    parts.emplace_back(text.substr(haystack.offsets[begin]));
+    return Array<std::string>::fromVector(std::move(parts));
+}
+
+std::string Join(const Array<std::string>& parts, std::string_view delimiter) {
+    if (!parts.isDimensioned()) {
+        return {};
+    }
+    if (parts.dimensions() != 1) {
+        raise(err::kInvalidProcedureCall);
+    }
+    std::string out;
+    bool first = true;
+    for (const std::string& part : parts) {
+        if (!first) {
+            out += delimiter;
+        }
+        out += part;
+        first = false;
+    }
+    return out;
+}
+
+std::string Chr(std::int32_t code) {
+    if (code < 0 || code > 255) {
+        raise(err::kInvalidProcedureCall);
+    }
+    std::string out;
+    unicode::append(
+        out, unicode::fromCodePageByte(static_cast<unsigned char>(code), userLocale().codePage));
+    return out;
+}
+
+std::string ChrW(std::int32_t code) {
+    if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        raise(err::kInvalidProcedureCall);
+    }
+    std::string out;
+    unicode::append(out, static_cast<char32_t>(code));
+    return out;
+}
+
+std::int32_t AscW(std::string_view text) {
+    if (text.empty()) {
+        raise(err::kInvalidProcedureCall);
+    }
+    std::size_t pos = 0;
+    return static_cast<std::int32_t>(unicode::decode(text, pos));
+}
+
+std::int32_t Asc(std::string_view text) {
+    const int byte =
+        unicode::toCodePageByte(static_cast<char32_t>(AscW(text)), userLocale().codePage);
+    return byte < 0 ? '?' : byte;
+}
+
+std::string toCodePage(std::string_view text) {
+    const int codePage = userLocale().codePage;
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const int byte = unicode::toCodePageByte(unicode::decode(text, pos), codePage);
+        out += static_cast<char>(byte < 0 ? '?' : byte);
+    }
+    return out;
+}
+
+std::string fromCodePage(std::string_view bytes) {
+    const int codePage = userLocale().codePage;
+    std::string out;
+    out.reserve(bytes.size());
+    for (char b : bytes) {
+        unicode::append(out, unicode::fromCodePageByte(static_cast<unsigned char>(b), codePage));
+    }
+    return out;
+}
+
+std::string toFixedField(std::string_view text, std::size_t width) {
+    std::string bytes = toCodePage(text);
+    bytes.resize(width, ' ');
+    return bytes;
+}
+
+std::string fromFixedField(std::string_view bytes) {
+    std::size_t end = bytes.size();
+    while (end > 0 && (bytes[end - 1] == ' ' || bytes[end - 1] == '\0')) {
+        --end;
+    }
+    return fromCodePage(bytes.substr(0, end));
+}
+
+}  // namespace automation

@@ -1,0 +1,81 @@
+#include <automation/collection.h>
+#include <automation/error.h>
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+#include <functional>
+
+namespace automation {
+namespace {
+
+using testing::errorOf;
+
+std::vector<std::string> texts(const Collection& c) {
+    std::vector<std::string> out;
+    for (const Variant& v : c) {
+        out.push_back(v.toString());
+    }
+    return out;
+}
+
+class CollectionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        rows.Add("kVp", std::string("kVp Avg"));
+        rows.Add("dose", std::string("Exposure"));
+        rows.Add("unkeyed");
+    }
+    Collection rows;
+};
+
+TEST_F(CollectionTest, ItemsByPositionAndByKeyInAnyCase) {
+    EXPECT_EQ(rows.Count(), 3);
+    EXPECT_EQ(rows.Item(1).toString(), "kVp");
+    EXPECT_EQ(rows.Item(3).toString(), "unkeyed");
+    EXPECT_EQ(rows.Item("KVP AVG").toString(), "kVp");
+    EXPECT_EQ(rows("exposure").toString(), "dose");
+    EXPECT_TRUE(rows.Exists("EXPOSURE"));
+    EXPECT_FALSE(rows.Exists("HVL"));
+}
+
+TEST_F(CollectionTest, DuplicateKeyInAnotherCaseIsRefused) {
+    EXPECT_EQ(errorOf([&] { rows.Add("again", std::string("KVP avg")); }), err::kDuplicateKey);
+    EXPECT_EQ(rows.Count(), 3);
+}
+
+TEST_F(CollectionTest, MissingKeyOrPositionRaisesFive) {
+    for (const Variant& index : {Variant("HVL"), Variant(0), Variant(4), Variant(-1)}) {
+        EXPECT_EQ(errorOf([&] { rows.Item(index); }), err::kInvalidProcedureCall);
+        EXPECT_EQ(errorOf([&] { rows.Remove(index); }), err::kInvalidProcedureCall);
+    }
+    EXPECT_EQ(errorOf([&] { rows.Item(std::make_shared<Object>()); }), err::kTypeMismatch);
+}
+
+TEST_F(CollectionTest, AddBeforeOrAfterAndRemoveKeepOrderAndKeys) {
+    rows.Add("first", std::nullopt, 1);
+    rows.Add("afterDose", std::string("x"), Variant(), "Exposure");
+    EXPECT_EQ(texts(rows),
+              (std::vector<std::string>{"first", "kVp", "dose", "afterDose", "unkeyed"}));
+    rows.Remove("kvp avg");
+    rows.Remove(1);
+    EXPECT_EQ(texts(rows), (std::vector<std::string>{"dose", "afterDose", "unkeyed"}));
+    EXPECT_EQ(rows.Item("X").toString(), "afterDose");
+    rows.Add("kVp again", std::string("kVp Avg"));  // a removed key is free again
+    EXPECT_EQ(rows.Item(4).toString(), "kVp again");
+    EXPECT_EQ(errorOf([&] { rows.Add("y", std::nullopt, 1, 2); }), err::kInvalidProcedureCall);
+    EXPECT_EQ(errorOf([&] { rows.Add("y", std::nullopt, 9); }), err::kInvalidProcedureCall);
+}
+
+TEST(TypedCollection, HoldsObjects) {
+    struct Row : Object {
+        int value = 0;
+    };
+    KeyedCollection<std::shared_ptr<Row>> rows;
+    rows.Add(std::make_shared<Row>(), std::string("a"));
+    rows.Item("A")->value = 7;
+    EXPECT_EQ(rows.Item(1)->value, 7);
+}
+
+}  // namespace
+}  // namespace automation

@@ -1,0 +1,125 @@
+#include <automation/array.h>
+#include <automation/error.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace automation {
+namespace {
+
+TEST(Errors, CarryNumberSourceAndStandardDescription) {
+    const Error e(err::kSubscriptOutOfRange, "OvantHalvexTest.CResultCommon");
+    EXPECT_EQ(e.number(), 9);
+    EXPECT_EQ(e.source(), "OvantHalvexTest.CResultCommon");
+    EXPECT_EQ(e.description(), "Subscript out of range");
+    EXPECT_EQ(Error(6).description(), "Overflow");
+    EXPECT_EQ(Error(13).description(), "Type mismatch");
+    EXPECT_EQ(Error(457, {}, "mine").description(), "mine");
+    EXPECT_EQ(Error(60000).description(), "Application-defined or object-defined error");
+}
+
+TEST(Errors, CurrentErrorMapsOtherExceptions) {
+    struct Case {
+        std::function<void()> thrower;
+        int number;
+    };
+    const Case cases[] = {
+        {[] { raise(53); }, 53},
+        {[] { throw HostError(static_cast<std::int32_t>(0x8004A400), "Halvex", "src", 4); },
+         static_cast<int>(0x8004A400)},
+        {[] { throw std::bad_alloc(); }, 7},
+        {[] { throw std::out_of_range("x"); }, 9},
+        {[] { throw std::overflow_error("x"); }, 6},
+        {[] { throw std::runtime_error("x"); }, 51},
+        {[] { throw 42; }, 51},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.thrower();
+        } catch (...) {
+            EXPECT_EQ(currentError().number(), c.number);
+        }
+    }
+}
+
+// A member that goes on with the next statement: the failing read is skipped, the later
+// steps still run, and the target of the failed assignment keeps its value.
+TEST(OnErrorGoOn, AFailingStepIsSkippedAndTheNextRuns) {
+    Array<int> readings(0, 2);
+    readings(2) = 30;
+    int value = -1;
+    std::vector<int> done;
+    ResumeNext next;
+    next([&] { value = readings(readings.UBound() + 1); });
+    next([&] { done.push_back(1); });
+    next([&] { value = readings(2); });
+    EXPECT_EQ(value, 30);
+    EXPECT_EQ(done, std::vector<int>{1});
+    EXPECT_TRUE(next.failed());
+    EXPECT_EQ(next.number(), err::kSubscriptOutOfRange);
+    next.clear();
+    EXPECT_EQ(next.number(), 0);
+
+    EXPECT_FALSE(skipOnError([&] { readings(-1) = 1; }));
+    EXPECT_TRUE(skipOnError([&] { readings(0) = 1; }));
+}
+
+TEST(OnErrorGoOn, AFailingConditionTakesTheThenBranch) {
+    Array<int> empty;
+    EXPECT_TRUE(conditionOrThen([&] { return empty.UBound() > 5; }));
+    EXPECT_FALSE(conditionOrThen([] { return false; }));
+    ResumeNext next;
+    EXPECT_TRUE(next.condition([&] { return empty(0) == 1; }));
+    EXPECT_EQ(next.number(), err::kSubscriptOutOfRange);
+}
+
+TEST(EndInHandler, TheHandlerEndsTheMember) {
+    std::vector<std::string> log;
+    const bool ranThrough = endInHandler(
+        [&] {
+            log.push_back("step 1");
+            raise(err::kFileNotFound);
+            log.push_back("step 2");
+        },
+        [&](const Error& e) { log.push_back("handled " + std::to_string(e.number())); });
+    EXPECT_FALSE(ranThrough);
+    EXPECT_EQ(log, (std::vector<std::string>{"step 1", "handled 53"}));
+    EXPECT_TRUE(endInHandler([] {}, [](const Error&) { FAIL(); }));
+}
+
+TEST(HostErrors, APendingErrorIsPassedOnToTheCaller) {
+    clearPendingHostError();
+    EXPECT_THROW(passOnPendingHostError(), Error);
+    // The member raises its own host error, its handler passes it on.
+    auto save = [] {
+        endInHandler(
+            [] {
+                HostError error(static_cast<std::int32_t>(0x8004A3C3), "Halvex",
+                                "OvantHalvexTest.CConfigCommon", 3);
+                setPendingHostError(error);
+                throw error;
+            },
+            [](const Error& e) {
+                if (dynamic_cast<const HostError*>(&e) != nullptr) {
+                    passOnPendingHostError();
+                }
+            });
+    };
+    try {
+        save();
+        FAIL() << "the host error did not reach the caller";
+    } catch (const HostError& e) {
+        EXPECT_EQ(static_cast<std::uint32_t>(e.number()), 0x8004A3C3u);
+        EXPECT_EQ(e.category(), "Halvex");
+        EXPECT_EQ(e.source(), "OvantHalvexTest.CConfigCommon");
+        EXPECT_EQ(e.severity(), 3);
+    }
+    ASSERT_TRUE(pendingHostError().has_value());
+    clearPendingHostError();
+    EXPECT_FALSE(pendingHostError().has_value());
+}
+
+}  // namespace
+}  // namespace automation

@@ -1,0 +1,197 @@
+#include <automation/error.h>
+#include <automation/numbers.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "test_support.h"
+
+namespace automation {
+namespace {
+
+using testing::errorOf;
+using testing::UnderLocale;
+
+class NumberText : public UnderLocale {};
+
+TEST_P(NumberText, CStrWritesTheGeneralForm) {
+    struct Case {
+        Variant value;
+        const char* expected;  // "." stands for the locale's separator
+    };
+    const Case cases[] = {
+        {0.1f, "0.1"},
+        {1.0 / 3.0, "0.333333333333333"},
+        {2.0 / 3.0, "0.666666666666667"},
+        {12.5, "12.5"},
+        {-2.5, "-2.5"},
+        {100.0, "100"},
+        {-0.0, "0"},
+        {123456789012345.0, "123456789012345"},
+        {1e15, "1E+15"},
+        {0.0001, "0.0001"},
+        {0.00001, "1E-05"},
+        {1.5e-7, "1.5E-07"},
+        {1234567.0f, "1234567"},
+        {1e7f, "1E+07"},
+        {3.14159274f, "3.141593"},
+        {std::int16_t{-5}, "-5"},
+        {std::uint8_t{200}, "200"},
+        {true, "True"},
+        {Variant(), ""},
+        {"as is", "as is"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CStr(c.value), local(c.expected)) << c.expected;
+    }
+}
+
+TEST_P(NumberText, StrUsesAPointAndALeadingBlank) {
+    EXPECT_EQ(Str(5), " 5");
+    EXPECT_EQ(Str(-2.5), "-2.5");
+    EXPECT_EQ(Str(0.5), " 0.5");
+    EXPECT_EQ(Str(0.1f), " 0.1");
+    EXPECT_EQ(Str(true), "-1");
+}
+
+TEST_P(NumberText, TextsConvertInTheUserLocale) {
+    struct Case {
+        const char* text;
+        double point;  // under the "." locale
+        double comma;  // under the "," locale
+    };
+    const Case cases[] = {
+        {"1.5", 1.5, 15},   {"1,5", 15, 1.5},          {" 2.5 ", 2.5, 25}, {"-3", -3, -3},
+        {"+7", 7, 7},       {"1e3", 1000, 1000},       {"2D2", 200, 200},  {"&HFF", 255, 255},
+        {"&HFFFF", -1, -1}, {"&H10000", 65536, 65536}, {"&O17", 15, 15},   {"1,234", 1234, 1.234},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(CDbl(c.text), comma() ? c.comma : c.point) << c.text;
+    }
+    for (const char* bad : {"", " ", "abc", "1.2.3x", "1e", "--1", "&H", "&HG", "12abc"}) {
+        EXPECT_EQ(errorOf([&] { CDbl(bad); }), err::kTypeMismatch) << bad;
+    }
+    EXPECT_EQ(errorOf([] { CDbl("1e400"); }), err::kOverflow);
+    EXPECT_EQ(errorOf([] { CDbl("&H100000000"); }), err::kOverflow);
+    EXPECT_EQ(CDbl("1e-400"), 0.0);
+}
+
+TEST_P(NumberText, IsNumericFollowsTheLocale) {
+    EXPECT_TRUE(IsNumeric("12.5"));
+    EXPECT_TRUE(IsNumeric(" 12,5 "));        // a decimal or a thousands separator in either locale
+    EXPECT_EQ(IsNumeric("1.2.3"), comma());  // thousands separators under ","
+    EXPECT_EQ(IsNumeric("1,2,3"), !comma());
+    EXPECT_TRUE(IsNumeric(Variant()));
+    EXPECT_TRUE(IsNumeric(true));
+    EXPECT_TRUE(IsNumeric("1e999"));
+    EXPECT_FALSE(IsNumeric(""));
+    EXPECT_FALSE(IsNumeric("OL"));
+    EXPECT_FALSE(IsNumeric(Variant::null()));
+    EXPECT_FALSE(IsNumeric(DateSerial(2011, 3, 5)));
+}
+
+// Val reads "." whatever the locale, so its table holds under both.
+TEST_P(NumberText, ValReadsTheLeadingNumber) {
+    struct Case {
+        const char* text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"1,5", 1},         {" 12 3x", 123},    {"1.5", 1.5},       {"", 0},        {"abc", 0},
+        {"-.5", -0.5},      {"-,5", 0},         {"1.2.3", 1.2},     {"1e3", 1000},  {"1D2", 100},
+        {"2E-1x", 0.2},     {"1e", 1},          {"1e+", 1},         {"&HFF", 255},  {"&hffff", -1},
+        {"&H8000", -32768}, {"&H10000", 65536}, {"&HFFFFFFFF", -1}, {"&O777", 511}, {"&H", 0},
+        {"12\t3\n4", 1234}, {"85%", 85},        {"  - 4 2", -42},   {"1e-400", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(Val(c.text), c.expected) << c.text;
+    }
+    EXPECT_EQ(errorOf([] { Val("1e400"); }), err::kOverflow);
+    EXPECT_EQ(errorOf([] { Val("&H100000000"); }), err::kOverflow);
+    EXPECT_EQ(errorOf([] { Val(std::string(400, '9')); }), err::kOverflow);
+}
+
+AUTOMATION_UNDER_BOTH_LOCALES(NumberText);
+
+TEST(WholeNumberConversion, RoundsHalfToEvenAndChecksTheRange) {
+    struct Case {
+        const char* name;
+        std::function<double()> convert;
+        double expected;  // ignored when error is set
+        int error;
+    };
+    const Case cases[] = {
+        {"CLng(2.5)", [] { return CLng(2.5); }, 2, 0},
+        {"CLng(3.5)", [] { return CLng(3.5); }, 4, 0},
+        {"CLng(-2.5)", [] { return CLng(-2.5); }, -2, 0},
+        {"CLng(-3.5)", [] { return CLng(-3.5); }, -4, 0},
+        {"CLng(2.5000001)", [] { return CLng(2.5000001); }, 3, 0},
+        {"CLng(2147483647.4)", [] { return CLng(2147483647.4); }, 2147483647, 0},
+        {"CLng(2147483647.5)", [] { return CLng(2147483647.5); }, 0, err::kOverflow},
+        {"CLng(-2147483648.5)", [] { return CLng(-2147483648.5); }, -2147483648.0, 0},
+        {"CLng(True)", [] { return CLng(true); }, -1, 0},
+        {"CLng(Empty)", [] { return CLng(Variant()); }, 0, 0},
+        {"CLng(\"1e3\")", [] { return CLng("1e3"); }, 1000, 0},
+        {"CLng(\"x\")", [] { return CLng("x"); }, 0, err::kTypeMismatch},
+        {"CLng(Null)", [] { return CLng(Variant::null()); }, 0, err::kInvalidUseOfNull},
+        {"CInt(32767.5)", [] { return CInt(32767.5); }, 0, err::kOverflow},
+        {"CInt(-32768.5)", [] { return CInt(-32768.5); }, -32768, 0},
+        {"CInt(0.5)", [] { return CInt(0.5); }, 0, 0},
+        {"CInt(1.5)", [] { return CInt(1.5); }, 2, 0},
+        {"CByte(256)", [] { return CByte(256); }, 0, err::kOverflow},
+        {"CByte(255.5)", [] { return CByte(255.5); }, 0, err::kOverflow},
+        {"CByte(255.4)", [] { return CByte(255.4); }, 255, 0},
+        {"CByte(-0.5)", [] { return CByte(-0.5); }, 0, 0},
+        {"CByte(-1)", [] { return CByte(-1); }, 0, err::kOverflow},
+        {"CSng(1e39)", [] { return CSng(1e39); }, 0, err::kOverflow},
+        {"CSng(0.1)", [] { return CSng(0.1); }, static_cast<double>(0.1f), 0},
+        {"CLng(NaN)", [] { return CLng(std::nan("")); }, 0, err::kOverflow},
+        {"CLng(object)", [] { return CLng(std::make_shared<Object>()); }, 0, err::kTypeMismatch},
+    };
+    for (const Case& c : cases) {
+        double result = 0;
+        EXPECT_EQ(errorOf([&] { result = c.convert(); }), c.error) << c.name;
+        if (c.error == 0) {
+            EXPECT_EQ(result, c.expected) << c.name;
+        }
+    }
+}
+
+TEST(BooleanConversion, ReadsWordsAndNumbers) {
+    EXPECT_TRUE(CBool(" true "));
+    EXPECT_FALSE(CBool("FALSE"));
+    EXPECT_TRUE(CBool("-1"));
+    EXPECT_FALSE(CBool("0"));
+    EXPECT_TRUE(CBool(0.5));
+    EXPECT_EQ(errorOf([] { CBool("yes"); }), err::kTypeMismatch);
+}
+
+TEST(Rounding, FixIntAndRound) {
+    EXPECT_EQ(Fix(-2.5), -2);
+    EXPECT_EQ(Int(-2.5), -3);
+    EXPECT_EQ(Fix(2.9), 2);
+    EXPECT_EQ(Round(2.5), 2);
+    EXPECT_EQ(Round(3.5), 4);
+    EXPECT_EQ(Round(-2.5), -2);
+    EXPECT_EQ(Round(0.125, 2), 0.12);
+    EXPECT_EQ(Round(0.375, 2), 0.38);
+    EXPECT_EQ(Round(12.3456, 2), 12.35);
+    EXPECT_EQ(Round(1e300, 2), 1e300);
+    EXPECT_EQ(errorOf([] { Round(1.0, -1); }), err::kInvalidProcedureCall);
+}
+
+TEST(IntegerDivision, RoundsOperandsAndChecksTheDivisor) {
+    EXPECT_EQ(IntDiv(7, 2), 3);
+    EXPECT_EQ(IntDiv(-7, 2), -3);
+    EXPECT_EQ(IntDiv(7.5, 2), 4);  // 8 \ 2
+    EXPECT_EQ(Mod(-7, 2), -1);
+    EXPECT_EQ(Mod(7, -2), 1);
+    EXPECT_EQ(Mod(7.5, 2), 0);
+    EXPECT_EQ(errorOf([] { IntDiv(1, 0); }), err::kDivisionByZero);
+    EXPECT_EQ(errorOf([] { Mod(1, 0.4); }), err::kDivisionByZero);
+    EXPECT_EQ(errorOf([] { IntDiv(-2147483647 - 1, -1); }), err::kOverflow);
+}
+
+}  // namespace
+}  // namespace automation
