@@ -1,0 +1,71 @@
+// Feeds arbitrary bytes to the document loader, then reads the loaded tree the way the system
+// does: every element, its attributes and text, and the stored forms the host reads itself
+// (standards, values, statuses, service records, test-guide options).
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include <automation/error.h>
+
+#include "host/DataDocument.h"
+#include "host/IDataElement.h"
+#include "host/LoadLog.h"
+#include "host/PersistenceService.h"
+#include "host/ServiceRecord.h"
+#include "host/Standards.h"
+#include "host/TestGuideConfig.h"
+
+namespace {
+
+void readElement(const std::shared_ptr<host::IDataElement>& element,
+                 const std::shared_ptr<host::LoadLog>& log) {
+    const std::string name = element->Name();
+    (void)element->Text();
+    (void)element->GetAttribute("Key");
+    try {
+        if (name == "ExpectedResult") {
+            host::StandardCollection().Load(element, log);
+        } else if (name == "Value") {
+            automation::Variant value;
+            std::int32_t type = 0;
+            host::persistenceService().ReadValueElement(element, value, type);
+        } else if (name == "Status") {
+            std::int32_t status = 0;
+            std::string text;
+            host::persistenceService().ReadStatusElement(element, status, text);
+        } else if (name == "ServiceRecord") {
+            host::ServiceRecord().Load(element, log);
+        } else if (name == "TestGuide") {
+            host::TestGuideConfig().Load(element, log);
+        }
+    } catch (const automation::Error&) {
+        // Refusing edited content with an error is the expected outcome.
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    host::DataDocument document;
+    try {
+        document.LoadXml(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz");
+    } catch (const automation::Error&) {
+        return 0;
+    }
+    auto log = std::make_shared<host::LoadLog>();
+    // Breadth first, without recursion.
+    std::vector<std::shared_ptr<host::IDataElement>> pending{document.RootElement()};
+    while (!pending.empty()) {
+        const auto element = pending.back();
+        pending.pop_back();
+        readElement(element, log);
+        const auto children = element->ChildNodes();
+        for (std::int32_t i = 0; i < children->Count(); ++i) {
+            pending.push_back(std::dynamic_pointer_cast<host::IDataElement>(children->Item(i)));
+        }
+    }
+    (void)log->Text();
+    (void)document.XmlText();
+    return 0;
+}

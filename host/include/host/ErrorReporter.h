@@ -1,0 +1,67 @@
+// The host's error reporter: raises host errors (keeping the last one pending, so a handler
+// can pass it on), logs errors that members handle themselves, and keeps a readable log.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <automation/error.h>
+#include <automation/variant.h>
+
+namespace host {
+
+struct ErrorLogEntry {
+    std::string time;     // UTC, "2026-12-14 08:05:28"
+    bool raised = false;  // raised to a caller (true) or logged by a member that went on
+    std::int32_t number = 0;
+    std::string category;
+    std::string source;
+    std::int32_t severity = 0;
+    std::string description;
+};
+
+class ErrorReporter {
+  public:
+    // Records the host error and raises it (an automation::HostError) to the caller. With
+    // number 0 it raises the pending host error again (error 5 when none is pending); the
+    // other arguments are then not used. "%%1" ... in the description take the arguments.
+    [[noreturn]] void RaiseError(const std::string& category, std::int32_t number,
+                                 const std::string& source, std::int32_t severity,
+                                 const std::vector<automation::Variant>& arguments = {});
+    // The host's own services raise their errors with a description of their own.
+    [[noreturn]] void raiseDescribed(const std::string& category, std::int32_t number,
+                                     const std::string& source, std::int32_t severity,
+                                     const std::string& description);
+    // Records an error a member caught and does not pass on.
+    void LogError(const automation::Error& error, const std::string& source);
+
+    std::vector<ErrorLogEntry> Entries() const;
+    // The log as lines of text, oldest first.
+    std::string Text() const;
+    void Clear();
+    // Every entry is also appended to this file ("" for none). The default is the file named
+    // by OVANT_ERROR_LOG.
+    void LogFile(const std::filesystem::path& path);
+
+    // One line of the log.
+    static std::string FormatEntry(const ErrorLogEntry& entry);
+
+  private:
+    void record(ErrorLogEntry entry);
+
+    mutable std::mutex mutex_;
+    std::vector<ErrorLogEntry> entries_;
+    std::filesystem::path logFile_;
+    bool logFileChosen_ = false;
+};
+
+// The process-wide error reporter.
+ErrorReporter& errorReporter();
+
+// "0x8004A400" for host error numbers, the decimal number for run-time errors.
+std::string errorNumberText(std::int32_t number);
+
+}  // namespace host

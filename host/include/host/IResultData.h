@@ -1,0 +1,39 @@
+// A test element's result as the host sees it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <automation/object.h>
+
+namespace host {
+
+class IMeasurement;
+class IServiceRecord;
+class IDialog;
+class IDataElement;
+class IDataDocument;
+class ILoadLog;
+class IReport;
+
+class IResultData : public virtual automation::Object {
+  public:
+    virtual std::string Comment() const = 0;
+    virtual void Comment(const std::string& comment) = 0;
+    virtual bool HasDialog() const = 0;
+    // 0 not evaluated, 1 pass, 2 fail, 3 not applicable.
+    virtual std::int32_t Status() const = 0;
+    virtual std::shared_ptr<IMeasurement> Measurement(std::int32_t index) = 0;
+    virtual std::int32_t MeasurementCount() const = 0;
+    virtual std::shared_ptr<IServiceRecord> ServiceRecord() const = 0;
+    virtual std::int32_t MTIID() const = 0;
+    virtual std::shared_ptr<IDialog> CreateDialog() = 0;
+    virtual void Load(const std::shared_ptr<IDataElement>& node,
+                      const std::shared_ptr<ILoadLog>& log) = 0;
+    virtual std::shared_ptr<IDataElement> Save(const std::shared_ptr<IDataDocument>& document) = 0;
+    virtual void PrintReport(const std::shared_ptr<IReport>& report,
+                             const automation::ObjectPtr& second) = 0;
+};
+
+}  // namespace host

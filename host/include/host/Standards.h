@@ -1,0 +1,118 @@
+// The host's standards: expected results with their limits, standards and collections of
+// standards, and the judgement of a value against them.
+//
+// Stored form (the element the collection saves is named "ExpectedResult"):
+//   <ExpectedResult>
+//     <Standard ID="IEC" Name="IEC 61223-3-1" Flags="1">
+//       <Result Key="ER kVp Avg" Unit="">
+//         <High Type="X+(X*Y%)">5</High>      index 0: the value must not lie above it
+//         <Low Type="X+(X*Y%)">-5</Low>       index 1: the value must not lie below it
+//       </Result>
+//     </Standard>
+//   </ExpectedResult>
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/IExpectedResult.h"
+#include "host/IExpectedResultCollection.h"
+#include "host/ILimitCalculator.h"
+#include "host/IStandard.h"
+#include "host/IStandardCollection.h"
+
+namespace host {
+
+// The limit at index from Y of its form; empty when the form needs a set value and there is
+// none, or when the form is unknown. Forms: "Y" (and ""), "CV": Y; "X+Y": X + Y;
+// "X+(X*Y%)": X + X * Y / 100, X being the set value.
+std::optional<double> limitOfForm(const std::string& form, double y, std::optional<double> preset);
+bool isLimitForm(const std::string& form);
+
+class ExpectedResult : public IExpectedResult, public ILimitCalculator {
+  public:
+    std::string Key() const override { return key_; }
+    std::string Unit() const override { return unit_; }
+    void Unit(const std::string& unit) override { unit_ = unit; }
+    std::string LimitType(std::int32_t index) const override;
+    void LimitType(std::int32_t index, const std::string& form) override;
+    float Limit(std::int32_t index) const override;
+    bool HasLimit(std::int32_t index) const override;
+    std::string LimitText(std::int32_t index) const override;
+    void Initialize(const std::string& key, const std::string& unit, const std::string& highLimit,
+                    const std::string& lowLimit) override;
+
+    float CalculateLimit(float preset, std::int32_t index) override;
+
+    // The stored Y text of a limit, as given ("" for none).
+    std::string LimitValue(std::int32_t index) const;
+    // Sets Y from text: an invariant number, optionally with a trailing "%"; "" removes the
+    // limit. Raises 13 for any other text.
+    void LimitValue(std::int32_t index, const std::string& text);
+    // The limit at index for this set value, when the form gives one.
+    std::optional<double> LimitFor(std::int32_t index, std::optional<double> preset) const;
+
+    std::shared_ptr<ExpectedResult> Copy() const { return std::make_shared<ExpectedResult>(*this); }
+
+  private:
+    struct LimitEntry {
+        std::string form;
+        std::string text;
+        std::optional<double> y;
+    };
+    const LimitEntry& entry(std::int32_t index) const;
+    LimitEntry& entry(std::int32_t index);
+
+    std::string key_;
+    std::string unit_;
+    std::array<LimitEntry, 2> limits_;
+};
+
+class Standard : public IStandard {
+  public:
+    Standard();
+
+    std::string ID() const override { return id_; }
+    std::string Name() const override { return name_; }
+    std::shared_ptr<IExpectedResultCollection> ExpectedResults() const override;
+    void Initialize(const std::string& id, const std::string& name, std::int32_t flags) override;
+    void AddExpectedResult(const std::shared_ptr<IExpectedResult>& expectedResult) override;
+    std::shared_ptr<IStandard> Clone() const override;
+    std::int32_t Evaluate(const std::string& key, float value,
+                          const automation::Variant& preset) override;
+
+    std::int32_t Flags() const { return flags_; }
+
+  private:
+    class Results;
+    std::string id_;
+    std::string name_;
+    std::int32_t flags_ = 0;
+    std::shared_ptr<Results> results_;
+};
+
+class StandardCollection : public IStandardCollection {
+  public:
+    std::int32_t Count() const override { return static_cast<std::int32_t>(standards_.size()); }
+    std::shared_ptr<IStandard> Item(std::int32_t index, std::string& id,
+                                    std::string& name) const override;
+    using IStandardCollection::Item;
+    void Add(const std::shared_ptr<IStandard>& standard) override;
+    std::shared_ptr<IStandardCollection> Clone() const override;
+    void Clear() override { standards_.clear(); }
+    // Replaces the content by the standards of node. A standard or result that cannot be read
+    // is left out and named in the log (and the error reporter when there is no log).
+    void Load(const std::shared_ptr<IDataElement>& node,
+              const std::shared_ptr<ILoadLog>& log) override;
+    std::shared_ptr<IDataElement> Save(const std::shared_ptr<IDataDocument>& document) override;
+    void UpdateReferences(const std::shared_ptr<ITestElement>& element) override;
+
+  private:
+    std::vector<std::shared_ptr<IStandard>> standards_;
+};
+
+}  // namespace host

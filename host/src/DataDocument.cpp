@@ -1,0 +1,318 @@
+#include "host/DataDocument.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include <pugixml.hpp>
+
+#include <automation/error.h>
+
+#include "atomic_file.h"
+#include "host/FormatService.h"
+#include "host/HostErrors.h"
+#include "host/IDataElement.h"
+#include "host/IDataNodeList.h"
+#include "service_support.h"
+
+namespace host {
+
+// The pugixml document and, as its first child, an unnamed holder of the elements that are
+// created and not placed yet. Nodes are never deleted while the document lives, so every
+// element handed out stays valid.
+struct DataDocument::State {
+    pugi::xml_document xml;
+    pugi::xml_node detached;
+
+    State() { detached = xml.append_child(pugi::node_element); }
+
+    pugi::xml_node root() const {
+        for (pugi::xml_node child = xml.first_child(); child; child = child.next_sibling()) {
+            if (child.type() == pugi::node_element && child != detached) {
+                return child;
+            }
+        }
+        return {};
+    }
+};
+
+namespace {
+
+constexpr const char* kSource = "DataDocument";
+
+// Elements deeper than this are refused, so no reader of a document recurses without bound.
+constexpr int kMaxDepth = 256;
+
+bool isNameStart(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
+}
+
+bool isXmlName(const std::string& name) {
+    if (name.empty() || !isNameStart(static_cast<unsigned char>(name[0]))) {
+        return false;
+    }
+    return std::all_of(name.begin(), name.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+    });
+}
+
+void checkName(const std::string& name) {
+    if (!isXmlName(name)) {
+        automation::raise(automation::err::kInvalidProcedureCall, kSource,
+                          "\"" + name + "\" is not a valid element or attribute name");
+    }
+}
+
+class DataElement;
+
+std::shared_ptr<IDataElement> wrap(const std::shared_ptr<DataDocument::State>& state,
+                                   pugi::xml_node node);
+
+class DataNodeList : public IDataNodeList {
+  public:
+    DataNodeList(std::shared_ptr<DataDocument::State> state, pugi::xml_node parent)
+        : state_(std::move(state)) {
+        for (pugi::xml_node child : parent.children()) {
+            if (child.type() == pugi::node_element) {
+                nodes_.push_back(child);
+            }
+        }
+    }
+
+    std::int32_t Count() const override { return static_cast<std::int32_t>(nodes_.size()); }
+
+    std::shared_ptr<IDataNode> Item(std::int32_t index) const override {
+        if (index < 0 || index >= Count()) {
+            automation::raise(automation::err::kSubscriptOutOfRange, kSource);
+        }
+        return wrap(state_, nodes_[static_cast<std::size_t>(index)]);
+    }
+
+  private:
+    std::shared_ptr<DataDocument::State> state_;
+    std::vector<pugi::xml_node> nodes_;
+};
+
+class DataElement : public IDataElement {
+  public:
+    DataElement(std::shared_ptr<DataDocument::State> state, pugi::xml_node node)
+        : state_(std::move(state)), node_(node) {}
+
+    std::string Name() const override { return node_.name(); }
+    void Name(const std::string& name) override {
+        checkName(name);
+        node_.set_name(name.c_str());
+    }
+    std::string Text() const override { return node_.text().get(); }
+    void Text(const std::string& text) override { node_.text().set(text.c_str()); }
+
+    std::string GetAttribute(const std::string& name) const override {
+        return node_.attribute(name.c_str()).value();
+    }
+    void SetAttribute(const std::string& name, const std::string& text) override {
+        checkName(name);
+        pugi::xml_attribute attribute = node_.attribute(name.c_str());
+        if (!attribute) {
+            attribute = node_.append_attribute(name.c_str());
+        }
+        attribute.set_value(text.c_str());
+    }
+
+    std::shared_ptr<IDataElement> AddTextElement(const std::string& name,
+                                                 const std::string& text) override {
+        checkName(name);
+        pugi::xml_node child = node_.append_child(name.c_str());
+        if (!text.empty()) {
+            child.text().set(text.c_str());
+        }
+        return wrap(state_, child);
+    }
+
+    std::shared_ptr<IDataElement> AppendChild(const std::shared_ptr<IDataNode>& node) override {
+        const auto* element = dynamic_cast<const DataElement*>(node.get());
+        if (element == nullptr) {
+            automation::raise(automation::err::kObjectRequired, kSource);
+        }
+        // pugixml refuses nodes of another document and an element moved into itself or
+        // its own descendants.
+        if (element->state_ != state_ || !node_.append_move(element->node_)) {
+            automation::raise(
+                automation::err::kInvalidProcedureCall, kSource,
+                "The element \"" + element->Name() + "\" cannot be appended to \"" + Name() + "\"");
+        }
+        return wrap(state_, element->node_);
+    }
+
+    std::shared_ptr<IDataElement> FindChild(const std::string& name,
+                                            std::int32_t index) const override {
+        if (index < 0) {
+            automation::raise(automation::err::kInvalidProcedureCall, kSource);
+        }
+        for (pugi::xml_node child = node_.child(name.c_str()); child;
+             child = child.next_sibling(name.c_str())) {
+            if (index-- == 0) {
+                return wrap(state_, child);
+            }
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<IDataNodeList> ChildNodes() const override {
+        return std::make_shared<DataNodeList>(state_, node_);
+    }
+
+    bool HasChildNodes() const override {
+        return static_cast<bool>(node_.find_child(
+            [](pugi::xml_node child) { return child.type() == pugi::node_element; }));
+    }
+
+    const std::shared_ptr<DataDocument::State>& state() const { return state_; }
+    pugi::xml_node node() const { return node_; }
+
+  private:
+    std::shared_ptr<DataDocument::State> state_;
+    pugi::xml_node node_;
+};
+
+std::shared_ptr<IDataElement> wrap(const std::shared_ptr<DataDocument::State>& state,
+                                   pugi::xml_node node) {
+    return std::make_shared<DataElement>(state, node);
+}
+
+std::string position(std::string_view text, std::ptrdiff_t offset) {
+    offset = std::clamp<std::ptrdiff_t>(offset, 0, static_cast<std::ptrdiff_t>(text.size()));
+    const auto before = text.substr(0, static_cast<std::size_t>(offset));
+    const auto line = std::count(before.begin(), before.end(), '\n') + 1;
+    const auto lineStart = before.rfind('\n');
+    const auto column =
+        static_cast<std::ptrdiff_t>(before.size()) -
+        (lineStart == std::string_view::npos ? 0 : static_cast<std::ptrdiff_t>(lineStart) + 1) + 1;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+int depth(pugi::xml_node root) {
+    int deepest = 0;
+    int level = 0;
+    pugi::xml_node node = root;
+    // Iterative walk: the document may be deeper than the stack allows.
+    while (node) {
+        if (node.type() == pugi::node_element) {
+            deepest = std::max(deepest, level);
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            ++level;
+            continue;
+        }
+        while (node && node != root && !node.next_sibling()) {
+            node = node.parent();
+            --level;
+        }
+        if (!node || node == root) {
+            break;
+        }
+        node = node.next_sibling();
+    }
+    return deepest;
+}
+
+// Keeps every "\r" and "\t" as written; pugixml would otherwise fold line ends.
+constexpr unsigned kParseOptions = pugi::parse_default & ~pugi::parse_eol;
+
+}  // namespace
+
+DataDocument::DataDocument() : state_(std::make_shared<State>()) {}
+
+DataDocument::~DataDocument() = default;
+
+std::shared_ptr<IDataElement> DataDocument::RootElement() const {
+    const pugi::xml_node root = state_->root();
+    return root ? wrap(state_, root) : nullptr;
+}
+
+void DataDocument::RootElement(const std::shared_ptr<IDataElement>& element) {
+    const auto* data = dynamic_cast<const DataElement*>(element.get());
+    if (data == nullptr || data->state() != state_) {
+        automation::raise(automation::err::kInvalidProcedureCall, kSource,
+                          "The root element must be an element of the same document");
+    }
+    if (data->node() == state_->root()) {
+        return;
+    }
+    // The old root moves out of the way, so elements taken from it stay valid.
+    if (const pugi::xml_node old = state_->root()) {
+        state_->detached.append_move(old);
+    }
+    state_->xml.append_move(data->node());
+}
+
+std::shared_ptr<IDataElement> DataDocument::CreateElement(const std::string& name) {
+    checkName(name);
+    return wrap(state_, state_->detached.append_child(name.c_str()));
+}
+
+void DataDocument::LoadFile(const std::string& path) {
+    const std::string normalized = formatService().NormalizePath(path);
+    LoadXml(readWholeFile(normalized), normalized);
+    fileName_ = normalized;
+}
+
+void DataDocument::SaveFile(const std::string& path) {
+    if (!state_->root()) {
+        raiseHostError(errors::kDocumentNotSaved, kSource,
+                       "The document has no root element and cannot be saved to " + path);
+    }
+    const std::string normalized = formatService().NormalizePath(path);
+    writeFileAtomically(normalized, XmlText());
+    fileName_ = normalized;
+}
+
+std::string DataDocument::FileName() const {
+    return fileName_;
+}
+
+void DataDocument::LoadXml(std::string_view text, const std::string& origin) {
+    auto loaded = std::make_shared<State>();
+    // Parse into a buffer of its own: the holder of unplaced elements stays first.
+    pugi::xml_document parsed;
+    const pugi::xml_parse_result result =
+        parsed.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+    if (!result) {
+        raiseHostError(errors::kDocumentNotWellFormed, kSource,
+                       origin + " is not a well-formed document: " + result.description() + " at " +
+                           position(text, result.offset));
+    }
+    const pugi::xml_node root = parsed.document_element();
+    if (!root) {
+        raiseHostError(errors::kDocumentNotWellFormed, kSource,
+                       origin + " is not a well-formed document: it has no root element");
+    }
+    for (pugi::xml_node other = root.next_sibling(); other; other = other.next_sibling()) {
+        if (other.type() == pugi::node_element || other.type() == pugi::node_pcdata ||
+            other.type() == pugi::node_cdata) {
+            raiseHostError(errors::kDocumentNotWellFormed, kSource,
+                           origin +
+                               " is not a well-formed document: content follows the root "
+                               "element \"" +
+                               std::string(root.name()) + "\"");
+        }
+    }
+    if (depth(root) > kMaxDepth) {
+        raiseHostError(
+            errors::kDocumentNotWellFormed, kSource,
+            origin + " nests its elements deeper than " + std::to_string(kMaxDepth) + " levels");
+    }
+    loaded->xml.append_copy(root);
+    state_ = std::move(loaded);
+}
+
+std::string DataDocument::XmlText() const {
+    std::ostringstream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    if (const pugi::xml_node root = state_->root()) {
+        root.print(out, "  ", pugi::format_indent, pugi::encoding_utf8);
+    }
+    return out.str();
+}
+
+}  // namespace host

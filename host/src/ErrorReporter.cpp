@@ -1,0 +1,135 @@
+#include "host/ErrorReporter.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+
+#include "service_support.h"
+
+namespace host {
+
+namespace {
+
+// The memory log keeps the newest entries only; the log file keeps everything.
+constexpr std::size_t kMaxEntries = 1000;
+
+std::string utcNow() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
+
+}  // namespace
+
+std::string errorNumberText(std::int32_t number) {
+    if (number >= 0 && number <= 0xFFFF) {
+        return std::to_string(number);
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(number));
+    return text;
+}
+
+void ErrorReporter::RaiseError(const std::string& category, std::int32_t number,
+                               const std::string& source, std::int32_t severity,
+                               const std::vector<automation::Variant>& arguments) {
+    if (number == 0) {
+        automation::passOnPendingHostError();
+    }
+    std::string description = "Error " + errorNumberText(number);
+    if (!source.empty()) {
+        description += " in " + source;
+    }
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        description += (i == 0 ? ": " : ", ") + argumentText(arguments[i]);
+    }
+    raiseDescribed(category, number, source, severity, description);
+}
+
+void ErrorReporter::raiseDescribed(const std::string& category, std::int32_t number,
+                                   const std::string& source, std::int32_t severity,
+                                   const std::string& description) {
+    automation::HostError error(number, category, source, severity, description);
+    record({utcNow(), true, number, category, source, severity, description});
+    automation::setPendingHostError(error);
+    throw error;
+}
+
+void ErrorReporter::LogError(const automation::Error& error, const std::string& source) {
+    ErrorLogEntry entry{utcNow(), false, error.number(), {}, source, 0, error.description()};
+    if (const auto* hostError = dynamic_cast<const automation::HostError*>(&error)) {
+        entry.category = hostError->category();
+        entry.severity = hostError->severity();
+    }
+    record(std::move(entry));
+}
+
+std::vector<ErrorLogEntry> ErrorReporter::Entries() const {
+    std::lock_guard lock(mutex_);
+    return entries_;
+}
+
+std::string ErrorReporter::Text() const {
+    std::lock_guard lock(mutex_);
+    std::string text;
+    for (const ErrorLogEntry& entry : entries_) {
+        text += FormatEntry(entry) + "\n";
+    }
+    return text;
+}
+
+void ErrorReporter::Clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+}
+
+void ErrorReporter::LogFile(const std::filesystem::path& path) {
+    std::lock_guard lock(mutex_);
+    logFile_ = path;
+    logFileChosen_ = true;
+}
+
+std::string ErrorReporter::FormatEntry(const ErrorLogEntry& entry) {
+    std::string line = entry.time + "  " + (entry.raised ? "raised" : "logged") + "  " +
+                       errorNumberText(entry.number);
+    if (!entry.category.empty()) {
+        line += "  [" + entry.category + "]";
+    }
+    if (entry.severity != 0) {
+        line += "  severity " + std::to_string(entry.severity);
+    }
+    if (!entry.source.empty()) {
+        line += "  " + entry.source;
+    }
+    return line + ": " + entry.description;
+}
+
+void ErrorReporter::record(ErrorLogEntry entry) {
+    std::lock_guard lock(mutex_);
+    if (!logFileChosen_) {
+        if (const char* path = std::getenv("OVANT_ERROR_LOG"); path != nullptr) {
+            logFile_ = path;
+        }
+        logFileChosen_ = true;
+    }
+    if (!logFile_.empty()) {
+        std::ofstream file(logFile_, std::ios::app);
+        file << FormatEntry(entry) << '\n';
+    }
+    if (entries_.size() == kMaxEntries) {
+        entries_.erase(entries_.begin());
+    }
+    entries_.push_back(std::move(entry));
+}
+
+ErrorReporter& errorReporter() {
+    static ErrorReporter reporter;
+    return reporter;
+}
+
+}  // namespace host

@@ -1,0 +1,108 @@
+#include "host/FormatService.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <system_error>
+
+#include <automation/error.h>
+
+namespace host {
+
+namespace {
+
+template <typename T>
+std::string generalText(T value, int significantDigits) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      std::chars_format::general, significantDigits);
+    std::string text(buffer, result.ptr);
+    if (text == "-0") {
+        text = "0";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string FormatService::NumberToText(const automation::Variant& number) const {
+    using automation::VarType;
+    switch (number.type()) {
+        case VarType::Empty:
+            return "0";
+        case VarType::Byte:
+        case VarType::Integer:
+        case VarType::Long:
+        case VarType::Boolean:
+            return std::to_string(number.toLong());
+        case VarType::Single:
+            return generalText(number.toSingle(), 7);
+        case VarType::Double:
+            return generalText(number.toDouble(), 15);
+        case VarType::String:
+            return generalText(number.toDouble(), 15);
+        default:
+            automation::raise(automation::err::kTypeMismatch);
+    }
+}
+
+std::string FormatService::NormalizePath(const std::string& path) const {
+    std::string result;
+    result.reserve(path.size());
+    for (char c : path) {
+        if (c == '\\') {
+            c = '/';
+        }
+        if (c == '/' && !result.empty() && result.back() == '/') {
+            continue;
+        }
+        result += c;
+    }
+    if (result.size() > 1 && result.back() == '/') {
+        result.pop_back();
+    }
+    return result;
+}
+
+std::optional<double> FormatService::TextToNumber(std::string_view text) {
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    // from_chars would also take "inf", "nan" and hexadecimal forms: only digits may start.
+    if (text.empty() || !((text.front() >= '0' && text.front() <= '9') || text.front() == '.')) {
+        return std::nullopt;
+    }
+    double value = 0;
+    const auto result =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
+        !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+std::optional<std::int32_t> FormatService::TextToWholeNumber(std::string_view text) {
+    const std::optional<double> number = TextToNumber(text);
+    if (!number || *number != std::floor(*number) || *number < -2147483648.0 ||
+        *number > 2147483647.0) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(*number);
+}
+
+FormatService& formatService() {
+    static FormatService service;
+    return service;
+}
+
+}  // namespace host

@@ -1,0 +1,50 @@
+#include "host/LoadLog.h"
+
+#include <algorithm>
+
+#include "host/ErrorReporter.h"
+#include "service_support.h"
+
+namespace host {
+
+std::int32_t LoadLog::BeginSection(const std::string& title, const std::string& text) {
+    entries_.push_back(
+        {static_cast<int>(open_.size()), true, 0, 0, text.empty() ? title : title + ": " + text});
+    open_.push_back(nextHandle_);
+    return nextHandle_++;
+}
+
+void LoadLog::AddMessage(std::int32_t number, std::int32_t severity, const std::string& text,
+                         const std::vector<automation::Variant>& arguments) {
+    entries_.push_back(
+        {static_cast<int>(open_.size()), false, number, severity, fillArguments(text, arguments)});
+}
+
+void LoadLog::EndSection(std::int32_t handle) {
+    // Closing a section closes the sections opened inside it that were left open.
+    const auto it = std::find(open_.begin(), open_.end(), handle);
+    if (it != open_.end()) {
+        open_.erase(it, open_.end());
+    }
+}
+
+std::int32_t LoadLog::MessageCount() const {
+    return static_cast<std::int32_t>(
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.section; }));
+}
+
+std::string LoadLog::Text() const {
+    std::string text;
+    for (const Entry& entry : entries_) {
+        text += std::string(static_cast<std::size_t>(entry.level) * 2, ' ');
+        if (entry.section) {
+            text += entry.text + "\n";
+        } else {
+            text += "[" + errorNumberText(entry.number) + ", severity " +
+                    std::to_string(entry.severity) + "] " + entry.text + "\n";
+        }
+    }
+    return text;
+}
+
+}  // namespace host

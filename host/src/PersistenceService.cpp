@@ -1,0 +1,100 @@
+#include "host/PersistenceService.h"
+
+#include "host/DataDocument.h"
+#include "host/FormatService.h"
+#include "host/HostErrors.h"
+#include "host/IDataElement.h"
+#include "service_support.h"
+
+namespace host {
+
+namespace {
+
+constexpr const char* kSource = "PersistenceService";
+constexpr std::int32_t kTextType = 5;
+
+bool isNumericType(std::int32_t type) {
+    return type == 1 || type == 2;
+}
+
+}  // namespace
+
+std::shared_ptr<IDataDocumentFile> PersistenceService::CreateDocument() const {
+    return std::make_shared<DataDocument>();
+}
+
+std::shared_ptr<IDataElement> PersistenceService::CreateValueElement(
+    const std::shared_ptr<IDataDocument>& document, const automation::Variant& value,
+    std::int32_t valueType) const {
+    auto element = document->CreateElement("Value");
+    std::string text = argumentText(value);
+    if (!value.isEmpty() && !text.empty()) {
+        try {
+            if (isNumericType(valueType)) {
+                text = formatService().NumberToText(value);
+            } else if (valueType == 3) {
+                text = value.toBool() ? "True" : "False";
+            }
+        } catch (const automation::Error&) {
+            valueType = kTextType;
+        }
+    }
+    element->SetAttribute("Type", std::to_string(valueType));
+    element->Text(text);
+    return element;
+}
+
+void PersistenceService::ReadValueElement(const std::shared_ptr<IDataElement>& element,
+                                          automation::Variant& value,
+                                          std::int32_t& valueType) const {
+    requireElement(element, "Value", kSource);
+    const std::int32_t type =
+        element->GetAttribute("Type").empty()
+            ? kTextType
+            : wholeNumberAttribute(*element, "Type", errors::kInvalidElementContent, kSource);
+    const std::string text = element->Text();
+    if (isNumericType(type) && !text.empty()) {
+        const std::optional<double> number = FormatService::TextToNumber(text);
+        if (!number) {
+            raiseHostError(errors::kInvalidElementContent, kSource,
+                           "The value \"" + text + "\" is not a number");
+        }
+        value = *number;
+    } else if (isNumericType(type)) {
+        value = automation::Variant();
+    } else if (type == 3) {
+        if (text != "True" && text != "False") {
+            raiseHostError(errors::kInvalidElementContent, kSource,
+                           "The value \"" + text + "\" is neither True nor False");
+        }
+        value = text == "True";
+    } else {
+        value = text;
+    }
+    valueType = type;
+}
+
+std::shared_ptr<IDataElement> PersistenceService::CreateStatusElement(
+    const std::shared_ptr<IDataDocument>& document, std::int32_t status,
+    const std::string& statusText) const {
+    auto element = document->CreateElement("Status");
+    element->SetAttribute("Code", std::to_string(status));
+    element->Text(statusText);
+    return element;
+}
+
+void PersistenceService::ReadStatusElement(const std::shared_ptr<IDataElement>& element,
+                                           std::int32_t& status, std::string& statusText) const {
+    requireElement(element, "Status", kSource);
+    const std::int32_t code =
+        wholeNumberAttribute(*element, "Code", errors::kInvalidElementContent, kSource);
+    statusText = element->Text();
+    status = code;
+}
+
+PersistenceService& persistenceService() {
+    static PersistenceService service;
+    return service;
+}
+
+}  // namespace host

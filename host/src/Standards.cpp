@@ -1,0 +1,403 @@
+#include "host/Standards.h"
+
+#include <cmath>
+
+#include <automation/error.h>
+
+#include "host/ErrorReporter.h"
+#include "host/FormatService.h"
+#include "host/HostErrors.h"
+#include "host/IDataDocument.h"
+#include "host/IDataElement.h"
+#include "host/IDataNodeList.h"
+#include "host/ILoadLog.h"
+
+namespace host {
+
+namespace {
+
+constexpr const char* kSource = "Standards";
+constexpr std::array<const char*, 2> kLimitElements = {"High", "Low"};
+
+void checkIndex(std::int32_t index) {
+    if (index != 0 && index != 1) {
+        automation::raise(automation::err::kSubscriptOutOfRange, kSource);
+    }
+}
+
+// Y as typed: an invariant number, optionally followed by "%".
+std::optional<double> readY(std::string text) {
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    if (!text.empty() && text.back() == '%') {
+        text.pop_back();
+    }
+    return FormatService::TextToNumber(text);
+}
+
+std::string numberText(double value) {
+    return formatService().NumberToText(value);
+}
+
+std::optional<double> presetNumber(const automation::Variant& preset) {
+    if (preset.isNumber()) {
+        return preset.toDouble();
+    }
+    if (preset.isString()) {
+        if (auto number = FormatService::TextToNumber(preset.toString())) {
+            return number;
+        }
+        try {
+            return preset.toDouble();
+        } catch (const automation::Error&) {
+        }
+    }
+    return std::nullopt;
+}
+
+// Reports a part of a stored standard that is left out.
+class LoadProblems {
+  public:
+    explicit LoadProblems(std::shared_ptr<ILoadLog> log) : log_(std::move(log)) {}
+    void operator()(const std::string& text) const {
+        if (log_) {
+            log_->AddMessage(errors::kInvalidElementContent, 2, text);
+        } else {
+            errorReporter().LogError(
+                automation::Error(errors::kInvalidElementContent, kSource, text), kSource);
+        }
+    }
+
+  private:
+    std::shared_ptr<ILoadLog> log_;
+};
+
+}  // namespace
+
+bool isLimitForm(const std::string& form) {
+    return form.empty() || form == "Y" || form == "CV" || form == "X+Y" || form == "X+(X*Y%)";
+}
+
+std::optional<double> limitOfForm(const std::string& form, double y, std::optional<double> preset) {
+    if (form.empty() || form == "Y" || form == "CV") {
+        return y;
+    }
+    if (form == "X+Y" && preset) {
+        return *preset + y;
+    }
+    if (form == "X+(X*Y%)" && preset) {
+        return *preset + *preset * y / 100.0;
+    }
+    return std::nullopt;
+}
+
+// --- ExpectedResult -----------------------------------------------------------------------
+
+const ExpectedResult::LimitEntry& ExpectedResult::entry(std::int32_t index) const {
+    checkIndex(index);
+    return limits_[static_cast<std::size_t>(index)];
+}
+
+ExpectedResult::LimitEntry& ExpectedResult::entry(std::int32_t index) {
+    checkIndex(index);
+    return limits_[static_cast<std::size_t>(index)];
+}
+
+std::string ExpectedResult::LimitType(std::int32_t index) const {
+    return entry(index).form;
+}
+
+void ExpectedResult::LimitType(std::int32_t index, const std::string& form) {
+    if (!isLimitForm(form)) {
+        automation::raise(automation::err::kInvalidPropertyValue, kSource,
+                          "\"" + form + "\" is not a limit form");
+    }
+    entry(index).form = form;
+}
+
+float ExpectedResult::Limit(std::int32_t index) const {
+    return static_cast<float>(entry(index).y.value_or(0.0));
+}
+
+bool ExpectedResult::HasLimit(std::int32_t index) const {
+    return entry(index).y.has_value();
+}
+
+std::string ExpectedResult::LimitText(std::int32_t index) const {
+    const LimitEntry& limit = entry(index);
+    if (!limit.y) {
+        return {};
+    }
+    const double y = *limit.y;
+    const std::string magnitude = numberText(std::fabs(y));
+    const char* sign = y < 0 ? "-" : "+";
+    if (limit.form == "X+Y") {
+        return "X" + std::string(sign) + magnitude;
+    }
+    if (limit.form == "X+(X*Y%)") {
+        return "X" + std::string(sign) + "(X*" + magnitude + "%)";
+    }
+    if (limit.form == "CV") {
+        return "CV " + numberText(y);
+    }
+    return numberText(y);
+}
+
+void ExpectedResult::Initialize(const std::string& key, const std::string& unit,
+                                const std::string& highLimit, const std::string& lowLimit) {
+    key_ = key;
+    unit_ = unit;
+    LimitValue(0, highLimit);
+    LimitValue(1, lowLimit);
+}
+
+float ExpectedResult::CalculateLimit(float preset, std::int32_t index) {
+    return static_cast<float>(LimitFor(index, preset).value_or(0.0));
+}
+
+std::string ExpectedResult::LimitValue(std::int32_t index) const {
+    return entry(index).text;
+}
+
+void ExpectedResult::LimitValue(std::int32_t index, const std::string& text) {
+    LimitEntry& limit = entry(index);
+    if (text.empty()) {
+        limit.text.clear();
+        limit.y.reset();
+        return;
+    }
+    const std::optional<double> y = readY(text);
+    if (!y) {
+        automation::raise(automation::err::kTypeMismatch, kSource,
+                          "The limit \"" + text + "\" is not a number");
+    }
+    limit.text = text;
+    limit.y = y;
+}
+
+std::optional<double> ExpectedResult::LimitFor(std::int32_t index,
+                                               std::optional<double> preset) const {
+    const LimitEntry& limit = entry(index);
+    if (!limit.y) {
+        return std::nullopt;
+    }
+    return limitOfForm(limit.form, *limit.y, preset);
+}
+
+// --- Standard -----------------------------------------------------------------------------
+
+class Standard::Results : public IExpectedResultCollection {
+  public:
+    std::int32_t Count() const override { return static_cast<std::int32_t>(items.size()); }
+    std::shared_ptr<IExpectedResult> Item(std::int32_t index) const override {
+        if (index < 1 || index > Count()) {
+            automation::raise(automation::err::kSubscriptOutOfRange, kSource);
+        }
+        return items[static_cast<std::size_t>(index - 1)];
+    }
+    std::vector<std::shared_ptr<IExpectedResult>> items;
+};
+
+Standard::Standard() : results_(std::make_shared<Results>()) {}
+
+std::shared_ptr<IExpectedResultCollection> Standard::ExpectedResults() const {
+    return results_;
+}
+
+void Standard::Initialize(const std::string& id, const std::string& name, std::int32_t flags) {
+    id_ = id;
+    name_ = name;
+    flags_ = flags;
+}
+
+void Standard::AddExpectedResult(const std::shared_ptr<IExpectedResult>& expectedResult) {
+    if (!expectedResult) {
+        automation::raise(automation::err::kObjectNotSet, kSource);
+    }
+    results_->items.push_back(expectedResult);
+}
+
+std::shared_ptr<IStandard> Standard::Clone() const {
+    auto copy = std::make_shared<Standard>();
+    copy->Initialize(id_, name_, flags_);
+    for (const auto& item : results_->items) {
+        const auto* own = dynamic_cast<const ExpectedResult*>(item.get());
+        copy->results_->items.push_back(own != nullptr ? own->Copy() : item);
+    }
+    return copy;
+}
+
+std::int32_t Standard::Evaluate(const std::string& key, float value,
+                                const automation::Variant& preset) {
+    const std::optional<double> x = presetNumber(preset);
+    for (const auto& item : results_->items) {
+        if (item->Key() != key) {
+            continue;
+        }
+        // A value that is no number cannot be shown to lie within its limits.
+        if (std::isnan(value)) {
+            return 2;
+        }
+        for (std::int32_t index = 0; index < 2; ++index) {
+            if (!item->HasLimit(index)) {
+                continue;
+            }
+            std::optional<double> limit;
+            if (const auto* own = dynamic_cast<const ExpectedResult*>(item.get())) {
+                limit = own->LimitFor(index, x);
+            } else if (auto calculator = std::dynamic_pointer_cast<ILimitCalculator>(item)) {
+                limit = calculator->CalculateLimit(static_cast<float>(x.value_or(0.0)), index);
+            } else {
+                limit = item->Limit(index);
+            }
+            if (!limit) {
+                continue;
+            }
+            // The value comes in single precision: the limit is compared in the same.
+            const float edge = static_cast<float>(*limit);
+            if ((index == 0 && value > edge) || (index == 1 && value < edge)) {
+                return 2;
+            }
+        }
+    }
+    return 1;
+}
+
+// --- StandardCollection -------------------------------------------------------------------
+
+std::shared_ptr<IStandard> StandardCollection::Item(std::int32_t index, std::string& id,
+                                                    std::string& name) const {
+    std::shared_ptr<IStandard> found;
+    if (index == 0) {
+        for (const auto& standard : standards_) {
+            if ((id.empty() || standard->ID() == id) &&
+                (name.empty() || standard->Name() == name)) {
+                found = standard;
+                break;
+            }
+        }
+    } else if (index >= 1 && index <= Count()) {
+        found = standards_[static_cast<std::size_t>(index - 1)];
+    } else {
+        automation::raise(automation::err::kSubscriptOutOfRange, kSource);
+    }
+    if (found) {
+        id = found->ID();
+        name = found->Name();
+    }
+    return found;
+}
+
+void StandardCollection::Add(const std::shared_ptr<IStandard>& standard) {
+    if (!standard) {
+        automation::raise(automation::err::kObjectNotSet, kSource);
+    }
+    standards_.push_back(standard);
+}
+
+std::shared_ptr<IStandardCollection> StandardCollection::Clone() const {
+    auto copy = std::make_shared<StandardCollection>();
+    for (const auto& standard : standards_) {
+        copy->standards_.push_back(standard->Clone());
+    }
+    return copy;
+}
+
+void StandardCollection::Load(const std::shared_ptr<IDataElement>& node,
+                              const std::shared_ptr<ILoadLog>& log) {
+    if (!node) {
+        automation::raise(automation::err::kObjectNotSet, kSource);
+    }
+    const LoadProblems problem(log);
+    std::vector<std::shared_ptr<IStandard>> loaded;
+    const auto standards = node->ChildNodes();
+    for (std::int32_t i = 0; i < standards->Count(); ++i) {
+        const auto element = std::dynamic_pointer_cast<IDataElement>(standards->Item(i));
+        if (!element || element->Name() != "Standard") {
+            continue;
+        }
+        auto standard = std::make_shared<Standard>();
+        const std::string flags = element->GetAttribute("Flags");
+        const std::optional<std::int32_t> flagValue = FormatService::TextToWholeNumber(flags);
+        if (!flags.empty() && !flagValue) {
+            problem("The standard \"" + element->GetAttribute("Name") + "\" has the flags \"" +
+                    flags + "\", which are not a whole number; 0 is taken");
+        }
+        standard->Initialize(element->GetAttribute("ID"), element->GetAttribute("Name"),
+                             flagValue.value_or(0));
+        const auto results = element->ChildNodes();
+        for (std::int32_t j = 0; j < results->Count(); ++j) {
+            const auto result = std::dynamic_pointer_cast<IDataElement>(results->Item(j));
+            if (!result || result->Name() != "Result") {
+                continue;
+            }
+            const std::string key = result->GetAttribute("Key");
+            if (key.empty()) {
+                problem("A result of the standard \"" + standard->Name() +
+                        "\" has no key and is left out");
+                continue;
+            }
+            auto expected = std::make_shared<ExpectedResult>();
+            expected->Initialize(key, result->GetAttribute("Unit"), "", "");
+            for (std::int32_t index = 0; index < 2; ++index) {
+                const auto limit = result->FindChild(kLimitElements[index], 0);
+                if (!limit) {
+                    continue;
+                }
+                const std::string form = limit->GetAttribute("Type");
+                if (!isLimitForm(form) || !readY(limit->Text())) {
+                    problem("The " + std::string(index == 0 ? "high" : "low") + " limit \"" +
+                            limit->Text() + "\" of the form \"" + form + "\" of \"" + key +
+                            "\" in the standard \"" + standard->Name() +
+                            "\" cannot be read and is left out");
+                    continue;
+                }
+                expected->LimitType(index, form);
+                expected->LimitValue(index, limit->Text());
+            }
+            standard->AddExpectedResult(expected);
+        }
+        loaded.push_back(standard);
+    }
+    standards_ = std::move(loaded);
+}
+
+std::shared_ptr<IDataElement> StandardCollection::Save(
+    const std::shared_ptr<IDataDocument>& document) {
+    auto node = document->CreateElement("ExpectedResult");
+    for (const auto& standard : standards_) {
+        auto element = document->CreateElement("Standard");
+        element->SetAttribute("ID", standard->ID());
+        element->SetAttribute("Name", standard->Name());
+        if (const auto* own = dynamic_cast<const Standard*>(standard.get())) {
+            element->SetAttribute("Flags", std::to_string(own->Flags()));
+        }
+        const auto results = standard->ExpectedResults();
+        for (std::int32_t j = 1; j <= results->Count(); ++j) {
+            const auto expected = results->Item(j);
+            auto result = document->CreateElement("Result");
+            result->SetAttribute("Key", expected->Key());
+            result->SetAttribute("Unit", expected->Unit());
+            const auto* own = dynamic_cast<const ExpectedResult*>(expected.get());
+            for (std::int32_t index = 0; index < 2; ++index) {
+                if (!expected->HasLimit(index)) {
+                    continue;
+                }
+                auto limit = result->AddTextElement(
+                    kLimitElements[index],
+                    own != nullptr ? own->LimitValue(index) : numberText(expected->Limit(index)));
+                limit->SetAttribute("Type", expected->LimitType(index));
+            }
+            element->AppendChild(result);
+        }
+        node->AppendChild(element);
+    }
+    return node;
+}
+
+void StandardCollection::UpdateReferences(const std::shared_ptr<ITestElement>&) {
+    // Standards hold no references to elements.
+}
+
+}  // namespace host

@@ -1,0 +1,409 @@
+#include "host/TestElementCore.h"
+
+#include <algorithm>
+#include <random>
+
+#include <automation/error.h>
+
+#include "host/ElementFilter.h"
+#include "host/ElementInfo.h"
+#include "host/ErrorReporter.h"
+#include "host/FormatService.h"
+#include "host/HostErrors.h"
+#include "host/IConfigData.h"
+#include "host/IDataDocument.h"
+#include "host/IDataElement.h"
+#include "host/ILimitData.h"
+#include "host/ILoadLog.h"
+#include "host/IPlugIn.h"
+#include "host/IResultData.h"
+#include "host/PlugInTable.h"
+#include "host/TestContainerCore.h"
+#include "service_support.h"
+
+namespace host {
+
+namespace {
+
+constexpr const char* kSource = "TestElementCore";
+
+std::string newElementID() {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string id;
+    for (int part = 0; part < 2; ++part) {
+        std::uint64_t bits = generator();
+        for (int i = 0; i < 16; ++i, bits >>= 4) {
+            id += kDigits[bits & 0xF];
+        }
+    }
+    return id;
+}
+
+std::int32_t storedNumber(const std::shared_ptr<IDataElement>& node, const std::string& name) {
+    return wholeNumberAttribute(*node, name, errors::kElementNodeInvalid, kSource);
+}
+
+// A part of printing that fails is logged; the other parts still print.
+template <typename Step>
+void printStep(Step&& step) {
+    try {
+        step();
+    } catch (const automation::Error& error) {
+        errorReporter().LogError(error, kSource);
+    }
+}
+
+// Closes the load log section it opened, also when the load fails.
+class LogSection {
+  public:
+    LogSection(const std::shared_ptr<ILoadLog>& log, const std::string& title,
+               const std::string& text)
+        : log_(log), handle_(log ? log->BeginSection(title, text) : 0) {}
+    ~LogSection() {
+        if (log_ && handle_ != 0) {
+            log_->EndSection(handle_);
+        }
+    }
+    LogSection(const LogSection&) = delete;
+    LogSection& operator=(const LogSection&) = delete;
+
+  private:
+    std::shared_ptr<ILoadLog> log_;
+    std::int32_t handle_;
+};
+
+}  // namespace
+
+TestElementCore::TestElementCore()
+    : id_(newElementID()),
+      info_(std::make_shared<ElementInfo>()),
+      filter_(std::make_shared<ElementFilter>()) {}
+
+TestElementCore::~TestElementCore() = default;
+
+std::shared_ptr<IElementInfo> TestElementCore::Info() const {
+    return info_;
+}
+
+std::shared_ptr<IElementFilter> TestElementCore::Filter() const {
+    return filter_;
+}
+
+void TestElementCore::Initialize(const std::string& category, std::int32_t testID,
+                                 std::int32_t kind) {
+    category_ = category;
+    testID_ = testID;
+    kind_ = kind;
+}
+
+std::shared_ptr<ITestElement> TestElementCore::Clone() {
+    return CopyTo();
+}
+
+void TestElementCore::Perform(const std::shared_ptr<IRunContext>&) {}
+
+void TestElementCore::Load(const std::shared_ptr<IDataElement>& node,
+                           const std::shared_ptr<ILoadLog>& log) {
+    if (!node) {
+        automation::raise(automation::err::kObjectNotSet, kSource);
+    }
+    const std::string name = node->Name();
+    if (name == "ResultItem") {
+        if (!result_) {
+            raiseHostError(errors::kElementWrongNode, kSource,
+                           "The element has no result to load the stored result into");
+        }
+        result_->Load(node, log);
+        return;
+    }
+    if (name != "TestElement") {
+        raiseHostError(errors::kElementWrongNode, kSource,
+                       "A \"" + name + "\" element is not a stored test element");
+    }
+    const LogSection section(log, "Test element", node->GetAttribute("TestID"));
+    const std::int32_t testID = storedNumber(node, "TestID");
+    const std::int32_t kind =
+        node->GetAttribute("Kind").empty() ? testID : storedNumber(node, "Kind");
+    const std::int32_t filter =
+        node->GetAttribute("Filter").empty() ? 1 : storedNumber(node, "Filter");
+    testID_ = testID;
+    kind_ = kind;
+    filter_->Flags(filter);
+    if (const std::string id = node->GetAttribute("ID"); !id.empty()) {
+        id_ = id;
+    }
+    const auto text = [&](const char* childName) {
+        const auto child = node->FindChild(childName, 0);
+        return child ? child->Text() : std::string{};
+    };
+    info_->Name(text("Name"));
+    info_->Description(text("Description"));
+    info_->SetType(text("Type"), text("Parameter"));
+    if (const auto wrapper = node->FindChild("Configuration", 0)) {
+        const auto children = wrapper->ChildNodes();
+        if (configuration_ && children->Count() > 0) {
+            configuration_->Load(std::dynamic_pointer_cast<IDataElement>(children->Item(0)), log);
+        }
+    }
+    if (const auto limits = node->FindChild("ExpectedResult", 0); limits && limits_) {
+        limits_->Load(limits, log);
+    }
+    loadContent(node, log);
+}
+
+std::shared_ptr<IDataElement> TestElementCore::Save(const std::shared_ptr<IDataDocument>& document,
+                                                    std::int32_t flags) {
+    if (!document) {
+        automation::raise(automation::err::kObjectNotSet, kSource);
+    }
+    auto node = document->CreateElement("TestElement");
+    if (!node) {
+        raiseHostError(errors::kElementNotSaved, kSource, "The document gave no element");
+    }
+    node->SetAttribute("PlugIn", category_);
+    node->SetAttribute("TestID", std::to_string(testID_));
+    node->SetAttribute("Kind", std::to_string(kind_));
+    node->SetAttribute("ID", id_);
+    node->SetAttribute("Filter", std::to_string(filter_->Flags()));
+    const std::pair<const char*, std::string> texts[] = {{"Name", info_->Name()},
+                                                         {"Description", info_->Description()},
+                                                         {"Type", info_->Type()},
+                                                         {"Parameter", info_->Parameter()}};
+    for (const auto& [childName, value] : texts) {
+        if (!value.empty()) {
+            node->AddTextElement(childName, value);
+        }
+    }
+    if (configuration_) {
+        if (const auto element = configuration_->Save(document)) {
+            node->AddTextElement("Configuration", "")->AppendChild(element);
+        }
+    }
+    if (limits_) {
+        if (const auto element = limits_->Save(document)) {
+            node->AppendChild(element);
+        }
+    }
+    if ((flags & kSaveResult) != 0 && result_) {
+        if (const auto element = result_->Save(document)) {
+            node->AppendChild(element);
+        }
+    }
+    saveContent(document, node, flags);
+    return node;
+}
+
+void TestElementCore::PrintReport(const std::shared_ptr<IReport>& report, std::int32_t option) {
+    if (!report || !filter_->Included()) {
+        return;
+    }
+    printContent(report, option);
+}
+
+bool TestElementCore::QuerySetParent(const std::shared_ptr<ITestElement>&) {
+    return true;
+}
+
+void TestElementCore::Terminate() {
+    configuration_.reset();
+    limits_.reset();
+    result_.reset();
+    parent_.reset();
+}
+
+void TestElementCore::UpdateReferences() {}
+
+automation::Variant TestElementCore::GetMeasurementList() {
+    return {};
+}
+
+std::shared_ptr<TestElementCore> TestElementCore::CopyTo() const {
+    auto copy = std::make_shared<TestElementCore>();
+    copyInto(*copy);
+    return copy;
+}
+
+void TestElementCore::loadContent(const std::shared_ptr<IDataElement>&,
+                                  const std::shared_ptr<ILoadLog>&) {}
+
+void TestElementCore::saveContent(const std::shared_ptr<IDataDocument>&,
+                                  const std::shared_ptr<IDataElement>&, std::int32_t) {}
+
+void TestElementCore::printContent(const std::shared_ptr<IReport>& report, std::int32_t option) {
+    if (limits_) {
+        printStep([&] { limits_->PrintReport(report, option); });
+    }
+    if (configuration_) {
+        printStep([&] { configuration_->PrintReport(report); });
+    }
+    if (result_) {
+        printStep([&] { result_->PrintReport(report, nullptr); });
+    }
+}
+
+void TestElementCore::copyInto(TestElementCore& copy) const {
+    copy.category_ = category_;
+    copy.testID_ = testID_;
+    copy.kind_ = kind_;
+    copy.info_->Name(info_->Name());
+    copy.info_->Description(info_->Description());
+    copy.info_->SetType(info_->Type(), info_->Parameter());
+    copy.filter_->Flags(filter_->Flags());
+    copy.configuration_ = configuration_ ? configuration_->Clone() : nullptr;
+    copy.limits_ = limits_ ? limits_->Clone() : nullptr;
+}
+
+void loadElement(const std::shared_ptr<ITestElement>& element,
+                 const std::shared_ptr<IDataElement>& node, const std::shared_ptr<ILoadLog>& log) {
+    automation::objectRef(element).Load(node, log);
+    if (const auto result = node->FindChild("ResultItem", 0)) {
+        element->Load(result, log);
+    }
+}
+
+std::shared_ptr<ITestElement> createStoredElement(const std::shared_ptr<IDataElement>& node,
+                                                  const std::shared_ptr<ILoadLog>& log) {
+    const std::string plugInID = automation::objectRef(node).GetAttribute("PlugIn");
+    const std::int32_t testID = storedNumber(node, "TestID");
+    const auto plugIn = plugInTable().Find(plugInID);
+    if (!plugIn) {
+        raiseHostError(errors::kElementNotCreatable, kSource,
+                       "The plug-in \"" + plugInID + "\" of the stored test element " +
+                           std::to_string(testID) + " is not loaded");
+    }
+    const auto element = plugIn->CreateTest(testID);
+    if (!element) {
+        raiseHostError(errors::kElementNotCreatable, kSource,
+                       "The plug-in \"" + plugInID + "\" made no element for the test " +
+                           std::to_string(testID));
+    }
+    loadElement(element, node, log);
+    return element;
+}
+
+// --- TestContainerCore --------------------------------------------------------------------
+
+std::shared_ptr<ITestElement> TestContainerCore::Item(std::int32_t index) const {
+    if (index < 1 || index > Count()) {
+        return nullptr;
+    }
+    return children_[static_cast<std::size_t>(index - 1)];
+}
+
+void TestContainerCore::Add(const std::shared_ptr<ITestElement>& element,
+                            const std::shared_ptr<ITestElement>& before, std::int32_t) {
+    if (!element) {
+        raiseHostError(errors::kElementMissing, kSource, "No element to add");
+    }
+    if (std::find(children_.begin(), children_.end(), element) != children_.end()) {
+        raiseHostError(errors::kElementAlreadyHeld, kSource,
+                       "The element is already in this container");
+    }
+    auto position = children_.end();
+    if (before) {
+        position = std::find(children_.begin(), children_.end(), before);
+        if (position == children_.end()) {
+            raiseHostError(errors::kElementNotInContainer, kSource,
+                           "The element to insert before is not in this container");
+        }
+    }
+    const std::shared_ptr<ITestElement> self =
+        std::dynamic_pointer_cast<ITestElement>(weak_from_this().lock());
+    if (!element->QuerySetParent(self)) {
+        raiseHostError(errors::kElementAlreadyHeld, kSource,
+                       "The element refuses to move into this container");
+    }
+    children_.insert(position, element);
+    element->Parent(self);
+}
+
+std::shared_ptr<ITestElement> TestContainerCore::FindElement(std::int32_t testID) const {
+    for (const auto& child : children_) {
+        if (child->TestID() == testID) {
+            return child;
+        }
+        if (const auto container = std::dynamic_pointer_cast<ITestContainer>(child)) {
+            if (auto found = container->FindElement(testID)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void TestContainerCore::Remove(const std::shared_ptr<ITestElement>& element) {
+    if (!element) {
+        return;
+    }
+    const auto it = std::find(children_.begin(), children_.end(), element);
+    if (it == children_.end()) {
+        raiseHostError(errors::kElementNotInContainer, kSource,
+                       "The element to remove is not in this container");
+    }
+    children_.erase(it);
+    element->Parent(nullptr);
+}
+
+void TestContainerCore::Terminate() {
+    for (const auto& child : children_) {
+        child->Terminate();
+    }
+    children_.clear();
+    TestElementCore::Terminate();
+}
+
+void TestContainerCore::UpdateReferences() {
+    for (const auto& child : children_) {
+        child->UpdateReferences();
+    }
+}
+
+std::shared_ptr<TestElementCore> TestContainerCore::CopyTo() const {
+    auto copy = std::make_shared<TestContainerCore>();
+    copyInto(*copy);
+    return copy;
+}
+
+void TestContainerCore::loadContent(const std::shared_ptr<IDataElement>& node,
+                                    const std::shared_ptr<ILoadLog>& log) {
+    for (const auto& child : children_) {
+        child->Terminate();
+    }
+    children_.clear();
+    const auto nodes = node->ChildNodes();
+    for (std::int32_t i = 0; i < nodes->Count(); ++i) {
+        const auto childNode = std::dynamic_pointer_cast<IDataElement>(nodes->Item(i));
+        if (!childNode || childNode->Name() != "TestElement") {
+            continue;
+        }
+        try {
+            Add(createStoredElement(childNode, log), nullptr, 1);
+        } catch (const automation::Error& error) {
+            const std::string text = "A stored test element was left out: " + error.description();
+            if (log) {
+                log->AddMessage(error.number(), 2, text);
+            } else {
+                errorReporter().LogError(automation::Error(error.number(), kSource, text), kSource);
+            }
+        }
+    }
+}
+
+void TestContainerCore::saveContent(const std::shared_ptr<IDataDocument>& document,
+                                    const std::shared_ptr<IDataElement>& node, std::int32_t flags) {
+    for (const auto& child : children_) {
+        if (const auto element = child->Save(document, flags)) {
+            node->AppendChild(element);
+        }
+    }
+}
+
+void TestContainerCore::printContent(const std::shared_ptr<IReport>& report, std::int32_t option) {
+    TestElementCore::printContent(report, option);
+    for (const auto& child : children_) {
+        printStep([&] { child->PrintReport(report, option); });
+    }
+}
+
+}  // namespace host

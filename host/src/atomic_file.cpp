@@ -1,0 +1,166 @@
+#include "atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+#include <automation/error.h>
+
+namespace host {
+
+namespace {
+
+namespace err = automation::err;
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now, reporting a failure of the close itself.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+[[noreturn]] void raiseFileError(int error, const std::filesystem::path& path) {
+    std::int32_t number = err::kDeviceIoError;
+    switch (error) {
+        case ENOENT:
+            number = err::kFileNotFound;
+            break;
+        case ENOTDIR:
+            number = err::kPathNotFound;
+            break;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            number = err::kPermissionDenied;
+            break;
+        case ENOSPC:
+        case EDQUOT:
+            number = err::kDiskFull;
+            break;
+        case EISDIR:
+            number = err::kPathFileAccessError;
+            break;
+        default:
+            break;
+    }
+    automation::raise(number, {},
+                      automation::errorDescription(number) + ": " + path.string() + " (" +
+                          std::strerror(error) + ")");
+}
+
+// ENOENT means "file not found" only when the folder exists.
+[[noreturn]] void raiseOpenError(int error, const std::filesystem::path& path) {
+    if (error == ENOENT) {
+        std::error_code ignored;
+        const auto folder = path.parent_path();
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
+            automation::raise(
+                err::kPathNotFound, {},
+                automation::errorDescription(err::kPathNotFound) + ": " + path.string());
+        }
+    }
+    raiseFileError(error, path);
+}
+
+}  // namespace
+
+std::string readWholeFile(const std::filesystem::path& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        raiseOpenError(errno, path);
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        raiseFileError(errno, path);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        raiseFileError(EISDIR, path);
+    }
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            raiseFileError(errno, path);
+        }
+        if (n == 0) {
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+    return content;
+}
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view content,
+                         const std::function<void()>& beforeRename) {
+    const std::filesystem::path folder =
+        path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (file.get() < 0) {
+        raiseOpenError(errno, path);
+    }
+    // The temporary file goes again unless the rename succeeds.
+    struct Remover {
+        std::string name;
+        bool keep = false;
+        ~Remover() {
+            if (!keep) {
+                ::unlink(name.c_str());
+            }
+        }
+    } remover{temporary};
+
+    const char* data = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        const ssize_t n = ::write(file.get(), data, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            raiseFileError(errno, path);
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    // mkostemp creates the file 0600: a replaced file keeps its mode, a new one gets 0644.
+    struct stat old {};
+    ::fchmod(file.get(), ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    if (::fsync(file.get()) != 0 || !file.close()) {
+        raiseFileError(errno, path);
+    }
+    if (beforeRename) {
+        beforeRename();
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        raiseFileError(errno, path);
+    }
+    remover.keep = true;
+    FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0) {
+        ::fsync(directory.get());
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,65 @@
+#include "service_support.h"
+
+#include "host/ErrorReporter.h"
+#include "host/FormatService.h"
+#include "host/HostErrors.h"
+#include "host/IDataElement.h"
+
+namespace host {
+
+std::string argumentText(const automation::Variant& value) {
+    if (value.isObject() || value.isArray() || value.isNull()) {
+        return {};
+    }
+    return value.toString();
+}
+
+std::string fillArguments(const std::string& text,
+                          const std::vector<automation::Variant>& arguments) {
+    if (arguments.empty()) {
+        return text;
+    }
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "%%") == 0 && i + 2 < text.size() && text[i + 2] >= '1' &&
+            text[i + 2] <= '9') {
+            const std::size_t index = static_cast<std::size_t>(text[i + 2] - '1');
+            if (index < arguments.size()) {
+                result += argumentText(arguments[index]);
+                i += 2;
+                continue;
+            }
+        }
+        result += text[i];
+    }
+    return result;
+}
+
+void raiseHostError(std::int32_t number, const std::string& source,
+                    const std::string& description) {
+    errorReporter().raiseDescribed(errors::kHostCategory, number, source, 3, description);
+}
+
+void requireElement(const std::shared_ptr<IDataElement>& element, const std::string& name,
+                    const std::string& source) {
+    if (!element || element->Name() != name) {
+        raiseHostError(errors::kWrongElement, source,
+                       "A \"" + name + "\" element was expected" +
+                           (element ? ", not \"" + element->Name() + "\"" : std::string{}));
+    }
+}
+
+std::int32_t wholeNumberAttribute(const IDataElement& element, const std::string& attribute,
+                                  std::int32_t errorNumber, const std::string& source) {
+    const std::string text = element.GetAttribute(attribute);
+    const std::optional<std::int32_t> number = FormatService::TextToWholeNumber(text);
+    if (!number) {
+        raiseHostError(errorNumber, source,
+                       "The " + attribute + " \"" + text + "\" of a \"" + element.Name() +
+                           "\" element is not a whole number");
+    }
+    return *number;
+}
+
+}  // namespace host

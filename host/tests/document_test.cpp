@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <automation/error.h>
+
+#include "atomic_file.h"
+#include "host/DataDocument.h"
+#include "host/HostErrors.h"
+#include "host/IDataElement.h"
+#include "host/LoadLog.h"
+#include "host/PersistenceService.h"
+#include "test_support.h"
+
+namespace host {
+namespace {
+
+using testing::errorNumberOf;
+using testing::readFile;
+using testing::TempFolder;
+using testing::writeFile;
+
+std::shared_ptr<IDataElement> element(const std::shared_ptr<IDataNodeList>& list, int index) {
+    return std::dynamic_pointer_cast<IDataElement>(list->Item(index));
+}
+
+// A document with text, attributes and nested elements, including the characters XML has to
+// escape and line ends that must come back as they were.
+std::shared_ptr<DataDocument> sampleDocument() {
+    auto document = std::make_shared<DataDocument>();
+    auto root = document->CreateElement("Sequence");
+    document->RootElement(root);
+    root->SetAttribute("Name", "Tube \"A\" <left> & right");
+    auto item = document->CreateElement("ResultItem");
+    item->SetAttribute("MTI", "3");
+    item->AddTextElement("Comment", "line 1\r\nline 2\ttabbed");
+    auto measurement = item->AddTextElement("Measurement", "");
+    measurement->SetAttribute("Key", "ER kVp Avg");
+    measurement->AddTextElement("Unit", "22200::KV");
+    measurement->AddTextElement("Unit", "second");
+    root->AppendChild(item);
+    root->AddTextElement("Empty", "");
+    root->AddTextElement("Text", "Ünïcödé µGy/s");
+    return document;
+}
+
+void expectSampleContent(const IDataDocument& document) {
+    const auto root = document.RootElement();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->Name(), "Sequence");
+    EXPECT_EQ(root->GetAttribute("Name"), "Tube \"A\" <left> & right");
+    EXPECT_EQ(root->GetAttribute("Missing"), "");
+    const auto children = root->ChildNodes();
+    ASSERT_EQ(children->Count(), 3);
+    const auto item = element(children, 0);
+    EXPECT_EQ(item->Name(), "ResultItem");
+    EXPECT_EQ(item->GetAttribute("MTI"), "3");
+    EXPECT_EQ(item->FindChild("Comment", 0)->Text(), "line 1\r\nline 2\ttabbed");
+    const auto measurement = item->FindChild("Measurement", 0);
+    ASSERT_TRUE(measurement);
+    EXPECT_EQ(measurement->GetAttribute("Key"), "ER kVp Avg");
+    EXPECT_EQ(measurement->FindChild("Unit", 0)->Text(), "22200::KV");
+    EXPECT_EQ(measurement->FindChild("Unit", 1)->Text(), "second");
+    EXPECT_FALSE(measurement->FindChild("Unit", 2));
+    EXPECT_FALSE(item->FindChild("Nothing", 0));
+    EXPECT_EQ(element(children, 1)->Text(), "");
+    EXPECT_FALSE(element(children, 1)->HasChildNodes());
+    EXPECT_EQ(element(children, 2)->Text(), "Ünïcödé µGy/s");
+    EXPECT_EQ(errorNumberOf([&] { children->Item(3); }), automation::err::kSubscriptOutOfRange);
+    EXPECT_EQ(errorNumberOf([&] { children->Item(-1); }), automation::err::kSubscriptOutOfRange);
+}
+
+TEST(DataDocument, SavedDocumentLoadsBackUnchanged) {
+    TempFolder folder;
+    const auto path = (folder / "sequence.xml").string();
+    sampleDocument()->SaveFile(path);
+
+    DataDocument loaded;
+    loaded.LoadFile(path);
+    expectSampleContent(loaded);
+    EXPECT_EQ(loaded.FileName(), path);
+    EXPECT_EQ(loaded.XmlText(), sampleDocument()->XmlText());
+}
+
+TEST(DataDocument, BrokenFilesGiveAClearErrorAndKeepTheContent) {
+    TempFolder folder;
+    const std::string whole = sampleDocument()->XmlText();
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"truncated", whole.substr(0, whole.size() / 2)},
+        {"empty", ""},
+        {"no root", "<?xml version=\"1.0\"?>\n<!-- nothing -->\n"},
+        {"mismatched", "<a><b></a></b>"},
+        {"two roots", "<a/><b/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder / "broken.xml";
+        writeFile(path, c.content);
+        auto document = sampleDocument();
+        try {
+            document->LoadFile(path.string());
+            FAIL() << "loaded";
+        } catch (const automation::HostError& error) {
+            EXPECT_EQ(error.number(), errors::kDocumentNotWellFormed);
+            EXPECT_NE(error.description().find(path.string()), std::string::npos)
+                << error.description();
+        }
+        expectSampleContent(*document);
+    }
+}
+
+TEST(DataDocument, TruncatedFileNamesWhereItBreaks) {
+    DataDocument document;
+    try {
+        document.LoadXml("<a>\n  <b>\n", "memory");
+        FAIL() << "loaded";
+    } catch (const automation::Error& error) {
+        EXPECT_NE(error.description().find("line 2, column"), std::string::npos)
+            << error.description();
+    }
+}
+
+TEST(DataDocument, MissingOrUnreadableFilesRaiseFileErrors) {
+    TempFolder folder;
+    DataDocument document;
+    EXPECT_EQ(errorNumberOf([&] { document.LoadFile((folder / "none.xml").string()); }),
+              automation::err::kFileNotFound);
+    EXPECT_EQ(errorNumberOf([&] { document.LoadFile((folder / "no/such/none.xml").string()); }),
+              automation::err::kPathNotFound);
+    EXPECT_EQ(errorNumberOf([&] { document.LoadFile(folder.path().string()); }),
+              automation::err::kPathFileAccessError);
+}
+
+TEST(DataDocument, BackslashPathsAreTheSystemsSpelling) {
+    TempFolder folder;
+    writeFile(folder / "Ovant Halvex.mpc", "<TemplateData/>");
+    DataDocument document;
+    document.LoadFile(folder.path().string() + "\\Ovant Halvex.mpc");
+    EXPECT_EQ(document.RootElement()->Name(), "TemplateData");
+}
+
+TEST(DataDocument, DeepNestingIsRefused) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        text += "<a>";
+    }
+    DataDocument document;
+    EXPECT_EQ(errorNumberOf([&] { document.LoadXml(text, "deep"); }),
+              errors::kDocumentNotWellFormed);
+}
+
+TEST(DataDocument, InterruptedSaveLeavesTheOldFileWhole) {
+    TempFolder folder;
+    const auto path = folder / "sequence.xml";
+    sampleDocument()->SaveFile(path.string());
+    const std::string before = readFile(path);
+
+    const std::string other = "<?xml version=\"1.0\"?>\n<Other/>\n";
+    EXPECT_THROW(writeFileAtomically(path, other, [] { throw std::runtime_error("power cut"); }),
+                 std::runtime_error);
+
+    EXPECT_EQ(readFile(path), before);
+    // No temporary file is left behind either.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator{}),
+              1);
+}
+
+TEST(DataDocument, SaveIntoAMissingFolderFailsAndCreatesNothing) {
+    TempFolder folder;
+    EXPECT_EQ(errorNumberOf(
+                  [&] { sampleDocument()->SaveFile((folder / "missing/sequence.xml").string()); }),
+              automation::err::kPathNotFound);
+    EXPECT_EQ(errorNumberOf([] { DataDocument().SaveFile("/tmp/never.xml"); }),
+              errors::kDocumentNotSaved);
+}
+
+TEST(DataDocument, ElementsAreCreatedDetachedAndMovedByAppendChild) {
+    DataDocument document;
+    EXPECT_FALSE(document.RootElement());
+    auto root = document.CreateElement("Root");
+    auto a = document.CreateElement("A");
+    auto b = document.CreateElement("B");
+    document.RootElement(root);
+    root->AppendChild(a);
+    root->AppendChild(b);
+    a->AppendChild(b);  // moves b under a
+    EXPECT_EQ(root->ChildNodes()->Count(), 1);
+    EXPECT_EQ(a->FindChild("B", 0)->Name(), "B");
+    // An element cannot go into itself or its descendants, nor into another document.
+    EXPECT_EQ(errorNumberOf([&] { b->AppendChild(a); }), automation::err::kInvalidProcedureCall);
+    DataDocument other;
+    EXPECT_EQ(errorNumberOf([&] { other.CreateElement("X")->AppendChild(a); }),
+              automation::err::kInvalidProcedureCall);
+    EXPECT_EQ(document.XmlText(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\n  <A>\n    <B />\n  </A>\n"
+              "</Root>\n");
+}
+
+TEST(DataDocument, NamesMustBeXmlNames) {
+    DataDocument document;
+    for (const char* name : {"", "two words", "1st", "a<b", "a&b"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(errorNumberOf([&] { document.CreateElement(name); }),
+                  automation::err::kInvalidProcedureCall);
+    }
+    auto element = document.CreateElement("ExpectedResult");
+    EXPECT_EQ(errorNumberOf([&] { element->SetAttribute("bad name", "x"); }),
+              automation::err::kInvalidProcedureCall);
+    element->Name("Standards");
+    EXPECT_EQ(element->Name(), "Standards");
+}
+
+TEST(DataDocument, ElementsStayValidWhenTheRootIsReplaced) {
+    DataDocument document;
+    auto first = document.CreateElement("First");
+    document.RootElement(first);
+    auto child = first->AddTextElement("Child", "kept");
+    document.RootElement(document.CreateElement("Second"));
+    EXPECT_EQ(document.RootElement()->Name(), "Second");
+    EXPECT_EQ(child->Text(), "kept");
+}
+
+TEST(PersistenceService, ValueAndStatusElementsRoundTrip) {
+    auto& service = persistenceService();
+    auto document = service.CreateDocument();
+    const struct {
+        automation::Variant value;
+        std::int32_t type;
+        automation::Variant expected;
+        std::int32_t expectedType;
+    } cases[] = {
+        {12.5, 1, 12.5, 1},
+        {std::int32_t{-3}, 2, -3.0, 2},
+        {std::string("0.1"), 1, 0.1, 1},
+        {automation::Variant(), 1, automation::Variant(), 1},
+        {std::string("22237::Pass"), 5, std::string("22237::Pass"), 5},
+        {true, 3, true, 3},
+        {std::string("OL"), 1, std::string("OL"), 5},  // not a number: kept as text
+        {std::string(""), 5, std::string(""), 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toString());
+        automation::Variant value;
+        std::int32_t type = -1;
+        service.ReadValueElement(service.CreateValueElement(document, c.value, c.type), value,
+                                 type);
+        EXPECT_EQ(type, c.expectedType);
+        EXPECT_EQ(value.type(), c.expected.type());
+        EXPECT_TRUE(value == c.expected);
+    }
+
+    std::int32_t status = 0;
+    std::string text;
+    service.ReadStatusElement(service.CreateStatusElement(document, 2, "failed <twice>"), status,
+                              text);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(text, "failed <twice>");
+}
+
+TEST(PersistenceService, EditedValueAndStatusElementsRaiseClearErrors) {
+    auto& service = persistenceService();
+    DataDocument document;
+    document.LoadXml(
+        "<r><Value Type=\"1\">12,5</Value><Value Type=\"3\">yes</Value>"
+        "<Value Type=\"x\">1</Value><Status Code=\"two\"/><Other/></r>",
+        "edited");
+    const auto children = document.RootElement()->ChildNodes();
+    for (int i = 0; i < 3; ++i) {
+        automation::Variant value = std::string("unchanged");
+        std::int32_t type = 7;
+        EXPECT_EQ(
+            errorNumberOf([&] { service.ReadValueElement(element(children, i), value, type); }),
+            errors::kInvalidElementContent);
+        EXPECT_EQ(value.toString(), "unchanged");
+        EXPECT_EQ(type, 7);
+    }
+    std::int32_t status = 5;
+    std::string text;
+    EXPECT_EQ(errorNumberOf([&] { service.ReadStatusElement(element(children, 3), status, text); }),
+              errors::kInvalidElementContent);
+    EXPECT_EQ(status, 5);
+    EXPECT_EQ(errorNumberOf([&] { service.ReadStatusElement(element(children, 4), status, text); }),
+              errors::kWrongElement);
+}
+
+TEST(LoadLog, SectionsNestAndCloseOnce) {
+    LoadLog log;
+    const auto outer = log.BeginSection("Loading Result Data", "");
+    EXPECT_NE(outer, 0);
+    const auto inner = log.BeginSection("Measurement", "ER kVp Avg");
+    log.AddMessage(errors::kInvalidElementContent, 2, "Key %%1 is missing", {"ER HVL"});
+    log.EndSection(outer);  // closes the inner one as well
+    log.EndSection(inner);  // already closed: ignored
+    log.AddMessage(1, 1, "after");
+    EXPECT_EQ(log.MessageCount(), 2);
+    EXPECT_EQ(log.Text(),
+              "Loading Result Data\n"
+              "  Measurement: ER kVp Avg\n"
+              "    [0x80048A04, severity 2] Key ER HVL is missing\n"
+              "[1, severity 1] after\n");
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,214 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include <automation/error.h>
+
+#include "host/DataDocument.h"
+#include "host/HostErrors.h"
+#include "host/IDataElement.h"
+#include "host/LoadLog.h"
+#include "host/Standards.h"
+#include "test_support.h"
+
+namespace host {
+namespace {
+
+using testing::errorNumberOf;
+
+std::shared_ptr<ExpectedResult> expected(const std::string& key, const std::string& form,
+                                         const std::string& high, const std::string& low) {
+    auto result = std::make_shared<ExpectedResult>();
+    result->Initialize(key, "", high, low);
+    result->LimitType(0, form);
+    result->LimitType(1, form);
+    return result;
+}
+
+std::shared_ptr<Standard> standardWith(std::shared_ptr<ExpectedResult> result,
+                                       const std::string& id = "IEC",
+                                       const std::string& name = "IEC 61223") {
+    auto standard = std::make_shared<Standard>();
+    standard->Initialize(id, name, 1);
+    standard->AddExpectedResult(std::move(result));
+    return standard;
+}
+
+TEST(Evaluate, EachLimitFormPassesAtItsEdgesAndFailsBeyond) {
+    const automation::Variant none;
+    const struct {
+        const char* form;
+        const char* high;
+        const char* low;
+        automation::Variant preset;
+        float value;
+        std::int32_t status;
+    } cases[] = {
+        {"Y", "10", "5", none, 10.0f, 1},
+        {"Y", "10", "5", none, 10.001f, 2},
+        {"Y", "10", "5", none, 5.0f, 1},
+        {"Y", "10", "5", none, 4.999f, 2},
+        {"Y", "10", "", none, -1000.0f, 1},  // no low limit
+        {"", "10", "", none, 10.5f, 2},      // no form counts as "Y"
+        {"X+Y", "5", "-5", 80.0, 85.0f, 1},
+        {"X+Y", "5", "-5", 80.0, 85.01f, 2},
+        {"X+Y", "5", "-5", 80.0, 75.0f, 1},
+        {"X+Y", "5", "-5", 80.0, 74.99f, 2},
+        {"X+Y", "5", "-5", std::string("80"), 86.0f, 2},  // a set value as text
+        {"X+(X*Y%)", "5", "-5", 80.0, 84.0f, 1},
+        {"X+(X*Y%)", "5", "-5", 80.0, 84.01f, 2},
+        {"X+(X*Y%)", "+5%", "-5%", 80.0, 76.0f, 1},
+        {"X+(X*Y%)", "5", "-5", 80.0, 75.99f, 2},
+        {"X+(X*Y%)", "5", "-5", 0.1f, 0.105f, 1},  // a set value in single precision
+        {"CV", "0.05", "", none, 0.05f, 1},
+        {"CV", "0.05", "", none, 0.0501f, 2},
+        // Forms that need a set value do not judge without one.
+        {"X+Y", "5", "-5", none, 1000.0f, 1},
+        {"X+(X*Y%)", "5", "-5", std::string("n/a"), 1000.0f, 1},
+        // A value that is no number never passes a limit.
+        {"Y", "10", "5", none, std::numeric_limits<float>::quiet_NaN(), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " " + c.high + "/" + c.low + " value " +
+                     std::to_string(c.value));
+        auto standard = standardWith(expected("ER kVp Avg", c.form, c.high, c.low));
+        EXPECT_EQ(standard->Evaluate("ER kVp Avg", c.value, c.preset), c.status);
+    }
+}
+
+TEST(Evaluate, OnlyTheKeysExpectedResultsJudge) {
+    auto standard = standardWith(expected("ER kVp Avg", "Y", "10", ""));
+    standard->AddExpectedResult(expected("ER kVp Avg", "Y", "", "8"));
+    EXPECT_EQ(standard->Evaluate("ER HVL", 1000.0f, {}), 1);      // no expected result: passes
+    EXPECT_EQ(standard->Evaluate("er kvp avg", 1000.0f, {}), 1);  // keys compare exactly
+    EXPECT_EQ(standard->Evaluate("ER kVp Avg", 9.0f, {}), 1);
+    EXPECT_EQ(standard->Evaluate("ER kVp Avg", 7.0f, {}), 2);  // the second one fails it
+    EXPECT_EQ(standard->Evaluate("ER kVp Avg", 11.0f, {}), 2);
+}
+
+TEST(ExpectedResult, LimitsTextsAndCalculatedLimits) {
+    auto result = expected("ER kVp Avg", "X+(X*Y%)", "5", "-5");
+    EXPECT_TRUE(result->HasLimit(0));
+    EXPECT_FLOAT_EQ(result->Limit(0), 5.0f);
+    EXPECT_FLOAT_EQ(result->Limit(1), -5.0f);
+    EXPECT_EQ(result->LimitText(0), "X+(X*5%)");
+    EXPECT_EQ(result->LimitText(1), "X-(X*5%)");
+    EXPECT_FLOAT_EQ(result->CalculateLimit(80.0f, 0), 84.0f);
+    EXPECT_FLOAT_EQ(result->CalculateLimit(80.0f, 1), 76.0f);
+
+    auto offset = expected("ER kVp Avg", "X+Y", "2.5", "-2.5");
+    EXPECT_EQ(offset->LimitText(0), "X+2.5");
+    EXPECT_EQ(offset->LimitText(1), "X-2.5");
+    EXPECT_EQ(expected("ER CV", "CV", "0.05", "")->LimitText(0), "CV 0.05");
+    EXPECT_EQ(expected("ER HVL", "Y", "2.3", "")->LimitText(0), "2.3");
+
+    // The exposure-rate rows of the limit editor: "10" as the high limit, no low limit.
+    auto rate = std::make_shared<ExpectedResult>();
+    rate->Initialize("ER Maxi. Exposure Rate3", "R/min", "10", "");
+    rate->LimitType(0, "Y");
+    EXPECT_TRUE(rate->HasLimit(0));
+    EXPECT_FALSE(rate->HasLimit(1));
+    EXPECT_EQ(rate->LimitText(1), "");
+    EXPECT_FLOAT_EQ(rate->Limit(1), 0.0f);
+
+    EXPECT_EQ(errorNumberOf([&] { rate->HasLimit(2); }), automation::err::kSubscriptOutOfRange);
+    EXPECT_EQ(errorNumberOf([&] { rate->LimitType(0, "X*Y"); }),
+              automation::err::kInvalidPropertyValue);
+    EXPECT_EQ(errorNumberOf([&] { rate->Initialize("k", "", "ten", ""); }),
+              automation::err::kTypeMismatch);
+}
+
+TEST(StandardCollection, ItemByIndexOrByIdAndName) {
+    StandardCollection standards;
+    standards.Add(standardWith(expected("ER HVL", "Y", "1", ""), "IEC", "IEC 61223"));
+    standards.Add(standardWith(expected("ER HVL", "Y", "2", ""), "DIN", "DIN 6868"));
+    EXPECT_EQ(standards.Item(2)->ID(), "DIN");
+
+    std::string id = "DIN";
+    std::string name = "DIN 6868";
+    EXPECT_EQ(standards.Item(0, id, name)->ID(), "DIN");
+    id = "DIN";
+    name = "Other";
+    EXPECT_FALSE(standards.Item(0, id, name));
+    EXPECT_EQ(id, "DIN");  // nothing found: the texts stay
+    // Empty texts match any standard: the first one, with its names filled in.
+    id.clear();
+    name.clear();
+    EXPECT_EQ(standards.Item(0, id, name)->ID(), "IEC");
+    EXPECT_EQ(name, "IEC 61223");
+
+    EXPECT_EQ(errorNumberOf([&] { standards.Item(3); }), automation::err::kSubscriptOutOfRange);
+    EXPECT_EQ(errorNumberOf([&] { standards.Item(-1); }), automation::err::kSubscriptOutOfRange);
+}
+
+TEST(StandardCollection, CloneIsDeep) {
+    StandardCollection standards;
+    auto original = expected("ER HVL", "Y", "1", "");
+    standards.Add(standardWith(original));
+    const auto copy = standards.Clone();
+    original->Unit("mm Al");
+    standards.Clear();
+    ASSERT_EQ(copy->Count(), 1);
+    EXPECT_EQ(copy->Item(1)->ExpectedResults()->Item(1)->Unit(), "");
+    EXPECT_EQ(standards.Count(), 0);
+}
+
+TEST(StandardCollection, SavedStandardsLoadBack) {
+    StandardCollection standards;
+    auto standard = standardWith(expected("ER kVp Avg", "X+(X*Y%)", "5", "-5"));
+    auto hvl = std::make_shared<ExpectedResult>();
+    hvl->Initialize("ER HVL", "22207::mm Al", "", "2.3");
+    standard->AddExpectedResult(hvl);
+    standards.Add(standard);
+
+    auto document = std::make_shared<DataDocument>();
+    const auto node = standards.Save(document);
+    EXPECT_EQ(node->Name(), "ExpectedResult");
+    document->RootElement(node);
+    DataDocument reread;
+    reread.LoadXml(document->XmlText(), "saved");
+
+    StandardCollection loaded;
+    loaded.Load(reread.RootElement(), nullptr);
+    ASSERT_EQ(loaded.Count(), 1);
+    const auto copy = loaded.Item(1);
+    EXPECT_EQ(copy->ID(), "IEC");
+    EXPECT_EQ(copy->Name(), "IEC 61223");
+    ASSERT_EQ(copy->ExpectedResults()->Count(), 2);
+    const auto kvp = copy->ExpectedResults()->Item(1);
+    EXPECT_EQ(kvp->LimitType(0), "X+(X*Y%)");
+    EXPECT_EQ(kvp->LimitText(1), "X-(X*5%)");
+    const auto loadedHvl = copy->ExpectedResults()->Item(2);
+    EXPECT_EQ(loadedHvl->Unit(), "22207::mm Al");
+    EXPECT_FALSE(loadedHvl->HasLimit(0));
+    EXPECT_FLOAT_EQ(loadedHvl->Limit(1), 2.3f);
+    EXPECT_EQ(copy->Evaluate("ER kVp Avg", 84.5f, 80.0), 2);
+}
+
+TEST(StandardCollection, EditedStandardsLoadWhatCanBeReadAndLogTheRest) {
+    DataDocument document;
+    document.LoadXml(R"(<ExpectedResult>
+  <Standard ID="IEC" Name="IEC 61223" Flags="many">
+    <Result Unit="%"><High>5</High></Result>
+    <Result Key="ER kVp Avg"><High Type="X+Y">five</High><Low Type="X+Y">-5</Low></Result>
+    <Result Key="ER HVL"><Low Type="X^Y">2</Low></Result>
+  </Standard>
+  <Comment/>
+</ExpectedResult>)",
+                     "edited");
+    auto log = std::make_shared<LoadLog>();
+    StandardCollection standards;
+    standards.Load(document.RootElement(), log);
+    ASSERT_EQ(standards.Count(), 1);
+    const auto results = standards.Item(1)->ExpectedResults();
+    ASSERT_EQ(results->Count(), 2);  // the result without a key is left out
+    EXPECT_FALSE(results->Item(1)->HasLimit(0));
+    EXPECT_TRUE(results->Item(1)->HasLimit(1));
+    EXPECT_FALSE(results->Item(2)->HasLimit(1));
+    EXPECT_EQ(log->MessageCount(), 4) << log->Text();
+    EXPECT_NE(log->Text().find("\"five\""), std::string::npos) << log->Text();
+}
+
+}  // namespace
+}  // namespace host
