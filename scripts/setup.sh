@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    libpugixml-dev
+    libpugixml-dev libcairo2-dev fonts-dejavu-core poppler-utils
 )
 
 missing=()

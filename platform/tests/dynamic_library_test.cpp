@@ -17,7 +17,7 @@ TEST(DynamicLibraryTest, LoadsByNameAndFindsSymbols) {
 }
 
 TEST(DynamicLibraryTest, MissingLibraryIsAnEmptyResultWithAReason) {
-    for (const std::string name : {"libSTKUSB.so", "/nonexistent/libx.so", ""}) {
+    for (const std::string name : {"libOvantNoSuchLibrary.so", "/nonexistent/libx.so", ""}) {
         EXPECT_FALSE(DynamicLibrary::load(name)) << name;
         EXPECT_FALSE(DynamicLibrary::lastError().empty()) << name;
     }

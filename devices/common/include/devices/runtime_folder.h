@@ -1,0 +1,24 @@
+// Where the stand-ins and the simulator meet: one per-user runtime folder.
+#pragma once
+
+#include <filesystem>
+
+namespace devices {
+
+// $XDG_RUNTIME_DIR/ovant, or /tmp/ovant-<uid> when XDG_RUNTIME_DIR is not set.
+std::filesystem::path runtimeFolder();
+
+// The folder of the USB devices: $NRUSB_DIR, else runtimeFolder()/nrusb.
+std::filesystem::path usbDeviceFolder();
+
+// The socket on which the simulator serves the radio stick.
+std::filesystem::path stickSocketPath();
+
+// The simulator's control socket by default.
+std::filesystem::path controlSocketPath();
+
+// Creates the folder (private to the user, 0700) when it is missing. False when it cannot
+// be made, is not a folder, belongs to someone else or others may write to it.
+bool ensurePrivateFolder(const std::filesystem::path& folder);
+
+}  // namespace devices

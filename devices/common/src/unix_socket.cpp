@@ -1,0 +1,151 @@
+#include "devices/unix_socket.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace devices {
+
+Fd::~Fd() {
+    reset();
+}
+
+Fd& Fd::operator=(Fd&& other) noexcept {
+    if (this != &other) {
+        reset(other.release());
+    }
+    return *this;
+}
+
+int Fd::release() {
+    return std::exchange(fd_, -1);
+}
+
+void Fd::reset(int fd) {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = fd;
+}
+
+namespace {
+
+bool makeAddress(const std::filesystem::path& path, sockaddr_un& address) {
+    const std::string& text = path.native();
+    if (text.empty() || text.size() >= sizeof(address.sun_path)) {
+        return false;
+    }
+    std::memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+Fd listenUnix(const std::filesystem::path& path, std::string& error) {
+    auto temporary = path.parent_path() / ("." + path.filename().string() + ".new");
+    sockaddr_un address{};
+    if (!makeAddress(temporary, address)) {
+        error = "socket path too long: " + path.string();
+        return {};
+    }
+    Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!socket.valid()) {
+        error = std::string("socket: ") + std::strerror(errno);
+        return {};
+    }
+    ::unlink(temporary.c_str());
+    if (::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(socket.get(), 8) != 0) {
+        error = "cannot listen on " + temporary.string() + ": " + std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return {};
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = "cannot create " + path.string() + ": " + std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return {};
+    }
+    return socket;
+}
+
+Fd connectUnix(const std::filesystem::path& path) {
+    sockaddr_un address{};
+    if (!makeAddress(path, address)) {
+        return {};
+    }
+    Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket.valid()) {
+        return {};
+    }
+    if (::connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        return {};
+    }
+    return socket;
+}
+
+Fd acceptUnix(int listener) {
+    Fd connection(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+    if (connection.valid() && !peerIsSameUser(connection.get())) {
+        connection.reset();
+    }
+    return connection;
+}
+
+bool peerIsSameUser(int socket) {
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
+        return false;
+    }
+    return credentials.uid == ::getuid();
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+    // A peer that takes nothing for this long is treated as gone.
+    constexpr int kStallMs = 5000;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd entry{fd, POLLOUT, 0};
+            if (::poll(&entry, 1, kStallMs) <= 0) {
+                return false;
+            }
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+Fd makeWakeFd() {
+    return Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+}
+
+void signalWakeFd(int fd) {
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(fd, &one, sizeof(one));
+}
+
+void drainWakeFd(int fd) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] auto n = ::read(fd, &count, sizeof(count));
+}
+
+}  // namespace devices

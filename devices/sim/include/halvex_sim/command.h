@@ -1,0 +1,30 @@
+// Control commands of the simulator: one line, a verb, then words and key=value options,
+// as in "expose kvp=80 dose=1.2 time=100" or "unplug 1".
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvex_sim {
+
+inline constexpr std::size_t kMaxCommandLength = 1024;
+
+struct Command {
+    std::string verb;
+    std::vector<std::string> words;
+    std::map<std::string, std::string> options;
+};
+
+// Empty with a message in error for a malformed line (too long, control characters, an
+// option without a key or value, a key given twice, too many parts).
+std::optional<Command> parseCommand(std::string_view line, std::string& error);
+
+// Numbers as the commands write them, whatever the locale: decimal, "." as the point.
+std::optional<double> parseDecimal(std::string_view text);
+std::optional<std::uint32_t> parseUnsigned(std::string_view text, std::uint32_t maximum);
+
+}  // namespace halvex_sim

@@ -1,0 +1,212 @@
+// One simulated detector: answers every request as the detectors do, sends readings of
+// exposures on its own, runs the block transfers with their acknowledgement handshake and
+// misbehaves on demand.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "halvex_sim/event_loop.h"
+#include "halvex_sim/exposure.h"
+#include "halvex_sim/packet.h"
+
+namespace halvex_sim {
+
+enum class Link { Usb, XBee, Stick };
+
+struct DetectorConfig {
+    std::uint8_t kind = 4;  // DetectorKind 1 to 5
+    std::uint32_t serial = 100001;
+    Link link = Link::Usb;
+    bool variant = false;         // the second family of device codes
+    std::uint8_t deviceType = 2;  // 1 readout unit, 2 detector
+};
+
+// One way to reach the library: a USB connection or a radio route. write() sends one
+// chunk: one socket write, or one radio frame's data.
+class Session {
+  public:
+    virtual ~Session() = default;
+    virtual void write(std::span<const std::uint8_t> bytes) = 0;
+};
+
+struct BulkSteps;
+
+enum class FaultKind { Silence, BadCheck, BadLength, Split, Merge, Delay, Disconnect, Clear };
+
+struct FaultRequest {
+    FaultKind kind = FaultKind::Clear;
+    std::uint32_t count = 1;  // packets affected (merge: packets sent together)
+    std::uint32_t delayMs = 800;
+};
+
+class Detector {
+  public:
+    struct Hooks {
+        std::function<void(const std::string&)> log;
+        // The detector leaves its link: a USB device is unplugged, a radio node goes away.
+        std::function<void()> disconnect;
+    };
+
+    Detector(int number, DetectorConfig config, EventLoop& loop, Hooks hooks);
+    ~Detector();
+    Detector(const Detector&) = delete;
+    Detector& operator=(const Detector&) = delete;
+
+    int number() const { return number_; }
+    const DetectorConfig& config() const { return config_; }
+    std::uint8_t deviceCode() const;
+    std::uint64_t radioAddress() const;
+    bool measurementsEnabled() const { return measuring_; }
+    DetectorMode mode() const { return mode_; }
+    bool hasDetectorPart() const { return config_.kind == 1 || config_.kind == 4; }
+    bool hasDosimeterPart() const { return config_.kind == 3 || config_.kind == 5; }
+    bool hasMasPart() const { return config_.kind == 2 || config_.kind == 4 || config_.kind == 5; }
+
+    // Sessions: the detector answers on the session a request came from and sends its own
+    // packets on every attached one.
+    void attach(Session& session);
+    void detach(Session& session);
+    void detachAll();
+    void receive(Session& session, std::span<const std::uint8_t> bytes);
+
+    // Readings of one exposure, in the order the detector sends them. False when no session
+    // is attached (nobody to send to).
+    bool expose(const Exposure& exposure);
+    // Periodic exposures while measurements are enabled; 0 stops them.
+    void setExposurePeriod(std::uint32_t ms);
+    void sendStatus(std::uint8_t statusCode);
+    void sendKey(std::uint8_t key);
+    void sendMasStatus(std::uint8_t status);
+    void setBattery(std::uint8_t state, std::uint8_t percent, std::uint8_t charging);
+    void applyFault(const FaultRequest& fault);
+    std::string describe() const;
+
+  private:
+    struct SessionState {
+        Session* session;
+        PacketReader reader;
+        Bytes merged;
+        std::uint32_t mergedPackets = 0;
+        std::optional<EventLoop::TimerId> mergeFlush;
+    };
+    struct CalFactor {
+        std::string name;
+        std::uint16_t id;
+        std::uint32_t constant;
+        std::uint8_t unit;
+    };
+    struct Chamber {
+        std::string name;
+        std::uint16_t id;
+        std::uint16_t defaultCal;
+        std::vector<CalFactor> factors;
+    };
+    struct TargetFilter {
+        std::string name;
+        std::uint8_t flags;
+        std::uint8_t value;
+    };
+    // Packets that wait, one after the other, for the library's acknowledgement.
+    struct Handshake {
+        std::uint64_t session = 0;
+        std::deque<Bytes> packets;
+        std::uint32_t tries = 0;
+        std::optional<EventLoop::TimerId> timer;
+        std::uint32_t blocksAcknowledged = 0;
+    };
+    struct Transfer {  // bulk data coming from the library
+        std::uint32_t expected = 0;
+        std::uint32_t received = 0;
+        std::uint8_t nextBlock = 0;
+        Bytes data;
+        bool active = false;
+    };
+
+    void log(const std::string& message) const;
+    // A timer cancelled with the detector.
+    void schedule(std::uint32_t ms, EventLoop::Task task);
+    void handle(std::uint64_t sessionId, const Packet& packet);
+    bool expectLength(const Packet& packet, std::size_t payload) const;
+    void reply(std::uint64_t sessionId, std::uint8_t command, const Bytes& payload = {});
+    void acknowledge(std::uint64_t sessionId, std::uint8_t command);
+    void broadcast(std::uint8_t command, const Bytes& payload);
+    void emit(std::uint64_t sessionId, Bytes packet);
+    void writeChunk(std::uint64_t sessionId, std::span<const std::uint8_t> bytes);
+    void flushMerged(std::uint64_t sessionId);
+
+    void startHandshake(std::uint64_t sessionId, std::deque<Bytes> packets);
+    void sendHandshakeFront();
+    void onAcknowledged(std::uint8_t command);
+    void stopHandshake();
+    // A transfer of the detector's: the start packet, data in numbered blocks, the end.
+    void sendBlocks(std::uint64_t sessionId, Bytes start, const Bytes& data, std::size_t blockSize,
+                    std::uint8_t blockCommand, std::uint8_t endCommand);
+    void sendWaveform(std::uint64_t sessionId, bool kv, std::uint32_t first, std::uint32_t step,
+                      std::uint32_t count);
+    void sendChamberFile(std::uint64_t sessionId);
+    bool acceptBlock(Transfer& transfer, const Packet& packet, const char* what);
+    void receiveBulk(std::uint64_t session, const Packet& packet, Transfer& transfer,
+                     const BulkSteps& steps);
+
+    Bytes detectorInfoPayload() const;
+    Bytes calibrationPayload() const;
+    Bytes chamberFile() const;
+    void periodicExposure();
+    void scheduleExposure();
+
+    int number_;
+    DetectorConfig config_;
+    EventLoop& loop_;
+    Hooks hooks_;
+    std::uint64_t nextSession_ = 1;
+    std::map<std::uint64_t, SessionState> sessions_;
+
+    // What the detector keeps.
+    std::uint8_t hardware_[3] = {2, 1, 0};
+    std::uint8_t firmware_[4] = {3, 12, 0, 7};
+    std::uint8_t selfTest_[6] = {1, 1, 1, 1, 1, 1};
+    std::uint8_t calDate_[3] = {15, 3, 26};
+    std::uint8_t masCalDate_[3] = {20, 3, 26};
+    std::uint8_t readout_[3] = {1, 4, 2};
+    std::vector<TargetFilter> filters_;
+    std::uint8_t batteryState_ = 1, batteryPercent_ = 85, charging_ = 0;
+    DetectorMode mode_ = DetectorMode::Radio;
+    bool measuring_ = false;
+    std::uint8_t powerMode_ = 2;
+    std::int64_t clockOffset_ = 0;  // seconds set by the library's date and time
+    std::uint8_t dosimeterMode_ = 0;
+    Bytes dosimeterUnits_{1, 2, 0, 0, 1, 1};
+    float tempOffset_ = 0, pressureOffset_ = 0;
+    std::uint8_t adcfMode_ = 0, adcfFlags_ = 0;
+    float adcf_[5] = {1.0f, 0, 0, 0, 0};
+    std::vector<Chamber> chambers_;
+    std::uint16_t selectedChamber_ = 1, selectedCal_ = 1;
+    std::uint8_t masInput_ = 1;
+    Bytes masConstants_[3];
+    std::uint32_t calSettingValue_ = 1000;
+    Transfer byteArray_, upload_, firmwareImage_;
+    Exposure lastExposure_;
+    Handshake handshake_;
+    bool handshakeActive_ = false;
+    bool disconnectArmed_ = false;
+
+    // Faults on demand.
+    bool silent_ = false;
+    std::uint32_t badCheck_ = 0, badLength_ = 0, split_ = 0, merge_ = 0, mergeSize_ = 2;
+    std::uint32_t delayed_ = 0, delayMs_ = 800;
+
+    std::uint32_t periodMs_ = 0;
+    std::optional<EventLoop::TimerId> periodTimer_;
+    std::uint32_t exposureCount_ = 0;
+    std::set<EventLoop::TimerId> pendingTimers_;
+};
+
+}  // namespace halvex_sim

@@ -1,0 +1,57 @@
+// One simulated exposure: the values an X-ray unit gives and how the detectors send them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "halvex_sim/packet.h"
+
+namespace halvex_sim {
+
+enum class DetectorMode : std::uint8_t { Radio = 1, Fluoro = 2, Mammo = 3, Dental = 4 };
+
+// Value codes sent after each value.
+enum class ValueCode : std::uint8_t { Normal = 1, Marked = 2, OverRange = 3, UnderRange = 5 };
+
+struct Reading {
+    double value = 0;
+    ValueCode code = ValueCode::Normal;
+};
+
+struct Exposure {
+    DetectorMode mode = DetectorMode::Radio;
+    // All-in-one detector: kV in kV, dose in mGy, rate in mGy/s, time in ms, HVL in mm Al,
+    // pulse rate in pulses/s, pulse width in ms.
+    Reading kvp, kvpMax, ppv, dose, rate, time, pulses, pulseRate, pulseWidth, hvl;
+    // mAs meter.
+    Reading ma, mas, masPerPulse;
+    std::uint32_t pulseCount = 1;
+    // Dosimeter: temperature in degrees C, pressure in mmHg, leakage in A, bias in V.
+    Reading temperature, pressure, adcf, leakage, chamberDose, chamberRate, bias;
+    bool sensorReset = false;
+    // Measured-data packets sent during a fluoroscopic exposure.
+    std::uint32_t readings = 1;
+};
+
+// An exposure from command options such as kvp=80 dose=1.2 time=100; a value may be "OL"
+// (over range), "UL" (under range) or end in "*" (marked). What is not given takes the
+// value an X-ray unit gives in that mode, derived from what was given. variation (0 to 99)
+// shifts the defaults slightly, as successive real exposures differ.
+std::optional<Exposure> makeExposure(const std::map<std::string, std::string>& options,
+                                     DetectorMode mode, std::uint32_t variation,
+                                     std::string& error);
+
+// Payloads of the readings.
+Bytes measuredDataPayload(const Exposure& exposure);                        // reply 0x0D, 35 bytes
+Bytes masDataPayload(std::uint8_t status, const Exposure& exposure);        // reply 0x57, 20 bytes
+Bytes dosimeterDataPayload(std::uint8_t status, const Exposure& exposure);  // reply 0x56, 80 bytes
+
+// Waveform samples: kV and mA in tenths, one sample every 0.1 ms of the exposure.
+std::uint32_t waveformSamples(const Exposure& exposure);
+std::vector<std::int32_t> kvWaveform(const Exposure& exposure);
+std::vector<std::int32_t> maWaveform(const Exposure& exposure);
+
+}  // namespace halvex_sim

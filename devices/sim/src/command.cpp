@@ -1,0 +1,96 @@
+#include "halvex_sim/command.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace halvex_sim {
+
+namespace {
+constexpr std::size_t kMaxParts = 32;
+constexpr std::size_t kMaxWord = 64;
+}  // namespace
+
+std::optional<Command> parseCommand(std::string_view line, std::string& error) {
+    if (line.size() > kMaxCommandLength) {
+        error = "command longer than " + std::to_string(kMaxCommandLength) + " characters";
+        return std::nullopt;
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    for (char c : line) {
+        auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+            error = "command contains a control character";
+            return std::nullopt;
+        }
+    }
+    std::vector<std::string_view> parts;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
+            ++i;
+        }
+        std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+            ++i;
+        }
+        if (i > start) {
+            if (parts.size() == kMaxParts) {
+                error = "command has more than " + std::to_string(kMaxParts) + " parts";
+                return std::nullopt;
+            }
+            parts.push_back(line.substr(start, i - start));
+        }
+    }
+    if (parts.empty()) {
+        error = "empty command";
+        return std::nullopt;
+    }
+    Command command;
+    command.verb = std::string(parts.front());
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        auto part = parts[k];
+        if (part.size() > kMaxWord) {
+            error = "'" + std::string(part.substr(0, 16)) + "...' is too long";
+            return std::nullopt;
+        }
+        auto equals = part.find('=');
+        if (equals == std::string_view::npos) {
+            command.words.emplace_back(part);
+            continue;
+        }
+        auto key = part.substr(0, equals);
+        auto value = part.substr(equals + 1);
+        if (key.empty() || value.empty()) {
+            error = "'" + std::string(part) + "' needs a key and a value";
+            return std::nullopt;
+        }
+        if (!command.options.emplace(std::string(key), std::string(value)).second) {
+            error = "'" + std::string(key) + "' is given twice";
+            return std::nullopt;
+        }
+    }
+    return command;
+}
+
+std::optional<double> parseDecimal(std::string_view text) {
+    double value = 0;
+    auto [end, result] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (result != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::uint32_t> parseUnsigned(std::string_view text, std::uint32_t maximum) {
+    std::uint32_t value = 0;
+    auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result != std::errc() || end != text.data() + text.size() || value > maximum) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace halvex_sim

@@ -1,0 +1,82 @@
+// halvex-sim: the detector simulator program.
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <iostream>
+#include <string>
+
+#include "devices/unix_socket.h"
+#include "halvex_sim/command.h"
+#include "halvex_sim/options.h"
+#include "halvex_sim/simulator.h"
+
+int main(int argc, char** argv) {
+    using namespace halvex_sim;
+    std::string error;
+    auto options = parseProgramOptions(argc, argv, error);
+    if (!options) {
+        std::cerr << "halvex-sim: " << error << "\n";
+        return 2;
+    }
+    if (options->help) {
+        std::cout << helpText();
+        return 0;
+    }
+    if (options->quiet) {
+        options->simulator.log = [](const std::string&) {};
+    }
+    // Signals are taken by a descriptor, so every thread leaves them alone.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    devices::Fd signalFd(::signalfd(-1, &signals, SFD_CLOEXEC));
+    devices::Fd quitFd = devices::makeWakeFd();
+    int quitSignal = quitFd.get();
+    options->simulator.onQuit = [quitSignal] { devices::signalWakeFd(quitSignal); };
+
+    Simulator simulator(options->simulator);
+    if (!simulator.start(error)) {
+        std::cerr << "halvex-sim: " << error << "\n";
+        return 1;
+    }
+    if (!options->quiet) {
+        std::cerr << "halvex-sim: running; type help for the commands\n";
+    }
+    bool readStdin = options->readStdin;
+    std::string line;
+    while (true) {
+        pollfd entries[3] = {{signalFd.get(), POLLIN, 0},
+                             {quitFd.get(), POLLIN, 0},
+                             {readStdin ? STDIN_FILENO : -1, POLLIN, 0}};
+        if (::poll(entries, 3, -1) < 0) {
+            continue;
+        }
+        if (entries[0].revents != 0 || entries[1].revents != 0) {
+            break;
+        }
+        if (entries[2].revents != 0) {
+            char buffer[512];
+            ssize_t n = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+            if (n <= 0) {
+                readStdin = false;  // end of input: keep serving the other commands
+                continue;
+            }
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buffer[i] != '\n') {
+                    if (line.size() <= kMaxCommandLength) {
+                        line.push_back(buffer[i]);
+                    }
+                    continue;
+                }
+                std::cout << simulator.execute(line) << std::endl;
+                line.clear();
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,191 @@
+#include "halvex_sim/options.h"
+
+#include <set>
+#include <sstream>
+
+#include "devices/runtime_folder.h"
+#include "halvex_sim/command.h"
+
+namespace halvex_sim {
+
+namespace {
+
+struct OptionHelp {
+    const char* form;
+    const char* meaning;
+};
+
+const OptionHelp kOptions[] = {
+    {"--detector kind=K,serial=S,link=usb|xbee|stick[,variant=1][,type=1|2]",
+     "a detector to present (repeatable): kind 1 all-in-one detector, 2 mAs meter, 3 dosimeter, "
+     "4 all-in-one detector with mAs meter, 5 dosimeter with mAs meter; serial 1 to 16777215; "
+     "variant 1 uses the second family of device codes; type 1 presents a readout unit. "
+     "Default: kind=4,serial=100001,link=usb"},
+    {"--period MS",
+     "exposures every MS ms while measurements are enabled (default 5000; 0: only "
+     "scripted exposures)"},
+    {"--control PATH", "the control socket (default $XDG_RUNTIME_DIR/ovant/halvex-sim.sock)"},
+    {"--no-control", "no control socket"},
+    {"--no-stdin", "do not read commands from standard input"},
+    {"--quiet", "no messages on standard error"},
+    {"--help", "this text"},
+};
+
+}  // namespace
+
+std::optional<DetectorConfig> parseDetectorSpec(const std::string& spec, std::string& error) {
+    DetectorConfig config;
+    std::set<std::string> seen;
+    std::stringstream parts(spec);
+    std::string part;
+    while (std::getline(parts, part, ',')) {
+        auto equals = part.find('=');
+        if (equals == std::string::npos || equals == 0 || equals + 1 == part.size()) {
+            error = "detector option '" + part + "' is not key=value";
+            return std::nullopt;
+        }
+        auto key = part.substr(0, equals);
+        auto value = part.substr(equals + 1);
+        if (!seen.insert(key).second) {
+            error = "detector option '" + key + "' is given twice";
+            return std::nullopt;
+        }
+        if (key == "kind") {
+            auto kind = parseUnsigned(value, 5);
+            if (!kind || *kind == 0) {
+                error = "kind must be 1 to 5";
+                return std::nullopt;
+            }
+            config.kind = static_cast<std::uint8_t>(*kind);
+        } else if (key == "serial") {
+            auto serial = parseUnsigned(value, 0xFFFFFF);
+            if (!serial || *serial == 0) {
+                error = "serial must be 1 to 16777215";
+                return std::nullopt;
+            }
+            config.serial = *serial;
+        } else if (key == "link") {
+            if (value == "usb") {
+                config.link = Link::Usb;
+            } else if (value == "xbee") {
+                config.link = Link::XBee;
+            } else if (value == "stick") {
+                config.link = Link::Stick;
+            } else {
+                error = "link must be usb, xbee or stick";
+                return std::nullopt;
+            }
+        } else if (key == "variant") {
+            auto variant = parseUnsigned(value, 1);
+            if (!variant) {
+                error = "variant must be 0 or 1";
+                return std::nullopt;
+            }
+            config.variant = *variant == 1;
+        } else if (key == "type") {
+            auto type = parseUnsigned(value, 2);
+            if (!type || *type == 0) {
+                error = "type must be 1 or 2";
+                return std::nullopt;
+            }
+            config.deviceType = static_cast<std::uint8_t>(*type);
+        } else {
+            error = "unknown detector option '" + key + "'";
+            return std::nullopt;
+        }
+    }
+    if (seen.count("serial") == 0) {
+        config.serial = 0;  // numbered by the caller
+    }
+    return config;
+}
+
+std::optional<ProgramOptions> parseProgramOptions(int argc, const char* const* argv,
+                                                  std::string& error) {
+    ProgramOptions options;
+    options.simulator.controlSocket = devices::controlSocketPath();
+    auto value = [&](int& i) -> std::optional<std::string> {
+        if (i + 1 >= argc) {
+            error = std::string(argv[i]) + " needs a value";
+            return std::nullopt;
+        }
+        return std::string(argv[++i]);
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--detector") {
+            auto spec = value(i);
+            auto config = spec ? parseDetectorSpec(*spec, error) : std::nullopt;
+            if (!config) {
+                return std::nullopt;
+            }
+            options.simulator.detectors.push_back(*config);
+        } else if (arg == "--period") {
+            auto text = value(i);
+            auto ms = text ? parseUnsigned(*text, 3600000) : std::nullopt;
+            if (!ms) {
+                error = error.empty() ? "--period takes milliseconds (0 to 3600000)" : error;
+                return std::nullopt;
+            }
+            options.simulator.exposurePeriodMs = *ms;
+        } else if (arg == "--control") {
+            auto path = value(i);
+            if (!path) {
+                return std::nullopt;
+            }
+            options.simulator.controlSocket = *path;
+        } else if (arg == "--no-control") {
+            options.simulator.controlSocket.clear();
+        } else if (arg == "--no-stdin") {
+            options.readStdin = false;
+        } else if (arg == "--quiet") {
+            options.quiet = true;
+        } else {
+            error = "unknown option '" + arg + "' (try --help)";
+            return std::nullopt;
+        }
+    }
+    // Detectors without a serial are numbered after the default one; two detectors of one
+    // kind must differ, as their device names and radio addresses come from kind and serial.
+    std::set<std::pair<int, std::uint32_t>> used;
+    std::uint32_t next = 100001;
+    for (auto& detector : options.simulator.detectors) {
+        if (detector.serial == 0) {
+            while (used.count({detector.kind, next}) != 0) {
+                ++next;
+            }
+            detector.serial = next++;
+        }
+        if (!used.insert({detector.kind, detector.serial}).second) {
+            error = "two detectors of kind " + std::to_string(detector.kind) + " with serial " +
+                    std::to_string(detector.serial);
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+std::string helpText() {
+    std::ostringstream out;
+    out << "Usage: halvex-sim [options]\n"
+           "The detector simulator: presents Halvex detectors over the USB stand-in, the XBee\n"
+           "module or the radio stick, answers the library as the detectors do and sends\n"
+           "readings of exposures. With no options: one all-in-one detector with an mAs meter\n"
+           "over USB, an exposure every 5 s while measurements are enabled.\n"
+           "Commands come from standard input and the control socket, one per line.\n"
+           "\nOptions:\n";
+    for (const auto& option : kOptions) {
+        out << "  " << option.form << "\n      " << option.meaning << "\n";
+    }
+    out << "\nCommands:\n";
+    for (const auto& command : commandHelp()) {
+        out << "  " << command.usage << "\n      " << command.meaning << "\n";
+    }
+    out << "\nEnvironment: NRUSB_DIR (USB device folder), XDG_RUNTIME_DIR (runtime folder),\n"
+           "OVANT_REGISTRY (registry folder, where the XBee port is listed).\n";
+    return out.str();
+}
+
+}  // namespace halvex_sim

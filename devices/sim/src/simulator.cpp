@@ -1,0 +1,507 @@
+#include "halvex_sim/simulator.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <future>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "devices/runtime_folder.h"
+#include "halvex_sim/command.h"
+#include "halvex_sim/links.h"
+
+namespace halvex_sim {
+
+const std::vector<CommandHelp>& commandHelp() {
+    static const std::vector<CommandHelp> kCommands = {
+        {"help", "help", "lists the commands"},
+        {"list", "list", "lists the detectors: number, kind, serial, link, state"},
+        {"expose",
+         "expose [detector=N] [mode=radio|fluoro|mammo|dental] [kvp=] [kvpmax=] [ppv=] [dose=] "
+         "[rate=] [time=] [pulses=] [pulserate=] [width=] [hvl=] [ma=] [mas=] [temp=] "
+         "[pressure=] [adcf=] [leakage=] [bias=] [readings=N] [reset=1]",
+         "an exposure: status and readings as the detectors send them (kV in kV, dose in mGy, "
+         "rate in mGy/s, time in ms, HVL in mm Al, width in ms, temp in C, pressure in mmHg, "
+         "leakage in A, bias in V); a value may be OL, UL or end in *; what is not given is "
+         "what an X-ray unit gives"},
+        {"period", "period ms=N",
+         "exposures every N ms while measurements are enabled; 0 stops them"},
+        {"unplug", "unplug N", "detector N leaves its link (USB device removed, radio node gone)"},
+        {"plug", "plug N", "detector N comes back (replug)"},
+        {"status", "status code=N [detector=N]",
+         "an unsolicited status: 1 start, 3 end of a fluoroscopic exposure, 7 zero error"},
+        {"zeroing", "zeroing on|off [detector=N]", "the mAs meter reports zeroing (8) or idle (4)"},
+        {"key", "key N [detector=N]", "a key press, 1 to 6"},
+        {"battery", "battery [detector=N] [state=1|2|3] [percent=0-100] [charging=0|1]",
+         "the battery the detector reports"},
+        {"fault",
+         "fault silence|badcheck|badlength|split|merge|delay|disconnect|clear [detector=N] "
+         "[count=N] [ms=N]",
+         "misbehave: silence (answer nothing), badcheck (next packets with a wrong check "
+         "byte), badlength (wrong length byte), split (one byte per write or frame), merge "
+         "(count packets in one write), delay (next replies ms late), disconnect (drop the "
+         "link after the first block of the next transfer), clear"},
+        {"quit", "quit", "ends the simulator"},
+    };
+    return kCommands;
+}
+
+struct Simulator::Impl {
+    struct ControlClient {
+        devices::Fd fd;
+        std::string line;
+    };
+
+    SimulatorOptions options;
+    EventLoop loop;
+    std::thread thread;
+    std::vector<std::unique_ptr<Detector>> detectors;
+    std::vector<std::unique_ptr<UsbDevice>> usb;  // by detector; empty for radio ones
+    std::unique_ptr<XBeePort> xbeePort;
+    std::unique_ptr<StickServer> stick;
+    devices::Fd control;
+    std::vector<std::unique_ptr<ControlClient>> clients;
+    bool running = false;
+
+    void log(const std::string& message) const { options.log(message); }
+    bool setUp(std::string& error);
+    std::string dispatch(const std::string& line);
+    std::vector<Detector*> chosen(const Command& command, std::string& error);
+    void disconnect(Detector& detector);
+    void setPlugged(Detector& detector, bool plugged);
+    void acceptControl();
+    void readControl(ControlClient* client);
+    void dropControl(ControlClient* client);
+};
+
+Simulator::Simulator(SimulatorOptions options) : impl_(std::make_unique<Impl>()) {
+    if (options.detectors.empty()) {
+        options.detectors.push_back(DetectorConfig{});
+    }
+    if (!options.log) {
+        options.log = [](const std::string& message) {
+            std::cerr << "halvex-sim: " << message << std::endl;
+        };
+    }
+    impl_->options = std::move(options);
+}
+
+Simulator::~Simulator() {
+    if (impl_->running) {
+        impl_->loop.stop();
+        impl_->thread.join();
+    }
+    if (impl_->control.valid()) {
+        ::unlink(impl_->options.controlSocket.c_str());
+    }
+    impl_->usb.clear();
+    impl_->xbeePort.reset();
+    impl_->stick.reset();
+    impl_->detectors.clear();
+}
+
+bool Simulator::start(std::string& error) {
+    if (impl_->running) {
+        return true;
+    }
+    if (!impl_->setUp(error)) {
+        return false;
+    }
+    impl_->running = true;
+    impl_->thread = std::thread([this] { impl_->loop.run(); });
+    return true;
+}
+
+bool Simulator::Impl::setUp(std::string& error) {
+    auto folder = devices::usbDeviceFolder();
+    if (!devices::ensurePrivateFolder(folder)) {
+        error = "cannot use the USB device folder " + folder.string() +
+                " (it must be the user's own and writable by nobody else)";
+        return false;
+    }
+    int number = 0;
+    for (const auto& config : options.detectors) {
+        ++number;
+        Detector::Hooks hooks{options.log, [this, number] { disconnect(*detectors[number - 1]); }};
+        detectors.push_back(std::make_unique<Detector>(number, config, loop, hooks));
+        detectors.back()->setExposurePeriod(options.exposurePeriodMs);
+    }
+    for (auto& detector : detectors) {
+        const auto& config = detector->config();
+        if (config.link != Link::Usb) {
+            usb.push_back(nullptr);
+            continue;
+        }
+        auto path = folder /
+                    ("halvex-" + std::to_string(config.kind) + "-" + std::to_string(config.serial));
+        if (devices::connectUnix(path).valid()) {
+            error = "USB device " + path.string() + " is already plugged by another simulator";
+            return false;
+        }
+        usb.push_back(std::make_unique<UsbDevice>(loop, *detector, path, options.log));
+        if (!usb.back()->plug(error)) {
+            return false;
+        }
+    }
+    for (auto& detector : detectors) {
+        if (detector->config().link == Link::XBee) {
+            if (!xbeePort) {
+                xbeePort = std::make_unique<XBeePort>(loop, options.log);
+                if (!xbeePort->open(error)) {
+                    return false;
+                }
+            }
+            xbeePort->addDetector(*detector);
+        } else if (detector->config().link == Link::Stick) {
+            if (!stick) {
+                auto path = devices::stickSocketPath();
+                if (!devices::ensurePrivateFolder(path.parent_path()) ||
+                    devices::connectUnix(path).valid()) {
+                    error = "the radio stick " + path.string() + " is already served";
+                    return false;
+                }
+                stick = std::make_unique<StickServer>(loop, path, options.log);
+                if (!stick->open(error)) {
+                    return false;
+                }
+            }
+            stick->addDetector(*detector);
+        }
+    }
+    if (!options.controlSocket.empty()) {
+        const auto& path = options.controlSocket;
+        if (!devices::ensurePrivateFolder(path.parent_path())) {
+            error = "cannot make the folder of " + path.string();
+            return false;
+        }
+        if (devices::connectUnix(path).valid()) {
+            error = "another simulator listens on " + path.string();
+            return false;
+        }
+        control = devices::listenUnix(path, error);
+        if (!control.valid()) {
+            return false;
+        }
+        loop.watch(control.get(), POLLIN, [this](short) { acceptControl(); });
+    }
+    return true;
+}
+
+std::string Simulator::execute(const std::string& line) {
+    if (!impl_->running) {
+        return impl_->dispatch(line);
+    }
+    if (impl_->thread.get_id() == std::this_thread::get_id()) {
+        return impl_->dispatch(line);
+    }
+    auto answer = std::make_shared<std::promise<std::string>>();
+    auto future = answer->get_future();
+    impl_->loop.post([this, line, answer] { answer->set_value(impl_->dispatch(line)); });
+    return future.get();
+}
+
+void Simulator::Impl::disconnect(Detector& detector) {
+    // The detector asks from inside its own handling of a packet: leave the link after it.
+    loop.after(0, [this, &detector] { setPlugged(detector, false); });
+}
+
+void Simulator::Impl::setPlugged(Detector& detector, bool plugged) {
+    std::string error;
+    if (auto& device = usb[static_cast<std::size_t>(detector.number() - 1)]) {
+        if (plugged) {
+            if (!device->plug(error)) {
+                log(error);
+            }
+        } else {
+            device->unplug();
+        }
+    } else if (detector.config().link == Link::XBee) {
+        xbeePort->setPresent(detector, plugged);
+    } else {
+        stick->setPresent(detector, plugged);
+    }
+}
+
+std::vector<Detector*> Simulator::Impl::chosen(const Command& command, std::string& error) {
+    std::vector<Detector*> result;
+    auto it = command.options.find("detector");
+    if (it == command.options.end()) {
+        for (auto& detector : detectors) {
+            result.push_back(detector.get());
+        }
+        return result;
+    }
+    auto number = parseUnsigned(it->second, static_cast<std::uint32_t>(detectors.size()));
+    if (!number || *number == 0) {
+        error = "detector must be 1 to " + std::to_string(detectors.size());
+        return result;
+    }
+    result.push_back(detectors[*number - 1].get());
+    return result;
+}
+
+namespace {
+
+std::optional<std::uint32_t> numberOption(const Command& command, const std::string& key,
+                                          std::uint32_t maximum, std::uint32_t fallback,
+                                          std::string& error) {
+    auto it = command.options.find(key);
+    if (it == command.options.end()) {
+        return fallback;
+    }
+    auto value = parseUnsigned(it->second, maximum);
+    if (!value) {
+        error = key + " must be a whole number up to " + std::to_string(maximum);
+    }
+    return value;
+}
+
+// Options a command does not know are refused, so a typo does not pass silently.
+bool onlyOptions(const Command& command, std::initializer_list<const char*> known,
+                 std::string& error) {
+    for (const auto& option : command.options) {
+        const std::string& key = option.first;
+        if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; })) {
+            error = command.verb + " takes no option '" + key + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string Simulator::Impl::dispatch(const std::string& line) {
+    std::string error;
+    auto parsed = parseCommand(line, error);
+    auto refuse = [this](const std::string& message) {
+        log("command refused: " + message);
+        return "error: " + message;
+    };
+    if (!parsed) {
+        return refuse(error);
+    }
+    const Command& command = *parsed;
+    const std::string& verb = command.verb;
+    if (verb == "help") {
+        std::ostringstream out;
+        for (const auto& entry : commandHelp()) {
+            out << entry.usage << "\n    " << entry.meaning << "\n";
+        }
+        return out.str() + "ok";
+    }
+    if (verb == "list") {
+        std::ostringstream out;
+        for (std::size_t i = 0; i < detectors.size(); ++i) {
+            bool plugged = usb[i] ? usb[i]->plugged() : true;
+            out << detectors[i]->describe() << (usb[i] && !plugged ? " unplugged" : "") << "\n";
+        }
+        return out.str() + "ok";
+    }
+    if (verb == "quit") {
+        if (options.onQuit) {
+            options.onQuit();
+        }
+        return "ok";
+    }
+    if (verb == "unplug" || verb == "plug") {
+        if (command.words.size() != 1 || !command.options.empty()) {
+            return refuse(verb + " takes one detector number");
+        }
+        auto number = parseUnsigned(command.words[0], static_cast<std::uint32_t>(detectors.size()));
+        if (!number || *number == 0) {
+            return refuse("detector must be 1 to " + std::to_string(detectors.size()));
+        }
+        setPlugged(*detectors[*number - 1], verb == "plug");
+        return "ok";
+    }
+    if (verb == "period") {
+        if (!onlyOptions(command, {"ms"}, error)) {
+            return refuse(error);
+        }
+        auto ms = numberOption(command, "ms", 3600000, 0, error);
+        if (!ms || command.options.count("ms") == 0) {
+            return refuse(error.empty() ? "period takes ms=N" : error);
+        }
+        options.exposurePeriodMs = *ms;
+        for (auto& detector : detectors) {
+            detector->setExposurePeriod(*ms);
+        }
+        return "ok";
+    }
+    auto targets = chosen(command, error);
+    if (targets.empty()) {
+        return refuse(error);
+    }
+    if (verb == "expose") {
+        int sent = 0;
+        for (auto* detector : targets) {
+            auto exposure = makeExposure(command.options, detector->mode(), 50, error);
+            if (!exposure) {
+                return refuse(error);
+            }
+            sent += detector->expose(*exposure) ? 1 : 0;
+        }
+        if (sent == 0) {
+            return refuse("no detector is connected");
+        }
+        return "ok";
+    }
+    if (verb == "status") {
+        if (!onlyOptions(command, {"code", "detector"}, error)) {
+            return refuse(error);
+        }
+        auto code = numberOption(command, "code", 7, 0, error);
+        if (!code || *code == 0) {
+            return refuse(error.empty() ? "status takes code=1 to 7" : error);
+        }
+        for (auto* detector : targets) {
+            detector->sendStatus(static_cast<std::uint8_t>(*code));
+        }
+        return "ok";
+    }
+    if (verb == "zeroing") {
+        if (command.words.size() != 1 || (command.words[0] != "on" && command.words[0] != "off") ||
+            !onlyOptions(command, {"detector"}, error)) {
+            return refuse(error.empty() ? "zeroing takes on or off" : error);
+        }
+        for (auto* detector : targets) {
+            if (detector->hasMasPart()) {
+                detector->sendMasStatus(command.words[0] == "on" ? 8 : 4);
+            }
+        }
+        return "ok";
+    }
+    if (verb == "key") {
+        auto key = command.words.size() == 1 ? parseUnsigned(command.words[0], 6) : std::nullopt;
+        if (!key || *key == 0 || !onlyOptions(command, {"detector"}, error)) {
+            return refuse(error.empty() ? "key takes a key number 1 to 6" : error);
+        }
+        for (auto* detector : targets) {
+            detector->sendKey(static_cast<std::uint8_t>(*key));
+        }
+        return "ok";
+    }
+    if (verb == "battery") {
+        if (!onlyOptions(command, {"detector", "state", "percent", "charging"}, error)) {
+            return refuse(error);
+        }
+        auto state = numberOption(command, "state", 3, 1, error);
+        auto percent = numberOption(command, "percent", 100, 85, error);
+        auto charging = numberOption(command, "charging", 1, 0, error);
+        if (!state || !percent || !charging || *state == 0) {
+            return refuse(error.empty() ? "state must be 1 to 3" : error);
+        }
+        for (auto* detector : targets) {
+            detector->setBattery(static_cast<std::uint8_t>(*state),
+                                 static_cast<std::uint8_t>(*percent),
+                                 static_cast<std::uint8_t>(*charging));
+        }
+        return "ok";
+    }
+    if (verb == "fault") {
+        static const std::map<std::string, FaultKind> kKinds = {
+            {"silence", FaultKind::Silence},       {"badcheck", FaultKind::BadCheck},
+            {"badlength", FaultKind::BadLength},   {"split", FaultKind::Split},
+            {"merge", FaultKind::Merge},           {"delay", FaultKind::Delay},
+            {"disconnect", FaultKind::Disconnect}, {"clear", FaultKind::Clear}};
+        auto kind = command.words.size() == 1 ? kKinds.find(command.words[0]) : kKinds.end();
+        if (kind == kKinds.end()) {
+            return refuse(
+                "fault takes one of silence, badcheck, badlength, split, merge, delay, "
+                "disconnect, clear");
+        }
+        if (!onlyOptions(command, {"detector", "count", "ms"}, error)) {
+            return refuse(error);
+        }
+        auto count = numberOption(command, "count", 1000, 1, error);
+        auto ms = numberOption(command, "ms", 60000, 800, error);
+        if (!count || !ms || *count == 0) {
+            return refuse(error.empty() ? "count must be at least 1" : error);
+        }
+        for (auto* detector : targets) {
+            detector->applyFault(FaultRequest{kind->second, *count, *ms});
+        }
+        return "ok";
+    }
+    return refuse("unknown command '" + verb + "' (try help)");
+}
+
+void Simulator::Impl::acceptControl() {
+    auto fd = devices::acceptUnix(control.get());
+    if (!fd.valid()) {
+        return;
+    }
+    auto client = std::make_unique<ControlClient>();
+    client->fd = std::move(fd);
+    auto* raw = client.get();
+    clients.push_back(std::move(client));
+    loop.watch(raw->fd.get(), POLLIN, [this, raw](short) { readControl(raw); });
+}
+
+void Simulator::Impl::readControl(ControlClient* client) {
+    char buffer[1024];
+    ssize_t n = ::recv(client->fd.get(), buffer, sizeof(buffer), MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        dropControl(client);
+        return;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+        if (buffer[i] != '\n') {
+            if (client->line.size() <= kMaxCommandLength) {
+                client->line.push_back(buffer[i]);
+            }
+            continue;
+        }
+        std::string answer = dispatch(client->line) + "\n";
+        client->line.clear();
+        if (!devices::writeAll(
+                client->fd.get(),
+                std::span(reinterpret_cast<const std::uint8_t*>(answer.data()), answer.size()))) {
+            dropControl(client);
+            return;
+        }
+    }
+}
+
+void Simulator::Impl::dropControl(ControlClient* client) {
+    loop.unwatch(client->fd.get());
+    std::erase_if(clients, [client](const auto& c) { return c.get() == client; });
+}
+
+std::filesystem::path Simulator::usbDevicePath(int number) const {
+    if (number < 1 || static_cast<std::size_t>(number) > impl_->usb.size() ||
+        !impl_->usb[static_cast<std::size_t>(number - 1)]) {
+        return {};
+    }
+    return impl_->usb[static_cast<std::size_t>(number - 1)]->path();
+}
+
+std::uint64_t Simulator::radioAddress(int number) const {
+    if (number < 1 || static_cast<std::size_t>(number) > impl_->detectors.size()) {
+        return 0;
+    }
+    return impl_->detectors[static_cast<std::size_t>(number - 1)]->radioAddress();
+}
+
+std::string Simulator::xbeeDevicePath() const {
+    return impl_->xbeePort ? impl_->xbeePort->devicePath() : std::string();
+}
+
+std::string Simulator::xbeeRegistryValueName() const {
+    return impl_->xbeePort ? impl_->xbeePort->registryValueName() : std::string();
+}
+
+std::uint64_t Simulator::stickAddress() const {
+    return impl_->stick ? impl_->stick->address() : 0;
+}
+
+std::filesystem::path Simulator::controlSocket() const {
+    return impl_->options.controlSocket;
+}
+
+}  // namespace halvex_sim

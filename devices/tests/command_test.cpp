@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "halvex_sim/command.h"
+#include "halvex_sim/exposure.h"
+#include "halvex_sim/options.h"
+
+namespace {
+
+using namespace halvex_sim;
+
+TEST(ControlCommand, SplitsVerbWordsAndOptions) {
+    std::string error;
+    auto command = parseCommand("  expose kvp=80\tdose=1.2 time=100 now\r\n", error);
+    ASSERT_TRUE(command) << error;
+    EXPECT_EQ(command->verb, "expose");
+    EXPECT_EQ(command->words, std::vector<std::string>{"now"});
+    EXPECT_EQ(command->options.at("kvp"), "80");
+    EXPECT_EQ(command->options.at("dose"), "1.2");
+    EXPECT_EQ(command->options.size(), 3u);
+}
+
+TEST(ControlCommand, RefusesMalformedLinesWithAReason) {
+    struct Case {
+        std::string line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"", "empty"},
+        {"   ", "empty"},
+        {"expose =80", "key and a value"},
+        {"expose kvp=", "key and a value"},
+        {"expose kvp=80 kvp=90", "twice"},
+        {std::string("unplug\x01 1"), "control character"},
+        {std::string(2000, 'a'), "longer than"},
+        {"fault " + std::string(100, 'x'), "too long"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parseCommand(c.line, error)) << c.line;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.line << " -> " << error;
+    }
+}
+
+TEST(ControlCommand, ReadsNumbersWhateverTheLocale) {
+    EXPECT_EQ(parseDecimal("1.25"), 1.25);
+    EXPECT_FALSE(parseDecimal("1,25"));
+    EXPECT_FALSE(parseDecimal("nan"));
+    EXPECT_EQ(parseUnsigned("42", 42), 42u);
+    EXPECT_FALSE(parseUnsigned("43", 42));
+    EXPECT_FALSE(parseUnsigned("-1", 42));
+}
+
+TEST(ExposureOptions, MarksAndDefaultsReachTheWire) {
+    std::string error;
+    auto exposure = makeExposure({{"kvp", "OL"}, {"dose", "1.2*"}, {"time", "100"}},
+                                 DetectorMode::Radio, 50, error);
+    ASSERT_TRUE(exposure) << error;
+    auto payload = measuredDataPayload(*exposure);
+    ASSERT_EQ(payload.size(), 35u);
+    EXPECT_EQ(payload[2], 3) << "kVp average marked over range";
+    EXPECT_EQ(payload[13], 2) << "dose marked";
+    EXPECT_EQ((payload[9] << 24) | (payload[10] << 16) | (payload[11] << 8) | payload[12], 1200)
+        << "dose in thousandths of a mGy";
+    EXPECT_EQ((payload[19] << 16) | (payload[20] << 8) | payload[21], 1000) << "time in tenths";
+    EXPECT_EQ(masDataPayload(1, *exposure).size(), 20u);
+    EXPECT_EQ(dosimeterDataPayload(2, *exposure).size(), 80u);
+
+    EXPECT_FALSE(makeExposure({{"kv", "80"}}, DetectorMode::Radio, 0, error));
+    EXPECT_NE(error.find("unknown"), std::string::npos);
+    EXPECT_FALSE(makeExposure({{"kvp", "eighty"}}, DetectorMode::Radio, 0, error));
+    EXPECT_FALSE(makeExposure({{"mode", "ct"}}, DetectorMode::Radio, 0, error));
+}
+
+TEST(ProgramOptions, DetectorsAndTheirChecks) {
+    std::string error;
+    const char* args[] = {"halvex-sim",
+                          "--detector",
+                          "kind=3,link=xbee",
+                          "--detector",
+                          "kind=2,serial=7,link=stick,variant=1",
+                          "--period",
+                          "0"};
+    auto options = parseProgramOptions(7, args, error);
+    ASSERT_TRUE(options) << error;
+    ASSERT_EQ(options->simulator.detectors.size(), 2u);
+    EXPECT_EQ(options->simulator.detectors[0].serial, 100001u);
+    EXPECT_EQ(options->simulator.detectors[0].link, Link::XBee);
+    EXPECT_TRUE(options->simulator.detectors[1].variant);
+    EXPECT_EQ(options->simulator.exposurePeriodMs, 0u);
+
+    const std::vector<std::vector<const char*>> bad = {
+        {"halvex-sim", "--detector", "kind=6"},
+        {"halvex-sim", "--detector", "kind=1,serial=16777216"},
+        {"halvex-sim", "--detector", "kind=1,link=wifi"},
+        {"halvex-sim", "--detector", "kind=1,kind=2"},
+        {"halvex-sim", "--detector", "kind=1,serial=5", "--detector", "kind=1,serial=5"},
+        {"halvex-sim", "--period"},
+        {"halvex-sim", "--bogus"},
+    };
+    for (const auto& argv : bad) {
+        EXPECT_FALSE(parseProgramOptions(static_cast<int>(argv.size()), argv.data(), error))
+            << argv.back();
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+}  // namespace

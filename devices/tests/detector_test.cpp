@@ -1,0 +1,186 @@
+#include "sim_fixture.h"
+
+namespace devices_test {
+namespace {
+
+// One all-in-one detector with an mAs meter, serial 123456, on USB.
+class DetectorOverUsb : public SimFixture {
+  protected:
+    void SetUp() override { open({4, 123456, halvex_sim::Link::Usb}); }
+    void open(halvex_sim::DetectorConfig config) {
+        startSimulator({config});
+        device_ = std::make_unique<UsbDevice>(simulator_->usbDevicePath(1));
+        ASSERT_TRUE(device_->open());
+    }
+    Bytes ask(std::uint8_t command, const Bytes& payload = {}) {
+        device_->write(request(command, payload));
+        return device_->nextPacket();
+    }
+    // Takes the next packet, checks its command and acknowledges it as the library does.
+    Bytes takeAndAcknowledge(std::uint8_t command) {
+        auto packet = device_->nextPacket();
+        EXPECT_GE(packet.size(), 4u);
+        if (packet.size() >= 4) {
+            EXPECT_EQ(packet[2], command) << hex(packet);
+            device_->acknowledge(command);
+        }
+        return packet;
+    }
+    static Bytes payloadOf(const Bytes& packet) {
+        return packet.size() < 4 ? Bytes{} : Bytes(packet.begin() + 3, packet.end() - 1);
+    }
+    std::unique_ptr<UsbDevice> device_;
+};
+
+TEST_F(DetectorOverUsb, AnswersQueriesByteForByte) {
+    struct Case {
+        std::uint8_t command;
+        Bytes payload;
+        Bytes reply;
+    };
+    const Case cases[] = {
+        {0x0C, {}, {0x55, 0x04, 0x0C, 0x00, 0x02, 0x00, 0x0A}},  // status: idle
+        {0x05, {}, {0x55, 0x02, 0x05, 0x05, 0x02}},              // device code 5
+        {0x12, {}, request(0x12, {0x02})},                       // a detector
+        {0x06, {}, {0x55, 0x04, 0x06, 0x01, 0xE2, 0x40, 0xA1}},  // serial 123456
+        {0x07, {}, {0x55, 0x08, 0x07, 0x02, 0x01, 0x00, 0x03, 0x0C, 0x00, 0x07, 0x04}},
+        {0x0B, {}, request(0x0B, {0x01, 85, 0x00, 0x00})},
+        {0x09, {}, request(0x09, {1, 1, 1})},
+        {0x1A, {}, request(0x1A, {0x01, 0xE2, 0x40, 0x05, 1, 1, 1, 1, 1, 1, 2, 1, 0, 3, 12, 0, 7})},
+        {0x1D, {}, request(0x1D, {1, 4, 2})},
+        {0x01, {0x03}, request(0x1B, {0x01})},  // settings are acknowledged
+        {0x18, {0x02}, request(0x1B, {0x18})},
+        {0x04, {}, request(0x1B, {0x04})},
+        {0x5C, {}, request(0x5C, {0x01})},
+        {0x5D, {}, request(0x5D, {20, 3, 26})},
+        {0x69, {}, request(0x69, {0x28})},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hex(ask(c.command, c.payload)), hex(c.reply)) << "request " << int(c.command);
+    }
+    auto calibration = ask(0x08);
+    ASSERT_EQ(calibration.size(), 3u + 4 + 7 * 17 + 1);
+    EXPECT_EQ(Bytes(calibration.begin() + 3, calibration.begin() + 7), (Bytes{15, 3, 26, 7}));
+    EXPECT_EQ(ask(0x38).size(), 10u);
+    EXPECT_EQ(payloadOf(ask(0x0D)).size(), 35u);
+    EXPECT_EQ(payloadOf(ask(0x57)).size(), 20u);
+}
+
+TEST_F(DetectorOverUsb, DropsMalformedRequestsAndAnswersTheNext) {
+    auto wrongCheck = request(0x0C);
+    wrongCheck.back() ^= 0x40;
+    device_->write(wrongCheck);
+    device_->write(request(0x0C, {0x01}));  // the status request takes no payload
+    device_->write(Bytes{0x55, 0x00});      // no command at all
+    device_->write(request(0x77));          // no such request
+    EXPECT_EQ(ask(0x12), request(0x12, {0x02}));
+    EXPECT_TRUE(waitForMessage("wrong check byte dropped"));
+    EXPECT_TRUE(waitForMessage("request 0x0C with 1 payload bytes dropped"));
+    EXPECT_TRUE(waitForMessage("length 0 dropped"));
+    EXPECT_TRUE(waitForMessage("unknown request 0x77 ignored"));
+}
+
+TEST_F(DetectorOverUsb, SendsTheKvWaveformInAcknowledgedBlocks) {
+    ASSERT_EQ(run("expose kvp=80 time=10"), "ok");  // 100 samples
+    for (int i = 0; i < 4; ++i) {
+        device_->nextPacket();  // the exposure's readings
+    }
+    // option 0, first 0, step 1, count 100
+    device_->write(request(0x13, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 100}));
+    EXPECT_EQ(device_->nextPacket(), request(0x1B, {0x13}));
+    EXPECT_EQ(payloadOf(takeAndAcknowledge(0x0F)), (Bytes{0, 0, 0, 100}));
+    std::vector<std::int32_t> samples;
+    for (std::uint8_t block = 0; block < 2; ++block) {
+        auto packet = payloadOf(takeAndAcknowledge(0x23));
+        ASSERT_FALSE(packet.empty());
+        EXPECT_EQ(packet[0], block);
+        ASSERT_EQ((packet.size() - 1) % 4, 0u);
+        for (std::size_t i = 1; i + 3 < packet.size(); i += 4) {
+            samples.push_back(static_cast<std::int32_t>(packet[i] << 24 | packet[i + 1] << 16 |
+                                                        packet[i + 2] << 8 | packet[i + 3]));
+        }
+    }
+    takeAndAcknowledge(0x24);
+    ASSERT_EQ(samples.size(), 100u);
+    EXPECT_EQ(samples.front(), 0) << "the rise starts at 0";
+    EXPECT_NEAR(samples[50], 800, 16) << "the plateau at 80 kV in tenths";
+}
+
+TEST_F(DetectorOverUsb, RepeatsABlockUntilItIsAcknowledged) {
+    ASSERT_EQ(run("expose time=10"), "ok");
+    for (int i = 0; i < 4; ++i) {
+        device_->nextPacket();
+    }
+    device_->write(request(0x60, {0, 0, 0, 0, 0, 1, 0, 0, 0, 10}));  // mA waveform, 10 samples
+    EXPECT_EQ(device_->nextPacket(), request(0x1B, {0x60}));
+    takeAndAcknowledge(0x61);
+    auto first = device_->nextPacket();
+    auto again = device_->nextPacket();  // not acknowledged: sent again
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(first[2], 0x62);
+    device_->acknowledge(0x62);
+    takeAndAcknowledge(0x63);
+}
+
+TEST_F(DetectorOverUsb, EchoesAByteArrayExchange) {
+    EXPECT_EQ(ask(0x39, {0x00, 0x05}), request(0x1B, {0x39}));
+    EXPECT_EQ(ask(0x3A, {0x00, 1, 2, 3, 4, 5}), request(0x1B, {0x3A}));
+    EXPECT_EQ(ask(0x3B), request(0x1B, {0x3B}));
+    EXPECT_EQ(payloadOf(takeAndAcknowledge(0x3C)), (Bytes{0, 5}));
+    EXPECT_EQ(payloadOf(takeAndAcknowledge(0x3D)), (Bytes{0, 1, 2, 3, 4, 5}));
+    takeAndAcknowledge(0x3E);
+}
+
+TEST_F(DetectorOverUsb, TakesFirmwareAndTargetFilterUploads) {
+    Bytes header{1, 0, 0, 0, 0, 100};
+    header.resize(22, 0xAB);
+    EXPECT_EQ(ask(0x17, header), request(0x1B, {0x17}));
+    takeAndAcknowledge(0x26);  // ready
+    EXPECT_EQ(ask(0x1F), request(0x1B, {0x1F}));
+    Bytes block{0};
+    block.resize(101, 0x5A);
+    EXPECT_EQ(ask(0x20, block), request(0x1B, {0x20}));
+    EXPECT_EQ(ask(0x21, {1}), request(0x1B, {0x21}));
+    EXPECT_EQ(payloadOf(takeAndAcknowledge(0x25)), Bytes{1}) << "success";
+
+    Bytes upload(15, 'T');
+    upload.insert(upload.end(), {7, 0, 0, 0, 50, 0, 0, 0, 1});
+    EXPECT_EQ(ask(0x29, upload), request(0x1B, {0x29}));
+    takeAndAcknowledge(0x30);
+    EXPECT_EQ(ask(0x2A), request(0x1B, {0x2A}));
+    Bytes data{0};
+    data.resize(41, 0x11);  // 40 of the 50 bytes
+    EXPECT_EQ(ask(0x2B, data), request(0x1B, {0x2B}));
+    EXPECT_EQ(ask(0x2C, {1}), request(0x1B, {0x2C}));
+    EXPECT_EQ(payloadOf(takeAndAcknowledge(0x31)), Bytes{2}) << "short table refused";
+}
+
+class DosimeterOverUsb : public DetectorOverUsb {
+  protected:
+    void SetUp() override { open({3, 42, halvex_sim::Link::Usb}); }
+};
+
+TEST_F(DosimeterOverUsb, SendsItsChamberFileInBlocks) {
+    device_->write(request(0x44));
+    auto start = payloadOf(takeAndAcknowledge(0x44));
+    ASSERT_EQ(start.size(), 2u);
+    std::size_t length = start[0] << 8 | start[1];
+    std::string file;
+    for (std::uint8_t block = 0; file.size() < length; ++block) {
+        auto packet = payloadOf(takeAndAcknowledge(0x59));
+        ASSERT_FALSE(packet.empty());
+        EXPECT_EQ(packet[0], block);
+        file.append(packet.begin() + 1, packet.end());
+    }
+    takeAndAcknowledge(0x5A);
+    EXPECT_EQ(file.size(), length);
+    EXPECT_EQ(file.substr(0, 6), "2\rRC6\t");
+    EXPECT_EQ(ask(0x43), request(0x43, {2}));
+    EXPECT_EQ(ask(0x50, Bytes(15, 'C')), request(0x50, {0x00, 0x03}));
+    EXPECT_EQ(ask(0x43), request(0x43, {3}));
+    EXPECT_EQ(ask(0x3F, {0x05}), request(0x3F));
+    EXPECT_EQ(ask(0x40), request(0x40, {0x05}));
+}
+
+}  // namespace
+}  // namespace devices_test

@@ -1,0 +1,87 @@
+#include "sim_fixture.h"
+
+namespace devices_test {
+namespace {
+
+class ExposureOverUsb : public SimFixture {
+  protected:
+    std::unique_ptr<UsbDevice> connect(halvex_sim::DetectorConfig config,
+                                       std::uint32_t periodMs = 0) {
+        startSimulator({config}, periodMs);
+        auto device = std::make_unique<UsbDevice>(simulator_->usbDevicePath(1));
+        EXPECT_TRUE(device->open());
+        return device;
+    }
+    // Command and, for status and readings, the status byte of each packet.
+    static std::string describe(const Bytes& packet) {
+        if (packet.size() < 5) {
+            return hex(packet);
+        }
+        std::string text = hex(Bytes{packet[2]});
+        if (packet[2] == 0x0C) {
+            text += "/" + std::to_string(packet[4]);
+        } else if (packet[2] == 0x56 || packet[2] == 0x57) {
+            text += "/" + std::to_string(packet[3]);
+        }
+        return text;
+    }
+};
+
+TEST_F(ExposureOverUsb, ScriptedExposureSendsStatusAndReadingsInOrder) {
+    struct Case {
+        std::uint8_t kind;
+        std::string command;
+        std::vector<std::string> packets;
+    };
+    const Case cases[] = {
+        {4, "expose kvp=80 dose=1.2 time=100", {"0C/1", "0D", "57/1", "57/3"}},
+        {1,
+         "expose mode=fluoro kvp=70 rate=0.3 time=2000 readings=2",
+         {"0C/1", "0D", "0D", "0C/3"}},
+        {3, "expose dose=0.5", {"56/2", "56/3", "56/4"}},
+        {5, "expose", {"56/2", "56/3", "56/4", "57/1", "57/3"}},
+        {2, "expose mas=20", {"57/1", "57/3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command + " on kind " + std::to_string(c.kind));
+        PrivateRuntime runtime;  // a fresh device folder for each kind
+        auto device = connect({c.kind, 1000u + c.kind, halvex_sim::Link::Usb});
+        ASSERT_EQ(run(c.command), "ok");
+        std::vector<std::string> seen;
+        for (std::size_t i = 0; i < c.packets.size(); ++i) {
+            seen.push_back(describe(device->nextPacket()));
+        }
+        EXPECT_EQ(seen, c.packets);
+        device.reset();
+        simulator_.reset();
+    }
+}
+
+TEST_F(ExposureOverUsb, ReadingsCarryTheScriptedValues) {
+    auto device = connect({1, 77, halvex_sim::Link::Usb});
+    ASSERT_EQ(run("expose kvp=80.5 dose=1.2 time=100 hvl=2.8 kvpmax=UL"), "ok");
+    device->nextPacket();
+    auto data = device->nextPacket();
+    ASSERT_EQ(data.size(), 39u);
+    const std::uint8_t* p = data.data() + 2;  // p[1] is the first payload byte
+    EXPECT_EQ(p[1] << 8 | p[2], 805);
+    EXPECT_EQ(p[3], 1);
+    EXPECT_EQ(p[6], 5) << "kVp maximum under range";
+    EXPECT_EQ(p[10] << 24 | p[11] << 16 | p[12] << 8 | p[13], 1200);
+    EXPECT_EQ(p[20] << 16 | p[21] << 8 | p[22], 1000);
+    EXPECT_EQ(p[34], 28);
+}
+
+TEST_F(ExposureOverUsb, PeriodicExposuresOnlyWhileMeasurementsAreEnabled) {
+    auto device = connect({1, 78, halvex_sim::Link::Usb}, 20);
+    device->write(request(0x04));
+    EXPECT_EQ(device->nextPacket(), request(0x1B, {0x04}));
+    EXPECT_EQ(describe(device->nextPacket()), "0C/1");
+    EXPECT_EQ(describe(device->nextPacket()), "0D");
+    EXPECT_EQ(run("expose detector=2"), "error: detector must be 1 to 1");
+    EXPECT_EQ(run("expose kvp=abc"),
+              "error: kvp=abc is not a value (a number, OL, UL or a number with *)");
+}
+
+}  // namespace
+}  // namespace devices_test

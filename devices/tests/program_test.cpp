@@ -1,0 +1,101 @@
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "sim_fixture.h"
+
+namespace devices_test {
+namespace {
+
+std::string runProgram(const std::string& arguments) {
+    std::string command = std::string(OVANT_DEVICES_BIN_DIR) + "/halvex-sim " + arguments + " 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    char buffer[512];
+    while (pipe != nullptr && std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
+        output += buffer;
+    }
+    if (pipe != nullptr) {
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+TEST(Program, HelpDocumentsEveryOptionAndCommand) {
+    auto help = runProgram("--help");
+    for (const char* option :
+         {"--detector", "kind=", "serial=", "link=usb|xbee|stick", "variant=", "type=", "--period",
+          "--control", "--no-control", "--no-stdin", "--quiet", "--help"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+    for (const auto& command : halvex_sim::commandHelp()) {
+        EXPECT_NE(help.find(std::string("  ") + command.usage), std::string::npos) << command.name;
+    }
+    for (const char* fault :
+         {"silence", "badcheck", "badlength", "split", "merge", "delay", "disconnect", "clear"}) {
+        EXPECT_NE(help.find(fault), std::string::npos) << fault;
+    }
+}
+
+TEST(Program, RefusesABadCommandLine) {
+    EXPECT_NE(runProgram("--detector kind=9").find("kind must be 1 to 5"), std::string::npos);
+}
+
+TEST(Program, DefaultDetectorTakesCommandsFromStandardInput) {
+    PrivateRuntime runtime;
+    auto input = runtime.folder() / "commands";
+    std::FILE* file = std::fopen(input.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("list\nbogus\nquit\n", file);
+    std::fclose(file);
+    auto output = runProgram("--no-control --quiet < " + input.string());
+    EXPECT_NE(output.find("1 kind=4 serial=100001 link=usb code=5"), std::string::npos) << output;
+    EXPECT_NE(output.find("error: unknown command 'bogus'"), std::string::npos) << output;
+}
+
+class ControlSocket : public SimFixture {};
+
+TEST_F(ControlSocket, TakesCommandsLineByLine) {
+    halvex_sim::SimulatorOptions options;
+    options.controlSocket = runtime_.folder() / "control.sock";
+    options.exposurePeriodMs = 0;
+    options.log = [](const std::string&) {};
+    halvex_sim::Simulator simulator(options);
+    std::string error;
+    ASSERT_TRUE(simulator.start(error)) << error;
+
+    auto socket = devices::connectUnix(options.controlSocket);
+    ASSERT_TRUE(socket.valid());
+    std::string sent = "list\nfault bogus\nunplug 1\n";
+    ASSERT_TRUE(devices::writeAll(socket.get(), Bytes(sent.begin(), sent.end())));
+    // Three answers: the list ending in "ok", an error, and "ok".
+    auto answers = [](const std::string& text) {
+        std::istringstream lines(text);
+        int count = 0;
+        for (std::string line; std::getline(lines, line);) {
+            count += line == "ok" || line.rfind("error:", 0) == 0 ? 1 : 0;
+        }
+        return count;
+    };
+    std::string answer;
+    Deadline deadline(kPatienceMs);
+    while (answers(answer) < 3) {
+        pollfd entries[2] = {{socket.get(), POLLIN, 0}, {deadline.fd(), POLLIN, 0}};
+        ASSERT_GT(::poll(entries, 2, -1), 0);
+        ASSERT_EQ(entries[1].revents, 0) << "answers so far: " << answer;
+        char buffer[256];
+        auto n = ::read(socket.get(), buffer, sizeof(buffer));
+        ASSERT_GT(n, 0);
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(answer.substr(0, 2), "1 ");
+    EXPECT_NE(answer.find("kind=4 serial=100001 link=usb"), std::string::npos);
+    EXPECT_NE(answer.find("error: fault takes one of"), std::string::npos);
+    wchar_t slots[NRUSB_MAX_DEVICES][NRUSB_PATH_CHARS];
+    EXPECT_EQ(NRUSBEnumerateDevice(slots), 0) << "unplugged through the socket";
+}
+
+}  // namespace
+}  // namespace devices_test

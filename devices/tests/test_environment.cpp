@@ -1,0 +1,141 @@
+#include <poll.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "devices/wide_path.h"
+#include "sim_fixture.h"
+
+namespace devices_test {
+
+PrivateRuntime::PrivateRuntime() {
+    char pattern[] = "/tmp/devices-test-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    if (made == nullptr) {
+        throw std::runtime_error("cannot make a test folder");
+    }
+    folder_ = made;
+    auto set = [this](const std::string& name, const std::filesystem::path& value) {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    };
+    set("XDG_RUNTIME_DIR", folder_);
+    set("NRUSB_DIR", folder_ / "nrusb");
+    set("OVANT_REGISTRY", folder_ / "registry");
+}
+
+PrivateRuntime::~PrivateRuntime() {
+    for (const auto& [name, value] : saved_) {
+        if (value) {
+            ::setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            ::unsetenv(name.c_str());
+        }
+    }
+    std::error_code error;
+    std::filesystem::remove_all(folder_, error);
+}
+
+Deadline::Deadline(std::uint32_t ms) : fd_(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC)) {
+    itimerspec when{};
+    when.it_value.tv_sec = ms / 1000;
+    when.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    ::timerfd_settime(fd_.get(), 0, &when, nullptr);
+}
+
+void SimFixture::startSimulator(std::vector<halvex_sim::DetectorConfig> detectors,
+                                std::uint32_t periodMs) {
+    halvex_sim::SimulatorOptions options;
+    options.detectors = std::move(detectors);
+    options.exposurePeriodMs = periodMs;
+    options.log = [this](const std::string& message) {
+        std::lock_guard lock(mutex_);
+        messages_.push_back(message);
+        changed_.notify_all();
+    };
+    simulator_ = std::make_unique<halvex_sim::Simulator>(std::move(options));
+    std::string error;
+    ASSERT_TRUE(simulator_->start(error)) << error;
+}
+
+std::vector<std::string> SimFixture::messages() {
+    std::lock_guard lock(mutex_);
+    return messages_;
+}
+
+bool SimFixture::waitForMessage(const std::string& part) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(kPatienceMs), [&] {
+        for (const auto& message : messages_) {
+            if (message.find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+UsbDevice::UsbDevice(const std::filesystem::path& path)
+    : handle_(NRUSBOpenDevice(devices::widenUtf8(path.string()).value_or(L"").c_str())) {}
+
+UsbDevice::~UsbDevice() {
+    NRUSBCloseDevice(handle_);
+}
+
+void UsbDevice::write(const Bytes& bytes) {
+    EXPECT_EQ(NRUSBWriteData(handle_, bytes.data(), static_cast<std::uint16_t>(bytes.size()), -1),
+              bytes.size());
+}
+
+Bytes UsbDevice::nextPacket(std::uint32_t ms) {
+    Deadline deadline(ms);
+    while (true) {
+        // Skip to a start byte, then take length + 3 bytes.
+        while (!pending_.empty() && pending_[0] != 0x55) {
+            pending_.erase(pending_.begin());
+        }
+        if (pending_.size() >= 2 && pending_.size() >= std::size_t{pending_[1]} + 3) {
+            Bytes packet(pending_.begin(), pending_.begin() + pending_[1] + 3);
+            pending_.erase(pending_.begin(), pending_.begin() + pending_[1] + 3);
+            return packet;
+        }
+        std::uint8_t buffer[256];
+        auto n = NRUSBReadData(handle_, buffer, 255, deadline.fd());
+        if (n == 0) {
+            return {};
+        }
+        pending_.insert(pending_.end(), buffer, buffer + n);
+    }
+}
+
+void UsbDevice::acknowledge(std::uint8_t command) {
+    write(request(0x1B, {command}));
+}
+
+Bytes request(std::uint8_t command, const Bytes& payload) {
+    Bytes packet{0x55, static_cast<std::uint8_t>(payload.size() + 1), command};
+    packet.insert(packet.end(), payload.begin(), payload.end());
+    std::uint8_t check = 0;
+    for (std::size_t i = 1; i < packet.size(); ++i) {
+        check ^= packet[i];
+    }
+    packet.push_back(check);
+    return packet;
+}
+
+std::string hex(const Bytes& bytes) {
+    std::string out;
+    char text[4];
+    for (auto byte : bytes) {
+        std::snprintf(text, sizeof(text), "%02X ", byte);
+        out += text;
+    }
+    if (!out.empty()) {
+        out.pop_back();
+    }
+    return out;
+}
+
+}  // namespace devices_test

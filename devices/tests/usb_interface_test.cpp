@@ -1,0 +1,150 @@
+#include <sys/eventfd.h>
+
+#include <future>
+#include <thread>
+
+#include "devices/wide_path.h"
+#include "sim_fixture.h"
+
+namespace devices_test {
+namespace {
+
+std::vector<std::string> enumerate() {
+    wchar_t slots[NRUSB_MAX_DEVICES][NRUSB_PATH_CHARS];
+    int count = NRUSBEnumerateDevice(slots);
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        paths.push_back(devices::narrowToUtf8(slots[i]).value_or("?"));
+    }
+    return paths;
+}
+
+// Collects arrival and removal notifications.
+class NotificationLog {
+  public:
+    NotificationLog()
+        : handle_(NRUSBRegisterDeviceNotification(&NotificationLog::callback, this)) {}
+    ~NotificationLog() { NRUSBUnregisterDeviceNotification(handle_); }
+    bool registered() const { return handle_ != nullptr; }
+    bool waitFor(const std::string& entry) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(kPatienceMs), [&] {
+            return std::find(entries_.begin(), entries_.end(), entry) != entries_.end();
+        });
+    }
+
+  private:
+    static void callback(int arrived, const wchar_t* path, void* context) {
+        auto* self = static_cast<NotificationLog*>(context);
+        std::lock_guard lock(self->mutex_);
+        self->entries_.push_back((arrived ? "arrived " : "removed ") +
+                                 devices::narrowToUtf8(path).value_or("?"));
+        self->changed_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> entries_;
+    NRUSBNotification* handle_;
+};
+
+class UsbInterface : public SimFixture {};
+
+TEST_F(UsbInterface, PlugAndUnplugShowInEnumerationAndNotifications) {
+    NotificationLog log;
+    ASSERT_TRUE(log.registered());
+    startSimulator({halvex_sim::DetectorConfig{}});
+    auto path = simulator_->usbDevicePath(1).string();
+    EXPECT_TRUE(log.waitFor("arrived " + path));
+    EXPECT_EQ(enumerate(), std::vector<std::string>{path});
+
+    EXPECT_EQ(run("unplug 1"), "ok");
+    EXPECT_TRUE(log.waitFor("removed " + path));
+    EXPECT_TRUE(enumerate().empty());
+
+    EXPECT_EQ(run("plug 1"), "ok");
+    EXPECT_EQ(enumerate(), std::vector<std::string>{path}) << "the same path again";
+}
+
+TEST_F(UsbInterface, EnumeratesInNameOrderAndAtMostEightDevices) {
+    std::vector<halvex_sim::DetectorConfig> detectors;
+    for (std::uint32_t serial = 10; serial > 0; --serial) {
+        detectors.push_back({1, serial, halvex_sim::Link::Usb});
+    }
+    startSimulator(detectors);
+    auto paths = enumerate();
+    ASSERT_EQ(paths.size(), 8u);
+    EXPECT_TRUE(std::is_sorted(paths.begin(), paths.end()));
+    EXPECT_EQ(NRUSBEnumerateDevice(nullptr), 0);
+}
+
+TEST_F(UsbInterface, OpenReadWriteCloseAndOpenAgain) {
+    startSimulator({halvex_sim::DetectorConfig{}});
+    for (int round = 0; round < 2; ++round) {
+        UsbDevice device(simulator_->usbDevicePath(1));
+        ASSERT_TRUE(device.open()) << "round " << round;
+        device.write(request(0x12));
+        EXPECT_EQ(device.nextPacket(), (Bytes{0x55, 0x02, 0x12, 0x02, 0x12}));
+    }
+}
+
+TEST_F(UsbInterface, BadPathsAndHandlesGiveClearResults) {
+    startSimulator({halvex_sim::DetectorConfig{}});
+    EXPECT_EQ(NRUSBOpenDevice(L"/nonexistent/device"), NRUSB_INVALID_HANDLE);
+    EXPECT_EQ(NRUSBOpenDevice(nullptr), NRUSB_INVALID_HANDLE);
+    auto notSocket = runtime_.folder() / "plain-file";
+    std::fclose(std::fopen(notSocket.c_str(), "w"));
+    EXPECT_EQ(NRUSBOpenDevice(devices::widenUtf8(notSocket.string())->c_str()),
+              NRUSB_INVALID_HANDLE);
+    std::uint8_t buffer[8];
+    EXPECT_EQ(NRUSBReadData(NRUSB_INVALID_HANDLE, buffer, 8, -1), 0);
+    EXPECT_EQ(NRUSBWriteData(reinterpret_cast<NRUSB_HANDLE>(12345), buffer, 8, -1), 0);
+    NRUSBCloseDevice(NRUSB_INVALID_HANDLE);  // ignored
+}
+
+TEST_F(UsbInterface, RefusesADeviceFolderThatOthersMayWriteTo) {
+    auto shared = runtime_.folder() / "shared";
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::all);
+    ::setenv("NRUSB_DIR", shared.c_str(), 1);
+    EXPECT_EQ(NRUSBRegisterDeviceNotification([](int, const wchar_t*, void*) {}, nullptr), nullptr);
+    halvex_sim::Simulator simulator({});
+    std::string error;
+    EXPECT_FALSE(simulator.start(error));
+    EXPECT_NE(error.find("USB device folder"), std::string::npos) << error;
+}
+
+TEST_F(UsbInterface, BlockedReadReturnsZeroWhenTheEventIsSet) {
+    startSimulator({halvex_sim::DetectorConfig{}});
+    UsbDevice device(simulator_->usbDevicePath(1));
+    ASSERT_TRUE(device.open());
+    devices::Fd event(::eventfd(0, EFD_CLOEXEC));
+    std::promise<std::uint16_t> result;
+    std::thread reader([&] {
+        std::uint8_t buffer[256];
+        result.set_value(NRUSBReadData(device.handle(), buffer, 255, event.get()));
+    });
+    auto future = result.get_future();
+    EXPECT_EQ(future.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout)
+        << "the read waits while nothing arrives";
+    devices::signalWakeFd(event.get());
+    ASSERT_EQ(future.wait_for(std::chrono::milliseconds(kPatienceMs)), std::future_status::ready);
+    EXPECT_EQ(future.get(), 0);
+    reader.join();
+}
+
+TEST_F(UsbInterface, UnpluggedDeviceReadsNothingAndWritesNothing) {
+    startSimulator({halvex_sim::DetectorConfig{}});
+    UsbDevice device(simulator_->usbDevicePath(1));
+    ASSERT_TRUE(device.open());
+    EXPECT_EQ(run("unplug 1"), "ok");
+    EXPECT_TRUE(device.nextPacket(200).empty());
+    auto packet = request(0x0C);
+    EXPECT_EQ(NRUSBWriteData(device.handle(), packet.data(), 4, -1), 0);
+    // A read on the gone device waits for the event instead of spinning.
+    Deadline deadline(100);
+    std::uint8_t buffer[16];
+    EXPECT_EQ(NRUSBReadData(device.handle(), buffer, 16, deadline.fd()), 0);
+}
+
+}  // namespace
+}  // namespace devices_test
