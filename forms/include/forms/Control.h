@@ -1,0 +1,164 @@
+// What every control shares: its name and index in a control array, the form or user
+// control that holds it, Enabled and Tag. VisualControl adds what windows share: geometry in
+// twips, visibility, font, colours, the container it sits in and keyboard focus.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <automation/event.h>
+#include <automation/object.h>
+#include <automation/variant.h>
+
+#include "forms/FontMetric.h"
+#include "forms/SystemColors.h"
+
+namespace forms {
+
+class ControlHost;
+
+class Control : public virtual automation::Object, public std::enable_shared_from_this<Control> {
+  public:
+    ~Control() override = default;
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    const std::string& Name() const { return name_; }
+    // Position in its control array; -1 when it is in none.
+    std::int32_t Index() const { return index_; }
+    // The form or user control whose Controls hold it (nullptr while it stands alone).
+    ControlHost* Host() const { return host_; }
+    // The kind of control ("TextBox", "ListView" ...).
+    const std::string& TypeName() const { return typeName_; }
+
+    bool Enabled() const { return enabled_; }
+    virtual void Enabled(bool value) { enabled_ = value; }
+    const automation::Variant& Tag() const { return tag_; }
+    void Tag(automation::Variant value) { tag_ = std::move(value); }
+
+  protected:
+    explicit Control(std::string typeName) : typeName_(typeName), name_(std::move(typeName)) {}
+    // Forms name themselves; other controls get their name from their host.
+    void Name(std::string value) { name_ = std::move(value); }
+    // The form holding it was unloaded (timers stop).
+    virtual void onHostUnloaded() {}
+    // It was taken out of its host's Controls (an unloaded array element, a removed
+    // control): whatever unloading stops stops too.
+    virtual void onRemoved() { onHostUnloaded(); }
+
+  public:
+    void hostUnloaded() { onHostUnloaded(); }
+    // A new element of a control array takes the design of the array's first element.
+    virtual void takeDesignFrom(const Control& first) { enabled_ = first.enabled_; }
+
+  protected:
+  private:
+    friend class ControlHost;
+    std::string typeName_;
+    std::string name_;
+    std::int32_t index_ = -1;
+    ControlHost* host_ = nullptr;
+    bool enabled_ = true;
+    automation::Variant tag_;
+};
+
+class VisualControl : public Control {
+  public:
+    double Left() const { return left_; }
+    void Left(double value) { Move(value); }
+    double Top() const { return top_; }
+    void Top(double value) { Move(left_, value); }
+    double Width() const { return width_; }
+    void Width(double value) { Move(left_, top_, value); }
+    double Height() const { return height_; }
+    void Height(double value) { Move(left_, top_, width_, value); }
+    // A negative width or height raises 380.
+    void Move(double left, std::optional<double> top = {}, std::optional<double> width = {},
+              std::optional<double> height = {});
+
+    bool Visible() const { return visible_; }
+    void Visible(bool value);
+    // Visible and every container up to the form visible too.
+    bool isShowing() const;
+    using Control::Enabled;
+    void Enabled(bool value) override;
+
+    // The container it sits in: a frame, picture box, tab page holder or its host (nullptr).
+    VisualControl* Container() const { return container_; }
+    void Container(VisualControl* container) { container_ = container; }
+
+    const forms::Font& Font() const { return font_; }
+    void Font(const forms::Font& font);
+    bool FontBold() const { return font_.Bold; }
+    void FontBold(bool value);
+    const std::string& FontName() const { return font_.Name; }
+    void FontName(const std::string& value);
+    double FontSize() const { return font_.Size; }
+    void FontSize(double value);
+    bool FontItalic() const { return font_.Italic; }
+    void FontItalic(bool value);
+    bool FontUnderline() const { return font_.Underline; }
+    void FontUnderline(bool value);
+
+    Color ForeColor() const { return foreColor_; }
+    void ForeColor(Color value) { foreColor_ = value; }
+    Color BackColor() const { return backColor_; }
+    void BackColor(Color value) { backColor_ = value; }
+
+    const std::string& ToolTipText() const { return toolTipText_; }
+    void ToolTipText(std::string value) { toolTipText_ = std::move(value); }
+    std::int32_t TabIndex() const { return tabIndex_; }
+    void TabIndex(std::int32_t value) { tabIndex_ = value; }
+    bool TabStop() const { return tabStop_; }
+    void TabStop(bool value) { tabStop_ = value; }
+    std::int32_t hWnd() const;
+
+    // Keyboard focus. SetFocus on a control that is hidden, disabled or cannot take the
+    // focus raises 5. The control that had the focus gets LostFocus first, then this one
+    // GotFocus, both before SetFocus returns.
+    void SetFocus();
+    bool hasFocus() const;
+    virtual bool canTakeFocus() const { return false; }
+
+    // Brings the control to the front (0) or sends it to the back (1) among its siblings.
+    void ZOrder(std::int32_t position = 0);
+    std::int32_t zOrderRank() const { return zRank_; }
+    void Refresh() {}
+
+    void takeDesignFrom(const Control& first) override;
+
+    automation::Event<> GotFocus;
+    automation::Event<> LostFocus;
+
+  protected:
+    VisualControl(std::string typeName, double width, double height);
+    // Geometry changed (after Move); hosts raise Resize.
+    virtual void onMoved(bool resized) {}
+    virtual void onFontChanged() {}
+
+  private:
+    double left_ = 0;
+    double top_ = 0;
+    double width_;
+    double height_;
+    bool visible_ = true;
+    VisualControl* container_ = nullptr;
+    forms::Font font_;
+    Color foreColor_ = sysWindowText;
+    Color backColor_ = sysWindowBackground;
+    std::string toolTipText_;
+    std::int32_t tabIndex_ = 0;
+    bool tabStop_ = true;
+    mutable std::int32_t hWnd_ = 0;
+    std::int32_t zRank_ = 0;
+};
+
+// Raises 380 (invalid property value) unless ok.
+void requireValid(bool ok);
+// Raises 9 (subscript out of range) unless ok.
+void requireIndex(bool ok);
+
+}  // namespace forms

@@ -1,0 +1,120 @@
+// What forms and user controls share: the keyed Controls collection they hold, their
+// client area, text measurement in their font, and (at the top of a window) the keyboard
+// focus.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forms/Control.h"
+
+namespace forms {
+
+class UserControl;
+
+// The controls of a form or user control, in the order they were added. Item takes a
+// 0-based position or a name (without regard to case); a name that is not there raises
+// 730, a position out of range 9.
+class Controls {
+  public:
+    explicit Controls(ControlHost& host) : host_(host) {}
+
+    std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
+    Control& Item(const automation::Variant& indexOrName) const;
+    Control& operator()(const automation::Variant& indexOrName) const { return Item(indexOrName); }
+    // The element of a control array.
+    Control& Item(std::string_view name, std::int32_t index) const;
+    Control* find(std::string_view name, std::int32_t index = -1) const;
+
+    // Creates a user control by programmatic identifier (through the class table) and
+    // places it in container (the host when nullptr), hidden, as the original does. A name
+    // in use raises 727; an identifier that names no user control raises 429 / 13.
+    std::shared_ptr<UserControl> Add(std::string_view progId, const std::string& name,
+                                     VisualControl* container = nullptr);
+    // Removes a control by name; 730 when there is none.
+    void Remove(std::string_view name);
+
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+  private:
+    friend class ControlHost;
+    ControlHost& host_;
+    std::vector<std::shared_ptr<Control>> items_;
+};
+
+class ControlHost : public VisualControl {
+  public:
+    ~ControlHost() override;
+
+    forms::Controls& Controls() { return controls_; }
+    const forms::Controls& Controls() const { return controls_; }
+
+    // Creates a control of type T named name (in a control array when index >= 0) inside
+    // container (this host when nullptr). The name must be new (727).
+    template <typename T, typename... CtorArgs>
+    std::shared_ptr<T> add(const std::string& name, VisualControl* container = nullptr,
+                           std::int32_t index = -1, CtorArgs&&... args) {
+        auto control = std::make_shared<T>(std::forward<CtorArgs>(args)...);
+        adopt(control, name, index, container);
+        return control;
+    }
+    // Load name(index): a new element of a control array, made like its first element (same
+    // container, geometry, font and colours; menus: same menu, caption and state), hidden
+    // unless it is a menu. An array with no element raises 340, an index in use 360.
+    template <typename T>
+    std::shared_ptr<T> loadElement(const std::string& name, std::int32_t index) {
+        const Control& first = firstElement(name, index);
+        auto control = std::make_shared<T>();
+        adopt(control, name, index, nullptr);
+        control->takeDesignFrom(first);
+        return control;
+    }
+    // Unload name(index); the element must exist (340).
+    void unloadElement(const std::string& name, std::int32_t index);
+    // The elements of a control array in index order.
+    std::vector<Control*> elements(std::string_view name) const;
+
+    // Takes a control made elsewhere (a user control declared on this one).
+    void adopt(const std::shared_ptr<Control>& control, const std::string& name, std::int32_t index,
+               VisualControl* container);
+    void release(Control& control);
+
+    // The client area in twips.
+    virtual double ScaleWidth() const { return Width(); }
+    virtual double ScaleHeight() const { return Height(); }
+
+    // Text measured in this host's font, in twips.
+    double TextWidth(std::string_view text) const { return textWidthTwips(Font(), text); }
+    double TextHeight(std::string_view text) const { return textHeightTwips(Font(), text); }
+
+    // The host this one sits on (a user control on a form); nullptr at the top.
+    ControlHost* ParentHost() const;
+    // The control that has the keyboard focus in this host's window (nullptr: none).
+    VisualControl* ActiveControl() const;
+
+    automation::Event<> Resize;
+
+  protected:
+    ControlHost(std::string typeName, double width, double height);
+    void onMoved(bool resized) override;
+
+  private:
+    friend class VisualControl;
+    const Control& firstElement(const std::string& name, std::int32_t index) const;
+    ControlHost& topHost();
+    // Focus bookkeeping of the top host.
+    void setFocusTo(VisualControl* control);
+    void focusLeaving(VisualControl& control);
+    VisualControl* nextInTabOrder(const VisualControl& after) const;
+    void collectFocusable(std::vector<VisualControl*>& out) const;
+
+    forms::Controls controls_;
+    std::weak_ptr<Control> focused_;
+};
+
+}  // namespace forms

@@ -1,0 +1,64 @@
+// A text box. Every change of Text raises Change before the change returns, from code as
+// from typing; writing the text it already holds raises nothing. Typing goes through
+// KeyPress (0 drops the key), respects Locked and MaxLength, and replaces the selection.
+// Positions and lengths count characters.
+#pragma once
+
+#include <string>
+
+#include "forms/Control.h"
+#include "forms/InputEvents.h"
+#include "forms/Label.h"
+
+namespace forms {
+
+class TextBox : public VisualControl, public KeyboardInput, public MouseInput {
+  public:
+    TextBox() : VisualControl("TextBox", 1215, 285) {}
+
+    const std::string& Text() const { return text_; }
+    void Text(std::string value);
+    std::int32_t SelStart() const { return selStart_; }
+    // Beyond the end: the end. Negative raises 380.
+    void SelStart(std::int32_t value);
+    std::int32_t SelLength() const { return selLength_; }
+    void SelLength(std::int32_t value);
+    std::string SelText() const;
+    // Replaces the selection (Change when that changes the text).
+    void SelText(const std::string& value);
+    // 0: no limit. Limits typing; text written by code is kept whole.
+    std::int32_t MaxLength() const { return maxLength_; }
+    void MaxLength(std::int32_t value);
+    bool Locked() const { return locked_; }
+    void Locked(bool value) { locked_ = value; }
+    bool MultiLine() const { return multiLine_; }
+    void MultiLine(bool value) { multiLine_ = value; }
+    std::int16_t Alignment() const { return alignment_; }
+    void Alignment(std::int16_t value);
+    const std::string& PasswordChar() const { return passwordChar_; }
+    void PasswordChar(std::string value) { passwordChar_ = std::move(value); }
+    std::int16_t BorderStyle() const { return borderStyle_; }
+    void BorderStyle(std::int16_t value);
+
+    bool canTakeFocus() const override { return true; }
+
+    automation::Event<> Change;
+
+  private:
+    void onKeyDown(std::int16_t keyCode, std::int16_t shift) override;
+    void onCharacter(std::int32_t character) override;
+    void replaceSelection(const std::string& with);
+    std::int32_t length() const;
+
+    std::string text_;
+    std::int32_t selStart_ = 0;
+    std::int32_t selLength_ = 0;
+    std::int32_t maxLength_ = 0;
+    bool locked_ = false;
+    bool multiLine_ = false;
+    std::int16_t alignment_ = alignLeft;
+    std::string passwordChar_;
+    std::int16_t borderStyle_ = 1;
+};
+
+}  // namespace forms

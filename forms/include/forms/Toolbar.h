@@ -1,0 +1,94 @@
+// A toolbar: Buttons by index or key. A click on an enabled, visible button raises
+// ButtonClick(button); a check button toggles its Value first, a button of a group presses
+// and releases the others of its group.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "forms/Captioned.h"
+#include "forms/CollectionItems.h"
+#include "forms/Control.h"
+#include "forms/InputEvents.h"
+
+namespace forms {
+
+class ImageList;
+
+enum ButtonStyle : std::int16_t {
+    buttonDefault = 0,
+    buttonCheck = 1,
+    buttonGroup = 2,
+    buttonSeparator = 3,
+    buttonPlaceholder = 4,
+    buttonDropdown = 5,
+};
+enum ButtonValue : std::int16_t { buttonUnpressed = 0, buttonPressed = 1 };
+
+class Button : public CollectionItem, public Captioned {
+  public:
+    std::int16_t Style() const { return style_; }
+    void Style(std::int16_t value);
+    std::int16_t Value() const { return value_; }
+    void Value(std::int16_t value);
+    bool Enabled() const { return enabled_; }
+    void Enabled(bool value) { enabled_ = value; }
+    bool Visible() const { return visible_; }
+    void Visible(bool value) { visible_ = value; }
+    const automation::Variant& Image() const { return image_; }
+    void Image(automation::Variant value) { image_ = std::move(value); }
+    const std::string& ToolTipText() const { return toolTipText_; }
+    void ToolTipText(std::string value) { toolTipText_ = std::move(value); }
+    const std::string& Description() const { return description_; }
+    void Description(std::string value) { description_ = std::move(value); }
+    double Width() const { return width_; }
+    void Width(double value);
+
+  private:
+    friend class Buttons;
+    std::int16_t style_ = buttonDefault;
+    std::int16_t value_ = buttonUnpressed;
+    bool enabled_ = true;
+    bool visible_ = true;
+    automation::Variant image_;
+    std::string toolTipText_;
+    std::string description_;
+    double width_ = 0;
+};
+
+class Buttons : public CollectionItems<Button> {
+  public:
+    Button& Add(std::optional<std::int32_t> index = {}, const std::string& key = {},
+                const std::string& caption = {}, std::int16_t style = buttonDefault,
+                const automation::Variant& image = {});
+};
+
+class Toolbar : public VisualControl, public MouseInput {
+  public:
+    Toolbar() : VisualControl("Toolbar", 4800, 420) { BackColor(sysButtonFace); }
+
+    forms::Buttons& Buttons() { return buttons_; }
+    const forms::Buttons& Buttons() const { return buttons_; }
+    forms::ImageList* ImageList() const { return imageList_; }
+    void ImageList(forms::ImageList* value) { imageList_ = value; }
+    double ButtonWidth() const { return buttonWidth_; }
+    void ButtonWidth(double value);
+    double ButtonHeight() const { return buttonHeight_; }
+    void ButtonHeight(double value);
+    std::int16_t Style() const { return style_; }  // 0 standard, 1 flat
+    void Style(std::int16_t value);
+
+    // The operator clicks a button.
+    void clickButton(const automation::Variant& indexOrKey);
+
+    automation::Event<Button&> ButtonClick;
+
+  private:
+    forms::Buttons buttons_;
+    forms::ImageList* imageList_ = nullptr;
+    double buttonWidth_ = 345;
+    double buttonHeight_ = 330;
+    std::int16_t style_ = 0;
+};
+
+}  // namespace forms

@@ -1,0 +1,63 @@
+#include "forms/ComboBox.h"
+
+#include <automation/error.h>
+#include <automation/strings.h>
+
+namespace forms {
+namespace {
+constexpr std::int32_t kTextReadOnly = 383;
+}
+
+void ComboBox::onListIndexChanged() {
+    // The chosen item shows in the text part (no Change: that is the edit part's event).
+    text_ = List(ListIndex());
+}
+
+void ComboBox::Text(const std::string& value) {
+    if (style_ == comboDropdownList) {
+        for (std::int32_t i = 0; i < ListCount(); ++i) {
+            if (automation::StrComp(List(i), value, automation::CompareMode::Text) == 0) {
+                ListIndex(i);
+                return;
+            }
+        }
+        automation::raise(kTextReadOnly);
+    }
+    setEditText(value);
+}
+
+void ComboBox::setEditText(const std::string& value) {
+    if (value == text_) {
+        return;
+    }
+    text_ = value;
+    std::int32_t match = -1;
+    for (std::int32_t i = 0; i < ListCount() && match < 0; ++i) {
+        if (List(i) == value) {
+            match = i;
+        }
+    }
+    setListIndexQuietly(match);
+    Change.raise();
+}
+
+void ComboBox::chooseItem(std::int32_t index) {
+    if (Locked()) {
+        return;
+    }
+    DropDown.raise();
+    ListIndex(index);
+}
+
+void ComboBox::onCharacter(std::int32_t character) {
+    if (locked_ || style_ == comboDropdownList) {
+        return;
+    }
+    if (character == keyBack) {
+        setEditText(automation::Left(text_, std::max(0, automation::Len(text_) - 1)));
+    } else if (character >= 32) {
+        setEditText(text_ + automation::ChrW(character));
+    }
+}
+
+}  // namespace forms

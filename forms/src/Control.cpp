@@ -1,0 +1,139 @@
+#include "forms/Control.h"
+
+#include <automation/error.h>
+
+#include "forms/Application.h"
+#include "forms/ControlHost.h"
+
+namespace forms {
+namespace {
+std::int32_t gFrontRank = 0;
+std::int32_t gBackRank = 0;
+}  // namespace
+
+void requireValid(bool ok) {
+    if (!ok) {
+        automation::raise(automation::err::kInvalidPropertyValue);
+    }
+}
+
+void requireIndex(bool ok) {
+    if (!ok) {
+        automation::raise(automation::err::kSubscriptOutOfRange);
+    }
+}
+
+VisualControl::VisualControl(std::string typeName, double width, double height)
+    : Control(std::move(typeName)), width_(width), height_(height) {}
+
+void VisualControl::Move(double left, std::optional<double> top, std::optional<double> width,
+                         std::optional<double> height) {
+    requireValid((!width || *width >= 0) && (!height || *height >= 0));
+    const bool resized = (width && *width != width_) || (height && *height != height_);
+    left_ = left;
+    top_ = top.value_or(top_);
+    width_ = width.value_or(width_);
+    height_ = height.value_or(height_);
+    onMoved(resized);
+}
+
+bool VisualControl::isShowing() const {
+    if (!visible_) {
+        return false;
+    }
+    if (container_) {
+        return container_->isShowing();
+    }
+    return Host() == nullptr || Host()->isShowing();
+}
+
+void VisualControl::Visible(bool value) {
+    if (visible_ == value) {
+        return;
+    }
+    visible_ = value;
+    if (!value && Host()) {
+        Host()->topHost().focusLeaving(*this);
+    }
+}
+
+void VisualControl::Enabled(bool value) {
+    const bool was = Enabled();
+    Control::Enabled(value);
+    if (was && !value && Host()) {
+        Host()->topHost().focusLeaving(*this);
+    }
+}
+
+void VisualControl::Font(const forms::Font& font) {
+    font_ = font;
+    onFontChanged();
+}
+void VisualControl::FontBold(bool value) {
+    font_.Bold = value;
+    onFontChanged();
+}
+void VisualControl::FontName(const std::string& value) {
+    font_.Name = value;
+    onFontChanged();
+}
+void VisualControl::FontSize(double value) {
+    requireValid(value > 0);
+    font_.Size = value;
+    onFontChanged();
+}
+void VisualControl::FontItalic(bool value) {
+    font_.Italic = value;
+    onFontChanged();
+}
+void VisualControl::FontUnderline(bool value) {
+    font_.Underline = value;
+    onFontChanged();
+}
+
+std::int32_t VisualControl::hWnd() const {
+    if (hWnd_ == 0) {
+        hWnd_ = Application::instance().newWindowHandle();
+    }
+    return hWnd_;
+}
+
+void VisualControl::SetFocus() {
+    if (!canTakeFocus() || !isShowing() || !Enabled()) {
+        automation::raise(automation::err::kInvalidProcedureCall);
+    }
+    if (Host()) {
+        Host()->topHost().setFocusTo(this);
+    } else {
+        GotFocus.raise();
+    }
+}
+
+bool VisualControl::hasFocus() const {
+    if (!Host()) {
+        return false;
+    }
+    return Host()->topHost().ActiveControl() == this;
+}
+
+void VisualControl::takeDesignFrom(const Control& first) {
+    Control::takeDesignFrom(first);
+    if (const auto* visual = dynamic_cast<const VisualControl*>(&first)) {
+        left_ = visual->left_;
+        top_ = visual->top_;
+        width_ = visual->width_;
+        height_ = visual->height_;
+        container_ = visual->container_;
+        font_ = visual->font_;
+        foreColor_ = visual->foreColor_;
+        backColor_ = visual->backColor_;
+        tabStop_ = visual->tabStop_;
+    }
+    visible_ = false;
+}
+
+void VisualControl::ZOrder(std::int32_t position) {
+    zRank_ = position == 0 ? ++gFrontRank : --gBackRank;
+}
+
+}  // namespace forms

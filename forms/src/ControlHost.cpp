@@ -1,0 +1,279 @@
+#include "forms/ControlHost.h"
+
+#include <algorithm>
+
+#include <automation/error.h>
+#include <automation/strings.h>
+
+#include "forms/UserControl.h"
+
+namespace forms {
+namespace {
+
+constexpr std::int32_t kControlNotFound = 730;
+constexpr std::int32_t kNameInUse = 727;
+constexpr std::int32_t kNoSuchElement = 340;
+constexpr std::int32_t kAlreadyLoaded = 360;
+
+bool sameName(std::string_view a, std::string_view b) {
+    return automation::LCase(a) == automation::LCase(b);
+}
+
+// True when control sits (directly or further down) inside container.
+bool isInside(const VisualControl& control, const VisualControl& container) {
+    for (const VisualControl* c = &control; c; c = c->Container()) {
+        if (c == &container) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+Control* Controls::find(std::string_view name, std::int32_t index) const {
+    for (const auto& control : items_) {
+        if (sameName(control->Name(), name) && (index < 0 || control->Index() == index)) {
+            return control.get();
+        }
+    }
+    return nullptr;
+}
+
+Control& Controls::Item(const automation::Variant& indexOrName) const {
+    if (indexOrName.isString()) {
+        Control* found = find(indexOrName.toString());
+        if (!found) {
+            automation::raise(kControlNotFound);
+        }
+        return *found;
+    }
+    const std::int32_t position = indexOrName.toLong();
+    requireIndex(position >= 0 && position < Count());
+    return *items_[static_cast<std::size_t>(position)];
+}
+
+Control& Controls::Item(std::string_view name, std::int32_t index) const {
+    Control* found = find(name, index);
+    if (!found) {
+        automation::raise(kControlNotFound);
+    }
+    return *found;
+}
+
+std::shared_ptr<UserControl> Controls::Add(std::string_view progId, const std::string& name,
+                                           VisualControl* container) {
+    if (find(name)) {
+        automation::raise(kNameInUse);
+    }
+    auto control = automation::createObjectAs<UserControl>(progId);
+    if (!control) {
+        automation::raise(automation::err::kCannotCreateObject);
+    }
+    host_.adopt(control, name, -1, container);
+    control->Visible(false);
+    return control;
+}
+
+void Controls::Remove(std::string_view name) {
+    Control* found = find(name);
+    if (!found) {
+        automation::raise(kControlNotFound);
+    }
+    host_.release(*found);
+}
+
+ControlHost::ControlHost(std::string typeName, double width, double height)
+    : VisualControl(std::move(typeName), width, height), controls_(*this) {}
+
+ControlHost::~ControlHost() {
+    for (const auto& control : controls_.items_) {
+        control->host_ = nullptr;
+        if (auto* visual = dynamic_cast<VisualControl*>(control.get())) {
+            if (visual->Container() == this) {
+                visual->Container(nullptr);
+            }
+        }
+    }
+}
+
+void ControlHost::adopt(const std::shared_ptr<Control>& control, const std::string& name,
+                        std::int32_t index, VisualControl* container) {
+    if (controls_.find(name, index)) {
+        automation::raise(kNameInUse);
+    }
+    control->name_ = name;
+    control->index_ = index;
+    control->host_ = this;
+    if (auto* visual = dynamic_cast<VisualControl*>(control.get())) {
+        visual->Container(container ? container : this);
+        visual->TabIndex(controls_.Count());
+    }
+    controls_.items_.push_back(control);
+}
+
+const Control& ControlHost::firstElement(const std::string& name, std::int32_t index) const {
+    const auto array = elements(name);
+    if (array.empty()) {
+        automation::raise(kNoSuchElement);
+    }
+    if (index < 0 || controls_.find(name, index)) {
+        automation::raise(kAlreadyLoaded);
+    }
+    return *array.front();
+}
+
+std::vector<Control*> ControlHost::elements(std::string_view name) const {
+    std::vector<Control*> array;
+    for (const auto& control : controls_) {
+        if (control->Index() >= 0 && sameName(control->Name(), name)) {
+            array.push_back(control.get());
+        }
+    }
+    std::sort(array.begin(), array.end(),
+              [](const Control* a, const Control* b) { return a->Index() < b->Index(); });
+    return array;
+}
+
+void ControlHost::unloadElement(const std::string& name, std::int32_t index) {
+    Control* element = index >= 0 ? controls_.find(name, index) : nullptr;
+    if (!element) {
+        automation::raise(kNoSuchElement);
+    }
+    release(*element);
+}
+
+void ControlHost::release(Control& control) {
+    if (auto* visual = dynamic_cast<VisualControl*>(&control)) {
+        topHost().focusLeaving(*visual);
+    }
+    auto& items = controls_.items_;
+    const auto it = std::find_if(items.begin(), items.end(),
+                                 [&](const auto& item) { return item.get() == &control; });
+    if (it != items.end()) {
+        const auto keep = *it;  // alive until it has let go of everything
+        control.host_ = nullptr;
+        items.erase(it);
+        control.onRemoved();
+    }
+}
+
+void ControlHost::onMoved(bool resized) {
+    if (resized) {
+        Resize.raise();
+    }
+}
+
+ControlHost* ControlHost::ParentHost() const {
+    return Host();
+}
+
+ControlHost& ControlHost::topHost() {
+    ControlHost* top = this;
+    while (top->Host()) {
+        top = top->Host();
+    }
+    return *top;
+}
+
+VisualControl* ControlHost::ActiveControl() const {
+    const ControlHost* top = this;
+    while (top->Host()) {
+        top = top->Host();
+    }
+    return dynamic_cast<VisualControl*>(top->focused_.lock().get());
+}
+
+namespace {
+// The user controls around a control, innermost first.
+std::vector<UserControl*> userControlsAround(Control* control) {
+    std::vector<UserControl*> around;
+    for (ControlHost* host = control ? control->Host() : nullptr; host; host = host->Host()) {
+        if (auto* user = dynamic_cast<UserControl*>(host)) {
+            around.push_back(user);
+        }
+    }
+    return around;
+}
+}  // namespace
+
+void ControlHost::setFocusTo(VisualControl* control) {
+    const auto previous = focused_.lock();
+    if (previous.get() == control) {
+        return;
+    }
+    if (control) {
+        focused_ = control->weak_from_this();
+    } else {
+        focused_.reset();
+    }
+    const auto left = userControlsAround(previous.get());
+    const auto entered = userControlsAround(control);
+    const auto contains = [](const std::vector<UserControl*>& list, UserControl* user) {
+        return std::find(list.begin(), list.end(), user) != list.end();
+    };
+    if (auto* old = dynamic_cast<VisualControl*>(previous.get())) {
+        old->LostFocus.raise();
+    }
+    for (UserControl* user : left) {
+        if (!contains(entered, user)) {
+            user->ExitFocus.raise();
+        }
+    }
+    for (auto it = entered.rbegin(); it != entered.rend(); ++it) {
+        if (!contains(left, *it)) {
+            (*it)->EnterFocus.raise();
+        }
+    }
+    if (control && focused_.lock().get() == control) {
+        control->GotFocus.raise();
+    }
+}
+
+void ControlHost::focusLeaving(VisualControl& control) {
+    auto* focused = dynamic_cast<VisualControl*>(focused_.lock().get());
+    if (!focused || !isInside(*focused, control)) {
+        return;
+    }
+    VisualControl* next = nextInTabOrder(*focused);
+    setFocusTo(next != focused ? next : nullptr);
+}
+
+void ControlHost::collectFocusable(std::vector<VisualControl*>& out) const {
+    std::vector<VisualControl*> mine;
+    for (const auto& control : controls_) {
+        if (auto* visual = dynamic_cast<VisualControl*>(control.get())) {
+            mine.push_back(visual);
+        }
+    }
+    std::stable_sort(mine.begin(), mine.end(), [](const VisualControl* a, const VisualControl* b) {
+        return a->TabIndex() < b->TabIndex();
+    });
+    for (VisualControl* visual : mine) {
+        if (auto* host = dynamic_cast<ControlHost*>(visual)) {
+            host->collectFocusable(out);
+        } else {
+            out.push_back(visual);
+        }
+    }
+}
+
+VisualControl* ControlHost::nextInTabOrder(const VisualControl& after) const {
+    std::vector<VisualControl*> order;
+    collectFocusable(order);
+    const auto at = std::find(order.begin(), order.end(), &after);
+    if (at == order.end()) {
+        return nullptr;
+    }
+    const auto start = static_cast<std::size_t>(at - order.begin());
+    for (std::size_t step = 1; step < order.size(); ++step) {
+        VisualControl* candidate = order[(start + step) % order.size()];
+        if (candidate->canTakeFocus() && candidate->TabStop() && candidate->Enabled() &&
+            candidate->isShowing()) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace forms

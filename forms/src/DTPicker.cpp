@@ -1,0 +1,111 @@
+#include "forms/DTPicker.h"
+
+#include <cmath>
+
+#include <automation/numbers.h>
+
+namespace forms {
+namespace {
+
+bool isLeap(std::int32_t year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+std::int32_t daysInMonth(std::int32_t year, std::int32_t month) {
+    static constexpr std::int32_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeap(year) ? 29 : kDays[month - 1];
+}
+
+// The picker's custom format in the run-time's Format notation (M month, m minute there
+// are m and n).
+std::string toFormatPattern(const std::string& custom) {
+    std::string pattern;
+    for (char c : custom) {
+        if (c == 'M') {
+            pattern.push_back('m');
+        } else if (c == 'm') {
+            pattern.push_back('n');
+        } else if (c == 'H') {
+            pattern.push_back('h');
+        } else if (c == 't') {
+            if (pattern.empty() || pattern.back() != 't') {
+                pattern += "AM/PM";
+            }
+            continue;
+        } else {
+            pattern.push_back(c);
+        }
+    }
+    return pattern;
+}
+
+}  // namespace
+
+DTPicker::DTPicker()
+    : VisualControl("DTPicker", 1935, 285),
+      value_(automation::Today()),
+      minDate_(automation::DateSerial(1601, 1, 1)),
+      maxDate_(automation::DateSerial(9999, 12, 31)) {}
+
+void DTPicker::Value(automation::Date value) {
+    requireValid(value >= automation::Date(std::floor(minDate_.serial())) && value <= maxDate_);
+    if (value == value_) {
+        return;
+    }
+    value_ = value;
+    Change.raise();
+}
+
+void DTPicker::setParts(std::int32_t year, std::int32_t month, std::int32_t day) {
+    requireValid(year >= 1601 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+                 day <= daysInMonth(year, month));
+    const double time = value_.serial() - std::floor(value_.serial());
+    Value(automation::Date(automation::DateSerial(year, month, day).serial() + time));
+}
+
+void DTPicker::Day(std::int32_t value) {
+    setParts(Year(), Month(), value);
+}
+void DTPicker::Month(std::int32_t value) {
+    setParts(Year(), value, Day());
+}
+void DTPicker::Year(std::int32_t value) {
+    setParts(value, Month(), Day());
+}
+
+void DTPicker::pickDate(automation::Date value) {
+    if (Enabled()) {
+        Value(value);
+        CloseUp.raise();
+    }
+}
+
+void DTPicker::MinDate(automation::Date value) {
+    requireValid(value <= maxDate_);
+    minDate_ = value;
+}
+
+void DTPicker::MaxDate(automation::Date value) {
+    requireValid(value >= minDate_);
+    maxDate_ = value;
+}
+
+void DTPicker::Format(std::int16_t value) {
+    requireValid(value >= formatLongDate && value <= formatCustom);
+    format_ = value;
+}
+
+std::string DTPicker::text() const {
+    switch (format_) {
+        case formatLongDate:
+            return automation::Format(automation::Variant(value_), "dddd, mmmm d, yyyy");
+        case formatTime:
+            return automation::Format(automation::Variant(value_), "h:nn:ss AM/PM");
+        case formatCustom:
+            return automation::Format(automation::Variant(value_), toFormatPattern(customFormat_));
+        default:
+            return automation::shortDateText(value_);
+    }
+}
+
+}  // namespace forms

@@ -1,0 +1,141 @@
+#include "forms/Form.h"
+
+#include <algorithm>
+#include <functional>
+
+#include <automation/error.h>
+
+#include "forms/Application.h"
+#include "forms/Menu.h"
+#include "forms/Operator.h"
+
+namespace forms {
+namespace {
+
+// Window frame of a headless form: 4-pixel borders and a 19-pixel caption bar.
+constexpr double kBorderTwips = 4 * kTwipsPerPixel;
+constexpr double kCaptionTwips = 19 * kTwipsPerPixel;
+constexpr std::int32_t kFormAlreadyShown = 400;
+
+void notifyUnloaded(ControlHost& host, const std::function<void(Control&)>& notify) {
+    for (const auto& control : host.Controls()) {
+        notify(*control);
+        if (auto* inner = dynamic_cast<ControlHost*>(control.get())) {
+            notifyUnloaded(*inner, notify);
+        }
+    }
+}
+
+// The visible items of a menu as pop-up entries; commands number the items depth first.
+std::vector<PopupEntry> popupEntries(const Menu& menu, const Menu* defaultMenu,
+                                     std::vector<Menu*>& byCommand) {
+    std::vector<PopupEntry> entries;
+    for (Menu* item : menu.Items()) {
+        if (!item->Visible()) {
+            continue;
+        }
+        PopupEntry entry;
+        entry.caption = item->Caption();
+        entry.separator = item->isSeparator();
+        entry.enabled = item->Enabled();
+        entry.checked = item->Checked();
+        entry.isDefault = item == defaultMenu;
+        if (!item->Items().empty()) {
+            entry.submenu = popupEntries(*item, defaultMenu, byCommand);
+        } else if (!entry.separator) {
+            byCommand.push_back(item);
+            entry.command = static_cast<std::int32_t>(byCommand.size());
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+}  // namespace
+
+Form::Form(std::string name) : ControlHost("Form", 4800, 3600) {
+    Visible(false);
+    Name(name);
+    Caption(std::move(name));
+}
+
+double Form::ScaleWidth() const {
+    return std::max(0.0, Width() - 2 * kBorderTwips);
+}
+
+double Form::ScaleHeight() const {
+    return std::max(0.0, Height() - 2 * kBorderTwips - kCaptionTwips);
+}
+
+void Load(Form& form) {
+    if (form.loaded_) {
+        return;
+    }
+    form.loaded_ = true;
+    form.Load.raise();
+}
+
+void Form::Show(std::int32_t mode) {
+    if (mode != modeless && modal_) {
+        automation::raise(kFormAlreadyShown);
+    }
+    const auto keepAlive = weak_from_this().lock();
+    forms::Load(*this);
+    if (!loaded_) {
+        return;  // unloaded by its own Load handler
+    }
+    Visible(true);
+    Activate.raise();
+    if (mode == modeless) {
+        return;
+    }
+    modal_ = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{modal_};
+    Operator& op = currentOperator();
+    op.modalShown(*this);
+    struct Ended {
+        Operator& op;
+        Form& form;
+        ~Ended() { op.modalEnded(form); }
+    } ended{op, *this};
+    Application::instance().runUntil([this] { return !Visible() || !loaded_; },
+                                     "the modal window " + Name());
+}
+
+void Form::Hide() {
+    Visible(false);
+}
+
+bool Unload(Form& form, std::int32_t unloadMode) {
+    if (!form.loaded_) {
+        return true;
+    }
+    std::int16_t cancel = 0;
+    form.QueryUnload.raise(cancel, static_cast<std::int16_t>(unloadMode));
+    if (cancel != 0) {
+        return false;
+    }
+    form.Unload.raise(cancel);
+    if (cancel != 0) {
+        return false;
+    }
+    form.Visible(false);
+    form.loaded_ = false;
+    notifyUnloaded(form, [](Control& control) { control.hostUnloaded(); });
+    return true;
+}
+
+void Form::PopupMenu(Menu& menu, std::int32_t flags, std::optional<double> x,
+                     std::optional<double> y, Menu* defaultMenu) {
+    std::vector<Menu*> byCommand;
+    PopupMenuRequest request{Name(), popupEntries(menu, defaultMenu, byCommand)};
+    const std::int32_t command = Application::instance().trackPopupMenu(request);
+    if (command >= 1 && command <= static_cast<std::int32_t>(byCommand.size())) {
+        byCommand[static_cast<std::size_t>(command - 1)]->Click.raise();
+    }
+}
+
+}  // namespace forms

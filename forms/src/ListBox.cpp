@@ -1,0 +1,61 @@
+#include "forms/ListBox.h"
+
+#include <algorithm>
+
+namespace forms {
+
+void ListBox::MultiSelect(std::int16_t value) {
+    requireValid(value >= 0 && value <= 2);
+    multiSelect_ = value;
+}
+
+bool ListBox::Selected(std::int32_t index) const {
+    requireItem(index);
+    if (style_ == listStandard && multiSelect_ == 0) {
+        return index == ListIndex();
+    }
+    return items()[static_cast<std::size_t>(index)].selected;
+}
+
+void ListBox::Selected(std::int32_t index, bool value) {
+    requireItem(index);
+    if (style_ == listStandard && multiSelect_ == 0) {
+        if (value) {
+            ListIndex(index);
+        } else if (index == ListIndex()) {
+            ListIndex(-1);
+        }
+        return;
+    }
+    auto& item = items()[static_cast<std::size_t>(index)];
+    if (item.selected == value) {
+        return;
+    }
+    item.selected = value;
+    if (style_ == listCheckbox) {
+        auto which = static_cast<std::int16_t>(index);
+        ItemCheck.raise(which);
+    } else {
+        Click.raise();
+    }
+}
+
+std::int32_t ListBox::SelCount() const {
+    if (style_ == listStandard && multiSelect_ == 0) {
+        return ListIndex() >= 0 ? 1 : 0;
+    }
+    return static_cast<std::int32_t>(
+        std::count_if(items().begin(), items().end(), [](const Item& i) { return i.selected; }));
+}
+
+void ListBox::chooseItem(std::int32_t index) {
+    requireItem(index);
+    if (style_ == listCheckbox) {
+        Selected(index, !items()[static_cast<std::size_t>(index)].selected);
+    } else if (multiSelect_ != 0) {
+        Selected(index, !items()[static_cast<std::size_t>(index)].selected);
+    }
+    ListIndex(index);
+}
+
+}  // namespace forms

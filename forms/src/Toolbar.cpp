@@ -1,0 +1,68 @@
+#include "forms/Toolbar.h"
+
+namespace forms {
+
+void Button::Style(std::int16_t value) {
+    requireValid(value >= buttonDefault && value <= buttonDropdown);
+    style_ = value;
+}
+
+void Button::Value(std::int16_t value) {
+    requireValid(value == buttonUnpressed || value == buttonPressed);
+    value_ = value;
+}
+
+void Button::Width(double value) {
+    requireValid(value >= 0);
+    width_ = value;
+}
+
+Button& Buttons::Add(std::optional<std::int32_t> index, const std::string& key,
+                     const std::string& caption, std::int16_t style,
+                     const automation::Variant& image) {
+    auto button = std::make_shared<Button>();
+    button->Style(style);
+    button->Caption(caption);
+    button->image_ = image;
+    return insert(index, key, button);
+}
+
+void Toolbar::ButtonWidth(double value) {
+    requireValid(value >= 0);
+    buttonWidth_ = value;
+}
+
+void Toolbar::ButtonHeight(double value) {
+    requireValid(value >= 0);
+    buttonHeight_ = value;
+}
+
+void Toolbar::Style(std::int16_t value) {
+    requireValid(value == 0 || value == 1);
+    style_ = value;
+}
+
+void Toolbar::clickButton(const automation::Variant& indexOrKey) {
+    Button& button = buttons_.Item(indexOrKey);
+    if (!Enabled() || !button.Enabled() || !button.Visible() || button.Style() == buttonSeparator ||
+        button.Style() == buttonPlaceholder) {
+        return;
+    }
+    if (button.Style() == buttonCheck) {
+        button.Value(button.Value() == buttonPressed ? buttonUnpressed : buttonPressed);
+    } else if (button.Style() == buttonGroup) {
+        // The group is the run of group buttons around this one.
+        const std::int32_t count = buttons_.Count();
+        std::int32_t first = button.Index();
+        while (first > 1 && buttons_.Item(first - 1).Style() == buttonGroup) {
+            --first;
+        }
+        for (std::int32_t i = first; i <= count && buttons_.Item(i).Style() == buttonGroup; ++i) {
+            buttons_.Item(i).Value(buttonUnpressed);
+        }
+        button.Value(buttonPressed);
+    }
+    ButtonClick.raise(button);
+}
+
+}  // namespace forms

@@ -1,0 +1,506 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <automation/error.h>
+#include <automation/object.h>
+
+#include "forms/CheckBox.h"
+#include "forms/ComboBox.h"
+#include "forms/CommandButton.h"
+#include "forms/DTPicker.h"
+#include "forms/Form.h"
+#include "forms/Frame.h"
+#include "forms/Image.h"
+#include "forms/ImageList.h"
+#include "forms/Label.h"
+#include "forms/ListBox.h"
+#include "forms/Menu.h"
+#include "forms/OptionButton.h"
+#include "forms/PictureBox.h"
+#include "forms/TabStrip.h"
+#include "forms/TextBox.h"
+#include "forms/Toolbar.h"
+#include "forms/UpDown.h"
+#include "forms/UserControl.h"
+#include "forms_fixture.h"
+
+namespace forms {
+namespace {
+
+using testing::errorNumber;
+using testing::FormsTest;
+using ControlsTest = FormsTest;
+
+TEST_F(ControlsTest, TextBoxRaisesChangeInsideTheSetterOnlyWhenTheTextChanges) {
+    TextBox box;
+    std::vector<std::string> log;
+    box.Change.connect([&] { log.push_back("change:" + box.Text()); });
+    log.push_back("before");
+    box.Text("12");
+    log.push_back("after");
+    box.Text("12");
+    EXPECT_EQ(log, (std::vector<std::string>{"before", "change:12", "after"}));
+}
+
+TEST_F(ControlsTest, TextBoxTypingHonoursKeyPressLockedAndMaxLength) {
+    TextBox box;
+    int changes = 0;
+    box.Change.connect([&] { ++changes; });
+    // A key filter that drops everything but digits, as the numeric fields do.
+    box.KeyPress.connect([](std::int16_t& key) {
+        if ((key < '0' || key > '9') && key != keyBack) {
+            key = 0;
+        }
+    });
+    box.MaxLength(3);
+    box.typeText("1a2b34");
+    EXPECT_EQ(box.Text(), "123");
+    EXPECT_EQ(changes, 3);
+    box.pressKey(keyBack);
+    EXPECT_EQ(box.Text(), "12");
+    box.Locked(true);
+    box.typeText("9");
+    EXPECT_EQ(box.Text(), "12");
+}
+
+TEST_F(ControlsTest, TextBoxSelectionCountsCharacters) {
+    TextBox box;
+    box.Text("µGy/s");
+    box.SelStart(1);
+    box.SelLength(2);
+    EXPECT_EQ(box.SelText(), "Gy");
+    box.typeText("R");
+    EXPECT_EQ(box.Text(), "µR/s");
+    EXPECT_EQ(box.SelStart(), 2);
+    EXPECT_EQ(errorNumber([&] { box.SelStart(-1); }), 380);
+}
+
+TEST_F(ControlsTest, KeyUpPassesKeyCodeAndShift) {
+    TextBox box;
+    std::vector<std::pair<int, int>> ups;
+    box.KeyUp.connect(
+        [&](std::int16_t& code, std::int16_t shift) { ups.emplace_back(code, shift); });
+    box.pressKey(keyReturn);
+    box.pressKey(keyDown, shiftMask);
+    EXPECT_EQ(ups, (std::vector<std::pair<int, int>>{{13, 0}, {40, 1}}));
+}
+
+TEST_F(ControlsTest, ComboBoxListIndexFromCodeRaisesClickOnceAndMinusOneClearsText) {
+    ComboBox combo(comboDropdownList);
+    combo.AddItem("R");
+    combo.AddItem("Gy");
+    combo.AddItem("C", 0);
+    int clicks = 0;
+    combo.Click.connect([&] {
+        ++clicks;
+        EXPECT_EQ(combo.Text(), combo.List(combo.ListIndex()));
+    });
+    combo.ListIndex(2);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(combo.Text(), "Gy");
+    combo.ListIndex(2);
+    EXPECT_EQ(clicks, 1);
+    combo.ListIndex(-1);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(combo.Text(), "");
+}
+
+TEST_F(ControlsTest, ListBadIndexesRaiseTheOriginalErrors) {
+    ComboBox combo(comboDropdownList);
+    combo.AddItem("one");
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+        std::int32_t error;
+    };
+    const Case cases[] = {
+        {"ListIndex past the end", [&] { combo.ListIndex(1); }, 380},
+        {"ListIndex below -1", [&] { combo.ListIndex(-2); }, 380},
+        {"AddItem past the end", [&] { combo.AddItem("x", 3); }, 5},
+        {"RemoveItem past the end", [&] { combo.RemoveItem(1); }, 5},
+        {"ItemData past the end", [&] { combo.ItemData(4); }, 381},
+        {"List below -1", [&] { combo.List(-2); }, 381},
+        {"Text that is no item", [&] { combo.Text("two"); }, 383},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(errorNumber(c.action), c.error) << c.what;
+    }
+    EXPECT_EQ(combo.List(5), "");
+}
+
+TEST_F(ControlsTest, ComboBoxRemovingTheChosenItemClearsTheChoice) {
+    ComboBox combo(comboDropdownList);
+    combo.AddItem("a");
+    combo.AddItem("b");
+    combo.ListIndex(1);
+    combo.AddItem("first", 0);
+    EXPECT_EQ(combo.ListIndex(), 2);
+    combo.RemoveItem(2);
+    EXPECT_EQ(combo.ListIndex(), -1);
+    EXPECT_EQ(combo.Text(), "");
+}
+
+TEST_F(ControlsTest, EditableComboRaisesChangeAndFollowsMatchingItem) {
+    ComboBox combo(comboDropdown);
+    combo.AddItem("80");
+    int changes = 0;
+    int clicks = 0;
+    combo.Change.connect([&] { ++changes; });
+    combo.Click.connect([&] { ++clicks; });
+    combo.Text("8");
+    combo.typeText("0");
+    EXPECT_EQ(combo.ListIndex(), 0);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(ControlsTest, CheckBoxValueChangesRaiseClick) {
+    CheckBox check;
+    int clicks = 0;
+    check.Click.connect([&] { ++clicks; });
+    check.Value(checkChecked);
+    check.Value(checkChecked);
+    check.click();
+    EXPECT_EQ(check.Value(), checkUnchecked);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(errorNumber([&] { check.Value(3); }), 380);
+}
+
+class OptionForm : public Form {
+  public:
+    OptionForm() : Form("OptionForm") {
+        frame = add<Frame>("fraUnits");
+        optInches = add<OptionButton>("optInches", frame.get());
+        optCm = add<OptionButton>("optCentimerters", frame.get());
+        optOther = add<OptionButton>("optOther");
+    }
+    std::shared_ptr<Frame> frame;
+    std::shared_ptr<OptionButton> optInches, optCm, optOther;
+};
+
+TEST_F(ControlsTest, OptionButtonSetTrueClearsItsGroupAndRaisesClick) {
+    auto form = std::make_shared<OptionForm>();
+    std::vector<std::string> clicks;
+    for (auto* option : {form->optInches.get(), form->optCm.get(), form->optOther.get()}) {
+        option->Click.connect([&clicks, option] { clicks.push_back(option->Name()); });
+    }
+    form->optOther->Value(true);
+    form->optInches->Value(true);
+    form->optCm->Value(true);
+    form->optCm->Value(true);
+    EXPECT_FALSE(form->optInches->Value());
+    EXPECT_TRUE(form->optOther->Value());  // another container, another group
+    EXPECT_EQ(clicks, (std::vector<std::string>{"optOther", "optInches", "optCentimerters"}));
+}
+
+TEST_F(ControlsTest, CheckBoxListRaisesItemCheckOnEveryMarkChange) {
+    ListBox list(listCheckbox);
+    list.AddItem("RADIO");
+    list.AddItem("MAMMO");
+    std::vector<int> checked;
+    list.ItemCheck.connect([&](std::int16_t& item) { checked.push_back(item); });
+    list.Selected(1, true);
+    list.Selected(1, true);
+    list.chooseItem(0);
+    EXPECT_EQ(checked, (std::vector<int>{1, 0}));
+    EXPECT_EQ(list.SelCount(), 2);
+    EXPECT_EQ(list.ListIndex(), 0);
+}
+
+class FocusForm : public Form {
+  public:
+    FocusForm() : Form("FocusForm") {
+        txtA = add<TextBox>("txtA");
+        txtB = add<TextBox>("txtB");
+        lbl = add<Label>("lbl");
+        txtC = add<TextBox>("txtC");
+        for (auto* box : {txtA.get(), txtB.get(), txtC.get()}) {
+            box->GotFocus.connect([this, box] { log.push_back("got " + box->Name()); });
+            box->LostFocus.connect([this, box] { log.push_back("lost " + box->Name()); });
+        }
+    }
+    std::shared_ptr<TextBox> txtA, txtB, txtC;
+    std::shared_ptr<Label> lbl;
+    std::vector<std::string> log;
+};
+
+TEST_F(ControlsTest, FocusMovesSynchronouslyWithLostFocusFirst) {
+    auto form = std::make_shared<FocusForm>();
+    EXPECT_EQ(errorNumber([&] { form->txtA->SetFocus(); }), 5);  // form not shown yet
+    form->Show();
+    form->txtA->SetFocus();
+    form->txtB->SetFocus();
+    EXPECT_EQ(form->ActiveControl(), form->txtB.get());
+    // Hiding the focused control hands the focus on in tab order.
+    form->txtB->Visible(false);
+    EXPECT_EQ(form->ActiveControl(), form->txtC.get());
+    EXPECT_EQ(form->log, (std::vector<std::string>{"got txtA", "lost txtA", "got txtB", "lost txtB",
+                                                   "got txtC"}));
+    EXPECT_EQ(errorNumber([&] { form->lbl->SetFocus(); }), 5);
+}
+
+TEST_F(ControlsTest, TextWidthsComeFromTheFixedTable) {
+    struct Case {
+        forms::Font font;
+        const char* text;
+        double twips;
+    };
+    forms::Font plain;
+    forms::Font bold = plain;
+    bold.Bold = true;
+    forms::Font arial{"Arial", 9.75};
+    const Case cases[] = {
+        {plain, "", 0},          {plain, "Exposure #10", 15 * 67}, {bold, "AVG.", 15 * 28},
+        {arial, "kVp", 15 * 21}, {plain, "two\r\nlines", 15 * 21},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(textWidthTwips(c.font, c.text), c.twips) << c.text;
+    }
+    EXPECT_DOUBLE_EQ(textHeightTwips(plain, "x"), 15 * 13);
+    EXPECT_DOUBLE_EQ(textHeightTwips(plain, "two\r\nlines"), 15 * 26);
+}
+
+TEST_F(ControlsTest, AutoSizeLabelTakesTheSizeOfItsCaption) {
+    Label label;
+    label.AutoSize(true);
+    label.Caption("Resetting, Please Wait ...");
+    EXPECT_DOUBLE_EQ(label.Width(), textWidthTwips(label.Font(), label.Caption()));
+    const double plainWidth = label.Width();
+    label.FontBold(true);
+    EXPECT_GT(label.Width(), plainWidth);
+}
+
+// A user control that raises an event with by-reference arguments.
+class XProbe : public UserControl {
+  public:
+    XProbe() : UserControl("XProbe") {}
+    void fire() {
+        std::int16_t button = 2;
+        float x = 30;
+        RaiseEvent(MouseDown, "MouseDown", button, x, std::int32_t{3});
+        lastButton = button;
+    }
+    automation::Event<std::int16_t&, float&, std::int32_t> MouseDown;
+    std::int16_t lastButton = 0;
+};
+AUTOMATION_REGISTER_CLASS("FormsTest.XProbe", XProbe);
+
+TEST_F(ControlsTest, ControlsAddCreatesAUserControlAndDeliversItsEventsByName) {
+    auto form = std::make_shared<Form>("Host");
+    auto added = form->Controls().Add("FormsTest.XProbe", "xProbe");
+    ASSERT_TRUE(added);
+    EXPECT_FALSE(added->Visible());
+    EXPECT_EQ(&form->Controls().Item("XPROBE"), added.get());
+    EXPECT_EQ(added->Container(), form.get());
+    added->Move(120, 240, 3000, 2000);
+    added->Visible(true);
+
+    std::vector<std::string> seen;
+    added->ObjectEvent.connect([&](EventInfo& info) {
+        seen.push_back(info.Name);
+        EXPECT_EQ(info.Arguments.size(), 3u);
+        EXPECT_EQ(info.argument(2).toLong(), 3);
+        info.argument(0) = automation::Variant(std::int16_t{1});
+    });
+    auto probe = std::dynamic_pointer_cast<XProbe>(added->object());
+    ASSERT_TRUE(probe);
+    probe->fire();
+    EXPECT_EQ(seen, std::vector<std::string>{"MouseDown"});
+    EXPECT_EQ(probe->lastButton, 1);
+
+    EXPECT_EQ(errorNumber([&] { form->Controls().Add("FormsTest.XProbe", "xprobe"); }), 727);
+    EXPECT_EQ(errorNumber([&] { form->Controls().Add("FormsTest.NoSuch", "other"); }), 429);
+    form->Controls().Remove("xProbe");
+    EXPECT_EQ(errorNumber([&] { form->Controls().Item("xProbe"); }), 730);
+}
+
+TEST_F(ControlsTest, DatePickerRefusesAnInvalidDayAndKeepsTheDate) {
+    DTPicker picker;
+    picker.Value(automation::DateSerial(2011, 4, 30));
+    int changes = 0;
+    picker.Change.connect([&] { ++changes; });
+    EXPECT_EQ(errorNumber([&] { picker.Day(31); }), 380);  // April has 30 days
+    picker.Month(3);
+    picker.Day(31);
+    EXPECT_EQ(errorNumber([&] { picker.Month(2); }), 380);
+    picker.Day(29);
+    EXPECT_EQ(errorNumber([&] { picker.Month(2); }), 380);  // 2011 is a common year
+    picker.Year(2012);
+    picker.Month(2);
+    EXPECT_EQ(picker.Value(), automation::DateSerial(2012, 2, 29));
+    EXPECT_EQ(changes, 5);
+    int closeUps = 0;
+    picker.CloseUp.connect([&] { ++closeUps; });
+    picker.pickDate(automation::DateSerial(2012, 2, 29));  // the same date: no Change
+    EXPECT_EQ(closeUps, 1);
+    picker.Format(formatCustom);
+    picker.CustomFormat("d/M/yyyy");
+    EXPECT_EQ(picker.text(), "29/2/2012");
+}
+
+TEST_F(ControlsTest, UpDownStepsWithinItsRangeAndSyncsItsBuddy) {
+    auto form = std::make_shared<Form>("F");
+    auto text = form->add<TextBox>("txtSleep");
+    auto spin = form->add<UpDown>("udSleep");
+    spin->Min(1);
+    spin->Max(3);
+    spin->SyncBuddy(true);
+    spin->BuddyControl(text.get());
+    spin->Value(2);
+    spin->up();
+    spin->up();
+    EXPECT_EQ(spin->Value(), 3);
+    EXPECT_EQ(text->Text(), "3");
+    spin->Wrap(true);
+    spin->up();
+    EXPECT_EQ(spin->Value(), 1);
+    EXPECT_EQ(errorNumber([&] { spin->Value(4); }), 380);
+}
+
+TEST_F(ControlsTest, KeyedItemCollectionsUseTheCommonControlErrors) {
+    ImageList images;
+    images.ListImages().Add({}, "CHK");
+    images.ListImages().Add({}, "UNCHK");
+    images.ListImages().Add(1, "FIRST");
+    EXPECT_EQ(images.ListImages().Item("CHK").Index(), 2);
+    EXPECT_EQ(images.ListImages().Item(1).Key(), "FIRST");
+    EXPECT_EQ(errorNumber([&] { images.ListImages().Item(4); }), 35600);
+    EXPECT_EQ(errorNumber([&] { images.ListImages().Item("none"); }), 35601);
+    EXPECT_EQ(errorNumber([&] { images.ListImages().Add({}, "CHK"); }), 35602);
+    EXPECT_EQ(errorNumber([&] { images.ListImages().Add(9, "late"); }), 35600);
+}
+
+TEST_F(ControlsTest, ToolbarButtonClickAndTabSelection) {
+    Toolbar bar;
+    bar.Buttons().Add({}, "Start", "Start");
+    bar.Buttons().Add({}, "Sep", "", buttonSeparator);
+    bar.Buttons().Add({}, "Grid", "Grid", buttonCheck);
+    std::vector<std::string> clicked;
+    bar.ButtonClick.connect([&](Button& b) { clicked.push_back(b.Key()); });
+    bar.clickButton("Start");
+    bar.clickButton("Sep");
+    bar.Buttons().Item("Start").Enabled(false);
+    bar.clickButton("Start");
+    bar.clickButton(3);
+    EXPECT_EQ(clicked, (std::vector<std::string>{"Start", "Grid"}));
+    EXPECT_EQ(bar.Buttons().Item("Grid").Value(), buttonPressed);
+
+    TabStrip tabs;
+    tabs.Tabs().Add({}, "kv", "kV");
+    tabs.Tabs().Add({}, "ma", "mA");
+    int clicks = 0;
+    tabs.Click.connect([&] { ++clicks; });
+    EXPECT_EQ(tabs.SelectedItem()->Key(), "kv");
+    tabs.clickTab("ma");
+    tabs.SelectedItem(tabs.Tabs().Item("ma"));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(tabs.Tabs().Item(2).Selected());
+}
+
+TEST_F(ControlsTest, MenuArrayElementsAreLoadedLikeTheFirst) {
+    auto form = std::make_shared<Form>("Wave");
+    auto root = form->add<Menu>("mnuStdList");
+    auto first = form->add<Menu>("mnuExpo", nullptr, 1);
+    first->Caption("Exposure #1");
+    first->ParentMenu(root.get());
+    auto eleventh = form->loadElement<Menu>("mnuExpo", 11);
+    EXPECT_EQ(eleventh->ParentMenu(), root.get());
+    EXPECT_EQ(eleventh->Caption(), "Exposure #1");
+    EXPECT_EQ(form->elements("mnuExpo").size(), 2u);
+    EXPECT_EQ(&form->Controls().Item("mnuExpo", 11), eleventh.get());
+    EXPECT_EQ(errorNumber([&] { form->loadElement<Menu>("mnuExpo", 11); }), 360);
+    EXPECT_EQ(errorNumber([&] { form->loadElement<Menu>("mnuNone", 1); }), 340);
+    form->unloadElement("mnuExpo", 11);
+    EXPECT_EQ(root->Items().size(), 1u);
+    EXPECT_EQ(errorNumber([&] { form->unloadElement("mnuExpo", 11); }), 340);
+}
+
+class XEditor : public UserControl {
+  public:
+    XEditor() : UserControl("XEditor") { txtEdit = add<TextBox>("txtEdit"); }
+    std::shared_ptr<TextBox> txtEdit;
+};
+
+TEST_F(ControlsTest, FocusEntersAndLeavesUserControls) {
+    auto form = std::make_shared<Form>("Page");
+    auto outside = form->add<TextBox>("txtOutside");
+    auto editor = std::make_shared<XEditor>();
+    form->adopt(editor, "xEditor", -1, nullptr);
+    std::vector<std::string> log;
+    editor->EnterFocus.connect([&] { log.push_back("enter"); });
+    editor->ExitFocus.connect([&] { log.push_back("exit"); });
+    editor->txtEdit->LostFocus.connect([&] { log.push_back("lost inner"); });
+    outside->GotFocus.connect([&] { log.push_back("got outside"); });
+    form->Show();
+    editor->txtEdit->SetFocus();
+    outside->SetFocus();
+    EXPECT_EQ(log, (std::vector<std::string>{"enter", "lost inner", "exit", "got outside"}));
+    EXPECT_EQ(form->ActiveControl(), outside.get());
+}
+
+class UnloadForm : public Form {
+  public:
+    UnloadForm() : Form("UnloadForm") {
+        Load.connect([this] { ++loads; });
+        QueryUnload.connect([this](std::int16_t& cancel, std::int16_t mode) {
+            modes.push_back(mode);
+            cancel = refuse ? 1 : 0;
+        });
+    }
+    int loads = 0;
+    bool refuse = true;
+    std::vector<int> modes;
+};
+
+TEST_F(ControlsTest, FormLoadUnloadAndClientArea) {
+    auto form = std::make_shared<UnloadForm>();
+    int resizes = 0;
+    form->Resize.connect([&] { ++resizes; });
+    form->Show();
+    form->Show();
+    EXPECT_EQ(form->loads, 1);
+    EXPECT_FALSE(Unload(*form));
+    EXPECT_TRUE(form->Visible());
+    form->refuse = false;
+    EXPECT_TRUE(Unload(*form, unloadFromControlMenu));
+    EXPECT_FALSE(form->isLoaded());
+    EXPECT_EQ(form->modes, (std::vector<int>{unloadFromCode, unloadFromControlMenu}));
+    form->Show();
+    EXPECT_EQ(form->loads, 2);
+
+    form->Move(0, 0, 6000, 4000);
+    form->Move(100, 100);
+    EXPECT_EQ(resizes, 1);
+    EXPECT_DOUBLE_EQ(form->ScaleWidth(), 6000 - 120);
+    EXPECT_DOUBLE_EQ(form->ScaleHeight(), 4000 - 120 - 285);
+    EXPECT_NE(form->hWnd(), 0);
+    EXPECT_EQ(errorNumber([&] { form->Move(0, 0, -1); }), 380);
+}
+
+TEST_F(ControlsTest, PicturesSizeTheirHoldersAndContainersHideTheirControls) {
+    auto form = std::make_shared<Form>("Pictures");
+    auto picture = std::make_shared<Picture>("usb.bmp", 32, 16);
+    auto image = form->add<Image>("Image1");
+    image->Picture(picture);
+    EXPECT_DOUBLE_EQ(image->Width(), 480);
+    EXPECT_DOUBLE_EQ(image->Height(), 240);
+
+    auto box = form->add<PictureBox>("picTransparent");
+    box->AutoSize(true);
+    box->Picture(picture);
+    EXPECT_DOUBLE_EQ(box->Width(), 480 + 60);
+    EXPECT_DOUBLE_EQ(box->ScaleWidth(), 480);
+
+    auto inside = form->add<TextBox>("txtInside", box.get());
+    form->Show();
+    EXPECT_TRUE(inside->isShowing());
+    inside->SetFocus();
+    box->Visible(false);
+    EXPECT_FALSE(inside->isShowing());
+    EXPECT_EQ(form->ActiveControl(), nullptr);  // nothing else can take the focus
+}
+
+}  // namespace
+}  // namespace forms
