@@ -1,0 +1,181 @@
+#include "host/report/PdfReport.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <numbers>
+
+#include <automation/error.h>
+
+#include "utf8.h"
+
+namespace host::report {
+
+namespace {
+
+struct CairoSurfaceDeleter {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct CairoDeleter {
+    void operator()(cairo_t* cairo) const { cairo_destroy(cairo); }
+};
+
+constexpr double kTwipsPerPoint = 20;
+constexpr double kLineWidth = 10;  // half a point
+
+// cairo stops drawing for good at the first malformed UTF-8 text: bad bytes become U+FFFD,
+// control characters blanks.
+std::string drawableText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Character c = readUtf8(text, i);
+        if (!c.valid) {
+            out += "\xEF\xBF\xBD";
+        } else if (c.code < 0x20 || c.code == 0x7F) {
+            out += ' ';
+        } else {
+            out.append(text.substr(i, c.length));
+        }
+        i += c.length;
+    }
+    return out;
+}
+
+class CairoPdfSurface : public ReportSurface {
+  public:
+    CairoPdfSurface(const std::filesystem::path& file, const PageSetup& page)
+        : file_(file),
+          surface_(cairo_pdf_surface_create(file.c_str(), page.width / kTwipsPerPoint,
+                                            page.height / kTwipsPerPoint)) {
+        if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) {
+            automation::raise(automation::err::kPathFileAccessError, "Report",
+                              "Cannot create the PDF file " + file.string() + ": " +
+                                  cairo_status_to_string(cairo_surface_status(surface_.get())));
+        }
+        cairo_.reset(cairo_create(surface_.get()));
+        cairo_scale(cairo_.get(), 1 / kTwipsPerPoint, 1 / kTwipsPerPoint);
+        cairo_set_line_width(cairo_.get(), kLineWidth);
+        cairo_set_source_rgb(cairo_.get(), 0, 0, 0);
+        // Unhinted metrics, so widths scale exactly with the font size.
+        std::unique_ptr<cairo_font_options_t, void (*)(cairo_font_options_t*)> options(
+            cairo_font_options_create(), cairo_font_options_destroy);
+        cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+        cairo_set_font_options(cairo_.get(), options.get());
+    }
+
+    double textWidth(std::string_view text, const TextFont& font) override {
+        selectFont(font);
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr(), drawableText(text).c_str(), &extents);
+        return extents.x_advance;
+    }
+
+    FontMetrics fontMetrics(const TextFont& font) override {
+        selectFont(font);
+        cairo_font_extents_t extents;
+        cairo_font_extents(cr(), &extents);
+        return {extents.ascent, extents.height};
+    }
+
+    void startPage(std::int32_t number) override {
+        if (number > 1) {
+            cairo_show_page(cr());
+        }
+    }
+
+    void drawLine(double x1, double y1, double x2, double y2) override {
+        cairo_move_to(cr(), x1, y1);
+        cairo_line_to(cr(), x2, y2);
+        cairo_stroke(cr());
+    }
+
+    void drawBox(double x1, double y1, double x2, double y2,
+                 std::optional<std::uint32_t> fill) override {
+        cairo_t* cr = this->cr();
+        cairo_rectangle(cr, std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1),
+                        std::abs(y2 - y1));
+        if (fill) {
+            cairo_set_source_rgb(cr, (*fill & 0xFF) / 255.0, ((*fill >> 8) & 0xFF) / 255.0,
+                                 ((*fill >> 16) & 0xFF) / 255.0);
+            cairo_fill_preserve(cr);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+        }
+        cairo_stroke(cr);
+    }
+
+    void drawText(std::string_view text, double x, double y, const TextFont& font,
+                  double angleDegrees) override {
+        cairo_t* cr = this->cr();
+        selectFont(font);
+        cairo_font_extents_t extents;
+        cairo_font_extents(cr, &extents);
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_rotate(cr, -angleDegrees * std::numbers::pi / 180.0);
+        cairo_move_to(cr, 0, extents.ascent);
+        cairo_show_text(cr, drawableText(text).c_str());
+        cairo_restore(cr);
+    }
+
+    void close() {
+        if (closed_) {
+            return;
+        }
+        closed_ = true;
+        const cairo_status_t drawing = cairo_status(cairo_.get());
+        cairo_.reset();
+        cairo_surface_finish(surface_.get());
+        const cairo_status_t status =
+            drawing != CAIRO_STATUS_SUCCESS ? drawing : cairo_surface_status(surface_.get());
+        if (status != CAIRO_STATUS_SUCCESS) {
+            automation::raise(automation::err::kPathFileAccessError, "Report",
+                              "Cannot write the PDF file " + file_.string() + ": " +
+                                  cairo_status_to_string(status));
+        }
+    }
+
+  private:
+    // Everything drawn or measured after Close() is refused.
+    cairo_t* cr() {
+        if (!cairo_) {
+            automation::raise(automation::err::kInvalidProcedureCall, "Report",
+                              "The PDF report " + file_.string() + " is closed");
+        }
+        return cairo_.get();
+    }
+
+    void selectFont(const TextFont& font) {
+        cairo_select_font_face(cr(), font.family.empty() ? "sans-serif" : font.family.c_str(),
+                               font.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                               font.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr(), font.size * kTwipsPerPoint);
+    }
+
+    std::filesystem::path file_;
+    std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter> surface_;
+    std::unique_ptr<cairo_t, CairoDeleter> cairo_;
+    bool closed_ = false;
+};
+
+}  // namespace
+
+PdfReport::PdfReport(const std::filesystem::path& file, LanguageService& language,
+                     ReportSettings settings)
+    : ReportEngine(std::make_unique<CairoPdfSurface>(file, settings.page), language, settings) {}
+
+PdfReport::~PdfReport() {
+    try {
+        Close();
+    } catch (const automation::Error&) {
+        // A destructor cannot report; Close() called first reports the same failure.
+    }
+}
+
+void PdfReport::Close() {
+    static_cast<CairoPdfSurface&>(surface()).close();
+}
+
+}  // namespace host::report

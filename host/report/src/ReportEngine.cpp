@@ -1,0 +1,682 @@
+#include "host/report/ReportEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <type_traits>
+
+#include <automation/error.h>
+
+#include "call_text.h"
+#include "utf8.h"
+
+namespace host::report {
+
+namespace {
+
+constexpr char kSource[] = "Report";
+
+std::string resultText(std::int32_t value) {
+    return std::to_string(value);
+}
+std::string resultText(const std::string& value) {
+    return textArg(value);
+}
+std::string resultText(const std::shared_ptr<IReportFont>&) {
+    return "Font";
+}
+
+std::string args(std::initializer_list<std::int32_t> values) {
+    std::string out;
+    for (const auto value : values) {
+        out += (out.empty() ? "" : ", ") + std::to_string(value);
+    }
+    return out;
+}
+
+void checkRange(const char* what, std::int32_t value, std::int32_t low, std::int32_t high) {
+    if (value < low || value > high) {
+        automation::raise(automation::err::kInvalidPropertyValue, kSource,
+                          std::string(what) + " " + std::to_string(value) + " is outside " +
+                              std::to_string(low) + " to " + std::to_string(high));
+    }
+}
+
+std::string shortened(const std::string& text) {
+    std::size_t shown = 80;
+    if (text.size() <= shown) {
+        return text;
+    }
+    while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80) {
+        --shown;  // not inside a character
+    }
+    return text.substr(0, shown) + "...";
+}
+
+bool blank(const std::vector<TextLine>& lines) {
+    return std::all_of(lines.begin(), lines.end(), [](const TextLine& line) {
+        return std::all_of(line.begin(), line.end(),
+                           [](const TextRun& run) { return run.text.empty(); });
+    });
+}
+
+std::size_t characterLength(std::string_view text, std::size_t i) {
+    return readUtf8(text, i).length;
+}
+
+void appendRun(std::vector<TextRun>& runs, std::string_view text, const TextFont& font) {
+    if (!runs.empty() && runs.back().font == font) {
+        runs.back().text += text;
+    } else {
+        runs.push_back({std::string(text), font});
+    }
+}
+
+}  // namespace
+
+ReportEngine::ReportEngine(std::unique_ptr<ReportSurface> surface, LanguageService& language,
+                           ReportSettings settings, CallObserver observer)
+    : surface_(std::move(surface)),
+      language_(language),
+      settings_(std::move(settings)),
+      observer_(std::move(observer)),
+      font_(std::make_shared<ReportFont>(settings_.font, observer_)) {
+    const PageSetup& page = settings_.page;
+    if (page.marginLeft < 0 || page.marginRight < 0 || page.marginTop < 0 ||
+        page.marginBottom < 0 || page.width - page.marginLeft - page.marginRight <= 0 ||
+        page.height - page.marginTop - page.marginBottom <= 0) {
+        automation::raise(automation::err::kInvalidProcedureCall, kSource,
+                          "The page's margins leave no printable area");
+    }
+    y_ = page.marginTop;
+    surface_->startPage(page_);
+}
+
+template <typename Result, typename Body>
+Result ReportEngine::logged(const std::string& call, Body&& body) const {
+    if (!observer_) {
+        return body();
+    }
+    try {
+        if constexpr (std::is_void_v<Result>) {
+            body();
+            observer_(call);
+        } else {
+            Result result = body();
+            observer_(call + " -> " + resultText(result));
+            return result;
+        }
+    } catch (const automation::Error& e) {
+        observer_(call + " !! " + std::to_string(e.number()) + " " + e.description());
+        throw;
+    }
+}
+
+// --- settings ---------------------------------------------------------------------------
+
+std::int32_t ReportEngine::CurrentY() const {
+    return logged<std::int32_t>("CurrentY", [&] { return y_; });
+}
+
+void ReportEngine::CurrentY(std::int32_t y) {
+    logged<void>("CurrentY = " + std::to_string(y), [&] {
+        checkRange("CurrentY", y, 0, settings_.page.height);
+        y_ = y;
+    });
+}
+
+std::int32_t ReportEngine::FontSize() const {
+    return logged<std::int32_t>("FontSize",
+                                [&] { return static_cast<std::int32_t>(font_->font().size); });
+}
+
+void ReportEngine::FontSize(std::int32_t size) {
+    logged<void>("FontSize = " + std::to_string(size), [&] { font_->setSize(size); });
+}
+
+std::int32_t ReportEngine::CanFormat() const {
+    return logged<std::int32_t>("CanFormat", [&] { return page_; });
+}
+
+std::int32_t ReportEngine::PageLeft(std::int32_t flag) const {
+    return logged<std::int32_t>("PageLeft(" + args({flag}) + ")", [&] { return left(); });
+}
+
+std::int32_t ReportEngine::PageRight(std::int32_t flag) const {
+    return logged<std::int32_t>("PageRight(" + args({flag}) + ")", [&] { return right(); });
+}
+
+std::int32_t ReportEngine::PageWidth(std::int32_t flag) const {
+    return logged<std::int32_t>("PageWidth(" + args({flag}) + ")",
+                                [&] { return right() - left(); });
+}
+
+std::int32_t ReportEngine::PageTop(std::int32_t flag) const {
+    return logged<std::int32_t>("PageTop(" + args({flag}) + ")", [&] { return top(); });
+}
+
+std::int32_t ReportEngine::PageBottom(std::int32_t flag) const {
+    return logged<std::int32_t>("PageBottom(" + args({flag}) + ")", [&] { return bottom(); });
+}
+
+std::int32_t ReportEngine::Indent() const {
+    return logged<std::int32_t>("Indent", [&] { return indent_; });
+}
+
+void ReportEngine::Indent(std::int32_t indent) {
+    logged<void>("Indent = " + std::to_string(indent), [&] {
+        checkRange("Indent", indent, 0, right() - left());
+        indent_ = indent;
+    });
+}
+
+std::int32_t ReportEngine::TableBorder() const {
+    return logged<std::int32_t>("TableBorder", [&] { return tableBorder_; });
+}
+
+void ReportEngine::TableBorder(std::int32_t border) {
+    logged<void>("TableBorder = " + std::to_string(border), [&] {
+        checkRange("TableBorder", border, 0, 1000);
+        tableBorder_ = border;
+    });
+}
+
+std::int32_t ReportEngine::TextStyle() const {
+    return logged<std::int32_t>("TextStyle", [&] { return textStyle_; });
+}
+
+void ReportEngine::TextStyle(std::int32_t style) {
+    logged<void>("TextStyle = " + std::to_string(style), [&] { textStyle_ = style; });
+}
+
+std::int32_t ReportEngine::PageNumber() const {
+    return logged<std::int32_t>("PageNumber", [&] { return page_; });
+}
+
+std::shared_ptr<IReportFont> ReportEngine::Font() const {
+    return logged<std::shared_ptr<IReportFont>>("Font", [&] { return font_; });
+}
+
+std::int32_t ReportEngine::Options() const {
+    return logged<std::int32_t>("Options", [&] { return settings_.options; });
+}
+
+std::int32_t ReportEngine::ReportKind() const {
+    return logged<std::int32_t>("ReportKind", [&] { return settings_.kind; });
+}
+
+std::string ReportEngine::Title() const {
+    return logged<std::string>("Title", [&] { return settings_.title; });
+}
+
+std::string ReportEngine::SubTitle() const {
+    return logged<std::string>("SubTitle", [&] { return settings_.subTitle; });
+}
+
+std::int32_t ReportEngine::FillStyle() const {
+    return logged<std::int32_t>("FillStyle", [&] { return fillStyle_; });
+}
+
+void ReportEngine::FillStyle(std::int32_t style) {
+    logged<void>("FillStyle = " + std::to_string(style), [&] {
+        checkRange("FillStyle", style, 0, 1);
+        fillStyle_ = style;
+    });
+}
+
+std::int32_t ReportEngine::FillColor() const {
+    return logged<std::int32_t>("FillColor", [&] { return fillColor_; });
+}
+
+void ReportEngine::FillColor(std::int32_t color) {
+    logged<void>("FillColor = " + std::to_string(color), [&] {
+        checkRange("FillColor", color, 0, 0xFFFFFF);
+        fillColor_ = color;
+    });
+}
+
+std::int32_t ReportEngine::TextAngle() const {
+    return logged<std::int32_t>("TextAngle", [&] { return textAngle_; });
+}
+
+void ReportEngine::TextAngle(std::int32_t angle) {
+    logged<void>("TextAngle = " + std::to_string(angle), [&] { textAngle_ = angle; });
+}
+
+std::string ReportEngine::GetText(const std::string& category, const std::string& key,
+                                  const std::vector<automation::Variant>& arguments) {
+    return logged<std::string>("GetText(" + textArg(category) + ", " + textArg(key) + ")", [&] {
+        return language_.GetTextIn(language_.ReportLanguage(), category, key, arguments);
+    });
+}
+
+// --- measuring --------------------------------------------------------------------------
+
+std::int32_t ReportEngine::TextWidth(const std::string& text) const {
+    return logged<std::int32_t>("TextWidth(" + textArg(text) + ")", [&] {
+        return static_cast<std::int32_t>(
+            std::lround(naturalWidth(plainTextLines(text, font_->font()))));
+    });
+}
+
+std::int32_t ReportEngine::TextHeight(const std::string& text) const {
+    return logged<std::int32_t>("TextHeight(" + textArg(text) + ")", [&] {
+        const auto lines = plainTextLines(text, font_->font());
+        const double line = std::ceil(surface_->fontMetrics(font_->font()).height);
+        return static_cast<std::int32_t>(line * static_cast<double>(lines.size()));
+    });
+}
+
+double ReportEngine::naturalWidth(const std::vector<TextLine>& lines) const {
+    double widest = 0;
+    for (const TextLine& line : lines) {
+        double width = 0;
+        for (const TextRun& run : line) {
+            width += surface_->textWidth(run.text, run.font);
+        }
+        widest = std::max(widest, width);
+    }
+    return widest;
+}
+
+ReportEngine::LaidLine ReportEngine::measureLine(std::vector<TextRun> runs) const {
+    LaidLine line;
+    const FontMetrics base = surface_->fontMetrics(font_->font());
+    line.ascent = base.ascent;
+    line.height = base.height;
+    bool first = true;
+    for (const TextRun& run : runs) {
+        const FontMetrics metrics = surface_->fontMetrics(run.font);
+        line.ascent = first ? metrics.ascent : std::max(line.ascent, metrics.ascent);
+        line.height = first ? metrics.height : std::max(line.height, metrics.height);
+        line.width += surface_->textWidth(run.text, run.font);
+        first = false;
+    }
+    line.runs = std::move(runs);
+    return line;
+}
+
+// Greedy word wrap at blanks. A word wider than the width stands on a line of its own and
+// runs over; only a word wider than cutWidth is cut between characters. Blanks at the start
+// of a text line are kept (the system aligns with them), those at a wrap are not.
+std::vector<ReportEngine::LaidLine> ReportEngine::wrapLines(const std::vector<TextLine>& lines,
+                                                            double width, double cutWidth) const {
+    std::vector<LaidLine> out;
+    for (const TextLine& source : lines) {
+        std::vector<TextRun> current;
+        double currentWidth = 0;
+        bool hasWord = false;
+        bool continuation = false;
+        const auto finish = [&] {
+            while (!current.empty()) {
+                std::string& text = current.back().text;
+                const auto end = text.find_last_not_of(' ');
+                if (end == std::string::npos) {
+                    current.pop_back();
+                    continue;
+                }
+                text.erase(end + 1);
+                break;
+            }
+            out.push_back(measureLine(std::move(current)));
+            current.clear();
+            currentWidth = 0;
+            hasWord = false;
+            continuation = true;
+        };
+        for (const TextRun& run : source) {
+            std::string_view text = run.text;
+            std::size_t i = 0;
+            while (i < text.size()) {
+                const bool space = text[i] == ' ';
+                std::size_t end = i;
+                while (end < text.size() && (text[end] == ' ') == space) {
+                    ++end;
+                }
+                const std::string_view token = text.substr(i, end - i);
+                i = end;
+                if (space) {
+                    if (!(continuation && !hasWord)) {
+                        appendRun(current, token, run.font);
+                        currentWidth += surface_->textWidth(token, run.font);
+                    }
+                    continue;
+                }
+                if (hasWord && currentWidth + surface_->textWidth(token, run.font) > width) {
+                    finish();
+                }
+                std::string_view rest = token;
+                while (!rest.empty() &&
+                       currentWidth + surface_->textWidth(rest, run.font) > cutWidth) {
+                    // Cut the word: as many characters as fit, at least one.
+                    std::size_t cut = characterLength(rest, 0);
+                    while (cut < rest.size()) {
+                        const std::size_t next = cut + characterLength(rest, cut);
+                        if (currentWidth + surface_->textWidth(rest.substr(0, next), run.font) >
+                            cutWidth) {
+                            break;
+                        }
+                        cut = next;
+                    }
+                    appendRun(current, rest.substr(0, cut), run.font);
+                    currentWidth += surface_->textWidth(rest.substr(0, cut), run.font);
+                    hasWord = true;
+                    rest.remove_prefix(cut);
+                    if (!rest.empty()) {
+                        finish();
+                    }
+                }
+                if (!rest.empty()) {
+                    appendRun(current, rest, run.font);
+                    currentWidth += surface_->textWidth(rest, run.font);
+                    hasWord = true;
+                }
+            }
+        }
+        out.push_back(measureLine(std::move(current)));
+    }
+    return out;
+}
+
+// --- tables -----------------------------------------------------------------------------
+
+std::int32_t ReportEngine::left() const {
+    return settings_.page.marginLeft;
+}
+
+std::int32_t ReportEngine::right() const {
+    return settings_.page.width - settings_.page.marginRight;
+}
+
+std::int32_t ReportEngine::top() const {
+    return settings_.page.marginTop;
+}
+
+std::int32_t ReportEngine::bottom() const {
+    return settings_.page.height - settings_.page.marginBottom;
+}
+
+std::int32_t ReportEngine::contentLeft() const {
+    return left() + indent_;
+}
+
+// Widths as given; columns without a width share what is left of the line. A table wider
+// than the line is narrowed in proportion to fit. A malformed format gives equal columns,
+// as many as the widest row has cells.
+ReportEngine::TableColumns ReportEngine::layoutColumns(const ColumnFormat& format,
+                                                       const std::vector<TableRow>& rows) const {
+    TableColumns columns;
+    if (format.ok() && !format.columns.empty()) {
+        columns.specs = format.columns;
+    } else {
+        std::size_t count = 1;
+        for (const TableRow& row : rows) {
+            count = std::max(count, row.size());
+        }
+        ColumnSpec wrapping;
+        wrapping.wrap = true;
+        columns.specs.assign(std::min(count, kMaxColumns), wrapping);
+    }
+    const double x0 = contentLeft();
+    const double available = std::max(0.0, static_cast<double>(right()) - x0);
+    double fixed = 0;
+    int shared = 0;
+    for (const ColumnSpec& spec : columns.specs) {
+        if (spec.width) {
+            fixed += *spec.width;
+        } else {
+            ++shared;
+        }
+    }
+    const double share = shared > 0 ? std::max(0.0, available - fixed) / shared : 0;
+    const double total = fixed + share * shared;
+    const double scale = total > available && total > 0 ? available / total : 1.0;
+    double x = x0;
+    columns.edges.push_back(x);
+    for (const ColumnSpec& spec : columns.specs) {
+        x += (spec.width ? *spec.width : share) * scale;
+        columns.edges.push_back(x);
+    }
+    return columns;
+}
+
+ReportEngine::LaidRow ReportEngine::layoutRow(const TableColumns& columns,
+                                              const TableRow& row) const {
+    const std::size_t count = columns.specs.size();
+    std::vector<std::vector<TextLine>> cells(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string text;
+        if (i < row.size()) {
+            text = row[i];
+        }
+        // Cells beyond the format's columns go on in the last column, as written.
+        for (std::size_t extra = count; i + 1 == count && extra < row.size(); ++extra) {
+            text += "|" + row[extra];
+        }
+        cells[i] = parseRichText(text, font_->font());
+    }
+    LaidRow laid;
+    double tallest = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ColumnSpec& spec = columns.specs[i];
+        LaidCell cell;
+        cell.align = spec.align;
+        cell.left = columns.edges[i];
+        cell.right = columns.edges[i + 1];
+        if (!spec.wrap) {
+            const double natural = naturalWidth(cells[i]);
+            for (std::size_t j = i + 1;
+                 j < count && natural > cell.right - cell.left - 2 * kCellPaddingX &&
+                 blank(cells[j]);
+                 ++j) {
+                cell.right = columns.edges[j + 1];
+            }
+        }
+        cell.lines = wrapLines(
+            cells[i], std::max(0.0, cell.right - cell.left - 2 * kCellPaddingX),
+            std::max(0.0, columns.edges.back() - columns.edges.front() - 2 * kCellPaddingX));
+        double height = 0;
+        for (const LaidLine& line : cell.lines) {
+            height += line.height;
+        }
+        tallest = std::max(tallest, height);
+        laid.cells.push_back(std::move(cell));
+    }
+    laid.height = static_cast<std::int32_t>(std::ceil(tallest)) + 2 * kCellPaddingY;
+    return laid;
+}
+
+void ReportEngine::drawLaidLine(const LaidLine& line, double left, double right, Align align,
+                                double top) {
+    double x = left;
+    if (align == Align::Right) {
+        x = right - line.width;
+    } else if (align == Align::Centre) {
+        x = (left + right - line.width) / 2;
+    }
+    for (const TextRun& run : line.runs) {
+        const FontMetrics metrics = surface_->fontMetrics(run.font);
+        surface_->drawText(run.text, x, top + line.ascent - metrics.ascent, run.font, 0);
+        x += surface_->textWidth(run.text, run.font);
+    }
+}
+
+void ReportEngine::startNewPage() {
+    ++page_;
+    y_ = top();
+    surface_->startPage(page_);
+}
+
+// A row that does not fit below the current position goes to a new page (afterBreak then
+// prints the table's header again); a row taller than a page is printed line by line over
+// as many pages as it needs, at least one line of each cell on each page.
+void ReportEngine::placeRow(const LaidRow& row, bool mayBreakBefore,
+                            const std::function<void()>& afterBreak) {
+    const std::int32_t bottom = this->bottom();
+    if (mayBreakBefore && y_ + row.height > bottom && y_ > top()) {
+        startNewPage();
+        if (afterBreak) {
+            afterBreak();
+        }
+    }
+    std::vector<std::size_t> next(row.cells.size(), 0);
+    while (true) {
+        const double rowTop = y_ + kCellPaddingY;
+        const bool fits = y_ + row.height <= bottom;
+        double lowest = rowTop;
+        bool more = false;
+        for (std::size_t c = 0; c < row.cells.size(); ++c) {
+            const LaidCell& cell = row.cells[c];
+            double lineTop = rowTop;
+            for (; next[c] < cell.lines.size(); ++next[c]) {
+                const LaidLine& line = cell.lines[next[c]];
+                if (!fits && lineTop > rowTop && lineTop + line.height > bottom - kCellPaddingY) {
+                    more = true;
+                    break;
+                }
+                drawLaidLine(line, cell.left + kCellPaddingX, cell.right - kCellPaddingX,
+                             cell.align, lineTop);
+                lineTop += line.height;
+            }
+            lowest = std::max(lowest, lineTop);
+        }
+        y_ = fits ? y_ + row.height : static_cast<std::int32_t>(std::ceil(lowest)) + kCellPaddingY;
+        if (!more) {
+            return;
+        }
+        startNewPage();
+    }
+}
+
+void ReportEngine::printTable(const std::string& formatText, const std::vector<TableRow>& header,
+                              const std::vector<TableRow>& body) {
+    const ColumnFormat format = parseColumnFormat(formatText);
+    std::vector<TableRow> all = header;
+    all.insert(all.end(), body.begin(), body.end());
+    const TableColumns columns = layoutColumns(format, all);
+
+    std::vector<LaidRow> headerRows;
+    bool headerText = false;
+    for (const TableRow& row : header) {
+        headerRows.push_back(layoutRow(columns, row));
+        for (const LaidCell& cell : headerRows.back().cells) {
+            for (const LaidLine& line : cell.lines) {
+                headerText = headerText || !line.runs.empty();
+            }
+        }
+    }
+    const auto printHeader = [&](bool mayBreakBefore) {
+        for (const LaidRow& row : headerRows) {
+            placeRow(row, mayBreakBefore, {});
+            mayBreakBefore = false;
+        }
+        if (headerText && tableBorder_ > 0) {
+            surface_->drawLine(columns.edges.front(), y_, columns.edges.back(), y_);
+        }
+    };
+    printHeader(true);
+    for (const TableRow& row : body) {
+        placeRow(layoutRow(columns, row), true, [&] { printHeader(false); });
+    }
+
+    if (!format.ok()) {
+        automation::raise(automation::err::kInvalidProcedureCall, kSource,
+                          "Report table format \"" + shortened(formatText) + "\" is malformed: " +
+                              format.problem + "; its rows were printed in equal columns");
+    }
+    for (std::size_t r = 0; r < all.size(); ++r) {
+        if (all[r].size() > columns.specs.size()) {
+            automation::raise(automation::err::kInvalidProcedureCall, kSource,
+                              "Report table row " + std::to_string(r + 1) + " has " +
+                                  std::to_string(all[r].size()) + " cells, more than the " +
+                                  std::to_string(columns.specs.size()) +
+                                  " columns of its format \"" + shortened(formatText) +
+                                  "\"; the last column holds the rest");
+        }
+    }
+}
+
+void ReportEngine::PrintTable(std::string& format, std::string& header, std::string& body,
+                              std::int32_t a, std::int32_t b, std::int32_t c) {
+    logged<void>("PrintTable(" + textArg(format) + ", " + textArg(header) + ", " + textArg(body) +
+                     ", " + args({a, b, c}) + ")",
+                 [&] { printTable(format, splitTableRows(header), splitTableRows(body)); });
+}
+
+void ReportEngine::PrintText(const std::string& format, const std::string& text) {
+    logged<void>("PrintText(" + textArg(format) + ", " + textArg(text) + ")",
+                 [&] { printTable(format, {}, {splitCells(text)}); });
+}
+
+// --- paragraphs, lines, boxes, text -----------------------------------------------------
+
+void ReportEngine::PrintParagraph(std::string& text) {
+    logged<void>("PrintParagraph(" + textArg(text) + ")", [&] {
+        const double left = contentLeft();
+        const double right = this->right();
+        const Align align = textStyle_ == 1   ? Align::Centre
+                            : textStyle_ == 2 ? Align::Right
+                                              : Align::Left;
+        const std::int32_t top = this->top();
+        const std::int32_t bottom = this->bottom();
+        const double width = std::max(0.0, right - left);
+        for (const LaidLine& line : wrapLines(plainTextLines(text, font_->font()), width, width)) {
+            const auto height = static_cast<std::int32_t>(std::ceil(line.height));
+            if (y_ + height > bottom && y_ > top) {
+                startNewPage();
+            }
+            drawLaidLine(line, left, right, align, y_);
+            y_ += height;
+        }
+    });
+}
+
+void ReportEngine::DrawLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    logged<void>("DrawLine(" + args({x1, y1, x2, y2}) + ")",
+                 [&] { surface_->drawLine(x1, y1, x2, y2); });
+}
+
+void ReportEngine::NewPage() {
+    logged<void>("NewPage", [&] { startNewPage(); });
+}
+
+void ReportEngine::DrawBox(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                           std::int32_t a, std::int32_t b) {
+    logged<void>("DrawBox(" + args({x1, y1, x2, y2, a, b}) + ")", [&] {
+        std::optional<std::uint32_t> fill;
+        if (fillStyle_ == 0) {
+            fill = static_cast<std::uint32_t>(fillColor_);
+        }
+        surface_->drawBox(x1, y1, x2, y2, fill);
+    });
+}
+
+// The box is turned with the text about its top left corner: at 900 the text reads upwards
+// from (left, top).
+void ReportEngine::PrintTextAt(const std::string& text, std::int32_t left, std::int32_t top,
+                               std::int32_t width, std::int32_t height, bool centred,
+                               std::int32_t a, std::int32_t b) {
+    logged<void>("PrintTextAt(" + textArg(text) + ", " + args({left, top, width, height}) + ", " +
+                     boolText(centred) + ", " + args({a, b}) + ")",
+                 [&] {
+                     const double degrees = (textAngle_ % 3600) / 10.0;
+                     const double radians = degrees * std::numbers::pi / 180.0;
+                     const double ux = std::cos(radians);
+                     const double uy = -std::sin(radians);
+                     const double lineHeight = surface_->fontMetrics(font_->font()).height;
+                     double down = 0;
+                     for (const TextLine& line : plainTextLines(text, font_->font())) {
+                         const LaidLine laid = measureLine(line);
+                         const double along = centred ? (width - laid.width) / 2 : 0;
+                         // "Down" the turned box is (-uy, ux).
+                         const double x = left + along * ux - down * uy;
+                         const double y = top + along * uy + down * ux;
+                         for (const TextRun& run : laid.runs) {
+                             surface_->drawText(run.text, x, y, run.font, degrees);
+                         }
+                         down += lineHeight;
+                     }
+                 });
+}
+
+}  // namespace host::report

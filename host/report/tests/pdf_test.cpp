@@ -1,0 +1,153 @@
+// The PDF report: a page with a table, rules, a shadowed panel and turned text is written,
+// rendered with pdftoppm and looked at pixel by pixel where each thing belongs.
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <automation/error.h>
+
+#include "host/report/PdfReport.h"
+#include "test_support.h"
+
+namespace host::report {
+namespace {
+
+// cairo and fontconfig keep their font caches to the end of the process; handing them back
+// at exit keeps the leak checker of sanitizer builds quiet about them.
+struct FontCachesReleasedAtExit {
+    ~FontCachesReleasedAtExit() {
+        cairo_debug_reset_static_data();
+        FcFini();
+    }
+} fontCachesReleasedAtExit;
+
+// At 60 pixels to the inch a pixel is 24 twips.
+constexpr int kTwipsPerPixel = 24;
+
+class RenderedPage {
+  public:
+    explicit RenderedPage(const std::filesystem::path& png)
+        : image_(cairo_image_surface_create_from_png(png.c_str()), cairo_surface_destroy) {}
+
+    bool loaded() const { return cairo_surface_status(image_.get()) == CAIRO_STATUS_SUCCESS; }
+
+    // The grey level (0 black .. 255 white) of the pixel at a point given in twips.
+    int grey(int xTwips, int yTwips) const {
+        cairo_surface_flush(image_.get());
+        const int x = xTwips / kTwipsPerPixel;
+        const int y = yTwips / kTwipsPerPixel;
+        const unsigned char* data = cairo_image_surface_get_data(image_.get());
+        const int stride = cairo_image_surface_get_stride(image_.get());
+        const auto pixel = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
+        return static_cast<int>(((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF)) /
+               3;
+    }
+
+    // The darkest pixel in a rectangle given in twips.
+    int darkest(int left, int top, int right, int bottom) const {
+        int darkest = 255;
+        for (int y = top; y <= bottom; y += kTwipsPerPixel) {
+            for (int x = left; x <= right; x += kTwipsPerPixel) {
+                darkest = std::min(darkest, grey(x, y));
+            }
+        }
+        return darkest;
+    }
+
+  private:
+    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> image_;
+};
+
+TEST(PdfReport, PageShowsTableLinesBoxesAndTurnedText) {
+    testing::TempFolder folder;
+    const auto pdf = folder.path() / "report.pdf";
+    LanguageService language;
+    {
+        PdfReport report(pdf, language);
+        // A configuration table at the top: y 720 to about 1700.
+        report.FontSize(7);
+        report.TableBorder(1);
+        std::string format = "<+560|<2440|>+1952|>+1776|>+!504!|<+560;";
+        std::string header = "|{\\i\\b Configuration}|{\\i\\b Value};";
+        std::string body =
+            "|Measurement Settings;|      Detector Mode|RADIO;|      Exposure Unit|R;"
+            "|      Result|{{\\fonttbl{\\f0\\fcharset2 Wingdings}}\\f0\\fs18 \xC3\xBB};";
+        report.PrintTable(format, header, body, 0, 0, 0);
+        report.DrawLine(720, 2000, 11520, 2000);
+
+        // A chart panel with its shadow: panel 1280..10400 across, 3000..6360 down.
+        report.FillStyle(0);
+        report.FillColor(0xC0C0C0);
+        report.DrawBox(1350, 3070, 10470, 6430, 0, 0);
+        report.FillColor(0xFFFFFF);
+        report.DrawBox(1280, 3000, 10400, 6360, 0, 0);
+        report.DrawLine(2260, 3560, 2260, 5660);  // value axis
+        report.Font()->Size(7);
+        report.Font()->Bold(true);
+        report.TextAngle(900);
+        const std::int32_t width = report.TextWidth("kVp [KV]") + 200;
+        report.PrintTextAt("kVp [KV]", 1360, 3560 + (2100 + width) / 2, width, 200, true, 0, 0);
+        report.TextAngle(0);
+        report.PrintTextAt("Waveform", 1280, 3140, 9120, 200, true, 0, 0);
+
+        report.NewPage();
+        std::string paragraph = "Second page";
+        report.PrintParagraph(paragraph);
+        report.Close();
+    }
+    const auto prefix = folder.path() / "page";
+    const std::string command =
+        "pdftoppm -png -r 60 '" + pdf.string() + "' '" + prefix.string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "pdftoppm could not read the PDF";
+    ASSERT_TRUE(std::filesystem::exists(folder.path() / "page-2.png")) << "two pages";
+
+    const RenderedPage page(folder.path() / "page-1.png");
+    ASSERT_TRUE(page.loaded());
+    EXPECT_LT(page.darkest(1300, 760, 3000, 900), 128) << "header text in the second column";
+    // The third column ends at 720 + 560 + 2440 + 1952 = 5672, less its padding of 60.
+    EXPECT_LT(page.darkest(5200, 760, 5600, 900), 128) << "right-aligned header text";
+    EXPECT_GT(page.darkest(5640, 760, 6000, 900), 200) << "nothing right of that column";
+    EXPECT_LT(page.darkest(5300, 1540, 5600, 1720), 128) << "failed mark in the value column";
+    EXPECT_LT(page.darkest(3000, 1980, 9000, 2020), 128) << "the rule across the page";
+    EXPECT_GT(page.darkest(720, 2100, 11520, 2900), 240) << "nothing between rule and chart";
+    EXPECT_NEAR(page.grey(10440, 4000), 192, 12) << "the shadow right of the panel";
+    EXPECT_NEAR(page.grey(5000, 6400), 192, 12) << "the shadow below the panel";
+    EXPECT_GT(page.grey(6000, 4500), 240) << "the panel is white inside";
+    EXPECT_LT(page.darkest(2240, 4000, 2280, 5000), 128) << "the value axis";
+    // The turned caption reads upwards: dark pixels in a tall, narrow band left of the axis.
+    EXPECT_LT(page.darkest(1360, 4200, 1560, 5000), 128) << "turned caption";
+    EXPECT_GT(page.darkest(1600, 4200, 2200, 5000), 200) << "nothing between caption and axis";
+    EXPECT_LT(page.darkest(4500, 3140, 7000, 3340), 128) << "centred title";
+
+    const RenderedPage second(folder.path() / "page-2.png");
+    ASSERT_TRUE(second.loaded());
+    EXPECT_LT(second.darkest(720, 720, 3000, 960), 128) << "paragraph on page 2";
+}
+
+TEST(PdfReport, FileThatCannotBeCreatedRaises75) {
+    testing::TempFolder folder;
+    LanguageService language;
+    EXPECT_EQ(testing::errorNumberOf([&] {
+                  PdfReport report(folder / "missing/report.pdf", language);
+                  report.Close();
+              }),
+              75);
+}
+
+TEST(PdfReport, CallsAfterCloseRaiseInsteadOfCrashing) {
+    testing::TempFolder folder;
+    LanguageService language;
+    PdfReport report(folder.path() / "report.pdf", language);
+    report.Close();
+    report.Close();
+    std::string text = "late";
+    EXPECT_THROW(report.PrintParagraph(text), automation::Error);
+    EXPECT_THROW(report.DrawLine(0, 0, 10, 10), automation::Error);
+}
+
+}  // namespace
+}  // namespace host::report
