@@ -1,0 +1,101 @@
+#include "host/testguide/DisplayMessage.h"
+
+#include <forms/Application.h>
+#include <forms/Screen.h>
+
+namespace host::testguide {
+
+namespace {
+
+constexpr forms::Color kWarningColor = 0x000000FF;
+
+void styleText(forms::VisualControl& control, std::int32_t color, std::int32_t size,
+               std::int32_t bold) {
+    control.ForeColor(color != 0 ? static_cast<forms::Color>(color) : forms::sysWindowText);
+    if (size > 0) {
+        control.FontSize(size);
+    }
+    control.FontBold(bold != 0);
+}
+
+void styleLine(forms::Label& label, const std::string& text, std::int32_t color, std::int32_t size,
+               std::int32_t bold, std::int32_t centred, std::int32_t warning) {
+    styleText(label, warning != 0 ? static_cast<std::int32_t>(kWarningColor) : color, size, bold);
+    label.Alignment(centred != 0 ? forms::alignCenter : forms::alignLeft);
+    label.Caption(text);
+}
+
+void styleButton(forms::CommandButton& button, const std::string& text, std::int32_t color,
+                 std::int32_t size, std::int32_t bold, std::int32_t shown) {
+    styleText(button, color, size, bold);
+    button.Caption(text);
+    button.Visible(shown != 0);
+}
+
+}  // namespace
+
+DisplayMessage::DisplayMessage() : Form("DisplayMessage") {
+    Move(0, 0, 5400, 2700);
+    lblHeading = add<forms::Label>("lblHeading");
+    lblHeading->Move(240, 240, 4800, 375);
+    lblHeading->WordWrap(true);
+    lblMessage = add<forms::Label>("lblMessage");
+    lblMessage->Move(240, 720, 4800, 975);
+    lblMessage->WordWrap(true);
+    cmdButton1 = add<forms::CommandButton>("cmdButton1");
+    cmdButton1->Move(1440, 1800);
+    cmdButton2 = add<forms::CommandButton>("cmdButton2");
+    cmdButton2->Move(2760, 1800);
+    cmdButton1->Click.connect([this] { report(Button1Click); });
+    cmdButton2->Click.connect([this] { report(Button2Click); });
+}
+
+void DisplayMessage::report(automation::Event<>& event) {
+    // The server reports a click after the fact: a holder that closes and releases the
+    // window in its handler must not do so under the button's own click.
+    std::weak_ptr<forms::Control> self = weak_from_this();
+    forms::Application::instance().post([self, &event] {
+        if (auto alive = self.lock(); alive && static_cast<DisplayMessage&>(*alive).isLoaded()) {
+            event.raise();
+        }
+    });
+}
+
+void DisplayMessage::Show() {
+    forms::Form::Show(forms::modeless);
+}
+
+void DisplayMessage::CloseWindow() {
+    forms::Unload(*this);
+}
+
+void DisplayMessage::Heading(const std::string& text, std::int32_t color, std::int32_t size,
+                             std::int32_t bold, std::int32_t centred, std::int32_t warning) {
+    styleLine(*lblHeading, text, color, size, bold, centred, warning);
+}
+
+void DisplayMessage::Message(const std::string& text, std::int32_t color, std::int32_t size,
+                             std::int32_t bold, std::int32_t centred, std::int32_t warning) {
+    styleLine(*lblMessage, text, color, size, bold, centred, warning);
+}
+
+void DisplayMessage::Button1Caption(const std::string& text, std::int32_t color, std::int32_t size,
+                                    std::int32_t bold, std::int32_t centred, std::int32_t shown) {
+    styleButton(*cmdButton1, text, color, size, bold, shown);
+}
+
+void DisplayMessage::Button2Caption(const std::string& text, std::int32_t color, std::int32_t size,
+                                    std::int32_t bold, std::int32_t centred, std::int32_t shown) {
+    styleButton(*cmdButton2, text, color, size, bold, shown);
+}
+
+void DisplayMessage::Caption(const std::string& text, std::int32_t left, std::int32_t top) {
+    forms::Form::Caption(text);
+    if (left != 0 || top != 0) {
+        Move(left, top);
+    } else {
+        Move((forms::Screen::Width() - Width()) / 2, (forms::Screen::Height() - Height()) / 2);
+    }
+}
+
+}  // namespace host::testguide
