@@ -5,6 +5,7 @@
 #include <forms/Frame.h>
 #include <forms/Label.h>
 #include <forms/TabStrip.h>
+#include <forms/UserControl.h>
 
 #include "host/LanguageService.h"
 #include "test_support.h"
@@ -14,6 +15,12 @@ namespace {
 
 using testing::TempFolder;
 using testing::writeFile;
+
+// A user control with a caption of its own, as the host's help text has.
+class CaptionedControl : public forms::UserControl, public forms::Captioned {
+  public:
+    CaptionedControl() : forms::UserControl("CaptionedControl") {}
+};
 
 class TranslatedForm : public forms::Form {
   public:
@@ -27,16 +34,19 @@ class TranslatedForm : public forms::Form {
         tabs = add<forms::TabStrip>("tbsTabStrip");
         tabs->Tabs().Add({}, "a", "22237::Pass");
         tabs->Tabs().Add({}, "b", "Plain");
+        help = add<CaptionedControl>("xhtHelp");
+        help->Caption("22108::Help");
     }
     std::shared_ptr<forms::Label> label;
     std::shared_ptr<forms::CommandButton> button;
     std::shared_ptr<forms::Frame> frame;
     std::shared_ptr<forms::TabStrip> tabs;
+    std::shared_ptr<CaptionedControl> help;
 };
 
 TEST(LanguageService, TranslatesTheCaptionsThatHoldKeys) {
     TempFolder folder;
-    writeFile(folder / "de" / "Halvex.txt", "22465=Radiographie\n22237=Bestanden\n");
+    writeFile(folder / "de" / "Halvex.txt", "22465=Radiographie\n22237=Bestanden\n22108=Hilfe\n");
     LanguageService service;
     service.TextFolder(folder.path());
     service.Language("de");
@@ -47,6 +57,7 @@ TEST(LanguageService, TranslatesTheCaptionsThatHoldKeys) {
     EXPECT_EQ(form->label->Caption(), "Radiographie");
     EXPECT_EQ(form->button->Caption(), "OK");
     EXPECT_EQ(form->frame->Caption(), "Units");
+    EXPECT_EQ(form->help->Caption(), "Hilfe");
     EXPECT_EQ(form->tabs->Tabs().Item(1).Caption(), "Bestanden");
     EXPECT_EQ(form->tabs->Tabs().Item(2).Caption(), "Plain");
 }
