@@ -146,6 +146,10 @@ Error currentError() {
     }
 }
 
+std::int32_t ResumeNext::number() const noexcept {
+    return error_ ? error_->number() : 0;
+}
+
 void ResumeNext::remember() noexcept {
     try {
         error_ = currentError();

@@ -143,8 +143,8 @@ TEST_F(DetectorOverUsb, TakesFirmwareAndTargetFilterUploads) {
     EXPECT_EQ(ask(0x21, {1}), request(0x1B, {0x21}));
     EXPECT_EQ(payloadOf(takeAndAcknowledge(0x25)), Bytes{1}) << "success";
 
-    Bytes upload(15, 'T');
-    upload.insert(upload.end(), {7, 0, 0, 0, 50, 0, 0, 0, 1});
+    Bytes upload{'T', 'T', 'T', 'T', 'T', 'T', 'T', 'T', 'T', 'T', 'T', 'T',
+                 'T', 'T', 'T', 7,   0,   0,   0,   50,  0,   0,   0,   1};
     EXPECT_EQ(ask(0x29, upload), request(0x1B, {0x29}));
     takeAndAcknowledge(0x30);
     EXPECT_EQ(ask(0x2A), request(0x1B, {0x2A}));

@@ -2,6 +2,8 @@
 // bounded waits that never sleep.
 #pragma once
 
+#include <platform/testing/PrivateRuntime.h>
+
 #include <gtest/gtest.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -28,17 +30,7 @@ using halvex_sim::Bytes;
 // Generous bound for anything that should happen at once.
 inline constexpr std::uint32_t kPatienceMs = 5000;
 
-// XDG_RUNTIME_DIR, NRUSB_DIR and OVANT_REGISTRY point into a fresh folder for the test.
-class PrivateRuntime {
-  public:
-    PrivateRuntime();
-    ~PrivateRuntime();
-    const std::filesystem::path& folder() const { return folder_; }
-
-  private:
-    std::filesystem::path folder_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using platform::testing::PrivateRuntime;
 
 // A timer descriptor that becomes readable after ms: the event of a bounded USB read.
 class Deadline {

@@ -9,35 +9,6 @@
 
 namespace devices_test {
 
-PrivateRuntime::PrivateRuntime() {
-    char pattern[] = "/tmp/devices-test-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (made == nullptr) {
-        throw std::runtime_error("cannot make a test folder");
-    }
-    folder_ = made;
-    auto set = [this](const std::string& name, const std::filesystem::path& value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name.c_str(), value.c_str(), 1);
-    };
-    set("XDG_RUNTIME_DIR", folder_);
-    set("NRUSB_DIR", folder_ / "nrusb");
-    set("OVANT_REGISTRY", folder_ / "registry");
-}
-
-PrivateRuntime::~PrivateRuntime() {
-    for (const auto& [name, value] : saved_) {
-        if (value) {
-            ::setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(name.c_str());
-        }
-    }
-    std::error_code error;
-    std::filesystem::remove_all(folder_, error);
-}
-
 Deadline::Deadline(std::uint32_t ms) : fd_(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC)) {
     itimerspec when{};
     when.it_value.tv_sec = ms / 1000;
@@ -115,7 +86,11 @@ void UsbDevice::acknowledge(std::uint8_t command) {
 }
 
 Bytes request(std::uint8_t command, const Bytes& payload) {
-    Bytes packet{0x55, static_cast<std::uint8_t>(payload.size() + 1), command};
+    Bytes packet;
+    packet.reserve(payload.size() + 4);
+    packet.push_back(0x55);
+    packet.push_back(static_cast<std::uint8_t>(payload.size() + 1));
+    packet.push_back(command);
     packet.insert(packet.end(), payload.begin(), payload.end());
     std::uint8_t check = 0;
     for (std::size_t i = 1; i < packet.size(); ++i) {

@@ -16,17 +16,6 @@ void keepDlError(const std::string& fallback) {
     errorText() = text != nullptr ? text : fallback;
 }
 
-// The folder this library was loaded from.
-std::string ownFolder() {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&keepDlError), &info) == 0 || info.dli_fname == nullptr) {
-        return {};
-    }
-    const std::string path = info.dli_fname;
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 }  // namespace
 
 std::unique_ptr<DynamicLibrary> DynamicLibrary::load(const std::string& name) {
@@ -35,13 +24,6 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::load(const std::string& name) {
         return nullptr;
     }
     void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr && name.find('/') == std::string::npos) {
-        // The system's libraries sit beside this one. Look there too, since the loader does
-        // not always search our run path (a sanitizer's dlopen runs with its own).
-        if (const std::string folder = ownFolder(); !folder.empty()) {
-            handle = ::dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL);
-        }
-    }
     if (handle == nullptr) {
         keepDlError("cannot load " + name);
         return nullptr;

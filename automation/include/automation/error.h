@@ -130,7 +130,7 @@ class ResumeNext {
     // The last error; only valid when failed().
     const Error& error() const { return *error_; }
     // The last error's number, 0 when none (as Err.Number reads).
-    std::int32_t number() const noexcept { return error_ ? error_->number() : 0; }
+    std::int32_t number() const noexcept;
     void clear() noexcept { error_.reset(); }
 
   private:

@@ -11,8 +11,8 @@
  * The first argument of every function is the device number, 2 for the stick.
  *
  * Missing library: run the process with LD_LIBRARY_PATH naming <build>/lib/stkusb-absent,
- * where a library of the same name that the loader refuses stands; loading libSTKUSB.so by
- * name then fails as if it were not installed. */
+ * where a library of the same name stands that needs a driver the loader cannot find;
+ * loading libSTKUSB.so by name then fails as if it were not installed. */
 #ifndef STKUSB_H
 #define STKUSB_H
 

@@ -20,10 +20,15 @@ Bytes encodeFrame(std::uint8_t apiId, std::span<const std::uint8_t> data) {
     if (data.size() + 1 > kMaxFrameData) {
         throw std::length_error("frame data longer than " + std::to_string(kMaxFrameData));
     }
-    Bytes frameData{apiId};
+    Bytes frameData;
+    frameData.reserve(data.size() + 1);
+    frameData.push_back(apiId);
     frameData.insert(frameData.end(), data.begin(), data.end());
-    Bytes frame{kStart, static_cast<std::uint8_t>(frameData.size() >> 8),
-                static_cast<std::uint8_t>(frameData.size())};
+    Bytes frame;
+    frame.reserve(frameData.size() + 4);
+    frame.push_back(kStart);
+    frame.push_back(static_cast<std::uint8_t>(frameData.size() >> 8));
+    frame.push_back(static_cast<std::uint8_t>(frameData.size()));
     frame.insert(frame.end(), frameData.begin(), frameData.end());
     frame.push_back(frameChecksum(frameData));
     return frame;

@@ -1,0 +1,190 @@
+// nrdiag: registers with the detector library, scans, lists what it found, connects every
+// found detector, enables measurements, prints readings as they arrive and downloads the kV
+// waveform of the first exposure.
+//
+//   nrdiag [--seconds N] [--scan-seconds N] [--no-waveform]
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "OvantNRDll.h"
+#include "platform/clock.h"
+#include "platform/shared_section.h"
+
+namespace {
+
+constexpr std::uint32_t kPollMs = 200;
+const char* const kKindNames[] = {"",
+                                  "Halvex detector",
+                                  "mAs meter",
+                                  "Tavrin dosimeter",
+                                  "Halvex detector with mAs meter",
+                                  "Tavrin dosimeter with mAs meter"};
+
+struct Options {
+    std::uint32_t seconds = 30;
+    std::uint32_t scanSeconds = 30;
+    bool waveform = true;
+};
+
+bool parse(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--seconds" || arg == "--scan-seconds") && i + 1 < argc) {
+            char* end = nullptr;
+            const unsigned long value = std::strtoul(argv[++i], &end, 10);
+            if (*end != '\0' || value > 86400)
+                return false;
+            (arg == "--seconds" ? options.seconds : options.scanSeconds) =
+                static_cast<std::uint32_t>(value);
+        } else if (arg == "--no-waveform") {
+            options.waveform = false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Connected {
+    std::uint32_t id;
+    std::uint32_t kind;
+};
+
+bool scan(const Options& options) {
+    NRScanForDetectors();
+    for (std::uint32_t waited = 0; waited < options.scanSeconds * 1000; waited += kPollMs) {
+        if (NRGetScanCompleteStatus() == 2)
+            return true;
+        platform::sleepMs(kPollMs);
+    }
+    return false;
+}
+
+std::vector<Connected> connectAll() {
+    std::vector<std::uint32_t> ids;
+    std::vector<std::uint8_t> kinds;
+    for (std::uint32_t kind = 1; kind <= 5; ++kind) {
+        const std::uint8_t count = NRGetNumberOfDetectors(kind);
+        if (count == 0)
+            continue;
+        std::vector<NRDetectorInfo> infos(count);
+        NRGetDetectorInfoOfType(kind, infos.data());
+        for (auto& info : infos) {
+            std::printf("found %s, serial %u (id %u), %s, firmware %08x\n", kKindNames[kind],
+                        info.RawSerial, info.NameSerial, info.ConnectionKind == 2 ? "radio" : "USB",
+                        info.FirmwareVersion);
+            ids.push_back(info.NameSerial);
+            kinds.push_back(static_cast<std::uint8_t>(kind));
+            std::free(info.Calibration.Entries);
+        }
+    }
+    std::vector<Connected> connected;
+    if (ids.empty() ||
+        NRConnectToDetectors(ids.data(), kinds.data(), static_cast<std::uint8_t>(ids.size())) != 1)
+        return connected;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        std::printf("connected id %u\n", ids[i]);
+        connected.push_back({ids[i], kinds[i]});
+    }
+    return connected;
+}
+
+void printWaveform(std::uint32_t id) {
+    NRPauseUpdateThread();
+    const std::uint32_t samples = NRGetNumberOfDataPoints(id, 0);
+    const std::uint32_t parameters[3] = {0, samples, 1};
+    const bool available = samples > 0 && NRSetWaveformParameters(id, &parameters, 0) == 1 &&
+                           NRGetWaveformAvailabilityStatus(id) != 0;
+    NRResumeUpdateThread();
+    if (!available) {
+        std::printf("  no kV waveform\n");
+        return;
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "NR_%08u", id % 100000000u);
+    auto section = platform::SharedSection::open(name, platform::SectionAccess::Read);
+    auto view =
+        section ? section->map(platform::SectionAccess::Read, 0, samples * 4u) : std::nullopt;
+    if (!view) {
+        std::printf("  kV waveform: cannot read %s\n", name);
+        return;
+    }
+    std::vector<std::int32_t> values(samples);
+    std::memcpy(values.data(), view->bytes().data(), samples * 4u);
+    std::printf("  kV waveform, %u samples:", samples);
+    for (std::uint32_t i = 0; i < samples; i += std::max<std::uint32_t>(1, samples / 10))
+        std::printf(" %.1f", values[i] * 0.1);
+    std::printf("\n");
+}
+
+// Prints what arrived since the last poll; true when a detector reading came in.
+bool printReadings(const Connected& detector) {
+    const NRDetectorStatus status = NRGetDetectorStatus(detector.id);
+    if (status.ConnectionState == 2) {
+        std::printf("id %u: connection lost\n", detector.id);
+        return false;
+    }
+    bool exposure = false;
+    if (detector.kind == 1 || detector.kind == 4) {
+        if (status.Measurement.DataLatch != 0) {
+            const NRMeasuredData d = NRGetMeasuredData(detector.id, 0);
+            std::printf("id %u: kVp %.2f, kVp max %.2f, dose %u, time %u\n", detector.id,
+                        d.KvpAverage / 10.0, d.KvpMaximum / 10.0, d.Dose, d.ExposureTime);
+            exposure = true;
+        }
+    }
+    if (detector.kind == 3 || detector.kind == 5) {
+        const NRDosimeterMeasuredData d = NRGetDosimeterMeasuredData(detector.id, 0);
+        if (d.DataLatch != 0)
+            std::printf("id %u: dosimeter %g, %g\n", detector.id, d.Values[0], d.Values[1]);
+    }
+    if (detector.kind == 2 || detector.kind == 4 || detector.kind == 5) {
+        const NRMasMeasuredData d = NRGetmAsMeasuredData(detector.id, 0);
+        if (d.DataLatch != 0)
+            std::printf("id %u: mA %g, mAs %g\n", detector.id, d.Values[0], d.Values[1]);
+    }
+    return exposure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fprintf(stderr, "usage: nrdiag [--seconds N] [--scan-seconds N] [--no-waveform]\n");
+        return 2;
+    }
+    NRRegisterApplication(NR_MODE_DETECTORS);
+    std::printf("scanning...\n");
+    if (!scan(options)) {
+        std::printf("the scan did not end\n");
+        NRCloseApplication();
+        return 1;
+    }
+    const std::vector<Connected> detectors = connectAll();
+    if (detectors.empty()) {
+        std::printf("no detector found\n");
+        NRCloseApplication();
+        return 1;
+    }
+    NREnableMeasurementToAll();
+    std::printf("waiting %u s for exposures\n", options.seconds);
+    bool waveformShown = !options.waveform;
+    for (std::uint32_t waited = 0; waited < options.seconds * 1000; waited += kPollMs) {
+        for (const Connected& detector : detectors) {
+            if (printReadings(detector) && !waveformShown) {
+                printWaveform(detector.id);
+                waveformShown = true;
+            }
+        }
+        std::fflush(stdout);
+        platform::sleepMs(kPollMs);
+    }
+    NRDisableMeasurementToAll();
+    NRCloseApplication();
+    return 0;
+}

@@ -1,0 +1,191 @@
+#include "NRLibrary.h"
+
+#include <NRUSBInterface.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "CCommunicationHandler.h"
+#include "CDeviceUpgrade.h"
+#include "CTestHandler.h"
+#include "NotificationThread.h"
+#include "platform/clock.h"
+#include "platform/single_instance.h"
+#include "protocol/transport/CUSBDetector.h"
+#include "protocol/transport/CZigBeeHandler.h"
+
+namespace protocol {
+
+namespace {
+
+// Time the close sequence leaves the notification thread's last broadcasts and refreshes.
+constexpr std::uint32_t kCloseSettleMs = 400;
+
+struct LibraryState {
+    std::atomic<std::uint16_t> registrationFlag{0};
+    std::atomic<std::uint8_t> mode{NoApplicationMode};
+    // Held from load to unload; without it the library stays unregistered.
+    std::unique_ptr<platform::SingleInstanceLock> instanceLock;
+    std::mutex handlersLock;
+    std::shared_ptr<CCommunicationHandler> communication;
+    std::shared_ptr<CDeviceUpgrade> upgrade;
+    std::shared_ptr<CTestHandler> test;
+    std::atomic<bool> open{false};  // something to close on unload
+};
+
+LibraryState& library() {
+    static LibraryState state;
+    return state;
+}
+
+template <class Handler>
+std::shared_ptr<Handler> getOrMake(std::shared_ptr<Handler>& slot) {
+    std::lock_guard guard(library().handlersLock);
+    if (!slot) {
+        try {
+            slot = std::make_shared<Handler>();
+        } catch (...) {
+            return nullptr;
+        }
+        library().open = true;
+    }
+    return slot;
+}
+
+template <class Handler>
+std::shared_ptr<Handler> existing(const std::shared_ptr<Handler>& slot) {
+    std::lock_guard guard(library().handlersLock);
+    return slot;
+}
+
+// Deletes a handler outside the handlers lock (its destructor waits for its threads).
+template <class Handler>
+void deleteHandler(std::shared_ptr<Handler>& slot) {
+    std::shared_ptr<Handler> handler;
+    {
+        std::lock_guard guard(library().handlersLock);
+        handler = std::move(slot);
+    }
+}
+
+bool instanceOwned() {
+    return library().instanceLock && library().instanceLock->owned();
+}
+
+__attribute__((constructor)) void takeInstanceLock() {
+    try {
+        library().instanceLock = std::make_unique<platform::SingleInstanceLock>("OVANTNRDLL");
+    } catch (...) {
+        library().instanceLock.reset();
+    }
+}
+
+// Runs on unload before the library's static objects are destroyed.
+__attribute__((destructor)) void releaseInstanceLock() {
+    try {
+        if (instanceOwned() && library().open)
+            CloseApplication();
+    } catch (...) {
+    }
+    library().instanceLock.reset();
+}
+
+}  // namespace
+
+std::uint8_t CurrentApplicationMode() {
+    return library().mode;
+}
+
+std::shared_ptr<CCommunicationHandler> GetCommunicationHandler() {
+    return getOrMake(library().communication);
+}
+std::shared_ptr<CDeviceUpgrade> GetDeviceUpgrade() {
+    return getOrMake(library().upgrade);
+}
+std::shared_ptr<CTestHandler> GetTestHandler() {
+    return getOrMake(library().test);
+}
+std::shared_ptr<CCommunicationHandler> ExistingCommunicationHandler() {
+    return existing(library().communication);
+}
+std::shared_ptr<CDeviceUpgrade> ExistingDeviceUpgrade() {
+    return existing(library().upgrade);
+}
+
+void RegisterApplication(std::uint8_t mode) {
+    auto& state = library();
+    if (state.registrationFlag || !instanceOwned())
+        return;
+    state.open = true;
+    StartNotificationThread();
+    switch (mode) {
+        case DetectorMode:
+            CZigBeeHandler::GetZigBeeHandler();
+            state.mode = DetectorMode;
+            state.registrationFlag = 1;
+            if (auto handler = GetCommunicationHandler())
+                handler->SetApplicationMode(mode);
+            break;
+        case FirmwareUpgradeMode:
+            GetDeviceUpgrade();
+            state.mode = FirmwareUpgradeMode;
+            state.registrationFlag = 1;
+            break;
+        case ProductionTestMode:
+            GetTestHandler();
+            CZigBeeHandler::GetZigBeeHandler();
+            state.mode = ProductionTestMode;
+            state.registrationFlag = 1;
+            break;
+        default:
+            break;
+    }
+}
+
+void CloseApplication() {
+    auto& state = library();
+    StopNotificationThread();
+    platform::sleepMs(kCloseSettleMs);
+    deleteHandler(state.communication);
+    deleteHandler(state.upgrade);
+    deleteHandler(state.test);
+    CZigBeeHandler::ReleaseZigBeeHandler();
+    state.open = false;
+}
+
+void OnDeviceChanged() {
+    switch (CurrentApplicationMode()) {
+        case DetectorMode:
+            if (auto handler = ExistingCommunicationHandler())
+                handler->CheckUsbDevicesPresent();
+            break;
+        case FirmwareUpgradeMode:
+            if (auto handler = ExistingDeviceUpgrade())
+                handler->PickUsbDevice();
+            break;
+        default:
+            break;
+    }
+}
+
+std::vector<std::wstring> PluggedUsbPaths() {
+    wchar_t paths[NRUSB_MAX_DEVICES][NRUSB_PATH_CHARS] = {};
+    const int count = std::clamp(NRUSBEnumerateDevice(paths), 0, NRUSB_MAX_DEVICES);
+    std::vector<std::wstring> result;
+    for (int i = 0; i < count; ++i)
+        result.emplace_back(paths[i], wcsnlen(paths[i], NRUSB_PATH_CHARS));
+    return result;
+}
+
+std::shared_ptr<CUSBDetector> SelectFirstUsbDevice(const std::shared_ptr<CUSBDetector>& current) {
+    const std::vector<std::wstring> plugged = PluggedUsbPaths();
+    if (plugged.empty())
+        return nullptr;
+    if (current &&
+        std::find(plugged.begin(), plugged.end(), current->GetDevicePath()) != plugged.end())
+        return current;
+    return std::make_shared<CUSBDetector>(plugged.front(), 0);
+}
+
+}  // namespace protocol

@@ -1,0 +1,13 @@
+// Device notification: USB arrivals and removals are broadcast as "Nimbrel Device Arrival"
+// and "Nimbrel Device Removal" to every listener of the user, then the active mode re-checks
+// its devices. Both run on the notification thread, one event after the other.
+#pragma once
+
+namespace protocol {
+
+// Starts the thread unless it runs already.
+void StartNotificationThread();
+// Stops watching and waits for the thread; an event being handled is finished first.
+void StopNotificationThread();
+
+}  // namespace protocol

@@ -1,0 +1,112 @@
+#include "NRLibraryFixture.h"
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+
+namespace nrdll_test {
+
+namespace {
+// The library keeps its registration until the process ends, so each test needs a process of
+// its own (ctest runs every case on its own).
+bool libraryUsedInThisProcess = false;
+}  // namespace
+
+bool eventually(const std::function<bool()>& pred, std::uint32_t ms) {
+    std::mutex mutex;
+    std::condition_variable never;
+    std::unique_lock lock(mutex);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return pred();
+        never.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::size_t threadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+void NRLibraryTest::SetUp() {
+    if (libraryUsedInThisProcess)
+        GTEST_SKIP() << "the library keeps its registration for the life of the process; run "
+                        "each case in a process of its own (ctest does)";
+    libraryUsedInThisProcess = true;
+    threadsBefore_ = threadCount();
+    library_ = platform::DynamicLibrary::load("libOvantNRDll.so");
+    ASSERT_TRUE(library_) << platform::DynamicLibrary::lastError();
+#define NR_API_RESOLVE(name)                                \
+    nr.name = library_->function<decltype(&::name)>(#name); \
+    ASSERT_NE(nr.name, nullptr) << "missing export " #name;
+    NR_EXPORTS(NR_API_RESOLVE)
+#undef NR_API_RESOLVE
+}
+
+void NRLibraryTest::TearDown() {
+    if (library_ && !closed_)
+        nr.NRCloseApplication();
+    simulator_.reset();
+}
+
+void NRLibraryTest::startSimulator(std::vector<halvex_sim::DetectorConfig> detectors) {
+    halvex_sim::SimulatorOptions options;
+    options.detectors = std::move(detectors);
+    options.exposurePeriodMs = 0;
+    options.log = [](const std::string&) {};
+    simulator_ = std::make_unique<halvex_sim::Simulator>(std::move(options));
+    std::string error;
+    ASSERT_TRUE(simulator_->start(error)) << error;
+}
+
+bool NRLibraryTest::scan(std::uint32_t ms) {
+    nr.NRScanForDetectors();
+    return eventually([&] { return nr.NRGetScanCompleteStatus() == 2; }, ms);
+}
+
+std::uint32_t NRLibraryTest::connectFirst(std::uint32_t kind, std::uint8_t connectKind,
+                                          std::uint32_t scanMs) {
+    nr.NRRegisterApplication(NR_MODE_DETECTORS);
+    if (!scan(scanMs))
+        return 0;
+    const std::uint8_t found = nr.NRGetNumberOfDetectors(kind);
+    if (found == 0)
+        return 0;
+    std::vector<NRDetectorInfo> infos(found);
+    if (nr.NRGetDetectorInfoOfType(kind, infos.data()) != 1)
+        return 0;
+    std::uint32_t id = infos[0].NameSerial;
+    const std::uint8_t kinds[] = {connectKind};
+    const bool connected = nr.NRConnectToDetectors(&id, kinds, 1) == 1;
+    for (auto& info : infos)
+        std::free(info.Calibration.Entries);
+    return connected ? id : 0;
+}
+
+std::uint32_t NRLibraryTest::connectAndExpose(halvex_sim::DetectorConfig detector,
+                                              std::uint8_t connectKind, const std::string& exposure,
+                                              std::uint32_t scanMs) {
+    startSimulator({detector});
+    const std::uint32_t id = connectFirst(detector.kind, connectKind, scanMs);
+    if (id == 0)
+        return 0;
+    nr.NREnableMeasurement(id);
+    if (sim("expose " + exposure).rfind("ok", 0) != 0)
+        return 0;
+    const bool detectorPart = connectKind == 1 || connectKind == 4 || connectKind == 6;
+    const bool arrived = eventually([&] {
+        return detectorPart ? nr.NRGetDetectorStatus(id).Measurement.DataLatch != 0
+                            : nr.NRGetmAsMeasuredData(id, 0).DataLatch != 0;
+    });
+    return arrived ? id : 0;
+}
+
+}  // namespace nrdll_test

@@ -1,0 +1,137 @@
+// Detector discovery over USB and radio against the simulator, and the scan records.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "TransportFixture.h"
+#include "protocol/transport/CUSBEnumerate.h"
+#include "protocol/transport/CZigBeeEnumerate.h"
+#include "protocol/transport/CZigBeeHandler.h"
+
+namespace transport_test {
+namespace {
+
+using halvex_sim::Link;
+using protocol::ScanResult;
+
+// A radio scan needs its link start plus 10 s of fixed waits, then two requests per node.
+constexpr std::uint32_t kRadioScanMs = 40000;
+
+class DiscoveryTest : public TransportTest {
+  protected:
+    RecordingSink sink_;
+};
+
+TEST_F(DiscoveryTest, UsbScanReportsEveryDetectorAndNothingElse) {
+    startSimulator({{.kind = 4, .serial = 100001, .link = Link::Usb},
+                    {.kind = 1, .serial = 100002, .link = Link::Usb, .deviceType = 1},
+                    {.kind = 3, .serial = 100003, .link = Link::Usb}});
+    protocol::CUSBEnumerate scan(1, sink_);
+    ASSERT_TRUE(sink_.waitUsbDone(20000));
+    const auto results = sink_.results();
+    ASSERT_EQ(results.size(), 2u);
+    std::vector<std::uint32_t> serials;
+    for (const ScanResult& r : results) {
+        serials.push_back(r.Info.RawSerial);
+        EXPECT_EQ(r.ConnectionKind, protocol::kUsbConnection);
+        EXPECT_EQ(r.Info.ConnectionKind, protocol::kUsbConnection);
+        EXPECT_TRUE(r.DevicePath.has_value());
+    }
+    std::sort(serials.begin(), serials.end());
+    EXPECT_EQ(serials, (std::vector<std::uint32_t>{100001, 100003}));
+    EXPECT_EQ(protocol::CUSBEnumerate::UsbUniqueSerialFlag(), 1);
+
+    // The device goes after its probe: its result is withdrawn; it comes back as new.
+    ASSERT_NE(simulator_->execute("unplug 1").find("ok"), std::string::npos);
+    scan.Recheck();
+    ASSERT_EQ(sink_.results().size(), 1u);
+    EXPECT_EQ(sink_.results()[0].Info.RawSerial, 100003u);
+}
+
+struct RadioCase {
+    const char* name;
+    Link link;
+};
+
+class RadioDiscoveryTest : public DiscoveryTest, public ::testing::WithParamInterface<RadioCase> {};
+
+TEST_P(RadioDiscoveryTest, RadioScanFindsTheNodesThatAreDetectors) {
+    startSimulator({{.kind = 3, .serial = 300001, .link = GetParam().link},
+                    {.kind = 1, .serial = 300002, .link = GetParam().link, .deviceType = 1}});
+    protocol::CZigBeeEnumerate scan(0, sink_);
+    ASSERT_TRUE(sink_.waitRadioDone(kRadioScanMs));
+    const auto results = sink_.results();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].Info.RawSerial, 300001u);
+    EXPECT_EQ(results[0].ConnectionKind, protocol::kRadioConnection);
+    EXPECT_EQ(results[0].Info.ConnectionKind, protocol::kRadioConnection);
+    EXPECT_EQ(results[0].RadioAddress, simulator_->radioAddress(1));
+    EXPECT_FALSE(results[0].DevicePath.has_value());
+
+    // A radio detector was seen: the link stays up with its nodes for the connect.
+    auto handler = protocol::CZigBeeHandler::ExistingZigBeeHandler();
+    ASSERT_TRUE(handler);
+    EXPECT_EQ(handler->Nodes().size(), 2u);
+    protocol::CZigBeeDetector detector(results[0].Info, results[0].RadioAddress, 0);
+    std::uint32_t firmware = 0;
+    EXPECT_EQ(detector.GetFirmwareVersion(firmware, 1), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, RadioDiscoveryTest,
+                         ::testing::Values(RadioCase{"XBee", Link::XBee},
+                                           RadioCase{"Stick", Link::Stick}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DiscoveryTest, StoppingTheRadioScanEndsItsWaitAtOnce) {
+    ScriptedModule module;
+    auto handler = protocol::CZigBeeHandler::GetZigBeeHandler();
+    auto scan = std::make_unique<protocol::CZigBeeEnumerate>(0, sink_);
+    ASSERT_TRUE(waitUntil([&] { return handler->AssociationPermitted() == 1; }, 20000));
+    const auto start = std::chrono::steady_clock::now();
+    scan.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(sink_.waitRadioDone(0));
+}
+
+TEST_F(DiscoveryTest, NoRadioLinkEndsTheRadioScan) {
+    protocol::CZigBeeEnumerate scan(0, sink_);
+    ASSERT_TRUE(sink_.waitRadioDone(20000));
+    EXPECT_TRUE(sink_.results().empty());
+}
+
+TEST(ScanResultTest, CopiesOwnTheirCalibrationTableAndPath) {
+    protocol::TargetFilterEntry entries[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        entries[i].Value = static_cast<std::uint16_t>(i + 1);
+        std::strcpy(entries[i].Name, "W/Rh");
+    }
+    protocol::DetectorInfo info{};
+    info.RawSerial = 42;
+    info.Calibration.Count = 3;
+    info.Calibration.Entries = entries;
+
+    auto source = std::make_unique<ScanResult>();
+    source->SetDetectorInfo(info);
+    source->SetUsbDevice(L"nrusb-1");
+    ASSERT_NE(source->Info.Calibration.Entries, entries);
+
+    ScanResult copy(*source);
+    ASSERT_NE(copy.Info.Calibration.Entries, source->Info.Calibration.Entries);
+    ScanResult& self = copy;
+    copy = self;
+    ASSERT_NE(copy.Info.Calibration.Entries, nullptr);
+    source.reset();
+    EXPECT_EQ(copy.Info.Calibration.Entries[2].Value, 3);
+    EXPECT_EQ(copy.Info.ConnectionKind, protocol::kUsbConnection);
+    EXPECT_EQ(copy.DevicePath, std::wstring(L"nrusb-1"));
+
+    ScanResult radio;
+    radio.SetRadioDevice(0x1122);
+    const ScanResult radioCopy(radio);
+    EXPECT_FALSE(radioCopy.DevicePath.has_value());
+    EXPECT_EQ(radioCopy.Info.Calibration.Entries, nullptr);
+    EXPECT_EQ(radioCopy.Info.ConnectionKind, protocol::kRadioConnection);
+}
+
+}  // namespace
+}  // namespace transport_test
