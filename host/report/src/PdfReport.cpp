@@ -2,6 +2,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <numbers>
@@ -13,6 +14,15 @@
 namespace host::report {
 
 namespace {
+
+// cairo and fontconfig keep their font caches to the end of the process; handing them back
+// at exit keeps the leak checker of sanitizer builds quiet about them.
+struct FontCachesReleasedAtExit {
+    ~FontCachesReleasedAtExit() {
+        cairo_debug_reset_static_data();
+        FcFini();
+    }
+} fontCachesReleasedAtExit;
 
 struct CairoSurfaceDeleter {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }

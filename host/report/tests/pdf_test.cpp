@@ -1,7 +1,6 @@
 // The PDF report: a page with a table, rules, a shadowed panel and turned text is written,
 // rendered with pdftoppm and looked at pixel by pixel where each thing belongs.
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <cstdlib>
 #include <memory>
@@ -16,14 +15,6 @@
 namespace host::report {
 namespace {
 
-// cairo and fontconfig keep their font caches to the end of the process; handing them back
-// at exit keeps the leak checker of sanitizer builds quiet about them.
-struct FontCachesReleasedAtExit {
-    ~FontCachesReleasedAtExit() {
-        cairo_debug_reset_static_data();
-        FcFini();
-    }
-} fontCachesReleasedAtExit;
 
 // At 60 pixels to the inch a pixel is 24 twips.
 constexpr int kTwipsPerPixel = 24;

@@ -1,0 +1,505 @@
+#include "Ovant.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#include <automation/error.h>
+#include <forms/Operator.h>
+#include <host/ErrorReporter.h>
+#include <host/IElementInfo.h>
+#include <host/IPlugIn.h>
+#include <host/IResultData.h>
+#include <host/ITestContainer.h>
+#include <host/ITestElement.h>
+#include <host/ITestEquipment.h>
+#include <host/ITestEquipmentList.h>
+#include <host/LanguageService.h>
+#include <host/LoadLog.h>
+#include <host/PlugInHost.h>
+#include <host/PlugInTable.h>
+#include <host/RunContext.h>
+#include <host/Sequence.h>
+#include <host/TestElementCore.h>
+#include <host/report/PdfReport.h>
+
+#include "UnattendedOperator.h"
+
+namespace ovant {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: ovant list-tests [--plugin PROGID]...\n"
+    "       ovant configure TEMPLATE [--operator SCRIPT] [--plugin PROGID]...\n"
+    "       ovant run TEMPLATE [--results FILE] [--operator SCRIPT] [--plugin PROGID]...\n"
+    "       ovant report RESULTS --pdf FILE [--plugin PROGID]...\n";
+
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// An error that ends a command, with the text to show.
+class CommandError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    std::string command;
+    std::string operand;
+    std::vector<std::string> plugIns;
+    std::optional<std::string> results;
+    std::optional<std::string> operatorScript;
+    std::optional<std::string> pdf;
+};
+
+Options parseOptions(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        throw UsageError("no command given");
+    }
+    Options options;
+    options.command = args.front();
+    std::vector<std::string> operands;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.rfind("--", 0) != 0) {
+            operands.push_back(arg);
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            throw UsageError(arg + " needs a value");
+        }
+        const std::string& value = args[++i];
+        const auto single = [&](std::optional<std::string>& slot) {
+            if (slot) {
+                throw UsageError(arg + " is given twice");
+            }
+            slot = value;
+        };
+        if (arg == "--plugin") {
+            options.plugIns.push_back(value);
+        } else if (arg == "--results") {
+            single(options.results);
+        } else if (arg == "--operator") {
+            single(options.operatorScript);
+        } else if (arg == "--pdf") {
+            single(options.pdf);
+        } else {
+            throw UsageError("unknown option " + arg);
+        }
+    }
+    const auto allow = [&](std::size_t operandCount, bool results, bool script, bool pdf) {
+        if (operands.size() != operandCount) {
+            throw UsageError(options.command + " takes " +
+                             (operandCount == 0 ? std::string("no file") : "one file") + ", not " +
+                             std::to_string(operands.size()));
+        }
+        if ((options.results && !results) || (options.operatorScript && !script) ||
+            (options.pdf && !pdf)) {
+            throw UsageError("an option that " + options.command + " does not take");
+        }
+    };
+    if (options.command == "list-tests") {
+        allow(0, false, false, false);
+    } else if (options.command == "configure") {
+        allow(1, false, true, false);
+    } else if (options.command == "run") {
+        allow(1, true, true, false);
+    } else if (options.command == "report") {
+        allow(1, false, false, true);
+        if (!options.pdf) {
+            throw UsageError("report needs --pdf FILE");
+        }
+    } else {
+        throw UsageError("unknown command " + options.command);
+    }
+    if (!operands.empty()) {
+        options.operand = operands.front();
+    }
+    if (options.plugIns.empty()) {
+        options.plugIns.push_back(kDefaultPlugIn);
+    }
+    return options;
+}
+
+std::string describe(const automation::Error& error) {
+    std::ostringstream text;
+    text << "error " << error.number();
+    if (error.number() < 0) {
+        text << " (0x" << std::hex << std::uppercase << static_cast<std::uint32_t>(error.number())
+             << ")";
+    }
+    if (!error.description().empty()) {
+        text << ": " << error.description();
+    }
+    return text.str();
+}
+
+void loadPlugIns(host::PlugInHost& plugIns, const Options& options) {
+    for (const auto& progId : options.plugIns) {
+        try {
+            plugIns.Load(progId);
+        } catch (const automation::Error& error) {
+            throw CommandError("cannot load the plug-in \"" + progId + "\": " + describe(error));
+        }
+    }
+}
+
+// A sequence a command works on. Its elements are terminated when the command is done with
+// them, before the plug-ins that made them are torn down.
+class HeldSequence {
+  public:
+    explicit HeldSequence(host::Sequence loaded) : sequence(std::move(loaded)) {}
+    HeldSequence(const HeldSequence&) = delete;
+    HeldSequence& operator=(const HeldSequence&) = delete;
+    ~HeldSequence() {
+        for (const auto& element : sequence.elements) {
+            try {
+                element->Terminate();
+            } catch (const automation::Error& error) {
+                host::errorReporter().LogError(error, "ovant");
+            }
+        }
+    }
+
+    host::Sequence sequence;
+};
+
+std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* rootName,
+                                           std::ostream& err) {
+    const auto log = std::make_shared<host::LoadLog>();
+    std::unique_ptr<HeldSequence> held;
+    try {
+        held = std::make_unique<HeldSequence>(host::loadSequence(path, rootName, log));
+    } catch (const automation::Error& error) {
+        throw CommandError("cannot read " + path + ": " + describe(error));
+    }
+    if (log->MessageCount() > 0) {
+        err << "ovant: notes on reading " << path << ":\n" << log->Text();
+    }
+    return held;
+}
+
+std::string readScript(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw CommandError("cannot read the operator script " + path);
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::shared_ptr<UnattendedOperator> makeOperator(const Options& options, std::ostream& err) {
+    auto op = std::make_shared<UnattendedOperator>(err);
+    if (options.operatorScript) {
+        try {
+            op->load(readScript(*options.operatorScript), *options.operatorScript);
+        } catch (const ScriptError& error) {
+            throw CommandError(std::string("the operator script does not read: ") + error.what());
+        }
+    }
+    return op;
+}
+
+// Shows what went wrong for the operator; true when anything did.
+bool reportProblems(const UnattendedOperator& op, std::ostream& err) {
+    const auto problems = op.problems();
+    for (const auto& problem : problems) {
+        err << "ovant: operator: " << problem << "\n";
+    }
+    return !problems.empty();
+}
+
+std::string now() {
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+// "<template stem>.results.xml" in the current folder; a number is added rather than
+// replace the results of an earlier run.
+std::string defaultResultsPath(const std::string& templatePath) {
+    const std::string stem = std::filesystem::path(templatePath).stem().string();
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string name =
+            stem + (n == 1 ? std::string{} : "-" + std::to_string(n)) + ".results.xml";
+        if (!std::filesystem::exists(name)) {
+            return name;
+        }
+    }
+    throw CommandError("no free results file name for " + stem + "; give one with --results");
+}
+
+std::string resultText(const host::ITestElement& element) {
+    const auto result = element.Result();
+    if (!result) {
+        return "not run";
+    }
+    switch (const std::int32_t status = result->Status()) {
+        case 0:
+            return "not evaluated";
+        case 1:
+            return "pass";
+        case 2:
+            return "fail";
+        case 3:
+            return "not applicable";
+        default:
+            return "status " + std::to_string(status);
+    }
+}
+
+// The element's name; for an element stored without one, the name of the test its plug-in
+// offers; else its test ID.
+std::string elementTitle(const host::ITestElement& element) {
+    if (const auto info = element.Info(); info && !info->Name().empty()) {
+        return info->Name();
+    }
+    try {
+        if (const auto plugIn = host::plugInTable().Find(element.PlugInID())) {
+            if (const auto offered = plugIn->Tests()->FindElement(element.TestID())) {
+                if (const auto info = offered->Info(); info && !info->Name().empty()) {
+                    return info->Name();
+                }
+            }
+        }
+    } catch (const automation::Error&) {
+        // A plug-in without tests gives no name.
+    }
+    return "Test " + std::to_string(element.TestID());
+}
+
+// The instruments of the run, each once: every test registers the ones it used.
+std::vector<std::shared_ptr<host::ITestEquipment>> distinctEquipment(
+    const host::ITestEquipmentList& list) {
+    std::vector<std::shared_ptr<host::ITestEquipment>> distinct;
+    for (const auto& item : list.NewEnum()) {
+        const bool known = std::any_of(distinct.begin(), distinct.end(), [&](const auto& other) {
+            return other->Category() == item->Category() && other->Model() == item->Model() &&
+                   other->SerialNumber() == item->SerialNumber();
+        });
+        if (!known) {
+            distinct.push_back(item);
+        }
+    }
+    return distinct;
+}
+
+void listElements(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
+                  const std::string& indent, std::ostream& out) {
+    for (const auto& element : elements) {
+        const auto info = element->Info();
+        out << indent << element->TestID() << "  " << (info ? info->Name() : std::string{}) << "\n";
+        if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+            listElements(container->NewEnum(), indent + "  ", out);
+        }
+    }
+}
+
+int listTests(const Options& options, std::ostream& out) {
+    host::PlugInHost plugIns;
+    loadPlugIns(plugIns, options);
+    for (const auto& plugIn : plugIns.PlugIns()) {
+        out << plugIn->ID() << "  " << plugIn->Name() << "  " << plugIn->Version() << "\n";
+        try {
+            listElements(plugIn->Tests()->NewEnum(), "  ", out);
+        } catch (const automation::Error& error) {
+            throw CommandError("the plug-in " + plugIn->ID() +
+                               " offers no tests: " + describe(error));
+        }
+    }
+    return kExitOK;
+}
+
+int configure(const Options& options, std::ostream& out, std::ostream& err) {
+    const auto op = makeOperator(options, err);
+    host::PlugInHost plugIns;
+    loadPlugIns(plugIns, options);
+    const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
+    host::Sequence& sequence = held->sequence;
+    int changed = 0;
+    {
+        const forms::ScopedOperator installed(op);
+        for (const auto& element : sequence.elements) {
+            try {
+                changed += host::configureElement(element) ? 1 : 0;
+            } catch (const automation::Error& error) {
+                throw CommandError("configuring test " + std::to_string(element->TestID()) +
+                                   " failed: " + describe(error));
+            }
+        }
+    }
+    if (changed > 0) {
+        host::saveSequence(options.operand, host::kTemplateRoot, sequence, 0);
+    }
+    out << changed << " of " << sequence.elements.size() << " test elements changed"
+        << (changed > 0 ? "; " + options.operand + " saved" : std::string{}) << "\n";
+    return reportProblems(*op, err) ? kExitFailed : kExitOK;
+}
+
+int run(const Options& options, std::ostream& out, std::ostream& err) {
+    const auto op = makeOperator(options, err);
+    host::PlugInHost plugIns;
+    loadPlugIns(plugIns, options);
+    const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
+    host::Sequence& sequence = held->sequence;
+    const std::string resultsPath =
+        options.results ? *options.results : defaultResultsPath(options.operand);
+    const auto context = std::make_shared<host::RunContext>();
+    context->SelectedStandards(sequence.selectedStandards);
+
+    sequence.run.templateFile = options.operand;
+    sequence.run.started = now();
+    bool failed = false;
+    host::RunOutcome outcome = host::RunOutcome::aborted;
+    {
+        const forms::ScopedOperator installed(op);
+        try {
+            outcome = host::runSequence(sequence.elements, context);
+        } catch (const automation::Error& error) {
+            err << "ovant: the run stopped: " << describe(error) << "\n";
+            failed = true;
+        } catch (const std::exception& error) {
+            err << "ovant: the run stopped: " << error.what() << "\n";
+            failed = true;
+        }
+    }
+    sequence.run.finished = now();
+    sequence.run.outcome = failed ? "failed" : host::outcomeText(outcome);
+    sequence.equipment = distinctEquipment(*context->TestEquipment());
+    try {
+        host::saveSequence(resultsPath, host::kResultsRoot, sequence, host::kSaveResult);
+    } catch (const automation::Error& error) {
+        throw CommandError("cannot save the results to " + resultsPath + ": " + describe(error));
+    }
+    for (const auto& element : sequence.elements) {
+        out << "  " << element->TestID() << "  " << elementTitle(*element) << "  "
+            << resultText(*element) << "\n";
+    }
+    out << "run " << sequence.run.outcome << "; results saved to " << resultsPath << "\n";
+    const bool problems = reportProblems(*op, err);
+    if (failed || problems) {
+        return kExitFailed;
+    }
+    return outcome == host::RunOutcome::aborted ? kExitAborted : kExitOK;
+}
+
+// A table cell that shows text as it is (separators and braces inside stay text), in bold
+// when asked.
+std::string cell(const std::string& text, bool bold = false) {
+    std::string escaped = bold ? "{\\b " : "{";
+    for (const char c : text) {
+        if (c == '\\' || c == '{' || c == '}') {
+            escaped += '\\';
+        }
+        escaped += c;
+    }
+    return escaped + "}";
+}
+
+void printTable(host::IReport& report, std::string format, std::string header, std::string body) {
+    report.PrintTable(format, header, body, 0, 0, 0);
+}
+
+void printRunRecord(host::IReport& report, const host::Sequence& sequence) {
+    const host::RunRecord& run = sequence.run;
+    printTable(report, "<+2400|<+8400;", "",
+               "Template|" + cell(run.templateFile) + ";Started|" + cell(run.started) +
+                   ";Finished|" + cell(run.finished) + ";Outcome|" + cell(run.outcome) + ";");
+    if (sequence.equipment.empty()) {
+        return;
+    }
+    std::string body;
+    for (const auto& item : sequence.equipment) {
+        body += cell(item->Category()) + "|" + cell(item->Model()) + "|" +
+                cell(item->SerialNumber()) + "|" + cell(item->FirmwareVersion()) + ";";
+    }
+    printTable(report, "<+2400|<+3600|<+2400|<+2400;",
+               "Equipment|Model|Serial number|Firmware version;", body);
+}
+
+int report(const Options& options, std::ostream& out, std::ostream& err) {
+    host::PlugInHost plugIns;
+    loadPlugIns(plugIns, options);
+    const auto held = loadDocument(options.operand, host::kResultsRoot, err);
+    const host::Sequence& sequence = held->sequence;
+    // Written beside the target and renamed when complete, so a failed report never leaves
+    // a broken file in place of an earlier one.
+    const std::filesystem::path target = *options.pdf;
+    const std::filesystem::path partial = target.string() + ".partial";
+    std::int32_t pages = 0;
+    try {
+        host::report::ReportSettings settings;
+        settings.title = "Test results";
+        settings.subTitle = std::filesystem::path(options.operand).filename().string();
+        const auto pdf =
+            std::make_shared<host::report::PdfReport>(partial, host::languageService(), settings);
+        printRunRecord(*pdf, sequence);
+        for (const auto& element : sequence.elements) {
+            printTable(*pdf, "<+2400|<+8400;", "",
+                       cell(std::to_string(element->TestID()), true) + "|" +
+                           cell(elementTitle(*element) + ": " + resultText(*element), true) + ";");
+            element->PrintReport(pdf, pdf->Options());
+        }
+        pages = pdf->PageNumber();
+        pdf->Close();
+        std::filesystem::rename(partial, target);
+    } catch (const automation::Error& error) {
+        std::filesystem::remove(partial);
+        throw CommandError("cannot write the report " + target.string() + ": " + describe(error));
+    } catch (const std::filesystem::filesystem_error& error) {
+        std::filesystem::remove(partial);
+        throw CommandError("cannot write the report " + target.string() + ": " + error.what());
+    }
+    out << "report of " << sequence.elements.size() << " test elements written to "
+        << target.string() << " (" << pages << (pages == 1 ? " page" : " pages") << ")\n";
+    return kExitOK;
+}
+
+}  // namespace
+
+int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "help")) {
+        out << kUsage;
+        return kExitOK;
+    }
+    try {
+        const Options options = parseOptions(args);
+        if (options.command == "list-tests") {
+            return listTests(options, out);
+        }
+        if (options.command == "configure") {
+            return configure(options, out, err);
+        }
+        if (options.command == "run") {
+            return run(options, out, err);
+        }
+        return report(options, out, err);
+    } catch (const UsageError& error) {
+        err << "ovant: " << error.what() << "\n" << kUsage;
+        return kExitUsage;
+    } catch (const CommandError& error) {
+        err << "ovant: " << error.what() << "\n";
+        return kExitFailed;
+    } catch (const automation::Error& error) {
+        err << "ovant: " << describe(error) << "\n";
+        return kExitFailed;
+    } catch (const std::exception& error) {
+        err << "ovant: " << error.what() << "\n";
+        return kExitFailed;
+    }
+}
+
+}  // namespace ovant

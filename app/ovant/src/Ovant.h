@@ -1,0 +1,26 @@
+// The host program's commands:
+//   ovant list-tests [--plugin PROGID]...
+//   ovant configure TEMPLATE [--operator SCRIPT] [--plugin PROGID]...
+//   ovant run TEMPLATE [--results FILE] [--operator SCRIPT] [--plugin PROGID]...
+//   ovant report RESULTS --pdf FILE [--plugin PROGID]...
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ovant {
+
+// Exit codes.
+inline constexpr int kExitOK = 0;
+inline constexpr int kExitFailed = 1;   // an error, or the operator script went wrong
+inline constexpr int kExitUsage = 2;    // the command line does not read
+inline constexpr int kExitAborted = 3;  // the run was aborted; its results are saved
+
+// The plug-in loaded when no --plugin is given.
+inline constexpr const char* kDefaultPlugIn = "OvantHalvex.CHalvexPlugIn";
+
+// Runs one command (args without the program name); output to out, errors and notes to err.
+int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace ovant

@@ -1,0 +1,390 @@
+#include "UnattendedOperator.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include <forms/Application.h>
+#include <forms/Control.h>
+#include <forms/ControlHost.h>
+#include <forms/Form.h>
+#include <forms/InputEvents.h>
+#include <forms/OperatorError.h>
+
+namespace ovant {
+
+namespace {
+
+// The longest wait a script may ask for before it acts: an hour.
+constexpr std::uint32_t kMaxDelayMs = 3'600'000;
+
+struct Token {
+    std::string text;
+    bool quoted = false;
+
+    bool is(std::string_view word) const { return !quoted && text == word; }
+};
+
+struct Action {
+    enum Kind { click, type, close } kind;
+    std::string control;
+    std::string text;
+};
+
+class LineReader {
+  public:
+    explicit LineReader(const std::string& where) : where_(where) {}
+
+    [[noreturn]] void fail(const std::string& what) const {
+        throw ScriptError(where_ + ": " + what);
+    }
+
+    std::vector<Token> tokens(std::string_view line) const {
+        std::vector<Token> result;
+        std::size_t i = 0;
+        while (i < line.size()) {
+            const char c = line[i];
+            if (c == ' ' || c == '\t' || c == '\r') {
+                ++i;
+            } else if (c == '#') {
+                break;
+            } else if (c == ';') {
+                result.push_back({";", false});
+                ++i;
+            } else if (c == '"') {
+                Token token{"", true};
+                for (++i;; ++i) {
+                    if (i >= line.size()) {
+                        fail("a quoted text is not closed");
+                    }
+                    if (line[i] == '"') {
+                        ++i;
+                        break;
+                    }
+                    if (line[i] == '\\' && i + 1 < line.size() &&
+                        (line[i + 1] == '"' || line[i + 1] == '\\')) {
+                        ++i;
+                    }
+                    token.text += line[i];
+                }
+                result.push_back(std::move(token));
+            } else {
+                Token token;
+                while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
+                       line[i] != ';' && line[i] != '"' && line[i] != '#') {
+                    token.text += line[i++];
+                }
+                result.push_back(std::move(token));
+            }
+        }
+        return result;
+    }
+
+    template <typename Number>
+    Number number(const Token& token, Number low, Number high, const char* what) const {
+        Number value{};
+        const char* end = token.text.data() + token.text.size();
+        const auto [ptr, ec] = std::from_chars(token.text.data(), end, value);
+        if (token.quoted || ec != std::errc{} || ptr != end || value < low || value > high) {
+            fail(std::string(what) + " \"" + token.text + "\" is not a number from " +
+                 std::to_string(low) + " to " + std::to_string(high));
+        }
+        return value;
+    }
+
+    std::int32_t answer(const Token& token) const {
+        static constexpr std::array<std::pair<const char*, std::int32_t>, 7> kAnswers{{
+            {"ok", forms::answerOK},
+            {"cancel", forms::answerCancel},
+            {"abort", forms::answerAbort},
+            {"retry", forms::answerRetry},
+            {"ignore", forms::answerIgnore},
+            {"yes", forms::answerYes},
+            {"no", forms::answerNo},
+        }};
+        for (const auto& [word, value] : kAnswers) {
+            if (token.is(word)) {
+                return value;
+            }
+        }
+        fail("\"" + token.text + "\" is no answer (ok, cancel, abort, retry, ignore, yes, no)");
+    }
+
+  private:
+    std::string where_;
+};
+
+// "after MS" at position i, when there; moves i past it.
+std::uint32_t delayAt(const LineReader& reader, const std::vector<Token>& tokens, std::size_t& i) {
+    if (i < tokens.size() && tokens[i].is("after")) {
+        if (i + 1 >= tokens.size()) {
+            reader.fail("\"after\" needs a number of milliseconds");
+        }
+        const auto ms = reader.number<std::uint32_t>(tokens[i + 1], 0, kMaxDelayMs, "the delay");
+        i += 2;
+        return ms;
+    }
+    return 0;
+}
+
+std::vector<Action> readActions(const LineReader& reader, const std::vector<Token>& tokens,
+                                std::size_t i) {
+    std::vector<Action> actions;
+    while (true) {
+        const std::size_t left = tokens.size() - i;
+        if (left == 0) {
+            reader.fail("a window entry needs an action (click, type or close)");
+        }
+        const Token& verb = tokens[i];
+        std::size_t used = 0;
+        const auto controlAt = [&](std::size_t at) {
+            if (at >= tokens.size() || tokens[at].quoted || tokens[at].is(";")) {
+                reader.fail(verb.text + " needs a control");
+            }
+            return tokens[at].text;
+        };
+        if (verb.is("click")) {
+            actions.push_back({Action::click, controlAt(i + 1), {}});
+            used = 2;
+        } else if (verb.is("type")) {
+            actions.push_back({Action::type, controlAt(i + 1), {}});
+            if (left < 3 || !tokens[i + 2].quoted) {
+                reader.fail("type needs a quoted text after the control");
+            }
+            actions.back().text = tokens[i + 2].text;
+            used = 3;
+        } else if (verb.is("close")) {
+            actions.push_back({Action::close, {}, {}});
+            used = 1;
+        } else {
+            reader.fail("\"" + verb.text +
+                        "\" is no window action (click CONTROL, type CONTROL \"TEXT\", close)");
+        }
+        i += used;
+        if (i == tokens.size()) {
+            return actions;
+        }
+        if (!tokens[i].is(";")) {
+            reader.fail("\"" + tokens[i].text +
+                        "\" follows an action; actions are separated by \";\"");
+        }
+        ++i;
+    }
+}
+
+// The control a script names: "name", "name(index)", "userControl.name".
+forms::Control* findControl(forms::ControlHost& form, const std::string& path) {
+    forms::ControlHost* host = &form;
+    forms::Control* control = nullptr;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        if (host == nullptr) {
+            return nullptr;
+        }
+        const std::size_t dot = path.find('.', start);
+        std::string part = path.substr(start, dot == std::string::npos ? dot : dot - start);
+        std::int32_t index = -1;
+        if (const auto open = part.find('('); open != std::string::npos && part.back() == ')') {
+            const std::string digits = part.substr(open + 1, part.size() - open - 2);
+            const auto [ptr, ec] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), index);
+            if (ec != std::errc{} || ptr != digits.data() + digits.size() || index < 0) {
+                return nullptr;
+            }
+            part.resize(open);
+        }
+        control = host->Controls().find(part, index);
+        if (control == nullptr || dot == std::string::npos) {
+            return control;
+        }
+        host = dynamic_cast<forms::ControlHost*>(control);
+        start = dot + 1;
+    }
+    return control;
+}
+
+// Unloads the form as its close box does; one that refuses is hidden, so no run waits.
+void closeWindow(forms::Form& form) {
+    if (!forms::Unload(form, forms::unloadFromControlMenu)) {
+        form.Hide();
+    }
+}
+
+}  // namespace
+
+UnattendedOperator::UnattendedOperator(std::ostream& notes) : notes_(notes) {
+    scripted_.setFallback([this](const forms::MessageBoxRequest& request) {
+        const std::int32_t answer = forms::ScriptedOperator::defaultButton(request);
+        notes_ << "operator: message box \"" << request.prompt
+               << "\" answered with its default button (" << answer << ")\n";
+        return answer;
+    });
+}
+
+UnattendedOperator::~UnattendedOperator() {
+    for (const auto& [form, timer] : closing_) {
+        forms::Application::instance().killTimer(timer);
+    }
+}
+
+void UnattendedOperator::load(std::string_view script, const std::string& name) {
+    std::size_t lineNumber = 0;
+    while (!script.empty()) {
+        ++lineNumber;
+        const std::size_t end = script.find('\n');
+        const std::string_view line = script.substr(0, end);
+        script = end == std::string_view::npos ? std::string_view{} : script.substr(end + 1);
+
+        const LineReader reader(name + ":" + std::to_string(lineNumber));
+        const std::vector<Token> tokens = reader.tokens(line);
+        if (tokens.empty()) {
+            continue;
+        }
+        const Token& kind = tokens.front();
+        std::size_t i = 1;
+        if (kind.is("box")) {
+            if (tokens.size() < 2 || tokens.size() > 3 ||
+                (tokens.size() == 3 && !tokens[2].quoted)) {
+                reader.fail("write: box ANSWER [\"PROMPT PART\"]");
+            }
+            scripted_.answerMessageBox(reader.answer(tokens[1]),
+                                       tokens.size() == 3 ? tokens[2].text : std::string{});
+        } else if (kind.is("window")) {
+            if (tokens.size() < 2 || tokens[1].quoted || tokens[1].is(";")) {
+                reader.fail("write: window FORM [after MS] ACTION [; ACTION]...");
+            }
+            const std::string form = tokens[1].text;
+            i = 2;
+            const std::uint32_t delay = delayAt(reader, tokens, i);
+            std::vector<Action> actions = readActions(reader, tokens, i);
+            scripted_.onModal(
+                form,
+                [this, actions = std::move(actions)](forms::Form& target) {
+                    for (std::size_t a = 0; a < actions.size(); ++a) {
+                        const Action& action = actions[a];
+                        if (a > 0 && !target.Visible()) {
+                            problems_.push_back("the window " + target.Name() +
+                                                " closed before the script's action " +
+                                                std::to_string(a + 1));
+                            return;
+                        }
+                        if (action.kind == Action::close) {
+                            closeWindow(target);
+                            continue;
+                        }
+                        forms::Control* control = findControl(target, action.control);
+                        auto* visual = dynamic_cast<forms::VisualControl*>(control);
+                        std::string refusal;
+                        if (control == nullptr) {
+                            refusal = "has no control " + action.control;
+                        } else if (!control->Enabled() || (visual && !visual->Visible())) {
+                            refusal = "shows no enabled control " + action.control;
+                        } else if (action.kind == Action::click) {
+                            if (auto* mouse = dynamic_cast<forms::MouseInput*>(control)) {
+                                mouse->click();
+                                continue;
+                            }
+                            refusal = "cannot click " + action.control;
+                        } else if (auto* keyboard = dynamic_cast<forms::KeyboardInput*>(control)) {
+                            keyboard->typeText(action.text);
+                            continue;
+                        } else {
+                            refusal = "cannot type into " + action.control;
+                        }
+                        problems_.push_back("the window " + target.Name() + " " + refusal +
+                                            "; closed");
+                        closeWindow(target);
+                        return;
+                    }
+                },
+                delay);
+            ++windowScripts_[form];
+        } else if (kind.is("menu")) {
+            if (tokens.size() < 2) {
+                reader.fail("write: menu COMMAND|\"CAPTION\" [after MS]");
+            }
+            i = 2;
+            const std::uint32_t delay = delayAt(reader, tokens, i);
+            if (i != tokens.size()) {
+                reader.fail("\"" + tokens[i].text + "\" is not expected after the menu entry");
+            }
+            if (tokens[1].quoted) {
+                scripted_.choosePopupCaption(tokens[1].text, delay);
+            } else {
+                scripted_.choosePopupCommand(
+                    reader.number<std::int32_t>(
+                        tokens[1], 0, std::numeric_limits<std::int32_t>::max(), "the menu command"),
+                    delay);
+            }
+        } else {
+            reader.fail("\"" + kind.text + "\" is no entry (box, window, menu)");
+        }
+    }
+}
+
+// A box or menu the script gets wrong is a failure the scripted operator records; the run
+// goes on with the default button or a dismissed menu rather than stopping in the middle.
+std::int32_t UnattendedOperator::messageBox(const forms::MessageBoxRequest& request) {
+    try {
+        return scripted_.messageBox(request);
+    } catch (const forms::OperatorError& error) {
+        notes_ << "operator: " << error.what() << "; default button pressed\n";
+        return forms::ScriptedOperator::defaultButton(request);
+    }
+}
+
+void UnattendedOperator::modalShown(forms::Form& form) {
+    const auto scripted = windowScripts_.find(form.Name());
+    if (scripted != windowScripts_.end() && scripted->second > 0) {
+        --scripted->second;
+        scripted_.modalShown(form);
+        return;
+    }
+    closeUnscripted(form);
+}
+
+void UnattendedOperator::closeUnscripted(forms::Form& form) {
+    problems_.push_back("the window " + form.Name() +
+                        " was shown with no action in the script; closed");
+    notes_ << "operator: " << problems_.back() << "\n";
+    forms::Form* target = &form;
+    const auto timer = forms::Application::instance().setTimeout(0, [this, target] {
+        std::erase_if(closing_, [&](const auto& entry) { return entry.first == target; });
+        closeWindow(*target);
+    });
+    closing_.emplace_back(target, timer);
+}
+
+void UnattendedOperator::modalEnded(forms::Form& form) {
+    std::erase_if(closing_, [&](const auto& entry) {
+        if (entry.first != &form) {
+            return false;
+        }
+        forms::Application::instance().killTimer(entry.second);
+        return true;
+    });
+    scripted_.modalEnded(form);
+}
+
+forms::PopupMenuAnswer UnattendedOperator::popupMenu(const forms::PopupMenuRequest& request) {
+    try {
+        return scripted_.popupMenu(request);
+    } catch (const forms::OperatorError& error) {
+        notes_ << "operator: " << error.what() << "; menu dismissed\n";
+        return {};
+    }
+}
+
+std::vector<std::string> UnattendedOperator::problems() const {
+    std::vector<std::string> all = scripted_.failures();
+    all.insert(all.end(), problems_.begin(), problems_.end());
+    if (const std::size_t unused = scripted_.pendingAnswers(); unused > 0) {
+        all.push_back(std::to_string(unused) + " entries of the operator script were not used");
+    }
+    return all;
+}
+
+}  // namespace ovant

@@ -1,0 +1,65 @@
+// The operator of unattended runs: the forms run-time's scripted operator, fed from an
+// operator script. What the script does not foresee never waits for a person: a message box
+// it does not answer gets its default button, a window it has no action for is closed (as
+// by its close box); both are noted, and the window counts as a problem of the run.
+//
+// The script, one entry a line ("#" starts a comment; texts in double quotes, in which a
+// backslash escapes a quote or a backslash):
+//   box ANSWER ["PROMPT PART"]          the next message box: ok, cancel, abort, retry,
+//                                       ignore, yes or no; its prompt must hold the part
+//   window FORM [after MS] ACTION [; ACTION]...
+//                                       the next modal show of that form, MS ms after it
+//                                       opens: click CONTROL, type CONTROL "TEXT" or close
+//   menu COMMAND|"CAPTION" [after MS]   the next pop-up menu: that entry (0 dismisses)
+// A control is named as on its form: "cmdNext", an element of a control array "cmdNav(2)",
+// a control inside a user control "tgToolbar.cmdStart".
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <forms/ScriptedOperator.h>
+
+namespace ovant {
+
+// A script that does not read: "<name>:<line>: what is wrong".
+class ScriptError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+class UnattendedOperator : public forms::Operator {
+  public:
+    // Notes (default answers, closed windows) go to notes.
+    explicit UnattendedOperator(std::ostream& notes);
+    ~UnattendedOperator() override;
+
+    // Adds the entries of a script; name is what errors call it. Raises ScriptError.
+    void load(std::string_view script, const std::string& name);
+
+    std::int32_t messageBox(const forms::MessageBoxRequest& request) override;
+    void modalShown(forms::Form& form) override;
+    void modalEnded(forms::Form& form) override;
+    forms::PopupMenuAnswer popupMenu(const forms::PopupMenuRequest& request) override;
+
+    // What went wrong for the operator: the scripted operator's failures, windows closed for
+    // want of an action, and script entries never used.
+    std::vector<std::string> problems() const;
+
+  private:
+    void closeUnscripted(forms::Form& form);
+
+    std::ostream& notes_;
+    forms::ScriptedOperator scripted_;
+    std::map<std::string, int> windowScripts_;  // scripted shows not yet used, by form
+    std::vector<std::pair<const forms::Form*, std::uint64_t>> closing_;
+    std::vector<std::string> problems_;
+};
+
+}  // namespace ovant

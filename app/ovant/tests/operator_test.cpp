@@ -1,0 +1,125 @@
+// The operator of unattended runs: its script, and what it does where the script is silent
+// or wrong.
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <forms/CommandButton.h>
+#include <forms/Form.h>
+#include <forms/Menu.h>
+#include <forms/Operator.h>
+#include <forms/TextBox.h>
+
+#include "UnattendedOperator.h"
+
+namespace ovant {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+struct BadScript {
+    const char* script;
+    const char* message;
+};
+
+class ScriptErrors : public ::testing::TestWithParam<BadScript> {};
+
+TEST_P(ScriptErrors, NameTheLineAndWhatIsWrong) {
+    std::ostringstream notes;
+    UnattendedOperator op(notes);
+    try {
+        op.load(GetParam().script, "s.txt");
+        FAIL() << "the script was accepted";
+    } catch (const ScriptError& error) {
+        EXPECT_STREQ(error.what(), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnattendedOperator, ScriptErrors,
+    ::testing::Values(
+        BadScript{"press ok", "s.txt:1: \"press\" is no entry (box, window, menu)"},
+        BadScript{"# fine\n\nbox maybe",
+                  "s.txt:3: \"maybe\" is no answer (ok, cancel, abort, retry, ignore, yes, no)"},
+        BadScript{"box ok part", "s.txt:1: write: box ANSWER [\"PROMPT PART\"]"},
+        BadScript{"box ok \"open", "s.txt:1: a quoted text is not closed"},
+        BadScript{"window F", "s.txt:1: a window entry needs an action (click, type or close)"},
+        BadScript{"window F click a click b",
+                  "s.txt:1: \"click\" follows an action; actions are separated by \";\""},
+        BadScript{"window F after 3600001 close",
+                  "s.txt:1: the delay \"3600001\" is not a number from 0 to 3600000"},
+        BadScript{"window F after -1 close",
+                  "s.txt:1: the delay \"-1\" is not a number from 0 to 3600000"},
+        BadScript{"window F press a",
+                  "s.txt:1: \"press\" is no window action (click CONTROL, type CONTROL \"TEXT\", "
+                  "close)"},
+        BadScript{"window F click ; close", "s.txt:1: click needs a control"},
+        BadScript{"window F type txtA B", "s.txt:1: type needs a quoted text after the control"},
+        BadScript{"menu 99999999999",
+                  "s.txt:1: the menu command \"99999999999\" is not a number from 0 to "
+                  "2147483647"},
+        BadScript{"menu 3 later", "s.txt:1: \"later\" is not expected after the menu entry"}));
+
+// A window with a text box, a disabled button, an array of buttons and a menu.
+class FTest : public forms::Form {
+  public:
+    FTest() : Form("FTest") {
+        txtName = add<forms::TextBox>("txtName");
+        cmdOff = add<forms::CommandButton>("cmdOff");
+        cmdOff->Enabled(false);
+        cmdOff->Click.connect([this] { clicks += "off "; });
+        for (int i = 0; i < 2; ++i) {
+            add<forms::CommandButton>("cmdNav", nullptr, i)->Click.connect([this, i] {
+                clicks += "nav" + std::to_string(i) + " ";
+                Hide();
+            });
+        }
+    }
+    std::shared_ptr<forms::TextBox> txtName;
+    std::shared_ptr<forms::CommandButton> cmdOff;
+    std::string clicks;
+};
+
+class Unattended : public ::testing::Test {
+  protected:
+    std::ostringstream notes;
+    std::shared_ptr<UnattendedOperator> op = std::make_shared<UnattendedOperator>(notes);
+    forms::ScopedOperator installed{op};
+};
+
+TEST_F(Unattended, ActsOnTheWindowsAsScripted) {
+    op->load(
+        "window FTest type txtName \"Ann \\\"B\\\"\" ; click cmdNav(1)\n"
+        "box no \"Save\"\n",
+        "s");
+    const auto form = std::make_shared<FTest>();
+    form->Show(forms::modal);
+    EXPECT_EQ(form->txtName->Text(), "Ann \"B\"");
+    EXPECT_EQ(form->clicks, "nav1 ");
+    EXPECT_EQ(forms::MsgBox("Save the changes?", forms::yesNo), forms::answerNo);
+    EXPECT_TRUE(op->problems().empty());
+    EXPECT_EQ(notes.str(), "");
+}
+
+TEST_F(Unattended, NeverWaitsWhereTheScriptIsSilentOrWrong) {
+    op->load("window FTest click cmdOff\n", "s");
+    const auto first = std::make_shared<FTest>();
+    first->Show(forms::modal);  // a disabled button cannot be pressed: the window is closed
+    const auto second = std::make_shared<FTest>();
+    second->Show(forms::modal);  // no action at all: closed too
+    EXPECT_EQ(first->clicks + second->clicks, "");
+    EXPECT_FALSE(first->isLoaded());
+    EXPECT_EQ(forms::MsgBox("Continue?", forms::okCancel + forms::defaultButton2),
+              forms::answerCancel);
+    EXPECT_THAT(op->problems(),
+                ElementsAre("the window FTest shows no enabled control cmdOff; closed",
+                            "the window FTest was shown with no action in the script; closed"));
+    EXPECT_THAT(notes.str(), HasSubstr("\"Continue?\" answered with its default button (2)"));
+}
+
+}  // namespace
+}  // namespace ovant

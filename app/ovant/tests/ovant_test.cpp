@@ -1,0 +1,325 @@
+// The host program end to end with the fake plug-in (libOvantFake.so, loaded by its
+// programmatic identifier): listing its tests, configuring and running a template with a
+// scripted operator, saving the results and printing them to PDF.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Ovant.h"
+#include "test_support.h"
+
+namespace ovant {
+namespace {
+
+using host::testing::readFile;
+using host::testing::writeFile;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+
+constexpr const char* kFakePlugIn = "OvantFake.CFakePlugIn";
+
+constexpr const char* kTwoTests = R"(<?xml version="1.0"?>
+<TestTemplate>
+  <TestElement PlugIn="Fake" TestID="100"/>
+  <TestElement PlugIn="Fake" TestID="200"/>
+</TestTemplate>
+)";
+
+// Whatever a command printed and its exit code.
+struct Outcome {
+    int exit = -1;
+    std::string out;
+    std::string err;
+};
+
+class Ovant : public ::testing::Test {
+  protected:
+    Outcome command(std::vector<std::string> args, bool withPlugIn = true) {
+        if (withPlugIn && !args.empty()) {
+            args.insert(args.begin() + 1, {"--plugin", kFakePlugIn});
+        }
+        std::ostringstream out;
+        std::ostringstream err;
+        Outcome outcome;
+        outcome.exit = runCommand(args, out, err);
+        outcome.out = out.str();
+        outcome.err = err.str();
+        return outcome;
+    }
+
+    // Runs the two-test template with the script; the results go to results.xml.
+    Outcome runWith(const std::string& script) {
+        writeFile(file("run.xml"), kTwoTests);
+        writeFile(file("script.txt"), script);
+        return command({"run", file("run.xml"), "--results", file("results.xml"), "--operator",
+                        file("script.txt")});
+    }
+
+    std::string file(const std::string& name) const { return (folder / name).string(); }
+
+    host::testing::TempFolder folder;
+};
+
+TEST_F(Ovant, ListsThePlugInsTests) {
+    const Outcome listed = command({"list-tests"});
+    EXPECT_EQ(listed.exit, kExitOK) << listed.err;
+    EXPECT_EQ(listed.out,
+              "Fake  Fake test device  1.0.0\n"
+              "  100  Fake exposure\n"
+              "  200  Fake output\n");
+}
+
+TEST_F(Ovant, TheProgramLoadsThePlugInByItsIdentifier) {
+    const char* binaries = std::getenv("OVANT_TEST_BINARY_DIR");
+    if (binaries == nullptr) {
+        GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set (run through ctest)";
+    }
+    const std::string output = file("out.txt");
+    const int status = std::system((std::string(binaries) + "/bin/ovant list-tests --plugin " +
+                                    kFakePlugIn + " >'" + output + "' 2>&1")
+                                       .c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitOK) << readFile(output);
+    EXPECT_THAT(readFile(output), HasSubstr("  100  Fake exposure\n"));
+}
+
+TEST_F(Ovant, RunsATemplateSavesTheResultsAndPrintsThemToPdf) {
+    const Outcome ran = runWith(
+        "# both tests pass\n"
+        "window FFakeTestGuide click cmdPass ; click cmdNext\n"
+        "window FFakeTestGuide after 10 click cmdPass; click cmdPass; click cmdNext\n");
+    ASSERT_EQ(ran.exit, kExitOK) << ran.err;
+    EXPECT_EQ(ran.out,
+              "  100  Fake exposure  pass\n"
+              "  200  Fake output  pass\n"
+              "run completed; results saved to " +
+                  file("results.xml") + "\n");
+    EXPECT_EQ(ran.err, "");
+
+    const std::string results = readFile(file("results.xml"));
+    EXPECT_THAT(results, HasSubstr("<TestResults Template=\"" + file("run.xml")));
+    EXPECT_THAT(results, HasSubstr("Outcome=\"completed\""));
+    // Both tests used the one meter: the run lists it once.
+    EXPECT_EQ(results.find("<Equipment "), results.rfind("<Equipment "));
+    EXPECT_THAT(results, HasSubstr("SerialNumber=\"00001234\""));
+    EXPECT_THAT(results, HasSubstr("<Status Code=\"1\""));
+
+    const Outcome printed = command({"report", file("results.xml"), "--pdf", file("results.pdf")});
+    ASSERT_EQ(printed.exit, kExitOK) << printed.err;
+    EXPECT_EQ(printed.out,
+              "report of 2 test elements written to " + file("results.pdf") + " (1 page)\n");
+    EXPECT_FALSE(std::filesystem::exists(file("results.pdf.partial")));
+    // The page holds the run's record, the equipment and each test's readings.
+    const std::string text = file("results.txt");
+    ASSERT_EQ(
+        std::system(("pdftotext -layout '" + file("results.pdf") + "' '" + text + "'").c_str()), 0);
+    const std::string page = readFile(text);
+    for (const char* expected :
+         {"Outcome", "completed", "Fake meter", "00001234", "Fake exposure: pass",
+          "Fake output: pass", "Exposures", "Reading 1", "Reading 2"}) {
+        EXPECT_THAT(page, HasSubstr(expected));
+    }
+}
+
+struct RunCase {
+    const char* what;
+    const char* script;
+    int exit;
+    const char* statuses;  // the two status lines' ends
+    const char* outcome;
+    const char* errPart;  // "" for no error output
+};
+
+class RunNavigation : public Ovant, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(RunNavigation, EndsAsTheOperatorLeads) {
+    const RunCase& c = GetParam();
+    const Outcome ran = runWith(c.script);
+    EXPECT_EQ(ran.exit, c.exit) << ran.err;
+    EXPECT_THAT(ran.out, HasSubstr(c.statuses));
+    EXPECT_THAT(ran.out, HasSubstr(std::string("run ") + c.outcome + ";"));
+    if (*c.errPart == '\0') {
+        EXPECT_EQ(ran.err, "");
+    } else {
+        EXPECT_THAT(ran.err, HasSubstr(c.errPart));
+    }
+    // Results are saved however the run ended.
+    EXPECT_THAT(readFile(file("results.xml")),
+                HasSubstr(std::string("Outcome=\"") + c.outcome + "\""));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ovant, RunNavigation,
+    ::testing::Values(
+        RunCase{"fail then skip",
+                "window FFakeTestGuide click cmdFail; click cmdNext\n"
+                "window FFakeTestGuide click cmdSkip\n",
+                kExitOK, "Fake exposure  fail\n  200  Fake output  not evaluated\n", "completed",
+                ""},
+        RunCase{"previous goes back to the first test",
+                "window FFakeTestGuide click cmdNext\n"
+                "window FFakeTestGuide click cmdPrevious\n"
+                "window FFakeTestGuide click cmdPass; click cmdNext\n"
+                "window FFakeTestGuide click cmdNext\n",
+                kExitOK, "Fake exposure  pass\n  200  Fake output  not evaluated\n", "completed",
+                ""},
+        RunCase{"abort, confirmed by the script",
+                "window FFakeTestGuide click cmdAbort\n"
+                "box yes \"Abort the test sequence\"\n",
+                kExitAborted, "Fake exposure  not evaluated\n  200  Fake output  not run\n",
+                "aborted", ""},
+        RunCase{"an unscripted box gets its default button, noted",
+                "window FFakeTestGuide click cmdAbort\n", kExitAborted,
+                "200  Fake output  not run\n", "aborted", "answered with its default button (6)"},
+        RunCase{"a window without an action is closed, which aborts", "", kExitFailed,
+                "200  Fake output  not run\n", "aborted",
+                "FFakeTestGuide was shown with no action in the script; closed"},
+        RunCase{"a control the window does not have", "window FFakeTestGuide click cmdStart\n",
+                kExitFailed, "not run\n", "aborted", "has no control cmdStart; closed"},
+        RunCase{"script entries left over",
+                "window FFakeTestGuide click cmdNext\n"
+                "window FFakeTestGuide click cmdNext\n"
+                "box ok\n",
+                kExitFailed, "Fake output  not evaluated\n", "completed",
+                "1 entries of the operator script were not used"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(Ovant, DefaultResultsGoToTheCurrentFolderWithoutReplacingEarlierOnes) {
+    writeFile(file("daily.xml"), kTwoTests);
+    writeFile(file("script.txt"),
+              "window FFakeTestGuide click cmdNext\nwindow FFakeTestGuide click cmdNext\n");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    const Outcome first = command({"run", "daily.xml", "--operator", "script.txt"});
+    const Outcome second = command({"run", "daily.xml", "--operator", "script.txt"});
+    std::filesystem::current_path(previous);
+    EXPECT_THAT(first.out, HasSubstr("results saved to daily.results.xml\n"));
+    EXPECT_THAT(second.out, HasSubstr("results saved to daily-2.results.xml\n"));
+    EXPECT_TRUE(std::filesystem::exists(file("daily.results.xml")));
+    EXPECT_TRUE(std::filesystem::exists(file("daily-2.results.xml")));
+}
+
+TEST_F(Ovant, ConfiguresTheElementsThroughTheirDialogs) {
+    writeFile(file("run.xml"), kTwoTests);
+    writeFile(file("script.txt"),
+              "window FFakeConfig type txtExposures \"3\" ; click cmdOK\n"
+              "window FFakeConfig close\n");
+    const Outcome configured =
+        command({"configure", file("run.xml"), "--operator", file("script.txt")});
+    ASSERT_EQ(configured.exit, kExitOK) << configured.err;
+    EXPECT_EQ(configured.out, "1 of 2 test elements changed; " + file("run.xml") + " saved\n");
+    const std::string saved = readFile(file("run.xml"));
+    EXPECT_THAT(saved, HasSubstr("<Exposures>3</Exposures>"));
+    EXPECT_THAT(saved, HasSubstr("<Exposures>1</Exposures>"));
+    EXPECT_THAT(saved, Not(HasSubstr("ResultItem")));
+}
+
+struct BadInput {
+    const char* what;
+    std::vector<std::string> args;
+    const char* file;  // written to in.xml when not null
+    int exit;
+    const char* errPart;
+};
+
+class BadCommand : public Ovant, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(BadCommand, GivesAClearErrorAndExitCode) {
+    const BadInput& c = GetParam();
+    std::vector<std::string> args;
+    for (const auto& arg : c.args) {
+        args.push_back(arg.rfind("@", 0) == 0 ? file(arg.substr(1)) : arg);
+    }
+    if (c.file != nullptr) {
+        writeFile(file("in.xml"), c.file);
+    }
+    const Outcome failed = command(args);
+    EXPECT_EQ(failed.exit, c.exit);
+    EXPECT_THAT(failed.err, HasSubstr(c.errPart));
+    EXPECT_FALSE(std::filesystem::exists(file("out.xml")));
+    EXPECT_FALSE(std::filesystem::exists(file("out.pdf")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ovant, BadCommand,
+    ::testing::Values(
+        BadInput{"no command", {}, nullptr, kExitUsage, "no command given"},
+        BadInput{"unknown command", {"print"}, nullptr, kExitUsage, "unknown command print"},
+        BadInput{"run without a template", {"run"}, nullptr, kExitUsage, "run takes one file"},
+        BadInput{"report without --pdf",
+                 {"report", "@in.xml"},
+                 nullptr,
+                 kExitUsage,
+                 "report needs --pdf FILE"},
+        BadInput{"an option the command does not take",
+                 {"list-tests", "--pdf", "@out.pdf"},
+                 nullptr,
+                 kExitUsage,
+                 "an option that list-tests does not take"},
+        BadInput{"an option without its value",
+                 {"run", "@in.xml", "--results"},
+                 nullptr,
+                 kExitUsage,
+                 "--results needs a value"},
+        BadInput{"a template that is not there",
+                 {"run", "@in.xml", "--results", "@out.xml"},
+                 nullptr,
+                 kExitFailed,
+                 "cannot read "},
+        BadInput{"a document of another kind",
+                 {"run", "@in.xml", "--results", "@out.xml"},
+                 "<TestResults/>",
+                 kExitFailed,
+                 "is not a \"TestTemplate\" document"},
+        BadInput{"a results file given as template to report",
+                 {"report", "@in.xml", "--pdf", "@out.pdf"},
+                 "<TestTemplate/>",
+                 kExitFailed,
+                 "is not a \"TestResults\" document"},
+        BadInput{"an element of a plug-in that is not loaded",
+                 {"run", "@in.xml", "--results", "@out.xml"},
+                 "<TestTemplate><TestElement PlugIn=\"Other\" TestID=\"100\"/></TestTemplate>",
+                 kExitFailed,
+                 "test element 1 (test ID 100): The plug-in \"Other\""},
+        BadInput{"a test the plug-in does not offer",
+                 {"run", "@in.xml", "--results", "@out.xml"},
+                 "<TestTemplate><TestElement PlugIn=\"Fake\" TestID=\"100\"/>"
+                 "<TestElement PlugIn=\"Fake\" TestID=\"300\"/></TestTemplate>",
+                 kExitFailed,
+                 "test element 2 (test ID 300)"},
+        BadInput{"a test ID that is no number",
+                 {"run", "@in.xml", "--results", "@out.xml"},
+                 "<TestTemplate><TestElement PlugIn=\"Fake\" TestID=\"99999999999\"/>"
+                 "</TestTemplate>",
+                 kExitFailed,
+                 "is not a whole number"},
+        BadInput{"a configuration that does not read",
+                 {"run", "@in.xml", "--results", "@out.xml"},
+                 "<TestTemplate><TestElement PlugIn=\"Fake\" TestID=\"100\"><Configuration>"
+                 "<PlugInData PlugIn=\"Fake\"><Exposures>many</Exposures></PlugInData>"
+                 "</Configuration></TestElement></TestTemplate>",
+                 kExitFailed,
+                 "test element 1 (test ID 100): \"many\" is no number of exposures"},
+        BadInput{"a script that does not read",
+                 {"run", "@in.xml", "--results", "@out.xml", "--operator", "@in.xml"},
+                 "box ok\nwindow FFakeTestGuide click\n",
+                 kExitFailed,
+                 "in.xml:2: click needs a control"},
+        BadInput{"a plug-in identifier that names a path",
+                 {"list-tests", "--plugin", "../tmp/evil.CPlugIn"},
+                 nullptr,
+                 kExitFailed,
+                 "cannot load the plug-in \"../tmp/evil.CPlugIn\": error 429"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace
+}  // namespace ovant

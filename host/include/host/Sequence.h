@@ -1,0 +1,84 @@
+// A sequence of test elements as the host keeps it: the test template a run starts from, the
+// results document a run leaves, and the run itself.
+//
+//   <TestTemplate>                                 the elements to run, in order
+//     <SelectedStandards> standards </SelectedStandards>   optional: the run's standards
+//     <TestElement PlugIn="Halvex" TestID="100"/>  a stored element (TestElementCore's form)
+//   </TestTemplate>
+//
+//   <TestResults Template="run.xml" Started="2026-12-14 09:00:00" Finished="..."
+//                Outcome="completed">          or "aborted"
+//     <SelectedStandards> ... </SelectedStandards>
+//     <TestEquipment>
+//       <Equipment Number="1" Category="Halvex" Model="..." SerialNumber="..."
+//                  FirmwareVersion="..."/>
+//     </TestEquipment>
+//     <TestElement ...> ... <ResultItem> ... </ResultItem> </TestElement>
+//   </TestResults>
+//
+// Every stored element is made again by the plug-in it names (plugInTable()), so the
+// plug-ins must be loaded first.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class ILoadLog;
+class IRunContext;
+class IStandardCollection;
+class ITestElement;
+class ITestEquipment;
+
+inline constexpr const char* kTemplateRoot = "TestTemplate";
+inline constexpr const char* kResultsRoot = "TestResults";
+
+enum class RunOutcome { completed, aborted };
+
+// "completed" or "aborted", as stored.
+const char* outcomeText(RunOutcome outcome);
+
+// What a results document records of its run (empty in a template).
+struct RunRecord {
+    std::string templateFile;
+    std::string started;
+    std::string finished;
+    std::string outcome;
+};
+
+struct Sequence {
+    std::vector<std::shared_ptr<ITestElement>> elements;
+    std::shared_ptr<IStandardCollection> selectedStandards;  // never Nothing
+    std::vector<std::shared_ptr<ITestEquipment>> equipment;
+    RunRecord run;
+};
+
+// Reads a sequence document whose root element is named rootName. Raises the document's
+// file and form errors, errors::kWrongElement for another root, and, naming the element by
+// its position, the error of an element that cannot be made again: a sequence is never run
+// or printed with an element left out.
+Sequence loadSequence(const std::string& path, const std::string& rootName,
+                      const std::shared_ptr<ILoadLog>& log);
+
+// Writes the sequence atomically under rootName; flags go to every element's Save
+// (kSaveResult stores the results). The run record and equipment are written when present.
+void saveSequence(const std::string& path, const std::string& rootName, const Sequence& sequence,
+                  std::int32_t flags);
+
+// Performs the elements in order through the run context, moving by the navigation code
+// each leaves: next and skip go on, previous goes back to the nearest earlier element the
+// context may perform (the first is performed again), abort ends the run. Elements the
+// context may not perform are passed over. An error an element raises ends the run and
+// reaches the caller.
+RunOutcome runSequence(const std::vector<std::shared_ptr<ITestElement>>& elements,
+                       const std::shared_ptr<IRunContext>& context);
+
+// Opens the element's configuration dialog as a host's sequence editor does: it gets a
+// call-back, is initialised with the configuration and shown modally, and is unloaded after.
+// True when the dialog reported a change; false for an element without a dialog.
+bool configureElement(const std::shared_ptr<ITestElement>& element);
+
+}  // namespace host

@@ -1,0 +1,188 @@
+#include "host/Sequence.h"
+
+#include <automation/error.h>
+#include <automation/variant.h>
+
+#include "host/DefaultCallBack.h"
+#include "host/HostErrors.h"
+#include "host/IConfigData.h"
+#include "host/IDataDocumentFile.h"
+#include "host/IDataElement.h"
+#include "host/IDataNodeList.h"
+#include "host/IDialog.h"
+#include "host/IRunContext.h"
+#include "host/ITestElement.h"
+#include "host/PersistenceService.h"
+#include "host/Standards.h"
+#include "host/TestElementCore.h"
+#include "host/TestEquipmentList.h"
+#include "service_support.h"
+
+namespace host {
+
+namespace {
+
+constexpr const char* kSource = "Sequence";
+constexpr const char* kSelectedStandards = "SelectedStandards";
+constexpr const char* kEquipmentList = "TestEquipment";
+constexpr const char* kEquipment = "Equipment";
+
+std::vector<std::shared_ptr<IDataElement>> childElements(const IDataElement& parent,
+                                                         const std::string& name) {
+    std::vector<std::shared_ptr<IDataElement>> found;
+    const auto nodes = parent.ChildNodes();
+    for (std::int32_t i = 0; i < nodes->Count(); ++i) {
+        auto element = std::dynamic_pointer_cast<IDataElement>(nodes->Item(i));
+        if (element && element->Name() == name) {
+            found.push_back(std::move(element));
+        }
+    }
+    return found;
+}
+
+std::vector<std::shared_ptr<ITestEquipment>> loadEquipment(const IDataElement& list) {
+    std::vector<std::shared_ptr<ITestEquipment>> equipment;
+    for (const auto& node : childElements(list, kEquipment)) {
+        auto record = std::make_shared<TestEquipment>();
+        record->Initialize(
+            node->GetAttribute("Category"),
+            wholeNumberAttribute(*node, "Number", errors::kInvalidElementContent, kSource));
+        record->SetDescription(node->GetAttribute("Model"), node->GetAttribute("SerialNumber"),
+                               node->GetAttribute("FirmwareVersion"));
+        equipment.push_back(std::move(record));
+    }
+    return equipment;
+}
+
+}  // namespace
+
+const char* outcomeText(RunOutcome outcome) {
+    return outcome == RunOutcome::aborted ? "aborted" : "completed";
+}
+
+Sequence loadSequence(const std::string& path, const std::string& rootName,
+                      const std::shared_ptr<ILoadLog>& log) {
+    const auto document = persistenceService().CreateDocument();
+    document->LoadFile(path);
+    const auto root = document->RootElement();
+    if (!root || root->Name() != rootName) {
+        raiseHostError(errors::kWrongElement, kSource,
+                       path + " is not a \"" + rootName + "\" document (its root is \"" +
+                           (root ? root->Name() : std::string{}) + "\")");
+    }
+    Sequence sequence;
+    sequence.selectedStandards = std::make_shared<StandardCollection>();
+    if (const auto standards = root->FindChild(kSelectedStandards, 0)) {
+        sequence.selectedStandards->Load(standards, log);
+    }
+    if (const auto equipment = root->FindChild(kEquipmentList, 0)) {
+        sequence.equipment = loadEquipment(*equipment);
+    }
+    sequence.run = {root->GetAttribute("Template"), root->GetAttribute("Started"),
+                    root->GetAttribute("Finished"), root->GetAttribute("Outcome")};
+    const auto nodes = childElements(*root, "TestElement");
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        try {
+            sequence.elements.push_back(createStoredElement(nodes[i], log));
+        } catch (const automation::Error& error) {
+            automation::raise(error.number(), kSource,
+                              path + ": test element " + std::to_string(i + 1) + " (test ID " +
+                                  nodes[i]->GetAttribute("TestID") + "): " + error.description());
+        }
+    }
+    return sequence;
+}
+
+void saveSequence(const std::string& path, const std::string& rootName, const Sequence& sequence,
+                  std::int32_t flags) {
+    const auto document = persistenceService().CreateDocument();
+    const auto root = document->CreateElement(rootName);
+    document->RootElement(root);
+    const std::pair<const char*, const std::string&> record[] = {
+        {"Template", sequence.run.templateFile},
+        {"Started", sequence.run.started},
+        {"Finished", sequence.run.finished},
+        {"Outcome", sequence.run.outcome}};
+    for (const auto& [name, value] : record) {
+        if (!value.empty()) {
+            root->SetAttribute(name, value);
+        }
+    }
+    if (sequence.selectedStandards && sequence.selectedStandards->Count() > 0) {
+        if (const auto standards = sequence.selectedStandards->Save(document)) {
+            standards->Name(kSelectedStandards);
+            root->AppendChild(standards);
+        }
+    }
+    if (!sequence.equipment.empty()) {
+        const auto list = root->AddTextElement(kEquipmentList, "");
+        for (const auto& item : sequence.equipment) {
+            const auto node = list->AddTextElement(kEquipment, "");
+            node->SetAttribute("Number", std::to_string(item->Number()));
+            node->SetAttribute("Category", item->Category());
+            node->SetAttribute("Model", item->Model());
+            node->SetAttribute("SerialNumber", item->SerialNumber());
+            node->SetAttribute("FirmwareVersion", item->FirmwareVersion());
+        }
+    }
+    for (const auto& element : sequence.elements) {
+        const auto node = element->Save(document, flags);
+        if (!node) {
+            raiseHostError(
+                errors::kElementNotSaved, kSource,
+                "The test element " + std::to_string(element->TestID()) + " gave nothing to save");
+        }
+        root->AppendChild(node);
+    }
+    document->SaveFile(path);
+}
+
+RunOutcome runSequence(const std::vector<std::shared_ptr<ITestElement>>& elements,
+                       const std::shared_ptr<IRunContext>& context) {
+    IRunContext& run = automation::objectRef(context);
+    std::size_t current = 0;
+    while (current < elements.size()) {
+        run.Status(kNavigateNext);
+        if (!run.CanPerform(elements[current])) {
+            ++current;
+            continue;
+        }
+        elements[current]->Perform(context);
+        switch (run.Status()) {
+            case kNavigateAbort:
+                return RunOutcome::aborted;
+            case kNavigatePrevious:
+                for (std::size_t back = current; back > 0; --back) {
+                    if (run.CanPerform(elements[back - 1])) {
+                        current = back - 1;
+                        break;
+                    }
+                }
+                break;
+            default:
+                ++current;
+        }
+    }
+    return RunOutcome::completed;
+}
+
+bool configureElement(const std::shared_ptr<ITestElement>& element) {
+    const auto configuration = automation::objectRef(element).Configuration();
+    if (!configuration || !configuration->HasDialog()) {
+        return false;
+    }
+    const auto dialog = configuration->CreateDialog();
+    if (!dialog) {
+        return false;
+    }
+    const auto callBack = std::make_shared<DefaultCallBack>();
+    dialog->CallBack(callBack);
+    // The dialog is unloaded also when showing it fails.
+    const std::unique_ptr<IDialog, void (*)(IDialog*)> unloader(dialog.get(),
+                                                                [](IDialog* d) { d->Unload(); });
+    dialog->Initialize(automation::Variant(configuration));
+    dialog->Show(1);
+    return !callBack->Notifications().empty();
+}
+
+}  // namespace host

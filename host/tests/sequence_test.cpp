@@ -1,0 +1,101 @@
+// How the host moves through a sequence by the navigation codes its elements leave.
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/IElementFilter.h"
+#include "host/RunContext.h"
+#include "host/Sequence.h"
+#include "host/TestElementCore.h"
+
+namespace host {
+namespace {
+
+// An element that leaves the next of its scripted codes each time it is performed and
+// writes its name into the trace.
+class ScriptedElement : public TestElementCore {
+  public:
+    ScriptedElement(std::string name, std::vector<std::string>& trace, std::deque<int> codes)
+        : name_(std::move(name)), trace_(trace), codes_(std::move(codes)) {}
+
+    void Perform(const std::shared_ptr<IRunContext>& context) override {
+        trace_.push_back(name_);
+        if (!codes_.empty()) {
+            context->Status(codes_.front());
+            codes_.pop_front();
+        }
+    }
+
+  private:
+    std::string name_;
+    std::vector<std::string>& trace_;
+    std::deque<int> codes_;
+};
+
+struct NavigationCase {
+    const char* what;
+    std::vector<std::deque<int>> codes;  // per element A, B, C
+    std::vector<bool> included;
+    std::string expectedTrace;
+    RunOutcome expectedOutcome;
+};
+
+class Navigation : public ::testing::TestWithParam<NavigationCase> {};
+
+TEST_P(Navigation, FollowsTheCodesTheElementsLeave) {
+    const NavigationCase& c = GetParam();
+    std::vector<std::string> trace;
+    std::vector<std::shared_ptr<ITestElement>> elements;
+    for (std::size_t i = 0; i < c.codes.size(); ++i) {
+        auto element =
+            std::make_shared<ScriptedElement>(std::string(1, char('A' + i)), trace, c.codes[i]);
+        element->Filter()->Flags(c.included[i] ? 1 : 0);
+        elements.push_back(element);
+    }
+    const auto context = std::make_shared<RunContext>();
+    EXPECT_EQ(runSequence(elements, context), c.expectedOutcome);
+    std::string joined;
+    for (const auto& name : trace) {
+        joined += name;
+    }
+    EXPECT_EQ(joined, c.expectedTrace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequence, Navigation,
+    ::testing::Values(
+        NavigationCase{"next", {{0}, {0}, {0}}, {true, true, true}, "ABC", RunOutcome::completed},
+        NavigationCase{"skip", {{3}, {3}, {3}}, {true, true, true}, "ABC", RunOutcome::completed},
+        NavigationCase{"abort", {{0}, {2}, {0}}, {true, true, true}, "AB", RunOutcome::aborted},
+        NavigationCase{"previous",
+                       {{0, 0}, {1, 0}, {0}},
+                       {true, true, true},
+                       "ABAB"
+                       "C",
+                       RunOutcome::completed},
+        NavigationCase{"previous on the first performs it again",
+                       {{1, 0}, {0}, {0}},
+                       {true, true, true},
+                       "AABC",
+                       RunOutcome::completed},
+        NavigationCase{"excluded elements are passed over, also going back",
+                       {{0, 0}, {0}, {1, 0}},
+                       {true, false, true},
+                       "ACAC",
+                       RunOutcome::completed},
+        NavigationCase{"an element that leaves nothing goes on",
+                       {{}, {}, {}},
+                       {true, true, true},
+                       "ABC",
+                       RunOutcome::completed}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(Sequence, AnEmptySequenceCompletes) {
+    EXPECT_EQ(runSequence({}, std::make_shared<RunContext>()), RunOutcome::completed);
+}
+
+}  // namespace
+}  // namespace host
