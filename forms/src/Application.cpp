@@ -8,6 +8,7 @@
 
 #include <automation/error.h>
 #include <platform/clock.h>
+#include <platform/system_message.h>
 #include <platform/trace.h>
 
 #include "forms/OperatorError.h"
@@ -37,6 +38,20 @@ void runGuarded(const Application::Message& message) {
                             error.description());
     }
 }
+
+}  // namespace
+
+namespace {
+
+// Native code's messages (the protocol library's missing radio-stick library) become message
+// boxes on the UI thread. They are posted, not shown at once: the thread that reports one may
+// be a thread the UI thread is waiting for.
+const bool systemMessagesShownAsBoxes = [] {
+    platform::setSystemMessageHook([](const std::string& text, const std::string& caption) {
+        Application::instance().post([text, caption] { MsgBox(text, okOnly, caption); });
+    });
+    return true;
+}();
 
 }  // namespace
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <platform/system_message.h>
+
+#include "forms/Application.h"
 #include "forms/Operator.h"
 #include "forms/OperatorError.h"
 #include "forms_fixture.h"
@@ -20,6 +25,18 @@ TEST_F(OperatorTest, AnswersAYesNoBoxAndRecordsWhatWasShown) {
     EXPECT_EQ(shown.title, "Halvex");
     EXPECT_EQ(shown.buttonSet(), yesNo);
     EXPECT_EQ(shown.icon(), iconQuestion);
+}
+
+TEST_F(OperatorTest, NativeMessagesBecomeBoxesOnTheUiThread) {
+    op->answerMessageBox(answerOK, "Cannot connect to STK Library");
+    std::thread([] {
+        platform::showSystemMessage("Cannot connect to STK Library", "Lib Error");
+    }).join();
+    EXPECT_TRUE(op->messageBoxes().empty()) << "shown only when the UI thread runs";
+    Application::instance().DoEvents();
+    ASSERT_EQ(op->messageBoxes().size(), 1u);
+    EXPECT_EQ(op->messageBoxes()[0].title, "Lib Error");
+    EXPECT_EQ(op->messageBoxes()[0].buttonSet(), okOnly);
 }
 
 TEST_F(OperatorTest, UnexpectedBoxFailsTheScript) {

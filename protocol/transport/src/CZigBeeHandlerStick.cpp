@@ -6,7 +6,7 @@
 #include "RadioMessages.h"
 #include "platform/sync.h"
 #include "protocol/transport/CZigBeeDetector.h"
-#include "protocol/transport/TransportMessages.h"
+#include "platform/system_message.h"
 
 namespace protocol {
 
@@ -186,7 +186,7 @@ std::int32_t CZigBeeHandler::ConnectStick() {
         return -1;
     auto library = platform::DynamicLibrary::load("libSTKUSB.so");
     if (!library) {
-        ShowTransportMessage("Cannot connect to STK Library", "Lib Error");
+        platform::showSystemMessage("Cannot connect to STK Library", "Lib Error");
         return -1;
     }
     auto loaded = std::make_unique<StickLibrary>();

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "TransportFixture.h"
+#include "platform/system_message.h"
 #include "protocol/transport/CZigBeeHandler.h"
-#include "protocol/transport/TransportMessages.h"
 
 namespace transport_test {
 namespace {
@@ -93,19 +93,6 @@ TEST_F(StickLinkTest, AssociationOutsideTheWindowIsRefused) {
         EXPECT_NE(node.ExtendedAddress, 0x0807060504030201u);
 }
 
-TEST(TransportMessageTest, GoesToTheHookOrElseToStandardError) {
-    std::vector<std::string> seen;
-    protocol::SetTransportMessageHook([&](const std::string& text, const std::string& caption) {
-        seen.push_back(caption + "|" + text);
-    });
-    testing::internal::CaptureStderr();
-    protocol::ShowTransportMessage("text", "caption");
-    protocol::SetTransportMessageHook({});
-    protocol::ShowTransportMessage("alone", "caption");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "caption: alone\n");
-    EXPECT_EQ(seen, std::vector<std::string>{"caption|text"});
-}
-
 // Runs in the child process only: the library is absent there.
 TEST(StickAbsentChild, ConnectReportsTheMissingLibrary) {
     const char* mode = std::getenv(kChildMode);
@@ -113,7 +100,7 @@ TEST(StickAbsentChild, ConnectReportsTheMissingLibrary) {
         GTEST_SKIP() << "runs as a child of MissingLibraryIsReported";
     PrivateRuntime runtime;
     if (std::string(mode) == "hook") {
-        protocol::SetTransportMessageHook([](const std::string& text, const std::string& caption) {
+        platform::setSystemMessageHook([](const std::string& text, const std::string& caption) {
             std::printf("hook[%s|%s]\n", caption.c_str(), text.c_str());
             std::fflush(stdout);
         });
@@ -122,7 +109,7 @@ TEST(StickAbsentChild, ConnectReportsTheMissingLibrary) {
     EXPECT_EQ(handler.ConnectStick(), -1);
     if (handler.IsStickLoaded())
         std::printf("stick library found all the same\n");
-    protocol::SetTransportMessageHook({});
+    platform::setSystemMessageHook({});
 }
 
 std::string runChild(const std::string& mode) {

@@ -1,9 +1,9 @@
-#include "protocol/transport/TransportMessages.h"
+#include "platform/system_message.h"
 
 #include <cstdio>
 #include <mutex>
 
-namespace protocol {
+namespace platform {
 
 namespace {
 
@@ -12,20 +12,20 @@ std::mutex& hookLock() {
     return lock;
 }
 
-TransportMessageHook& hook() {
-    static TransportMessageHook installed;
+SystemMessageHook& hook() {
+    static SystemMessageHook installed;
     return installed;
 }
 
 }  // namespace
 
-void SetTransportMessageHook(TransportMessageHook newHook) {
+void setSystemMessageHook(SystemMessageHook newHook) {
     std::lock_guard guard(hookLock());
     hook() = std::move(newHook);
 }
 
-void ShowTransportMessage(const std::string& text, const std::string& caption) {
-    TransportMessageHook current;
+void showSystemMessage(const std::string& text, const std::string& caption) {
+    SystemMessageHook current;
     {
         std::lock_guard guard(hookLock());
         current = hook();
@@ -37,4 +37,4 @@ void ShowTransportMessage(const std::string& text, const std::string& caption) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
-}  // namespace protocol
+}  // namespace platform
