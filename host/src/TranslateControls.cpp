@@ -1,4 +1,4 @@
-// The language service's translation of form controls (built when the forms run-time is).
+// The language service's translation of form controls.
 #include <forms/Captioned.h>
 #include <forms/ControlHost.h>
 #include <forms/TabStrip.h>
