@@ -1,9 +1,13 @@
 #include "NRLibraryFixture.h"
 
+#include "platform/shared_section.h"
+
 #include <stdlib.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
@@ -107,6 +111,31 @@ std::uint32_t NRLibraryTest::connectAndExpose(halvex_sim::DetectorConfig detecto
                             : nr.NRGetmAsMeasuredData(id, 0).DataLatch != 0;
     });
     return arrived ? id : 0;
+}
+
+std::vector<std::int32_t> NRLibraryTest::downloadKvWaveform(std::uint32_t id) {
+    nr.NRPauseUpdateThread();
+    const std::uint32_t samples = nr.NRGetNumberOfDataPoints(id, 0);
+    const std::uint32_t parameters[3] = {0, samples, 1};
+    const bool complete = samples > 0 && nr.NRSetWaveformParameters(id, &parameters, 0) == 1 &&
+                          nr.NRGetWaveformAvailabilityStatus(id) == 1;
+    nr.NRResumeUpdateThread();
+    if (!complete) {
+        return {};
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "NR_%08u", id % 100'000'000);
+    auto section = platform::SharedSection::open(name, platform::SectionAccess::Read);
+    if (!section) {
+        return {};
+    }
+    auto view = section->map(platform::SectionAccess::Read, 0, samples * 4);
+    if (!view) {
+        return {};
+    }
+    std::vector<std::int32_t> values(samples);
+    std::memcpy(values.data(), view->bytes().data(), samples * 4);
+    return values;
 }
 
 }  // namespace nrdll_test

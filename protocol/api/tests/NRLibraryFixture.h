@@ -65,6 +65,10 @@ class NRLibraryTest : public ::testing::Test {
     std::uint32_t connectAndExpose(halvex_sim::DetectorConfig detector, std::uint8_t connectKind,
                                    const std::string& exposure, std::uint32_t scanMs = kPatienceMs);
 
+    // Downloads the kV waveform of a connected detector the way a client does (updates paused,
+    // parameters sent, availability awaited, "NR_" + eight digits copied); empty on failure.
+    std::vector<std::int32_t> downloadKvWaveform(std::uint32_t id);
+
     PrivateRuntime runtime_{kSharedRuntimeVariable};
     std::unique_ptr<halvex_sim::Simulator> simulator_;
     std::unique_ptr<platform::DynamicLibrary> library_;

@@ -128,22 +128,8 @@ TEST_F(DetectorMode, KvWaveformArrivesInTheDetectorSection) {
         connectAndExpose({4, kSerial, Link::Usb}, 6, "kvp=80 dose=1.2 time=20");
     ASSERT_NE(id, 0u);
 
-    nr.NRPauseUpdateThread();
-    const std::uint32_t samples = nr.NRGetNumberOfDataPoints(id, 0);
-    ASSERT_GT(samples, 0u);
-    const std::uint32_t parameters[3] = {0, samples, 1};
-    ASSERT_EQ(nr.NRSetWaveformParameters(id, &parameters, 0), 1);
-    EXPECT_EQ(nr.NRGetWaveformAvailabilityStatus(id), 1);
-    nr.NRResumeUpdateThread();
-
-    char name[16];
-    std::snprintf(name, sizeof name, "NR_%08u", id % 100'000'000);
-    auto section = platform::SharedSection::open(name, platform::SectionAccess::Read);
-    ASSERT_TRUE(section) << name;
-    auto view = section->map(platform::SectionAccess::Read, 0, samples * 4);
-    ASSERT_TRUE(view);
-    std::vector<std::int32_t> values(samples);
-    std::memcpy(values.data(), view->bytes().data(), samples * 4);
+    const std::vector<std::int32_t> values = downloadKvWaveform(id);
+    ASSERT_FALSE(values.empty());
     // Tenths of a kV: the plateau of an 80 kV exposure.
     const std::int32_t peak = *std::max_element(values.begin(), values.end());
     EXPECT_GT(peak, 700);

@@ -1,7 +1,9 @@
 // Detector mode over the radio link: the XBee module on a pseudo-terminal and the radio stick.
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "NRLibraryFixture.h"
 
@@ -32,6 +34,13 @@ TEST_P(RadioLink, ScanConnectAndReadAnExposure) {
     std::free(info.Calibration.Entries);  // the caller's copy of the filter list
     EXPECT_GT(nr.NRGetMeasuredData(id, 0).KvpAverage, 0);
     EXPECT_GT(nr.NRGetZigBeeRSSI(id, 4), 0);
+
+    // The kV waveform travels in acknowledged blocks over the radio link too.
+    const std::vector<std::int32_t> values = downloadKvWaveform(id);
+    ASSERT_FALSE(values.empty());
+    const std::int32_t peak = *std::max_element(values.begin(), values.end());
+    EXPECT_GT(peak, 600);  // tenths of a kV: the plateau of a 70 kV exposure
+    EXPECT_LT(peak, 800);
 }
 
 INSTANTIATE_TEST_SUITE_P(XBeeAndStick, RadioLink,
