@@ -39,7 +39,9 @@ function(ovant_add_tests target)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120
-        ENVIRONMENT "OVANT_TEST_BINARY_DIR=${CMAKE_BINARY_DIR};LD_LIBRARY_PATH=${CMAKE_BINARY_DIR}/lib")
+        ENVIRONMENT "OVANT_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
+        # The sanitizers' loader does not search our run path for libraries loaded by name.
+        ENVIRONMENT_MODIFICATION "LD_LIBRARY_PATH=path_list_prepend:${CMAKE_BINARY_DIR}/lib")
 endfunction()
 
 # ovant_add_fuzzer(target SOURCES ... LIBS ...): a libFuzzer target, built only with OVANT_FUZZ.
