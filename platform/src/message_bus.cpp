@@ -52,14 +52,6 @@ fs::path busDir() {
     return dir;
 }
 
-std::uint32_t nameHash(std::string_view folded) {
-    std::uint32_t hash = 2166136261u;  // FNV-1a
-    for (unsigned char c : folded) {
-        hash = (hash ^ c) * 16777619u;
-    }
-    return hash;
-}
-
 // The number of folded in the folder's table, added when missing; 0 when the table is full.
 std::uint32_t lookUpOrAdd(const fs::path& dir, const std::string& folded) {
     const fs::path path = dir / "messages";
@@ -103,7 +95,7 @@ std::uint32_t lookUpOrAdd(const fs::path& dir, const std::string& folded) {
         }
         taken.insert(id);
     }
-    const std::uint32_t first = nameHash(folded) % kMessageCount;
+    const std::uint32_t first = detail::stableHash(folded) % kMessageCount;
     for (std::uint32_t step = 0; step < kMessageCount; ++step) {
         const std::uint32_t id = kFirstMessage + (first + step) % kMessageCount;
         if (!taken.contains(id)) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <utility>
 
@@ -18,10 +19,18 @@ namespace platform {
 
 namespace {
 
-// Sections of one user share the system's shm namespace with everyone else's: the user id
-// in the object name keeps users apart, and a section found there must belong to us.
+// Sections share the system's shm namespace with everyone else's: the user id in the object
+// name keeps users apart (and a section found there must belong to us), and a hash of the
+// user's runtime folder keeps apart sessions that have their own, as tests running side by
+// side do. The processes of one session agree on both.
 std::string objectName(const std::string& name) {
-    return "/ovant." + std::to_string(::geteuid()) + "." + name;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string scope;
+    const std::uint32_t hash = detail::stableHash(runtime != nullptr ? runtime : "");
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        detail::appendHex(scope, static_cast<unsigned char>(hash >> shift));
+    }
+    return "/ovant." + std::to_string(::geteuid()) + "." + scope + "." + name;
 }
 
 // Largest section we make: sizes come from detectors and must not exhaust memory.
