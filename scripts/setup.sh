@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     libpugixml-dev libcairo2-dev fonts-dejavu-core poppler-utils

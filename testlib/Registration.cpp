@@ -1,0 +1,3 @@
+// The classes of libOvantHalvexTest.so that the host and the plug-in create by programmatic
+// identifier ("OvantHalvexTest.<class>"). Registered when the library is loaded.
+#include <automation/automation.h>
