@@ -15,7 +15,6 @@
 namespace host::report {
 namespace {
 
-
 // At 60 pixels to the inch a pixel is 24 twips.
 constexpr int kTwipsPerPixel = 24;
 
@@ -98,11 +97,12 @@ TEST(PdfReport, PageShowsTableLinesBoxesAndTurnedText) {
 
     const RenderedPage page(folder.path() / "page-1.png");
     ASSERT_TRUE(page.loaded());
-    EXPECT_LT(page.darkest(1300, 760, 3000, 900), 128) << "header text in the second column";
-    // The third column ends at 720 + 560 + 2440 + 1952 = 5672, less its padding of 60.
-    EXPECT_LT(page.darkest(5200, 760, 5600, 900), 128) << "right-aligned header text";
-    EXPECT_GT(page.darkest(5640, 760, 6000, 900), 200) << "nothing right of that column";
-    EXPECT_LT(page.darkest(5300, 1540, 5600, 1720), 128) << "failed mark in the value column";
+    // The empty margin column lies in the page's left margin: the second column starts at 720.
+    EXPECT_LT(page.darkest(740, 760, 2000, 900), 128) << "header text in the second column";
+    // The third column ends at 720 + 2440 + 1952 = 5112, less its padding of 60.
+    EXPECT_LT(page.darkest(4600, 760, 5040, 900), 128) << "right-aligned header text";
+    EXPECT_GT(page.darkest(5080, 760, 5500, 900), 200) << "nothing right of that column";
+    EXPECT_LT(page.darkest(4700, 1540, 5040, 1720), 128) << "failed mark in the value column";
     EXPECT_LT(page.darkest(3000, 1980, 9000, 2020), 128) << "the rule across the page";
     EXPECT_GT(page.darkest(720, 2100, 11520, 2900), 240) << "nothing between rule and chart";
     EXPECT_NEAR(page.grey(10440, 4000), 192, 12) << "the shadow right of the panel";
@@ -116,7 +116,7 @@ TEST(PdfReport, PageShowsTableLinesBoxesAndTurnedText) {
 
     const RenderedPage second(folder.path() / "page-2.png");
     ASSERT_TRUE(second.loaded());
-    EXPECT_LT(second.darkest(720, 720, 3000, 960), 128) << "paragraph on page 2";
+    EXPECT_LT(second.darkest(720, 720, 3000, 960), 128) << "paragraph at the top of page 2";
 }
 
 TEST(PdfReport, FileThatCannotBeCreatedRaises75) {
