@@ -16,6 +16,9 @@ namespace {
 
 constexpr char kSource[] = "Report";
 
+// The system computes widths that fill the line in whole sixths; this covers its rounding.
+constexpr double kFillTolerance = 6;
+
 std::string resultText(std::int32_t value) {
     return std::to_string(value);
 }
@@ -418,16 +421,25 @@ ReportEngine::TableColumns ReportEngine::layoutColumns(const ColumnFormat& forma
     }
     const double x0 = contentLeft();
     const double available = std::max(0.0, static_cast<double>(right()) - x0);
-    // The system's rows leave a narrow first column empty: that margin column lies in the
+    // The system's rows leave a narrow first column empty. That margin column hangs in the
     // page's left margin, ending where the other columns begin, and does not count in the
-    // width they must fit. So the system's column lines, drawn at PageLeft plus the widths
-    // of the columns after it, stand on the columns' edges.
-    const bool margin =
-        format.ok() && columns.specs.size() > 1 && columns.specs.front().width &&
-        *columns.specs.front().width <= x0 &&
-        std::all_of(rows.begin(), rows.end(), [](const TableRow& row) {
-            return row.empty() || row.front().find_first_not_of(' ') == std::string::npos;
-        });
+    // width they must fit: the system's column lines, drawn at PageLeft plus the widths of
+    // the columns after it, then stand on the columns' edges. Only a table whose given
+    // widths fill the line with the margin column (to within the rounding of the system's
+    // width arithmetic) keeps it inside the line.
+    bool margin = format.ok() && columns.specs.size() > 1 && columns.specs.front().width &&
+                  *columns.specs.front().width <= x0 &&
+                  std::all_of(rows.begin(), rows.end(), [](const TableRow& row) {
+                      return row.empty() || row.front().find_first_not_of(' ') == std::string::npos;
+                  });
+    if (margin && std::all_of(columns.specs.begin(), columns.specs.end(),
+                              [](const ColumnSpec& spec) { return spec.width.has_value(); })) {
+        double given = 0;
+        for (const ColumnSpec& spec : columns.specs) {
+            given += *spec.width;
+        }
+        margin = std::abs(given - available) > kFillTolerance;
+    }
     const auto first = columns.specs.begin() + (margin ? 1 : 0);
     double fixed = 0;
     int shared = 0;

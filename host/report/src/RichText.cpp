@@ -171,7 +171,7 @@ class RichTextParser {
             return;
         }
         state_.symbol = found->second.charset == 2 && found->second.name == "Wingdings";
-        if (!state_.symbol && !found->second.name.empty()) {
+        if (!found->second.name.empty()) {
             state_.font.family = found->second.name;
         }
     }

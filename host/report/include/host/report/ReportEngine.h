@@ -37,7 +37,7 @@ struct ReportSettings {
     std::int32_t kind = 0;
     std::string title;
     std::string subTitle;
-    TextFont font{"DejaVu Sans", 10, false, false};
+    TextFont font{"Arial", 10, false, false};
 };
 
 // Inside a table cell: space between the text and the column's edges.
