@@ -454,6 +454,7 @@ ReportEngine::TableColumns ReportEngine::layoutColumns(const ColumnFormat& forma
     const double share = shared > 0 ? std::max(0.0, available - fixed) / shared : 0;
     const double total = fixed + share * shared;
     const double scale = total > available && total > 0 ? available / total : 1.0;
+    columns.margin = margin;
     double x = x0;
     if (margin) {
         columns.edges.push_back(x0 - *columns.specs.front().width);
@@ -630,7 +631,7 @@ void ReportEngine::printTable(const std::string& formatText, const std::vector<T
             mayBreakBefore = false;
         }
         if (underline) {
-            surface_->drawLine(columns.edges.front(), y_, columns.edges.back(), y_);
+            surface_->drawLine(columns.edges[columns.margin ? 1 : 0], y_, columns.edges.back(), y_);
         }
     };
     printHeader(true);

@@ -4,6 +4,7 @@
 // positions) and on the PDF report (what a reader sees).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <regex>
@@ -13,7 +14,7 @@
 #include "host/IReport.h"
 #include "host/IReportFont.h"
 
-namespace host::report::testing {
+namespace host::report::drivers {
 
 // The column format of a ruled table, drawing the column lines of the rows printed since
 // top: at PageLeft plus the widths of the columns before each one, and the closing line.
@@ -133,9 +134,29 @@ inline void printComment(IReport& report, const std::string& heading, std::strin
     report.TextStyle(9);
     report.FontSize(11);
     const std::int32_t y0 = report.CurrentY();
+    // The height estimate: lines of the usable width PageWidth - 1680, 197.03636 each.
+    const std::int32_t usable = report.PageWidth(-1) - 1680;
+    double lines = 0;
+    for (std::size_t start = 0; start <= comment.size();) {
+        std::size_t end = comment.find("\r\n", start);
+        if (end == std::string::npos) {
+            end = comment.size();
+        }
+        lines += std::nearbyint(report.TextWidth(comment.substr(start, end - start)) /
+                                    static_cast<double>(usable) +
+                                0.499);
+        start = end + 2;
+    }
+    const auto height = static_cast<std::int32_t>(std::nearbyint(lines * 197.03636));
     const std::int32_t x = report.PageRight(-1) - 560;
-    report.PrintParagraph(comment);
-    report.DrawLine(x, y0, x, report.CurrentY());
+    if (report.PageBottom(-1) >= report.CurrentY() + height) {
+        report.PrintParagraph(comment);
+        report.DrawLine(x, y0, x, report.CurrentY());
+    } else {
+        report.DrawLine(x, y0, x, report.PageBottom(-1));
+        report.PrintParagraph(comment);
+        report.DrawLine(x, report.PageTop(-1), x, report.CurrentY());
+    }
 }
 
 // Texts the recording report drew: "text x,y \"...\" 7pt ...".
@@ -172,4 +193,4 @@ inline std::vector<DrawnText> drawnTexts(const std::vector<std::string>& drawing
     return out;
 }
 
-}  // namespace host::report::testing
+}  // namespace host::report::drivers

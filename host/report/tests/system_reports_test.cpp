@@ -13,9 +13,9 @@
 namespace host::report {
 namespace {
 
+using drivers::DrawnText;
+using drivers::drawnTexts;
 using ::testing::Contains;
-using testing::DrawnText;
-using testing::drawnTexts;
 using ::testing::Not;
 
 constexpr std::int32_t kLeft = 720;
@@ -23,7 +23,7 @@ constexpr std::int32_t kRight = 11520;
 constexpr std::int32_t kBottom = 15120;
 
 // Each ruled table with the system's widths and cell texts (blanks as the system pads).
-const testing::RuledTable kRuledTables[] = {
+const drivers::RuledTable kRuledTables[] = {
     {"radiographic accuracy, generator set-up 1",
      {1700, 1000, 1000},
      "|  Focal Spot Size|     kVp|     mAs;",
@@ -89,7 +89,7 @@ TEST(SystemReports, RuledTableCellsStandBetweenTheirColumnLines) {
             RecordingReport report(language);
             report.TableBorder(1);  // as the configuration table leaves it
             report.CurrentY(start);
-            testing::printRuledTable(report, table);
+            drivers::printRuledTable(report, table);
 
             std::vector<std::pair<std::string, std::size_t>> expected = cellsOf(table.header);
             for (const std::string& row : table.rows) {
@@ -118,7 +118,7 @@ TEST(SystemReports, ARowMovedToANewPageStartsBelowTheRuleDrawnOverIt) {
     LanguageService language;
     RecordingReport report(language);
     report.CurrentY(kBottom - 300);
-    testing::printRuledTable(report, kRuledTables[0]);
+    drivers::printRuledTable(report, kRuledTables[0]);
     const auto texts = drawnTexts(report.drawing());
     const auto moved =
         std::find_if(texts.begin(), texts.end(), [](const DrawnText& t) { return t.page == 2; });
@@ -143,8 +143,8 @@ TEST(SystemReports, ResultTableFillsTheLineWithItsMarginColumn) {
     LanguageService language;
     RecordingReport report(language);
     report.FontSize(7);
-    testing::printTable(report, testing::kResultFormat, "",
-                        "|      Tube voltage|80|80.5|kV|75|85|IEC||" + testing::kFailedMark + ";");
+    drivers::printTable(report, drivers::kResultFormat, "",
+                        "|      Tube voltage|80|80.5|kV|75|85|IEC||" + drivers::kFailedMark + ";");
     const auto texts = drawnTexts(report.drawing());
     ASSERT_EQ(texts.size(), 8U);
     const double scale = 10800.0 / 10804.0;
@@ -158,8 +158,8 @@ TEST(SystemReports, ResultTableFillsTheLineWithItsMarginColumn) {
 TEST(SystemReports, ResultRowsAndProbesAgreeOnPageBreaks) {
     const std::string plain = "|      Tube voltage|80|80.5|kV|75|85|IEC;";
     const std::string failed =
-        "|      Tube voltage|80|95|kV|75|85|IEC||" + testing::kFailedMark + ";";
-    const std::string twoStandards = failed + "|||||70|90|EN||" + testing::kFailedMark + ";";
+        "|      Tube voltage|80|95|kV|75|85|IEC||" + drivers::kFailedMark + ";";
+    const std::string twoStandards = failed + "|||||70|90|EN||" + drivers::kFailedMark + ";";
     const struct {
         const char* what;
         std::string row;
@@ -176,7 +176,7 @@ TEST(SystemReports, ResultRowsAndProbesAgreeOnPageBreaks) {
     for (const auto& c : cases) {
         LanguageService language;
         RecordingReport report(language);
-        testing::ResultTablePrinter printer(report);
+        drivers::ResultTablePrinter printer(report);
         report.CurrentY(kBottom - c.room);
         printer.row(c.row);
         printer.row(plain);
@@ -222,7 +222,7 @@ TEST(SystemReports, CommentsStayLeftOfTheirRule) {
         LanguageService language;
         RecordingReport report(language);
         report.CurrentY(start);
-        testing::printComment(report, "Artifact Eval", "First line\r\n" + words);
+        drivers::printComment(report, "Artifact Eval", "First line\r\n" + words);
         const auto texts = drawnTexts(report.drawing());
         ASSERT_GT(texts.size(), 3U);
         EXPECT_EQ(texts.front().text, "Artifact Eval:");
@@ -249,13 +249,13 @@ TEST(SystemReports, SettingsAsTheSystemUsesThem) {
     // TextStyle 1 centres the rows of a full-width table (the signature block).
     report.FontSize(6);
     report.TextStyle(1);
-    testing::printTable(report, "<+10800", "", "Signature;");
+    drivers::printTable(report, "<+10800", "", "Signature;");
     // A border set for one table does not underline a later table's heading row.
     report.TableBorder(1);
     report.FontSize(7);
-    testing::printTable(report, "<+560|<2440|>+1952;", "|Configuration|Value;", "|a|b;");
+    drivers::printTable(report, "<+560|<2440|>+1952;", "|Configuration|Value;", "|a|b;");
     report.TextStyle(0);
-    testing::printTable(report, "<+560|<9680<+!560|^+560;", "|Comments:", "");
+    drivers::printTable(report, "<+560|<9680<+!560|^+560;", "|Comments:", "");
     const auto texts = drawnTexts(report.drawing());
     ASSERT_EQ(texts.size(), 6U);
     EXPECT_EQ(texts[0].x, std::lround((kLeft + kRight) / 2.0 - 9 * 30));
@@ -270,7 +270,7 @@ TEST(SystemReports, FreeTextKeepsSeparatorsAndBracesAsText) {
     LanguageService language;
     RecordingReport report(language);
     report.FontSize(7);
-    testing::printTable(
+    drivers::printTable(
         report, "<+2000|<+4000;", "",
         "Remark|" + escapeReportText(remark) + ";Next|{\\i " + escapeReportText(remark) + "};");
     const auto texts = drawnTexts(report.drawing());

@@ -132,6 +132,7 @@ class ReportEngine : public IReport, public IReportCanvas {
     struct TableColumns {
         std::vector<ColumnSpec> specs;
         std::vector<double> edges;  // left edge of each column, then the right edge
+        bool margin = false;        // the first column hangs in the page's left margin
     };
     // Where the last probe stood: a table of empty rows only that stayed on its page.
     struct Probe {
