@@ -167,6 +167,28 @@ TEST(PdfReport, SystemTablesAndCommentsStayInsideTheirLines) {
     EXPECT_LT(page.darkest(10950, 3300, 10970, 4500), 128) << "the rule";
 }
 
+// The system's faces print in the installed faces of the same widths, and text is measured
+// in the face it is drawn in.
+TEST(PdfReport, ClassicFacesMeasureAsTheirMetricTwins) {
+    testing::TempFolder folder;
+    LanguageService language;
+    PdfReport report(folder.path() / "fonts.pdf", language);
+    const std::string text = "      Tube voltage 80.5 kV";
+    const auto widthIn = [&](const std::string& face) {
+        report.Font()->Name(face);
+        return report.TextWidth(text);
+    };
+    const std::int32_t liberation = widthIn("Liberation Sans");
+    EXPECT_EQ(widthIn("Arial"), liberation);
+    EXPECT_EQ(widthIn("Helvetica"), liberation);
+    EXPECT_EQ(widthIn("MS Sans Serif"), liberation);
+    EXPECT_EQ(widthIn(""), liberation);
+    EXPECT_EQ(widthIn("Times New Roman"), widthIn("Liberation Serif"));
+    EXPECT_EQ(widthIn("Courier New"), widthIn("Liberation Mono"));
+    EXPECT_GT(widthIn("DejaVu Sans"), liberation) << "the wider face is not taken for Arial";
+    report.Close();
+}
+
 TEST(PdfReport, FileThatCannotBeCreatedRaises75) {
     testing::TempFolder folder;
     LanguageService language;
