@@ -427,11 +427,13 @@ ReportEngine::TableColumns ReportEngine::layoutColumns(const ColumnFormat& forma
     // the columns after it, then stand on the columns' edges. Only a table whose given
     // widths fill the line with the margin column (to within the rounding of the system's
     // width arithmetic) keeps it inside the line.
-    bool margin = format.ok() && columns.specs.size() > 1 && columns.specs.front().width &&
-                  *columns.specs.front().width <= x0 &&
-                  std::all_of(rows.begin(), rows.end(), [](const TableRow& row) {
-                      return row.empty() || row.front().find_first_not_of(' ') == std::string::npos;
-                  });
+    columns.marginColumn =
+        format.ok() && columns.specs.size() > 1 && columns.specs.front().width &&
+        *columns.specs.front().width <= x0 &&
+        std::all_of(rows.begin(), rows.end(), [](const TableRow& row) {
+            return row.empty() || row.front().find_first_not_of(' ') == std::string::npos;
+        });
+    bool margin = columns.marginColumn;
     if (margin && std::all_of(columns.specs.begin(), columns.specs.end(),
                               [](const ColumnSpec& spec) { return spec.width.has_value(); })) {
         double given = 0;
@@ -487,7 +489,7 @@ ReportEngine::LaidRow ReportEngine::layoutRow(const TableColumns& columns,
     for (std::size_t i = 0; i < count; ++i) {
         const ColumnSpec& spec = columns.specs[i];
         LaidCell cell;
-        cell.align = cellAlign(spec.align);
+        cell.align = columns.marginColumn ? spec.align : cellAlign(spec.align);
         cell.left = columns.edges[i];
         cell.right = columns.edges[i + 1];
         if (!spec.wrap) {

@@ -256,8 +256,13 @@ TEST(SystemReports, SettingsAsTheSystemUsesThem) {
     drivers::printTable(report, "<+560|<2440|>+1952;", "|Configuration|Value;", "|a|b;");
     report.TextStyle(0);
     drivers::printTable(report, "<+560|<9680<+!560|^+560;", "|Comments:", "");
+    // A chart leaves TextStyle 2; the result table's rows, with their margin column, keep
+    // their columns' alignment.
+    report.TextStyle(2);
+    drivers::printTable(report, drivers::kResultFormat, "", "|      Tube voltage|80;");
     const auto texts = drawnTexts(report.drawing());
-    ASSERT_EQ(texts.size(), 6U);
+    ASSERT_EQ(texts.size(), 8U);
+    EXPECT_EQ(texts[6].x, std::lround(kLeft + 560 * 10800.0 / 10804 + 60));
     EXPECT_EQ(texts[0].x, std::lround((kLeft + kRight) / 2.0 - 9 * 30));
     const auto lines = std::count_if(report.drawing().begin(), report.drawing().end(),
                                      [](const std::string& l) { return l.rfind("line ", 0) == 0; });

@@ -133,6 +133,9 @@ class ReportEngine : public IReport, public IReportCanvas {
         std::vector<ColumnSpec> specs;
         std::vector<double> edges;  // left edge of each column, then the right edge
         bool margin = false;        // the first column hangs in the page's left margin
+        // The rows leave a narrow first column empty: a data table, whose columns keep
+        // their alignment whatever TextStyle a chart or title left.
+        bool marginColumn = false;
     };
     // Where the last probe stood: a table of empty rows only that stayed on its page.
     struct Probe {
