@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <automation/error.h>
+#include <platform/atomic_file.h>
 
 namespace host {
 
@@ -113,53 +114,12 @@ std::string readWholeFile(const std::filesystem::path& path) {
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view content,
                          const std::function<void()>& beforeRename) {
-    const std::filesystem::path folder =
-        path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-    std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (file.get() < 0) {
-        raiseOpenError(errno, path);
-    }
-    // The temporary file goes again unless the rename succeeds.
-    struct Remover {
-        std::string name;
-        bool keep = false;
-        ~Remover() {
-            if (!keep) {
-                ::unlink(name.c_str());
-            }
-        }
-    } remover{temporary};
-
-    const char* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t n = ::write(file.get(), data, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            raiseFileError(errno, path);
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    // mkostemp creates the file 0600: a replaced file keeps its mode, a new one gets 0644.
-    struct stat old {};
-    ::fchmod(file.get(), ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    if (::fsync(file.get()) != 0 || !file.close()) {
-        raiseFileError(errno, path);
-    }
-    if (beforeRename) {
-        beforeRename();
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        raiseFileError(errno, path);
-    }
-    remover.keep = true;
-    FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0) {
-        ::fsync(directory.get());
+    platform::AtomicSaveOptions options;
+    options.beforeRename = beforeRename;
+    try {
+        platform::saveFileAtomically(path, content, options);
+    } catch (const platform::FileError& error) {
+        raiseOpenError(error.error(), path);
     }
 }
 
