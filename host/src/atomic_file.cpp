@@ -58,6 +58,9 @@ class FileDescriptor {
         case EISDIR:
             number = err::kPathFileAccessError;
             break;
+        case EEXIST:
+            number = err::kFileAlreadyExists;
+            break;
         default:
             break;
     }
@@ -112,15 +115,30 @@ std::string readWholeFile(const std::filesystem::path& path) {
     return content;
 }
 
-void writeFileAtomically(const std::filesystem::path& path, std::string_view content,
-                         const std::function<void()>& beforeRename) {
-    platform::AtomicSaveOptions options;
-    options.beforeRename = beforeRename;
+namespace {
+
+void save(const std::filesystem::path& path, std::string_view content,
+          const platform::AtomicSaveOptions& options) {
     try {
         platform::saveFileAtomically(path, content, options);
     } catch (const platform::FileError& error) {
         raiseOpenError(error.error(), path);
     }
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view content,
+                         const std::function<void()>& beforeRename) {
+    platform::AtomicSaveOptions options;
+    options.beforeRename = beforeRename;
+    save(path, content, options);
+}
+
+void writeNewFileAtomically(const std::filesystem::path& path, std::string_view content) {
+    platform::AtomicSaveOptions options;
+    options.replace = false;
+    save(path, content, options);
 }
 
 }  // namespace host

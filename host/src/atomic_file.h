@@ -18,5 +18,8 @@ std::string readWholeFile(const std::filesystem::path& path);
 // 53, 76, 70, 61, 75 or 57.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view content,
                          const std::function<void()>& beforeRename = {});
+// The same for a file that must not exist yet: one that exists, or appears meanwhile, is
+// left alone and the save raises 58.
+void writeNewFileAtomically(const std::filesystem::path& path, std::string_view content);
 
 }  // namespace host

@@ -175,6 +175,9 @@ bool saveFileAtomically(const fs::path& path, std::string_view content,
     if (!exists && errno != ENOENT) {
         fail("open", target, errno);
     }
+    if (exists && !options.replace) {
+        fail("save", target, EEXIST);
+    }
     if (exists && S_ISDIR(old.st_mode)) {
         fail("replace", target, EISDIR);
     }
@@ -230,8 +233,17 @@ bool saveFileAtomically(const fs::path& path, std::string_view content,
     if (options.beforeRename) {
         options.beforeRename();
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        fail("replace", target, errno);
+    if (options.replace) {
+        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            fail("replace", target, errno);
+        }
+    } else if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(),
+                           RENAME_NOREPLACE) != 0) {
+        // File systems without the flag: a hard link is just as exclusive.
+        if ((errno != EINVAL && errno != ENOSYS) || ::link(temporary.c_str(), target.c_str()) != 0) {
+            fail("save", target, errno);
+        }
+        ::unlink(temporary.c_str());
     }
     remover.keep = true;
     detail::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

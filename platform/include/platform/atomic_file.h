@@ -41,6 +41,9 @@ class FileError : public PlatformError {
 struct AtomicSaveOptions {
     // The mode of a file that does not exist yet.
     mode_t newFileMode = 0644;
+    // false: a file that exists (or appears before the rename) is never replaced; the save
+    // raises FileError with EEXIST instead.
+    bool replace = true;
     // Runs after the temporary file is written and synced, just before the rename (tests end
     // the process there as a crash would).
     std::function<void()> beforeRename;
