@@ -70,9 +70,9 @@ bool isDatePattern(std::string_view pattern) {
 
 // The run-time's named formats; none is implemented here.
 constexpr std::string_view kNamedFormats[] = {
-    "general number", "currency",    "fixed",      "standard",    "percent",    "scientific",
-    "yes/no",         "true/false",  "on/off",     "general date", "long date", "medium date",
-    "short date",     "long time",   "medium time", "short time",
+    "general number", "currency",   "fixed",       "standard",     "percent",   "scientific",
+    "yes/no",         "true/false", "on/off",      "general date", "long date", "medium date",
+    "short date",     "long time",  "medium time", "short time",
 };
 
 // Raises 5 for a pattern this Format does not implement, so no caller gets plausible but

@@ -86,12 +86,24 @@ TEST_P(FormatNumber, UnsupportedPatternsRaiseFive) {
         const char* pattern;
     };
     const Case cases[] = {
-        {number, "0.00E+00"}, {number, "#.##e-0"},    {number, "Fixed"},
-        {number, "standard"}, {number, "Percent"},    {number, "General Number"},
-        {number, "Currency"}, {number, "Scientific"}, {number, "Yes/No"},
-        {date, "Short Date"}, {date, "Long Time"},    {date, "q"},
-        {date, "yyyy-q"},     {date, "w"},            {date, "ww"},
-        {date, "c"},          {date, "ttttt"},        {date, "dddddd"},
+        {number, "0.00E+00"},
+        {number, "#.##e-0"},
+        {number, "Fixed"},
+        {number, "standard"},
+        {number, "Percent"},
+        {number, "General Number"},
+        {number, "Currency"},
+        {number, "Scientific"},
+        {number, "Yes/No"},
+        {date, "Short Date"},
+        {date, "Long Time"},
+        {date, "q"},
+        {date, "yyyy-q"},
+        {date, "w"},
+        {date, "ww"},
+        {date, "c"},
+        {date, "ttttt"},
+        {date, "dddddd"},
         {Variant("12.5"), "Fixed"},
     };
     for (const Case& c : cases) {

@@ -17,11 +17,11 @@ struct LayoutKey {
 };
 
 constexpr std::array<LayoutKey, 22> kPunctuation{{
-    {'0', '0', ')'}, {'1', '1', '!'}, {'2', '2', '@'}, {'3', '3', '#'},  {'4', '4', '$'},
-    {'5', '5', '%'}, {'6', '6', '^'}, {'7', '7', '&'}, {'8', '8', '*'},  {'9', '9', '('},
-    {keySpace, ' ', ' '}, {186, ';', ':'}, {187, '=', '+'}, {188, ',', '<'}, {189, '-', '_'},
-    {190, '.', '>'}, {191, '/', '?'}, {192, '`', '~'}, {219, '[', '{'}, {220, '\\', '|'},
-    {221, ']', '}'}, {222, '\'', '"'},
+    {'0', '0', ')'},      {'1', '1', '!'},  {'2', '2', '@'}, {'3', '3', '#'}, {'4', '4', '$'},
+    {'5', '5', '%'},      {'6', '6', '^'},  {'7', '7', '&'}, {'8', '8', '*'}, {'9', '9', '('},
+    {keySpace, ' ', ' '}, {186, ';', ':'},  {187, '=', '+'}, {188, ',', '<'}, {189, '-', '_'},
+    {190, '.', '>'},      {191, '/', '?'},  {192, '`', '~'}, {219, '[', '{'}, {220, '\\', '|'},
+    {221, ']', '}'},      {222, '\'', '"'},
 }};
 
 struct KeyStroke {
@@ -85,9 +85,8 @@ void KeyboardInput::key(std::int16_t keyCode, std::int16_t shift, std::int32_t c
         // KeyAscii is 16 bits, as the original's: a character beyond them comes as its two
         // UTF-16 halves. Unless a handler drops or replaces it, the control gets it whole.
         const bool pair = character > 0xFFFF;
-        const std::int32_t units[2] = {
-            pair ? 0xD800 + ((character - 0x10000) >> 10) : character,
-            pair ? 0xDC00 + ((character - 0x10000) & 0x3FF) : -1};
+        const std::int32_t units[2] = {pair ? 0xD800 + ((character - 0x10000) >> 10) : character,
+                                       pair ? 0xDC00 + ((character - 0x10000) & 0x3FF) : -1};
         std::int32_t typed = character;
         for (const std::int32_t unit : units) {
             if (unit < 0) {

@@ -42,8 +42,9 @@ void logMouseAndFocus(C& control, Log& log) {
     control.MouseDown.connect([&log, name](std::int16_t, std::int16_t, float, float) {
         log.push_back(name + ".MouseDown");
     });
-    control.MouseUp.connect(
-        [&log, name](std::int16_t, std::int16_t, float, float) { log.push_back(name + ".MouseUp"); });
+    control.MouseUp.connect([&log, name](std::int16_t, std::int16_t, float, float) {
+        log.push_back(name + ".MouseUp");
+    });
     control.Click.connect([&log, name] { log.push_back(name + ".Click"); });
 }
 
@@ -113,7 +114,9 @@ TEST_F(InputTest, WindowEventsFollowTheClassicControls) {
         };
     };
     const Case cases[] = {
-        {"first show: Load, Resize, Activate", [](FEdit&) {}, [](FEdit& f) { f.Show(); },
+        {"first show: Load, Resize, Activate",
+         [](FEdit&) {},
+         [](FEdit& f) { f.Show(); },
          {"Load", "Resize", "Activate"}},
         {"a click elsewhere moves the focus first, committing the editor",
          [](FEdit& f) {
@@ -124,19 +127,28 @@ TEST_F(InputTest, WindowEventsFollowTheClassicControls) {
          [](FEdit& f) { f.cmdOK->click(); },
          {"txtValue.LostFocus", "cmdOK.GotFocus", "cmdOK.MouseDown", "cmdOK.MouseUp",
           "cmdOK.Click"}},
-        {"a click on a label leaves the focus", focusOn(&FEdit::txtValue),
+        {"a click on a label leaves the focus",
+         focusOn(&FEdit::txtValue),
          [](FEdit& f) { f.lblInfo->click(); },
          {"lblInfo.MouseDown", "lblInfo.MouseUp", "lblInfo.Click"}},
-        {"Enter presses the Default button", focusOn(&FEdit::txtValue),
-         [](FEdit& f) { f.txtValue->pressKey(keyReturn); }, {"cmdOK.Click"}},
-        {"Escape presses the Cancel button", focusOn(&FEdit::txtValue),
-         [](FEdit& f) { f.txtValue->pressKey(keyEscape); }, {"cmdCancel.Click"}},
-        {"Escape on a focused button still presses Cancel", focusOn(&FEdit::cmdOK),
-         [](FEdit& f) { f.cmdOK->pressKey(keyEscape); }, {"cmdCancel.Click"}},
-        {"a multi-line text box takes Enter", focusOn(&FEdit::txtNote),
+        {"Enter presses the Default button",
+         focusOn(&FEdit::txtValue),
+         [](FEdit& f) { f.txtValue->pressKey(keyReturn); },
+         {"cmdOK.Click"}},
+        {"Escape presses the Cancel button",
+         focusOn(&FEdit::txtValue),
+         [](FEdit& f) { f.txtValue->pressKey(keyEscape); },
+         {"cmdCancel.Click"}},
+        {"Escape on a focused button still presses Cancel",
+         focusOn(&FEdit::cmdOK),
+         [](FEdit& f) { f.cmdOK->pressKey(keyEscape); },
+         {"cmdCancel.Click"}},
+        {"a multi-line text box takes Enter",
+         focusOn(&FEdit::txtNote),
          [](FEdit& f) { f.txtNote->pressKey(keyReturn); },
          {"txtNote.KeyDown 13 0", "txtNote.KeyPress 13", "txtNote.Change", "txtNote.KeyUp 13 0"}},
-        {"Enter on a focused button presses that button", focusOn(&FEdit::cmdCancel),
+        {"Enter on a focused button presses that button",
+         focusOn(&FEdit::cmdCancel),
          [](FEdit& f) { f.cmdCancel->pressKey(keyReturn); },
          {"cmdCancel.KeyDown 13 0", "cmdCancel.Click", "cmdCancel.KeyPress 13",
           "cmdCancel.KeyUp 13 0"}},
@@ -146,11 +158,14 @@ TEST_F(InputTest, WindowEventsFollowTheClassicControls) {
              f.txtValue->SetFocus();
              f.cmdOK->Enabled(false);
          },
-         [](FEdit& f) { f.txtValue->pressKey(keyReturn); }, {}},
-        {"Tab moves in TabIndex order", focusOn(&FEdit::txtValue),
+         [](FEdit& f) { f.txtValue->pressKey(keyReturn); },
+         {}},
+        {"Tab moves in TabIndex order",
+         focusOn(&FEdit::txtValue),
          [](FEdit& f) { f.txtValue->pressKey(keyTab); },
          {"txtValue.LostFocus", "chkKeep.GotFocus"}},
-        {"Shift+Tab moves back, round to the last", focusOn(&FEdit::txtValue),
+        {"Shift+Tab moves back, round to the last",
+         focusOn(&FEdit::txtValue),
          [](FEdit& f) { f.txtValue->pressKey(keyTab, shiftMask); },
          {"txtValue.LostFocus", "cmdCancel.GotFocus"}},
         {"Tab passes over controls without TabStop",
@@ -159,15 +174,17 @@ TEST_F(InputTest, WindowEventsFollowTheClassicControls) {
              f.txtValue->SetFocus();
              f.chkKeep->TabStop(false);
          },
-         [](FEdit& f) { f.txtValue->typeText("\t"); }, {"txtValue.LostFocus", "txtNote.GotFocus"}},
-        {"space toggles a focused check box", focusOn(&FEdit::chkKeep),
+         [](FEdit& f) { f.txtValue->typeText("\t"); },
+         {"txtValue.LostFocus", "txtNote.GotFocus"}},
+        {"space toggles a focused check box",
+         focusOn(&FEdit::chkKeep),
          [](FEdit& f) { f.chkKeep->pressKey(keySpace); },
          {"chkKeep.KeyDown 32 0", "chkKeep.Click", "chkKeep.KeyPress 32", "chkKeep.KeyUp 32 0"}},
-        {"typed shifted punctuation carries Shift", focusOn(&FEdit::txtNote),
+        {"typed shifted punctuation carries Shift",
+         focusOn(&FEdit::txtNote),
          [](FEdit& f) { f.txtNote->typeText("(%"); },
          {"txtNote.KeyDown 57 1", "txtNote.KeyPress 40", "txtNote.Change", "txtNote.KeyUp 57 1",
-          "txtNote.KeyDown 53 1", "txtNote.KeyPress 37", "txtNote.Change",
-          "txtNote.KeyUp 53 1"}},
+          "txtNote.KeyDown 53 1", "txtNote.KeyPress 37", "txtNote.Change", "txtNote.KeyUp 53 1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -215,8 +232,8 @@ TEST_F(InputTest, TypedCharactersCarryTheirKeysCodes) {
         {"&", {"D 55 1", "P 38"}},
         {"\"", {"D 222 1", "P 34"}},
         {"_", {"D 189 1", "P 95"}},
-        {"\xC3\xA9", {"D 0 0", "P 233"}},                   // é
-        {"\xE8\xAA\x9E", {"D 0 0", "P -30050"}},            // U+8A9E, beyond 16-bit signed
+        {"\xC3\xA9", {"D 0 0", "P 233"}},                        // é
+        {"\xE8\xAA\x9E", {"D 0 0", "P -30050"}},                 // U+8A9E, beyond 16-bit signed
         {"\xF0\x9F\x98\x80", {"D 0 0", "P -10179", "P -8704"}},  // U+1F600 in two halves
     };
     for (const Case& c : cases) {
@@ -226,7 +243,8 @@ TEST_F(InputTest, TypedCharactersCarryTheirKeysCodes) {
         box.KeyDown.connect([&](std::int16_t& code, std::int16_t shift) {
             log.push_back("D " + std::to_string(code) + " " + std::to_string(shift));
         });
-        box.KeyPress.connect([&](std::int16_t& ascii) { log.push_back("P " + std::to_string(ascii)); });
+        box.KeyPress.connect(
+            [&](std::int16_t& ascii) { log.push_back("P " + std::to_string(ascii)); });
         box.typeText(c.typed);
         EXPECT_EQ(log, c.expected);
         EXPECT_EQ(box.Text(), c.typed);

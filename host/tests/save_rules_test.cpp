@@ -208,11 +208,12 @@ TEST_F(SaveRules, KilledSaverLeavesATemporaryTheNextSaveRemoves) {
 class FullDisk {
   public:
     explicit FullDisk(const fs::path& folder) : folder_(folder) {
-        mounted_ = ::geteuid() == 0 &&
-                   ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") == 0;
+        mounted_ = ::geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs",
+                                               MS_NOSUID | MS_NODEV, "size=256k") == 0;
         if (!mounted_) {
             platform::testing::setSaveWriteFault([](const fs::path& target) {
-                return target.filename() == "HKEY_LOCAL_MACHINE.txt" || target.filename() == "big.xml"
+                return target.filename() == "HKEY_LOCAL_MACHINE.txt" ||
+                               target.filename() == "big.xml"
                            ? ENOSPC
                            : 0;
             });
@@ -246,9 +247,8 @@ TEST_F(SaveRules, FullDiskLeavesNoTemporaryAndOtherSavesGoOn) {
     const std::vector<std::uint8_t> large(200 * 1024, 0x5a);  // 400 KiB as text
     EXPECT_THROW(Registry::setValue(Hive::LocalMachine, "Software", "Waveform", large),
                  platform::PlatformError);
-    EXPECT_EQ(testing::errorNumberOf([&] {
-                  writeFileAtomically(disk / "big.xml", std::string(300 * 1024, 'x'));
-              }),
+    EXPECT_EQ(testing::errorNumberOf(
+                  [&] { writeFileAtomically(disk / "big.xml", std::string(300 * 1024, 'x')); }),
               automation::err::kDiskFull);
     EXPECT_TRUE(hiddenFiles(disk / "registry").empty());
     EXPECT_TRUE(hiddenFiles(disk).empty());

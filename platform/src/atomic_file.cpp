@@ -101,7 +101,8 @@ std::optional<long> temporaryOwner(std::string_view entry, std::string_view pref
         pid = pid * 10 + (c - '0');
     }
     for (char c : rest.substr(dot + 1)) {
-        const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool plain =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (!plain) {
             return std::nullopt;
         }
@@ -240,7 +241,8 @@ bool saveFileAtomically(const fs::path& path, std::string_view content,
     } else if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(),
                            RENAME_NOREPLACE) != 0) {
         // File systems without the flag: a hard link is just as exclusive.
-        if ((errno != EINVAL && errno != ENOSYS) || ::link(temporary.c_str(), target.c_str()) != 0) {
+        if ((errno != EINVAL && errno != ENOSYS) ||
+            ::link(temporary.c_str(), target.c_str()) != 0) {
             fail("save", target, errno);
         }
         ::unlink(temporary.c_str());

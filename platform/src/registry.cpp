@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <type_traits>
 #include <mutex>
 #include <set>
+#include <type_traits>
 
 #include "platform/atomic_file.h"
 #include "platform/trace.h"

@@ -379,7 +379,8 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
                         : std::filesystem::path(options.operand).stem().string() + ".results.xml";
     std::error_code ignored;
     const bool replaceResults =
-        options.results && std::filesystem::exists(std::filesystem::symlink_status(resultsPath, ignored));
+        options.results &&
+        std::filesystem::exists(std::filesystem::symlink_status(resultsPath, ignored));
     const auto op = makeOperator(options, err);
     host::PlugInHost plugIns;
     loadPlugIns(plugIns, options);
@@ -421,8 +422,8 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     const bool displaced = options.results && savedTo != resultsPath;
     if (displaced) {
         err << "ovant: " << resultsPath
-            << " appeared during the run and was not replaced; the results are saved to "
-            << savedTo << "\n";
+            << " appeared during the run and was not replaced; the results are saved to " << savedTo
+            << "\n";
     }
     for (const auto& element : sequence.elements) {
         out << "  " << element->TestID() << "  " << elementTitle(*element) << "  "

@@ -29,7 +29,6 @@ using host::testing::writeFile;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-
 constexpr const char* kFakePlugIn = "OvantFake.CFakePlugIn";
 
 constexpr const char* kTwoTests = R"(<?xml version="1.0"?>
@@ -289,9 +288,9 @@ class RunningProgram {
 std::string savedTo(const std::string& out) {
     const std::string marker = "results saved to ";
     const auto at = out.find(marker);
-    return at == std::string::npos ? std::string()
-                                   : out.substr(at + marker.size(),
-                                                out.find('\n', at) - at - marker.size());
+    return at == std::string::npos
+               ? std::string()
+               : out.substr(at + marker.size(), out.find('\n', at) - at - marker.size());
 }
 
 constexpr const char* kSlowPass =
@@ -312,8 +311,7 @@ TEST_F(Ovant, OverlappingRunsKeepTheirOwnResults) {
         GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set (run through ctest)";
     }
     ASSERT_TRUE(slow.waitForPlugIn());
-    RunningProgram quick(folder.path().string(),
-                         {"run", "daily.xml", "--operator", "quick.txt"});
+    RunningProgram quick(folder.path().string(), {"run", "daily.xml", "--operator", "quick.txt"});
     const Outcome quickRun = quick.finish();
     const Outcome slowRun = slow.finish();
     ASSERT_EQ(quickRun.exit, kExitOK) << quickRun.out;
@@ -334,8 +332,8 @@ TEST_F(Ovant, NamedResultsThatAppearDuringTheRunAreNotReplaced) {
     writeFile(file("daily.xml"), kTwoTests);
     writeFile(file("slow.txt"), kSlowPass);
     writeFile(file("quick.txt"), kQuickFail);
-    RunningProgram slow(folder.path().string(), {"run", "daily.xml", "--results",
-                                                 "out.results.xml", "--operator", "slow.txt"});
+    RunningProgram slow(folder.path().string(), {"run", "daily.xml", "--results", "out.results.xml",
+                                                 "--operator", "slow.txt"});
     if (!slow.started()) {
         GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set (run through ctest)";
     }
