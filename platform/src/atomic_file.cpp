@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -45,20 +46,23 @@ int injectedWriteError(const fs::path& target) {
 }
 
 // When the process with this id started (seconds since the epoch); empty when none runs.
+// A process that runs but whose start cannot be read counts as started at the beginning of
+// time, so its files are never taken for stale.
 std::optional<double> processStart(long pid) {
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
         return std::nullopt;
     }
+    constexpr double kUnknown = std::numeric_limits<double>::lowest();
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     if (!std::getline(stat, line)) {
-        return std::nullopt;
+        return kUnknown;
     }
     // Fields after the command (which may hold spaces) in parentheses; start time is the
     // 22nd field, the 20th after ')'.
     const auto close = line.rfind(')');
     if (close == std::string::npos) {
-        return std::nullopt;
+        return kUnknown;
     }
     std::istringstream fields(line.substr(close + 1));
     std::string field;
@@ -66,7 +70,7 @@ std::optional<double> processStart(long pid) {
     }
     unsigned long long ticks = 0;
     if (!(fields >> ticks)) {
-        return std::nullopt;
+        return kUnknown;
     }
     std::ifstream system("/proc/stat");
     long long bootTime = -1;
@@ -78,7 +82,7 @@ std::optional<double> processStart(long pid) {
     }
     const long perSecond = ::sysconf(_SC_CLK_TCK);
     if (bootTime < 0 || perSecond <= 0) {
-        return std::nullopt;
+        return kUnknown;
     }
     return static_cast<double>(bootTime) + static_cast<double>(ticks) / perSecond;
 }

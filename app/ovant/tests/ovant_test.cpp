@@ -294,7 +294,7 @@ std::string savedTo(const std::string& out) {
 }
 
 constexpr const char* kSlowPass =
-    "window FFakeTestGuide after 1500 click cmdPass; click cmdNext\n"
+    "window FFakeTestGuide after 2000 click cmdPass; click cmdNext\n"
     "window FFakeTestGuide click cmdNext\n";
 constexpr const char* kQuickFail =
     "window FFakeTestGuide click cmdFail; click cmdNext\n"
@@ -316,8 +316,12 @@ TEST_F(Ovant, OverlappingRunsKeepTheirOwnResults) {
     const Outcome slowRun = slow.finish();
     ASSERT_EQ(quickRun.exit, kExitOK) << quickRun.out;
     ASSERT_EQ(slowRun.exit, kExitOK) << slowRun.out;
-    EXPECT_EQ(savedTo(quickRun.out), "daily.results.xml");
-    EXPECT_EQ(savedTo(slowRun.out), "daily-2.results.xml");
+    // Whichever saved first took the plain name (the slow one, under a heavy load).
+    EXPECT_NE(savedTo(quickRun.out), savedTo(slowRun.out));
+    for (const Outcome* run : {&quickRun, &slowRun}) {
+        EXPECT_THAT(savedTo(run->out),
+                    ::testing::AnyOf("daily.results.xml", "daily-2.results.xml"));
+    }
     const std::string quickResults = readFile(file(savedTo(quickRun.out)));
     const std::string slowResults = readFile(file(savedTo(slowRun.out)));
     EXPECT_THAT(quickResults, HasSubstr("<Status Code=\"2\""));
@@ -331,30 +335,30 @@ TEST_F(Ovant, OverlappingRunsKeepTheirOwnResults) {
 TEST_F(Ovant, NamedResultsThatAppearDuringTheRunAreNotReplaced) {
     writeFile(file("daily.xml"), kTwoTests);
     writeFile(file("slow.txt"), kSlowPass);
-    writeFile(file("quick.txt"), kQuickFail);
     RunningProgram slow(folder.path().string(), {"run", "daily.xml", "--results", "out.results.xml",
                                                  "--operator", "slow.txt"});
     if (!slow.started()) {
         GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set (run through ctest)";
     }
     ASSERT_TRUE(slow.waitForPlugIn());
-    const Outcome quick = command({"run", file("daily.xml"), "--results", file("out.results.xml"),
-                                   "--operator", file("quick.txt")});
-    ASSERT_EQ(quick.exit, kExitOK) << quick.err;
+    const std::string other = "<TestResults Outcome=\"another run\"/>\n";
+    writeFile(file("out.results.xml"), other);
     const Outcome slowRun = slow.finish();
     EXPECT_EQ(slowRun.exit, kExitFailed) << slowRun.out;
     EXPECT_THAT(slowRun.out, HasSubstr("ovant: out.results.xml appeared during the run and was "
                                        "not replaced; the results are saved to "
                                        "out-2.results.xml\n"));
     EXPECT_EQ(savedTo(slowRun.out), "out-2.results.xml");
-    EXPECT_THAT(readFile(file("out.results.xml")), HasSubstr("<Status Code=\"2\""));
+    EXPECT_EQ(readFile(file("out.results.xml")), other);
     EXPECT_THAT(readFile(file("out-2.results.xml")), HasSubstr("<Status Code=\"1\""));
 
     // Named again, now that it exists, it is the operator's to replace.
+    writeFile(file("quick.txt"), kQuickFail);
     const Outcome again = command({"run", file("daily.xml"), "--results", file("out.results.xml"),
                                    "--operator", file("quick.txt")});
     EXPECT_EQ(again.exit, kExitOK) << again.err;
     EXPECT_EQ(savedTo(again.out), file("out.results.xml"));
+    EXPECT_THAT(readFile(file("out.results.xml")), HasSubstr("<Status Code=\"2\""));
 }
 
 TEST_F(Ovant, ConfiguresTheElementsThroughTheirDialogs) {
