@@ -158,6 +158,23 @@ TEST_F(SaveRules, ModesOwnersAndLinksAreKept) {
     }
 }
 
+// When the folder cannot be synced after the rename the new content is in place: both
+// savers report the save as done (the trace says that it may not survive a power loss).
+TEST_F(SaveRules, UnsyncedFolderAfterTheRenameStillCountsAsSaved) {
+    platform::testing::setSaveFault([](const fs::path&, platform::testing::SaveStep step) {
+        return step == platform::testing::SaveStep::syncFolder ? EIO : 0;
+    });
+    for (const Saver& saver : savers()) {
+        SCOPED_TRACE(saver.name);
+        EXPECT_NO_THROW(saver.save("synced or not"));
+        EXPECT_EQ(saver.marker(), "synced or not");
+    }
+    const platform::AtomicSaveOptions options;
+    EXPECT_FALSE(platform::saveFileAtomically(folder_ / "plain.txt", "x", options));
+    platform::testing::setSaveFault({});
+    EXPECT_TRUE(platform::saveFileAtomically(folder_ / "plain.txt", "y", options));
+}
+
 TEST_F(SaveRules, OwnerIsKept) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "changing a file's owner needs root";
@@ -211,19 +228,20 @@ class FullDisk {
         mounted_ = ::geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs",
                                                MS_NOSUID | MS_NODEV, "size=256k") == 0;
         if (!mounted_) {
-            platform::testing::setSaveWriteFault([](const fs::path& target) {
-                return target.filename() == "HKEY_LOCAL_MACHINE.txt" ||
-                               target.filename() == "big.xml"
-                           ? ENOSPC
-                           : 0;
-            });
+            platform::testing::setSaveFault(
+                [](const fs::path& target, platform::testing::SaveStep) {
+                    return target.filename() == "HKEY_LOCAL_MACHINE.txt" ||
+                                   target.filename() == "big.xml"
+                               ? ENOSPC
+                               : 0;
+                });
         }
     }
     ~FullDisk() {
         if (mounted_) {
             ::umount2(folder_.c_str(), MNT_DETACH);
         } else {
-            platform::testing::setSaveWriteFault({});
+            platform::testing::setSaveFault({});
         }
     }
     FullDisk(const FullDisk&) = delete;

@@ -30,14 +30,16 @@ std::mutex& faultMutex() {
     return mutex;
 }
 
-std::function<int(const fs::path&)>& writeFault() {
-    static std::function<int(const fs::path&)> fault;
+using Fault = std::function<int(const fs::path&, testing::SaveStep)>;
+
+Fault& saveFault() {
+    static Fault fault;
     return fault;
 }
 
-int injectedWriteError(const fs::path& target) {
+int injectedError(const fs::path& target, testing::SaveStep step) {
     const std::lock_guard lock(faultMutex());
-    return writeFault() ? writeFault()(target) : 0;
+    return saveFault() ? saveFault()(target, step) : 0;
 }
 
 [[noreturn]] void fail(const std::string& what, const fs::path& path, int error) {
@@ -210,7 +212,7 @@ bool saveFileAtomically(const fs::path& path, std::string_view content,
         }
     } remover{temporary};
 
-    if (const int injected = injectedWriteError(target); injected != 0) {
+    if (const int injected = injectedError(target, testing::SaveStep::write); injected != 0) {
         fail("write", target, injected);
     }
     if (!detail::writeAll(file.get(), content)) {
@@ -253,9 +255,13 @@ bool saveFileAtomically(const fs::path& path, std::string_view content,
     }
     remover.keep = true;
     detail::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir || ::fsync(dir.get()) != 0) {
+    int syncError = !dir ? errno : ::fsync(dir.get()) != 0 ? errno : 0;
+    if (const int injected = injectedError(target, testing::SaveStep::syncFolder); injected != 0) {
+        syncError = injected;
+    }
+    if (syncError != 0) {
         traceLine("save: " + target.string() + " is saved, but its folder could not be synced (" +
-                  detail::errnoText(errno) + "): the save may not survive a power loss");
+                  detail::errnoText(syncError) + "): the save may not survive a power loss");
         return false;
     }
     return true;
@@ -263,9 +269,9 @@ bool saveFileAtomically(const fs::path& path, std::string_view content,
 
 namespace testing {
 
-void setSaveWriteFault(std::function<int(const fs::path&)> fault) {
+void setSaveFault(Fault fault) {
     const std::lock_guard lock(faultMutex());
-    writeFault() = std::move(fault);
+    saveFault() = std::move(fault);
 }
 
 }  // namespace testing

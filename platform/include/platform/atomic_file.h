@@ -60,9 +60,10 @@ bool saveFileAtomically(const std::filesystem::path& path, std::string_view cont
 std::filesystem::path saveTarget(const std::filesystem::path& path);
 
 namespace testing {
-// For tests: fault returns the errno value with which the write of a save to the given
-// target fails (0: the write goes ahead). An empty function removes the fault.
-void setSaveWriteFault(std::function<int(const std::filesystem::path& target)> fault);
+// For tests: fault returns the errno value with which a step of a save to the given target
+// fails (0: the step goes ahead). An empty function removes the fault.
+enum class SaveStep { write, syncFolder };
+void setSaveFault(std::function<int(const std::filesystem::path& target, SaveStep step)> fault);
 }  // namespace testing
 
 }  // namespace platform
