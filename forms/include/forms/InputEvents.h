@@ -39,9 +39,13 @@ class KeyboardInput {
     automation::Event<std::int16_t&, std::int16_t> KeyUp;    // KeyCode, Shift
 
     // The operator presses and releases a key. Keys that produce a character (Enter,
-    // Backspace, Escape and the character keys) raise KeyPress between KeyDown and KeyUp.
+    // Backspace, Escape and the character keys of a US layout) raise KeyPress between
+    // KeyDown and KeyUp. Tab, and Enter and Escape where the window has a Default or Cancel
+    // button, are the window's (ControlHost::windowKey): the control sees none of them.
     void pressKey(std::int16_t keyCode, std::int16_t shift = 0);
-    // The operator types text (UTF-8), one key per character.
+    // The operator types text (UTF-8), one key per character: the key code of its key on a
+    // US layout with the Shift flag it needs (0 for a character without a key); KeyPress
+    // carries 16 bits, the control gets the character whole.
     void typeText(std::string_view text);
 
   protected:
@@ -66,8 +70,8 @@ class MouseInput {
     // away from the operator); a handler may change it, 0 stops the control's own scrolling.
     automation::Event<std::int32_t&> MouseWheel;
 
-    // The operator clicks at (x, y): MouseDown, the control's reaction, MouseUp, Click
-    // (Click for the left button only).
+    // The operator clicks at (x, y): the focus moves to a control that can take it, then
+    // MouseDown, the control's reaction, MouseUp, Click (Click for the left button only).
     void click(std::int16_t button = leftButton, std::int16_t shift = 0, float x = 0, float y = 0);
     // The operator turns the wheel: MouseWheel, then the control scrolls.
     void turnWheel(std::int32_t rotation);
