@@ -7,6 +7,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     libpugixml-dev libcairo2-dev fonts-dejavu-core poppler-utils
+    qt6-base-dev fonts-liberation2 xvfb xauth
 )
 
 missing=()
