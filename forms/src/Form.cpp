@@ -160,7 +160,14 @@ bool Unload(Form& form, std::int32_t unloadMode) {
 void Form::PopupMenu(Menu& menu, std::int32_t flags, std::optional<double> x,
                      std::optional<double> y, Menu* defaultMenu) {
     std::vector<Menu*> byCommand;
-    PopupMenuRequest request{Name(), popupEntries(menu, defaultMenu, byCommand)};
+    PopupMenuRequest request{Name(), popupEntries(menu, defaultMenu, byCommand), {}, {}, {}};
+    if (x && y) {
+        // From the client area's twips to the screen: the form's place and its frame.
+        request.screenX =
+            static_cast<int>(twipsToPixels(Left() + *x) + kBorderTwips / kTwipsPerPixel);
+        request.screenY = static_cast<int>(twipsToPixels(Top() + *y) +
+                                           (kBorderTwips + kCaptionTwips) / kTwipsPerPixel);
+    }
     const std::int32_t command = Application::instance().trackPopupMenu(request);
     if (command >= 1 && command <= static_cast<std::int32_t>(byCommand.size())) {
         byCommand[static_cast<std::size_t>(command - 1)]->Click.raise();
