@@ -170,8 +170,10 @@ void Form::PopupMenu(Menu& menu, std::int32_t flags, std::optional<double> x,
     }
     // The menu closes when its form goes away meanwhile.
     const std::weak_ptr<Control> owner = weak_from_this();
+    const bool wasLoaded = isLoaded();
     const std::int32_t command = Application::instance().trackPopupMenu(
-        request, [owner, this] { return !owner.expired() && isLoaded(); });
+        request,
+        [owner, wasLoaded, this] { return !owner.expired() && (isLoaded() || !wasLoaded); });
     if (command >= 1 && command <= static_cast<std::int32_t>(byCommand.size())) {
         byCommand[static_cast<std::size_t>(command - 1)]->Click.raise();
     }
