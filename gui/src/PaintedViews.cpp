@@ -583,14 +583,10 @@ class UpDownView final : public PaintedView<forms::UpDown> {
         if (event.type() == QEvent::MouseButtonPress && m) {
             const auto& e = static_cast<QMouseEvent&>(event);
             const bool upper = e.position().y() < widget_->height() / 2.0;
-            act([&] {
-                m->pressMouse(buttonOf(e.button()), shiftOf(e.modifiers()), twips(e.position().x()),
-                              twips(e.position().y()));
-                upper ? m->up() : m->down();
-            });
+            act([&] { upper ? m->up() : m->down(); });
             return true;
         }
-        return PaintedView::input(event);
+        return event.type() == QEvent::MouseButtonRelease || PaintedView::input(event);
     }
 };
 

@@ -123,6 +123,14 @@ std::int32_t PersonOperator::messageBox(const forms::MessageBoxRequest& request)
     QObject::connect(box.get(), &QMessageBox::buttonClicked, [&](QAbstractButton* clicked) {
         answer = answers.count(clicked) ? answers[clicked] : 0;
     });
+    // The close box and Escape end the box through its Escape button without a click.
+    QObject::connect(box.get(), &QDialog::finished, [&](int) {
+        QAbstractButton* pressed =
+            box->clickedButton() ? box->clickedButton() : box->escapeButton();
+        if (answer == 0 && answers.count(pressed) != 0) {
+            answer = answers[pressed];
+        }
+    });
     box->open();
     session_.shoot(*box, "msgbox");
     forms::Application::instance().runUntil([&] { return answer != 0; },

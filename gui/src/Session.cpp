@@ -37,13 +37,17 @@ class QtEvents final : public forms::NativeEvents {
 
     bool processReady() override {
         QCoreApplication::sendPostedEvents();
-        bool ran = dispatcher_->processEvents(QEventLoop::AllEvents);
-        ran = std::exchange(ranWhileWaiting_, false) || ran;
+        dispatcher_->processEvents(QEventLoop::AllEvents);
         session_.rethrowPending();
-        return ran;
+        // Work is what reached a model (a person's input), not Qt's own painting and timers:
+        // otherwise a busy Qt would keep virtual time from moving.
+        return session_.takeActed();
     }
 
     bool waitFor(std::uint32_t timeoutMs) override {
+        // Model writes made outside any pump (a modal Show from plain code) show before the
+        // loop goes idle.
+        session_.synchronize();
         QTimer bound;
         bound.setSingleShot(true);
         bool timedOut = false;
@@ -52,7 +56,6 @@ class QtEvents final : public forms::NativeEvents {
             bound.start(static_cast<int>(std::min<std::uint32_t>(timeoutMs, 1u << 30)));
         }
         dispatcher_->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        ranWhileWaiting_ = !timedOut;
         session_.rethrowPending();
         return !timedOut;
     }
@@ -75,7 +78,6 @@ class QtEvents final : public forms::NativeEvents {
     Session& session_;
     std::mutex mutex_;  // wake() comes from any thread
     QAbstractEventDispatcher* dispatcher_;
-    bool ranWhileWaiting_ = false;
 };
 
 namespace {
@@ -179,11 +181,16 @@ void Session::synchronize() {
         }
     }
     for (const auto& entry : windows_) {
-        guarded([&] { entry.second->synchronize(); });
+        reported([&] { entry.second->synchronize(); });
     }
 }
 
 void Session::guarded(const std::function<void()>& action) {
+    acted_ = true;
+    reported(action);
+}
+
+void Session::reported(const std::function<void()>& action) {
     try {
         action();
     } catch (const automation::Error& error) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <forms/Renderer.h>
@@ -52,11 +53,16 @@ class Session final : public forms::Renderer {
     void guarded(const std::function<void()>& action);
     int reportedErrors() const { return reportedErrors_; }
     void rethrowPending();
+    // Whether anything reached a model since the last call.
+    bool takeActed() { return std::exchange(acted_, false); }
 
     // Saves a picture of widget as "<nn>-<name>.png" in the shots folder, when one is set.
     void shoot(QWidget& widget, const std::string& name);
 
   private:
+    // Runs action with its errors reported as guarded() does, without counting it as input.
+    void reported(const std::function<void()>& action);
+
     std::unique_ptr<QApplication> ownedApp_;
     std::shared_ptr<QtEvents> events_;
     std::shared_ptr<PersonOperator> person_;
@@ -66,6 +72,7 @@ class Session final : public forms::Renderer {
     std::string shotsFolder_;
     int shotNumber_ = 0;
     bool synchronizing_ = false;
+    bool acted_ = false;
 };
 
 }  // namespace gui
