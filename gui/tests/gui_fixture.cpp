@@ -16,6 +16,26 @@
 namespace gui::testing {
 namespace {
 
+// One offscreen QApplication for the test program, gone before the process exits (Qt's own
+// objects must not outlive it into the exit handlers).
+class QtEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    void TearDown() override { app_.reset(); }
+
+  private:
+    int argc_ = 1;
+    char name_[10] = "gui_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);  // gtest owns it
+
 template <typename... Args>
 void on(automation::Event<Args...>& event, std::vector<std::string>& log, std::string what) {
     event.connect([&log, what](Args... args) {

@@ -26,15 +26,6 @@ namespace gui::testing {
 
 class GuiTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (!QApplication::instance()) {
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            static int argc = 1;
-            static char name[] = "gui_tests";
-            static char* argv[] = {name, nullptr};
-            static QApplication app(argc, argv);
-        }
-    }
     void TearDown() override { EXPECT_TRUE(op->failures().empty()) << op->failures().front(); }
 
     // Runs the loop once: Qt's events, then the views catch up.
