@@ -406,7 +406,13 @@ class ToolbarView final : public PaintedView<forms::Toolbar> {
     using PaintedView::PaintedView;
 
   protected:
-    // The buttons laid out from the left, each its own width (separators narrow).
+    // A button's width: its own or the toolbar's, and at least its caption's.
+    static int buttonWidth(const forms::Toolbar& m, const forms::Button& button) {
+        const int set = px(button.Width() > 0 ? button.Width() : m.ButtonWidth());
+        const int text = QFontMetrics(qfont(m.Font())).horizontalAdvance(qs(button.Caption())) + 12;
+        return std::max({8, set, text});
+    }
+    // The buttons laid out from the left.
     static std::vector<std::pair<std::int32_t, QRect>> layout(forms::Toolbar& m) {
         std::vector<std::pair<std::int32_t, QRect>> out;
         int left = 2;
@@ -415,8 +421,7 @@ class ToolbarView final : public PaintedView<forms::Toolbar> {
             if (!button.Visible()) {
                 continue;
             }
-            const int width =
-                std::max(8, px(button.Width() > 0 ? button.Width() : m.ButtonWidth()));
+            const int width = buttonWidth(m, button);
             out.emplace_back(i, QRect(left, 2, width, px(m.ButtonHeight())));
             left += width;
         }

@@ -277,9 +277,8 @@ TEST_F(ParityTest, PersonAndOperatorCallsRaiseTheSameEvents) {
          },
          [](TestForm& f, QWidget& w) {
              const auto& bar = f.get<Toolbar>("tbr");
-             const int first = std::max(
-                 8,
-                 px(bar.Buttons()(1).Width() > 0 ? bar.Buttons()(1).Width() : bar.ButtonWidth()));
+             const int first = std::max({8, px(bar.ButtonWidth()),
+                                         QFontMetrics(w.font()).horizontalAdvance("Start") + 12});
              QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(2 + first + 4, 6));
          },
          [](TestForm& f) { f.get<Toolbar>("tbr").clickButton(2); }},
