@@ -120,9 +120,6 @@ bool View::forwardMouse(QEvent& event) {
             const auto& e = static_cast<QMouseEvent&>(event);
             if (mouse && c->Enabled()) {
                 act([&] {
-                    if (c->canTakeFocus() && c->isShowing() && !c->hasFocus()) {
-                        c->SetFocus();
-                    }
                     mouse->pressMouse(buttonOf(e.button()), shiftOf(e.modifiers()),
                                       twips(e.position().x()), twips(e.position().y()));
                 });
@@ -424,12 +421,7 @@ class ListBoxView final : public NativeView<forms::ListBox, QListWidget> {
                 native()->indexAt(native()->viewport()->mapFrom(native(), e.position().toPoint()));
             auto* m = model();
             if (m && m->Enabled() && index.isValid()) {
-                act([&] {
-                    if (!m->hasFocus() && m->isShowing()) {
-                        m->SetFocus();
-                    }
-                    m->chooseItem(index.row());
-                });
+                act([&] { m->chooseItem(index.row()); });
             }
             return true;
         }

@@ -42,7 +42,7 @@ class TestForm : public Form {
     }
 };
 
-// The model's side of a click: the focus moves to the control first, as a person's does.
+// The date picker's calendar opens on a press, which moves the focus first.
 void focusThen(VisualControl& control, const std::function<void()>& action) {
     if (control.canTakeFocus() && !control.hasFocus()) {
         control.SetFocus();
@@ -113,7 +113,7 @@ TEST_F(ParityTest, PersonAndOperatorCallsRaiseTheSameEvents) {
          [](TestForm&, QWidget& w) { QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(50, 15)); },
          [](TestForm& f) {
              auto& c = f.get<CommandButton>("cmd");
-             focusThen(c, [&] { c.click(leftButton, 0, twips(50), twips(15)); });
+             c.click(leftButton, 0, twips(50), twips(15));
          }},
         {"space bar", [](TestForm& f) { f.add<CommandButton>("cmd")->Move(150, 150, 1500, 450); },
          [](TestForm& f, QWidget& w) {
@@ -128,7 +128,7 @@ TEST_F(ParityTest, PersonAndOperatorCallsRaiseTheSameEvents) {
          [](TestForm&, QWidget& w) { QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(50, 10)); },
          [](TestForm& f) {
              auto& c = f.get<CheckBox>("chk");
-             focusThen(c, [&] { c.click(leftButton, 0, twips(50), twips(10)); });
+             c.click(leftButton, 0, twips(50), twips(10));
          }},
         {"option button",
          [](TestForm& f) {
@@ -139,7 +139,7 @@ TEST_F(ParityTest, PersonAndOperatorCallsRaiseTheSameEvents) {
          [](TestForm&, QWidget& w) { QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(50, 10)); },
          [](TestForm& f) {
              auto& c = f.get<OptionButton>("optB");
-             focusThen(c, [&] { c.click(leftButton, 0, twips(50), twips(10)); });
+             c.click(leftButton, 0, twips(50), twips(10));
          }},
         {"typing with a key filter",
          [](TestForm& f) {
@@ -188,7 +188,7 @@ TEST_F(ParityTest, PersonAndOperatorCallsRaiseTheSameEvents) {
          },
          [](TestForm& f) {
              auto& l = f.get<ListBox>("lst");
-             focusThen(l, [&] { l.chooseItem(1); });
+             l.chooseItem(1);
          }},
         {"list-view row", fillList,
          [](TestForm& f, QWidget& w) {
@@ -199,9 +199,7 @@ TEST_F(ParityTest, PersonAndOperatorCallsRaiseTheSameEvents) {
          [](TestForm& f) {
              auto& l = f.get<ListView>("lvw");
              const ListItem& item = l.ListItems()(3);
-             focusThen(l, [&] {
-                 l.click(leftButton, 0, twips(60), twips(px(item.Top() + item.Height() / 2)));
-             });
+             l.click(leftButton, 0, twips(60), twips(px(item.Top() + item.Height() / 2)));
          }},
         {"list-view check box", fillList,
          [](TestForm& f, QWidget& w) {
@@ -212,9 +210,7 @@ TEST_F(ParityTest, PersonAndOperatorCallsRaiseTheSameEvents) {
          [](TestForm& f) {
              auto& l = f.get<ListView>("lvw");
              const ListItem& item = l.ListItems()(2);
-             focusThen(l, [&] {
-                 l.click(leftButton, 0, twips(6), twips(px(item.Top() + item.Height() / 2)));
-             });
+             l.click(leftButton, 0, twips(6), twips(px(item.Top() + item.Height() / 2)));
          }},
         {"list-view header", fillList,
          [](TestForm&, QWidget& w) { QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(150, 5)); },
@@ -245,10 +241,8 @@ TEST_F(ParityTest, PersonAndOperatorCallsRaiseTheSameEvents) {
          [](TestForm& f) {
              auto& g = f.get<FlexGrid>("grd");
              const CellRect cell = g.cellRect(2, 2);
-             focusThen(g, [&] {
-                 g.click(leftButton, 0, twips(px(cell.left + cell.width / 2)),
-                         twips(px(cell.top + cell.height / 2)));
-             });
+             g.click(leftButton, 0, twips(px(cell.left + cell.width / 2)),
+                     twips(px(cell.top + cell.height / 2)));
          }},
         {"flex-grid arrow keys", fillGrid,
          [](TestForm& f, QWidget& w) {
