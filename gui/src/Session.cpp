@@ -36,6 +36,9 @@ class QtEvents final : public forms::NativeEvents {
           dispatcher_(QAbstractEventDispatcher::instance(QThread::currentThread())) {}
 
     bool processReady() override {
+        // A window shown or hidden from code appears at once, even when no pump finds work
+        // before it goes again (a scripted action on a modal window).
+        session_.synchronizeWindowsIfShownChanged();
         QCoreApplication::sendPostedEvents();
         dispatcher_->processEvents(QEventLoop::AllEvents);
         session_.rethrowPending();
@@ -182,6 +185,17 @@ void Session::synchronize() {
     }
     for (const auto& entry : windows_) {
         reported([&] { entry.second->synchronize(); });
+    }
+}
+
+void Session::synchronizeWindowsIfShownChanged() {
+    std::vector<std::pair<const forms::Form*, bool>> shown;
+    for (const auto& form : forms::Forms()) {
+        shown.emplace_back(form.get(), form->Visible());
+    }
+    if (shown != lastShown_) {
+        lastShown_ = std::move(shown);
+        synchronize();
     }
 }
 

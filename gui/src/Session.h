@@ -44,6 +44,8 @@ class Session final : public forms::Renderer {
     // Brings every window in line with its form: windows for newly loaded forms, none for
     // unloaded ones, each view compared with its model.
     void synchronize();
+    // The same when a form was loaded, unloaded, shown or hidden since the last look.
+    void synchronizeWindowsIfShownChanged();
     // The window of a form (nullptr: none yet).
     FormWindow* windowOf(const forms::Form& form) const;
 
@@ -73,6 +75,7 @@ class Session final : public forms::Renderer {
     int shotNumber_ = 0;
     bool synchronizing_ = false;
     bool acted_ = false;
+    std::vector<std::pair<const forms::Form*, bool>> lastShown_;
 };
 
 }  // namespace gui
