@@ -176,6 +176,15 @@ class Common : public Form {
         picker->Value(automation::DateSerial(2026, 12, 14));
         auto survey = add<SurveyGrid>("sgdSurvey");
         survey->Move(150, 2800, 4200, 2400);
+        survey->GridLines(true);
+        survey->AddColumn("test", "Test");
+        survey->AddColumn("value", "Value", headerRight);
+        survey->ColumnWidth("test", 160);
+        for (int r = 1; r <= 5; ++r) {
+            survey->CellText(r, 1, "Phantom image " + std::to_string(r));
+            survey->CellText(r, 2, std::to_string(10 + r) + " mm");
+        }
+        survey->SelectCell(2, 1);
         auto graph = add<GraphControl>("grfWave");
         graph->Move(4500, 2800, 4200, 2400);
     }

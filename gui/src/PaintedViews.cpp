@@ -17,6 +17,7 @@
 #include <forms/DTPicker.h>
 #include <forms/FlexGrid.h>
 #include <forms/ListView.h>
+#include <forms/SurveyGrid.h>
 #include <forms/TabStrip.h>
 #include <forms/Toolbar.h>
 #include <forms/UpDown.h>
@@ -595,6 +596,60 @@ class UpDownView final : public PaintedView<forms::UpDown> {
     }
 };
 
+// The survey grid: header, then rows of cells in their own colours and fonts; a click goes to
+// the model, which selects the cell under the pointer.
+class SurveyGridView final : public PaintedView<forms::SurveyGrid> {
+  public:
+    using PaintedView::PaintedView;
+
+  protected:
+    void draw(QPainter& painter, forms::SurveyGrid& m) override {
+        painter.fillRect(widget_->rect(), qcolor(m.BackColor()));
+        const int header = m.headerHeight();
+        painter.fillRect(QRect(0, 0, widget_->width(), header), qcolor(forms::sysButtonFace));
+        painter.setFont(qfont(m.Font()));
+        int left = 0;
+        for (std::int32_t c = 1; c <= m.Columns(); ++c) {
+            const forms::SurveyColumn& column = m.Column(c);
+            if (!column.Visible()) {
+                continue;
+            }
+            const QRect cell(left, 0, column.Width(), header);
+            painter.setPen(qcolor(forms::sysButtonText));
+            drawText(painter, cell, column.Header(),
+                     Qt::AlignVCenter |
+                         (column.HeaderAlignment() == forms::headerCentre  ? Qt::AlignHCenter
+                          : column.HeaderAlignment() == forms::headerRight ? Qt::AlignRight
+                                                                           : Qt::AlignLeft));
+            painter.setPen(qcolor(forms::sysButtonShadow));
+            painter.drawLine(cell.right(), 0, cell.right(), header - 1);
+            int top = header;
+            for (std::int32_t r = 1; r <= m.Rows() && top < widget_->height(); ++r) {
+                const QRect box(left, top, column.Width(), m.RowHeight(r));
+                const bool selected = r == m.SelectedRow() && (m.RowMode() || c == m.SelectedCol());
+                painter.fillRect(box, selected
+                                          ? qcolor(m.hasFocus() ? m.HighlightBackColor()
+                                                                : m.NoFocusHighlightBackColor())
+                                          : qcolor(m.CellBackColor(r, c)));
+                painter.setFont(qfont(m.CellFont(r, c)));
+                painter.setPen(qcolor(m.CellForeColor(r, c)));
+                drawText(painter, box.adjusted(m.CellIndent(r, c), 0, 0, 0), m.CellText(r, c),
+                         Qt::AlignVCenter | Qt::AlignLeft);
+                if (m.GridLines()) {
+                    painter.setPen(QColor(0xC0, 0xC0, 0xC0));
+                    painter.drawLine(box.right(), box.top(), box.right(), box.bottom());
+                    painter.drawLine(box.left(), box.bottom(), box.right(), box.bottom());
+                }
+                top += m.RowHeight(r);
+            }
+            left += column.Width();
+        }
+        painter.setPen(qcolor(forms::sysButtonShadow));
+        painter.drawLine(0, header - 1, widget_->width(), header - 1);
+        painter.drawRect(widget_->rect().adjusted(0, 0, -1, -1));
+    }
+};
+
 // Kinds without a view of their own yet: a framed box with the control's kind and name.
 class PlaceholderView final : public PaintedView<forms::VisualControl> {
   public:
@@ -632,6 +687,9 @@ std::unique_ptr<View> makePaintedView(Session& session,
     }
     if (auto m = std::dynamic_pointer_cast<forms::UpDown>(control)) {
         return std::make_unique<UpDownView>(session, m, new PaintedWidget(parent));
+    }
+    if (auto m = std::dynamic_pointer_cast<forms::SurveyGrid>(control)) {
+        return std::make_unique<SurveyGridView>(session, m, new PaintedWidget(parent));
     }
     if (dynamic_cast<forms::ControlHost*>(control.get())) {
         return nullptr;  // user controls: a surface for their parts

@@ -8,6 +8,7 @@
 #include <forms/ListBox.h>
 #include <forms/ListView.h>
 #include <forms/OptionButton.h>
+#include <forms/SurveyGrid.h>
 #include <forms/TabStrip.h>
 #include <forms/TextBox.h>
 #include <forms/Toolbar.h>
@@ -125,6 +126,12 @@ void logEvents(forms::ControlHost& host, std::vector<std::string>& log) {
             on(g->SelChange, log, n + "SelChange");
             g->Scroll.connect(
                 [&log, n, g] { log.push_back(n + "Scroll(" + std::to_string(g->TopRow()) + ")"); });
+        }
+        if (auto* s = dynamic_cast<forms::SurveyGrid*>(control.get())) {
+            s->SelectionChange.connect([&log, n, s] {
+                log.push_back(n + "SelectionChange(" + std::to_string(s->SelectedRow()) + "," +
+                              std::to_string(s->SelectedCol()) + ")");
+            });
         }
         if (auto* b = dynamic_cast<forms::Toolbar*>(control.get())) {
             b->ButtonClick.connect([&log, n](forms::Button& button) {

@@ -19,6 +19,7 @@
 #include <forms/ListView.h>
 #include <forms/Menu.h>
 #include <forms/OptionButton.h>
+#include <forms/SurveyGrid.h>
 #include <forms/TabStrip.h>
 #include <forms/TextBox.h>
 #include <forms/Toolbar.h>
@@ -263,6 +264,27 @@ TEST_F(ParityTest, PersonAndOperatorCallsRaiseTheSameEvents) {
          [](TestForm& f) { f.get<FlexGrid>("grd").operatorScroll(1, 0); }},
         {"flex-grid wheel", fillGrid, [](TestForm&, QWidget& w) { wheel(w, -120); },
          [](TestForm& f) { f.get<FlexGrid>("grd").turnWheel(-120); }},
+        {"survey grid",
+         [](TestForm& f) {
+             auto survey = f.add<SurveyGrid>("sgd");
+             survey->Move(150, 150, 4500, 1500);
+             survey->AddColumn("a", "A");
+             survey->AddColumn("b", "B");
+             survey->ColumnWidth("a", 100);
+             for (int r = 1; r <= 4; ++r) {
+                 survey->CellText(r, 1, "r" + std::to_string(r));
+             }
+         },
+         [](TestForm& f, QWidget& w) {
+             const auto& s = f.get<SurveyGrid>("sgd");
+             QTest::mouseClick(&w, Qt::LeftButton, {},
+                               QPoint(120, s.headerHeight() + s.RowHeight(1) + s.RowHeight(2) / 2));
+         },
+         [](TestForm& f) {
+             auto& s = f.get<SurveyGrid>("sgd");
+             s.click(leftButton, 0, twips(120),
+                     twips(s.headerHeight() + s.RowHeight(1) + s.RowHeight(2) / 2));
+         }},
         {"toolbar button",
          [](TestForm& f) {
              auto bar = f.add<Toolbar>("tbr");
