@@ -61,11 +61,21 @@ Application& Application::instance() {
 }
 
 void Application::post(Message message) {
+    std::shared_ptr<NativeEvents> native;
     {
         std::lock_guard lock(mutex_);
         posted_.push_back(std::move(message));
+        native = native_;
     }
     posted_cv_.notify_all();
+    if (native) {
+        native->wake();
+    }
+}
+
+void Application::setNativeEvents(std::shared_ptr<NativeEvents> events) {
+    std::lock_guard lock(mutex_);
+    native_ = std::move(events);
 }
 
 Application::TimerId Application::setTimer(std::uint32_t intervalMs, Message tick) {
@@ -160,9 +170,15 @@ bool Application::runDueTimers() {
 }
 
 bool Application::pumpOnce() {
+    const auto native = native_;  // the hook may be removed by what runs
+    const bool nativeRan = native && native->processReady();
     const bool posted = runPosted();
     const bool fired = runDueTimers();
-    return posted || fired;
+    const bool worked = nativeRan || posted || fired;
+    if (worked && native) {
+        native->afterWork();
+    }
+    return worked;
 }
 
 const Application::Timer* Application::nextTimer(TimerId* id) const {
@@ -197,6 +213,21 @@ bool Application::waitForWork(const std::uint32_t* deadline) {
     }
     std::unique_lock lock(mutex_);
     if (!posted_.empty()) {
+        return true;
+    }
+    const auto native = native_;
+    if (native && !(virtualClock(clock) && target)) {
+        // The window system's wait also ends on a post (post() wakes it). Real time: up to
+        // the next timer; virtual time with nothing scheduled: the usual idle bound.
+        lock.unlock();
+        if (virtualClock(clock)) {
+            return native->waitFor(static_cast<std::uint32_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(kIdlePostWait).count()));
+        }
+        const std::uint32_t timeout = target ? static_cast<std::uint32_t>(std::max<std::int32_t>(
+                                                   0, static_cast<std::int32_t>(*target - t)))
+                                             : platform::kInfinite;
+        native->waitFor(timeout);
         return true;
     }
     if (auto* vc = virtualClock(clock)) {
@@ -279,7 +310,9 @@ std::int32_t Application::trackPopupMenu(const PopupMenuRequest& request,
         int& depth;
         ~Leave() { --depth; }
     } leave{popupDepth_};
-    const PopupMenuAnswer answer = currentOperator().popupMenu(request);
+    PopupMenuRequest tracked = request;
+    tracked.stillOpen = stillOpen;
+    const PopupMenuAnswer answer = currentOperator().popupMenu(tracked);
     const auto closed = [&] { return stillOpen && !stillOpen(); };
     if (answer.afterMs > 0) {
         runUntilDeadline(now() + answer.afterMs, closed);

@@ -391,6 +391,32 @@ double FlexGrid::CellTop() const {
     return rowAxis().start(row_);
 }
 
+CellFormat FlexGrid::cellFormat(std::int32_t row, std::int32_t col) const {
+    requireCell(row, col);
+    const Cell& c = cell(row, col);
+    const bool fixed = row < fixedRows_ || col < fixedCols_;
+    return CellFormat{c.text,
+                      c.backColor.value_or(fixed ? backColorFixed_ : BackColor()),
+                      c.foreColor.value_or(ForeColor()),
+                      c.bold.value_or(Font().Bold),
+                      c.alignment.value_or(ColAlignment(col)),
+                      c.picture,
+                      c.pictureAlignment};
+}
+
+CellRect FlexGrid::cellRect(std::int32_t row, std::int32_t col) const {
+    requireCell(row, col);
+    return CellRect{colAxis().start(col), rowAxis().start(row), ColWidth(col), RowHeight(row)};
+}
+
+std::int32_t FlexGrid::lastVisibleRow() const {
+    return std::min(rows_ - 1, rowAxis().locate(std::max(0.0, Height() - 1)));
+}
+
+std::int32_t FlexGrid::lastVisibleCol() const {
+    return std::min(cols_ - 1, colAxis().locate(std::max(0.0, Width() - 1)));
+}
+
 void FlexGrid::locate(float x, float y, std::int32_t& row, std::int32_t& col) const {
     row = rowAxis().locate(y);
     col = colAxis().locate(x);

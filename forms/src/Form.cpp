@@ -51,7 +51,31 @@ std::vector<PopupEntry> popupEntries(const Menu& menu, const Menu* defaultMenu,
     return entries;
 }
 
+// Loaded forms in load order. Weak: the list never keeps a form alive.
+std::vector<std::weak_ptr<Form>>& loadedForms() {
+    static std::vector<std::weak_ptr<Form>> forms;
+    return forms;
+}
+
+void forgetLoaded(const Form& form) {
+    auto& forms = loadedForms();
+    std::erase_if(forms, [&](const std::weak_ptr<Form>& entry) {
+        const auto held = entry.lock();
+        return !held || held.get() == &form;
+    });
+}
+
 }  // namespace
+
+std::vector<std::shared_ptr<Form>> Forms() {
+    std::vector<std::shared_ptr<Form>> result;
+    for (const auto& entry : loadedForms()) {
+        if (auto form = entry.lock(); form && form->isLoaded()) {
+            result.push_back(std::move(form));
+        }
+    }
+    return result;
+}
 
 Form::Form(std::string name) : ControlHost("Form", 4800, 3600) {
     Visible(false);
@@ -72,6 +96,10 @@ void Load(Form& form) {
         return;
     }
     form.loaded_ = true;
+    forgetLoaded(form);
+    if (auto self = std::dynamic_pointer_cast<Form>(form.weak_from_this().lock())) {
+        loadedForms().push_back(self);
+    }
     form.Load.raise();
 }
 
@@ -131,6 +159,7 @@ bool Unload(Form& form, std::int32_t unloadMode) {
     }
     form.Visible(false);
     form.loaded_ = false;
+    forgetLoaded(form);
     form.shownSinceLoad_ = false;
     notifyUnloaded(form, [](Control& control) { control.hostUnloaded(); });
     return true;
@@ -139,8 +168,20 @@ bool Unload(Form& form, std::int32_t unloadMode) {
 void Form::PopupMenu(Menu& menu, std::int32_t flags, std::optional<double> x,
                      std::optional<double> y, Menu* defaultMenu) {
     std::vector<Menu*> byCommand;
-    PopupMenuRequest request{Name(), popupEntries(menu, defaultMenu, byCommand)};
-    const std::int32_t command = Application::instance().trackPopupMenu(request);
+    PopupMenuRequest request{Name(), popupEntries(menu, defaultMenu, byCommand), {}, {}, {}};
+    if (x && y) {
+        // From the client area's twips to the screen: the form's place and its frame.
+        request.screenX =
+            static_cast<int>(twipsToPixels(Left() + *x) + kBorderTwips / kTwipsPerPixel);
+        request.screenY = static_cast<int>(twipsToPixels(Top() + *y) +
+                                           (kBorderTwips + kCaptionTwips) / kTwipsPerPixel);
+    }
+    // The menu closes when its form goes away meanwhile.
+    const std::weak_ptr<Control> owner = weak_from_this();
+    const bool wasLoaded = isLoaded();
+    const std::int32_t command = Application::instance().trackPopupMenu(
+        request,
+        [owner, wasLoaded, this] { return !owner.expired() && (isLoaded() || !wasLoaded); });
     if (command >= 1 && command <= static_cast<std::int32_t>(byCommand.size())) {
         byCommand[static_cast<std::size_t>(command - 1)]->Click.raise();
     }

@@ -147,12 +147,20 @@ void KeyboardInput::typeText(std::string_view text) {
 }
 
 void MouseInput::click(std::int16_t button, std::int16_t shift, float x, float y) {
+    pressMouse(button, shift, x, y);
+    releaseMouse(button, shift, x, y);
+}
+
+void MouseInput::pressMouse(std::int16_t button, std::int16_t shift, float x, float y) {
     onPointer(x, y);
     if (auto* control = dynamic_cast<VisualControl*>(this)) {
         control->focusByOperator();
     }
     MouseDown.raise(button, shift, x, y);
     onMousePress(button, shift, x, y);
+}
+
+void MouseInput::releaseMouse(std::int16_t button, std::int16_t shift, float x, float y) {
     MouseUp.raise(button, shift, x, y);
     if (button == leftButton && clickRaisesClick(x, y)) {
         Click.raise();

@@ -321,7 +321,7 @@ void ListView::onMousePress(std::int16_t button, std::int16_t, float x, float y)
         return;
     }
     const double unscrolledX = x + pixelsToTwips(hScroll_);
-    if (checkboxes_ && button == leftButton && unscrolledX <= kCheckBoxTwips) {
+    if (checkboxes_ && button == leftButton && unscrolledX <= checkBoxZone()) {
         item->checked_ = !item->checked_;
         ItemCheck.raise(*item);
     }
@@ -354,6 +354,10 @@ void ListView::onKeyDown(std::int16_t keyCode, std::int16_t) {
         next.EnsureVisible();
         ItemClick.raise(next);
     }
+}
+
+double ListView::checkBoxZone() const {
+    return checkboxes_ ? kCheckBoxTwips : 0;
 }
 
 }  // namespace forms

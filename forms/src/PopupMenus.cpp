@@ -108,7 +108,7 @@ std::int32_t TrackPopupMenu(std::int32_t menu, std::uint32_t flags, std::int32_t
     if (!IsMenu(menu)) {
         return 0;
     }
-    PopupMenuRequest request{owner, entriesOf(menu, 0)};
+    PopupMenuRequest request{owner, entriesOf(menu, 0), x, y, {}};
     return Application::instance().trackPopupMenu(request, [menu] { return IsMenu(menu); });
 }
 

@@ -112,6 +112,34 @@ TEST_F(ApplicationTest, ModalShowReturnsWhenATimerTickHidesTheForm) {
     EXPECT_EQ(op->modalForms(), std::vector<std::string>{"TimerHidesForm"});
 }
 
+TEST_F(ApplicationTest, FormsListsLoadedFormsInLoadOrder) {
+    const auto names = [] {
+        std::vector<std::string> out;
+        for (const auto& form : Forms()) {
+            out.push_back(form->Name());
+        }
+        return out;
+    };
+    auto first = std::make_shared<Form>("First");
+    auto second = std::make_shared<Form>("Second");
+    auto third = std::make_shared<Form>("Third");
+    Load(*second);
+    first->Show();
+    Load(*third);
+    Load(*second);  // already loaded: keeps its place
+    EXPECT_EQ(names(), (std::vector<std::string>{"Second", "First", "Third"}));
+
+    first->Hide();  // hidden forms stay loaded
+    Unload(*second);
+    EXPECT_EQ(names(), (std::vector<std::string>{"First", "Third"}));
+    Load(*second);  // loaded again: at the end
+    third.reset();  // destroyed while loaded: gone
+    EXPECT_EQ(names(), (std::vector<std::string>{"First", "Second"}));
+    Unload(*first);
+    Unload(*second);
+    EXPECT_TRUE(Forms().empty());
+}
+
 TEST_F(ApplicationTest, ModalShowWithNothingToEndItFailsInsteadOfHanging) {
     auto form = std::make_shared<Form>("Stuck");
     EXPECT_THROW(form->Show(modal), OperatorError);

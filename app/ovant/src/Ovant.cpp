@@ -12,6 +12,7 @@
 
 #include <automation/error.h>
 #include <forms/Operator.h>
+#include <forms/Renderer.h>
 #include <host/ErrorReporter.h>
 #include <host/IElementInfo.h>
 #include <host/IPlugIn.h>
@@ -39,8 +40,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: ovant list-tests [--plugin PROGID]...\n"
-    "       ovant configure TEMPLATE [--operator SCRIPT] [--plugin PROGID]...\n"
-    "       ovant run TEMPLATE [--results FILE] [--operator SCRIPT] [--plugin PROGID]...\n"
+    "       ovant configure TEMPLATE [--gui] [--operator SCRIPT] [--plugin PROGID]...\n"
+    "       ovant run TEMPLATE [--gui] [--results FILE] [--operator SCRIPT] [--plugin PROGID]...\n"
     "       ovant report RESULTS --pdf FILE [--plugin PROGID]...\n";
 
 class UsageError : public std::runtime_error {
@@ -61,6 +62,7 @@ struct Options {
     std::optional<std::string> results;
     std::optional<std::string> operatorScript;
     std::optional<std::string> pdf;
+    bool gui = false;  // windows for a person
 };
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -74,6 +76,13 @@ Options parseOptions(const std::vector<std::string>& args) {
         const std::string& arg = args[i];
         if (arg.rfind("--", 0) != 0) {
             operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--gui") {
+            if (options.gui) {
+                throw UsageError(arg + " is given twice");
+            }
+            options.gui = true;
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -109,6 +118,9 @@ Options parseOptions(const std::vector<std::string>& args) {
             throw UsageError("an option that " + options.command + " does not take");
         }
     };
+    if (options.gui && options.command != "configure" && options.command != "run") {
+        throw UsageError("an option that " + options.command + " does not take");
+    }
     if (options.command == "list-tests") {
         allow(0, false, false, false);
     } else if (options.command == "configure") {
@@ -200,8 +212,29 @@ std::string readScript(const std::string& path) {
     return text.str();
 }
 
-std::shared_ptr<UnattendedOperator> makeOperator(const Options& options, std::ostream& err) {
+// The renderer of a windowed run, loaded by identifier so that ovant itself never needs a
+// window system; OVANT_GUI_SHOTS names a folder for pictures of the windows.
+std::shared_ptr<forms::Renderer> makeRenderer(const Options& options) {
+    if (!options.gui) {
+        return nullptr;
+    }
+    try {
+        auto renderer = automation::createObjectAs<forms::Renderer>("OvantGui.Session");
+        if (const char* shots = std::getenv("OVANT_GUI_SHOTS"); shots && *shots) {
+            renderer->setShotsFolder(shots);
+        }
+        return renderer;
+    } catch (const automation::Error& error) {
+        throw CommandError("the windows cannot be shown: " + describe(error));
+    }
+}
+
+std::shared_ptr<UnattendedOperator> makeOperator(const Options& options, std::ostream& err,
+                                                 const std::shared_ptr<forms::Renderer>& renderer) {
     auto op = std::make_shared<UnattendedOperator>(err);
+    if (renderer) {
+        op->setPerson(renderer->person());  // the script first, the person the rest
+    }
     if (options.operatorScript) {
         try {
             op->load(readScript(*options.operatorScript), *options.operatorScript);
@@ -348,7 +381,8 @@ int listTests(const Options& options, std::ostream& out) {
 }
 
 int configure(const Options& options, std::ostream& out, std::ostream& err) {
-    const auto op = makeOperator(options, err);
+    const auto renderer = makeRenderer(options);
+    const auto op = makeOperator(options, err, renderer);
     host::PlugInHost plugIns;
     loadPlugIns(plugIns, options);
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
@@ -383,7 +417,8 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     const bool replaceResults =
         options.results &&
         std::filesystem::exists(std::filesystem::symlink_status(resultsPath, ignored));
-    const auto op = makeOperator(options, err);
+    const auto renderer = makeRenderer(options);  // outlives the plug-ins and their forms
+    const auto op = makeOperator(options, err, renderer);
     host::PlugInHost plugIns;
     loadPlugIns(plugIns, options);
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);

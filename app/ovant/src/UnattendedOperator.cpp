@@ -328,6 +328,9 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
 // A box or menu the script gets wrong is a failure the scripted operator records; the run
 // goes on with the default button or a dismissed menu rather than stopping in the middle.
 std::int32_t UnattendedOperator::messageBox(const forms::MessageBoxRequest& request) {
+    if (person_ && !scripted_.expectsMessageBox()) {
+        return person_->messageBox(request);
+    }
     try {
         return scripted_.messageBox(request);
     } catch (const forms::OperatorError& error) {
@@ -341,6 +344,10 @@ void UnattendedOperator::modalShown(forms::Form& form) {
     if (scripted != windowScripts_.end() && scripted->second > 0) {
         --scripted->second;
         scripted_.modalShown(form);
+        return;
+    }
+    if (person_) {
+        person_->modalShown(form);
         return;
     }
     closeUnscripted(form);
@@ -367,9 +374,15 @@ void UnattendedOperator::modalEnded(forms::Form& form) {
         return true;
     });
     scripted_.modalEnded(form);
+    if (person_) {
+        person_->modalEnded(form);
+    }
 }
 
 forms::PopupMenuAnswer UnattendedOperator::popupMenu(const forms::PopupMenuRequest& request) {
+    if (person_ && !scripted_.expectsPopupMenu()) {
+        return person_->popupMenu(request);
+    }
     try {
         return scripted_.popupMenu(request);
     } catch (const forms::OperatorError& error) {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,10 @@ class UnattendedOperator : public forms::Operator {
     explicit UnattendedOperator(std::ostream& notes);
     ~UnattendedOperator() override;
 
+    // A person answers what the script does not foresee (a windowed run): boxes and menus the
+    // script has no entry for are theirs, and windows without an action stay open for them.
+    void setPerson(std::shared_ptr<forms::Operator> person) { person_ = std::move(person); }
+
     // Adds the entries of a script; name is what errors call it. Raises ScriptError.
     void load(std::string_view script, const std::string& name);
 
@@ -56,6 +61,7 @@ class UnattendedOperator : public forms::Operator {
     void closeUnscripted(forms::Form& form);
 
     std::ostream& notes_;
+    std::shared_ptr<forms::Operator> person_;
     forms::ScriptedOperator scripted_;
     std::map<std::string, int> windowScripts_;  // scripted shows not yet used, by form
     std::vector<std::pair<const forms::Form*, std::uint64_t>> closing_;

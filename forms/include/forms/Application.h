@@ -9,12 +9,30 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "forms/Operator.h"
 
 namespace forms {
+
+// The events of a window system that the loop serves as well (the Qt renderer's): every
+// pump runs the ready ones, and an idle loop waits for them as it waits for posted messages
+// and timers. The loop stays the master; nothing else runs a loop of its own.
+class NativeEvents {
+  public:
+    virtual ~NativeEvents() = default;
+    // Runs the native events that are ready; true when any ran.
+    virtual bool processReady() = 0;
+    // Blocks until a native event is ready, wake() is called or timeoutMs passes
+    // (platform::kInfinite: no bound). True when something may be ready.
+    virtual bool waitFor(std::uint32_t timeoutMs) = 0;
+    // Ends a waitFor; safe from any thread.
+    virtual void wake() = 0;
+    // A pump did work: views catch up with the models.
+    virtual void afterWork() {}
+};
 
 class Application {
   public:
@@ -56,6 +74,10 @@ class Application {
     // True while a pop-up menu is being tracked.
     bool popupMenuOpen() const { return popupDepth_ > 0; }
 
+    // Installs the native events the loop serves (empty: none).
+    void setNativeEvents(std::shared_ptr<NativeEvents> events);
+    const std::shared_ptr<NativeEvents>& nativeEvents() const { return native_; }
+
     // A new window handle number (never 0).
     std::int32_t newWindowHandle();
     // Depth of nested modal loops.
@@ -92,6 +114,7 @@ class Application {
     int modalDepth_ = 0;
     int popupDepth_ = 0;
     bool lastDoEventsIdle_ = false;
+    std::shared_ptr<NativeEvents> native_;
 };
 
 // DoEvents: the application's, as the code writes it.

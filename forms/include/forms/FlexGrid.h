@@ -56,6 +56,25 @@ enum GridLineStyle : std::int16_t {
 };
 
 // A rectangle of cells, inclusive.
+// How one cell is drawn: its text and its format with the grid's defaults filled in.
+struct CellFormat {
+    std::string text;
+    Color backColor = 0;
+    Color foreColor = 0;
+    bool bold = false;
+    std::int16_t alignment = 9;
+    PicturePtr picture;
+    std::int16_t pictureAlignment = 0;
+};
+
+// A cell's rectangle in twips inside the grid.
+struct CellRect {
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+};
+
 struct CellRange {
     std::int32_t row1 = 0;
     std::int32_t col1 = 0;
@@ -145,6 +164,15 @@ class FlexGrid : public VisualControl, public KeyboardInput, public MouseInput {
     // The cells drawn as one with (row, col): the run of equal texts around it in a merged
     // row and in a merged column, as the merge mode allows.
     CellRange mergedRange(std::int32_t row, std::int32_t col) const;
+
+    // Reads for a painter, without moving Row/Col: a cell's format (381 outside the grid),
+    // its rectangle as it lies now (fixed lines stay, scrollable ones follow TopRow and
+    // LeftCol; a cell scrolled out starts before the fixed lines or past the edge), and the
+    // last row and column that show at least in part.
+    CellFormat cellFormat(std::int32_t row, std::int32_t col) const;
+    CellRect cellRect(std::int32_t row, std::int32_t col) const;
+    std::int32_t lastVisibleRow() const;
+    std::int32_t lastVisibleCol() const;
 
     bool Redraw() const { return redraw_; }
     void Redraw(bool value) { redraw_ = value; }

@@ -15,8 +15,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "forms/Captioned.h"
 #include "forms/ControlHost.h"
@@ -87,6 +89,10 @@ class Form : public ControlHost, public Captioned {
     bool shownSinceLoad_ = false;
     bool modal_ = false;
 };
+
+// The loaded forms in the order they were loaded (the run-time's Forms collection), shown
+// or hidden, modal or modeless; a form leaves it when it is unloaded or destroyed.
+std::vector<std::shared_ptr<Form>> Forms();
 
 // Load: loads the form (raises Load once per load); nothing when it is loaded.
 void Load(Form& form);

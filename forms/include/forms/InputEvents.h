@@ -73,6 +73,10 @@ class MouseInput {
     // The operator clicks at (x, y): the focus moves to a control that can take it, then
     // MouseDown, the control's reaction, MouseUp, Click (Click for the left button only).
     void click(std::int16_t button = leftButton, std::int16_t shift = 0, float x = 0, float y = 0);
+    // The two halves of a click, for a person's mouse: the press (MouseDown and the
+    // control's reaction) and the release (MouseUp, then Click for the left button).
+    void pressMouse(std::int16_t button, std::int16_t shift, float x, float y);
+    void releaseMouse(std::int16_t button, std::int16_t shift, float x, float y);
     // The operator turns the wheel: MouseWheel, then the control scrolls.
     void turnWheel(std::int32_t rotation);
 

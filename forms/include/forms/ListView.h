@@ -201,6 +201,12 @@ class ListView : public VisualControl, public KeyboardInput, public MouseInput {
     std::int32_t horizontalScrollPos() const { return hScroll_; }
     std::int32_t verticalScrollPos() const { return vScroll_; }
     void scrollBy(std::int32_t dxPixels, std::int32_t dyPixels);
+    // The furthest the list scrolls (pixels; vertical in whole rows' pixels).
+    std::int32_t maxHorizontalScroll() const;
+    std::int32_t maxVerticalScroll() const;
+    // Width in twips of the check-box zone at the start of the first column (0 without
+    // check boxes).
+    double checkBoxZone() const;
 
     // The operator's input beyond clicks and keys.
     void operatorScroll(std::int32_t dxPixels, std::int32_t dyPixels);
@@ -225,8 +231,6 @@ class ListView : public VisualControl, public KeyboardInput, public MouseInput {
     void onKeyDown(std::int16_t keyCode, std::int16_t shift) override;
     void select(ListItem& item, bool only);
     void sortItems();
-    std::int32_t maxHorizontalScroll() const;
-    std::int32_t maxVerticalScroll() const;
     std::int32_t rowPixels() const;
 
     forms::ColumnHeaders columns_;

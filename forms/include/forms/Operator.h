@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,12 @@ struct PopupEntry {
 struct PopupMenuRequest {
     std::string owner;  // name of the form or control that opens it
     std::vector<PopupEntry> entries;
+    // Where the menu opens, in screen pixels; none: at the mouse pointer.
+    std::optional<int> screenX;
+    std::optional<int> screenY;
+    // False once the menu was destroyed or its owner went away: an open menu closes (set by
+    // the loop that tracks it).
+    std::function<bool()> stillOpen;
 };
 
 // The operator's choice: the command of an enabled entry, or 0 (dismissed), made afterMs

@@ -44,6 +44,9 @@ class ScriptedOperator : public Operator {
     const std::vector<std::string>& failures() const { return failures_; }
     // The failures so far, forgotten (for tests that provoke one).
     std::vector<std::string> takeFailures() { return std::exchange(failures_, {}); }
+    // Whether the script holds an answer for the next message box / choice for the next menu.
+    bool expectsMessageBox() const { return !boxAnswers_.empty(); }
+    bool expectsPopupMenu() const { return !popupChoices_.empty(); }
     // Script entries not used up.
     std::size_t pendingAnswers() const;
     // Throws OperatorError when something failed or scripted answers are left over.

@@ -118,6 +118,8 @@ class SurveyGrid : public VisualControl, public KeyboardInput, public MouseInput
     void DisableIcons(bool value) { disableIcons_ = value; }
 
     bool canTakeFocus() const override { return true; }
+    // The header's height in pixels (a painter's read; the rows start below it).
+    std::int32_t headerHeight() const;
 
     // The operator drags the divider after a column.
     void dragColumnWidth(const automation::Variant& indexOrKey, std::int32_t widthPixels);
@@ -152,7 +154,6 @@ class SurveyGrid : public VisualControl, public KeyboardInput, public MouseInput
     const Cell& cell(std::int32_t row, std::int32_t col) const;
     Cell& writableCell(std::int32_t row, std::int32_t col);
     std::int32_t defaultRowHeight() const;
-    std::int32_t headerHeight() const;
 
     ColumnList columns_;
     std::vector<Row> rows_;

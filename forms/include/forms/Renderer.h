@@ -1,0 +1,25 @@
+// A renderer that shows the forms to a person at a screen. The Qt one lives in libOvantGui.so
+// and is created by identifier ("OvantGui.Session"), so nothing below it links a window system:
+// while the object lives, every loaded form has a window, the loop serves the window system's
+// events, and the person operator answers what a script leaves.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <automation/object.h>
+
+#include "forms/Operator.h"
+
+namespace forms {
+
+class Renderer : public virtual automation::Object {
+  public:
+    // The operator for a person: message boxes, pop-up menus and modal windows at the screen.
+    virtual std::shared_ptr<Operator> person() = 0;
+    // Saves a picture of each window when it is shown and of each box and menu into folder
+    // (empty: none).
+    virtual void setShotsFolder(const std::string& folder) = 0;
+};
+
+}  // namespace forms

@@ -1,0 +1,111 @@
+#include "Convert.h"
+
+#include <QKeyEvent>
+
+#include <forms/InputEvents.h>
+#include <forms/SystemColors.h>
+
+namespace gui {
+
+QColor qcolor(forms::Color color) {
+    const forms::Color rgb = forms::resolveColor(color);
+    return QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                  static_cast<int>((rgb >> 16) & 0xFF));
+}
+
+QFont qfont(const forms::Font& font) {
+    QString family = qs(font.Name);
+    const QString lower = family.toLower();
+    if (lower.isEmpty() || lower == "ms sans serif" || lower == "microsoft sans serif" ||
+        lower == "arial" || lower == "tahoma" || lower == "ms shell dlg" ||
+        lower == "ms shell dlg 2" || lower == "helvetica") {
+        family = "Liberation Sans";
+    } else if (lower == "courier" || lower == "courier new" || lower == "lucida console") {
+        family = "Liberation Mono";
+    } else if (lower == "times new roman" || lower == "ms serif") {
+        family = "Liberation Serif";
+    }
+    QFont result(family);
+    result.setPointSizeF(font.Size > 0 ? font.Size : 8.25);
+    result.setBold(font.Bold);
+    result.setItalic(font.Italic);
+    result.setUnderline(font.Underline);
+    result.setStrikeOut(font.Strikethrough);
+    return result;
+}
+
+QRect pixelRect(const forms::VisualControl& control) {
+    return QRect(px(control.Left()), px(control.Top()), px(control.Width()), px(control.Height()));
+}
+
+std::int16_t keyCodeOf(const QKeyEvent& event) {
+    const int key = event.key();
+    switch (key) {
+        case Qt::Key_Backspace:
+            return forms::keyBack;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return forms::keyTab;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return forms::keyReturn;
+        case Qt::Key_Escape:
+            return forms::keyEscape;
+        case Qt::Key_Space:
+            return forms::keySpace;
+        case Qt::Key_PageUp:
+            return forms::keyPageUp;
+        case Qt::Key_PageDown:
+            return forms::keyPageDown;
+        case Qt::Key_End:
+            return forms::keyEnd;
+        case Qt::Key_Home:
+            return forms::keyHome;
+        case Qt::Key_Left:
+            return forms::keyLeft;
+        case Qt::Key_Up:
+            return forms::keyUp;
+        case Qt::Key_Right:
+            return forms::keyRight;
+        case Qt::Key_Down:
+            return forms::keyDown;
+        case Qt::Key_Delete:
+            return forms::keyDelete;
+        default:
+            break;
+    }
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) {
+        return static_cast<std::int16_t>(key);
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+        return static_cast<std::int16_t>(112 + key - Qt::Key_F1);
+    }
+    return 0;
+}
+
+std::int16_t shiftOf(Qt::KeyboardModifiers modifiers) {
+    std::int16_t shift = 0;
+    if (modifiers & Qt::ShiftModifier) {
+        shift |= forms::shiftMask;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        shift |= forms::ctrlMask;
+    }
+    if (modifiers & Qt::AltModifier) {
+        shift |= forms::altMask;
+    }
+    return shift;
+}
+
+std::int16_t buttonOf(Qt::MouseButton button) {
+    switch (button) {
+        case Qt::RightButton:
+            return forms::rightButton;
+        case Qt::MiddleButton:
+            return forms::middleButton;
+        default:
+            return forms::leftButton;
+    }
+}
+
+}  // namespace gui

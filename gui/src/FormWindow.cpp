@@ -1,0 +1,186 @@
+#include "FormWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+#include <forms/ControlHost.h>
+
+#include "Convert.h"
+#include "Session.h"
+#include "Views.h"
+
+namespace gui {
+namespace {
+
+// Every visual control of a host, depth first (a user control's parts after it).
+void collect(
+    const forms::ControlHost& host,
+    std::vector<std::pair<std::shared_ptr<forms::VisualControl>, const forms::ControlHost*>>& out) {
+    for (const auto& control : host.Controls()) {
+        if (auto visual = std::dynamic_pointer_cast<forms::VisualControl>(control)) {
+            out.emplace_back(visual, &host);
+            if (const auto* inner = dynamic_cast<const forms::ControlHost*>(visual.get())) {
+                collect(*inner, out);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+FormWindow::FormWindow(Session& session, const std::shared_ptr<forms::Form>& form)
+    : QWidget(nullptr, Qt::Window), session_(session), form_(form) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAutoFillBackground(true);
+    setObjectName(qs(form->Name()));
+}
+
+FormWindow::~FormWindow() {
+    views_.clear();  // views delete their widgets before the window goes
+}
+
+View* FormWindow::viewOf(const forms::Control& control) const {
+    const auto found = views_.find(&control);
+    return found == views_.end() ? nullptr : found->second.get();
+}
+
+void FormWindow::synchronize() {
+    const auto form = form_.lock();
+    if (!form) {
+        return;
+    }
+    applying_ = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{applying_};
+
+    if (windowTitle() != qs(form->Caption())) {
+        setWindowTitle(qs(form->Caption()));
+    }
+    const Qt::WindowModality modality = form->isModal() ? Qt::ApplicationModal : Qt::NonModal;
+    if (windowModality() != modality && !isVisible()) {
+        setWindowModality(modality);
+    }
+    const bool topMost = (windowFlags() & Qt::WindowStaysOnTopHint) != 0;
+    if (topMost != form->TopMost()) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, form->TopMost());
+    }
+    const QString icon = form->Icon() ? qs(form->Icon()->source()) : QString();
+    if (property("icon").toString() != icon) {
+        setProperty("icon", icon);
+        setWindowIcon(icon.isEmpty() ? QIcon() : QIcon(icon));
+    }
+    const QSize client(px(form->ScaleWidth()), px(form->ScaleHeight()));
+    if (size() != client) {
+        resize(client);
+    }
+    const QPoint place(px(form->Left()), px(form->Top()));
+    if (pos() != place) {
+        move(place);
+    }
+    QPalette palette = this->palette();
+    if (palette.color(QPalette::Window) != qcolor(form->BackColor())) {
+        palette.setColor(QPalette::Window, qcolor(form->BackColor()));
+        setPalette(palette);
+    }
+    synchronizeViews();
+
+    const bool visible = form->Visible() && form->isLoaded();
+    if (visible != isVisible()) {
+        if (visible) {
+            // A modal form's window is modal while shown; modality is set before showing.
+            setWindowModality(modality);
+        }
+        setVisible(visible);
+    }
+    if (visible && !shown_) {
+        shown_ = true;
+        session_.shoot(*this, form->Name());
+    } else if (!visible) {
+        shown_ = false;
+    }
+    if (visible) {
+        if (forms::VisualControl* active = form->ActiveControl()) {
+            if (View* view = viewOf(*active);
+                view && view->widget() && QApplication::focusWidget() != view->widget()) {
+                view->widget()->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
+}
+
+void FormWindow::synchronizeViews() {
+    const auto form = form_.lock();
+    std::vector<std::pair<std::shared_ptr<forms::VisualControl>, const forms::ControlHost*>> all;
+    collect(*form, all);
+    // Views of controls that left go (their widgets with them).
+    std::erase_if(views_, [&](const auto& entry) {
+        return std::none_of(all.begin(), all.end(),
+                            [&](const auto& item) { return item.first.get() == entry.first; });
+    });
+    // New views: a container's view exists before the controls placed in it.
+    for (const auto& [control, host] : all) {
+        if (views_.count(control.get()) != 0) {
+            continue;
+        }
+        QWidget* parent = this;
+        if (forms::VisualControl* container = control->Container()) {
+            if (View* view = viewOf(*container)) {
+                parent = view->inner();
+            }
+        } else if (host != form.get()) {
+            if (View* view = viewOf(*host)) {
+                parent = view->inner();
+            }
+        }
+        views_.emplace(control.get(), makeView(session_, control, parent));
+    }
+    for (const auto& [control, host] : all) {
+        views_.at(control.get())->synchronize();
+    }
+    // Z-order: siblings stacked by rank, higher in front.
+    std::vector<std::pair<std::int32_t, QWidget*>> order;
+    for (const auto& [control, host] : all) {
+        if (QWidget* widget = views_.at(control.get())->widget()) {
+            order.emplace_back(control->zOrderRank(), widget);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [rank, widget] : order) {
+        widget->raise();
+    }
+}
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+    // The close box unloads the form as its control menu does; the form decides (QueryUnload
+    // may cancel), and the window follows the model.
+    event->ignore();
+    session_.guarded([&] {
+        if (const auto form = form_.lock()) {
+            forms::Unload(*form, forms::unloadFromControlMenu);
+        }
+    });
+}
+
+void FormWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (applying_ || !event->spontaneous()) {
+        return;
+    }
+    session_.guarded([&] {
+        if (const auto form = form_.lock()) {
+            const double frameWidth = form->Width() - form->ScaleWidth();
+            const double frameHeight = form->Height() - form->ScaleHeight();
+            form->Move(form->Left(), form->Top(), twips(event->size().width()) + frameWidth,
+                       twips(event->size().height()) + frameHeight);
+        }
+    });
+}
+
+}  // namespace gui

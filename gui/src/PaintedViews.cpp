@@ -1,0 +1,700 @@
+// Views painted from the model with the model's own geometry: the system places its in-place
+// editors by ListItem.Top, ColumnHeader.Left and the scroll positions, so these views draw
+// exactly where the model says things are, and hand clicks back in the model's twips.
+#include <QCalendarWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QWidgetAction>
+
+#include <set>
+
+#include <automation/dates.h>
+#include <forms/Application.h>
+#include <forms/ControlHost.h>
+#include <forms/DTPicker.h>
+#include <forms/FlexGrid.h>
+#include <forms/ListView.h>
+#include <forms/SurveyGrid.h>
+#include <forms/TabStrip.h>
+#include <forms/Toolbar.h>
+#include <forms/UpDown.h>
+
+#include "Convert.h"
+#include "Session.h"
+#include "Views.h"
+
+namespace gui {
+namespace {
+
+constexpr int kScrollBar = 16;
+
+template <typename Model>
+class PaintedView : public View {
+  public:
+    PaintedView(Session& session, const std::shared_ptr<Model>& model, PaintedWidget* widget)
+        : View(session, model, widget) {
+        widget->paint = [this](QPainter& painter) {
+            if (Model* m = this->model()) {
+                draw(painter, *m);
+            }
+        };
+    }
+    void synchronize() override {
+        View::synchronize();
+        widget_->update();
+    }
+
+  protected:
+    Model* model() const { return dynamic_cast<Model*>(control()); }
+    virtual void draw(QPainter& painter, Model& model) = 0;
+
+    void drawText(QPainter& painter, const QRect& rect, const std::string& text, int flags) {
+        painter.drawText(rect.adjusted(2, 0, -2, 0), flags | Qt::TextSingleLine, qs(text));
+    }
+    void drawCheck(QPainter& painter, const QRect& box, bool checked) {
+        painter.save();
+        painter.setPen(QColor(0x80, 0x80, 0x80));
+        painter.setBrush(Qt::white);
+        painter.drawRect(box);
+        if (checked) {
+            painter.setPen(QPen(Qt::black, 2));
+            painter.drawLine(box.left() + 2, box.center().y(), box.center().x() - 1,
+                             box.bottom() - 3);
+            painter.drawLine(box.center().x() - 1, box.bottom() - 3, box.right() - 2,
+                             box.top() + 3);
+        }
+        painter.restore();
+    }
+};
+
+// Scroll bars that show the model's scroll position and hand a person's scrolling to it.
+class ScrollBars {
+  public:
+    ScrollBars(QWidget* parent, std::function<void(int dx, int dy)> scrolled)
+        : vertical_(new QScrollBar(Qt::Vertical, parent)),
+          horizontal_(new QScrollBar(Qt::Horizontal, parent)) {
+        for (QScrollBar* bar : {vertical_, horizontal_}) {
+            bar->setFocusPolicy(Qt::NoFocus);
+            bar->hide();
+            QObject::connect(bar, &QScrollBar::actionTriggered, [this, bar, scrolled](int) {
+                // The bar moved its slider already; the model decides, the bar follows.
+                const int delta = bar->sliderPosition() - shown(bar);
+                if (delta != 0) {
+                    bar == vertical_ ? scrolled(0, delta) : scrolled(delta, 0);
+                }
+            });
+        }
+    }
+    void show(QWidget& area, int vMax, int vPos, int vStep, int hMax, int hPos, int hStep) {
+        const bool v = vMax > 0;
+        const bool h = hMax > 0;
+        place(vertical_, v,
+              QRect(area.width() - kScrollBar, 0, kScrollBar, area.height() - (h ? kScrollBar : 0)),
+              vMax, vPos, vStep);
+        place(horizontal_, h,
+              QRect(0, area.height() - kScrollBar, area.width() - (v ? kScrollBar : 0), kScrollBar),
+              hMax, hPos, hStep);
+    }
+    QScrollBar* vertical() const { return vertical_; }
+    QScrollBar* horizontal() const { return horizontal_; }
+
+  private:
+    int shown(QScrollBar* bar) const { return bar->value(); }
+    static void place(QScrollBar* bar, bool on, const QRect& rect, int max, int pos, int step) {
+        bar->setVisible(on);
+        if (!on) {
+            return;
+        }
+        bar->setGeometry(rect);
+        const QSignalBlocker quiet(bar);
+        bar->setRange(0, max);
+        bar->setSingleStep(step);
+        bar->setPageStep(step * 4);
+        bar->setValue(pos);
+    }
+    QScrollBar* vertical_;
+    QScrollBar* horizontal_;
+};
+
+// --- list view (report view) --------------------------------------------------------------
+
+class ListViewView final : public PaintedView<forms::ListView> {
+  public:
+    ListViewView(Session& session, const std::shared_ptr<forms::ListView>& model,
+                 PaintedWidget* widget)
+        : PaintedView(session, model, widget), bars_(widget, [this](int dx, int dy) {
+              if (auto* m = this->model()) {
+                  act([&] { m->operatorScroll(dx, dy); });
+              }
+          }) {
+        widget->setAttribute(Qt::WA_OpaquePaintEvent);
+        widget->setMouseTracking(true);
+    }
+    void synchronize() override {
+        PaintedView::synchronize();
+        if (auto* m = model()) {
+            bars_.show(*widget_, m->maxVerticalScroll(), m->verticalScrollPos(), px(m->rowHeight()),
+                       m->maxHorizontalScroll(), m->horizontalScrollPos(), 16);
+        }
+    }
+
+  protected:
+    void draw(QPainter& painter, forms::ListView& m) override {
+        painter.fillRect(widget_->rect(), qcolor(m.BackColor()));
+        const int hScroll = m.horizontalScrollPos();
+        const int header = m.HideColumnHeaders() ? 0 : px(m.headerHeight());
+        const int rowHeight = px(m.rowHeight());
+        const QFont plain = qfont(m.Font());
+        QFont bold = plain;
+        bold.setBold(true);
+        // Rows: each at its ListItem.Top.
+        painter.save();
+        painter.setClipRect(0, header, widget_->width(), widget_->height() - header);
+        for (std::int32_t i = 1; i <= m.ListItems().Count(); ++i) {
+            forms::ListItem& item = m.ListItems()(i);
+            const int top = px(item.Top());
+            if (top + rowHeight < header || top > widget_->height()) {
+                continue;
+            }
+            const bool selected = item.Selected() && (!m.HideSelection() || m.hasFocus());
+            if (selected) {
+                const int right =
+                    m.FullRowSelect() ? widget_->width() : px(firstWidth(m)) - hScroll;
+                painter.fillRect(QRect(-hScroll, top, right + hScroll, rowHeight),
+                                 qcolor(forms::sysHighlight));
+            }
+            double left = 0;
+            for (std::int32_t c = 1; c <= std::max(1, m.ColumnHeaders().Count()); ++c) {
+                const double width =
+                    m.ColumnHeaders().Count() ? m.ColumnHeaders()(c).Width() : m.Width();
+                QRect cell(px(left) - hScroll, top, px(width), rowHeight);
+                if (c == 1 && m.Checkboxes()) {
+                    const int zone = px(m.checkBoxZone());
+                    drawCheck(painter, QRect(cell.left() + 2, top + (rowHeight - 13) / 2, 12, 12),
+                              item.Checked());
+                    cell.setLeft(cell.left() + zone);
+                }
+                const forms::ListText* text = &item;
+                if (c > 1) {
+                    text = c - 1 <= item.ListSubItems().Count() ? &item.ListSubItems()(c - 1)
+                                                                : nullptr;
+                }
+                if (text) {
+                    painter.setFont(text->Bold() ? bold : plain);
+                    painter.setPen(selected && (c == 1 || m.FullRowSelect())
+                                       ? qcolor(forms::sysHighlightText)
+                                       : qcolor(text->ForeColor()));
+                    const std::int16_t align = m.ColumnHeaders().Count()
+                                                   ? m.ColumnHeaders()(c).Alignment()
+                                                   : std::int16_t{forms::columnLeft};
+                    drawText(painter, cell, text->Text(),
+                             Qt::AlignVCenter | (align == forms::columnRight    ? Qt::AlignRight
+                                                 : align == forms::columnCenter ? Qt::AlignHCenter
+                                                                                : Qt::AlignLeft));
+                }
+                if (m.GridLines()) {
+                    painter.setPen(QColor(0xC0, 0xC0, 0xC0));
+                    painter.drawLine(cell.right(), top, cell.right(), top + rowHeight - 1);
+                    painter.drawLine(px(left) - hScroll, top + rowHeight - 1, cell.right(),
+                                     top + rowHeight - 1);
+                }
+                left += width;
+            }
+        }
+        painter.restore();
+        // Header: each column at its ColumnHeader.Left.
+        if (header > 0) {
+            painter.setFont(plain);
+            painter.fillRect(QRect(0, 0, widget_->width(), header), qcolor(forms::sysButtonFace));
+            for (std::int32_t c = 1; c <= m.ColumnHeaders().Count(); ++c) {
+                const forms::ColumnHeader& column = m.ColumnHeaders()(c);
+                const QRect cell(px(column.Left()) - hScroll, 0, px(column.Width()), header);
+                painter.setPen(qcolor(forms::sysButtonText));
+                drawText(painter, cell, column.Text(), Qt::AlignVCenter | Qt::AlignLeft);
+                painter.setPen(qcolor(forms::sysButtonShadow));
+                painter.drawLine(cell.right(), 2, cell.right(), header - 3);
+            }
+            painter.drawLine(0, header - 1, widget_->width(), header - 1);
+        }
+        painter.setPen(qcolor(forms::sysButtonShadow));
+        painter.drawRect(widget_->rect().adjusted(0, 0, -1, -1));
+    }
+
+    bool input(QEvent& event) override {
+        auto* m = model();
+        const int header = m && !m->HideColumnHeaders() ? px(m->headerHeight()) : 0;
+        if (event.type() == QEvent::MouseButtonPress && m) {
+            const auto& e = static_cast<QMouseEvent&>(event);
+            const QPoint at = e.position().toPoint();
+            if (at.y() < header) {
+                const int x = at.x() + m->horizontalScrollPos();
+                for (std::int32_t c = 1; c <= m->ColumnHeaders().Count(); ++c) {
+                    const forms::ColumnHeader& column = m->ColumnHeaders()(c);
+                    const int right = px(column.Left() + column.Width());
+                    if (std::abs(x - right) <= 3) {
+                        dragging_ = c;  // the divider after column c
+                        dragStart_ = at.x();
+                        dragWidth_ = column.Width();
+                        return true;
+                    }
+                }
+                for (std::int32_t c = 1; c <= m->ColumnHeaders().Count(); ++c) {
+                    const forms::ColumnHeader& column = m->ColumnHeaders()(c);
+                    if (x >= px(column.Left()) && x < px(column.Left() + column.Width())) {
+                        act([&] { m->clickColumnHeader(c); });
+                        break;
+                    }
+                }
+                return true;
+            }
+        }
+        if (event.type() == QEvent::MouseButtonRelease && dragging_ > 0 && m) {
+            const auto& e = static_cast<QMouseEvent&>(event);
+            const double width = std::max(0.0, dragWidth_ + twips(e.position().x() - dragStart_));
+            const std::int32_t column = std::exchange(dragging_, 0);
+            act([&] { m->dragColumnWidth(column, width); });
+            return true;
+        }
+        if (event.type() == QEvent::MouseButtonRelease && m) {
+            const auto& e = static_cast<QMouseEvent&>(event);
+            if (e.position().y() < header) {
+                return true;
+            }
+        }
+        return PaintedView::input(event);
+    }
+
+  private:
+    static double firstWidth(const forms::ListView& m) {
+        return m.ColumnHeaders().Count() ? m.ColumnHeaders()(1).Width() : m.Width();
+    }
+    ScrollBars bars_;
+    std::int32_t dragging_ = 0;
+    int dragStart_ = 0;
+    double dragWidth_ = 0;
+};
+
+// --- flex grid ----------------------------------------------------------------------------
+
+class FlexGridView final : public PaintedView<forms::FlexGrid> {
+  public:
+    FlexGridView(Session& session, const std::shared_ptr<forms::FlexGrid>& model,
+                 PaintedWidget* widget)
+        : PaintedView(session, model, widget), bars_(widget, [this](int dx, int dy) {
+              if (auto* m = this->model()) {
+                  act([&] { m->operatorScroll(dy, dx); });
+              }
+          }) {
+        widget->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    void synchronize() override {
+        PaintedView::synchronize();
+        if (auto* m = model()) {
+            const int vMax = m->ScrollBars() & 2 ? std::max(0, m->Rows() - 1 - m->FixedRows()) : 0;
+            const int hMax = m->ScrollBars() & 1 ? std::max(0, m->Cols() - 1 - m->FixedCols()) : 0;
+            const bool fits = m->lastVisibleRow() >= m->Rows() - 1 && m->TopRow() == m->FixedRows();
+            const bool fitsAcross =
+                m->lastVisibleCol() >= m->Cols() - 1 && m->LeftCol() == m->FixedCols();
+            bars_.show(*widget_, fits ? 0 : vMax, m->TopRow() - m->FixedRows(), 1,
+                       fitsAcross ? 0 : hMax, m->LeftCol() - m->FixedCols(), 1);
+        }
+    }
+
+  protected:
+    void draw(QPainter& painter, forms::FlexGrid& m) override {
+        painter.fillRect(widget_->rect(), qcolor(m.BackColorBkg()));
+        std::vector<std::int32_t> rows;
+        std::vector<std::int32_t> cols;
+        for (std::int32_t r = 0; r < m.FixedRows(); ++r) {
+            rows.push_back(r);
+        }
+        for (std::int32_t r = m.TopRow(); r <= m.lastVisibleRow(); ++r) {
+            rows.push_back(r);
+        }
+        for (std::int32_t c = 0; c < m.FixedCols(); ++c) {
+            cols.push_back(c);
+        }
+        for (std::int32_t c = m.LeftCol(); c <= m.lastVisibleCol(); ++c) {
+            cols.push_back(c);
+        }
+        const std::int32_t rowLow = std::min(m.Row(), m.RowSel());
+        const std::int32_t rowHigh = std::max(m.Row(), m.RowSel());
+        const std::int32_t colLow = std::min(m.Col(), m.ColSel());
+        const std::int32_t colHigh = std::max(m.Col(), m.ColSel());
+        std::set<std::pair<std::int32_t, std::int32_t>> drawn;
+        for (std::int32_t r : rows) {
+            for (std::int32_t c : cols) {
+                const forms::CellRange range = m.mergedRange(r, c);
+                if (!drawn.insert({range.row1, range.col1}).second) {
+                    continue;
+                }
+                const QRect rect = rectOf(m, range, r, c);
+                const forms::CellFormat format = m.cellFormat(range.row1, range.col1);
+                const bool fixed = r < m.FixedRows() || c < m.FixedCols();
+                const bool current = r == m.Row() && c == m.Col();
+                const bool selected = !fixed && m.HighLight() != 0 && r >= rowLow && r <= rowHigh &&
+                                      c >= colLow && c <= colHigh &&
+                                      !(current && rowLow == rowHigh && colLow == colHigh);
+                painter.fillRect(rect, qcolor(selected ? m.BackColorSel() : format.backColor));
+                if (format.picture) {
+                    const QPixmap picture(qs(format.picture->source()));
+                    if (!picture.isNull()) {
+                        painter.drawPixmap(rect.topLeft() + QPoint(1, 1), picture);
+                    }
+                }
+                QFont font = qfont(m.Font());
+                font.setBold(format.bold);
+                painter.setFont(font);
+                painter.setPen(qcolor(selected ? m.ForeColorSel() : format.foreColor));
+                drawText(painter, rect, format.text, alignmentOf(format.alignment, format.text));
+                if (m.GridLines() != forms::gridNone) {
+                    painter.setPen(fixed ? QColor(0x80, 0x80, 0x80) : QColor(0xC0, 0xC0, 0xC0));
+                    painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+                    painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+                }
+                if (current && m.FocusRect() != 0 && !fixed) {
+                    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+                    painter.drawRect(rect.adjusted(0, 0, -2, -2));
+                }
+            }
+        }
+    }
+
+  private:
+    // The drawn rectangle of a merged range, clipped to the lines that show.
+    static QRect rectOf(const forms::FlexGrid& m, const forms::CellRange& range, std::int32_t r,
+                        std::int32_t c) {
+        const std::int32_t top =
+            std::max(range.row1, r < m.FixedRows() ? range.row1 : std::max(range.row1, m.TopRow()));
+        const std::int32_t left = std::max(
+            range.col1, c < m.FixedCols() ? range.col1 : std::max(range.col1, m.LeftCol()));
+        const forms::CellRect first = m.cellRect(top, left);
+        double width = 0;
+        for (std::int32_t i = left; i <= range.col2; ++i) {
+            width += m.ColWidth(i);
+        }
+        double height = 0;
+        for (std::int32_t i = top; i <= range.row2; ++i) {
+            height += m.RowHeight(i);
+        }
+        return QRect(px(first.left), px(first.top), px(width), px(height));
+    }
+    static int alignmentOf(std::int16_t alignment, const std::string& text) {
+        if (alignment == forms::cellGeneral) {
+            const bool number =
+                !text.empty() &&
+                (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-');
+            return Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft);
+        }
+        const int h = alignment / 3 == 0   ? Qt::AlignLeft
+                      : alignment / 3 == 1 ? Qt::AlignHCenter
+                                           : Qt::AlignRight;
+        const int v = alignment % 3 == 0   ? Qt::AlignTop
+                      : alignment % 3 == 1 ? Qt::AlignVCenter
+                                           : Qt::AlignBottom;
+        return h | v;
+    }
+    ScrollBars bars_;
+};
+
+// --- toolbar, tab strip, date picker, up-down ---------------------------------------------
+
+class ToolbarView final : public PaintedView<forms::Toolbar> {
+  public:
+    using PaintedView::PaintedView;
+
+  protected:
+    // A button's width: its own or the toolbar's, and at least its caption's.
+    static int buttonWidth(const forms::Toolbar& m, const forms::Button& button) {
+        const int set = px(button.Width() > 0 ? button.Width() : m.ButtonWidth());
+        const int text = QFontMetrics(qfont(m.Font())).horizontalAdvance(qs(button.Caption())) + 12;
+        return std::max({8, set, text});
+    }
+    // The buttons laid out from the left.
+    static std::vector<std::pair<std::int32_t, QRect>> layout(forms::Toolbar& m) {
+        std::vector<std::pair<std::int32_t, QRect>> out;
+        int left = 2;
+        for (std::int32_t i = 1; i <= m.Buttons().Count(); ++i) {
+            const forms::Button& button = m.Buttons()(i);
+            if (!button.Visible()) {
+                continue;
+            }
+            const int width = buttonWidth(m, button);
+            out.emplace_back(i, QRect(left, 2, width, px(m.ButtonHeight())));
+            left += width;
+        }
+        return out;
+    }
+    void draw(QPainter& painter, forms::Toolbar& m) override {
+        painter.fillRect(widget_->rect(), qcolor(forms::sysButtonFace));
+        painter.setFont(qfont(m.Font()));
+        for (const auto& [index, rect] : layout(m)) {
+            const forms::Button& button = m.Buttons()(index);
+            if (button.Value() == forms::buttonPressed) {
+                painter.fillRect(rect, qcolor(forms::sys3DLight));
+            }
+            painter.setPen(qcolor(button.Enabled() ? forms::sysButtonText : forms::sysGrayText));
+            drawText(painter, rect, button.Caption(), Qt::AlignCenter);
+            painter.setPen(qcolor(forms::sysButtonShadow));
+            painter.drawRect(rect.adjusted(0, 0, -1, -1));
+        }
+    }
+    bool input(QEvent& event) override {
+        auto* m = model();
+        if (event.type() == QEvent::MouseButtonRelease && m) {
+            const QPoint at = static_cast<QMouseEvent&>(event).position().toPoint();
+            for (const auto& [index, rect] : layout(*m)) {
+                if (rect.contains(at) && m->Buttons()(index).Enabled()) {
+                    const std::int32_t chosen = index;
+                    act([&] { m->clickButton(chosen); });
+                }
+            }
+            return true;
+        }
+        return event.type() == QEvent::MouseButtonPress || PaintedView::input(event);
+    }
+};
+
+class TabStripView final : public PaintedView<forms::TabStrip> {
+  public:
+    using PaintedView::PaintedView;
+
+  protected:
+    static std::vector<std::pair<std::int32_t, QRect>> layout(forms::TabStrip& m) {
+        std::vector<std::pair<std::int32_t, QRect>> out;
+        const QFontMetrics metrics(qfont(m.Font()));
+        int left = 2;
+        for (std::int32_t i = 1; i <= m.Tabs().Count(); ++i) {
+            const int width = metrics.horizontalAdvance(qs(m.Tabs()(i).Caption())) + 16;
+            out.emplace_back(i, QRect(left, 2, width, metrics.height() + 8));
+            left += width;
+        }
+        return out;
+    }
+    void draw(QPainter& painter, forms::TabStrip& m) override {
+        painter.fillRect(widget_->rect(), qcolor(forms::sysButtonFace));
+        painter.setFont(qfont(m.Font()));
+        const auto tabs = layout(m);
+        const int bottom = tabs.empty() ? 0 : tabs.front().second.bottom();
+        painter.setPen(qcolor(forms::sysButtonShadow));
+        painter.drawRect(QRect(0, bottom, widget_->width() - 1, widget_->height() - bottom - 1));
+        for (const auto& [index, rect] : tabs) {
+            const bool selected = m.Tabs()(index).Selected();
+            const QRect tab = selected ? rect.adjusted(-2, -2, 2, 1) : rect;
+            painter.fillRect(tab, qcolor(forms::sysButtonFace));
+            painter.setPen(qcolor(forms::sysButtonShadow));
+            painter.drawRect(tab.adjusted(0, 0, -1, selected ? 0 : -1));
+            painter.setPen(qcolor(forms::sysButtonText));
+            drawText(painter, tab, m.Tabs()(index).Caption(), Qt::AlignCenter);
+        }
+    }
+    bool input(QEvent& event) override {
+        auto* m = model();
+        if (event.type() == QEvent::MouseButtonPress && m) {
+            const QPoint at = static_cast<QMouseEvent&>(event).position().toPoint();
+            for (const auto& [index, rect] : layout(*m)) {
+                if (rect.contains(at)) {
+                    const std::int32_t chosen = index;
+                    act([&] { m->clickTab(chosen); });
+                }
+            }
+            return true;
+        }
+        return event.type() == QEvent::MouseButtonRelease || PaintedView::input(event);
+    }
+};
+
+class DatePickerView final : public PaintedView<forms::DTPicker> {
+  public:
+    using PaintedView::PaintedView;
+
+  protected:
+    void draw(QPainter& painter, forms::DTPicker& m) override {
+        painter.fillRect(widget_->rect(),
+                         qcolor(m.Enabled() ? forms::sysWindowBackground : forms::sysButtonFace));
+        painter.setFont(qfont(m.Font()));
+        painter.setPen(qcolor(m.ForeColor()));
+        drawText(painter, widget_->rect().adjusted(0, 0, -kScrollBar, 0), m.text(),
+                 Qt::AlignVCenter | Qt::AlignLeft);
+        const QRect arrow(widget_->width() - kScrollBar, 0, kScrollBar, widget_->height());
+        painter.fillRect(arrow, qcolor(forms::sysButtonFace));
+        painter.setPen(qcolor(forms::sysButtonText));
+        drawText(painter, arrow, "\u25BE", Qt::AlignCenter);
+        painter.setPen(qcolor(forms::sysButtonShadow));
+        painter.drawRect(widget_->rect().adjusted(0, 0, -1, -1));
+    }
+    bool input(QEvent& event) override {
+        auto* m = model();
+        if (event.type() == QEvent::MouseButtonPress && m && m->Enabled()) {
+            act([&] {
+                if (!m->hasFocus() && m->isShowing()) {
+                    m->SetFocus();
+                }
+            });
+            openCalendar(*m);
+            return true;
+        }
+        return event.type() == QEvent::MouseButtonRelease || PaintedView::input(event);
+    }
+
+  private:
+    // The drop-down calendar: a pop-up the forms loop runs until a day is picked or it closes.
+    void openCalendar(forms::DTPicker& m) {
+        QMenu popup(widget_);
+        auto* calendar = new QCalendarWidget(&popup);
+        calendar->setSelectedDate(QDate(m.Year(), m.Month(), m.Day()));
+        auto* holder = new QWidgetAction(&popup);
+        holder->setDefaultWidget(calendar);
+        popup.addAction(holder);
+        std::optional<QDate> picked;
+        bool closed = false;
+        QObject::connect(calendar, &QCalendarWidget::clicked, [&](QDate date) { picked = date; });
+        QObject::connect(&popup, &QMenu::aboutToHide, [&] { closed = true; });
+        popup.popup(widget_->mapToGlobal(QPoint(0, widget_->height())));
+        session_.guarded([&] {
+            forms::Application::instance().runUntil([&] { return picked || closed; }, "a date");
+        });
+        popup.hide();
+        if (picked) {
+            const automation::Date date =
+                automation::DateSerial(picked->year(), picked->month(), picked->day());
+            act([&] { m.pickDate(date); });
+        }
+    }
+};
+
+class UpDownView final : public PaintedView<forms::UpDown> {
+  public:
+    using PaintedView::PaintedView;
+
+  protected:
+    void draw(QPainter& painter, forms::UpDown&) override {
+        const int half = widget_->height() / 2;
+        for (const QRect& rect : {QRect(0, 0, widget_->width(), half),
+                                  QRect(0, half, widget_->width(), widget_->height() - half)}) {
+            painter.fillRect(rect, qcolor(forms::sysButtonFace));
+            painter.setPen(qcolor(forms::sysButtonShadow));
+            painter.drawRect(rect.adjusted(0, 0, -1, -1));
+        }
+        painter.setPen(qcolor(forms::sysButtonText));
+        painter.drawText(QRect(0, 0, widget_->width(), half), Qt::AlignCenter, "\u25B4");
+        painter.drawText(QRect(0, half, widget_->width(), widget_->height() - half),
+                         Qt::AlignCenter, "\u25BE");
+    }
+    bool input(QEvent& event) override {
+        auto* m = model();
+        if (event.type() == QEvent::MouseButtonPress && m) {
+            const auto& e = static_cast<QMouseEvent&>(event);
+            const bool upper = e.position().y() < widget_->height() / 2.0;
+            act([&] { upper ? m->up() : m->down(); });
+            return true;
+        }
+        return event.type() == QEvent::MouseButtonRelease || PaintedView::input(event);
+    }
+};
+
+// The survey grid: header, then rows of cells in their own colours and fonts; a click goes to
+// the model, which selects the cell under the pointer.
+class SurveyGridView final : public PaintedView<forms::SurveyGrid> {
+  public:
+    using PaintedView::PaintedView;
+
+  protected:
+    void draw(QPainter& painter, forms::SurveyGrid& m) override {
+        painter.fillRect(widget_->rect(), qcolor(m.BackColor()));
+        const int header = m.headerHeight();
+        painter.fillRect(QRect(0, 0, widget_->width(), header), qcolor(forms::sysButtonFace));
+        painter.setFont(qfont(m.Font()));
+        int left = 0;
+        for (std::int32_t c = 1; c <= m.Columns(); ++c) {
+            const forms::SurveyColumn& column = m.Column(c);
+            if (!column.Visible()) {
+                continue;
+            }
+            const QRect cell(left, 0, column.Width(), header);
+            painter.setPen(qcolor(forms::sysButtonText));
+            drawText(painter, cell, column.Header(),
+                     Qt::AlignVCenter |
+                         (column.HeaderAlignment() == forms::headerCentre  ? Qt::AlignHCenter
+                          : column.HeaderAlignment() == forms::headerRight ? Qt::AlignRight
+                                                                           : Qt::AlignLeft));
+            painter.setPen(qcolor(forms::sysButtonShadow));
+            painter.drawLine(cell.right(), 0, cell.right(), header - 1);
+            int top = header;
+            for (std::int32_t r = 1; r <= m.Rows() && top < widget_->height(); ++r) {
+                const QRect box(left, top, column.Width(), m.RowHeight(r));
+                const bool selected = r == m.SelectedRow() && (m.RowMode() || c == m.SelectedCol());
+                painter.fillRect(box, selected
+                                          ? qcolor(m.hasFocus() ? m.HighlightBackColor()
+                                                                : m.NoFocusHighlightBackColor())
+                                          : qcolor(m.CellBackColor(r, c)));
+                painter.setFont(qfont(m.CellFont(r, c)));
+                painter.setPen(qcolor(m.CellForeColor(r, c)));
+                drawText(painter, box.adjusted(m.CellIndent(r, c), 0, 0, 0), m.CellText(r, c),
+                         Qt::AlignVCenter | Qt::AlignLeft);
+                if (m.GridLines()) {
+                    painter.setPen(QColor(0xC0, 0xC0, 0xC0));
+                    painter.drawLine(box.right(), box.top(), box.right(), box.bottom());
+                    painter.drawLine(box.left(), box.bottom(), box.right(), box.bottom());
+                }
+                top += m.RowHeight(r);
+            }
+            left += column.Width();
+        }
+        painter.setPen(qcolor(forms::sysButtonShadow));
+        painter.drawLine(0, header - 1, widget_->width(), header - 1);
+        painter.drawRect(widget_->rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+// Kinds without a view of their own yet: a framed box with the control's kind and name.
+class PlaceholderView final : public PaintedView<forms::VisualControl> {
+  public:
+    using PaintedView::PaintedView;
+
+  protected:
+    void draw(QPainter& painter, forms::VisualControl& m) override {
+        painter.fillRect(widget_->rect(), qcolor(m.BackColor()));
+        painter.setPen(qcolor(forms::sysButtonShadow));
+        painter.drawRect(widget_->rect().adjusted(0, 0, -1, -1));
+        painter.setFont(qfont(m.Font()));
+        drawText(painter, widget_->rect(), m.TypeName() + " " + m.Name(), Qt::AlignCenter);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<View> makePaintedView(Session& session,
+                                      const std::shared_ptr<forms::VisualControl>& control,
+                                      QWidget* parent) {
+    if (auto m = std::dynamic_pointer_cast<forms::ListView>(control)) {
+        return std::make_unique<ListViewView>(session, m, new PaintedWidget(parent));
+    }
+    if (auto m = std::dynamic_pointer_cast<forms::FlexGrid>(control)) {
+        return std::make_unique<FlexGridView>(session, m, new PaintedWidget(parent));
+    }
+    if (auto m = std::dynamic_pointer_cast<forms::Toolbar>(control)) {
+        return std::make_unique<ToolbarView>(session, m, new PaintedWidget(parent));
+    }
+    if (auto m = std::dynamic_pointer_cast<forms::TabStrip>(control)) {
+        return std::make_unique<TabStripView>(session, m, new PaintedWidget(parent));
+    }
+    if (auto m = std::dynamic_pointer_cast<forms::DTPicker>(control)) {
+        return std::make_unique<DatePickerView>(session, m, new PaintedWidget(parent));
+    }
+    if (auto m = std::dynamic_pointer_cast<forms::UpDown>(control)) {
+        return std::make_unique<UpDownView>(session, m, new PaintedWidget(parent));
+    }
+    if (auto m = std::dynamic_pointer_cast<forms::SurveyGrid>(control)) {
+        return std::make_unique<SurveyGridView>(session, m, new PaintedWidget(parent));
+    }
+    if (dynamic_cast<forms::ControlHost*>(control.get())) {
+        return nullptr;  // user controls: a surface for their parts
+    }
+    return std::make_unique<PlaceholderView>(session, control, new PaintedWidget(parent));
+}
+
+}  // namespace gui

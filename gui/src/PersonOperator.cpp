@@ -1,0 +1,160 @@
+#include "PersonOperator.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <memory>
+#include <vector>
+
+#include <forms/Application.h>
+
+#include "Convert.h"
+#include "Session.h"
+
+namespace gui {
+namespace {
+
+struct BoxButton {
+    const char* text;
+    std::int32_t answer;
+};
+
+// The buttons of each button set, in order.
+std::vector<BoxButton> buttonsOf(std::int32_t set) {
+    switch (set) {
+        case forms::okCancel:
+            return {{"OK", forms::answerOK}, {"Cancel", forms::answerCancel}};
+        case forms::abortRetryIgnore:
+            return {{"&Abort", forms::answerAbort},
+                    {"&Retry", forms::answerRetry},
+                    {"&Ignore", forms::answerIgnore}};
+        case forms::yesNoCancel:
+            return {{"&Yes", forms::answerYes},
+                    {"&No", forms::answerNo},
+                    {"Cancel", forms::answerCancel}};
+        case forms::yesNo:
+            return {{"&Yes", forms::answerYes}, {"&No", forms::answerNo}};
+        case forms::retryCancel:
+            return {{"&Retry", forms::answerRetry}, {"Cancel", forms::answerCancel}};
+        default:
+            return {{"OK", forms::answerOK}};
+    }
+}
+
+QMessageBox::Icon iconOf(std::int32_t icon) {
+    switch (icon) {
+        case forms::iconCritical:
+            return QMessageBox::Critical;
+        case forms::iconQuestion:
+            return QMessageBox::Question;
+        case forms::iconExclamation:
+            return QMessageBox::Warning;
+        case forms::iconInformation:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+void addEntries(QMenu& menu, const std::vector<forms::PopupEntry>& entries, std::int32_t& chosen) {
+    for (const forms::PopupEntry& entry : entries) {
+        if (entry.separator) {
+            menu.addSeparator();
+            continue;
+        }
+        QString caption = qs(entry.caption);
+        if (!entry.submenu.empty()) {
+            QMenu* sub = menu.addMenu(caption);
+            sub->setEnabled(entry.enabled);
+            addEntries(*sub, entry.submenu, chosen);
+            continue;
+        }
+        QAction* action = menu.addAction(caption);
+        action->setEnabled(entry.enabled);
+        action->setCheckable(entry.checked);
+        action->setChecked(entry.checked);
+        if (entry.isDefault) {
+            QFont bold = action->font();
+            bold.setBold(true);
+            action->setFont(bold);
+        }
+        const std::int32_t command = entry.command;
+        QObject::connect(action, &QAction::triggered, [&chosen, command] { chosen = command; });
+    }
+}
+
+}  // namespace
+
+std::int32_t PersonOperator::messageBox(const forms::MessageBoxRequest& request) {
+    auto box = std::make_unique<QMessageBox>(QApplication::activeWindow());
+    box->setWindowTitle(qs(request.title));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(qs(request.prompt));
+    box->setIcon(iconOf(request.icon()));
+    box->setWindowModality(Qt::ApplicationModal);
+    std::map<QAbstractButton*, std::int32_t> answers;
+    QPushButton* cancel = nullptr;
+    QPushButton* defaultButton = nullptr;
+    const std::int32_t defaultAnswer = request.defaultAnswer();
+    for (const BoxButton& button : buttonsOf(request.buttonSet())) {
+        // Action roles only: Qt must not guess an Escape button; the box's set decides.
+        QPushButton* added =
+            box->addButton(QString::fromUtf8(button.text), QMessageBox::ActionRole);
+        answers[added] = button.answer;
+        if (button.answer == forms::answerCancel) {
+            cancel = added;
+        }
+        if (button.answer == defaultAnswer) {
+            defaultButton = added;
+        }
+    }
+    if (cancel) {
+        box->setEscapeButton(cancel);
+    } else if (answers.size() == 1) {
+        box->setEscapeButton(answers.begin()->first);  // an OK-only box closes with Escape
+    }
+    if (defaultButton) {
+        box->setDefaultButton(defaultButton);
+    }
+    std::int32_t answer = 0;
+    QObject::connect(box.get(), &QMessageBox::buttonClicked, [&](QAbstractButton* clicked) {
+        answer = answers.count(clicked) ? answers[clicked] : 0;
+    });
+    // The close box and Escape end the box through its Escape button without a click.
+    QObject::connect(box.get(), &QDialog::finished, [&](int) {
+        QAbstractButton* pressed =
+            box->clickedButton() ? box->clickedButton() : box->escapeButton();
+        if (answer == 0 && answers.count(pressed) != 0) {
+            answer = answers[pressed];
+        }
+    });
+    box->open();
+    session_.shoot(*box, "msgbox");
+    forms::Application::instance().runUntil([&] { return answer != 0; },
+                                            "an answer to a message box");
+    box->hide();
+    return answer;
+}
+
+forms::PopupMenuAnswer PersonOperator::popupMenu(const forms::PopupMenuRequest& request) {
+    QMenu menu;
+    std::int32_t chosen = 0;
+    bool closed = false;
+    addEntries(menu, request.entries, chosen);
+    QObject::connect(&menu, &QMenu::aboutToHide, [&] { closed = true; });
+    const QPoint at = request.screenX && request.screenY
+                          ? QPoint(*request.screenX, *request.screenY)
+                          : QCursor::pos();
+    menu.popup(at);
+    session_.shoot(menu, "menu-" + request.owner);
+    const auto ownerGone = [&] { return request.stillOpen && !request.stillOpen(); };
+    forms::Application::instance().runUntil([&] { return chosen != 0 || closed || ownerGone(); },
+                                            "a choice in a pop-up menu");
+    menu.hide();
+    return forms::PopupMenuAnswer{ownerGone() ? 0 : chosen, 0};
+}
+
+}  // namespace gui

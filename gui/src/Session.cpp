@@ -1,0 +1,246 @@
+#include "Session.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDir>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+
+#include <automation/error.h>
+#include <forms/Application.h>
+#include <forms/Form.h>
+#include <forms/OperatorError.h>
+#include <forms/Screen.h>
+#include <platform/clock.h>
+#include <platform/trace.h>
+
+#include "Convert.h"
+#include "FormWindow.h"
+#include "PersonOperator.h"
+
+namespace gui {
+
+// Qt's events as the forms loop serves them.
+class QtEvents final : public forms::NativeEvents {
+  public:
+    explicit QtEvents(Session& session)
+        : session_(session),
+          dispatcher_(QAbstractEventDispatcher::instance(QThread::currentThread())) {}
+
+    bool processReady() override {
+        // A window shown or hidden from code appears at once, even when no pump finds work
+        // before it goes again (a scripted action on a modal window).
+        session_.synchronizeWindowsIfShownChanged();
+        QCoreApplication::sendPostedEvents();
+        dispatcher_->processEvents(QEventLoop::AllEvents);
+        session_.rethrowPending();
+        // Work is what reached a model (a person's input), not Qt's own painting and timers:
+        // otherwise a busy Qt would keep virtual time from moving.
+        return session_.takeActed();
+    }
+
+    bool waitFor(std::uint32_t timeoutMs) override {
+        // Model writes made outside any pump (a modal Show from plain code) show before the
+        // loop goes idle.
+        session_.synchronize();
+        QTimer bound;
+        bound.setSingleShot(true);
+        bool timedOut = false;
+        if (timeoutMs != platform::kInfinite) {
+            QObject::connect(&bound, &QTimer::timeout, [&] { timedOut = true; });
+            bound.start(static_cast<int>(std::min<std::uint32_t>(timeoutMs, 1u << 30)));
+        }
+        dispatcher_->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        session_.rethrowPending();
+        return !timedOut;
+    }
+
+    void wake() override {
+        std::lock_guard lock(mutex_);
+        if (dispatcher_) {
+            dispatcher_->wakeUp();
+        }
+    }
+
+    void afterWork() override { session_.synchronize(); }
+
+    void detach() {
+        std::lock_guard lock(mutex_);
+        dispatcher_ = nullptr;
+    }
+
+  private:
+    Session& session_;
+    std::mutex mutex_;  // wake() comes from any thread
+    QAbstractEventDispatcher* dispatcher_;
+};
+
+namespace {
+
+Session* theSession = nullptr;
+
+// Text measured as it is drawn, so sizes the system computes match the windows.
+class QtFontMetric final : public forms::FontMetric {
+  public:
+    int textWidthPixels(const forms::Font& font, std::string_view text) const override {
+        const QFontMetrics metrics(qfont(font));
+        return metrics.horizontalAdvance(
+            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    }
+    int lineHeightPixels(const forms::Font& font) const override {
+        return QFontMetrics(qfont(font)).height();
+    }
+};
+
+int qtArgc = 1;
+char qtProgram[] = "ovant";
+char* qtArgv[] = {qtProgram, nullptr};
+
+}  // namespace
+
+Session::Session() {
+    if (!QApplication::instance()) {
+        const bool platformNamed = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+        if (!platformNamed && qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+            automation::raise(5, "OvantGui.Session",
+                              "no window system: set DISPLAY (or run under xvfb-run), or "
+                              "QT_QPA_PLATFORM=offscreen for pictures only");
+        }
+        ownedApp_ = std::make_unique<QApplication>(qtArgc, qtArgv);
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    forms::setFontMetric(std::make_shared<QtFontMetric>());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        forms::Screen::setSizePixels(screen->geometry().width(), screen->geometry().height());
+    }
+    person_ = std::make_shared<PersonOperator>(*this);
+    events_ = std::make_shared<QtEvents>(*this);
+    forms::Application::instance().setNativeEvents(events_);
+    theSession = this;
+    synchronize();
+}
+
+Session::~Session() {
+    forms::Application::instance().setNativeEvents(nullptr);
+    events_->detach();
+    if (theSession == this) {
+        theSession = nullptr;
+    }
+    windows_.clear();
+    forms::setFontMetric(std::make_shared<forms::TableFontMetric>());
+}
+
+Session* Session::current() {
+    return theSession;
+}
+
+std::shared_ptr<forms::Operator> Session::person() {
+    return person_;
+}
+
+void Session::setShotsFolder(const std::string& folder) {
+    shotsFolder_ = folder;
+    if (!folder.empty()) {
+        QDir().mkpath(qs(folder));
+    }
+}
+
+FormWindow* Session::windowOf(const forms::Form& form) const {
+    for (const auto& [weak, window] : windows_) {
+        if (weak.lock().get() == &form) {
+            return window.get();
+        }
+    }
+    return nullptr;
+}
+
+void Session::synchronize() {
+    if (synchronizing_) {
+        return;
+    }
+    synchronizing_ = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{synchronizing_};
+    const auto loaded = forms::Forms();
+    // Windows of forms that were unloaded or destroyed go.
+    std::erase_if(windows_, [&](const auto& entry) {
+        const auto form = entry.first.lock();
+        return !form || std::find(loaded.begin(), loaded.end(), form) == loaded.end();
+    });
+    for (const auto& form : loaded) {
+        if (!windowOf(*form)) {
+            windows_.emplace_back(form, std::make_unique<FormWindow>(*this, form));
+        }
+    }
+    for (const auto& entry : windows_) {
+        reported([&] { entry.second->synchronize(); });
+    }
+}
+
+void Session::synchronizeWindowsIfShownChanged() {
+    std::vector<std::pair<const forms::Form*, bool>> shown;
+    for (const auto& form : forms::Forms()) {
+        shown.emplace_back(form.get(), form->Visible());
+    }
+    if (shown != lastShown_) {
+        lastShown_ = std::move(shown);
+        synchronize();
+    }
+}
+
+void Session::guarded(const std::function<void()>& action) {
+    acted_ = true;
+    reported(action);
+}
+
+void Session::reported(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const automation::Error& error) {
+        ++reportedErrors_;
+        const std::string text =
+            "run-time error " + std::to_string(error.number()) + ": " + error.description();
+        platform::traceLine("gui: " + text);
+        std::cerr << "ovant: " << text << "\n";
+    } catch (...) {
+        if (!pending_) {
+            pending_ = std::current_exception();
+        }
+    }
+}
+
+void Session::rethrowPending() {
+    if (pending_) {
+        std::rethrow_exception(std::exchange(pending_, nullptr));
+    }
+}
+
+void Session::shoot(QWidget& widget, const std::string& name) {
+    if (shotsFolder_.empty()) {
+        return;
+    }
+    char number[16];
+    std::snprintf(number, sizeof number, "%03d-", ++shotNumber_);
+    QString safe = qs(name);
+    for (QChar& c : safe) {
+        if (!c.isLetterOrNumber() && c != '-' && c != '_') {
+            c = '_';
+        }
+    }
+    widget.grab().save(QDir(qs(shotsFolder_)).filePath(number + safe + ".png"));
+}
+
+}  // namespace gui
+
+AUTOMATION_REGISTER_CLASS("OvantGui.Session", gui::Session);

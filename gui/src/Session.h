@@ -1,0 +1,81 @@
+// The renderer's session: a QApplication driven by the forms loop (never by its own exec),
+// one window per loaded form, the person operator and the Qt font metric. Created by
+// identifier ("OvantGui.Session"); while it lives, the forms loop serves Qt's events and views
+// catch up with the models after every pump that did work.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <forms/Renderer.h>
+
+class QApplication;
+class QWidget;
+
+namespace forms {
+class Form;
+}
+
+namespace gui {
+
+class FormWindow;
+class PersonOperator;
+class QtEvents;
+
+class Session final : public forms::Renderer {
+  public:
+    // Raises 5 with a clear text when no window system can be reached.
+    Session();
+    ~Session() override;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    std::shared_ptr<forms::Operator> person() override;
+    void setShotsFolder(const std::string& folder) override;
+
+    // The session of the process, when one lives.
+    static Session* current();
+
+    // Brings every window in line with its form: windows for newly loaded forms, none for
+    // unloaded ones, each view compared with its model.
+    void synchronize();
+    // The same when a form was loaded, unloaded, shown or hidden since the last look.
+    void synchronizeWindowsIfShownChanged();
+    // The window of a form (nullptr: none yet).
+    FormWindow* windowOf(const forms::Form& form) const;
+
+    // Runs what a person's input asks of the models. A run-time error raised there is
+    // reported (traced and counted), never thrown through Qt; anything else is kept and
+    // rethrown to the code running the forms loop once Qt has returned.
+    void guarded(const std::function<void()>& action);
+    int reportedErrors() const { return reportedErrors_; }
+    void rethrowPending();
+    // Whether anything reached a model since the last call.
+    bool takeActed() { return std::exchange(acted_, false); }
+
+    // Saves a picture of widget as "<nn>-<name>.png" in the shots folder, when one is set.
+    void shoot(QWidget& widget, const std::string& name);
+
+  private:
+    // Runs action with its errors reported as guarded() does, without counting it as input.
+    void reported(const std::function<void()>& action);
+
+    std::unique_ptr<QApplication> ownedApp_;
+    std::shared_ptr<QtEvents> events_;
+    std::shared_ptr<PersonOperator> person_;
+    std::vector<std::pair<std::weak_ptr<forms::Form>, std::unique_ptr<FormWindow>>> windows_;
+    std::exception_ptr pending_;
+    int reportedErrors_ = 0;
+    std::string shotsFolder_;
+    int shotNumber_ = 0;
+    bool synchronizing_ = false;
+    bool acted_ = false;
+    std::vector<std::pair<const forms::Form*, bool>> lastShown_;
+};
+
+}  // namespace gui

@@ -1,0 +1,531 @@
+#include "Views.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <forms/CheckBox.h>
+#include <forms/ComboBox.h>
+#include <forms/CommandButton.h>
+#include <forms/Frame.h>
+#include <forms/Image.h>
+#include <forms/InputEvents.h>
+#include <forms/Label.h>
+#include <forms/ListBox.h>
+#include <forms/OptionButton.h>
+#include <forms/PictureBox.h>
+#include <forms/TextBox.h>
+#include <forms/UserControl.h>
+
+#include "Convert.h"
+#include "Session.h"
+
+namespace gui {
+
+// --- the base view ------------------------------------------------------------------------
+
+View::View(Session& session, const std::shared_ptr<forms::VisualControl>& control, QWidget* widget)
+    : session_(session), model_(control), widget_(widget) {
+    widget->setFocusPolicy(control->canTakeFocus() ? Qt::ClickFocus : Qt::NoFocus);
+    widget->installEventFilter(this);
+    widget->setAutoFillBackground(false);
+}
+
+View::~View() {
+    delete widget_.data();
+}
+
+forms::VisualControl* View::control() const {
+    return dynamic_cast<forms::VisualControl*>(model_.lock().get());
+}
+
+void View::act(const std::function<void()>& action) {
+    session_.guarded(action);
+}
+
+void View::synchronize() {
+    const forms::VisualControl* c = control();
+    if (!c || !widget_) {
+        return;
+    }
+    const QRect rect = pixelRect(*c);
+    if (widget_->geometry() != rect) {
+        widget_->setGeometry(rect);
+    }
+    if (widget_->isVisibleTo(widget_->parentWidget()) != c->Visible()) {
+        widget_->setVisible(c->Visible());
+    }
+    if (widget_->isEnabled() != c->Enabled()) {
+        widget_->setEnabled(c->Enabled());
+    }
+    const QFont font = qfont(c->Font());
+    if (widget_->font() != font) {
+        widget_->setFont(font);
+    }
+    QPalette palette = widget_->palette();
+    const QColor back = qcolor(c->BackColor());
+    const QColor fore = qcolor(c->ForeColor());
+    if (palette.color(QPalette::Window) != back || palette.color(QPalette::WindowText) != fore) {
+        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+            palette.setColor(role, back);
+        }
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            palette.setColor(role, fore);
+        }
+        widget_->setPalette(palette);
+    }
+    const QString tip = qs(c->ToolTipText());
+    if (widget_->toolTip() != tip) {
+        widget_->setToolTip(tip);
+    }
+}
+
+bool View::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != widget_.data() || !control()) {
+        return false;
+    }
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            return input(*event);
+        default:
+            return false;
+    }
+}
+
+bool View::input(QEvent& event) {
+    return forwardMouse(event) || forwardKey(event);
+}
+
+bool View::forwardMouse(QEvent& event) {
+    forms::VisualControl* c = control();
+    auto* mouse = dynamic_cast<forms::MouseInput*>(c);
+    switch (event.type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const auto& e = static_cast<QMouseEvent&>(event);
+            if (mouse && c->Enabled()) {
+                act([&] {
+                    mouse->pressMouse(buttonOf(e.button()), shiftOf(e.modifiers()),
+                                      twips(e.position().x()), twips(e.position().y()));
+                });
+            }
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            const auto& e = static_cast<QMouseEvent&>(event);
+            if (mouse && c->Enabled()) {
+                act([&] {
+                    mouse->releaseMouse(buttonOf(e.button()), shiftOf(e.modifiers()),
+                                        twips(e.position().x()), twips(e.position().y()));
+                });
+            }
+            return true;
+        }
+        case QEvent::Wheel: {
+            const auto& e = static_cast<QWheelEvent&>(event);
+            if (mouse && c->Enabled()) {
+                act([&] { mouse->turnWheel(e.angleDelta().y()); });
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool View::forwardKey(QEvent& event) {
+    if (event.type() == QEvent::ShortcutOverride) {
+        event.accept();  // every key goes to the control, none to Qt's shortcuts
+        return true;
+    }
+    if (event.type() == QEvent::KeyRelease) {
+        return true;
+    }
+    if (event.type() != QEvent::KeyPress) {
+        return false;
+    }
+    auto* keyboard = dynamic_cast<forms::KeyboardInput*>(control());
+    if (!keyboard || !control()->Enabled()) {
+        return true;
+    }
+    const auto& e = static_cast<QKeyEvent&>(event);
+    const QString text = e.text();
+    const bool character = !text.isEmpty() && text.at(0).isPrint() &&
+                           !(e.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    act([&] {
+        if (character) {
+            keyboard->typeText(text.toStdString());
+        } else if (const std::int16_t code = keyCodeOf(e); code != 0) {
+            keyboard->pressKey(code, shiftOf(e.modifiers()));
+        }
+    });
+    return true;
+}
+
+void PaintedWidget::paintEvent(QPaintEvent*) {
+    if (paint) {
+        QPainter painter(this);
+        paint(painter);
+    }
+}
+
+namespace {
+
+template <typename Model, typename Widget>
+class NativeView : public View {
+  public:
+    NativeView(Session& session, const std::shared_ptr<Model>& model, Widget* widget)
+        : View(session, model, widget) {}
+
+  protected:
+    Model* model() const { return dynamic_cast<Model*>(control()); }
+    Widget* native() const { return static_cast<Widget*>(widget_.data()); }
+};
+
+class LabelView final : public NativeView<forms::Label, QLabel> {
+  public:
+    using NativeView::NativeView;
+    void synchronize() override {
+        View::synchronize();
+        const auto* m = model();
+        if (!m) {
+            return;
+        }
+        native()->setTextFormat(Qt::PlainText);
+        if (native()->text() != qs(m->Caption())) {
+            native()->setText(qs(m->Caption()));
+        }
+        const Qt::Alignment align = m->Alignment() == forms::alignRight    ? Qt::AlignRight
+                                    : m->Alignment() == forms::alignCenter ? Qt::AlignHCenter
+                                                                           : Qt::AlignLeft;
+        native()->setAlignment(align | Qt::AlignTop);
+        native()->setWordWrap(m->WordWrap() || m->Height() > 2 * m->FontSize() * 20 * 1.5);
+        native()->setAutoFillBackground(m->BackStyle() == 1);
+        native()->setFrameStyle(m->BorderStyle() == 1 ? (QFrame::Panel | QFrame::Sunken)
+                                                      : QFrame::NoFrame);
+    }
+};
+
+class TextBoxView final : public View {
+  public:
+    TextBoxView(Session& session, const std::shared_ptr<forms::TextBox>& model, QWidget* widget)
+        : View(session, model, widget) {}
+    void synchronize() override {
+        View::synchronize();
+        const auto* m = dynamic_cast<forms::TextBox*>(control());
+        if (!m) {
+            return;
+        }
+        const QString text = qs(m->Text());
+        if (auto* line = qobject_cast<QLineEdit*>(widget_.data())) {
+            if (line->text() != text) {
+                line->setText(text);
+            }
+            line->setEchoMode(m->PasswordChar().empty() ? QLineEdit::Normal : QLineEdit::Password);
+            line->setAlignment(m->Alignment() == forms::alignRight    ? Qt::AlignRight
+                               : m->Alignment() == forms::alignCenter ? Qt::AlignHCenter
+                                                                      : Qt::AlignLeft);
+            if (line->selectionStart() != m->SelStart() ||
+                line->selectedText().size() != m->SelLength()) {
+                if (m->SelLength() > 0) {
+                    line->setSelection(m->SelStart(), m->SelLength());
+                } else {
+                    line->deselect();
+                    line->setCursorPosition(m->SelStart());
+                }
+            }
+        } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget_.data())) {
+            if (edit->toPlainText() != text) {
+                edit->setPlainText(text);
+            }
+            QTextCursor cursor = edit->textCursor();
+            cursor.setPosition(m->SelStart());
+            cursor.setPosition(m->SelStart() + m->SelLength(), QTextCursor::KeepAnchor);
+            edit->setTextCursor(cursor);
+        }
+    }
+};
+
+class ButtonView final : public NativeView<forms::CommandButton, QPushButton> {
+  public:
+    using NativeView::NativeView;
+    void synchronize() override {
+        View::synchronize();
+        const auto* m = model();
+        if (!m) {
+            return;
+        }
+        if (native()->text() != qs(m->Caption())) {
+            native()->setText(qs(m->Caption()));
+        }
+        native()->setDefault(m->Default());
+    }
+};
+
+class CheckBoxView final : public NativeView<forms::CheckBox, QCheckBox> {
+  public:
+    using NativeView::NativeView;
+    void synchronize() override {
+        View::synchronize();
+        const auto* m = model();
+        if (!m) {
+            return;
+        }
+        if (native()->text() != qs(m->Caption())) {
+            native()->setText(qs(m->Caption()));
+        }
+        native()->setTristate(true);
+        const Qt::CheckState state = m->Value() == forms::checkChecked  ? Qt::Checked
+                                     : m->Value() == forms::checkGrayed ? Qt::PartiallyChecked
+                                                                        : Qt::Unchecked;
+        if (native()->checkState() != state) {
+            native()->setCheckState(state);
+        }
+    }
+};
+
+class OptionView final : public NativeView<forms::OptionButton, QRadioButton> {
+  public:
+    OptionView(Session& session, const std::shared_ptr<forms::OptionButton>& model,
+               QRadioButton* widget)
+        : NativeView(session, model, widget) {
+        widget->setAutoExclusive(false);  // the model clears the siblings
+    }
+    void synchronize() override {
+        View::synchronize();
+        const auto* m = model();
+        if (!m) {
+            return;
+        }
+        if (native()->text() != qs(m->Caption())) {
+            native()->setText(qs(m->Caption()));
+        }
+        if (native()->isChecked() != m->Value()) {
+            native()->setChecked(m->Value());
+        }
+    }
+};
+
+// Items of a list or combo as the widget shows them.
+QStringList itemsOf(const forms::ListControl& list) {
+    QStringList items;
+    for (std::int32_t i = 0; i < list.ListCount(); ++i) {
+        items << qs(list.List(i));
+    }
+    return items;
+}
+
+class ComboView final : public NativeView<forms::ComboBox, QComboBox> {
+  public:
+    ComboView(Session& session, const std::shared_ptr<forms::ComboBox>& model, QComboBox* widget)
+        : NativeView(session, model, widget) {
+        widget->setEditable(model->Style() != forms::comboDropdownList);
+        widget->setInsertPolicy(QComboBox::NoInsert);
+        // The drop-down list is Qt's; the choice goes to the model.
+        QObject::connect(widget, &QComboBox::activated, this, [this](int index) {
+            if (auto* m = this->model()) {
+                act([&] { m->chooseItem(index); });
+            }
+        });
+        if (widget->lineEdit()) {
+            widget->lineEdit()->installEventFilter(this);
+        }
+    }
+    void synchronize() override {
+        View::synchronize();
+        const auto* m = model();
+        if (!m) {
+            return;
+        }
+        QStringList shown;
+        for (int i = 0; i < native()->count(); ++i) {
+            shown << native()->itemText(i);
+        }
+        const QStringList items = itemsOf(*m);
+        if (shown != items) {
+            native()->clear();
+            native()->addItems(items);
+        }
+        if (native()->currentIndex() != m->ListIndex()) {
+            native()->setCurrentIndex(m->ListIndex());
+        }
+        if (native()->isEditable() && native()->currentText() != qs(m->Text())) {
+            native()->setEditText(qs(m->Text()));
+        }
+    }
+
+  protected:
+    bool input(QEvent& event) override {
+        // The mouse opens Qt's drop-down; keys go to the model.
+        return forwardKey(event);
+    }
+};
+
+class ListBoxView final : public NativeView<forms::ListBox, QListWidget> {
+  public:
+    using NativeView::NativeView;
+    void synchronize() override {
+        View::synchronize();
+        const auto* m = model();
+        if (!m) {
+            return;
+        }
+        const QStringList items = itemsOf(*m);
+        bool same = native()->count() == items.size();
+        for (int i = 0; same && i < items.size(); ++i) {
+            same = native()->item(i)->text() == items[i];
+        }
+        if (!same) {
+            native()->clear();
+            native()->addItems(items);
+        }
+        for (int i = 0; i < native()->count(); ++i) {
+            QListWidgetItem* item = native()->item(i);
+            if (m->Style() == forms::listCheckbox) {
+                const auto state = m->Selected(i) ? Qt::Checked : Qt::Unchecked;
+                if (item->checkState() != state || !(item->flags() & Qt::ItemIsUserCheckable)) {
+                    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                    item->setCheckState(state);
+                }
+            }
+            const bool selected = m->MultiSelect() != 0 ? m->Selected(i) : i == m->ListIndex();
+            if (item->isSelected() != selected) {
+                item->setSelected(selected);
+            }
+        }
+        if (m->ListIndex() >= 0 && native()->currentRow() != m->ListIndex()) {
+            native()->setCurrentRow(m->ListIndex(), QItemSelectionModel::NoUpdate);
+        }
+    }
+
+  protected:
+    bool input(QEvent& event) override {
+        if (event.type() == QEvent::MouseButtonPress) {
+            const auto& e = static_cast<QMouseEvent&>(event);
+            const QModelIndex index =
+                native()->indexAt(native()->viewport()->mapFrom(native(), e.position().toPoint()));
+            auto* m = model();
+            if (m && m->Enabled() && index.isValid()) {
+                act([&] { m->chooseItem(index.row()); });
+            }
+            return true;
+        }
+        if (event.type() == QEvent::MouseButtonRelease ||
+            event.type() == QEvent::MouseButtonDblClick) {
+            return true;
+        }
+        if (event.type() == QEvent::Wheel) {
+            return false;  // the list scrolls as Qt draws it
+        }
+        return forwardKey(event);
+    }
+};
+
+class FrameView final : public NativeView<forms::Frame, QGroupBox> {
+  public:
+    using NativeView::NativeView;
+    void synchronize() override {
+        View::synchronize();
+        const auto* m = model();
+        if (!m) {
+            return;
+        }
+        if (native()->title() != qs(m->Caption())) {
+            native()->setTitle(qs(m->Caption()));
+        }
+        native()->setFlat(m->BorderStyle() == 0);
+    }
+};
+
+// Picture boxes, images and user controls: a plain surface, with a picture when it has one.
+class SurfaceView final : public View {
+  public:
+    SurfaceView(Session& session, const std::shared_ptr<forms::VisualControl>& model,
+                QWidget* widget)
+        : View(session, model, widget) {}
+    void synchronize() override {
+        View::synchronize();
+        auto* label = qobject_cast<QLabel*>(widget_.data());
+        const auto* c = control();
+        if (!label || !c) {
+            return;
+        }
+        forms::PicturePtr picture;
+        if (const auto* box = dynamic_cast<const forms::PictureBox*>(c)) {
+            picture = box->Picture();
+            label->setAutoFillBackground(true);
+            label->setFrameStyle(box->BorderStyle() == 1 ? (QFrame::Panel | QFrame::Sunken)
+                                                         : QFrame::NoFrame);
+        } else if (const auto* image = dynamic_cast<const forms::Image*>(c)) {
+            picture = image->Picture();
+            label->setScaledContents(image->Stretch());
+        }
+        const QString source = picture ? qs(picture->source()) : QString();
+        if (label->property("source").toString() != source) {
+            label->setProperty("source", source);
+            label->setPixmap(source.isEmpty() ? QPixmap() : QPixmap(source));
+        }
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<View> makeView(Session& session,
+                               const std::shared_ptr<forms::VisualControl>& control,
+                               QWidget* parent) {
+    if (auto m = std::dynamic_pointer_cast<forms::Label>(control)) {
+        return std::make_unique<LabelView>(session, m, new QLabel(parent));
+    }
+    if (auto m = std::dynamic_pointer_cast<forms::TextBox>(control)) {
+        QWidget* widget = m->MultiLine() ? static_cast<QWidget*>(new QPlainTextEdit(parent))
+                                         : static_cast<QWidget*>(new QLineEdit(parent));
+        return std::make_unique<TextBoxView>(session, m, widget);
+    }
+    if (auto m = std::dynamic_pointer_cast<forms::CommandButton>(control)) {
+        return std::make_unique<ButtonView>(session, m, new QPushButton(parent));
+    }
+    if (auto m = std::dynamic_pointer_cast<forms::CheckBox>(control)) {
+        return std::make_unique<CheckBoxView>(session, m, new QCheckBox(parent));
+    }
+    if (auto m = std::dynamic_pointer_cast<forms::OptionButton>(control)) {
+        return std::make_unique<OptionView>(session, m, new QRadioButton(parent));
+    }
+    if (auto m = std::dynamic_pointer_cast<forms::ComboBox>(control)) {
+        return std::make_unique<ComboView>(session, m, new QComboBox(parent));
+    }
+    if (auto m = std::dynamic_pointer_cast<forms::ListBox>(control)) {
+        return std::make_unique<ListBoxView>(session, m, new QListWidget(parent));
+    }
+    if (auto m = std::dynamic_pointer_cast<forms::Frame>(control)) {
+        return std::make_unique<FrameView>(session, m, new QGroupBox(parent));
+    }
+    if (std::dynamic_pointer_cast<forms::PictureBox>(control) ||
+        std::dynamic_pointer_cast<forms::Image>(control)) {
+        return std::make_unique<SurfaceView>(session, control, new QLabel(parent));
+    }
+    if (auto painted = makePaintedView(session, control, parent)) {
+        return painted;
+    }
+    // User controls and kinds without a view of their own: a surface their parts sit on.
+    auto* surface = new QWidget(parent);
+    surface->setAutoFillBackground(std::dynamic_pointer_cast<forms::UserControl>(control) !=
+                                   nullptr);
+    return std::make_unique<SurfaceView>(session, control, surface);
+}
+
+}  // namespace gui

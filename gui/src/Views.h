@@ -1,0 +1,70 @@
+// Views of controls: a Qt widget that draws a control's model and passes a person's input to
+// the model's operator calls. A view never changes what it shows by itself: after each pump
+// that did work, synchronize() compares the model with the widget and updates it.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include <forms/Control.h>
+
+class QEvent;
+class QPainter;
+
+namespace gui {
+
+class Session;
+
+class View : public QObject {
+  public:
+    View(Session& session, const std::shared_ptr<forms::VisualControl>& control, QWidget* widget);
+    ~View() override;
+
+    QWidget* widget() const { return widget_; }
+    // Where controls placed in this one go (frames, picture boxes, user controls).
+    virtual QWidget* inner() const { return widget_; }
+    // The model; nullptr once it is gone.
+    forms::VisualControl* control() const;
+    virtual void synchronize();
+
+  protected:
+    // A person's input on the widget; true when the view took it (the widget never sees it).
+    virtual bool input(QEvent& event);
+    // The default handling: focus, mouse halves, wheel and keys to the model.
+    bool forwardMouse(QEvent& event);
+    bool forwardKey(QEvent& event);
+    // Runs an operator call on the model, reported never thrown; views catch up after.
+    void act(const std::function<void()>& action);
+
+    Session& session_;
+    std::weak_ptr<forms::Control> model_;
+    QPointer<QWidget> widget_;
+
+  private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// A widget drawn by a function (the painted views).
+class PaintedWidget : public QWidget {
+  public:
+    explicit PaintedWidget(QWidget* parent) : QWidget(parent) {}
+    std::function<void(QPainter&)> paint;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// The view of any visual control (a generic painted box for kinds without their own).
+std::unique_ptr<View> makeView(Session& session,
+                               const std::shared_ptr<forms::VisualControl>& control,
+                               QWidget* parent);
+// The painted views (PaintedViews.cpp); nullptr when the kind is not painted.
+std::unique_ptr<View> makePaintedView(Session& session,
+                                      const std::shared_ptr<forms::VisualControl>& control,
+                                      QWidget* parent);
+
+}  // namespace gui

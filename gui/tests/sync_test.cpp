@@ -1,0 +1,110 @@
+// A model write shows in the widget after the next pump.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <forms/CheckBox.h>
+#include <forms/CommandButton.h>
+#include <forms/ListBox.h>
+#include <forms/TextBox.h>
+
+#include "Convert.h"
+#include "gui_fixture.h"
+
+namespace gui {
+namespace {
+
+using testing::GuiTest;
+using namespace forms;
+
+class SyncForm : public Form {
+  public:
+    SyncForm() : Form("SyncForm") {
+        cmd = add<CommandButton>("cmd");
+        cmd->Move(150, 150, 1500, 450);
+        other = add<CommandButton>("other");
+        other->Move(300, 300, 1500, 450);
+        txt = add<TextBox>("txt");
+        txt->Move(150, 1000, 1500, 300);
+        lst = add<ListBox>("lst");
+        lst->Move(150, 1500, 1500, 1000);
+        lst->AddItem("a");
+        lst->AddItem("b");
+        chk = add<CheckBox>("chk");
+        chk->Move(150, 2600, 1500, 300);
+    }
+    std::shared_ptr<CommandButton> cmd, other;
+    std::shared_ptr<TextBox> txt;
+    std::shared_ptr<ListBox> lst;
+    std::shared_ptr<CheckBox> chk;
+};
+
+class SyncTest : public GuiTest {};
+
+TEST_F(SyncTest, ModelWritesShowInTheWidgets) {
+    auto form = std::make_shared<SyncForm>();
+    form->Show();
+    auto& button = *static_cast<QPushButton*>(widgetOf(*form, *form->cmd));
+    auto& text = *static_cast<QLineEdit*>(widgetOf(*form, *form->txt));
+    auto& list = *static_cast<QListWidget*>(widgetOf(*form, *form->lst));
+    auto& check = *static_cast<QCheckBox*>(widgetOf(*form, *form->chk));
+    QWidget& otherButton = *widgetOf(*form, *form->other);
+
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        std::function<bool()> shown;
+    };
+    const std::vector<Case> cases = {
+        {"caption", [&] { form->cmd->Caption("Start"); }, [&] { return button.text() == "Start"; }},
+        {"form caption", [&] { form->Caption("Scan"); },
+         [&] { return session->windowOf(*form)->windowTitle() == "Scan"; }},
+        {"hidden", [&] { form->cmd->Visible(false); },
+         [&] { return !button.isVisibleTo(button.parentWidget()); }},
+        {"shown", [&] { form->cmd->Visible(true); },
+         [&] { return button.isVisibleTo(button.parentWidget()); }},
+        {"disabled", [&] { form->cmd->Enabled(false); }, [&] { return !button.isEnabled(); }},
+        {"back colour", [&] { form->txt->BackColor(colorRed); },
+         [&] { return text.palette().color(QPalette::Base) == QColor(255, 0, 0); }},
+        {"fore colour", [&] { form->txt->ForeColor(colorBlue); },
+         [&] { return text.palette().color(QPalette::Text) == QColor(0, 0, 255); }},
+        {"bold font", [&] { form->txt->FontBold(true); }, [&] { return text.font().bold(); }},
+        {"text", [&] { form->txt->Text("12.5"); }, [&] { return text.text() == "12.5"; }},
+        {"selection",
+         [&] {
+             form->txt->SelStart(1);
+             form->txt->SelLength(2);
+         },
+         [&] { return text.selectionStart() == 1 && text.selectedText() == "2."; }},
+        {"list index", [&] { form->lst->ListIndex(1); },
+         [&] { return list.currentRow() == 1 && list.item(1)->isSelected(); }},
+        {"list item added", [&] { form->lst->AddItem("c"); }, [&] { return list.count() == 3; }},
+        {"grayed check box", [&] { form->chk->Value(checkGrayed); },
+         [&] { return check.checkState() == Qt::PartiallyChecked; }},
+        {"geometry", [&] { form->cmd->Move(450, 600, 3000, 600); },
+         [&] { return button.geometry() == QRect(30, 40, 200, 40); }},
+        {"z-order", [&] { form->cmd->ZOrder(0); },
+         [&] {
+             const auto siblings = button.parentWidget()->children();
+             return siblings.indexOf(&button) > siblings.indexOf(&otherButton);
+         }},
+        {"z-order back", [&] { form->cmd->ZOrder(1); },
+         [&] {
+             const auto siblings = button.parentWidget()->children();
+             return siblings.indexOf(&button) < siblings.indexOf(&otherButton);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.write();
+        pump();
+        EXPECT_TRUE(c.shown());
+    }
+    Unload(*form);
+    pump();
+    EXPECT_EQ(session->windowOf(*form), nullptr);
+}
+
+}  // namespace
+}  // namespace gui
