@@ -1,0 +1,11 @@
+# The test library's foundation: shared procedures, value sets, the plug-in pointer, the
+# dialog host, the timer form, list-view notices and the trace module.
+include(${CMAKE_CURRENT_LIST_DIR}/trace/HalvexTrace.cmake)
+halvex_add_trace_module(OvantHalvexTest OvantHalvexTest)
+target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include
+                                                  ${CMAKE_CURRENT_LIST_DIR}/trace/include)
+
+# The test binary carries its own copy of the trace module, so its cases drive that copy.
+list(APPEND TESTLIB_TEST_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/trace/mTrace.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/trace_test.cpp)
