@@ -16,4 +16,8 @@ target_sources(OvantHalvexTest PRIVATE
 # The test binary carries its own copy of the trace module, so its cases drive that copy.
 list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/trace/mTrace.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/forms_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/globals_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/misc_utils_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/stub_page.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/trace_test.cpp)
