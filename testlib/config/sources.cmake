@@ -3,3 +3,6 @@ target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/incl
 target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/CConfigCommon.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CConfigPersistence.cpp)
+
+list(APPEND TESTLIB_TEST_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/config_model_test.cpp)

@@ -113,6 +113,10 @@ const char* pageOf(std::int32_t testID) {
 
 }  // namespace
 
+std::string ConfigPageProgId(std::int32_t testID) {
+    return pageOf(testID);
+}
+
 CConfigCommon::CConfigCommon() {
     automation::ResumeNext next;
     const bool comma = LocaleUsesDecimalComma();
@@ -424,7 +428,8 @@ std::shared_ptr<host::IConfigData> CConfigCommon::Clone() {
                 MeasurementExposureRateUnit_ = (rate >= 2 && rate <= 4) ? rate : 1;
                 MeasurementExposure_ = dose == 2 ? 2 : 1;
             }
-            copy->CopyConfiguration(shared_from_this());
+            // A view of this object, also when no shared_ptr owns it.
+            copy->CopyConfiguration(std::shared_ptr<CConfigCommon>(std::shared_ptr<void>(), this));
         },
         [&](const automation::Error& error) {
             host::errorReporter().LogError(error, kSource);
@@ -576,7 +581,7 @@ std::shared_ptr<host::IDialog> CConfigCommon::CreateDialog() {
         auto wrapper = std::make_shared<FDialogWrapper>();
         forms::Load(*wrapper);
         wrapper->CreateSetupCtrl(pageOf(OwnerTestID_));
-        wrapper->Initialize(automation::Variant(shared_from_this()));
+        wrapper->Initialize(automation::Variant(automation::ObjectPtr(weak_from_this().lock())));
         result = wrapper;
     });
     return result;

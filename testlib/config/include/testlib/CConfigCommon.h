@@ -23,6 +23,9 @@ namespace testlib {
 
 using TextColumn = automation::Array<std::string>;
 
+// The configuration page of a test ID ("OvantHalvexTest.X...Config"); "" for none.
+std::string ConfigPageProgId(std::int32_t testID);
+
 class CConfigCommon : public host::IConfigData, public std::enable_shared_from_this<CConfigCommon> {
   public:
     // The eleven per-exposure columns, each a 0-based text array.
