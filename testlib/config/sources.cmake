@@ -6,3 +6,6 @@ target_sources(OvantHalvexTest PRIVATE
 
 list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/config_model_test.cpp)
+list(APPEND TESTLIB_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/config_persistence_test.cpp)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tests/config_persistence_test.cpp PROPERTIES
+    COMPILE_DEFINITIONS "TESTLIB_GOLDEN_DIR=\"${CMAKE_CURRENT_LIST_DIR}/tests/golden\"")

@@ -27,10 +27,10 @@ constexpr std::int32_t kElementNotCreated = static_cast<std::int32_t>(0x8004A3C3
 constexpr std::int32_t kForeignElement = static_cast<std::int32_t>(0x8004A3C2u);
 
 using C = CConfigCommon;
-using Tests = std::initializer_list<std::int32_t>;
+using Tests = std::vector<std::int32_t>;
 
 bool forTest(const Tests& tests, std::int32_t testID) {
-    if (tests.size() == 0) {
+    if (tests.empty()) {
         return true;
     }
     for (std::int32_t t : tests) {
