@@ -5,8 +5,11 @@
 #include <vector>
 
 #include <automation/locale.h>
+#include <forms/Form.h>
 #include <host/ErrorReporter.h>
 #include <host/ITestGuideConfig.h>
+#include <host/Sequence.h>
+#include <host/TestElementCore.h>
 
 #include "../../foundation/tests/stub_page.h"
 #include "../../foundation/tests/testlib_fixture.h"
@@ -334,6 +337,24 @@ TEST_F(ConfigDialog, EachTestIDHasItsPage) {
     ASSERT_TRUE(without);
     EXPECT_EQ(without->page(), nullptr);
     EXPECT_TRUE(CConfigCommon().HasDialog());
+}
+
+TEST_F(ConfigDialog, TheHostShowsThePageDockedInItsWindow) {
+    auto element = std::make_shared<host::TestElementCore>();
+    element->Initialize("Halvex", 100, 100);
+    element->Configuration(made(100));
+    std::weak_ptr<testing::StubPage> shown;
+    op->onModal(host::kConfigureWindow, [&](forms::Form& window) {
+        auto page = testing::StubPage::last.lock();
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(page->Visible());
+        EXPECT_EQ(page->Container(), &window);
+        page->cmdOK->click();
+        shown = page;
+        window.Hide();
+    });
+    EXPECT_TRUE(host::configureElement(element));
+    EXPECT_TRUE(shown.expired());  // unloaded with its dialog host
 }
 
 }  // namespace
