@@ -4,6 +4,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <automation/error.h>
@@ -12,6 +13,7 @@
 #include <host/ErrorReporter.h>
 #include <host/IDataDocument.h>
 #include <host/IDataElement.h>
+#include <host/IDataNodeList.h>
 #include <host/ITestGuideConfig.h>
 #include <host/TestGuideConfig.h>
 
@@ -434,12 +436,20 @@ void CConfigCommon::Load(const std::shared_ptr<host::IDataElement>& element,
 void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& element,
                                 const std::shared_ptr<host::ILoadLog>& log) {
     const bool comma = LocaleUsesDecimalComma();
+    // The first child of each name, read once: a configuration holds thousands of them.
+    std::unordered_map<std::string, std::shared_ptr<host::IDataElement>> firstChild;
+    const auto children = element->ChildNodes();
+    for (std::int32_t i = 0, count = children ? children->Count() : 0; i < count; ++i) {
+        if (auto e = std::dynamic_pointer_cast<host::IDataElement>(children->Item(i))) {
+            firstChild.try_emplace(e->Name(), std::move(e));
+        }
+    }
     const auto child = [&](const std::string& key) -> std::optional<std::string> {
-        const auto found = element->FindChild(key, 0);
-        if (!found) {
+        const auto found = firstChild.find(key);
+        if (found == firstChild.end()) {
             return std::nullopt;
         }
-        return found->Text();
+        return found->second->Text();
     };
     // Reads one value; a value that does not read is logged and skipped.
     const auto readKey = [&](const char* key, const std::function<void(const std::string&)>& read,
@@ -528,9 +538,9 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
     for (const Key& key : keys) {
         readKey(key.name, key.read, key.missing);
     }
-    if (const auto guide = element->FindChild("TestGuideSettings", 0)) {
+    if (const auto guide = firstChild.find("TestGuideSettings"); guide != firstChild.end()) {
         try {
-            testGuideConfig_->Load(guide, log);
+            testGuideConfig_->Load(guide->second, log);
         } catch (const automation::Error& error) {
             logUnread("TestGuideSettings", error);
         }
