@@ -500,13 +500,15 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                         case ExposureKey::asText:
                             entry = text.value_or("");
                             break;
+                        // An empty text reads as a missing one, so that what is saved
+                        // loads and saves again the same.
                         case ExposureKey::invariant:
-                            if (text) {
+                            if (text && !text->empty()) {
                                 entry = invariantText(*text);
                             }
                             break;
                         case ExposureKey::leading:
-                            if (text) {
+                            if (text && !text->empty()) {
                                 entry =
                                     automation::CStr(automation::Variant(automation::Val(*text)));
                             }

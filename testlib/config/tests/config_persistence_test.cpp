@@ -206,6 +206,14 @@ TEST_F(ConfigPersistence, ValuesReadInEitherFormAndDefaultWhenMissing) {
     auto c200 = made(200);
     c200->Load(element({{"NumberOfExposures", "2"}, {"FocalSpotSize1", "0,6"}}), nullptr);
     EXPECT_EQ(c200->GetValue(1, 2), "0");
+    // A value saved empty (its child was missing) loads empty again, not as 0.
+    EXPECT_EQ(c200->GetValue(0, 2), "");
+    const std::string saved = savedXml(*c200);
+    auto again = made(200);
+    auto doc = std::make_shared<host::DataDocument>();
+    doc->LoadXml(saved, "saved");
+    again->Load(doc->RootElement(), nullptr);
+    EXPECT_EQ(savedXml(*again), saved);
 }
 
 TEST_F(ConfigPersistence, ImportFlagsOfOlderDocuments) {
