@@ -1,3 +1,11 @@
 // The classes of libOvantHalvexTest.so that the host and the plug-in create by programmatic
 // identifier ("OvantHalvexTest.<class>"). Registered when the library is loaded.
 #include <automation/automation.h>
+
+#include "testlib/CWaveform.h"
+#include "views/src/CPrinterXY.h"
+#include "views/src/CWaveformPrinter.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CWaveform", testlib::CWaveform);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CWaveformPrinter", testlib::CWaveformPrinter);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CPrinterXY", testlib::CPrinterXY);
