@@ -16,8 +16,8 @@
 #include <host/LoadLog.h>
 #include <host/report/RecordingReport.h>
 
-#include "testlib/CWaveform.h"
 #include "../../../automation/tests/test_support.h"
+#include "testlib/CWaveform.h"
 
 namespace testlib {
 namespace {
