@@ -9,3 +9,9 @@
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CWaveform", testlib::CWaveform);
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CWaveformPrinter", testlib::CWaveformPrinter);
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CPrinterXY", testlib::CPrinterXY);
+
+#include "testlib/IHalvexResult.h"
+#include "testlib/XDetailedResult.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.IHalvexResult", testlib::HalvexResultClass);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XDetailedResult", testlib::XDetailedResult);
