@@ -3,8 +3,10 @@
 #include <automation/automation.h>
 
 #include "testlib/CMtiData2.h"
+#include "testlib/CResultCommon.h"
 
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CMtiData2", testlib::CMtiData2);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CResultCommon", testlib::CResultCommon);
 
 #include "testlib/CWaveform.h"
 #include "views/src/CPrinterXY.h"

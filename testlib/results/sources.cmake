@@ -5,10 +5,15 @@ target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/CMeasurement.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CLimitData.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CResultTestGroup.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/src/CMtiData2.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/src/CMtiData2.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/CResultCommon.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/CResultEvaluation.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/CResultPersistence.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/CResultReport.cpp)
 target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 
 list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/measurement_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/limits_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/group_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/group_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/result_test.cpp)

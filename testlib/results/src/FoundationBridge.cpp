@@ -4,6 +4,7 @@
 #include <automation/numbers.h>
 #include <automation/strings.h>
 #include <host/LanguageService.h>
+#include <platform/trace.h>
 
 namespace testlib::results {
 
@@ -37,6 +38,49 @@ bool IsMainMeasurement(const std::string& name) {
         }
     }
     return false;
+}
+
+namespace {
+std::string unitText(std::int32_t unit, std::initializer_list<const char*> keys) {
+    if (unit < 0 || unit >= static_cast<std::int32_t>(keys.size())) {
+        return {};
+    }
+    return host::languageService().GetText("Halvex", *(keys.begin() + unit));
+}
+}  // namespace
+
+std::string TVPressureUnitText(std::int32_t unit) {
+    return unitText(unit, {"25105::inHg", "25106::mmHg", "25107::mbar", "25108::hPa", "25109::feet",
+                           "25110::meter"});
+}
+std::string TVTemperatureUnitText(std::int32_t unit) {
+    return unitText(unit, {"25102::\xC2\xB0"
+                           "C",
+                           "25103::\xC2\xB0"
+                           "F",
+                           "25104::K"});
+}
+std::string TVDoseUnitText(std::int32_t unit) {
+    return unitText(unit, {"25114::R", "25115::Gy", "25121::C"});
+}
+std::string TVDoseRateUnitText(std::int32_t unit) {
+    return unitText(unit, {"25116::/Sec", "25117::/Min", "25118::/Hour", "25119::/Pulse"});
+}
+
+namespace {
+std::int32_t surveyStatuses[7] = {};
+}
+
+std::int32_t surveyStatus(SurveyStatus which) {
+    return surveyStatuses[static_cast<int>(which)];
+}
+
+void surveyStatus(SurveyStatus which, std::int32_t value) {
+    surveyStatuses[static_cast<int>(which)] = value;
+}
+
+void Trace(const std::string& line) {
+    platform::traceLine(line);
 }
 
 }  // namespace testlib::results

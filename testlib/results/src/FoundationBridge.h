@@ -1,6 +1,7 @@
 // The foundation procedures this folder calls, reached through one place until the
 // foundation's own functions are merged in; then these forward to them.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace testlib::results {
@@ -11,6 +12,18 @@ double ParseInvariantNumber(const std::string& text);
 bool IsInRangeReading(const std::string& text);
 // The eight main measured quantities, by exact name.
 bool IsMainMeasurement(const std::string& name);
+// The dosimeter's own unit texts, counted from 0; "" outside the table.
+std::string TVPressureUnitText(std::int32_t unit);
+std::string TVTemperatureUnitText(std::int32_t unit);
+std::string TVDoseUnitText(std::int32_t unit);
+std::string TVDoseRateUnitText(std::int32_t unit);
+// One line to the trace viewer, when one listens.
+void Trace(const std::string& line);
+
+// The instrument statuses of the survey (0 not evaluated, 1 pass, 2 fail), process-wide.
+enum class SurveyStatus { kVpL36, kVpL38, kVpL39, Dose75, Dose78, Dose80, Dose82 };
+std::int32_t surveyStatus(SurveyStatus which);
+void surveyStatus(SurveyStatus which, std::int32_t value);
 
 }  // namespace testlib::results
 

@@ -18,9 +18,11 @@ class FakeResult : public host::IResultData, public IResultWaveforms {
     // IResultData
     std::string Comment() const override { return comment; }
     void Comment(const std::string& value) override { comment = value; }
-    bool HasDialog() const override { return true; }
+    bool HasDialog() override { return true; }
     std::int32_t Status() const override { return 0; }
-    std::shared_ptr<host::IMeasurement> Measurement(std::int32_t) override { return nullptr; }
+    std::shared_ptr<host::IMeasurement> Measurement(const automation::Variant&) override {
+        return nullptr;
+    }
     std::int32_t MeasurementCount() const override { return 0; }
     std::shared_ptr<host::IServiceRecord> ServiceRecord() const override { return nullptr; }
     std::int32_t MTIID() const override { return 0; }
