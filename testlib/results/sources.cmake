@@ -17,3 +17,14 @@ list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/limits_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/group_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/result_test.cpp)
+
+ovant_add_fuzzer(results_fuzzer LABEL testlib
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/results_fuzzer.cpp
+    LIBS OvantHalvexTest
+    CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus)
+find_package(pugixml QUIET)
+if(TARGET pugixml::pugixml)
+ovant_add_benchmark(testlib_result_benchmark
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/result_benchmark.cpp
+    LIBS OvantHalvexTest pugixml::pugixml)
+endif()

@@ -150,6 +150,9 @@ void CMeasurement::Evaluate(const std::shared_ptr<host::ILimitData>& limits,
     status_ = 1;
     std::shared_ptr<host::IStandardCollection> failed;
     automation::skipOnError([&] {
+        if (!limits) {
+            automation::raise(automation::err::kObjectNotSet, "OvantHalvexTest.CMeasurement");
+        }
         failed = limits->FindFailedStandards(
             std::dynamic_pointer_cast<host::IMeasurement>(shared_from_this()), selected);
     });

@@ -616,7 +616,7 @@ std::int32_t CResultCommon::UpdateAdjacentResult(
     if (bExposureNo >= 2) {
         linearity->Key(bValue != 0 ? "ER Adjacent" : "ER Non Adjacent");
         automation::skipOnError([&] {
-            const auto limits = iteOwner->Limits();
+            const auto limits = iteOwner ? iteOwner->Limits() : nullptr;
             linearity->Evaluate(limits, limits ? limits->Standards() : nullptr);
         });
     } else {

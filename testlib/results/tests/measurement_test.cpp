@@ -160,6 +160,10 @@ TEST_P(Measurement, ValidateLimitsUsesTheHostsIndexes) {
     }
     EXPECT_EQ(row("ER kVp Avg", 1, "12")->ValidateLimits(s), 0);  // direct key: no limits
     EXPECT_EQ(row("kVp Avg", 1, "12")->ValidateLimits(standard("X", "ER HVL", "1", "")), 0);
+    // Without limits a row passes.
+    auto alone = row("kVp Avg", 1, "12");
+    alone->Evaluate(nullptr, nullptr);
+    EXPECT_EQ(alone->Status(), 1);
 }
 
 TEST_P(Measurement, LimitValuesAndTheTightestLimit) {

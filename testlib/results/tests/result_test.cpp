@@ -480,22 +480,21 @@ TEST_P(Result, CalculatedRowsReloadUnshifted) {
 // --- The list of the host and the views
 
 TEST_P(Result, FlattenedList) {
-    Element e(200, 1);
-    e.config->generatorSetup = 0;
+    Element e(200, 2);  // five rows
     e.init();
-    e.store("1,80,81,80,1,4,100,2.8,1,1", 1, 1);
-    e.store("1,80,81,80,1,4,100,2.8,1,1", 1, 2);
-    // 10 rows: T = 20; check the block of 5 rows the table names with a trimmed row set.
-    EXPECT_EQ(e.result->MeasurementCount(), 20);
-    EXPECT_EQ(e.result->Measurement(1)->Description(), "++Exposure #1++");
-    EXPECT_EQ(e.result->Measurement(11)->Description(), "++Exposure #2++");
-    EXPECT_EQ(e.result->Measurement(2)->Key(), "kVp Avg");
-    EXPECT_FALSE(e.result->Measurement(21));
-    EXPECT_FALSE(e.result->Measurement(std::string("kVp Avg")));
-    e.result->pTestGuide(true);
+    e.store("1,80,81,80,1", 3, 1);
+    e.store("1,80,81,80,1", 3, 2);
     EXPECT_EQ(e.result->MeasurementCount(), 10);
-    EXPECT_EQ(e.result->Measurement(std::string("kVp Avg")).get(),
-              e.result->Rows()->Item(std::string("kVp Avg")).get());
+    EXPECT_EQ(e.result->Measurement(1)->Description(), "++Exposure #1++");
+    EXPECT_EQ(e.result->Measurement(2)->Key(), "ER mA");
+    EXPECT_EQ(e.result->Measurement(2)->Description(), "mA");
+    EXPECT_EQ(e.result->Measurement(6)->Description(), "++Exposure #2++");
+    EXPECT_FALSE(e.result->Measurement(11));
+    EXPECT_FALSE(e.result->Measurement(std::string("ER mA")));
+    e.result->pTestGuide(true);
+    EXPECT_EQ(e.result->MeasurementCount(), 5);
+    EXPECT_EQ(e.result->Measurement(std::string("ER mA")).get(),
+              e.result->Rows()->Item(std::string("ER mA")).get());
 
     Element r(100, 1);
     r.init();
