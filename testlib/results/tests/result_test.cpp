@@ -24,28 +24,26 @@
 #include <platform/testing/PrivateRuntime.h>
 
 #include "../../../automation/tests/test_support.h"
-#include "../src/FoundationBridge.h"
+#include "../src/ResultConfig.h"
 #include "fake_config.h"
 #include "testlib/CLimitData.h"
 #include "testlib/CMeasurement.h"
 #include "testlib/CResultCommon.h"
+#include "testlib/RegistrySettings.h"
 
 namespace testlib {
 namespace {
 
-using testing::FakeConfig;
-
 // An element with its configuration, limits (one standard "IEC") and result.
 struct Element {
     std::shared_ptr<host::TestElementCore> owner = std::make_shared<host::TestElementCore>();
-    std::shared_ptr<FakeConfig> config = std::make_shared<FakeConfig>();
+    std::shared_ptr<CConfigCommon> config;
     std::shared_ptr<CLimitData> limits = std::make_shared<CLimitData>();
     std::shared_ptr<CResultCommon> result = std::make_shared<CResultCommon>();
     std::shared_ptr<host::IStandard> iec;
 
     Element(std::int32_t testID, std::int32_t kind) {
-        config->testID = testID;
-        config->detector = kind;
+        config = testing::configFor(testID, kind);
         owner->Initialize("Halvex", testID, 0);
         owner->Configuration(config);
         owner->Limits(limits);
@@ -120,15 +118,15 @@ TEST_P(Result, RowsPerTestAndDetectorKind) {
     EXPECT_EQ(meter.keys(), (std::vector<std::string>{"Import Waveform", "ER mA", "ER mAs",
                                                       "ER mAsPulse", "ER DosemAs"}));
     Element rate(200, 3);
-    rate.config->tvMode = 1;
-    rate.config->dose = 2;  // coulomb: the rate row is in amperes
+    rate.config->TVMode(1);
+    rate.config->TVDoseUnit(2);  // coulomb: the rate row is in amperes
     rate.init();
     k = rate.keys();
     EXPECT_EQ(k[1], "Exposure Rate");
     EXPECT_EQ(rate.row("Exposure Rate")->Unit(), "A");
     Element rate700(700, 1);
-    rate700.config->mode = 3;
-    rate700.config->timeUnit = 2;
+    rate700.config->MeasurementMode(3);
+    rate700.config->MeasurementTimeUnit(2);
     rate700.init();
     EXPECT_EQ(rate700.keys()[5], "ER Maxi. Exposure Rate");
     EXPECT_EQ(rate700.row("Exposure Time")->Unit(), "22209::sec");
@@ -141,15 +139,15 @@ TEST_P(Result, RowsPerTestAndDetectorKind) {
     EXPECT_EQ(k[8], "ER mA");
     EXPECT_EQ(k[12], "ER Avg kVp Avg");
     Element kind4at200(200, 4);
-    kind4at200.config->generatorSetup = 2;
+    kind4at200.config->GeneratorSetup(2);
     kind4at200.init();
     k = kind4at200.keys();
     EXPECT_EQ(k[8], "ER RA Percentage kVp Avg Error");
     EXPECT_EQ(k[11], "ER mA");
     // The pulsed fluoroscopy record's pulse rows follow the time row.
     Element pulsed(500, 1);
-    pulsed.config->mode = 3;
-    pulsed.config->fluoroType = 2;
+    pulsed.config->MeasurementMode(3);
+    pulsed.config->MeasurementFluoroType(2);
     pulsed.init();
     k = pulsed.keys();
     EXPECT_EQ(k[7], "Pulse Rate");
@@ -210,10 +208,10 @@ TEST_P(Result, ExposureRecords) {
 TEST_P(Result, NotApplicableAndNothingStored) {
     Element e(200, 1);
     e.init();
-    results::surveyStatus(results::SurveyStatus::kVpL38, 1);
+    RegistrySettings::kVpL38(1);
     e.result->UpdateStatus(e.owner, nullptr, 1, true);
     EXPECT_EQ(e.result->Status(), 3);
-    EXPECT_EQ(results::surveyStatus(results::SurveyStatus::kVpL38), 0);
+    EXPECT_EQ(RegistrySettings::kVpL38(), 0);
     EXPECT_FALSE(e.result->Snapshot(0));
     auto record = std::dynamic_pointer_cast<host::ServiceRecord>(e.result->ServiceRecord());
     ASSERT_TRUE(record);
@@ -239,7 +237,7 @@ TEST_P(Result, AccuracyChoices) {
     for (const auto& [choice, expected] :
          {std::pair{"1", 2}, {"2", 1}, {"3", 1}, {"4", 2}, {"0", 2}}) {
         Element e(200, 1);
-        e.config->cells[{0, 3}] = choice;
+        e.config->SetValue(0, 3, choice);
         e.limit("ER RA Percentage kVp Avg Error", "2", "");
         e.limit("ER RA Absolute kVp Avg Error", "2", "");
         e.init();
@@ -274,7 +272,7 @@ TEST_P(Result, LinearityFollowsTheAdjacency) {
 
 TEST_P(Result, PerExposureAndSurveyKeys) {
     Element rate(700, 1);
-    rate.config->exposures = 3;
+    rate.config->pNoOfExposures(3);
     rate.limit("ER Maxi. Exposure Rate3", "10", "");
     rate.init();
     for (std::uint8_t n = 1; n <= 3; ++n) {
@@ -290,10 +288,9 @@ TEST_P(Result, PerExposureAndSurveyKeys) {
     mammo.init();
     mammo.store("1,28,29,28,1,4,100,0.3,28,0.1,28,0.1,0,1.4,2,0.09", 1, 1);
     mammo.all();
-    using S = results::SurveyStatus;
-    EXPECT_EQ(results::surveyStatus(S::kVpL36), 2);
-    EXPECT_EQ(results::surveyStatus(S::kVpL38), 1);
-    EXPECT_EQ(results::surveyStatus(S::kVpL39), 2);
+    EXPECT_EQ(RegistrySettings::kVpL36(), 2);
+    EXPECT_EQ(RegistrySettings::kVpL38(), 1);
+    EXPECT_EQ(RegistrySettings::kVpL39(), 2);
 }
 
 TEST_P(Result, ReproducibilityRedoAndGaps) {
