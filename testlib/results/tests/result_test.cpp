@@ -579,5 +579,76 @@ TEST_P(Result, PrintedTable) {
     EXPECT_EQ(kvp, 2);
 }
 
+TEST_P(Result, PrintedLimitsFailuresAndPageBreaks) {
+    Element e(200, 1);
+    e.limit("ER RA Percentage kVp Avg Error", "2", "");
+    e.init();
+    for (std::uint8_t n = 1; n <= 40; ++n) {
+        e.store(n == 3 ? "1,80,81,80,1,4,100,2.8,5,1" : "1,80,81,80,1,4,100,2.8,1,1", 1, n);
+    }
+    e.limits->PrintReport(nullptr, {});
+    host::report::ReportSettings settings;
+    settings.options = 2;
+    auto report =
+        std::make_shared<host::report::RecordingReport>(host::languageService(), settings);
+    e.result->PrintReport(report, nullptr);
+    const auto calls = tableBodies(*report);
+    ASSERT_FALSE(calls.empty());
+    ASSERT_GE(calls.size(), 4U);  // the empty row, two probes, then the header with its label
+    EXPECT_NE(calls[3].find("{\\i\\b High limit}|{\\i\\b Low limit}|{\\i\\b Standard}"),
+              std::string::npos)
+        << calls[3];
+    // A page break brings an empty row and the header again, 35 below the page top.
+    std::int32_t top = -1;
+    bool movedBelowTop = false;
+    std::int32_t headers = 0;
+    for (const auto& call : report->calls()) {
+        if (call.rfind("PageTop(1) -> ", 0) == 0) {
+            top = std::stoi(call.substr(14));
+        }
+        if (top >= 0 && call == "CurrentY = " + std::to_string(top + 35)) {
+            movedBelowTop = true;
+        }
+        headers += call.find("Result:}") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_TRUE(movedBelowTop);
+    EXPECT_GE(headers, 2);
+
+    settings.options = 16;
+    auto failed =
+        std::make_shared<host::report::RecordingReport>(host::languageService(), settings);
+    e.result->PrintReport(failed, nullptr);
+    std::vector<std::string> rows;
+    for (const auto& call : tableBodies(*failed)) {
+        if (call.find("|      ") != std::string::npos) {
+            rows.push_back(call);
+        }
+    }
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_NE(rows[0].find("kVp Avg. Error"), std::string::npos);
+    bool label3 = false;
+    for (const auto& call : tableBodies(*failed)) {
+        label3 = label3 || call.find("|Exposure 3;") != std::string::npos;
+        EXPECT_EQ(call.find("|Exposure 1;"), std::string::npos);
+    }
+    EXPECT_TRUE(label3);
+}
+
+TEST_P(Result, StoredWaveformTraceAndSlots) {
+    Element e(200, 4);
+    e.init();
+    e.result->WaveformType(3);
+    e.result->StoreWaveForm(std::string("1,2"));  // before any exposure: current only
+    EXPECT_FALSE(e.result->ExposureWaveform(1));
+    EXPECT_EQ(e.result->CurrentWaveform()->ValueCount(), 2);
+    e.store("1,80,81,80,1,4,100,2.8,1,1", 1, 1);
+    e.store("1,80,81,80,1,4,100,2.8,1,1", 1, 2);
+    e.result->WaveformType(3);
+    e.result->StoreWaveForm(std::string("1,2,3"));
+    EXPECT_EQ(e.result->ExposureWaveform(2)->ValueCount(), 3);
+    e.result->WaveformType(1);
+    EXPECT_EQ(e.result->ExposureWaveform(2)->ValueCount(), 0);  // the kV side untouched
+}
+
 }  // namespace
 }  // namespace testlib
