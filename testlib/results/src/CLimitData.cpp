@@ -115,13 +115,14 @@ std::shared_ptr<host::IDialog> CLimitData::CreateDialog() {
         auto wrapper = std::make_shared<FDialogWrapper>();
         forms::Load(*wrapper);
         wrapper->CreateSetupCtrl("OvantView.XLimitView");
-        xlv = std::dynamic_pointer_cast<host::testguide::XLimitView>(wrapper->page());
-        if (!xlv) {
+        const auto editor = std::dynamic_pointer_cast<host::testguide::XLimitView>(wrapper->page());
+        xlv = editor;
+        if (!editor) {
             wrapper->Unload();
             return;
         }
         const auto owner = mOwner.lock();
-        FillLimitView(*xlv, owner ? owner->TestID() : 0);
+        FillLimitView(*editor, owner ? owner->TestID() : 0);
         wrapper->Initialize(automation::Variant(
             automation::ObjectPtr(std::static_pointer_cast<host::ILimitData>(shared_from_this()))));
         result = wrapper;
@@ -283,8 +284,9 @@ std::string CLimitData::exposureRateUnit(bool forEditor) const {
 
 void CLimitData::CreateTestLimits(const std::shared_ptr<host::IStandard>& standard,
                                   std::int32_t testID) {
-    if (xlv) {
-        automation::skipOnError([&] { xlv->AutoRefresh(false); });
+    const auto editor = xlv.lock();
+    if (editor) {
+        automation::skipOnError([&] { editor->AutoRefresh(false); });
     }
     if (testID == 1300) {
         return;
@@ -318,10 +320,10 @@ void CLimitData::CreateTestLimits(const std::shared_ptr<host::IStandard>& standa
             add("ER Criterion Minimum HVL", text("22207::mm Al"));
             break;
         case 500:
-            if (xlv) {
+            if (editor) {
                 automation::skipOnError([&] {
-                    xlv->ShowNote(true, text("23006::You have to put +5% and -5% in the limit "
-                                             "settings in order to get +/- limits."));
+                    editor->ShowNote(true, text("23006::You have to put +5% and -5% in the limit "
+                                                "settings in order to get +/- limits."));
                 });
             }
             add("ER FA kVp Avg", "%");

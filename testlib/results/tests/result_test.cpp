@@ -1,6 +1,13 @@
 // The instrument test result: its rows per test and detector kind, the exposure records
 // written into them, its evaluation against host standards, its stored element, its list for
 // the host and the views, its waveforms and its printed table.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -568,15 +575,20 @@ TEST_P(Result, PrintedTable) {
     EXPECT_TRUE(second);
     EXPECT_TRUE(row);
 
-    // A comment's flags: the first row of exposure 1 off; "0.5" on, "x" off, missing on.
-    e.result->Comment("word!1!0");
-    report.clear();
-    e.result->PrintReport(shared, nullptr);
-    std::int32_t kvp = 0;
-    for (const auto& call : tableBodies(report)) {
-        kvp += call.find("kVp Avg|") != std::string::npos ? 1 : 0;
+    // A comment's flags: the label of exposure 1 on, its first row off, the rest on (missing).
+    for (const char* comment : {"word!1!0", "word!0.5!x"}) {
+        e.result->Comment(comment);
+        report.clear();
+        e.result->PrintReport(shared, nullptr);
+        std::int32_t kvp = 0;
+        bool label = false;
+        for (const auto& call : tableBodies(report)) {
+            kvp += call.find("kVp Avg|") != std::string::npos ? 1 : 0;
+            label = label || call.find("|Exposure 1;") != std::string::npos;
+        }
+        EXPECT_EQ(kvp, 2) << comment;
+        EXPECT_TRUE(label) << comment;
     }
-    EXPECT_EQ(kvp, 2);
 }
 
 TEST_P(Result, PrintedLimitsFailuresAndPageBreaks) {
@@ -634,7 +646,37 @@ TEST_P(Result, PrintedLimitsFailuresAndPageBreaks) {
     EXPECT_TRUE(label3);
 }
 
+// A trace viewer stand-in: the datagram socket OVANT_TRACE names.
+class TraceViewer {
+  public:
+    explicit TraceViewer(const std::filesystem::path& folder) : path_(folder / "trace") {
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::setenv("OVANT_TRACE", path_.c_str(), 1);
+    }
+    ~TraceViewer() {
+        ::unsetenv("OVANT_TRACE");
+        ::close(fd_);
+    }
+    std::vector<std::string> lines() {
+        std::vector<std::string> out;
+        char buffer[512];
+        for (ssize_t n; (n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+            out.emplace_back(buffer, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
+
+  private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+
 TEST_P(Result, StoredWaveformTraceAndSlots) {
+    TraceViewer viewer(runtime_.folder());
     Element e(200, 4);
     e.init();
     e.result->WaveformType(3);
@@ -646,6 +688,11 @@ TEST_P(Result, StoredWaveformTraceAndSlots) {
     e.result->WaveformType(3);
     e.result->StoreWaveForm(std::string("1,2,3"));
     EXPECT_EQ(e.result->ExposureWaveform(2)->ValueCount(), 3);
+    bool traced = false;
+    for (const auto& line : viewer.lines()) {
+        traced = traced || line.find("$StoreWaveForm$ - mAs Waveform :: 3") != std::string::npos;
+    }
+    EXPECT_TRUE(traced);
     e.result->WaveformType(1);
     EXPECT_EQ(e.result->ExposureWaveform(2)->ValueCount(), 0);  // the kV side untouched
 }
