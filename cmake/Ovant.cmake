@@ -35,6 +35,12 @@ function(ovant_add_tests target)
     add_executable(${target} ${ARG_SOURCES})
     ovant_target_defaults(${target})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    # One target per label builds every test binary of that label (and what it declares it
+    # needs), so a preset that runs only some labels builds only those.
+    if(NOT TARGET tests.${ARG_LABEL})
+        add_custom_target(tests.${ARG_LABEL})
+    endif()
+    add_dependencies(tests.${ARG_LABEL} ${target})
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60

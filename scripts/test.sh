@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
+# Compiled objects are shared between presets and clones of the repository.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 run_preset() {
     local preset=$1; shift
     echo "=== $preset build"
@@ -22,7 +24,8 @@ run_preset asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build/asan -j "$jobs" --output-on-failure
 
-run_preset tsan
+# The thread sanitizer runs the threaded layers only, so only their tests are built.
+run_preset tsan --target tests.platform tests.protocol tests.devices
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir build/tsan -j "$jobs" --output-on-failure -L 'platform|protocol|devices'
 

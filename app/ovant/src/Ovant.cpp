@@ -15,6 +15,8 @@
 #include <host/ErrorReporter.h>
 #include <host/IElementInfo.h>
 #include <host/IPlugIn.h>
+#include <host/IReport.h>
+#include <host/IReportFont.h>
 #include <host/IResultData.h>
 #include <host/ITestContainer.h>
 #include <host/ITestElement.h>
@@ -399,14 +401,19 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
 // A table cell that shows text as it is (separators and braces inside stay text), in bold
 // when asked.
 std::string cell(const std::string& text, bool bold = false) {
-    std::string escaped = bold ? "{\\b " : "{";
-    for (const char c : text) {
-        if (c == '\\' || c == '{' || c == '}') {
-            escaped += '\\';
-        }
-        escaped += c;
-    }
-    return escaped + "}";
+    const std::string escaped = host::escapeReportText(text);
+    return bold ? "{\\b " + escaped + "}" : escaped;
+}
+
+// Each element prints from the report's defaults, whatever the element before left set.
+void resetReportSettings(host::IReport& report) {
+    report.FontSize(10);
+    report.TextStyle(0);
+    report.Indent(0);
+    report.TableBorder(0);
+    const auto font = report.Font();
+    font->Bold(false);
+    font->Italic(false);
 }
 
 void printTable(host::IReport& report, std::string format, std::string header, std::string body) {
@@ -448,6 +455,7 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
             std::make_shared<host::report::PdfReport>(partial, host::languageService(), settings);
         printRunRecord(*pdf, sequence);
         for (const auto& element : sequence.elements) {
+            resetReportSettings(*pdf);
             printTable(*pdf, "<+2400|<+8400;", "",
                        cell(std::to_string(element->TestID()), true) + "|" +
                            cell(elementTitle(*element) + ": " + resultText(*element), true) + ";");

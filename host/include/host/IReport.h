@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <automation/object.h>
@@ -13,6 +14,28 @@
 namespace host {
 
 class IReportFont;
+
+// In the texts of PrintTable and PrintText, a backslash before one of "\\", "{", "}", ";" and
+// "|" makes it a plain character: it neither separates cells or rows nor opens or closes an
+// RTF group.
+constexpr bool isReportTextEscape(char c) {
+    return c == '\\' || c == '{' || c == '}' || c == ';' || c == '|';
+}
+
+// A text the operator or a document supplied (a remark, a site, a comment), made safe to
+// put into a table cell: it prints as written, in one cell. Use it for every free text
+// that goes into a row; the system's own texts and RTF groups go in unchanged.
+inline std::string escapeReportText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (isReportTextEscape(c)) {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
+}
 
 class IReport : public virtual automation::Object {
   public:

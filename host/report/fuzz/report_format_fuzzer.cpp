@@ -32,10 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static host::LanguageService language;
     host::report::RecordingReport report(language);
     std::string empty;
+    // Near the foot of the page, and again where it began, as the system prints a row where
+    // its probe stood.
+    report.CurrentY(14900);
     try {
         report.PrintTable(format, empty, table, 0, 0, 0);
     } catch (const automation::Error&) {
     }
+    report.CurrentY(14900);
     try {
         report.PrintText(format, table);
     } catch (const automation::Error&) {

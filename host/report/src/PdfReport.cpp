@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include <automation/error.h>
+#include <automation/strings.h>
 
 #include "utf8.h"
 
@@ -51,6 +52,39 @@ std::string drawableText(std::string_view text) {
         i += c.length;
     }
     return out;
+}
+
+// The faces the system names, by the installed faces whose widths match theirs, so that
+// texts aligned with blanks line up as the system laid them out. Measuring and drawing both
+// go through here.
+const char* installedFace(const std::string& family) {
+    static const struct {
+        const char* name;
+        const char* face;
+    } faces[] = {
+        {"arial", "Liberation Sans"},
+        {"helvetica", "Liberation Sans"},
+        {"ms sans serif", "Liberation Sans"},
+        {"microsoft sans serif", "Liberation Sans"},
+        {"sans-serif", "Liberation Sans"},
+        {"times new roman", "Liberation Serif"},
+        {"times", "Liberation Serif"},
+        {"ms serif", "Liberation Serif"},
+        {"courier new", "Liberation Mono"},
+        {"courier", "Liberation Mono"},
+        // The symbols of the symbol font are drawn as the Unicode symbols they stand for.
+        {"wingdings", "DejaVu Sans"},
+    };
+    const std::string lower = automation::LCase(family);
+    if (lower.empty()) {
+        return "Liberation Sans";
+    }
+    for (const auto& entry : faces) {
+        if (lower == entry.name) {
+            return entry.face;
+        }
+    }
+    return family.c_str();
 }
 
 class CairoPdfSurface : public ReportSurface {
@@ -158,7 +192,7 @@ class CairoPdfSurface : public ReportSurface {
     }
 
     void selectFont(const TextFont& font) {
-        cairo_select_font_face(cr(), font.family.empty() ? "sans-serif" : font.family.c_str(),
+        cairo_select_font_face(cr(), installedFace(font.family),
                                font.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                                font.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr(), font.size * kTwipsPerPoint);

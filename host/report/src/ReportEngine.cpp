@@ -16,6 +16,9 @@ namespace {
 
 constexpr char kSource[] = "Report";
 
+// The system computes widths that fill the line in whole sixths; this covers its rounding.
+constexpr double kFillTolerance = 6;
+
 std::string resultText(std::int32_t value) {
     return std::to_string(value);
 }
@@ -126,12 +129,11 @@ void ReportEngine::CurrentY(std::int32_t y) {
 }
 
 std::int32_t ReportEngine::FontSize() const {
-    return logged<std::int32_t>("FontSize",
-                                [&] { return static_cast<std::int32_t>(font_->font().size); });
+    return logged<std::int32_t>("FontSize", [&] { return font_->reportSize(); });
 }
 
 void ReportEngine::FontSize(std::int32_t size) {
-    logged<void>("FontSize = " + std::to_string(size), [&] { font_->setSize(size); });
+    logged<void>("FontSize = " + std::to_string(size), [&] { font_->setReportSize(size); });
 }
 
 std::int32_t ReportEngine::CanFormat() const {
@@ -419,9 +421,32 @@ ReportEngine::TableColumns ReportEngine::layoutColumns(const ColumnFormat& forma
     }
     const double x0 = contentLeft();
     const double available = std::max(0.0, static_cast<double>(right()) - x0);
+    // The system's rows leave a narrow first column empty. That margin column hangs in the
+    // page's left margin, ending where the other columns begin, and does not count in the
+    // width they must fit: the system's column lines, drawn at PageLeft plus the widths of
+    // the columns after it, then stand on the columns' edges. Only a table whose given
+    // widths fill the line with the margin column (to within the rounding of the system's
+    // width arithmetic) keeps it inside the line.
+    columns.marginColumn =
+        format.ok() && columns.specs.size() > 1 && columns.specs.front().width &&
+        *columns.specs.front().width <= x0 &&
+        std::all_of(rows.begin(), rows.end(), [](const TableRow& row) {
+            return row.empty() || row.front().find_first_not_of(' ') == std::string::npos;
+        });
+    bool margin = columns.marginColumn;
+    if (margin && std::all_of(columns.specs.begin(), columns.specs.end(),
+                              [](const ColumnSpec& spec) { return spec.width.has_value(); })) {
+        double given = 0;
+        for (const ColumnSpec& spec : columns.specs) {
+            given += *spec.width;
+        }
+        margin = std::abs(given - available) > kFillTolerance;
+    }
+    const auto first = columns.specs.begin() + (margin ? 1 : 0);
     double fixed = 0;
     int shared = 0;
-    for (const ColumnSpec& spec : columns.specs) {
+    for (auto it = first; it != columns.specs.end(); ++it) {
+        const ColumnSpec& spec = *it;
         if (spec.width) {
             fixed += *spec.width;
         } else {
@@ -431,10 +456,14 @@ ReportEngine::TableColumns ReportEngine::layoutColumns(const ColumnFormat& forma
     const double share = shared > 0 ? std::max(0.0, available - fixed) / shared : 0;
     const double total = fixed + share * shared;
     const double scale = total > available && total > 0 ? available / total : 1.0;
+    columns.margin = margin;
     double x = x0;
+    if (margin) {
+        columns.edges.push_back(x0 - *columns.specs.front().width);
+    }
     columns.edges.push_back(x);
-    for (const ColumnSpec& spec : columns.specs) {
-        x += (spec.width ? *spec.width : share) * scale;
+    for (auto it = first; it != columns.specs.end(); ++it) {
+        x += (it->width ? *it->width : share) * scale;
         columns.edges.push_back(x);
     }
     return columns;
@@ -460,7 +489,7 @@ ReportEngine::LaidRow ReportEngine::layoutRow(const TableColumns& columns,
     for (std::size_t i = 0; i < count; ++i) {
         const ColumnSpec& spec = columns.specs[i];
         LaidCell cell;
-        cell.align = spec.align;
+        cell.align = columns.marginColumn ? spec.align : cellAlign(spec.align);
         cell.left = columns.edges[i];
         cell.right = columns.edges[i + 1];
         if (!spec.wrap) {
@@ -504,17 +533,32 @@ void ReportEngine::drawLaidLine(const LaidLine& line, double left, double right,
 void ReportEngine::startNewPage() {
     ++page_;
     y_ = top();
+    probe_ = {};
     surface_->startPage(page_);
+}
+
+void ReportEngine::continueOnNewPage() {
+    startNewPage();
+    y_ = top() + kContinuationGap;
+}
+
+// TextStyle 1 centres and 2 right-aligns what the format leaves left-aligned.
+Align ReportEngine::cellAlign(Align columnAlign) const {
+    if (columnAlign != Align::Left) {
+        return columnAlign;
+    }
+    return textStyle_ == 1 ? Align::Centre : textStyle_ == 2 ? Align::Right : Align::Left;
 }
 
 // A row that does not fit below the current position goes to a new page (afterBreak then
 // prints the table's header again); a row taller than a page is printed line by line over
-// as many pages as it needs, at least one line of each cell on each page.
+// as many pages as it needs, at least one line of each cell on each page. A committed row
+// stays on its page down to the sheet's edge.
 void ReportEngine::placeRow(const LaidRow& row, bool mayBreakBefore,
-                            const std::function<void()>& afterBreak) {
-    const std::int32_t bottom = this->bottom();
-    if (mayBreakBefore && y_ + row.height > bottom && y_ > top()) {
-        startNewPage();
+                            const std::function<void()>& afterBreak, bool committed) {
+    const std::int32_t bottom = committed ? settings_.page.height : this->bottom();
+    if (mayBreakBefore && y_ + row.height > bottom && y_ > top() + kContinuationGap) {
+        continueOnNewPage();
         if (afterBreak) {
             afterBreak();
         }
@@ -544,7 +588,7 @@ void ReportEngine::placeRow(const LaidRow& row, bool mayBreakBefore,
         if (!more) {
             return;
         }
-        startNewPage();
+        continueOnNewPage();
     }
 }
 
@@ -565,19 +609,48 @@ void ReportEngine::printTable(const std::string& formatText, const std::vector<T
             }
         }
     }
+    std::vector<LaidRow> bodyRows;
+    std::int32_t height = 0;
+    for (const LaidRow& row : headerRows) {
+        height += row.height;
+    }
+    for (const TableRow& row : body) {
+        bodyRows.push_back(layoutRow(columns, row));
+        height += bodyRows.back().height;
+    }
+    // The system probes with a table of empty rows, sets CurrentY back to where it began and,
+    // when the probe stayed on its page, prints its row there without a new header. That
+    // row keeps to the page the probe found, so a break the probe did not see (a taller
+    // failed mark, a second standard's row) cannot put it above a header printed later.
+    const bool committed =
+        probe_.page == page_ && probe_.top == y_ && y_ + height <= settings_.page.height;
+    const std::int32_t startPage = page_;
+    const std::int32_t startY = y_;
+    const bool underline = headerText && tableBorder_ > 0;
     const auto printHeader = [&](bool mayBreakBefore) {
         for (const LaidRow& row : headerRows) {
-            placeRow(row, mayBreakBefore, {});
+            placeRow(row, mayBreakBefore, {}, committed);
             mayBreakBefore = false;
         }
-        if (headerText && tableBorder_ > 0) {
-            surface_->drawLine(columns.edges.front(), y_, columns.edges.back(), y_);
+        if (underline) {
+            surface_->drawLine(columns.edges[columns.margin ? 1 : 0], y_, columns.edges.back(), y_);
         }
     };
     printHeader(true);
-    for (const TableRow& row : body) {
-        placeRow(layoutRow(columns, row), true, [&] { printHeader(false); });
+    for (const LaidRow& row : bodyRows) {
+        placeRow(
+            row, true, [&] { printHeader(false); }, committed);
     }
+    // The border belongs to the table it underlined; later tables start without it.
+    if (underline) {
+        tableBorder_ = 0;
+    }
+    const bool probe = header.empty() && page_ == startPage &&
+                       std::all_of(body.begin(), body.end(), [](const TableRow& row) {
+                           return std::all_of(row.begin(), row.end(),
+                                              [](const std::string& cell) { return cell.empty(); });
+                       });
+    probe_ = probe ? Probe{page_, startY} : Probe{};
 
     if (!format.ok()) {
         automation::raise(automation::err::kInvalidProcedureCall, kSource,
@@ -612,18 +685,17 @@ void ReportEngine::PrintText(const std::string& format, const std::string& text)
 
 void ReportEngine::PrintParagraph(std::string& text) {
     logged<void>("PrintParagraph(" + textArg(text) + ")", [&] {
-        const double left = contentLeft();
-        const double right = this->right();
-        const Align align = textStyle_ == 1   ? Align::Centre
-                            : textStyle_ == 2 ? Align::Right
-                                              : Align::Left;
-        const std::int32_t top = this->top();
+        const bool comment = textStyle_ == kCommentTextStyle;
+        const double left = contentLeft() + (comment ? kCommentInsetLeft : 0);
+        const double right = this->right() - (comment ? kCommentInsetRight : 0);
+        const Align align = cellAlign(Align::Left);
         const std::int32_t bottom = this->bottom();
         const double width = std::max(0.0, right - left);
+        probe_ = {};
         for (const LaidLine& line : wrapLines(plainTextLines(text, font_->font()), width, width)) {
             const auto height = static_cast<std::int32_t>(std::ceil(line.height));
-            if (y_ + height > bottom && y_ > top) {
-                startNewPage();
+            if (y_ + height > bottom && y_ > top() + kContinuationGap) {
+                continueOnNewPage();
             }
             drawLaidLine(line, left, right, align, y_);
             y_ += height;

@@ -9,7 +9,10 @@
 namespace host::report {
 
 ReportFont::ReportFont(TextFont font, CallObserver observer)
-    : font_(std::move(font)), observer_(std::move(observer)) {}
+    : font_(std::move(font)),
+      reportSize_(static_cast<std::int32_t>(std::lround(font_.size))),
+      objectSize_(reportSize_),
+      observer_(std::move(observer)) {}
 
 std::string ReportFont::Name() const {
     observe("Font.Name -> " + textArg(font_.family));
@@ -22,14 +25,16 @@ void ReportFont::Name(const std::string& name) {
 }
 
 std::int16_t ReportFont::Size() const {
-    const auto size = static_cast<std::int16_t>(std::lround(font_.size));
+    const auto size = static_cast<std::int16_t>(objectSize_);
     observe("Font.Size -> " + std::to_string(size));
     return size;
 }
 
 void ReportFont::Size(std::int16_t size) {
     observe("Font.Size = " + std::to_string(size));
-    setSize(size);
+    checkSize(size);
+    objectSize_ = size;
+    font_.size = size;
 }
 
 bool ReportFont::Bold() const {
@@ -52,14 +57,19 @@ void ReportFont::Italic(bool italic) {
     font_.italic = italic;
 }
 
-void ReportFont::setSize(std::int32_t points) {
+void ReportFont::setReportSize(std::int32_t points) {
+    checkSize(points);
+    reportSize_ = points;
+    font_.size = points;
+}
+
+void ReportFont::checkSize(std::int32_t points) {
     if (points < kMinFontSize || points > kMaxFontSize) {
         automation::raise(automation::err::kInvalidPropertyValue, "Report",
                           "Font size " + std::to_string(points) + " is outside " +
                               std::to_string(kMinFontSize) + " to " + std::to_string(kMaxFontSize) +
                               " points");
     }
-    font_.size = points;
 }
 
 void ReportFont::observe(const std::string& call) const {

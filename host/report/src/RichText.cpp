@@ -6,6 +6,7 @@
 
 #include <automation/strings.h>
 
+#include "host/IReport.h"
 #include "utf8.h"
 
 namespace host::report {
@@ -59,6 +60,10 @@ class RichTextParser {
                 closeGroup();
             } else if (c == '\\' && !stack_.empty()) {
                 controlWord();
+            } else if (c == '\\' && pos_ + 1 < text_.size() &&
+                       isReportTextEscape(text_[pos_ + 1])) {
+                emit(static_cast<unsigned char>(text_[pos_ + 1]));
+                pos_ += 2;
             } else if (c == '\r' || c == '\n') {
                 ++pos_;
                 if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') {
@@ -93,7 +98,7 @@ class RichTextParser {
             return;
         }
         const char c = text_[pos_];
-        if (c == '\\' || c == '{' || c == '}') {
+        if (isReportTextEscape(c)) {
             ++pos_;
             emit(static_cast<unsigned char>(c));
             return;
@@ -166,7 +171,7 @@ class RichTextParser {
             return;
         }
         state_.symbol = found->second.charset == 2 && found->second.name == "Wingdings";
-        if (!state_.symbol && !found->second.name.empty()) {
+        if (!found->second.name.empty()) {
             state_.font.family = found->second.name;
         }
     }

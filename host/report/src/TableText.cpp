@@ -1,17 +1,20 @@
 #include "host/report/TableText.h"
 
+#include "host/IReport.h"
+
 namespace host::report {
 
 namespace {
 
 // Walks the text and calls onSeparator(position, character) for every "|" and ";" outside
-// RTF groups; inside a group a backslash escapes the next character.
+// RTF groups; inside a group a backslash escapes the next character, outside one only the
+// characters of escapeReportText.
 template <typename OnSeparator>
 void scanSeparators(std::string_view text, OnSeparator&& onSeparator) {
     int depth = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (depth > 0 && c == '\\') {
+        if (c == '\\' && (depth > 0 || (i + 1 < text.size() && isReportTextEscape(text[i + 1])))) {
             ++i;
         } else if (c == '{') {
             ++depth;

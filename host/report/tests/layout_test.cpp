@@ -49,7 +49,7 @@ TEST_F(ReportLayout, TableBreaksOntoANewPageWithItsHeaderAgain) {
                 ElementsAre("TableBorder = 1",
                             "PrintTable(\"<+400|<+1600|>+1000;\", \"|{\\b Item}|{\\b Value};\", "
                             "\"|a|1;|b|2;|c|3;|d|4;\", 0, 0, 0)",
-                            "PageNumber -> 2", "CurrentY -> 760"));
+                            "PageNumber -> 2", "CurrentY -> 985"));
     EXPECT_THAT(report_.drawing(),
                 ElementsAre("page 1",                             //
                             "text 660,220 \"Item\" 10pt bold",    // header, padded 60/20
@@ -58,10 +58,13 @@ TEST_F(ReportLayout, TableBreaksOntoANewPageWithItsHeaderAgain) {
                             "text 660,500 \"a\" 10pt", "text 3040,500 \"1\" 10pt",
                             "text 660,780 \"b\" 10pt", "text 3040,780 \"2\" 10pt",
                             "text 660,1060 \"c\" 10pt", "text 3040,1060 \"3\" 10pt",
-                            "page 2",  // row d would end at 1600, below 1400
-                            "text 660,220 \"Item\" 10pt bold", "text 2640,220 \"Value\" 10pt bold",
-                            "line 200,480 - 3200,480",  //
-                            "text 660,500 \"d\" 10pt", "text 3040,500 \"4\" 10pt"));
+                            // Row d would end at 1600, below 1400: it goes on 225 below the
+                            // top of page 2, under its header again.
+                            "page 2",  //
+                            "text 660,445 \"Item\" 10pt bold", "text 2640,445 \"Value\" 10pt bold",
+                            "line 200,705 - 3200,705",  //
+                            "text 660,725 \"d\" 10pt", "text 3040,725 \"4\" 10pt"));
+    EXPECT_EQ(report_.TableBorder(), 0) << "the border went with its table";
 }
 
 TEST_F(ReportLayout, ProbingRowsAndTakingTheirHeightBack) {
@@ -163,10 +166,10 @@ TEST_F(ReportLayout, ARowTallerThanAPageGoesOnLineByLine) {
     EXPECT_THAT(textsOf(report_.drawing()),
                 ElementsAre("text 260,220 \"1\" 10pt", "text 260,460 \"2\" 10pt",
                             "text 260,700 \"3\" 10pt", "text 260,940 \"4\" 10pt",
-                            "text 1260,220 \"x\" 10pt", "text 260,220 \"5\" 10pt",
-                            "text 260,460 \"6\" 10pt", "text 260,700 \"7\" 10pt"));
+                            "text 1260,220 \"x\" 10pt", "text 260,445 \"5\" 10pt",
+                            "text 260,685 \"6\" 10pt", "text 260,925 \"7\" 10pt"));
     EXPECT_EQ(report_.PageNumber(), 2);
-    EXPECT_EQ(report_.CurrentY(), 960);
+    EXPECT_EQ(report_.CurrentY(), 1185);
 }
 
 TEST_F(ReportLayout, MalformedFormatRaisesAfterPrintingTheRowsReadably) {
@@ -227,8 +230,8 @@ TEST_F(ReportLayout, ParagraphWrapsAlignsAndBreaksPages) {
     // 1600 wide from 2200: the 1300 of "one two three" start 150 in.
     EXPECT_THAT(report_.drawing(),
                 ElementsAre("page 1", "text 2350,1000 \"one two three\" 10pt", "page 2",
-                            "text 2800,200 \"four\" 10pt", "text 2800,440 \"five\" 10pt"));
-    EXPECT_EQ(report_.CurrentY(), 680);
+                            "text 2800,425 \"four\" 10pt", "text 2800,665 \"five\" 10pt"));
+    EXPECT_EQ(report_.CurrentY(), 905);
 }
 
 TEST_F(ReportLayout, CanvasDrawsBoxesAndTurnedText) {
@@ -272,16 +275,22 @@ TEST_F(ReportLayout, SettingsOutOfRangeRaise380) {
     EXPECT_EQ(report_.CurrentY(), 200);
 }
 
-TEST_F(ReportLayout, FontSizeIsTheFontsSizeAndMeasuresFollowIt) {
-    report_.FontSize(8);
-    EXPECT_EQ(report_.Font()->Size(), 8);
-    report_.Font()->Size(12);
+// FontSize and Font.Size are two settings, each read back as set; text is printed and
+// measured in the one set last (the comments set FontSize 11 after Font.Size 8, the charts
+// only Font.Size).
+TEST_F(ReportLayout, FontSizeAndFontObjectSizeAreTwoSettingsTheLastSetPrints) {
+    report_.FontSize(9);
+    report_.Font()->Size(8);
     report_.Font()->Bold(true);
-    EXPECT_EQ(report_.FontSize(), 12);
-    EXPECT_EQ(report_.TextWidth("00:00:00"), 8 * 120);
-    EXPECT_EQ(report_.TextWidth("ab\r\nabcd"), 4 * 120);
-    EXPECT_EQ(report_.TextHeight("0"), 288);
-    EXPECT_EQ(report_.TextHeight("a\r\nb"), 576);
+    EXPECT_EQ(report_.TextWidth("00:00:00"), 8 * 80);
+    EXPECT_EQ(report_.TextHeight("a\r\nb"), 2 * 192);
+    report_.FontSize(11);
+    EXPECT_EQ(report_.TextWidth("abcd"), 4 * 110);
+    EXPECT_EQ(report_.FontSize(), 11);
+    EXPECT_EQ(report_.Font()->Size(), 8);
+    std::string text = "x";
+    report_.PrintParagraph(text);
+    EXPECT_THAT(report_.drawing(), Contains("text 200,200 \"x\" 11pt bold"));
     EXPECT_THAT(report_.calls(), Contains("Font.Bold = True"));
 }
 

@@ -10,11 +10,11 @@
 #include <automation/error.h>
 
 #include "host/report/PdfReport.h"
+#include "system_reports.h"
 #include "test_support.h"
 
 namespace host::report {
 namespace {
-
 
 // At 60 pixels to the inch a pixel is 24 twips.
 constexpr int kTwipsPerPixel = 24;
@@ -98,11 +98,12 @@ TEST(PdfReport, PageShowsTableLinesBoxesAndTurnedText) {
 
     const RenderedPage page(folder.path() / "page-1.png");
     ASSERT_TRUE(page.loaded());
-    EXPECT_LT(page.darkest(1300, 760, 3000, 900), 128) << "header text in the second column";
-    // The third column ends at 720 + 560 + 2440 + 1952 = 5672, less its padding of 60.
-    EXPECT_LT(page.darkest(5200, 760, 5600, 900), 128) << "right-aligned header text";
-    EXPECT_GT(page.darkest(5640, 760, 6000, 900), 200) << "nothing right of that column";
-    EXPECT_LT(page.darkest(5300, 1540, 5600, 1720), 128) << "failed mark in the value column";
+    // The empty margin column lies in the page's left margin: the second column starts at 720.
+    EXPECT_LT(page.darkest(740, 760, 2000, 900), 128) << "header text in the second column";
+    // The third column ends at 720 + 2440 + 1952 = 5112, less its padding of 60.
+    EXPECT_LT(page.darkest(4600, 760, 5040, 900), 128) << "right-aligned header text";
+    EXPECT_GT(page.darkest(5080, 760, 5500, 900), 200) << "nothing right of that column";
+    EXPECT_LT(page.darkest(4700, 1540, 5040, 1720), 128) << "failed mark in the value column";
     EXPECT_LT(page.darkest(3000, 1980, 9000, 2020), 128) << "the rule across the page";
     EXPECT_GT(page.darkest(720, 2100, 11520, 2900), 240) << "nothing between rule and chart";
     EXPECT_NEAR(page.grey(10440, 4000), 192, 12) << "the shadow right of the panel";
@@ -116,7 +117,76 @@ TEST(PdfReport, PageShowsTableLinesBoxesAndTurnedText) {
 
     const RenderedPage second(folder.path() / "page-2.png");
     ASSERT_TRUE(second.loaded());
-    EXPECT_LT(second.darkest(720, 720, 3000, 960), 128) << "paragraph on page 2";
+    EXPECT_LT(second.darkest(720, 720, 3000, 960), 128) << "paragraph at the top of page 2";
+}
+
+// Renders the PDF's pages at 60 dpi; false when pdftoppm could not read it.
+bool render(const std::filesystem::path& pdf, const std::filesystem::path& prefix) {
+    const std::string command =
+        "pdftoppm -png -r 60 '" + pdf.string() + "' '" + prefix.string() + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+// The system's ruled exposure table and its comments beside their rule, in the faces the
+// system names: every text stays inside its frame.
+TEST(PdfReport, SystemTablesAndCommentsStayInsideTheirLines) {
+    testing::TempFolder folder;
+    LanguageService language;
+    const auto pdf = folder.path() / "system.pdf";
+    {
+        PdfReport report(pdf, language);
+        drivers::printRuledTable(report, {"radiographic accuracy",
+                                          {1700, 1000, 1000},
+                                          "|  Focal Spot Size|     kVp|     mAs;",
+                                          {"|            Large|      80.5|        10;",
+                                           "|            Small|      120.5|    1000.5;"}});
+        report.CurrentY(3000);
+        std::string words;
+        for (int i = 0; i < 30; ++i) {
+            words += "screen artifact near the chest wall ";
+        }
+        drivers::printComment(report, "Artifact Eval", words);
+        report.Close();
+    }
+    ASSERT_TRUE(render(pdf, folder.path() / "page")) << "pdftoppm could not read the PDF";
+    const RenderedPage page(folder.path() / "page-1.png");
+    ASSERT_TRUE(page.loaded());
+    // The table's rows lie between 720 and about 1400 down; its frame ends at 720 + 3700.
+    EXPECT_LT(page.darkest(4410, 800, 4430, 1300), 128) << "the right edge of the frame";
+    EXPECT_GT(page.darkest(4450, 760, 6000, 1300), 240) << "no text outside the frame";
+    for (const int line : {2420, 3420}) {
+        EXPECT_LT(page.darkest(line - 10, 1000, line + 10, 1100), 128) << "column line " << line;
+    }
+    // Nothing in the row between the column lines' neighbourhood and the text: the values
+    // stand clear of the lines on both sides.
+    EXPECT_GT(page.darkest(2460, 920, 2480, 1040), 200) << "kVp cell clear of its left line";
+    EXPECT_GT(page.darkest(3360, 920, 3380, 1040), 200) << "kVp cell clear of its right line";
+    // The comment: text up to PageRight - 1120, the rule at PageRight - 560, nothing between.
+    EXPECT_LT(page.darkest(1280, 3300, 10400, 4500), 128) << "the comment text";
+    EXPECT_GT(page.darkest(10420, 3300, 10930, 4500), 240) << "nothing between text and rule";
+    EXPECT_LT(page.darkest(10950, 3300, 10970, 4500), 128) << "the rule";
+}
+
+// The system's faces print in the installed faces of the same widths, and text is measured
+// in the face it is drawn in.
+TEST(PdfReport, ClassicFacesMeasureAsTheirMetricTwins) {
+    testing::TempFolder folder;
+    LanguageService language;
+    PdfReport report(folder.path() / "fonts.pdf", language);
+    const std::string text = "      Tube voltage 80.5 kV";
+    const auto widthIn = [&](const std::string& face) {
+        report.Font()->Name(face);
+        return report.TextWidth(text);
+    };
+    const std::int32_t liberation = widthIn("Liberation Sans");
+    EXPECT_EQ(widthIn("Arial"), liberation);
+    EXPECT_EQ(widthIn("Helvetica"), liberation);
+    EXPECT_EQ(widthIn("MS Sans Serif"), liberation);
+    EXPECT_EQ(widthIn(""), liberation);
+    EXPECT_EQ(widthIn("Times New Roman"), widthIn("Liberation Serif"));
+    EXPECT_EQ(widthIn("Courier New"), widthIn("Liberation Mono"));
+    EXPECT_GT(widthIn("DejaVu Sans"), liberation) << "the wider face is not taken for Arial";
+    report.Close();
 }
 
 TEST(PdfReport, FileThatCannotBeCreatedRaises75) {

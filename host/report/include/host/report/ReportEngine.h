@@ -37,12 +37,20 @@ struct ReportSettings {
     std::int32_t kind = 0;
     std::string title;
     std::string subTitle;
-    TextFont font{"DejaVu Sans", 10, false, false};
+    TextFont font{"Arial", 10, false, false};
 };
 
 // Inside a table cell: space between the text and the column's edges.
 inline constexpr std::int32_t kCellPaddingX = 60;
 inline constexpr std::int32_t kCellPaddingY = 20;
+// Output the engine carries onto a new page itself starts this far below PageTop, below the
+// rule the system draws at PageTop + 225 over a row that moved.
+inline constexpr std::int32_t kContinuationGap = 225;
+// TextStyle 9, the comment paragraph: left-aligned, 560 in from the left edge and 1120 from
+// the right, so that a rule at PageRight - 560 stays clear of it.
+inline constexpr std::int32_t kCommentTextStyle = 9;
+inline constexpr std::int32_t kCommentInsetLeft = 560;
+inline constexpr std::int32_t kCommentInsetRight = 1120;
 
 class ReportEngine : public IReport, public IReportCanvas {
   public:
@@ -124,6 +132,15 @@ class ReportEngine : public IReport, public IReportCanvas {
     struct TableColumns {
         std::vector<ColumnSpec> specs;
         std::vector<double> edges;  // left edge of each column, then the right edge
+        bool margin = false;        // the first column hangs in the page's left margin
+        // The rows leave a narrow first column empty: a data table, whose columns keep
+        // their alignment whatever TextStyle a chart or title left.
+        bool marginColumn = false;
+    };
+    // Where the last probe stood: a table of empty rows only that stayed on its page.
+    struct Probe {
+        std::int32_t page = 0;
+        std::int32_t top = -1;
     };
 
     template <typename Result, typename Body>
@@ -143,9 +160,12 @@ class ReportEngine : public IReport, public IReportCanvas {
     double naturalWidth(const std::vector<TextLine>& lines) const;
     void printTable(const std::string& format, const std::vector<TableRow>& header,
                     const std::vector<TableRow>& body);
-    void placeRow(const LaidRow& row, bool mayBreakBefore, const std::function<void()>& afterBreak);
+    void placeRow(const LaidRow& row, bool mayBreakBefore, const std::function<void()>& afterBreak,
+                  bool committed);
     void drawLaidLine(const LaidLine& line, double left, double right, Align align, double top);
     void startNewPage();
+    void continueOnNewPage();
+    Align cellAlign(Align columnAlign) const;
 
     std::unique_ptr<ReportSurface> surface_;
     LanguageService& language_;
@@ -160,6 +180,7 @@ class ReportEngine : public IReport, public IReportCanvas {
     std::int32_t fillStyle_ = 1;
     std::int32_t fillColor_ = 0;
     std::int32_t textAngle_ = 0;
+    Probe probe_;
 };
 
 }  // namespace host::report

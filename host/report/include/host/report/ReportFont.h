@@ -29,14 +29,20 @@ class ReportFont : public IReportFont {
     bool Italic() const override;
     void Italic(bool italic) override;
 
+    // The font text is printed in: its size is the one of FontSize and Size set last.
     const TextFont& font() const { return font_; }
-    // FontSize of the report: the same setting as Size; raises 380 out of range.
-    void setSize(std::int32_t points);
+    // The report's FontSize: a setting of its own, which Size does not read back; raises 380
+    // out of range.
+    std::int32_t reportSize() const { return reportSize_; }
+    void setReportSize(std::int32_t points);
 
   private:
     void observe(const std::string& call) const;
+    static void checkSize(std::int32_t points);
 
     TextFont font_;
+    std::int32_t reportSize_;
+    std::int32_t objectSize_;
     CallObserver observer_;
 };
 
