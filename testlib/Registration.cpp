@@ -15,3 +15,7 @@ AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CPrinterXY", testlib::CPrinterXY);
 
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.IHalvexResult", testlib::HalvexResultClass);
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XDetailedResult", testlib::XDetailedResult);
+
+#include "testlib/XDischargeWaveform.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XDischargeWaveform", testlib::XDischargeWaveform);
