@@ -2,6 +2,14 @@
 // identifier ("OvantHalvexTest.<class>"). Registered when the library is loaded.
 #include <automation/automation.h>
 
+#include "testlib/CConfigCommon.h"
+#include "testlib/CListView2.h"
+#include "testlib/GGlobals.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CConfigCommon", testlib::CConfigCommon);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CRegisterDll", testlib::CRegisterDll);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CListView2", testlib::CListView2);
+
 #include "testlib/CWaveform.h"
 #include "views/src/CPrinterXY.h"
 #include "views/src/CWaveformPrinter.h"

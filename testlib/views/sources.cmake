@@ -1,6 +1,5 @@
 # Result and waveform views: the waveform record and its printed chart, the result views.
 target_sources(OvantHalvexTest PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/src/FoundationBridge.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CWaveform.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CPrinterXY.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CWaveformPrinter.cpp

@@ -4,7 +4,7 @@
 #include <automation/numbers.h>
 #include <host/RegistryAccess.h>
 
-#include "FoundationBridge.h"
+#include "testlib/MMiscUtils.h"
 
 namespace testlib {
 
@@ -18,7 +18,7 @@ std::int32_t WaveformIndexSetting() noexcept {
             return;  // binary data is no exposure number
         }
         const double number =
-            value.isString() ? views::parseInvariantNumber(value.toString()) : value.toDouble();
+            value.isString() ? ParseInvariantNumber(value.toString()) : value.toDouble();
         index = automation::CLng(automation::Variant(number));
     });
     return index;
