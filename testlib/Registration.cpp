@@ -10,6 +10,10 @@ AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CConfigCommon", testlib::CConfigCommo
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CRegisterDll", testlib::CRegisterDll);
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CListView2", testlib::CListView2);
 
+#include "testlib/CMtiData2.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CMtiData2", testlib::CMtiData2);
+
 #include "testlib/CWaveform.h"
 #include "views/src/CPrinterXY.h"
 #include "views/src/CWaveformPrinter.h"
