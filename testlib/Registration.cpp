@@ -31,3 +31,7 @@ AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XDetailedResult", testlib::XDetailedR
 #include "testlib/XDischargeWaveform.h"
 
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XDischargeWaveform", testlib::XDischargeWaveform);
+
+#include "testlib/XResultListView.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XResultListView", testlib::XResultListView);
