@@ -13,14 +13,14 @@
 #include <host/ILimitData.h>
 #include <host/ITestElement.h>
 #include <host/LanguageService.h>
-#include <host/RegistryAccess.h>
-#include <platform/trace.h>
 
 #include "ResultConfig.h"
 #include "testlib/CConfigCommon.h"
 #include "testlib/CMeasurement.h"
 #include "testlib/CWaveform.h"
 #include "testlib/MMiscUtils.h"
+#include "testlib/WaveformIndex.h"
+#include "testlib/mTrace.h"
 
 namespace testlib {
 
@@ -501,9 +501,9 @@ void CResultCommon::StoreResult(const std::string& sResultData, std::int32_t lVa
 
 void CResultCommon::StoreWaveForm(const automation::Variant& vData) {
     const bool ma = waveformType_ == 3;
-    platform::traceLine(std::string(ma ? "$StoreWaveForm$ - mAs Waveform :: "
-                                       : "$StoreWaveForm$ - AIO Waveform :: ") +
-                        std::to_string(waveformType_));
+    Trace(std::string(ma ? "$StoreWaveForm$ - mAs Waveform :: "
+                         : "$StoreWaveForm$ - AIO Waveform :: ") +
+          std::to_string(waveformType_));
     auto waveform = std::make_shared<CWaveform>();
     (ma ? currentMa_ : currentKv_) = waveform;
     waveform->IncludeInReport(true);
@@ -535,13 +535,7 @@ void CResultCommon::SelectDialogWaveforms() {
     if (kvWaves_.empty() || !kvWaves_[0]) {
         return;
     }
-    double n = 0;
-    automation::skipOnError([&] {
-        host::RegistryAccess registry;
-        registry.OpenKey(host::HKEY_LOCAL_MACHINE, "Software\\Quelt\\ovant\\Halvex");
-        const automation::Variant value = registry.GetValue("WaveformIndex");
-        n = std::nearbyint(automation::Val(valueText(value)));
-    });
+    const std::int32_t n = WaveformIndexSetting();
     if (n > 0) {
         const auto at = static_cast<std::size_t>(n) - 1;
         if (at < kvWaves_.size()) {

@@ -675,8 +675,31 @@ class TraceViewer {
     int fd_ = -1;
 };
 
-TEST_P(Result, StoredWaveformTraceAndSlots) {
-    TraceViewer viewer(runtime_.folder());
+// The library looks for a viewer at its first trace only, so the line is checked in a fresh
+// process of its own.
+TEST(ResultTrace, StoredWaveformSendsItsLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    platform::testing::PrivateRuntime runtime;
+    EXPECT_EXIT(
+        {
+            TraceViewer viewer(runtime.folder());
+            Element e(200, 4);
+            e.init();
+            e.store("1,80,81,80,1,4,100,2.8,1,1", 1, 1);
+            e.store("1,80,81,80,1,4,100,2.8,1,1", 1, 2);
+            e.result->WaveformType(3);
+            e.result->StoreWaveForm(std::string("1,2,3"));
+            bool traced = false;
+            for (const auto& line : viewer.lines()) {
+                traced =
+                    traced || line.find("$StoreWaveForm$ - mAs Waveform :: 3") != std::string::npos;
+            }
+            std::exit(traced ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_P(Result, StoredWaveformSlots) {
     Element e(200, 4);
     e.init();
     e.result->WaveformType(3);
@@ -688,11 +711,6 @@ TEST_P(Result, StoredWaveformTraceAndSlots) {
     e.result->WaveformType(3);
     e.result->StoreWaveForm(std::string("1,2,3"));
     EXPECT_EQ(e.result->ExposureWaveform(2)->ValueCount(), 3);
-    bool traced = false;
-    for (const auto& line : viewer.lines()) {
-        traced = traced || line.find("$StoreWaveForm$ - mAs Waveform :: 3") != std::string::npos;
-    }
-    EXPECT_TRUE(traced);
     e.result->WaveformType(1);
     EXPECT_EQ(e.result->ExposureWaveform(2)->ValueCount(), 0);  // the kV side untouched
 }
