@@ -26,31 +26,6 @@ void notifyUnloaded(ControlHost& host, const std::function<void(Control&)>& noti
     }
 }
 
-// The visible items of a menu as pop-up entries; commands number the items depth first.
-std::vector<PopupEntry> popupEntries(const Menu& menu, const Menu* defaultMenu,
-                                     std::vector<Menu*>& byCommand) {
-    std::vector<PopupEntry> entries;
-    for (Menu* item : menu.Items()) {
-        if (!item->Visible()) {
-            continue;
-        }
-        PopupEntry entry;
-        entry.caption = item->Caption();
-        entry.separator = item->isSeparator();
-        entry.enabled = item->Enabled();
-        entry.checked = item->Checked();
-        entry.isDefault = item == defaultMenu;
-        if (!item->Items().empty()) {
-            entry.submenu = popupEntries(*item, defaultMenu, byCommand);
-        } else if (!entry.separator) {
-            byCommand.push_back(item);
-            entry.command = static_cast<std::int32_t>(byCommand.size());
-        }
-        entries.push_back(std::move(entry));
-    }
-    return entries;
-}
-
 // Loaded forms in load order. Weak: the list never keeps a form alive.
 std::vector<std::weak_ptr<Form>>& loadedForms() {
     static std::vector<std::weak_ptr<Form>> forms;
@@ -165,26 +140,11 @@ bool Unload(Form& form, std::int32_t unloadMode) {
     return true;
 }
 
-void Form::PopupMenu(Menu& menu, std::int32_t flags, std::optional<double> x,
-                     std::optional<double> y, Menu* defaultMenu) {
-    std::vector<Menu*> byCommand;
-    PopupMenuRequest request{Name(), popupEntries(menu, defaultMenu, byCommand), {}, {}, {}};
-    if (x && y) {
-        // From the client area's twips to the screen: the form's place and its frame.
-        request.screenX =
-            static_cast<int>(twipsToPixels(Left() + *x) + kBorderTwips / kTwipsPerPixel);
-        request.screenY = static_cast<int>(twipsToPixels(Top() + *y) +
-                                           (kBorderTwips + kCaptionTwips) / kTwipsPerPixel);
-    }
-    // The menu closes when its form goes away meanwhile.
-    const std::weak_ptr<Control> owner = weak_from_this();
-    const bool wasLoaded = isLoaded();
-    const std::int32_t command = Application::instance().trackPopupMenu(
-        request,
-        [owner, wasLoaded, this] { return !owner.expired() && (isLoaded() || !wasLoaded); });
-    if (command >= 1 && command <= static_cast<std::int32_t>(byCommand.size())) {
-        byCommand[static_cast<std::size_t>(command - 1)]->Click.raise();
-    }
+std::optional<std::pair<int, int>> Form::popupScreenPoint(double x, double y) const {
+    // From the client area's twips to the screen: the form's place and its frame.
+    return std::pair{static_cast<int>(twipsToPixels(Left() + x) + kBorderTwips / kTwipsPerPixel),
+                     static_cast<int>(twipsToPixels(Top() + y) +
+                                      (kBorderTwips + kCaptionTwips) / kTwipsPerPixel)};
 }
 
 }  // namespace forms

@@ -61,6 +61,8 @@ class Form : public ControlHost, public Captioned {
     double ScaleHeight() const override;
 
     bool isLoaded() const { return loaded_; }
+    std::optional<std::pair<int, int>> popupScreenPoint(double x, double y) const override;
+    bool popupOwnerOpen() const override { return loaded_; }
     // Shows the form, loading it first: Load (once per load), Resize (the first show after a
     // load, so layout code runs before the window is seen), Activate. Modal: runs a nested
     // loop until the form is hidden or unloaded; the operator is told that it is shown. A
@@ -68,11 +70,6 @@ class Form : public ControlHost, public Captioned {
     void Show(std::int32_t mode = modeless);
     void Hide();
     bool isModal() const { return modal_; }
-
-    // Opens a pop-up menu of this form's menus; the operator's choice raises that item's
-    // Click before PopupMenu returns. defaultMenu is drawn bold.
-    void PopupMenu(Menu& menu, std::int32_t flags = 0, std::optional<double> x = {},
-                   std::optional<double> y = {}, Menu* defaultMenu = nullptr);
 
     automation::Event<> Load;
     automation::Event<> Activate;
