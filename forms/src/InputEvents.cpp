@@ -159,6 +159,7 @@ void MouseInput::click(std::int16_t button, std::int16_t shift, float x, float y
     if (auto* control = dynamic_cast<VisualControl*>(this)) {
         control->focusByOperator();
     }
+    onButtonDown(button, shift, x, y);
     MouseDown.raise(button, shift, x, y);
     onMousePress(button, shift, x, y);
     MouseUp.raise(button, shift, x, y);

@@ -170,7 +170,7 @@ TEST_F(FlexGridTest, OperatorClickMovesTheCurrentCellWithItsEvents) {
     std::vector<std::string> log;
     grid.MouseDown.connect([&](std::int16_t, std::int16_t, float, float) {
         log.push_back("down " + std::to_string(grid.MouseRow()) + "," +
-                      std::to_string(grid.MouseCol()));
+                      std::to_string(grid.MouseCol()) + " at " + std::to_string(grid.Row()));
     });
     grid.LeaveCell.connect([&] { log.push_back("leave"); });
     grid.EnterCell.connect([&] { log.push_back("enter"); });
@@ -189,10 +189,10 @@ TEST_F(FlexGridTest, OperatorClickMovesTheCurrentCellWithItsEvents) {
     grid.pressKey(keyDown);
     EXPECT_EQ(grid.Row(), 5);
     EXPECT_EQ(grid.TopRow(), 2);  // the new row was scrolled into view
-    EXPECT_EQ(
-        log, (std::vector<std::string>{"down 3,1", "leave", "enter", "rowcol", "sel", "up", "click",
-                                       "down 0,0", "up", "leave", "enter", "rowcol", "sel",
-                                       "key 40", "leave", "enter", "rowcol", "sel", "key 40"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"leave", "enter", "rowcol", "sel", "down 3,1 at 3",
+                                             "up", "click", "down 0,0 at 3", "up", "leave", "enter",
+                                             "rowcol", "sel", "key 40", "leave", "enter", "rowcol",
+                                             "sel", "key 40"}));
 }
 
 TEST_F(FlexGridTest, AddItemSplitsAtTabsAndRemoveItemShiftsRows) {

@@ -211,7 +211,7 @@ class FlexGrid : public VisualControl, public KeyboardInput, public MouseInput {
     };
 
     void onPointer(float x, float y) override;
-    void onMousePress(std::int16_t button, std::int16_t shift, float x, float y) override;
+    void onButtonDown(std::int16_t button, std::int16_t shift, float x, float y) override;
     void onKeyDown(std::int16_t keyCode, std::int16_t shift) override;
     // The operator moves the current cell: events, and the cell scrolled into view.
     void moveCurrentByOperator(std::int32_t row, std::int32_t col);
