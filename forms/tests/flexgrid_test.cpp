@@ -152,9 +152,16 @@ TEST_F(FlexGridTest, ScrollIsRaisedWhenTopRowChangesFromCodeOrOperator) {
     grid.operatorScroll(-2, 0);
     EXPECT_EQ(grid.TopRow(), 17);
     EXPECT_EQ(operatorScrolls, 1);
+    EXPECT_EQ(grid.verticalScrollPos(), 16);
     grid.TopRow(0);  // fixed rows do not scroll
     EXPECT_EQ(grid.TopRow(), 1);
+    EXPECT_EQ(grid.verticalScrollPos(), 0);
     EXPECT_EQ(scrolls, 4);
+    grid.Cols(6);
+    grid.FixedCols(1);
+    EXPECT_EQ(grid.horizontalScrollPos(), 0);
+    grid.LeftCol(4);
+    EXPECT_EQ(grid.horizontalScrollPos(), 3);
     // Code moving the current cell does not scroll or raise anything.
     int selChanges = 0;
     grid.SelChange.connect([&] { ++selChanges; });

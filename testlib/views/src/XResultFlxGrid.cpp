@@ -914,8 +914,8 @@ void XResultFlxGrid::gridMouseUp(std::int16_t button, std::int16_t shift, float 
         return;
     }
     double scrolled = 0;
-    for (std::int32_t col = grid.FixedCols(); col < grid.LeftCol(); ++col) {
-        scrolled += grid.ColWidth(col);
+    for (std::int32_t i = 0; i < grid.horizontalScrollPos(); ++i) {
+        scrolled += grid.ColWidth(grid.FixedCols() + i);
     }
     const double shownX = x + scrolled;
     const auto checkColumn = [&](std::int32_t col, double from, double to,
