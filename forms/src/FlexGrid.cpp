@@ -573,7 +573,8 @@ void FlexGrid::onPointer(float x, float y) {
     locate(x, y, mouseRow_, mouseCol_);
 }
 
-void FlexGrid::onMousePress(std::int16_t button, std::int16_t, float, float) {
+// The left button makes the pressed cell current before MouseDown is raised.
+void FlexGrid::onButtonDown(std::int16_t button, std::int16_t, float, float) {
     if (button == leftButton && Enabled() && mouseRow_ >= fixedRows_ && mouseRow_ < rows_ &&
         mouseCol_ >= fixedCols_ && mouseCol_ < cols_) {
         moveCurrentByOperator(mouseRow_, mouseCol_);

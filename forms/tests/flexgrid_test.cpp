@@ -152,9 +152,16 @@ TEST_F(FlexGridTest, ScrollIsRaisedWhenTopRowChangesFromCodeOrOperator) {
     grid.operatorScroll(-2, 0);
     EXPECT_EQ(grid.TopRow(), 17);
     EXPECT_EQ(operatorScrolls, 1);
+    EXPECT_EQ(grid.verticalScrollPos(), 16);
     grid.TopRow(0);  // fixed rows do not scroll
     EXPECT_EQ(grid.TopRow(), 1);
+    EXPECT_EQ(grid.verticalScrollPos(), 0);
     EXPECT_EQ(scrolls, 4);
+    grid.Cols(6);
+    grid.FixedCols(1);
+    EXPECT_EQ(grid.horizontalScrollPos(), 0);
+    grid.LeftCol(4);
+    EXPECT_EQ(grid.horizontalScrollPos(), 3);
     // Code moving the current cell does not scroll or raise anything.
     int selChanges = 0;
     grid.SelChange.connect([&] { ++selChanges; });
@@ -170,7 +177,7 @@ TEST_F(FlexGridTest, OperatorClickMovesTheCurrentCellWithItsEvents) {
     std::vector<std::string> log;
     grid.MouseDown.connect([&](std::int16_t, std::int16_t, float, float) {
         log.push_back("down " + std::to_string(grid.MouseRow()) + "," +
-                      std::to_string(grid.MouseCol()));
+                      std::to_string(grid.MouseCol()) + " at " + std::to_string(grid.Row()));
     });
     grid.LeaveCell.connect([&] { log.push_back("leave"); });
     grid.EnterCell.connect([&] { log.push_back("enter"); });
@@ -189,10 +196,10 @@ TEST_F(FlexGridTest, OperatorClickMovesTheCurrentCellWithItsEvents) {
     grid.pressKey(keyDown);
     EXPECT_EQ(grid.Row(), 5);
     EXPECT_EQ(grid.TopRow(), 2);  // the new row was scrolled into view
-    EXPECT_EQ(
-        log, (std::vector<std::string>{"down 3,1", "leave", "enter", "rowcol", "sel", "up", "click",
-                                       "down 0,0", "up", "leave", "enter", "rowcol", "sel",
-                                       "key 40", "leave", "enter", "rowcol", "sel", "key 40"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"leave", "enter", "rowcol", "sel", "down 3,1 at 3",
+                                             "up", "click", "down 0,0 at 3", "up", "leave", "enter",
+                                             "rowcol", "sel", "key 40", "leave", "enter", "rowcol",
+                                             "sel", "key 40"}));
 }
 
 TEST_F(FlexGridTest, AddItemSplitsAtTabsAndRemoveItemShiftsRows) {

@@ -121,6 +121,10 @@ class FlexGrid : public VisualControl, public KeyboardInput, public MouseInput {
     void TopRow(std::int32_t value);
     std::int32_t LeftCol() const { return leftCol_; }
     void LeftCol(std::int32_t value);
+    // The scroll bars' positions, as they report them: scrollable rows (columns) scrolled
+    // past, 0 at TopRow = FixedRows (LeftCol = FixedCols).
+    std::int32_t verticalScrollPos() const { return topRow_ - fixedRows_; }
+    std::int32_t horizontalScrollPos() const { return leftCol_ - fixedCols_; }
     // The cell under the mouse at its last event (Rows / Cols when beyond the last).
     std::int32_t MouseRow() const { return mouseRow_; }
     std::int32_t MouseCol() const { return mouseCol_; }
@@ -239,7 +243,7 @@ class FlexGrid : public VisualControl, public KeyboardInput, public MouseInput {
     };
 
     void onPointer(float x, float y) override;
-    void onMousePress(std::int16_t button, std::int16_t shift, float x, float y) override;
+    void onButtonDown(std::int16_t button, std::int16_t shift, float x, float y) override;
     void onKeyDown(std::int16_t keyCode, std::int16_t shift) override;
     // The operator moves the current cell: events, and the cell scrolled into view.
     void moveCurrentByOperator(std::int32_t row, std::int32_t col);

@@ -83,6 +83,9 @@ class MouseInput {
   protected:
     // The pointer is over (x, y), before any event of the press.
     virtual void onPointer(float x, float y) {}
+    // The control's reaction to a press that comes before MouseDown (the flex grid makes the
+    // pressed cell current first, as the original grid does).
+    virtual void onButtonDown(std::int16_t button, std::int16_t shift, float x, float y) {}
     // The control's reaction to a press, after MouseDown and before MouseUp.
     virtual void onMousePress(std::int16_t button, std::int16_t shift, float x, float y) {}
     // The control's own scrolling by the wheel.

@@ -1,5 +1,7 @@
 #include "testlib/XResultFlxGrid.h"
 
+#include "EditorKeys.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -70,6 +72,19 @@ XResultFlxGrid::XResultFlxGrid() : UserControl("XResultFlxGrid", 8550, 2895) {
     });
     step([&] { host::languageService().TranslateControls("Halvex", Controls()); });
     txtEdit->Visible(false);
+    msFlexGrid->MouseDown.connect([this](std::int16_t button, std::int16_t, float x, float y) {
+        gridMouseDown(button, x, y);
+    });
+    msFlexGrid->MouseUp.connect([this](std::int16_t button, std::int16_t shift, float x, float y) {
+        gridMouseUp(button, shift, x, y);
+    });
+    msFlexGrid->Scroll.connect([this] {
+        if (!mIgnoreScroll && txtEdit->Visible()) {
+            txtEdit->Visible(false);
+        }
+    });
+    txtEdit->KeyPress.connect([this](std::int16_t& keyAscii) { editKeyPress(keyAscii); });
+    txtEdit->KeyUp.connect([this](std::int16_t&, std::int16_t) { editKeyUp(); });
     Resize.connect([this] {
         msFlexGrid->Redraw(false);
         step([&] { msFlexGrid->Move(0, 0, ScaleWidth(), ScaleHeight()); });
@@ -148,12 +163,15 @@ void XResultFlxGrid::AddColumnHeader(const std::string& sKey, const std::string&
     const bool import = sameText(sKey, "Import Waveform");
     step([&] {
         if (import) {
+            mColumnKeys.assign(1, sKey);
             mLastColumn = 0;
             grid.Cols(1);
             mHasAdjacentColumn = false;
         } else {
             grid.Cols(grid.Cols() + 1);
             ++mLastColumn;
+            mColumnKeys.resize(mLastColumn + 1u);
+            mColumnKeys[mLastColumn] = sKey;
             if (sameText(sKey, "Adjacent")) {
                 mHasAdjacentColumn = true;
             }
@@ -251,6 +269,7 @@ void XResultFlxGrid::DisplayAllColumns(bool fVisible, const std::string&) {
 
 void XResultFlxGrid::RemoveColumns() {
     step([&] { msFlexGrid->Cols(0); });
+    mColumnKeys.clear();
 }
 
 void XResultFlxGrid::AutoFitColumns() {
@@ -722,6 +741,377 @@ void XResultFlxGrid::UpdateTestResult(bool fTestStatus, std::uint8_t bWaveFormIn
         grid.Col(keptCol);
     });
     grid.Redraw(true);
+}
+
+// --- Clicks and hand entry -----------------------------------------------------------------
+
+namespace {
+constexpr forms::Color kButtonFace = 0x8000000F;
+constexpr forms::Color kHighlight = 0x8000000D;
+constexpr const char* kMaKeys[] = {"ER mA", "ER mAs", "ER mAsPulse", "ER DosemAs"};
+}  // namespace
+
+void XResultFlxGrid::raiseItemClick(std::int32_t row, std::int32_t col, const std::string& key) {
+    auto r = static_cast<std::uint8_t>(row);
+    auto c = static_cast<std::uint8_t>(col);
+    std::string k = key;
+    RaiseEvent(ItemClick, "ItemClick", r, c, k);
+}
+
+void XResultFlxGrid::raiseMouseDown(std::int16_t button, std::int16_t shift, float x, float y,
+                                    std::int32_t row) {
+    RaiseEvent(MouseDown, "MouseDown", button, shift, x, y, row);
+}
+
+void XResultFlxGrid::paintSelected() {
+    auto& grid = *msFlexGrid;
+    const std::int32_t col = grid.Col();
+    grid.ForeColorSel(kWhite);
+    grid.BackColorSel(kHighlight);
+    for (std::int32_t c = 0; c < grid.Cols(); ++c) {
+        step([&] {
+            grid.Col(c);
+            grid.CellBackColor(kHighlight);
+            grid.CellForeColor(kWhite);
+        });
+    }
+    grid.Col(col);
+}
+
+void XResultFlxGrid::showUnselected() {
+    auto& grid = *msFlexGrid;
+    grid.BackColorSel(kWhite);
+    grid.ForeColorSel(grid.CellForeColor());
+    grid.CellBackColor(kWhite);
+}
+
+bool XResultFlxGrid::hasText(std::int32_t row) const {
+    return msFlexGrid->Cols() > 2 && !automation::Trim(msFlexGrid->TextMatrix(row, 2)).empty();
+}
+
+// The row shown under y: the header first, then the rows from TopRow on, each 263 twips.
+std::int32_t XResultFlxGrid::shownRowAt(float y) const {
+    if (y < kRowHeight) {
+        return 0;
+    }
+    return msFlexGrid->TopRow() + static_cast<std::int32_t>((y - kRowHeight) / kRowHeight);
+}
+
+bool XResultFlxGrid::maColumn(std::int32_t col) const {
+    if (col < 0 || col >= static_cast<std::int32_t>(mColumnKeys.size())) {
+        return false;
+    }
+    const std::string& key = mColumnKeys[static_cast<std::size_t>(col)];
+    return std::any_of(std::begin(kMaKeys), std::end(kMaKeys),
+                       [&](const char* k) { return key == k; });
+}
+
+std::int32_t XResultFlxGrid::firstMaColumn(const std::vector<std::string>& keys,
+                                           std::string* matched) const {
+    const auto& grid = *msFlexGrid;
+    const auto count =
+        std::min<std::int32_t>(grid.Cols(), static_cast<std::int32_t>(mColumnKeys.size()));
+    for (std::int32_t c = 1; c < count; ++c) {
+        if (grid.ColWidth(c) == 0) {
+            continue;
+        }
+        for (const std::string& key : keys) {
+            if (mColumnKeys[static_cast<std::size_t>(c)] == key) {
+                if (matched) {
+                    *matched = key;
+                }
+                return c;
+            }
+        }
+    }
+    return -1;
+}
+
+void XResultFlxGrid::toggle(std::vector<std::string>& flags, std::int32_t row) {
+    const bool set = ParseInvariantNumber(flag(flags, row - 1)) == 1;
+    setFlag(flags, row - 1, set ? "0" : "1");
+    msFlexGrid->CellPicture(set ? uncheckedPicture : checkedPicture);
+}
+
+void XResultFlxGrid::gridMouseDown(std::int16_t button, float, float) {
+    auto& grid = *msFlexGrid;
+    const std::int32_t rows = grid.Rows();
+    if (button == forms::rightButton) {
+        step([&] { grid.Row(grid.MouseRow() < rows - 1 ? grid.MouseRow() : mSavedRow); });
+        step([&] { grid.Col(grid.MouseCol() < grid.Cols() ? grid.MouseCol() : 0); });
+    }
+    step([&] {
+        if (grid.Row() >= rows - 1 || (!mHasAdjacentColumn && grid.Row() == rows - 4)) {
+            grid.Row(mSavedRow);
+        }
+    });
+    if (grid.Row() == 0) {
+        step([&] {
+            grid.CellForeColor(kBlack);
+            grid.CellBackColor(kButtonFace);
+        });
+        grid.ForeColorSel(kBlack);
+        grid.BackColorSel(kButtonFace);
+        grid.Redraw(true);
+        mSavedRow = 0;
+        return;
+    }
+    grid.Redraw(false);
+    const std::int32_t keptRow = grid.Row();
+    const std::int32_t keptCol = grid.Col();
+    const std::int32_t n = mNoOfExposures;
+    for (std::int32_t r = 1; r <= rows - 2; ++r) {
+        const bool summary = !mHasAdjacentColumn && (r == n + 2 || r == n + 3);
+        for (std::int32_t c = 0; c < grid.Cols(); ++c) {
+            step([&] {
+                bool rowBold = false;
+                if (summary) {
+                    grid.Row(r);
+                    grid.Col(std::min(1, grid.Cols() - 1));
+                    rowBold = grid.CellFontBold();
+                }
+                grid.Row(r);
+                grid.Col(c);
+                grid.CellBackColor(kWhite);
+                grid.BackColorSel(kWhite);
+                const bool bold = summary ? rowBold : grid.CellFontBold();
+                if (grid.CellForeColor() == kWhite) {
+                    grid.CellForeColor(bold ? kRed : kBlack);
+                }
+                if (r == keptRow && c == keptCol && !summary) {
+                    grid.CellForeColor(bold ? kRed : kBlack);
+                    grid.ForeColorSel(bold ? kRed : kBlack);
+                }
+            });
+        }
+    }
+    step([&] {
+        grid.Row(keptRow);
+        grid.Col(keptCol);
+    });
+    mSavedRow = keptRow;
+    grid.Redraw(true);
+}
+
+void XResultFlxGrid::gridMouseUp(std::int16_t button, std::int16_t shift, float x, float y) {
+    auto& grid = *msFlexGrid;
+    const std::int32_t r = grid.Row();
+    const std::int32_t c = grid.Col();
+    if (r == 0) {
+        return;
+    }
+    const std::int32_t n = mNoOfExposures;
+    const std::int32_t rows = grid.Rows();
+    // Zones follow the rows and columns as shown.
+    const std::int32_t shown = shownRowAt(y);
+    if (shown == 0 || shown >= rows - 1 || (!mHasAdjacentColumn && shown == rows - 4)) {
+        if (button == forms::rightButton) {
+            grid.ForeColorSel(kBlack);
+            grid.BackColorSel(kWhite);
+            raiseMouseDown(button, shift, x, y, -1);
+        }
+        step([&] { paintSelected(); });
+        return;
+    }
+    double scrolled = 0;
+    for (std::int32_t i = 0; i < grid.horizontalScrollPos(); ++i) {
+        scrolled += grid.ColWidth(grid.FixedCols() + i);
+    }
+    const double shownX = x + scrolled;
+    const auto checkColumn = [&](std::int32_t col, double from, double to,
+                                 std::vector<std::string>* flags) {
+        if (shownX >= from && shownX <= to) {
+            if (flags) {
+                step([&] { toggle(*flags, r); });
+            }
+            raiseItemClick(r, col + 1, grid.TextMatrix(0, col));
+            step([&] { paintSelected(); });
+            return;
+        }
+        raiseItemClick(r, col + 1, grid.TextMatrix(0, col));
+        step([&] { paintSelected(); });
+        if (button == forms::rightButton) {
+            raiseMouseDown(button, shift, x, y, hasText(r) || RunInProgress() ? r : 0);
+        }
+    };
+    if (r <= n && c == 0) {
+        checkColumn(0, 45, 225, mDetectorType != 3 ? &mImportWaveformFlags : nullptr);
+        return;
+    }
+    if (mHasAdjacentColumn && r <= n && c == 1) {
+        const auto m = static_cast<std::int32_t>(grid.ColWidth(0)) +
+                       static_cast<std::int32_t>(grid.ColWidth(1)) / 2;
+        checkColumn(1, m - 90, m + 75, r >= 2 ? &mAdjacentFlags : nullptr);
+        return;
+    }
+    step([&] { grid.Row(mSavedRow); });
+    const std::int32_t keptCol = grid.Col();
+    const std::int32_t row = grid.Row();
+    if (button != forms::leftButton) {
+        if (row <= n) {
+            step([&] { paintSelected(); });
+            raiseMouseDown(button, shift, x, y, hasText(row) || RunInProgress() ? row : 0);
+            if (hasText(row)) {
+                grid.ForeColorSel(grid.CellForeColor());
+            }
+        } else {
+            if (row != n + 1 && (mHasAdjacentColumn || row != rows - 4)) {
+                step([&] { paintSelected(); });
+            }
+            raiseMouseDown(button, shift, x, y, -1);
+        }
+        return;
+    }
+    if (!mHasAdjacentColumn && row > rows - 2) {
+        step([&] { showUnselected(); });
+    } else {
+        grid.Redraw(false);
+        step([&] {
+            if (row == n + 1) {
+                showUnselected();
+            } else {
+                grid.ForeColorSel(kWhite);
+                grid.BackColorSel(kHighlight);
+                grid.CellBackColor(kHighlight);
+                paintSelected();
+            }
+        });
+        step([&] { grid.Col(keptCol); });
+        grid.Redraw(true);
+    }
+    if (!mMASInputOverride) {
+        return;
+    }
+    step([&] { grid.Col(keptCol); });
+    if (grid.Row() > n || !maColumn(grid.Col()) || grid.ColWidth(grid.Col()) == 0) {
+        txtEdit->Visible(false);
+        return;
+    }
+    mEditColumn = grid.Col();
+    step([&] { grid.Row(r); });
+    openEditor();
+}
+
+void XResultFlxGrid::openEditor() {
+    auto& grid = *msFlexGrid;
+    txtEdit->Move(grid.Left() + grid.CellLeft(), grid.Top() + grid.CellTop(), grid.CellWidth(),
+                  grid.CellHeight());
+    txtEdit->Text(grid.Text());
+    txtEdit->SelStart(0);
+    txtEdit->SelLength(automation::Len(txtEdit->Text()));
+    txtEdit->Visible(true);
+    step([&] { txtEdit->SetFocus(); });
+}
+
+void XResultFlxGrid::editKeyPress(std::int16_t& keyAscii) {
+    if (keyAscii == 13) {
+        step([&] { editEnter(); });
+        return;
+    }
+    filterNumberKey(keyAscii);
+}
+
+void XResultFlxGrid::editEnter() {
+    auto& grid = *msFlexGrid;
+    // Only cells a click would open: the shown mA-group cells of an exposure.
+    const std::vector<std::string> keys(std::begin(kMaKeys), std::end(kMaKeys));
+    for (std::int32_t c = mEditColumn + 1; c < grid.Cols(); ++c) {
+        if (maColumn(c) && grid.ColWidth(c) != 0) {
+            grid.Col(c);
+            mEditColumn = c;
+            openEditor();
+            return;
+        }
+    }
+    const std::int32_t next = grid.Row() + 1;
+    const std::int32_t column = firstMaColumn(keys, nullptr);
+    if (next > mNoOfExposures || column < 0) {
+        // No cell to go on to: the editor closes rather than type into another exposure.
+        txtEdit->Visible(false);
+        return;
+    }
+    grid.Row(next);
+    grid.Col(column);
+    mEditColumn = column;
+    openEditor();
+}
+
+void XResultFlxGrid::editKeyUp() {
+    if (!txtEdit->Visible()) {
+        return;
+    }
+    auto& grid = *msFlexGrid;
+    const std::int32_t n = mNoOfExposures;
+    step([&] { grid.Col(mEditColumn); });
+    step([&] { grid.Text(automation::Trim(txtEdit->Text())); });
+    if (!mHasAdjacentColumn) {
+        step([&] {
+            // Over the filled rows only, written with "." as the window reads them back.
+            std::vector<std::string> filled;
+            double sum = 0;
+            for (std::int32_t row = 1; row <= n; ++row) {
+                const std::string text = automation::Trim(grid.TextMatrix(row, mEditColumn));
+                if (!text.empty()) {
+                    filled.push_back(text);
+                    sum += ParseInvariantNumber(text);
+                }
+            }
+            if (filled.empty() || n + 3 >= grid.Rows()) {
+                return;
+            }
+            const double average = sum / static_cast<double>(filled.size());
+            grid.TextMatrix(n + 2, mEditColumn, automation::Trim(general(average)));
+            if (filled.size() >= 2 && average > 0) {
+                const double cv =
+                    StandardDeviation(automation::Array<std::string>::fromVector(filled)) / average;
+                grid.TextMatrix(n + 3, mEditColumn,
+                                automation::Replace(
+                                    automation::Format(automation::Variant(cv), "0.0#"), ",", "."));
+            }
+        });
+    }
+    std::string key;
+    step([&] {
+        key = maColumn(mEditColumn) ? mColumnKeys[static_cast<std::size_t>(mEditColumn)]
+                                    : grid.TextMatrix(0, mEditColumn);
+    });
+    raiseItemClick(grid.Row(), mEditColumn + 1, key);
+    txtEdit->Visible(true);
+    step([&] { txtEdit->SetFocus(); });
+}
+
+void XResultFlxGrid::ClickedMeasurementColumn(const std::string& smAKey, const std::string& smAsKey,
+                                              const std::string& smAPulseKey,
+                                              const std::string& sDosePulseKey) {
+    auto& grid = *msFlexGrid;
+    mIgnoreScroll = true;
+    std::string matched;
+    const std::int32_t c = firstMaColumn({smAKey, smAsKey, smAPulseKey, sDosePulseKey}, &matched);
+    if (c < 0) {
+        mIgnoreScroll = false;
+        return;
+    }
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{mIgnoreScroll};
+    grid.Row(1);  // no exposure rows: the error reaches the caller
+    grid.Col(c);
+    raiseItemClick(1, c + 1, matched);
+    // Bring the column into view.
+    double right = 0;
+    for (std::int32_t col = 0; col <= c; ++col) {
+        right += grid.ColWidth(col);
+    }
+    if (right > grid.Width()) {
+        grid.LeftCol(c);
+    } else {
+        grid.LeftCol(0);
+    }
+    grid.Row(1);
+    grid.Col(c);
+    mEditColumn = c;
+    openEditor();
 }
 
 }  // namespace testlib

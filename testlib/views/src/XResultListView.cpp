@@ -1,5 +1,7 @@
 #include "testlib/XResultListView.h"
 
+#include "EditorKeys.h"
+
 #include <algorithm>
 #include <array>
 
@@ -668,12 +670,7 @@ void XResultListView::editKeyPress(std::int16_t& keyAscii) {
     if (mEditingTextColumn) {
         return;
     }
-    if (keyAscii == ',') {
-        keyAscii = '.';
-    } else if (!((keyAscii >= '0' && keyAscii <= '9') || keyAscii == ' ' || keyAscii == 8 ||
-                 keyAscii == '.')) {
-        keyAscii = 0;
-    }
+    filterNumberKey(keyAscii);
 }
 
 void XResultListView::editEnter() {

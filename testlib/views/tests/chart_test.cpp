@@ -239,9 +239,9 @@ TEST_P(Chart, EdgesOfPrinting) {
 
 TEST_P(Chart, MilliampereChartToPdf) {
     // Written for a look with pdftoppm: shadow, axes, labels and both curves.
-    const auto dir = std::filesystem::path(std::getenv("OVANT_TEST_BINARY_DIR") != nullptr
-                                               ? std::getenv("OVANT_TEST_BINARY_DIR")
-                                               : ".");
+    const char* binaryDir = std::getenv("OVANT_TEST_BINARY_DIR");
+    const auto dir = binaryDir != nullptr ? std::filesystem::path(binaryDir)
+                                          : std::filesystem::temp_directory_path();
     const auto file =
         dir / (std::string("waveform-chart-") + (comma() ? "comma" : "point") + ".pdf");
     {

@@ -2,6 +2,7 @@
 // and coefficients of variation, pass and fail colours.
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -10,7 +11,10 @@
 #include <automation/locale.h>
 #include <automation/numbers.h>
 
+#include <forms/Form.h>
+
 #include "../../../automation/tests/test_support.h"
+#include "../../../forms/tests/forms_fixture.h"
 #include "testlib/CConfigCommon.h"
 #include "testlib/XResultFlxGrid.h"
 #include "view_fakes.h"
@@ -31,31 +35,40 @@ std::shared_ptr<FakeMeasurement> reading(const std::string& key, const std::stri
     return std::make_shared<FakeMeasurement>(key, automation::Variant(value), status);
 }
 
+// The window's set-up of test 100 (or 300 with the Adjacent column) for n exposures.
+void setUpGrid(IHalvexResult& r, std::int32_t kind, std::uint8_t n,
+               const std::vector<std::tuple<std::string, std::string, int>>& columns,
+               bool test300) {
+    r.Initialize(true);
+    r.DetectorType(kind);
+    r.AddColumnHeader("Import Waveform", "Import Waveform", 1650);
+    if (test300) {
+        r.AddColumnHeader("Adjacent", "Adjacent", 900);
+    }
+    for (const auto& [key, caption, width] : columns) {
+        r.AddColumnHeader(key, caption, static_cast<std::int16_t>(width));
+    }
+    r.pNoOfExposures(n);
+    auto flags = texts(std::vector<std::string>(n, "1"));
+    r.SetColumnSettings(1, flags, true);
+    if (test300) {
+        auto adjacent = texts(std::vector<std::string>(n, "1"));
+        r.SetColumnSettings(2, adjacent, true);
+    } else {
+        r.SetValue(static_cast<std::uint8_t>(n + 2), 1, "AVG.");
+        r.SetValue(static_cast<std::uint8_t>(n + 3), 1, "CV");
+    }
+}
+
 class GridView : public ::testing::Test {
   protected:
-    // The window's set-up of test 100 (or 300 with the Adjacent column) for n exposures.
     void setUp(std::int32_t kind, std::uint8_t n,
                const std::vector<std::pair<std::string, int>>& columns, bool test300 = false) {
-        IHalvexResult& r = *grid_;
-        r.Initialize(true);
-        r.DetectorType(kind);
-        r.AddColumnHeader("Import Waveform", "Import Waveform", 1650);
-        if (test300) {
-            r.AddColumnHeader("Adjacent", "Adjacent", 900);
-        }
+        std::vector<std::tuple<std::string, std::string, int>> named;
         for (const auto& [key, width] : columns) {
-            r.AddColumnHeader(key, key, static_cast<std::int16_t>(width));
+            named.emplace_back(key, key, width);
         }
-        r.pNoOfExposures(n);
-        auto flags = texts(std::vector<std::string>(n, "1"));
-        r.SetColumnSettings(1, flags, true);
-        if (test300) {
-            auto adjacent = texts(std::vector<std::string>(n, "1"));
-            r.SetColumnSettings(2, adjacent, true);
-        } else {
-            r.SetValue(static_cast<std::uint8_t>(n + 2), 1, "AVG.");
-            r.SetValue(static_cast<std::uint8_t>(n + 3), 1, "CV");
-        }
+        setUpGrid(*grid_, kind, n, named, test300);
     }
     bool bold(std::int32_t row, std::int32_t col) {
         grid_->msFlexGrid->Row(row);
@@ -185,6 +198,122 @@ TEST_F(GridView, ScrollsTheExposureIntoView) {
     EXPECT_GE(g.TopRow() + shown - 1, 30);
     grid_->ShowTestResult(std::make_shared<FakeTestElement>(100, result), 1);
     EXPECT_EQ(g.TopRow(), 1);
+}
+
+// The grid on a shown form, as the window holds it: clicks and typing by the operator.
+class GridClicks : public forms::testing::FormsTest,
+                   public ::testing::WithParamInterface<automation::testing::Separator> {
+  protected:
+    void SetUp() override {
+        form_ = std::make_shared<forms::Form>("frmTestGuide");
+        auto control = form_->Controls().Add("OvantHalvexTest.XResultFlxGrid", "irvResult");
+        grid_ = std::dynamic_pointer_cast<XResultFlxGrid>(control);
+        ASSERT_TRUE(grid_);
+        events_.listen(*control);
+        grid_->Move(0, 0, 8550, 2895);
+        grid_->Visible(true);
+        form_->Show();
+    }
+    void setUp(std::int32_t kind, bool test300) {
+        // Translated captions: the mA group is found by its keys.
+        setUpGrid(*grid_, kind, 3,
+                  {{"ER kVp Avg", "kVp", 900}, {"ER mA", "Strom", 900}, {"ER mAs", "Ladung", 900}},
+                  test300);
+    }
+    void release(std::int16_t button, float x, std::int32_t row) {
+        grid_->msFlexGrid->click(button, 0, x, static_cast<float>(row * 263 + 130));
+    }
+    automation::ScopedLocale locale_{automation::testing::settingsFor(GetParam())};
+    std::shared_ptr<forms::Form> form_;
+    std::shared_ptr<XResultFlxGrid> grid_;
+    fakes::ViewEvents events_;
+    std::vector<std::tuple<int, int, std::string>>& clicks_ = events_.clicks;
+    std::vector<std::int32_t>& mouseRows_ = events_.mouseRows;
+};
+INSTANTIATE_TEST_SUITE_P(Locales, GridClicks,
+                         ::testing::Values(automation::testing::Separator::Point,
+                                           automation::testing::Separator::Comma),
+                         automation::testing::separatorName);
+
+TEST_P(GridClicks, ImportZonesToggleOnThePictureOnly) {
+    setUp(1, false);
+    EXPECT_EQ(grid_->GetValue(2, 1), " 1");
+    release(forms::leftButton, 45, 2);
+    EXPECT_EQ(grid_->GetValue(2, 1), "0");
+    release(forms::leftButton, 225, 2);
+    EXPECT_EQ(grid_->GetValue(2, 1), "1");
+    for (const float x : {44.0F, 226.0F}) {
+        clicks_.clear();
+        release(forms::leftButton, x, 2);
+        EXPECT_EQ(grid_->GetValue(2, 1), "1") << x;
+        EXPECT_THAT(clicks_, ::testing::ElementsAre(
+                                 std::tuple<int, int, std::string>{2, 1, "Import Waveform"}));
+    }
+    EXPECT_TRUE(mouseRows_.empty());
+    // Right click below the rows: MouseDown with row -1.
+    release(forms::rightButton, 3000, 7);
+    EXPECT_THAT(mouseRows_, ::testing::ElementsAre(-1));
+}
+
+TEST_P(GridClicks, DosimeterNeverTogglesAndAdjacentSkipsRowOne) {
+    setUp(3, true);
+    const std::string before = grid_->GetValue(2, 1);
+    release(forms::leftButton, 100, 2);
+    EXPECT_EQ(grid_->GetValue(2, 1), before);
+    // m = 1650 + 900 / 2: the picture from m - 90 to m + 75.
+    struct Case {
+        float x;
+        std::int32_t row;
+        std::string after;
+    };
+    for (const Case& c : {Case{2010, 2, "0"}, Case{2175, 2, "1"}, Case{2009, 2, "1"},
+                          Case{2176, 2, "1"}, Case{2100, 1, "0"}}) {
+        release(forms::leftButton, c.x, c.row);
+        EXPECT_EQ(grid_->GetValue(static_cast<std::uint8_t>(c.row), 2), c.after) << c.x;
+    }
+}
+
+TEST_P(GridClicks, HandEntryAveragesFilledRowsInvariantly) {
+    setUp(1, false);
+    grid_->MASInputOverride(true);
+    auto& g = *grid_->msFlexGrid;
+    // Without the override a click opens nothing.
+    grid_->MASInputOverride(false);
+    release(forms::leftButton, 3000, 1);
+    EXPECT_FALSE(grid_->txtEdit->Visible());
+    grid_->MASInputOverride(true);
+    release(forms::leftButton, 3000, 1);
+    ASSERT_TRUE(grid_->txtEdit->Visible());
+    grid_->txtEdit->typeText("2");
+    EXPECT_EQ(g.TextMatrix(1, 2), "2");
+    EXPECT_EQ(g.TextMatrix(5, 2), "2");
+    EXPECT_EQ(g.TextMatrix(6, 2), "");  // one filled row: the CV stays
+    EXPECT_EQ(clicks_.back(), (std::tuple<int, int, std::string>{1, 3, "ER mA"}));
+    // Enter goes on to the mAs cell, then at the row end to the next exposure's mA cell.
+    grid_->txtEdit->pressKey(13);
+    EXPECT_EQ(grid_->txtEdit->Left(), g.Left() + g.ColWidth(0) + g.ColWidth(1) + g.ColWidth(2));
+    grid_->txtEdit->pressKey(13);
+    grid_->txtEdit->typeText("4,0");
+    EXPECT_EQ(g.TextMatrix(2, 2), "4.0");
+    EXPECT_EQ(g.TextMatrix(5, 2), "3");
+    EXPECT_EQ(g.TextMatrix(6, 2), "0.47");
+    EXPECT_EQ(clicks_.back(), (std::tuple<int, int, std::string>{2, 3, "ER mA"}));
+    // Past the last exposure the editor closes rather than type into another row.
+    grid_->txtEdit->pressKey(13);
+    grid_->txtEdit->pressKey(13);
+    grid_->txtEdit->pressKey(13);
+    grid_->txtEdit->pressKey(13);
+    EXPECT_FALSE(grid_->txtEdit->Visible());
+    EXPECT_EQ(g.TextMatrix(2, 2), "4.0");
+}
+
+TEST_P(GridClicks, ClickedMeasurementColumnMatchesByKey) {
+    setUp(1, false);
+    grid_->MASInputOverride(true);
+    grid_->msFlexGrid->ColWidth(2, 0);  // "ER mA" hidden
+    grid_->ClickedMeasurementColumn("ER mA", "ER mAs", "ER mAsPulse", "ER DosemAs");
+    EXPECT_THAT(clicks_, ::testing::ElementsAre(std::tuple<int, int, std::string>{1, 4, "ER mAs"}));
+    EXPECT_TRUE(grid_->txtEdit->Visible());
 }
 
 }  // namespace

@@ -45,14 +45,7 @@ class ListView : public forms::testing::FormsTest {
         ASSERT_TRUE(view_);
         result_ = std::dynamic_pointer_cast<IHalvexResult>(control->object());
         ASSERT_TRUE(result_);
-        control->ObjectEvent.connect([this](forms::EventInfo& e) {
-            if (e.Name == "ItemClick") {
-                clicks_.emplace_back(e.Arguments[0].toLong(), e.Arguments[1].toLong(),
-                                     e.Arguments[2].toString());
-            } else if (e.Name == "MouseDown") {
-                mouseRows_.push_back(e.Arguments[4].toLong());
-            }
-        });
+        events_.listen(*control);
         view_->Move(0, 0, 8550, 2895);
         view_->Visible(true);
         form_->Show();  // the editor takes the focus
@@ -88,8 +81,9 @@ class ListView : public forms::testing::FormsTest {
     std::shared_ptr<forms::Form> form_;
     std::shared_ptr<XResultListView> view_;
     std::shared_ptr<IHalvexResult> result_;
-    std::vector<Click> clicks_;
-    std::vector<std::int32_t> mouseRows_;
+    fakes::ViewEvents events_;
+    std::vector<Click>& clicks_ = events_.clicks;
+    std::vector<std::int32_t>& mouseRows_ = events_.mouseRows;
 };
 
 TEST_F(ListView, RowsFromTheImportColumn) {

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include <forms/UserControl.h>
 #include <host/IConfigData.h>
 #include <host/IMeasurement.h>
 #include <host/IResultData.h>
@@ -152,6 +154,24 @@ class FakeTestElement : public host::ITestElement {
     std::int32_t testID_;
     std::shared_ptr<host::IResultData> result_;
     std::shared_ptr<host::IConfigData> configuration_;
+};
+
+// The events a result view raises, as the window receives them from its control.
+struct ViewEvents {
+    std::vector<std::tuple<int, int, std::string>> clicks;
+    std::vector<std::int32_t> mouseRows;
+
+    template <typename Control>
+    void listen(Control& control) {
+        control.ObjectEvent.connect([this](forms::EventInfo& e) {
+            if (e.Name == "ItemClick") {
+                clicks.emplace_back(e.Arguments[0].toLong(), e.Arguments[1].toLong(),
+                                    e.Arguments[2].toString());
+            } else if (e.Name == "MouseDown") {
+                mouseRows.push_back(e.Arguments[4].toLong());
+            }
+        });
+    }
 };
 
 }  // namespace testlib::fakes

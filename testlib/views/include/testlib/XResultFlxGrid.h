@@ -49,9 +49,10 @@ class XResultFlxGrid : public forms::UserControl, public IHalvexResult {
     void DetectorType(std::int32_t lDetectorType) override { mDetectorType = lDetectorType; }
     void MASInputOverride(bool value) override;
     std::int32_t NoOfColumnHeaders() const override { return msFlexGrid->Cols(); }
-    // Hand entry in the grid is not built yet: does nothing.
-    void ClickedMeasurementColumn(const std::string&, const std::string&, const std::string&,
-                                  const std::string&) override {}
+    // Opens the editor on the first exposure's first shown mA-group column among the keys.
+    void ClickedMeasurementColumn(const std::string& smAKey, const std::string& smAsKey,
+                                  const std::string& smAPulseKey,
+                                  const std::string& sDosePulseKey) override;
 
     automation::Event<std::uint8_t, std::uint8_t, std::string> ItemClick;
     automation::Event<std::int16_t&, std::int16_t&, float&, float&, std::int32_t> MouseDown;
@@ -74,6 +75,22 @@ class XResultFlxGrid : public forms::UserControl, public IHalvexResult {
     void ShowMeasurement(host::IMeasurement& m, std::int32_t e, std::int32_t p, bool pass);
     void paintRow(std::int32_t row, bool pass, bool background);
     void scrollTo(std::int32_t e);
+    void gridMouseDown(std::int16_t button, float x, float y);
+    void gridMouseUp(std::int16_t button, std::int16_t shift, float x, float y);
+    void paintSelected();
+    void showUnselected();
+    void toggle(std::vector<std::string>& flags, std::int32_t row);
+    bool hasText(std::int32_t row) const;
+    std::int32_t shownRowAt(float y) const;
+    bool maColumn(std::int32_t col) const;
+    std::int32_t firstMaColumn(const std::vector<std::string>& keys, std::string* matched) const;
+    void openEditor();
+    void editKeyPress(std::int16_t& keyAscii);
+    void editEnter();
+    void editKeyUp();
+    void raiseItemClick(std::int32_t row, std::int32_t col, const std::string& key);
+    void raiseMouseDown(std::int16_t button, std::int16_t shift, float x, float y,
+                        std::int32_t row);
     void setFlag(std::vector<std::string>& flags, std::int32_t index, const std::string& value);
     static std::string flag(const std::vector<std::string>& flags, std::int32_t index);
 
@@ -89,6 +106,10 @@ class XResultFlxGrid : public forms::UserControl, public IHalvexResult {
     std::int32_t mDetectorType = 0;
     bool mMASInputOverride = false;
     bool mDosimeterModeSet = false;
+    std::int32_t mEditColumn = 0;
+    bool mIgnoreScroll = false;
+    // The key of each column: the mA group is found by key, whatever the captions' language.
+    std::vector<std::string> mColumnKeys;
 };
 
 }  // namespace testlib
