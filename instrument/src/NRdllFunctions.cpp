@@ -3,6 +3,7 @@
 #include <platform/dynamic_library.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace instrument {
@@ -14,10 +15,10 @@ const NRdllFunctions& loadedTable() {
     static NRdllFunctions table;
     static std::once_flag once;
     std::call_once(once, [] {
-        // Kept for the life of the process: the protocol library keeps its registration and
-        // threads until the process ends, and unloading it under them would be unsafe.
-        static const platform::DynamicLibrary* library =
-            platform::DynamicLibrary::load("libOvantNRDll.so").release();
+        // Unloaded with this library's statics at exit: the protocol library then closes
+        // its registration and threads while its own statics still stand.
+        static const std::unique_ptr<platform::DynamicLibrary> library =
+            platform::DynamicLibrary::load("libOvantNRDll.so");
         if (!library) {
             return;
         }
