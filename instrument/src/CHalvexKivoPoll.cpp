@@ -1,14 +1,18 @@
 // The instrument object's second half: the measurement poll and its value texts, the
 // notices, power management and the status checks.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include <automation/numbers.h>
 #include <automation/strings.h>
+#include <forms/Application.h>
 #include <forms/Operator.h>
 #include <host/testguide/DisplayMessage.h>
 #include <platform/beep.h>
 #include <platform/clock.h>
+#include <platform/shared_section.h>
 
 #include "instrument/CHalvexKivo.h"
 #include "instrument/CHalvexQuery.h"
@@ -869,14 +873,303 @@ std::string CHalvexKivo::GetDetectorType() {
     return {};
 }
 
-// --- Waveforms (to come) -------------------------------------------------------------------
+// --- Waveforms ----------------------------------------------------------------------------
 
-std::string CHalvexKivo::GetWaveformInSecs(float, float, std::int32_t, std::int32_t) {
-    return {};
+namespace {
+// A single through its seven-digit text into a double, read back whatever the locale.
+double throughText(float value, CHalvexKivo& kivo) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(value));
+    return kivo.Val_OS(buffer);
 }
 
-std::string CHalvexKivo::GetWaveformInMilliSec(float, float, std::int32_t) {
-    return {};
+// A sample value in the general form with "." whatever the locale.
+std::string sampleText(double value) {
+    return automation::generalNumberText(value, ".");
+}
+
+std::int64_t nearest(double x) {
+    if (!std::isfinite(x) || std::fabs(x) > 9.0e15) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(std::nearbyint(x));
+}
+
+// The pause of the update thread, lifted on every path.
+class UpdatesPaused {
+  public:
+    UpdatesPaused() { NR(NRPauseUpdateThread); }
+    ~UpdatesPaused() { resume(); }
+    void resume() {
+        if (paused_) {
+            paused_ = false;
+            NR(NRResumeUpdateThread);
+        }
+    }
+
+  private:
+    bool paused_ = true;
+};
+
+struct WaveformMessages {
+    const char* serialTitle;
+    const char* pointsTitle;
+    const char* endTitle;
+    const char* noDataTitle;
+    const char* openTitle;
+    const char* mapTitle;
+};
+constexpr WaveformMessages kSecondsTitles{
+    "25629::Ovant Halvex Plug-In Response", "25629::Ovant Halvex Plug-In Response",
+    "25629::Ovant Halvex Plug-In Response", "25629::Ovant Halvex Plug-In Response",
+    "25629::Ovant Halvex Plug-In Response", "25629::Ovant Halvex Plug-In Response"};
+constexpr WaveformMessages kMilliSecondsTitles{
+    "22443::Invalid Serial Number",     "22441::Invalid Number Of Data Points",
+    "22439::Invalid Exposure End Time", "22437::No Data Points",
+    "22435::Open File Mapping Error",   "22433::Map View File Error"};
+
+void waveformMessage(const std::string& text, const char* title) {
+    step([&] { forms::MsgBox(text, forms::iconCritical | forms::okOnly, T(title)); });
+}
+
+void traceCounts(const char* dash, std::uint32_t id, std::int64_t samples, std::int32_t lValue,
+                 std::int32_t kind) {
+    testlib::Trace(std::string("$GetWaveformInSecs$ - ") + dash +
+                   "Device serial Number :: " + std::to_string(id));
+    testlib::Trace(std::string("$GetWaveformInSecs$ - ") + dash +
+                   "DataPoints :: " + std::to_string(samples));
+    testlib::Trace(std::string("$GetWaveformInSecs$ - ") + dash +
+                   "WaveformType :: " + std::to_string(lValue));
+    testlib::Trace(std::string("$GetWaveformInSecs$ - ") + dash +
+                   "Detector Type :: " + std::to_string(kind));
+}
+}  // namespace
+
+std::string CHalvexKivo::kvDownload(float rMin, float rMax, std::int32_t ldataPoints, bool seconds,
+                                    std::uint32_t id, std::int32_t kind) {
+    const WaveformMessages& titles = seconds ? kSecondsTitles : kMilliSecondsTitles;
+    UpdatesPaused paused;
+    const std::int64_t samples =
+        static_cast<std::int32_t>(NR(NRGetNumberOfDataPoints, id, std::uint8_t{0}));
+    traceCounts("", id, samples, 1, kind);
+    if (samples <= 0) {
+        paused.resume();
+        waveformMessage(T("22436::No data points found to download."), titles.noDataTitle);
+        testlib::Trace("Message is Displayed");
+        traceCounts("", id, samples, 1, kind);
+        return {};
+    }
+    const bool fluoro = fluoroscopy();
+    double from = throughText(rMin, *this);
+    double to = throughText(rMax, *this);
+    if (seconds && !fluoro) {
+        from *= 0.001;
+        to *= 0.001;
+    } else if (!seconds && fluoro) {
+        from *= 1000;
+        to *= 1000;
+    }
+    const double endTime = to;
+    const double spacing = endTime / static_cast<double>(samples);
+    const double wanted =
+        seconds ? (to - from) / spacing
+                : static_cast<double>(static_cast<float>(to) - static_cast<float>(from)) / spacing;
+    std::int64_t count = nearest(wanted);
+    const std::int64_t first = nearest(from / spacing);
+    std::int64_t stepSize = 1;
+    if (count > ldataPoints) {
+        // The step travels as 16 bits.
+        stepSize = std::clamp<std::int64_t>(
+            nearest(static_cast<double>(count) / ldataPoints + 0.49), 1, 32767);
+        count = nearest(static_cast<double>(count) / static_cast<double>(stepSize));
+    }
+    count = std::min(count, samples);
+    if (count <= 0 || first < 0 || first > 0x7FFFFFFF) {
+        return {};
+    }
+    const std::uint32_t parameters[3] = {static_cast<std::uint32_t>(first),
+                                         static_cast<std::uint32_t>(count),
+                                         static_cast<std::uint32_t>(stepSize)};
+    NR(NRSetWaveformParameters, id, &parameters, std::uint8_t{0});
+    const std::int16_t available = NR(NRGetWaveformAvailabilityStatus, id);
+    testlib::Trace("---Got parameters---");
+    traceCounts("-", id, samples, 1, kind);
+    const bool connected = readDetectorStatus(id).ConnectionState == 1;
+    paused.resume();
+    if (!connected || available == 0) {
+        return {};
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "NR_%08u", id % 100000000u);
+    auto section = platform::SharedSection::open(name, platform::SectionAccess::ReadWrite);
+    if (!section) {
+        waveformMessage(T("22434::Error in open file mapping."), titles.openTitle);
+        return {};
+    }
+    const std::size_t bytes = static_cast<std::size_t>(count) * 4;
+    // A section shorter than the samples asked for is a map-view failure, never a read past it.
+    auto view = section->size() >= bytes
+                    ? section->map(platform::SectionAccess::ReadWrite, 0, bytes)
+                    : std::nullopt;
+    if (!view) {
+        waveformMessage(T("22432::Error in map view file."), titles.mapTitle);
+        return {};
+    }
+    std::vector<std::int32_t> values(static_cast<std::size_t>(count));
+    std::memcpy(values.data(), view->bytes().data(), bytes);
+    std::string text;
+    text.reserve(values.size() * 6);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) {
+            text += ',';
+        }
+        text += sampleText(static_cast<double>(values[i]) * 0.1);
+    }
+    mWaveformResolution = seconds ? static_cast<float>(static_cast<double>(count) / endTime)
+                                  : static_cast<float>(static_cast<double>(count) / (to - from));
+    restartIdleTime();
+    return text;
+}
+
+std::string CHalvexKivo::masDownload(std::uint32_t id, std::int32_t kind, std::int32_t lValue) {
+    UpdatesPaused paused;
+    std::uint32_t second = 0;
+    const std::int64_t samples = NR(NRGetmAsNumberOfDataPoints, id, &second);
+    traceCounts("", id, samples, lValue, kind);
+    if (samples <= 0) {
+        paused.resume();
+        waveformMessage(T("22436::No data points found to download."), kSecondsTitles.noDataTitle);
+        testlib::Trace("Message is Displayed");
+        traceCounts("", id, samples, lValue, kind);
+        return {};
+    }
+    const std::int64_t stepSize = samples > 30000 ? 2 : 1;
+    const std::int64_t wanted = samples / stepSize;
+    const double multiplier = mMasInputType == 1 ? 1 : 2;
+    NR(NRStartWFDownload, id, std::uint8_t{1});
+    std::string text;
+    const auto append = [&](const NRMasWaveformPoints& points, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const float scaled =
+                static_cast<float>(static_cast<std::int32_t>(points.Points[k]) * multiplier);
+            if (!text.empty()) {
+                text += ',';
+            }
+            text += sampleText(static_cast<double>(scaled) * 5000.0 / 16777216.0);
+        }
+    };
+    // The meter takes a 16-bit first index: nothing is asked beyond it.
+    constexpr std::int64_t kLastFirstIndex = 65535;
+    std::int64_t firstIndex = 0;
+    bool cut = false;
+    for (std::int64_t block = 0; block < wanted / 26; ++block) {
+        if (readDetectorStatus(id).ConnectionState != 1 || firstIndex > kLastFirstIndex) {
+            cut = true;
+            break;
+        }
+        NRMasWaveformPoints points{};
+        NR(NRGetmAsWaveFormDataPoints, id, static_cast<std::uint32_t>(firstIndex),
+           static_cast<std::uint8_t>(stepSize), std::uint8_t{26}, &points);
+        step([] { forms::DoEvents(); });
+        append(points, 26);
+        firstIndex += stepSize * 26;
+    }
+    const bool connected = readDetectorStatus(id).ConnectionState == 1;
+    const std::int64_t rest = wanted % 26;
+    if (connected && !cut && rest > 0 && firstIndex <= kLastFirstIndex) {
+        NRMasWaveformPoints points{};
+        NR(NRGetmAsWaveFormDataPoints, id, static_cast<std::uint32_t>(firstIndex),
+           static_cast<std::uint8_t>(stepSize), static_cast<std::uint8_t>(rest), &points);
+        append(points, static_cast<std::size_t>(rest));
+    }
+    NR(NRStartWFDownload, id, std::uint8_t{0});
+    paused.resume();
+    if (connected && second > 0) {
+        mWaveformResolution = static_cast<float>(static_cast<double>(wanted) / second);
+    }
+    return text;
+}
+
+std::string CHalvexKivo::GetWaveformInSecs(float rMin, float rMax, std::int32_t ldataPoints,
+                                           std::int32_t lValue) {
+    std::string text;
+    const bool kv = lValue == 1;
+    const std::size_t count = connectedDetectors().size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& detectors = connectedDetectors();
+        if (i >= detectors.size()) {
+            break;
+        }
+        const std::int32_t kind = connectedKind(i);
+        // Only entries that hold this waveform are asked; a separate mAs meter has no kV one.
+        if (kv ? !isKind(kind, {1, 4}) : !isKind(kind, {2, 4, 5})) {
+            continue;
+        }
+        text.clear();
+        const std::uint32_t id = detectors[i].NameSerial;
+        if (static_cast<std::int32_t>(id) <= 0) {
+            waveformMessage(std::to_string(static_cast<std::int32_t>(id)) +
+                                T("22442:: is not a valid serial number."),
+                            kSecondsTitles.serialTitle);
+            continue;
+        }
+        if (ldataPoints <= 0) {
+            waveformMessage(T("22440::Invalid number of data points to download."),
+                            kSecondsTitles.pointsTitle);
+            continue;
+        }
+        if (!(rMax > 0)) {
+            waveformMessage(T("22438::Exposure end time should be greater than 0."),
+                            kSecondsTitles.endTitle);
+            continue;
+        }
+        try {
+            text = kv ? kvDownload(rMin, rMax, ldataPoints, true, id, kind)
+                      : masDownload(id, kind, lValue);
+        } catch (...) {
+            text.clear();
+        }
+    }
+    return text;
+}
+
+std::string CHalvexKivo::GetWaveformInMilliSec(float rMin, float rMax, std::int32_t ldataPoints) {
+    std::string text;
+    const std::size_t count = connectedDetectors().size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& detectors = connectedDetectors();
+        if (i >= detectors.size()) {
+            break;
+        }
+        const std::int32_t kind = connectedKind(i);
+        if (!isKind(kind, {1, 4})) {
+            continue;
+        }
+        text.clear();
+        const std::uint32_t id = detectors[i].NameSerial;
+        if (static_cast<std::int32_t>(id) <= 0) {
+            waveformMessage(std::to_string(static_cast<std::int32_t>(id)) +
+                                T("22442:: is not a valid serial number."),
+                            kMilliSecondsTitles.serialTitle);
+            continue;
+        }
+        if (ldataPoints <= 0) {
+            waveformMessage(T("22440::Invalid number of data points to download."),
+                            kMilliSecondsTitles.pointsTitle);
+            continue;
+        }
+        if (!(rMax > 0)) {
+            waveformMessage(T("22438::Exposure end time should be greater than 0."),
+                            kMilliSecondsTitles.endTitle);
+            continue;
+        }
+        try {
+            text = kvDownload(rMin, rMax, ldataPoints, false, id, kind);
+        } catch (...) {
+            text.clear();
+        }
+    }
+    return text;
 }
 
 }  // namespace instrument
