@@ -207,6 +207,35 @@ TEST_P(InstrumentSimulatorTest, SetUpReachesTheDetector) {
     EXPECT_FALSE(names(0).empty());
 }
 
+TEST_P(InstrumentSimulatorTest, AnExposureArrivesAsDataReady) {
+    startSimulator({{4, 1234}});
+    connectWith({"AIO0"});
+    op->answerMessageBox(forms::answerOK, "Rh/Rh");
+    query.ScanAndConnectToDetector();
+    ASSERT_EQ(connectedId(), 20001234u);
+    CHalvexKivo kivo;
+    kivo.pCurrentMode("RADIO");
+    kivo.pDoseUnits(1);
+    std::vector<std::string> readings;
+    kivo.DataReady.connect([&](std::string& kvp, std::string&, std::string&, std::string& dose,
+                               std::string&, std::string& time, std::string& pulses,
+                               std::string& rate, std::string& width, std::string& hvl) {
+        readings.push_back(kvp + "|" + dose + "|" + time + "|" + pulses + "|" + rate + "|" + width +
+                           "|" + hvl);
+    });
+    kivo.EnableMeasurements(true);
+    ASSERT_EQ(sim("expose kvp=80.5 dose=1.2 time=100 hvl=2.3").rfind("ok", 0), 0u);
+    // The window's connection watch reads the status between the exposure and the poll.
+    ASSERT_TRUE(nrdll_test::eventually([&] {
+        kivo.CheckConnectionStatus();
+        kivo.IsDetectorConnected();
+        return kivo.CheckDataStatus();
+    }));
+    const std::string sep = german() ? "," : ".";
+    EXPECT_EQ(readings,
+              (std::vector<std::string>{"80" + sep + "5|1" + sep + "2|100||||2" + sep + "3"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, InstrumentSimulatorTest, ::testing::Values("C", "de_DE.UTF-8"),
                          [](const auto& info) {
                              return std::string(info.param) == "C" ? "C" : "German";
