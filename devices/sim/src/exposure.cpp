@@ -75,6 +75,21 @@ bool fluoroscopic(const Exposure& exposure) {
 
 }  // namespace
 
+void varyValueCodes(Exposure& exposure, std::uint32_t number) {
+    Reading* readings[] = {
+        &exposure.kvp,         &exposure.kvpMax,      &exposure.ppv,         &exposure.dose,
+        &exposure.rate,        &exposure.time,        &exposure.pulses,      &exposure.pulseRate,
+        &exposure.pulseWidth,  &exposure.hvl,         &exposure.ma,          &exposure.mas,
+        &exposure.masPerPulse, &exposure.temperature, &exposure.pressure,    &exposure.adcf,
+        &exposure.leakage,     &exposure.chamberDose, &exposure.chamberRate, &exposure.bias};
+    constexpr std::uint32_t kEvery = 3;
+    for (std::uint32_t k = 0; k < std::size(readings); ++k) {
+        if (readings[k]->code == ValueCode::Normal && (k + number) % kEvery == 0) {
+            readings[k]->code = ValueCode::Marked;
+        }
+    }
+}
+
 std::optional<Exposure> makeExposure(const std::map<std::string, std::string>& options,
                                      DetectorMode mode, std::uint32_t variation,
                                      std::string& error) {

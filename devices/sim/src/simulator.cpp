@@ -20,6 +20,10 @@ const std::vector<CommandHelp>& commandHelp() {
     static const std::vector<CommandHelp> kCommands = {
         {"help", "help", "lists the commands"},
         {"list", "list", "lists the detectors: number, kind, serial, link, state"},
+        {"state", "state N",
+         "what detector N keeps, one key=value a line: identity, calibration dates, "
+         "target/filter table, every setting the library can set, and per reading code the "
+         "packets sent and the acknowledgements received (sent-0C=, acknowledged-0C= ...)"},
         {"expose",
          "expose [detector=N] [mode=radio|fluoro|mammo|dental] [kvp=] [kvpmax=] [ppv=] [dose=] "
          "[rate=] [time=] [pulses=] [pulserate=] [width=] [hvl=] [ma=] [mas=] [temp=] "
@@ -301,6 +305,16 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
             out << detectors[i]->describe() << (usb[i] && !plugged ? " unplugged" : "") << "\n";
         }
         return out.str() + "ok";
+    }
+    if (verb == "state") {
+        if (command.words.size() != 1 || !command.options.empty()) {
+            return refuse("state takes one detector number");
+        }
+        auto number = parseUnsigned(command.words[0], static_cast<std::uint32_t>(detectors.size()));
+        if (!number || *number == 0) {
+            return refuse("detector must be 1 to " + std::to_string(detectors.size()));
+        }
+        return detectors[*number - 1]->stateText() + "ok";
     }
     if (verb == "quit") {
         if (options.onQuit) {

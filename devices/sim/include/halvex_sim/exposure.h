@@ -11,7 +11,8 @@
 
 namespace halvex_sim {
 
-enum class DetectorMode : std::uint8_t { Radio = 1, Fluoro = 2, Mammo = 3, Dental = 4 };
+// The detector mode byte of command 0x01.
+enum class DetectorMode : std::uint8_t { Radio = 1, Mammo = 2, Fluoro = 3, Dental = 4 };
 
 // Value codes sent after each value.
 enum class ValueCode : std::uint8_t { Normal = 1, Marked = 2, OverRange = 3, UnderRange = 5 };
@@ -43,6 +44,10 @@ struct Exposure {
 std::optional<Exposure> makeExposure(const std::map<std::string, std::string>& options,
                                      DetectorMode mode, std::uint32_t variation,
                                      std::string& error);
+
+// Marks some of the readings (code 2), a different set for each exposure number, so that the
+// code of every position is exercised by exposures nobody scripted.
+void varyValueCodes(Exposure& exposure, std::uint32_t number);
 
 // Payloads of the readings.
 Bytes measuredDataPayload(const Exposure& exposure);                        // reply 0x0D, 35 bytes
