@@ -65,6 +65,20 @@ TEST(ExposureOptions, MarksAndDefaultsReachTheWire) {
     EXPECT_EQ(masDataPayload(1, *exposure).size(), 20u);
     EXPECT_EQ(dosimeterDataPayload(2, *exposure).size(), 80u);
 
+    // Any value code per quantity, and waveforms up to 140000 samples.
+    exposure = makeExposure({{"kvp", "80@0"}, {"dose", "1.2@7"}, {"time", "14000@4"}},
+                            DetectorMode::Radio, 50, error);
+    ASSERT_TRUE(exposure) << error;
+    payload = measuredDataPayload(*exposure);
+    EXPECT_EQ(payload[2], 0);
+    EXPECT_EQ(payload[13], 7);
+    EXPECT_EQ(payload[22], 4);
+    EXPECT_EQ((payload[9] << 24) | (payload[10] << 16) | (payload[11] << 8) | payload[12], 1200);
+    EXPECT_EQ(waveformSamples(*exposure), 140000u);
+    EXPECT_EQ(kvWaveform(*exposure).size(), 140000u);
+    EXPECT_FALSE(makeExposure({{"kvp", "80@8"}}, DetectorMode::Radio, 0, error));
+    EXPECT_NE(error.find("0 to 7"), std::string::npos);
+
     EXPECT_FALSE(makeExposure({{"kv", "80"}}, DetectorMode::Radio, 0, error));
     EXPECT_NE(error.find("unknown"), std::string::npos);
     EXPECT_FALSE(makeExposure({{"kvp", "eighty"}}, DetectorMode::Radio, 0, error));
