@@ -49,6 +49,14 @@ class TraceViewer {
     int fd_;
 };
 
+// A simulated device with the calibration dates the tables name: 15 and 20 March 2026.
+halvex_sim::DetectorConfig device(std::uint8_t kind, std::uint32_t serial) {
+    halvex_sim::DetectorConfig config{kind, serial};
+    config.calDate = halvex_sim::CalDate{15, 3, 26};
+    config.masCalDate = halvex_sim::CalDate{20, 3, 26};
+    return config;
+}
+
 struct Details {
     std::vector<std::string> entries;
     std::vector<std::string> labels;
@@ -102,7 +110,7 @@ class InstrumentSimulatorTest : public nrdll_test::NRLibraryTest,
 };
 
 TEST_P(InstrumentSimulatorTest, AllInOneDetectorAloneOfACombinedDevice) {
-    startSimulator({{4, 1234}});
+    startSimulator({device(4, 1234)});
     connectWith({"AIO0"});
     op->answerMessageBox(forms::answerOK, "   Target/Filter: Rh/Rh Invalid     \r\n");
     query.ScanAndConnectToDetector();
@@ -138,7 +146,7 @@ TEST_P(InstrumentSimulatorTest, AllInOneDetectorAloneOfACombinedDevice) {
 }
 
 TEST_P(InstrumentSimulatorTest, BothFunctionsOfACombinedDevice) {
-    startSimulator({{4, 1234}});
+    startSimulator({device(4, 1234)});
     connectWith({"AIO0", "MAS0"}, "MAS0");
     op->answerMessageBox(forms::answerOK, "Rh/Rh");
     query.ScanAndConnectToDetector();
@@ -165,7 +173,7 @@ TEST_P(InstrumentSimulatorTest, DosimeterWithMasMeterOfTheSecondFamily) {
 }
 
 TEST_P(InstrumentSimulatorTest, ARequiredKindRefusesAndCancelConnectsNothing) {
-    startSimulator({{1, 1234}});
+    startSimulator({device(1, 1234)});
     query.SendDetectorType(3);
     op->answerMessageBox(forms::answerOK, "The selected detector does not support Tavrin.");
     op->onModal("FConnect", [](forms::Form& form) {
@@ -190,7 +198,7 @@ TEST_P(InstrumentSimulatorTest, NoDetectorFound) {
 }
 
 TEST_P(InstrumentSimulatorTest, SetUpReachesTheDetector) {
-    startSimulator({{1, 1234}});
+    startSimulator({device(1, 1234)});
     connectWith({"AIO0"});
     op->answerMessageBox(forms::answerOK, "Rh/Rh");
     query.ScanAndConnectToDetector();
@@ -208,7 +216,7 @@ TEST_P(InstrumentSimulatorTest, SetUpReachesTheDetector) {
 }
 
 TEST_P(InstrumentSimulatorTest, AnExposureArrivesAsDataReady) {
-    startSimulator({{4, 1234}});
+    startSimulator({device(4, 1234)});
     connectWith({"AIO0"});
     op->answerMessageBox(forms::answerOK, "Rh/Rh");
     query.ScanAndConnectToDetector();
