@@ -206,13 +206,17 @@ TEST_P(InstrumentSimulatorTest, SetUpReachesTheDetector) {
     kivo.pCurrentMode("RADIO");
     kivo.pCurrentSettings("AUTO");
     kivo.ChangeAllsettings();
+    EXPECT_EQ(kivo.GetNumberOfTargetFilters(), 1);
     EXPECT_EQ(kivo.GetDefaultTargetFilterName(), "W/Al 2.5mm");
-    EXPECT_GT(kivo.GetNumberOfTargetFilters(), 0);
+
+    kivo.pCurrentMode("mammo");
+    kivo.ChangeDetectorMode();
     automation::Array<std::string> names;
-    const std::uint8_t offered = kivo.GetNumberOfTargetFilters();
-    kivo.GetValidTargetFilters(names, static_cast<std::uint8_t>(offered + 2));
-    EXPECT_EQ(names(offered + 1), "");
-    EXPECT_FALSE(names(0).empty());
+    kivo.GetValidTargetFilters(names, 5);  // follows the mode at once, without a new count
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()),
+              (std::vector<std::string>{"Mo/Mo", "Mo/Rh", "W/Rh", "W/Ag", ""}));
+    EXPECT_EQ(kivo.GetNumberOfTargetFilters(), 4);
+    EXPECT_EQ(kivo.GetDefaultTargetFilterName(), "Mo/Mo");
 }
 
 TEST_P(InstrumentSimulatorTest, AnExposureArrivesAsDataReady) {
