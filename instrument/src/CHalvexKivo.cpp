@@ -1,5 +1,6 @@
 #include "instrument/CHalvexKivo.h"
 
+#include <automation/error.h>
 #include <cmath>
 #include <cstring>
 
@@ -15,14 +16,6 @@
 namespace instrument {
 
 namespace {
-template <typename F>
-void step(F f) {
-    try {
-        f();
-    } catch (...) {
-    }
-}
-
 bool sameText(const std::string& text, const std::string& key) {
     return automation::StrComp(text, T(key), automation::CompareMode::Text) == 0;
 }
@@ -30,10 +23,6 @@ bool sameText(const std::string& text, const std::string& key) {
 bool isHalvexKind(std::int32_t kind) {
     return kind == 1 || kind == 4;
 }
-bool isTavrinKind(std::int32_t kind) {
-    return kind == 3 || kind == 5;
-}
-
 // Calls f(DetectorId) for every connected detector with an id above 0, in list order.
 template <typename F>
 void forEachConnected(F f) {
@@ -142,7 +131,7 @@ void CHalvexKivo::GetValidTargetFilters(automation::Array<std::string>& sValidTa
         return;
     }
     forEachHalvex([&](std::uint32_t id) {
-        step([&] {
+        automation::skipOnError([&] {
             sValidTargetFilters.ReDim(bNoOfTargetFilter - 1);
             std::vector<NRTargetFilterEntry> table(bNoOfTargetFilter, NRTargetFilterEntry{});
             std::uint8_t count = bNoOfTargetFilter;
@@ -185,11 +174,11 @@ void CHalvexKivo::ChangeAllsettings() {
     for (std::size_t i = 0; i < detectors.size(); ++i) {
         const std::int32_t kind = connectedKind(i);
         if (isHalvexKind(kind)) {
-            step([&] { ChangeDetectorMode(); });
-            step([&] { ChangeDetectorSetup(); });
-            step([&] { ChangeSettings(); });
+            automation::skipOnError([&] { ChangeDetectorMode(); });
+            automation::skipOnError([&] { ChangeDetectorSetup(); });
+            automation::skipOnError([&] { ChangeSettings(); });
         } else if (isTavrinKind(kind)) {
-            step([&] { tavrinSteps(detectors[i].NameSerial); });
+            automation::skipOnError([&] { tavrinSteps(detectors[i].NameSerial); });
         }
     }
 }
@@ -251,7 +240,7 @@ void CHalvexKivo::tavrinSteps(std::uint32_t n) {
     }
     static const char* const modeKeys[] = {"25216::Dose", "25217::Rate", "25218::Low Rate",
                                            "25215::Power"};
-    step([&] { state.CurrentModeText = T(modeKeys[mDosimeterMode.Mode - 1]); });
+    automation::skipOnError([&] { state.CurrentModeText = T(modeKeys[mDosimeterMode.Mode - 1]); });
 
     if (!state.DosimeterSettingsSent) {
         NRDosimeterUnit rawUnit = recordAs<NRDosimeterUnit>(mDosimeterUnits);
@@ -325,7 +314,7 @@ void CHalvexKivo::ChangeSettings() {
             noName = noName && b == 0;
         }
         if (noName) {
-            step([&] { UpdateDefaultTargetFilterInSettings(); });
+            automation::skipOnError([&] { UpdateDefaultTargetFilterInSettings(); });
         }
         if (sameText(libraryState().CurrentSettingsText, "22469::AUTO")) {
             settings.IncludeDelay = 0;
@@ -456,38 +445,6 @@ void CHalvexKivo::SetMasInputtype(bool bVal) {
             mMasInputType = bVal ? 1 : 2;
         }
     }
-}
-
-automation::Variant CHalvexKivo::GetIonChambers() {
-    return {};
-}
-std::uint8_t CHalvexKivo::GetIonChamberInfo() {
-    return 0;
-}
-automation::Variant CHalvexKivo::CongiureDoseDetector() {
-    return {};
-}
-bool CHalvexKivo::ShowDosimeterMode() {
-    return false;
-}
-automation::Variant CHalvexKivo::DisplayIonChamber() {
-    return {};
-}
-void CHalvexKivo::ShowDosimeterIonChamber() {}
-bool CHalvexKivo::SendCompareData(std::int32_t&, std::int32_t&, std::int32_t&, float&, float&,
-                                  std::int32_t&, std::int32_t&, std::uint8_t&, std::int32_t&,
-                                  std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&,
-                                  float&, float&) {
-    return false;
-}
-std::string CHalvexKivo::GetIonChamberName() {
-    return {};
-}
-std::string CHalvexKivo::GetCalFactor() {
-    return {};
-}
-std::string CHalvexKivo::GetCalConst() {
-    return {};
 }
 
 }  // namespace instrument

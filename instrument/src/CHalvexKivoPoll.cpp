@@ -1,5 +1,6 @@
 // The instrument object's second half: the measurement poll and its value texts, the
 // notices, power management and the status checks.
+#include <automation/error.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <platform/clock.h>
 #include <platform/shared_section.h>
 
+#include "UpdatesPaused.h"
 #include "instrument/CHalvexKivo.h"
 #include "instrument/CHalvexQuery.h"
 #include "instrument/FZeroMeasurement.h"
@@ -25,14 +27,6 @@
 namespace instrument {
 
 namespace {
-template <typename F>
-void step(F f) {
-    try {
-        f();
-    } catch (...) {
-    }
-}
-
 constexpr std::int32_t kTrue = -1;
 
 bool isKind(std::int32_t kind, std::initializer_list<std::int32_t> kinds) {
@@ -135,14 +129,14 @@ void CHalvexKivo::closeNotice(bool sleep) {
     connections.clear();
     const auto notice = std::move(field);
     field.reset();
-    step([&] { notice->CloseWindow(); });
+    automation::skipOnError([&] { notice->CloseWindow(); });
 }
 
 void CHalvexKivo::openNotice(bool sleep, const NoticeTexts& texts) {
     closeNotice(sleep);
     auto& field = sleep ? mDisplaySleepMessage : mDisplayMessage;
     auto& connections = sleep ? mSleepConnections : mNoticeConnections;
-    step([&] {
+    automation::skipOnError([&] {
         field =
             automation::createObjectAs<host::testguide::DisplayMessage>("Pellanote.DisplayMessage");
     });
@@ -157,14 +151,15 @@ void CHalvexKivo::openNotice(bool sleep, const NoticeTexts& texts) {
         connections.emplace_back(notice->Button1Click.connect([this] { onGeneralNoticeButton(); }));
         connections.emplace_back(notice->Button2Click.connect([this] { onGeneralNoticeButton(); }));
     }
-    step([&] {
+    automation::skipOnError([&] {
         notice->Message(texts.message, 0, 0, texts.messageBold, kTrue, texts.messageWarning);
     });
-    step([&] { notice->Caption(texts.caption, 0, 0); });
-    step([&] { notice->Heading(texts.heading, 0, 0, kTrue, kTrue, 0); });
-    step([&] { notice->Button2Caption(texts.button2, 0, 0, 0, 0, texts.button2Shown); });
-    step([&] { notice->Button1Caption(texts.button1, 0, 0, 0, 0, kTrue); });
-    step([&] { notice->Show(); });
+    automation::skipOnError([&] { notice->Caption(texts.caption, 0, 0); });
+    automation::skipOnError([&] { notice->Heading(texts.heading, 0, 0, kTrue, kTrue, 0); });
+    automation::skipOnError(
+        [&] { notice->Button2Caption(texts.button2, 0, 0, 0, 0, texts.button2Shown); });
+    automation::skipOnError([&] { notice->Button1Caption(texts.button1, 0, 0, 0, 0, kTrue); });
+    automation::skipOnError([&] { notice->Show(); });
 }
 
 void CHalvexKivo::onGeneralNoticeButton() {
@@ -222,15 +217,15 @@ void CHalvexKivo::connectionLost(std::size_t index) {
         return;
     }
     NoticeTexts texts;
-    step([&] {
+    automation::skipOnError([&] {
         texts.message = T("22446::Please scan for detector and reestablish the connection.");
     });
-    step([&] { texts.caption = T("22444::Connection Lost"); });
-    step([&] {
+    automation::skipOnError([&] { texts.caption = T("22444::Connection Lost"); });
+    automation::skipOnError([&] {
         texts.heading = T("22445::Connection lost with the detector : ") +
                         std::to_string(static_cast<std::int32_t>(detectors[index].RawSerial));
     });
-    step([&] { texts.button1 = T("22447::OK"); });
+    automation::skipOnError([&] { texts.button1 = T("22447::OK"); });
     openNotice(false, texts);
     if (DetectorState* again = stateOf(index)) {
         again->ConnectionLostShown = kTrue;
@@ -275,7 +270,7 @@ void CHalvexKivo::batteryStep(std::size_t index, std::uint32_t id, const NRDetec
     if (status.Battery.BatteryState == 3) {
         if (s->VeryLowBatteryShown == 0) {
             beeps(400);
-            step([&] { notice(true); });
+            automation::skipOnError([&] { notice(true); });
             if (DetectorState* again = stateOf(index)) {
                 again->VeryLowBatteryShown = kTrue;
             }
@@ -283,7 +278,7 @@ void CHalvexKivo::batteryStep(std::size_t index, std::uint32_t id, const NRDetec
     } else if (status.Battery.BatteryState == 2) {
         if (s->LowBatteryShown == 0) {
             beeps(200);
-            step([&] { notice(false); });
+            automation::skipOnError([&] { notice(false); });
             if (DetectorState* again = stateOf(index)) {
                 again->LowBatteryShown = kTrue;
             }
@@ -396,11 +391,11 @@ bool CHalvexKivo::allInOnePart(std::size_t index, std::uint32_t id, bool& partCo
             return static_cast<float>(static_cast<float>(raw) * 0.1);
         };
         std::string sDoseRate, sExposedPulses, sPulseRate, sPulseWidth;
-        step([&] {
+        automation::skipOnError([&] {
             mExposureTimeText =
                 FormatMeasuredValue(code(d.ExposureTimeCode), tenth(s32(d.ExposureTime)));
         });
-        step([&] {
+        automation::skipOnError([&] {
             double rate = static_cast<float>(s32(d.DoseRate));
             if (fluoro) {
                 switch (state.CurrentMeasurementSettings.DoseRateUnits) {
@@ -428,23 +423,23 @@ bool CHalvexKivo::allInOnePart(std::size_t index, std::uint32_t id, bool& partCo
             }
             sDoseRate = FormatMeasuredValue(code(d.DoseRateCode), ScaleDoseValue(rate));
         });
-        step([&] {
+        automation::skipOnError([&] {
             mDoseCode = code(d.DoseCode);
             mPendingText =
                 FormatMeasuredValue(mDoseCode, ScaleDoseValue(static_cast<float>(s32(d.Dose))));
         });
         std::string sKvpMax, sKvpPpv, sHvl;
-        step([&] {
+        automation::skipOnError([&] {
             mExposureKvpText =
                 FormatMeasuredValue(code(d.KvpAverageCode), tenth(s16(d.KvpAverage)));
         });
-        step([&] {
+        automation::skipOnError([&] {
             sKvpMax = FormatMeasuredValue(code(d.KvpMaximumCode), tenth(s16(d.KvpMaximum)));
         });
-        step([&] {
+        automation::skipOnError([&] {
             sKvpPpv = FormatMeasuredValue(code(d.KvPracticalCode), tenth(s16(d.KvPractical)));
         });
-        step([&] {
+        automation::skipOnError([&] {
             const double factor = mammography() ? 0.01 : 0.1;
             sHvl = FormatMeasuredValue(code(d.HvlCode),
                                        static_cast<float>(static_cast<float>(d.Hvl) * factor));
@@ -475,26 +470,26 @@ bool CHalvexKivo::allInOnePart(std::size_t index, std::uint32_t id, bool& partCo
 void CHalvexKivo::zeroErrorHandling(std::uint32_t id, std::uint32_t rawSerial) {
     NR(NRDisableMeasurement, id);
     const auto window = FZeroMeasurement::instance();
-    step([&] {
+    automation::skipOnError([&] {
         window->lblSerialNumber->Caption(std::to_string(static_cast<std::int32_t>(rawSerial)) +
                                          " " + T("22415::Detector Zero Error"));
     });
-    step([&] {
+    automation::skipOnError([&] {
         if (IsTestGuideTopmost()) {
             MakeFormTopmost(*window);
         }
     });
-    step([&] { window->Show(forms::modal); });
+    automation::skipOnError([&] { window->Show(forms::modal); });
     if (window->mfScanInit) {
         NR(NRSetPowerMode, id, std::uint32_t{3});
-        step([&] { forms::Unload(*window); });
+        automation::skipOnError([&] { forms::Unload(*window); });
         if (!mQuery) {
             mQuery = std::make_shared<CHalvexQuery>();
         }
-        step([&] { mQuery->ScanAndConnectToDetector(); });
+        automation::skipOnError([&] { mQuery->ScanAndConnectToDetector(); });
     } else {
         NR(NREnableMeasurement, id);
-        step([&] { forms::Unload(*window); });
+        automation::skipOnError([&] { forms::Unload(*window); });
     }
 }
 
@@ -510,7 +505,7 @@ void CHalvexKivo::dosimeterPart(std::size_t index, std::uint32_t id) {
         platform::beep(2500, 200);
     }
     std::string message;
-    step([&] {
+    automation::skipOnError([&] {
         if (d.Codes[0] == 7) {
             message = T("25210::Temperature / ");
         }
@@ -528,7 +523,7 @@ void CHalvexKivo::dosimeterPart(std::size_t index, std::uint32_t id) {
     if (!message.empty()) {
         if (!mSensorErrorShown) {
             std::string caption;
-            step([&] { caption = T("25214::Error"); });
+            automation::skipOnError([&] { caption = T("25214::Error"); });
             DisplayErrorMsg.raise(message, caption, true);
             mSensorErrorShown = true;
         }
@@ -546,7 +541,7 @@ void CHalvexKivo::dosimeterPart(std::size_t index, std::uint32_t id) {
     if (!mSensorResetShown && !mSensorErrorShown && d.DataLatch != 0) {
         const auto code = [](std::uint32_t c) { return static_cast<std::int32_t>(c); };
         std::string sTemp, sPressure, sAdcf, sLeakage, sDoseRate, sBias;
-        step([&] {
+        automation::skipOnError([&] {
             const double t = throughSingleText(d.Values[0]);
             double value = t;
             if (mDosimeterTemperatureUnit == 2) {
@@ -556,7 +551,7 @@ void CHalvexKivo::dosimeterPart(std::size_t index, std::uint32_t id) {
             }
             sTemp = FormatMeasuredValue(code(d.Codes[0]), formattedSingle(value, "0.0"));
         });
-        step([&] {
+        automation::skipOnError([&] {
             const double p = throughSingleText(d.Values[1]);
             double value = p;
             const char* pattern = "00";
@@ -582,18 +577,20 @@ void CHalvexKivo::dosimeterPart(std::size_t index, std::uint32_t id) {
             }
             sPressure = FormatMeasuredValue(code(d.Codes[1]), formattedSingle(value, pattern));
         });
-        step([&] { sAdcf = FormatMeasuredValue(code(d.Codes[2]), d.Values[2]); });
-        step([&] {
+        automation::skipOnError(
+            [&] { sAdcf = FormatMeasuredValue(code(d.Codes[2]), d.Values[2]); });
+        automation::skipOnError([&] {
             const std::string text =
                 automation::Format(static_cast<double>(d.Values[3]) * 1e12, "0.000");
             sLeakage = FormatMeasuredValue(code(d.Codes[3]), static_cast<float>(Val_OS(text)));
         });
-        step([&] {
+        automation::skipOnError([&] {
             mDoseCode = code(d.Codes[4]);
             mPendingText = FormatMeasuredValue(mDoseCode, d.Values[4]);
         });
-        step([&] { sDoseRate = FormatMeasuredValue(code(d.FromP31), d.Values[5]); });
-        step([&] { sBias = FormatMeasuredValue(code(d.FromP40), d.Values[7]); });
+        automation::skipOnError(
+            [&] { sDoseRate = FormatMeasuredValue(code(d.FromP31), d.Values[5]); });
+        automation::skipOnError([&] { sBias = FormatMeasuredValue(code(d.FromP40), d.Values[7]); });
         testlib::Trace("$CheckDataStatus$ - TAVRIN Data ready :: " + idText(id));
         testlib::Trace("$CheckDataStatus$ - :: " + sTemp + " :: " + sPressure + " :: " + sAdcf +
                        " :: " + sLeakage);
@@ -637,10 +634,11 @@ void CHalvexKivo::masPart(std::size_t index, std::uint32_t id, std::int32_t kind
     if (d.DataLatch != 0) {
         const auto code = [](std::uint32_t c) { return static_cast<std::int32_t>(c); };
         std::string smA, smAs, smAsPulse, sDosemAs;
-        step([&] { smA = FormatMeasuredValue(code(d.Codes[0]), d.Values[0]); });
-        step([&] { smAs = FormatMeasuredValue(code(d.Codes[1]), d.Values[1]); });
-        step([&] { smAsPulse = FormatMeasuredValue(code(d.Codes[2]), d.Values[2]); });
-        step([&] {
+        automation::skipOnError([&] { smA = FormatMeasuredValue(code(d.Codes[0]), d.Values[0]); });
+        automation::skipOnError([&] { smAs = FormatMeasuredValue(code(d.Codes[1]), d.Values[1]); });
+        automation::skipOnError(
+            [&] { smAsPulse = FormatMeasuredValue(code(d.Codes[2]), d.Values[2]); });
+        automation::skipOnError([&] {
             const float mas = d.Values[1];
             if (isKind(kind, {4, 5}) && mas > 0 && isKind(code(d.Codes[1]), {1, 2, 4})) {
                 const double dose = Val_OS(mPendingText);
@@ -757,16 +755,16 @@ bool CHalvexKivo::CheckDetectorPowerStatus(std::int32_t lSystemSleepTime,
             s->Asleep = kTrue;
             NR(NRSetPowerMode, id, std::uint32_t{1});
             NoticeTexts texts;
-            step([&] {
+            automation::skipOnError([&] {
                 texts.message =
                     T("22427::Press Wake Up to wakeup the detector or Cancel to remain in sleep "
                       "mode.");
             });
-            step([&] { texts.caption = T("22425::Detector Sleep"); });
-            step([&] { texts.heading = T("22426::Detector in Sleep Mode"); });
-            step([&] { texts.button2 = T("22408::Cancel"); });
+            automation::skipOnError([&] { texts.caption = T("22425::Detector Sleep"); });
+            automation::skipOnError([&] { texts.heading = T("22426::Detector in Sleep Mode"); });
+            automation::skipOnError([&] { texts.button2 = T("22408::Cancel"); });
             texts.button2Shown = kTrue;
-            step([&] { texts.button1 = T("22428::Wake Up"); });
+            automation::skipOnError([&] { texts.button1 = T("22428::Wake Up"); });
             openNotice(true, texts);
             continue;
         }
@@ -785,7 +783,7 @@ bool CHalvexKivo::CheckDetectorPowerStatus(std::int32_t lSystemSleepTime,
             if (i < after.size()) {
                 after[i].NameSerial = 0;
             }
-            step([] {
+            automation::skipOnError([] {
                 forms::MsgBox(T("22430::Detector is shutdown. Please restart the detector."),
                               forms::iconCritical | forms::okOnly, T("22431::Detector Shutdown"));
             });
@@ -895,22 +893,6 @@ std::int64_t nearest(double x) {
     return static_cast<std::int64_t>(std::nearbyint(x));
 }
 
-// The pause of the update thread, lifted on every path.
-class UpdatesPaused {
-  public:
-    UpdatesPaused() { NR(NRPauseUpdateThread); }
-    ~UpdatesPaused() { resume(); }
-    void resume() {
-        if (paused_) {
-            paused_ = false;
-            NR(NRResumeUpdateThread);
-        }
-    }
-
-  private:
-    bool paused_ = true;
-};
-
 struct WaveformMessages {
     const char* serialTitle;
     const char* pointsTitle;
@@ -929,7 +911,8 @@ constexpr WaveformMessages kMilliSecondsTitles{
     "22435::Open File Mapping Error",   "22433::Map View File Error"};
 
 void waveformMessage(const std::string& text, const char* title) {
-    step([&] { forms::MsgBox(text, forms::iconCritical | forms::okOnly, T(title)); });
+    automation::skipOnError(
+        [&] { forms::MsgBox(text, forms::iconCritical | forms::okOnly, T(title)); });
 }
 
 void traceCounts(const char* dash, std::uint32_t id, std::int64_t samples, std::int32_t lValue,
@@ -1070,7 +1053,7 @@ std::string CHalvexKivo::masDownload(std::uint32_t id, std::int32_t kind, std::i
         NRMasWaveformPoints points{};
         NR(NRGetmAsWaveFormDataPoints, id, static_cast<std::uint32_t>(firstIndex),
            static_cast<std::uint8_t>(stepSize), std::uint8_t{26}, &points);
-        step([] { forms::DoEvents(); });
+        automation::skipOnError([] { forms::DoEvents(); });
         append(points, 26);
         firstIndex += stepSize * 26;
     }

@@ -1,5 +1,6 @@
 #include "instrument/CHalvexQuery.h"
 
+#include <automation/error.h>
 #include <automation/numbers.h>
 #include <automation/strings.h>
 #include <forms/Application.h>
@@ -14,16 +15,6 @@
 
 namespace instrument {
 
-namespace {
-template <typename F>
-void step(F f) {
-    try {
-        f();
-    } catch (...) {
-    }
-}
-}  // namespace
-
 void CHalvexQuery::RegisterApp() {
     NR(NRRegisterApplication, static_cast<std::uint8_t>(NR_MODE_DETECTORS));
 }
@@ -34,12 +25,12 @@ void CHalvexQuery::CloseApp() {
 
 std::string CHalvexQuery::scanStep() {
     auto window = std::make_shared<FScanForDetectors>();
-    step([&] {
+    automation::skipOnError([&] {
         if (IsTestGuideTopmost()) {
             MakeFormTopmost(*window);
         }
     });
-    step([&] { window->Show(forms::modal); });
+    automation::skipOnError([&] { window->Show(forms::modal); });
     std::string result;
     if (window->mfScanStopped) {
         NR(NRStopScanningAndReset);
@@ -55,8 +46,8 @@ std::string CHalvexQuery::scanStep() {
         }
         mfScanAborted = false;
     }
-    step([&] { forms::Unload(*window); });
-    step([] { forms::DoEvents(); });
+    automation::skipOnError([&] { forms::Unload(*window); });
+    automation::skipOnError([] { forms::DoEvents(); });
     return result;
 }
 
@@ -66,7 +57,7 @@ void CHalvexQuery::ScanAndConnectToDetector() {
         return;
     }
     std::int32_t c[5] = {};
-    step([&] {
+    automation::skipOnError([&] {
         const auto parts = automation::Split(counts, ",");
         std::int32_t i = 0;
         for (const std::string& part : parts) {
@@ -75,7 +66,7 @@ void CHalvexQuery::ScanAndConnectToDetector() {
             }
         }
     });
-    step([] { FConnect::instance()->InitTheDetectorArray(); });
+    automation::skipOnError([] { FConnect::instance()->InitTheDetectorArray(); });
     std::uint32_t total = 0;
     bool found = false;
     for (std::int32_t i = 0; i <= 4; ++i) {
@@ -93,7 +84,7 @@ void CHalvexQuery::ScanAndConnectToDetector() {
         }
     }
     if (!found) {
-        step([] {
+        automation::skipOnError([] {
             forms::MsgBox(T("22453::No Detector Found") + "\r\n\r\n" +
                               T("22410::1) Please turn on the detector.") + "\r\n" +
                               T("22411::2) Bring the detector within range.") + "     ",
@@ -114,17 +105,17 @@ void CHalvexQuery::connectStep(std::uint8_t total, std::int32_t kind, std::int32
     if (!last) {
         return;
     }
-    step([&] {
+    automation::skipOnError([&] {
         if (IsTestGuideTopmost()) {
             MakeFormTopmost(*window);
         }
     });
-    step([&] { window->Show(forms::modal); });
+    automation::skipOnError([&] { window->Show(forms::modal); });
     if (window->mfConnect) {
-        step([&] { batteryStep(); });
-        step([] { RunPostConnectChecks(); });
+        automation::skipOnError([&] { batteryStep(); });
+        automation::skipOnError([] { RunPostConnectChecks(); });
     }
-    step([&] { forms::Unload(*window); });
+    automation::skipOnError([&] { forms::Unload(*window); });
 }
 
 void CHalvexQuery::batteryStep() {

@@ -1,5 +1,6 @@
 #include "instrument/FConnect.h"
 
+#include <automation/error.h>
 #include <algorithm>
 #include <map>
 
@@ -21,14 +22,6 @@
 namespace instrument {
 
 namespace {
-template <typename F>
-void step(F f) {
-    try {
-        f();
-    } catch (...) {
-    }
-}
-
 bool startsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
@@ -89,12 +82,15 @@ FConnect::FConnect() : Form("FConnect") {
     btnCancel->Caption("22408::Cancel");
 
     Load.connect([this] { onLoad(); });
-    Activate.connect([this] { step([&] { CenterCursorOnWindow(btnConnect->hWnd()); }); });
+    Activate.connect(
+        [this] { automation::skipOnError([&] { CenterCursorOnWindow(btnConnect->hWnd()); }); });
     lvwDetector->ItemClick.connect([this](forms::ListItem& item) { onItemClick(item); });
     lvwDetector->ItemCheck.connect([this](forms::ListItem& item) { onItemCheck(item); });
     btnConnect->Click.connect([this] { onConnect(); });
     btnCancel->Click.connect([this] { onCancel(); });
-    Unload.connect([this](std::int16_t&) { step([&] { lvwDetector->ListItems().Clear(); }); });
+    Unload.connect([this](std::int16_t&) {
+        automation::skipOnError([&] { lvwDetector->ListItems().Clear(); });
+    });
 }
 
 std::shared_ptr<FConnect> FConnect::instance() {
@@ -128,22 +124,22 @@ void FConnect::fetchRecords() {
 }
 
 void FConnect::onLoad() {
-    step([&] {
+    automation::skipOnError([&] {
         Caption(T("22401::Establish Connection"));
         host::languageService().TranslateControls("Halvex", Controls());
     });
     ClearDetectorDetails();
     mfConnect = false;
     attempted_ = false;
-    step([&] { lvwDetector->ListItems().Clear(); });
-    step([&] { fetchRecords(); });
+    automation::skipOnError([&] { lvwDetector->ListItems().Clear(); });
+    automation::skipOnError([&] { fetchRecords(); });
     for (std::size_t i = 0; i < mDetectorInfos.size(); ++i) {
         const DetectorInfo& record = mDetectorInfos[i];
         const std::int32_t kind = mlDetectorKinds[i];
         if (signedId(record) <= 0 || kind < 1 || kind > 5) {
             continue;
         }
-        step([&] {
+        automation::skipOnError([&] {
             const auto parts = automation::Split(GetDetectorDisplayName(record, 0), ",");
             std::int32_t j = 0;
             for (const std::string& part : parts) {
@@ -167,9 +163,9 @@ void FConnect::onLoad() {
             }
         });
     }
-    step([&] { Image1->Visible(NR(NRGetUSBStatus) != 0); });
-    step([&] { Image2->Visible(NR(NRGetZigBeeStatus) != 0); });
-    step([&] {
+    automation::skipOnError([&] { Image1->Visible(NR(NRGetUSBStatus) != 0); });
+    automation::skipOnError([&] { Image2->Visible(NR(NRGetZigBeeStatus) != 0); });
+    automation::skipOnError([&] {
         if (lvwDetector->ListItems().Count() > 0) {
             forms::ListItem& first = lvwDetector->ListItems().Item(1);
             lvwDetector->SelectedItem(&first);
@@ -199,31 +195,31 @@ void FConnect::ShowDetectorDetails(forms::ListItem& item) {
         return;
     }
     const CalDate due = dueDate(date);
-    step([&] {
+    automation::skipOnError([&] {
         lblCalDt->Caption(T("23184::Cal Date: ") + formatCalDate(date.day, date.month, date.year));
     });
-    step([&] {
+    automation::skipOnError([&] {
         lblCalDuedt->Caption(T("23185::Cal Due Date: ") +
                              formatCalDate(due.day, due.month, due.year));
     });
     const auto* hw = record.HardwareVersion;
-    step([&] {
+    automation::skipOnError([&] {
         lblHWVer->Caption(T("22406::HW Version: ") + std::to_string(hw[0]) + "-" +
                           std::to_string(hw[2]) + "-" + std::to_string(hw[1]));
     });
     const std::uint32_t fw = record.FirmwareVersion;
     const auto byte = [fw](int i) { return std::to_string((fw >> (8 * i)) & 0xFF); };
-    step([&] {
+    automation::skipOnError([&] {
         lblSWVer->Caption(T("22405::SW Version: ") + byte(3) + "." + byte(2) + "-" + byte(1) + "." +
                           byte(0));
     });
 }
 
 void FConnect::ClearDetectorDetails() {
-    step([&] { lblCalDt->Caption(T("23184::Cal Date: ")); });
-    step([&] { lblCalDuedt->Caption(T("23185::Cal Due Date: ")); });
-    step([&] { lblHWVer->Caption(T("22406::HW Version: ")); });
-    step([&] { lblSWVer->Caption(T("22405::SW Version: ")); });
+    automation::skipOnError([&] { lblCalDt->Caption(T("23184::Cal Date: ")); });
+    automation::skipOnError([&] { lblCalDuedt->Caption(T("23185::Cal Due Date: ")); });
+    automation::skipOnError([&] { lblHWVer->Caption(T("22406::HW Version: ")); });
+    automation::skipOnError([&] { lblSWVer->Caption(T("22405::SW Version: ")); });
 }
 
 void FConnect::onItemCheck(forms::ListItem& item) {
@@ -243,7 +239,7 @@ void FConnect::onItemCheck(forms::ListItem& item) {
             other->ForeColor(item.Checked() ? kGreyText : 0);
         }
     }
-    step([&] { lvwDetector->SelectedItem(&item); });
+    automation::skipOnError([&] { lvwDetector->SelectedItem(&item); });
     onItemClick(item);
 }
 
@@ -253,14 +249,14 @@ void FConnect::onConnect() {
         anyTicked = anyTicked || item->Checked();
     }
     if (!anyTicked) {
-        step([] {
+        automation::skipOnError([] {
             forms::MsgBox(T("25700::No detector selected, please select a detector to proceed."),
                           forms::iconCritical, T("25702::Select Detector"));
         });
         return;
     }
     if (SaveNConnectToDetectors() && mfConnect) {
-        step([&] { Hide(); });
+        automation::skipOnError([&] { Hide(); });
     }
 }
 
@@ -353,7 +349,7 @@ bool FConnect::SaveNConnectToDetectors() {
         }
         if (!unsupported.empty()) {
             forgetAttempt();
-            step([&] {
+            automation::skipOnError([&] {
                 forms::MsgBox(T("25709::The selected detector does not support %%1.", unsupported),
                               forms::iconCritical, T("25629::Ovant Halvex Plug-In Response"));
             });
@@ -367,7 +363,7 @@ bool FConnect::SaveNConnectToDetectors() {
     }
     if (!failedSerial.empty()) {
         forgetAttempt();
-        step([&] {
+        automation::skipOnError([&] {
             forms::MsgBox(
                 failedSerial +
                     T("22455:: detector self test failed. Please select different detector."),
@@ -389,7 +385,7 @@ bool FConnect::SaveNConnectToDetectors() {
     } else {
         mfConnect = false;
         forgetAttempt();
-        step([] {
+        automation::skipOnError([] {
             forms::MsgBox(T("22457::Unable to connect the detector. Please try again."),
                           forms::iconCritical, T("22458::Connection Error"));
         });
@@ -402,8 +398,8 @@ void FConnect::onCancel() {
     if (attempted_) {
         forgetAttempt();
     }
-    step([&] { Hide(); });
-    step([] { forms::DoEvents(); });
+    automation::skipOnError([&] { Hide(); });
+    automation::skipOnError([] { forms::DoEvents(); });
     NR(NRStopScanningAndReset);
 }
 

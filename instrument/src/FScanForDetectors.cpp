@@ -1,5 +1,6 @@
 #include "instrument/FScanForDetectors.h"
 
+#include <automation/error.h>
 #include <forms/Application.h>
 #include <host/LanguageService.h>
 
@@ -7,17 +8,6 @@
 #include "instrument/NRdllFunctions.h"
 
 namespace instrument {
-
-namespace {
-// Each step of the window goes on after a failing one.
-template <typename F>
-void step(F f) {
-    try {
-        f();
-    } catch (...) {
-    }
-}
-}  // namespace
 
 FScanForDetectors::FScanForDetectors() : Form("FScanForDetectors") {
     Image1 = add<forms::Image>("Image1");
@@ -33,16 +23,17 @@ FScanForDetectors::FScanForDetectors() : Form("FScanForDetectors") {
     Timer1 = add<forms::Timer>("Timer1");
 
     Load.connect([this] { onLoad(); });
-    Activate.connect([this] { step([&] { CenterCursorOnWindow(btnStop->hWnd()); }); });
+    Activate.connect(
+        [this] { automation::skipOnError([&] { CenterCursorOnWindow(btnStop->hWnd()); }); });
     Timer1->TimerEvent.connect([this] { onTick(); });
     btnStop->Click.connect([this] {
-        step([&] { Timer1->Enabled(false); });
+        automation::skipOnError([&] { Timer1->Enabled(false); });
         mfScanStopped = true;
-        step([&] { Hide(); });
-        step([] { forms::DoEvents(); });
+        automation::skipOnError([&] { Hide(); });
+        automation::skipOnError([] { forms::DoEvents(); });
     });
     Unload.connect([this](std::int16_t&) {
-        step([&] {
+        automation::skipOnError([&] {
             if (Timer1->Enabled()) {
                 Timer1->Enabled(false);
             }
@@ -57,16 +48,16 @@ void FScanForDetectors::showPicture() {
 }
 
 void FScanForDetectors::onLoad() {
-    step([&] { Timer1->Enabled(false); });
-    step([&] {
+    automation::skipOnError([&] { Timer1->Enabled(false); });
+    automation::skipOnError([&] {
         Caption(T("22413::Scanning..."));
         host::languageService().TranslateControls("Halvex", Controls());
     });
     mbyteImageIndex = 1;
     mfScanStopped = false;
-    step([&] { showPicture(); });
-    step([] { forms::DoEvents(); });
-    step([&] {
+    automation::skipOnError([&] { showPicture(); });
+    automation::skipOnError([] { forms::DoEvents(); });
+    automation::skipOnError([&] {
         Timer1->Interval(1);
         mfStartScan = true;
         Timer1->Enabled(true);
@@ -74,25 +65,25 @@ void FScanForDetectors::onLoad() {
 }
 
 void FScanForDetectors::onTick() {
-    step([&] { Timer1->Enabled(false); });
+    automation::skipOnError([&] { Timer1->Enabled(false); });
     if (mfStartScan) {
         NR(NRScanForDetectors);
-        step([&] { Timer1->Interval(200); });
+        automation::skipOnError([&] { Timer1->Interval(200); });
         mfStartScan = false;
     }
     ++mbyteImageIndex;
     if (mbyteImageIndex > ImageList1->ListImages().Count()) {
         mbyteImageIndex = 1;
     }
-    step([&] { showPicture(); });
-    step([] { forms::DoEvents(); });
+    automation::skipOnError([&] { showPicture(); });
+    automation::skipOnError([] { forms::DoEvents(); });
     if (mfScanStopped) {
         return;  // Stop was pressed while the messages ran
     }
     if (NR(NRGetScanCompleteStatus) == 1) {
-        step([&] { Timer1->Enabled(true); });
+        automation::skipOnError([&] { Timer1->Enabled(true); });
     } else {
-        step([&] { Hide(); });
+        automation::skipOnError([&] { Hide(); });
     }
 }
 

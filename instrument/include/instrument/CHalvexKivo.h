@@ -128,6 +128,8 @@ class CHalvexKivo : public _CHalvexKivo {
     void waveformPass(std::size_t upper, std::uint32_t lastId);
     void offerWaveform(bool mas, std::uint32_t id);
     void restartIdleTime();
+    // The dosimeter settings for work without an ion chamber, sent to id when it is not 0.
+    void workWithoutChamber(std::uint32_t id);
     std::string kvDownload(float rMin, float rMax, std::int32_t ldataPoints, bool seconds,
                            std::uint32_t id, std::int32_t kind);
     std::string masDownload(std::uint32_t id, std::int32_t kind, std::int32_t lValue);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "instrument/IonChambers.h"
 #include "instrument/Records.h"
 
 namespace instrument {
@@ -35,6 +36,13 @@ struct LibraryState {
     std::uint8_t BatteryPercentage = 0;
     bool DosimeterSettingsSent = false;
 
+    // The dosimeter's ion chambers as last read (or edited in the ion-chamber window).
+    std::vector<IonChamberRecord> IonChambers;
+    std::uint8_t NoOfIonChambers = 0;
+    std::int16_t SelectedIonChamberID = 0;
+    std::int16_t SelectedCalFactorID = 0;
+    std::string SelectedIonChamberName;
+
     std::map<std::uint32_t, KeptLatches> keptLatches;  // by DetectorId
 };
 
@@ -47,6 +55,10 @@ void resetConnectedDevices();
 std::vector<DetectorInfo>& connectedDetectors();
 // The kind of entry i; 0 for an entry without one.
 std::int32_t connectedKind(std::size_t index);
+// Kinds 3 and 5: the Tavrin dosimeter, alone or with an mAs meter.
+inline bool isTavrinKind(std::int32_t kind) {
+    return kind == 3 || kind == 5;
+}
 // DetectorId of a record as the signed number the members test ("above 0").
 inline std::int32_t signedId(const DetectorInfo& info) {
     return static_cast<std::int32_t>(info.NameSerial);
