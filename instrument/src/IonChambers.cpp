@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <automation/numbers.h>
@@ -13,10 +14,19 @@ namespace {
 constexpr std::uint8_t kCr = 13;
 constexpr std::uint8_t kTab = 9;
 
-// The text's leading number rounded half to even, when it fits [low, high].
+// The text's leading number; none when it overflows.
+std::optional<double> valueOf(const std::string& text) {
+    try {
+        return automation::Val(text);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// The text's leading number rounded half to even, when it fits the field.
 template <typename Int>
 bool integerValue(const std::string& text, Int& field) {
-    const double value = std::nearbyint(automation::Val(text));
+    const double value = std::nearbyint(valueOf(text).value_or(NAN));
     if (!(value >= std::numeric_limits<Int>::min() && value <= std::numeric_limits<Int>::max())) {
         return false;
     }
@@ -25,7 +35,7 @@ bool integerValue(const std::string& text, Int& field) {
 }
 
 void floatValue(const std::string& text, float& field) {
-    const double value = automation::Val(text);
+    const double value = valueOf(text).value_or(NAN);
     if (std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max()) {
         field = static_cast<float>(value);
     }

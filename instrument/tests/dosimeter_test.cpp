@@ -70,6 +70,17 @@ TEST(ChamberFileTest, LongNamesAndTooManyFactorsKeepTheParseInStep) {
     EXPECT_EQ(file.chambers[1].CalFactors[0].CalFactorID, 1);
 }
 
+TEST(ChamberFileTest, NumbersBeyondTheirFieldsLeaveThemAsTheyWere) {
+    const std::string text = "1\rA\t70000\t1\t1E+999\tF\t2\t14E+4141\t1\r";
+    const ChamberFile file = parseChamberFile(bytesOf(text));
+    ASSERT_EQ(file.chambers.size(), 1u);
+    EXPECT_EQ(file.chambers[0].ChamberID, 7000);  // the last value that fitted
+    EXPECT_EQ(file.chambers[0].DefaultCalFactorID, 1);
+    EXPECT_EQ(file.chambers[0].CalFactors[0].CalFactorID, 2);
+    EXPECT_FLOAT_EQ(file.chambers[0].CalFactors[0].CalConstant, 14e4F);
+    EXPECT_EQ(file.chambers[0].CalFactors[0].CalConstantUnit, 1);
+}
+
 TEST(ChamberFileTest, BadCountLinesGiveNoChambers) {
     for (const std::string text : {"123\rA\t1\t0\r", "12", "1\t", "", "\r", "a\r", "1 \r"}) {
         const ChamberFile file = parseChamberFile(bytesOf(text));
