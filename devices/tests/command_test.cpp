@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "halvex_sim/command.h"
 #include "halvex_sim/exposure.h"
@@ -83,6 +87,30 @@ TEST(ExposureOptions, MarksAndDefaultsReachTheWire) {
     EXPECT_NE(error.find("unknown"), std::string::npos);
     EXPECT_FALSE(makeExposure({{"kvp", "eighty"}}, DetectorMode::Radio, 0, error));
     EXPECT_FALSE(makeExposure({{"mode", "ct"}}, DetectorMode::Radio, 0, error));
+}
+
+TEST(ProgramOptions, ExposureFileIsReadWholeOrRefusedWithItsLine) {
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("halvex-exposures-" + std::to_string(::getpid()) + ".txt");
+    auto parse = [&](const std::string& content, std::string& error) {
+        std::ofstream(file) << content;
+        const std::string path = file.string();
+        const char* args[] = {"halvex-sim", "--exposures", path.c_str()};
+        return parseProgramOptions(3, args, error);
+    };
+    std::string error;
+    auto options = parse("# two exposures\nkvp=80 dose=1.2\n\nmode=fluoro rate=0.3@2\n", error);
+    ASSERT_TRUE(options) << error;
+    ASSERT_EQ(options->simulator.exposures.size(), 2u);
+    EXPECT_EQ(options->simulator.exposures[1].at("rate"), "0.3@2");
+    for (const char* bad :
+         {"kvp=80\nkvp=eighty\n", "kvp=80\nunplug 1\n", "kvp=80\ndetector=2 kvp=70\n"}) {
+        EXPECT_FALSE(parse(bad, error)) << bad;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    }
+    std::filesystem::remove(file);
+    const char* missing[] = {"halvex-sim", "--exposures", "/nonexistent/exposures.txt"};
+    EXPECT_FALSE(parseProgramOptions(3, missing, error));
 }
 
 TEST(ProgramOptions, DetectorsAndTheirChecks) {

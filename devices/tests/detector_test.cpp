@@ -219,5 +219,28 @@ TEST_F(DosimeterOverUsb, SendsItsChamberFileInBlocks) {
     EXPECT_EQ(ask(0x40), request(0x40, {0x05}));
 }
 
+TEST_F(DosimeterOverUsb, ChamberListAndSelectedPairFromCommands) {
+    EXPECT_EQ(run("chambers clear"), "ok");
+    EXPECT_EQ(ask(0x43), request(0x43, {0}));
+    EXPECT_EQ(run("chamber name=DCT10 factors=CT:8800000;Dental:8700000 default=2"), "ok 1");
+    EXPECT_EQ(run("chamber name=Mammo6cc"), "ok 2");
+    EXPECT_EQ(ask(0x43), request(0x43, {2}));
+    EXPECT_EQ(run("select chamber=1 cal=2"), "ok");
+    // Reply 0x4F: chamber, its name, factor, its name.
+    Bytes selection{0x00, 0x01};
+    for (char c : std::string("DCT10"))
+        selection.push_back(static_cast<std::uint8_t>(c));
+    selection.resize(17, 0);
+    selection.insert(selection.end(), {0x00, 0x02});
+    for (char c : std::string("Dental"))
+        selection.push_back(static_cast<std::uint8_t>(c));
+    selection.resize(34, 0);
+    EXPECT_EQ(payloadOf(ask(0x4F)), selection);
+    for (const char* bad : {"chamber factors=CT:1", "chamber name=X factors=CT",
+                            "chamber name=X factors=:5", "select chamber=1", "chambers"}) {
+        EXPECT_EQ(run(bad).rfind("error: ", 0), 0u) << bad;
+    }
+}
+
 }  // namespace
 }  // namespace devices_test

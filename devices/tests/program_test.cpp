@@ -27,8 +27,8 @@ TEST(Program, HelpDocumentsEveryOptionAndCommand) {
     auto help = runProgram("--help");
     for (const char* option :
          {"--detector", "kind=", "serial=", "link=usb|xbee|stick",
-          "variant=", "type=", "caldate=", "mascaldate=", "selftest=", "filters=", "--period",
-          "--control", "--no-control", "--no-stdin", "--quiet", "--help"}) {
+          "variant=", "type=", "caldate=", "mascaldate=", "selftest=", "filters=", "--exposures",
+          "--period", "--control", "--no-control", "--no-stdin", "--quiet", "--help"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     for (const auto& command : halvex_sim::commandHelp()) {

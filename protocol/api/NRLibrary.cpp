@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <mutex>
 
 #include "CCommunicationHandler.h"
@@ -16,6 +15,11 @@
 #include "protocol/engine/TimerManager.h"
 #include "protocol/transport/CUSBDetector.h"
 #include "protocol/transport/CZigBeeHandler.h"
+
+extern "C" {
+extern void* __dso_handle;
+int __cxa_atexit(void (*handler)(void*), void* argument, void* dso);
+}
 
 namespace protocol {
 
@@ -75,6 +79,13 @@ bool instanceOwned() {
     return library().instanceLock && library().instanceLock->owned();
 }
 
+// An exit handler that belongs to this library: it runs at process exit, or when the library
+// is unloaded, whichever comes first (plain atexit from a library is not tied to it under
+// every run-time, and would then run after an unload, in unmapped code).
+void atUnloadOrExit(void (*handler)(void*)) {
+    __cxa_atexit(handler, nullptr, &__dso_handle);
+}
+
 // Set once the process exits: the library's static objects are being destroyed, and the
 // unload function must not touch them.
 std::atomic<bool> processExiting{false};
@@ -92,7 +103,7 @@ void closeIfOpen() {
 // close therefore runs as an exit handler, registered at the first registration, after every
 // static object it uses was made: exit handlers run in reverse order, so those objects are
 // still whole when it runs.
-void closeAtProcessExit() {
+void closeAtProcessExit(void*) {
     closeIfOpen();
     processExiting = true;
 }
@@ -107,11 +118,11 @@ void armExitHandler() {
         CZigBeeHandler::ExistingZigBeeHandler();
         TimerManager::ExistingTimerManager();
         NRUSBCloseDevice(NRUSB_INVALID_HANDLE);
-        std::atexit(closeAtProcessExit);
+        atUnloadOrExit(closeAtProcessExit);
     });
 }
 
-void markProcessExiting() {
+void markProcessExiting(void*) {
     processExiting = true;
 }
 
@@ -123,7 +134,7 @@ __attribute__((constructor)) void takeInstanceLock() {
     }
     // Runs at exit before the library state made above is destroyed, so the unload function
     // that follows the exit handlers knows to leave it alone.
-    std::atexit(markProcessExiting);
+    atUnloadOrExit(markProcessExiting);
 }
 
 // An unload (dlclose) runs this before the library's static objects are destroyed; at process

@@ -600,7 +600,7 @@ void Detector::scheduleExposure() {
         loop_.cancel(*periodTimer_);
         periodTimer_.reset();
     }
-    if (periodMs_ > 0 && measuring_ && state_.powerMode != 1) {
+    if (periodMs_ > 0 && measuring_ && state_.powerMode != 1 && (!listed_ || !queued_.empty())) {
         periodTimer_ = loop_.after(periodMs_, [this] {
             periodTimer_.reset();
             periodicExposure();
@@ -608,8 +608,30 @@ void Detector::scheduleExposure() {
     }
 }
 
+void Detector::queueExposure(std::map<std::string, std::string> options) {
+    listed_ = true;
+    queued_.push_back(std::move(options));
+    if (!periodTimer_) {
+        scheduleExposure();
+    }
+}
+
 void Detector::periodicExposure() {
     std::string error;
+    if (listed_) {
+        if (queued_.empty()) {
+            return;
+        }
+        auto options = std::move(queued_.front());
+        queued_.pop_front();
+        if (auto exposure = makeExposure(options, state_.mode, 50, error)) {
+            expose(*exposure);
+        } else {
+            log("queued exposure dropped: " + error);
+        }
+        scheduleExposure();
+        return;
+    }
     auto exposure = makeExposure({}, state_.mode, (exposureCount_ * 37 + 11) % 100, error);
     if (exposure) {
         varyValueCodes(*exposure, exposureCount_);
@@ -634,6 +656,38 @@ void Detector::setBattery(std::uint8_t state, std::uint8_t percent, std::uint8_t
     batteryState_ = state;
     batteryPercent_ = percent;
     charging_ = charging;
+}
+
+void Detector::clearChambers() {
+    chambers_.clear();
+}
+
+std::uint16_t Detector::addChamber(
+    const std::string& name, const std::vector<std::pair<std::string, std::uint32_t>>& factors,
+    std::uint16_t defaultFactor) {
+    std::uint16_t id = 1;
+    std::uint16_t factorId = 1;
+    for (const auto& chamber : chambers_) {
+        id = std::max<std::uint16_t>(id, static_cast<std::uint16_t>(chamber.id + 1));
+        for (const auto& factor : chamber.factors) {
+            factorId = std::max<std::uint16_t>(factorId, static_cast<std::uint16_t>(factor.id + 1));
+        }
+    }
+    Chamber chamber{name, id, 0, {}};
+    for (std::size_t k = 0; k < factors.size(); ++k) {
+        const auto factor = static_cast<std::uint16_t>(factorId + k);
+        chamber.factors.push_back({factors[k].first, factor, factors[k].second, 1});
+        if (k + 1 == defaultFactor || (defaultFactor == 0 && k == 0)) {
+            chamber.defaultCal = factor;
+        }
+    }
+    chambers_.push_back(std::move(chamber));
+    return id;
+}
+
+void Detector::selectChamber(std::uint16_t chamber, std::uint16_t cal) {
+    selectedChamber_ = chamber;
+    selectedCal_ = cal;
 }
 
 void Detector::applyFault(const FaultRequest& fault) {

@@ -32,6 +32,11 @@ const OptionHelp kOptions[] = {
     {"--period MS",
      "exposures every MS ms while measurements are enabled (default 5000; 0: only "
      "scripted exposures)"},
+    {"--exposures FILE",
+     "exposures sent in order, one every --period ms while measurements are enabled, none "
+     "after the last: one a line, the options of the expose command (kvp=80 dose=1.2 ...); "
+     "empty lines and lines starting with # are skipped; a line that does not read stops the "
+     "simulator before it starts, with its line number"},
     {"--control PATH", "the control socket (default $XDG_RUNTIME_DIR/ovant/halvex-sim.sock)"},
     {"--no-control", "no control socket"},
     {"--no-stdin", "do not read commands from standard input"},
@@ -201,6 +206,13 @@ std::optional<ProgramOptions> parseProgramOptions(int argc, const char* const* a
                 return std::nullopt;
             }
             options.simulator.exposurePeriodMs = *ms;
+        } else if (arg == "--exposures") {
+            auto file = value(i);
+            auto exposures = file ? readExposureFile(*file, error) : std::nullopt;
+            if (!exposures) {
+                return std::nullopt;
+            }
+            options.simulator.exposures = std::move(*exposures);
         } else if (arg == "--control") {
             auto path = value(i);
             if (!path) {

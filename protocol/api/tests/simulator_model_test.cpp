@@ -263,7 +263,9 @@ TEST_F(SimulatorModel, ReadingsAreAcknowledgedOnTheWireAndTheSimulatorCountsThem
     const std::uint32_t id = connectFirst(4, 4);
     ASSERT_NE(id, 0u);
     nr.NREnableMeasurement(id);
-    ASSERT_EQ(sim("expose kvp=80 dose=1 time=100").rfind("ok", 0), 0u);
+    // The simulator takes the tapped connection on its own loop: expose once it has it.
+    ASSERT_TRUE(
+        eventually([&] { return sim("expose kvp=80 dose=1 time=100").rfind("ok", 0) == 0; }));
     // 55 02 1B code check: the acknowledgement of the status and of the measured data.
     const Bytes statusAck = {0x55, 0x02, 0x1B, 0x0C, 0x02 ^ 0x1B ^ 0x0C};
     const Bytes dataAck = {0x55, 0x02, 0x1B, 0x0D, 0x02 ^ 0x1B ^ 0x0D};
@@ -286,7 +288,8 @@ TEST_F(SimulatorModel, ConnectFlagChoosesTheReadingsOfTheSession) {
     const std::uint32_t id = connectFirst(4, 6);  // detector function of the combined device
     ASSERT_NE(id, 0u);
     nr.NREnableMeasurement(id);
-    ASSERT_EQ(sim("expose kvp=80 dose=1 time=100").rfind("ok", 0), 0u);
+    ASSERT_TRUE(
+        eventually([&] { return sim("expose kvp=80 dose=1 time=100").rfind("ok", 0) == 0; }));
     ASSERT_TRUE(eventually([&] { return state()["acknowledged-0D"] == "1"; }));
     const auto s = state();
     EXPECT_EQ(s.at("connect-flag"), "1");

@@ -140,10 +140,20 @@ class Detector {
     bool expose(const Exposure& exposure);
     // Periodic exposures while measurements are enabled; 0 stops them.
     void setExposurePeriod(std::uint32_t ms);
+    // Appends an exposure (checked options of "expose") to the list: from then on the periodic
+    // exposures are the list's, in order, and none follow the last.
+    void queueExposure(std::map<std::string, std::string> options);
     void sendStatus(std::uint8_t statusCode);
     void sendKey(std::uint8_t key);
     void sendMasStatus(std::uint8_t status);
     void setBattery(std::uint8_t state, std::uint8_t percent, std::uint8_t charging);
+    // The ion chambers of a dosimeter: cleared, added (name, factors with their constants,
+    // the 1-based default factor or 0) with the next free numbers, the selected pair.
+    void clearChambers();
+    std::uint16_t addChamber(const std::string& name,
+                             const std::vector<std::pair<std::string, std::uint32_t>>& factors,
+                             std::uint16_t defaultFactor);
+    void selectChamber(std::uint16_t chamber, std::uint16_t cal);
     void applyFault(const FaultRequest& fault);
     std::string describe() const;
 
@@ -250,6 +260,8 @@ class Detector {
     std::uint32_t delayed_ = 0, delayMs_ = 800;
 
     std::uint32_t periodMs_ = 0;
+    bool listed_ = false;  // periodic exposures come from the list
+    std::deque<std::map<std::string, std::string>> queued_;
     std::optional<EventLoop::TimerId> periodTimer_;
     std::uint32_t exposureCount_ = 0;
     std::set<EventLoop::TimerId> pendingTimers_;
