@@ -248,6 +248,33 @@ TEST_P(InstrumentSimulatorTest, AnExposureArrivesAsDataReady) {
               (std::vector<std::string>{"80" + sep + "5|1" + sep + "2|100||||2" + sep + "3"}));
 }
 
+TEST_P(InstrumentSimulatorTest, TheDosimetersChamberFileAndSelection) {
+    startSimulator({device(3, 1234)});
+    connectWith({"DOSE0"});
+    query.ScanAndConnectToDetector();
+    ASSERT_GT(connectedId(), 0u);
+    CHalvexKivo kivo;
+    EXPECT_EQ(kivo.GetIonChamberInfo(), 2);
+    EXPECT_EQ(libraryState().SelectedIonChamberID, 1);
+    EXPECT_EQ(libraryState().SelectedCalFactorID, 1);
+    EXPECT_EQ(kivo.GetIonChamberName(), "RC6");
+    EXPECT_EQ(kivo.GetCalFactor(), "Radio");
+    EXPECT_EQ(kivo.GetCalConst(), "9.12E+06 R/C");
+
+    // Chamber 1 gone: the dosimeter's selection is corrected to the file's first chamber.
+    ASSERT_EQ(nr.NRDeleteIonChamber(connectedId(), 1), 1);
+    EXPECT_EQ(kivo.GetIonChamberInfo(), 1);
+    EXPECT_EQ(libraryState().SelectedIonChamberID, 2);
+    EXPECT_EQ(libraryState().SelectedCalFactorID, 3);
+    NRIonChamberCalFactor selected{};
+    nr.NRGetIonChamberCalFactor(connectedId(), &selected);
+    EXPECT_EQ(selected.Chamber, 2);
+    EXPECT_EQ(selected.CalFactor, 3);
+    EXPECT_EQ(kivo.GetIonChamberName(), "Mammo 15cc");
+    EXPECT_EQ(kivo.GetCalFactor(), "Mammo");
+    EXPECT_EQ(kivo.GetCalConst(), "1.1E+07 R/nC");
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, InstrumentSimulatorTest, ::testing::Values("C", "de_DE.UTF-8"),
                          [](const auto& info) {
                              return std::string(info.param) == "C" ? "C" : "German";
