@@ -57,6 +57,28 @@ TEST_F(ExposureOverUsb, ScriptedExposureSendsStatusAndReadingsInOrder) {
     }
 }
 
+// Queued exposures go out one a period while measurements are enabled, in order, and none
+// follow the last.
+TEST_F(ExposureOverUsb, QueuedExposuresAreSentInOrderAndThenNoMore) {
+    auto device = connect({1, 77, halvex_sim::Link::Usb}, 20);
+    ASSERT_EQ(run("queue kvp=61"), "ok");
+    ASSERT_EQ(run("queue kvp=62@4"), "ok");
+    EXPECT_EQ(run("queue kvp=eighty").rfind("error: ", 0), 0u);
+    device->write(request(0x04));  // enable measurements
+    std::vector<std::uint32_t> kvps;
+    std::vector<std::uint8_t> codes;
+    for (int packet = 0; packet < 6 && kvps.size() < 2; ++packet) {
+        const Bytes p = device->nextPacket();
+        if (p.size() > 5 && p[2] == 0x0D) {
+            kvps.push_back((p[3] << 8) | p[4]);
+            codes.push_back(p[5]);
+        }
+    }
+    EXPECT_EQ(kvps, (std::vector<std::uint32_t>{610, 620}));
+    EXPECT_EQ(codes, (std::vector<std::uint8_t>{1, 4}));
+    EXPECT_TRUE(device->nextPacket(200).empty()) << "an exposure after the last";
+}
+
 TEST_F(ExposureOverUsb, ReadingsCarryTheScriptedValues) {
     auto device = connect({1, 77, halvex_sim::Link::Usb});
     ASSERT_EQ(run("expose kvp=80.5 dose=1.2 time=100 hvl=2.8 kvpmax=UL"), "ok");

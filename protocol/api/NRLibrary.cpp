@@ -12,8 +12,14 @@
 #include "NotificationThread.h"
 #include "platform/clock.h"
 #include "platform/single_instance.h"
+#include "protocol/engine/TimerManager.h"
 #include "protocol/transport/CUSBDetector.h"
 #include "protocol/transport/CZigBeeHandler.h"
+
+extern "C" {
+extern void* __dso_handle;
+int __cxa_atexit(void (*handler)(void*), void* argument, void* dso);
+}
 
 namespace protocol {
 
@@ -73,21 +79,70 @@ bool instanceOwned() {
     return library().instanceLock && library().instanceLock->owned();
 }
 
+// An exit handler that belongs to this library: it runs at process exit, or when the library
+// is unloaded, whichever comes first (plain atexit from a library is not tied to it under
+// every run-time, and would then run after an unload, in unmapped code).
+void atUnloadOrExit(void (*handler)(void*)) {
+    __cxa_atexit(handler, nullptr, &__dso_handle);
+}
+
+// Set once the process exits: the library's static objects are being destroyed, and the
+// unload function must not touch them.
+std::atomic<bool> processExiting{false};
+
+void closeIfOpen() {
+    try {
+        if (instanceOwned() && library().open)
+            CloseApplication();
+    } catch (...) {
+    }
+}
+
+// A process that ends without unloading the library (no dlclose, or linked directly) runs its
+// exit handlers, which destroy the library's static objects, before the unload function. The
+// close therefore runs as an exit handler, registered at the first registration, after every
+// static object it uses was made: exit handlers run in reverse order, so those objects are
+// still whole when it runs.
+void closeAtProcessExit(void*) {
+    closeIfOpen();
+    processExiting = true;
+}
+
+std::once_flag exitHandlerArmed;
+
+void armExitHandler() {
+    std::call_once(exitHandlerArmed, [] {
+        // Objects made on first use are made now, before the handler is registered.
+        platform::clock();
+        PrepareNotificationThread();
+        CZigBeeHandler::ExistingZigBeeHandler();
+        TimerManager::ExistingTimerManager();
+        NRUSBCloseDevice(NRUSB_INVALID_HANDLE);
+        atUnloadOrExit(closeAtProcessExit);
+    });
+}
+
+void markProcessExiting(void*) {
+    processExiting = true;
+}
+
 __attribute__((constructor)) void takeInstanceLock() {
     try {
         library().instanceLock = std::make_unique<platform::SingleInstanceLock>("OVANTNRDLL");
     } catch (...) {
         library().instanceLock.reset();
     }
+    // Runs at exit before the library state made above is destroyed, so the unload function
+    // that follows the exit handlers knows to leave it alone.
+    atUnloadOrExit(markProcessExiting);
 }
 
-// Runs on unload before the library's static objects are destroyed.
+// An unload (dlclose) runs this before the library's static objects are destroyed; at process
+// exit the exit handler above has already closed.
 __attribute__((destructor)) void releaseInstanceLock() {
-    try {
-        if (instanceOwned() && library().open)
-            CloseApplication();
-    } catch (...) {
-    }
+    if (processExiting)
+        return;
+    closeIfOpen();
     library().instanceLock.reset();
 }
 
@@ -141,6 +196,7 @@ void RegisterApplication(std::uint8_t mode) {
         default:
             break;
     }
+    armExitHandler();
 }
 
 void CloseApplication() {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <future>
 #include <iostream>
 #include <map>
@@ -20,22 +21,38 @@ const std::vector<CommandHelp>& commandHelp() {
     static const std::vector<CommandHelp> kCommands = {
         {"help", "help", "lists the commands"},
         {"list", "list", "lists the detectors: number, kind, serial, link, state"},
+        {"state", "state N",
+         "what detector N keeps, one key=value a line: identity, calibration dates, "
+         "target/filter table, every setting the library can set, and per reading code the "
+         "packets sent and the acknowledgements received (sent-0C=, acknowledged-0C= ...)"},
         {"expose",
          "expose [detector=N] [mode=radio|fluoro|mammo|dental] [kvp=] [kvpmax=] [ppv=] [dose=] "
          "[rate=] [time=] [pulses=] [pulserate=] [width=] [hvl=] [ma=] [mas=] [temp=] "
          "[pressure=] [adcf=] [leakage=] [bias=] [readings=N] [reset=1]",
          "an exposure: status and readings as the detectors send them (kV in kV, dose in mGy, "
          "rate in mGy/s, time in ms, HVL in mm Al, width in ms, temp in C, pressure in mmHg, "
-         "leakage in A, bias in V); a value may be OL, UL or end in *; what is not given is "
-         "what an X-ray unit gives"},
+         "leakage in A, bias in V); a value may be OL, UL, end in * (marked) or in @N (value code "
+         "N, 0 to 7); time up to 14000 ms gives waveforms of up to 140000 samples; what is not "
+         "given is what an X-ray unit gives"},
         {"period", "period ms=N",
          "exposures every N ms while measurements are enabled; 0 stops them"},
+        {"queue", "queue [detector=N] OPTIONS",
+         "appends an exposure (the options of expose) to the list: the periodic exposures "
+         "are then the list's, one every period while measurements are enabled, in order, "
+         "and none after the last"},
         {"unplug", "unplug N", "detector N leaves its link (USB device removed, radio node gone)"},
         {"plug", "plug N", "detector N comes back (replug)"},
         {"status", "status code=N [detector=N]",
          "an unsolicited status: 1 start, 3 end of a fluoroscopic exposure, 7 zero error"},
         {"zeroing", "zeroing on|off [detector=N]", "the mAs meter reports zeroing (8) or idle (4)"},
         {"key", "key N [detector=N]", "a key press, 1 to 6"},
+        {"chambers", "chambers clear [detector=N]", "removes every ion chamber of a dosimeter"},
+        {"chamber", "chamber name=NAME [factors=NAME:CONSTANT;...] [default=K] [detector=N]",
+         "adds an ion chamber (name 1 to 15 characters, no spaces) with its calibration "
+         "factors; default=K makes its K-th factor the default; answers the new chamber's "
+         "number"},
+        {"select", "select chamber=N cal=N [detector=N]",
+         "the selected chamber and calibration factor, as the detector reports them (0x4F)"},
         {"battery", "battery [detector=N] [state=1|2|3] [percent=0-100] [charging=0|1]",
          "the battery the detector reports"},
         {"fault",
@@ -129,6 +146,9 @@ bool Simulator::Impl::setUp(std::string& error) {
         Detector::Hooks hooks{options.log, [this, number] { disconnect(*detectors[number - 1]); }};
         detectors.push_back(std::make_unique<Detector>(number, config, loop, hooks));
         detectors.back()->setExposurePeriod(options.exposurePeriodMs);
+        for (const auto& exposure : options.exposures) {
+            detectors.back()->queueExposure(exposure);
+        }
     }
     for (auto& detector : detectors) {
         const auto& config = detector->config();
@@ -244,6 +264,35 @@ std::vector<Detector*> Simulator::Impl::chosen(const Command& command, std::stri
     return result;
 }
 
+std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
+    const std::filesystem::path& file, std::string& error) {
+    std::ifstream in(file);
+    if (!in) {
+        error = "cannot read " + file.string();
+        return std::nullopt;
+    }
+    std::vector<std::map<std::string, std::string>> exposures;
+    std::string line;
+    for (std::size_t number = 1; std::getline(in, line); ++number) {
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') {
+            continue;
+        }
+        std::string reason;
+        auto command = parseCommand("expose " + line, reason);
+        if (command && (!command->words.empty() || command->options.count("detector") != 0)) {
+            reason = "only the values of an exposure belong on a line";
+            command.reset();
+        }
+        if (!command || !makeExposure(command->options, DetectorMode::Radio, 50, reason)) {
+            error = file.string() + " line " + std::to_string(number) + ": " + reason;
+            return std::nullopt;
+        }
+        exposures.push_back(command->options);
+    }
+    return exposures;
+}
+
 namespace {
 
 std::optional<std::uint32_t> numberOption(const Command& command, const std::string& key,
@@ -258,6 +307,25 @@ std::optional<std::uint32_t> numberOption(const Command& command, const std::str
         error = key + " must be a whole number up to " + std::to_string(maximum);
     }
     return value;
+}
+
+// Calibration factors NAME:CONSTANT;... (names of 1 to 15 characters).
+bool parseCalFactors(const std::string& text,
+                     std::vector<std::pair<std::string, std::uint32_t>>& out, std::string& error) {
+    std::stringstream entries(text);
+    std::string entry;
+    while (std::getline(entries, entry, ';')) {
+        auto colon = entry.find(':');
+        auto constant = colon == std::string::npos
+                            ? std::nullopt
+                            : parseUnsigned(std::string_view(entry).substr(colon + 1), 0xFFFFFFFF);
+        if (colon == 0 || colon > 15 || !constant) {
+            error = "factor '" + entry + "' is not NAME:CONSTANT with a name of 1 to 15 characters";
+            return false;
+        }
+        out.emplace_back(entry.substr(0, colon), *constant);
+    }
+    return true;
 }
 
 // Options a command does not know are refused, so a typo does not pass silently.
@@ -301,6 +369,16 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
             out << detectors[i]->describe() << (usb[i] && !plugged ? " unplugged" : "") << "\n";
         }
         return out.str() + "ok";
+    }
+    if (verb == "state") {
+        if (command.words.size() != 1 || !command.options.empty()) {
+            return refuse("state takes one detector number");
+        }
+        auto number = parseUnsigned(command.words[0], static_cast<std::uint32_t>(detectors.size()));
+        if (!number || *number == 0) {
+            return refuse("detector must be 1 to " + std::to_string(detectors.size()));
+        }
+        return detectors[*number - 1]->stateText() + "ok";
     }
     if (verb == "quit") {
         if (options.onQuit) {
@@ -351,6 +429,22 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
         }
         return "ok";
     }
+    if (verb == "queue") {
+        if (!command.words.empty()) {
+            return refuse("queue takes the options of expose");
+        }
+        auto options = command.options;
+        options.erase("detector");
+        for (auto* detector : targets) {
+            if (!makeExposure(options, detector->mode(), 50, error)) {
+                return refuse(error);
+            }
+        }
+        for (auto* detector : targets) {
+            detector->queueExposure(options);
+        }
+        return "ok";
+    }
     if (verb == "status") {
         if (!onlyOptions(command, {"code", "detector"}, error)) {
             return refuse(error);
@@ -383,6 +477,59 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
         }
         for (auto* detector : targets) {
             detector->sendKey(static_cast<std::uint8_t>(*key));
+        }
+        return "ok";
+    }
+    if (verb == "chambers") {
+        if (command.words != std::vector<std::string>{"clear"} ||
+            !onlyOptions(command, {"detector"}, error)) {
+            return refuse(error.empty() ? "chambers takes clear" : error);
+        }
+        for (auto* detector : targets) {
+            detector->clearChambers();
+        }
+        return "ok";
+    }
+    if (verb == "chamber") {
+        if (!command.words.empty() ||
+            !onlyOptions(command, {"detector", "name", "factors", "default"}, error)) {
+            return refuse(error.empty() ? "chamber takes name=, factors= and default=" : error);
+        }
+        auto name = command.options.find("name");
+        auto factors = command.options.find("factors");
+        auto standard = numberOption(command, "default", 65535, 0, error);
+        if (name == command.options.end() || name->second.size() > 15 || !standard) {
+            return refuse(error.empty() ? "chamber needs name= of 1 to 15 characters" : error);
+        }
+        std::vector<std::pair<std::string, std::uint32_t>> list;
+        if (factors != command.options.end() && !parseCalFactors(factors->second, list, error)) {
+            return refuse(error);
+        }
+        std::string answer = "ok";
+        for (auto* detector : targets) {
+            if (!detector->hasDosimeterPart()) {
+                return refuse("detector " + std::to_string(detector->number()) +
+                              " has no ion chambers");
+            }
+            answer += " " + std::to_string(detector->addChamber(
+                                name->second, list, static_cast<std::uint16_t>(*standard)));
+        }
+        return answer;
+    }
+    if (verb == "select") {
+        if (!command.words.empty() ||
+            !onlyOptions(command, {"detector", "chamber", "cal"}, error)) {
+            return refuse(error.empty() ? "select takes chamber= and cal=" : error);
+        }
+        auto chamber = numberOption(command, "chamber", 65535, 0, error);
+        auto cal = numberOption(command, "cal", 65535, 0, error);
+        if (!chamber || !cal || command.options.count("chamber") == 0 ||
+            command.options.count("cal") == 0) {
+            return refuse(error.empty() ? "select takes chamber=N cal=N" : error);
+        }
+        for (auto* detector : targets) {
+            detector->selectChamber(static_cast<std::uint16_t>(*chamber),
+                                    static_cast<std::uint16_t>(*cal));
         }
         return "ok";
     }

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,9 @@ struct SimulatorOptions {
     std::vector<DetectorConfig> detectors;
     // Exposures every so many ms while measurements are enabled; 0: scripted ones only.
     std::uint32_t exposurePeriodMs = 5000;
+    // Exposures (the options of "expose", one set per exposure) sent in order, one every
+    // exposurePeriodMs while measurements are enabled, none after the last.
+    std::vector<std::map<std::string, std::string>> exposures;
     // The control socket; empty path: none.
     std::filesystem::path controlSocket;
     // Messages of the simulator (bad input, faults); default: standard error.
@@ -26,6 +31,12 @@ struct SimulatorOptions {
     // Called on the simulator's thread when a "quit" command arrives.
     std::function<void()> onQuit;
 };
+
+// The exposures of a file: one line of "expose" options each; empty lines and lines starting
+// with '#' are skipped. Empty with the line number and the reason in error when a line does
+// not read.
+std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
+    const std::filesystem::path& file, std::string& error);
 
 // Every control command with its form and meaning, for help and for the tests.
 struct CommandHelp {
