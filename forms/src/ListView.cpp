@@ -280,6 +280,13 @@ void ListView::scrollBy(std::int32_t dxPixels, std::int32_t dyPixels) {
     vScroll_ = std::clamp(vScroll_ + rows * row, 0, maxVerticalScroll());
 }
 
+std::int32_t ListView::headerhWnd() const {
+    if (headerHwnd_ == 0) {
+        headerHwnd_ = newChildWindowHandle();
+    }
+    return headerHwnd_;
+}
+
 void ListView::operatorScroll(std::int32_t dxPixels, std::int32_t dyPixels) {
     Scroll.raise();
     scrollBy(dxPixels, dyPixels);

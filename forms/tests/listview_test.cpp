@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,23 @@ TEST_F(ListViewTest, HeaderNoticesAndRefusedResize) {
     EXPECT_DOUBLE_EQ(list.ColumnHeaders().Item(3).Width(), 800);
     EXPECT_EQ(log, (std::vector<std::string>{"header down", "column ER Dose", "header down",
                                              "header down"}));
+}
+
+TEST_F(ListViewTest, ControlsAreFoundByTheirWindowAndHeaderHandles) {
+    auto shared = std::make_shared<ListView>();
+    const std::int32_t hwnd = shared->hWnd();
+    const std::int32_t header = shared->headerhWnd();
+    EXPECT_NE(header, hwnd);
+    EXPECT_EQ(shared->headerhWnd(), header);
+    EXPECT_EQ(controlFromHandle(hwnd), shared);
+    EXPECT_EQ(controlFromHandle(header), shared);
+    EXPECT_EQ(controlFromHandle(0), nullptr);
+    // A control that no shared_ptr owns has a handle but cannot be found by it.
+    EXPECT_EQ(controlFromHandle(list.hWnd()), nullptr);
+    // The lookup holds nothing: a control that is gone is not found.
+    shared.reset();
+    EXPECT_EQ(controlFromHandle(hwnd), nullptr);
+    EXPECT_EQ(controlFromHandle(header), nullptr);
 }
 
 TEST_F(ListViewTest, SortedListOrdersByTheSortColumn) {

@@ -210,6 +210,10 @@ class ListView : public VisualControl, public KeyboardInput, public MouseInput {
 
     bool canTakeFocus() const override { return true; }
 
+    // The handle of the header window (the list view's first child), made on first use;
+    // controlFromHandle gives the list view for it.
+    std::int32_t headerhWnd() const;
+
     automation::Event<ListItem&> ItemClick;
     automation::Event<ListItem&> ItemCheck;
     automation::Event<ColumnHeader&> ColumnClick;
@@ -245,6 +249,7 @@ class ListView : public VisualControl, public KeyboardInput, public MouseInput {
     std::int16_t sortOrder_ = sortAscending;
     std::int32_t hScroll_ = 0;
     std::int32_t vScroll_ = 0;
+    mutable std::int32_t headerHwnd_ = 0;
 };
 
 }  // namespace forms
