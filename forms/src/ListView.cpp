@@ -338,6 +338,17 @@ void ListView::onMousePress(std::int16_t button, std::int16_t, float x, float y)
     }
 }
 
+void ListView::operatorCheck(const automation::Variant& indexOrKey) {
+    ListItem& item = items_.Item(indexOrKey);
+    if (!Enabled() || !checkboxes_) {
+        return;
+    }
+    item.checked_ = !item.checked_;
+    ItemCheck.raise(item);
+    select(item, true);
+    ItemClick.raise(item);
+}
+
 void ListView::onKeyDown(std::int16_t keyCode, std::int16_t) {
     if (items_.Count() == 0) {
         return;

@@ -199,5 +199,28 @@ TEST_F(ListViewTest, SortedListOrdersByTheSortColumn) {
     EXPECT_EQ(list.ListItems().Item("c").Index(), 3);
 }
 
+TEST_F(ListViewTest, OperatorCheckTicksByIndexOrKeyAndRaisesCheckThenClick) {
+    list.ListItems().Add({}, "AIO0", "HalvexWD 1234");
+    std::vector<std::string> seen;
+    list.ItemCheck.connect([&](ListItem& item) {
+        seen.push_back("check " + item.Text() + (item.Checked() ? " on" : " off"));
+    });
+    list.ItemClick.connect([&](ListItem& item) { seen.push_back("click " + item.Text()); });
+
+    list.operatorCheck("AIO0");
+    list.operatorCheck(2);
+    list.operatorCheck("AIO0");
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"check HalvexWD 1234 on", "click HalvexWD 1234",
+                                              "check Exposure #2 on", "click Exposure #2",
+                                              "check HalvexWD 1234 off", "click HalvexWD 1234"}));
+    EXPECT_EQ(list.SelectedItem()->Key(), "AIO0");
+    EXPECT_EQ(errorNumber([&] { list.operatorCheck("MAS9"); }), 35601);
+
+    list.Checkboxes(false);
+    list.operatorCheck(1);
+    EXPECT_FALSE(list.ListItems().Item(1).Checked());
+}
+
 }  // namespace
 }  // namespace forms
