@@ -29,3 +29,11 @@ AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CPrinterXY", testlib::CPrinterXY);
 
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.IHalvexResult", testlib::HalvexResultClass);
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XDetailedResult", testlib::XDetailedResult);
+
+#include "testlib/XDischargeWaveform.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XDischargeWaveform", testlib::XDischargeWaveform);
+
+#include "testlib/XResultListView.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XResultListView", testlib::XResultListView);

@@ -14,7 +14,8 @@
 #include <host/IReport.h>
 
 #include "CWaveformPrinter.h"
-#include "FoundationBridge.h"
+#include "testlib/MMiscUtils.h"
+#include "testlib/mTrace.h"
 
 namespace testlib {
 
@@ -25,8 +26,8 @@ constexpr std::int32_t kElementNotCreated = static_cast<std::int32_t>(0x8004A3EC
 constexpr std::int32_t kTraceLength = 500;
 
 // One sample text as a Single; raises 6 beyond the Single range.
-float sampleOf(std::string_view text) {
-    return automation::CSng(automation::Variant(views::parseInvariantNumber(text)));
+float sampleOf(const std::string& text) {
+    return automation::CSng(automation::Variant(ParseInvariantNumber(text)));
 }
 
 // The samples of a comma-separated text. A sample that does not fit a Single stays 0 and its
@@ -87,9 +88,9 @@ void CWaveform::Initialize(const automation::Variant& text) {
             traceText += automation::CStr(automation::Variant(value)) + ",";
         }
     });
-    views::traceLine("$IWaveform_Initialize$ - @Printing WaveformData");
-    views::traceLine(automation::Left(traceText, kTraceLength));
-    views::traceLine("$IWaveform_Initialize$ - @Finished WaveformData");
+    Trace("$IWaveform_Initialize$ - @Printing WaveformData");
+    Trace(automation::Left(traceText, kTraceLength));
+    Trace("$IWaveform_Initialize$ - @Finished WaveformData");
 }
 
 void CWaveform::Load(const std::shared_ptr<host::IDataElement>& element,
@@ -124,8 +125,8 @@ void CWaveform::Load(const std::shared_ptr<host::IDataElement>& element,
         });
         step([&] {
             if (auto child = element->FindChild("WaveformResolution", 0)) {
-                resolution_ = automation::CSng(
-                    automation::Variant(views::parseInvariantNumber(child->Text())));
+                resolution_ =
+                    automation::CSng(automation::Variant(ParseInvariantNumber(child->Text())));
             }
         });
     });
