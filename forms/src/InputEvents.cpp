@@ -1,5 +1,7 @@
 #include "forms/InputEvents.h"
 
+#include "forms/PopupMenus.h"
+
 #include "Utf8.h"
 
 namespace forms {
@@ -57,6 +59,7 @@ void KeyboardInput::typeText(std::string_view text) {
 }
 
 void MouseInput::click(std::int16_t button, std::int16_t shift, float x, float y) {
+    setCursorPos(static_cast<std::int32_t>(x / 15), static_cast<std::int32_t>(y / 15));
     onPointer(x, y);
     MouseDown.raise(button, shift, x, y);
     onMousePress(button, shift, x, y);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <automation/array.h>
 #include <automation/collection.h>
@@ -163,16 +164,18 @@ class FHalvexTestGuide : public forms::Form {
     void ItemClick(std::int32_t row, std::int32_t column, std::string key);
     void CellEdited(std::int32_t row, std::int32_t col, const std::string& text,
                     const std::string& key);
+    // An mA entry stored as a measurement of the mAs meter in its exposure.
+    void StoreMasEntry(std::uint8_t exposure, const std::string& text);
     // Columns
     std::shared_ptr<automation::Collection> BuildColumnSelection();
     void AddResultColumn(const std::shared_ptr<automation::Collection>& selection,
-                         const std::string& key, const std::string& captionKey,
-                         std::int16_t width, std::int32_t& counter);
+                         const std::string& key, const std::string& captionKey, std::int16_t width,
+                         std::int32_t& counter);
     void AddDetectorColumns(const std::shared_ptr<automation::Collection>& selection,
                             std::int32_t& counter);
     void AddFirstColumn();
-    void AddDirectColumn(const std::string& key, const std::string& captionKey,
-                         std::int16_t width, std::int32_t& counter);
+    void AddDirectColumn(const std::string& key, const std::string& captionKey, std::int16_t width,
+                         std::int32_t& counter);
     void AddTimeColumn(const std::shared_ptr<automation::Collection>& selection,
                        std::int32_t testID, std::int32_t& counter);
     // Detector
@@ -219,6 +222,12 @@ class FHalvexTestGuide : public forms::Form {
     std::int32_t mMasWavePage = 0;
     std::int32_t mSleepTime = 0;
     std::int32_t mShutdownTime = 0;
+    // mA entries made during a run, stored when the run has ended.
+    struct PendingMasEntry {
+        std::uint8_t exposure;
+        std::string text;
+    };
+    std::vector<PendingMasEntry> mPendingMasEntries;
 };
 
 }  // namespace testlib
