@@ -1,7 +1,6 @@
 #include "forms/WindowPlacement.h"
 
 #include <cmath>
-#include <map>
 #include <mutex>
 
 #include "forms/Control.h"
@@ -12,7 +11,6 @@ namespace forms {
 
 namespace {
 std::mutex placementMutex;
-std::map<std::int32_t, VisualControl*> handles;
 ScreenPoint cursor;
 
 std::int32_t pixels(double twips) {
@@ -38,23 +36,6 @@ void screenOrigin(const VisualControl& control, double& x, double& y) {
 }
 }  // namespace
 
-namespace detail {
-void windowHandleGiven(std::int32_t hWnd, VisualControl* control) {
-    std::lock_guard lock(placementMutex);
-    handles[hWnd] = control;
-}
-void windowHandleGone(std::int32_t hWnd) {
-    std::lock_guard lock(placementMutex);
-    handles.erase(hWnd);
-}
-}  // namespace detail
-
-VisualControl* controlByHandle(std::int32_t hWnd) {
-    std::lock_guard lock(placementMutex);
-    auto it = handles.find(hWnd);
-    return it == handles.end() ? nullptr : it->second;
-}
-
 ScreenRect screenRect(const VisualControl& control) {
     double x = 0;
     double y = 0;
@@ -63,7 +44,7 @@ ScreenRect screenRect(const VisualControl& control) {
 }
 
 std::optional<ScreenRect> windowRect(std::int32_t hWnd) {
-    const VisualControl* control = controlByHandle(hWnd);
+    const auto control = controlFromHandle(hWnd);
     if (!control) {
         return std::nullopt;
     }

@@ -13,7 +13,7 @@ namespace {
 
 using WindowPlacementTest = testing::FormsTest;
 
-TEST_F(WindowPlacementTest, ControlsAreFoundByHandleAndMeasuredOnTheScreen) {
+TEST_F(WindowPlacementTest, ControlsAreMeasuredOnTheScreenByTheirHandle) {
     auto form = std::make_shared<Form>("FConnect");
     form->Move(1500, 3000, 6000, 4500);  // 100, 200 pixels
     auto frame = form->add<Frame>("fraButtons");
@@ -22,7 +22,6 @@ TEST_F(WindowPlacementTest, ControlsAreFoundByHandleAndMeasuredOnTheScreen) {
     button->Move(300, 450, 1200, 375);  // 20, 30 within the frame; 80 x 25
 
     const std::int32_t handle = button->hWnd();
-    EXPECT_EQ(controlByHandle(handle), button.get());
     EXPECT_EQ(windowRect(handle), (ScreenRect{130, 250, 210, 275}));
     EXPECT_EQ(windowRect(form->hWnd()), (ScreenRect{100, 200, 500, 500}));
     EXPECT_EQ(windowRect(0), std::nullopt);
@@ -30,7 +29,6 @@ TEST_F(WindowPlacementTest, ControlsAreFoundByHandleAndMeasuredOnTheScreen) {
     form.reset();
     frame.reset();
     button.reset();
-    EXPECT_EQ(controlByHandle(handle), nullptr);
     EXPECT_EQ(windowRect(handle), std::nullopt);
 }
 

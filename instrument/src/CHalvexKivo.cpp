@@ -282,6 +282,7 @@ void CHalvexKivo::tavrinSteps(std::uint32_t n) {
             const NRDosimeterUnit out = recordAs<NRDosimeterUnit>(mDosimeterUnits);
             NR(NRSetDosimeterUnit, n, &out);
         }
+        dosimeterUnits(mDosimeterUnits.TemperatureUnit, mDosimeterUnits.PressureUnit);
     }
 }
 
@@ -457,66 +458,6 @@ void CHalvexKivo::SetMasInputtype(bool bVal) {
     }
 }
 
-// The second half of the class: the poll, power management, waveforms, status checks and
-// the dosimeter members.
-
-bool CHalvexKivo::CheckDetectorPowerStatus(std::int32_t, std::int32_t) {
-    return true;
-}
-std::string CHalvexKivo::GetWaveformInSecs(float, float, std::int32_t, std::int32_t) {
-    return {};
-}
-bool CHalvexKivo::CheckDataStatus() {
-    return false;
-}
-std::string CHalvexKivo::GetWaveformInMilliSec(float, float, std::int32_t) {
-    return {};
-}
-bool CHalvexKivo::CheckDetectorStatus() {
-    return true;
-}
-bool CHalvexKivo::CheckConnectionStatus() {
-    bool result = true;
-    for (const DetectorInfo& info : connectedDetectors()) {
-        if (signedId(info) <= 0) {
-            result = true;
-            continue;
-        }
-        mStatus = readDetectorStatus(info.NameSerial);
-        result = mStatus.ConnectionState != 2;
-    }
-    return result;
-}
-void CHalvexKivo::CloseWindow() {}
-void CHalvexKivo::CheckSleepStatus() {
-    for (const DetectorState& s : libraryState().DetectorStates) {
-        if (s.Asleep != 0) {
-            AddWakeUpButton.raise(true);
-            return;
-        }
-    }
-}
-std::string CHalvexKivo::GetDetectorType() {
-    const LibraryState& state = libraryState();
-    if (!state.ConnectedDetectorKinds) {
-        return {};
-    }
-    const auto& kinds = *state.ConnectedDetectorKinds;
-    if (kinds.size() == 1) {
-        return kinds[0] >= 1 && kinds[0] <= 5 ? std::to_string(kinds[0]) : std::string();
-    }
-    if (kinds.size() == 2) {
-        const auto a = kinds[0];
-        const auto b = kinds[1];
-        if ((a == 1 && b == 2) || (a == 2 && b == 1)) {
-            return "4";
-        }
-        if ((a == 3 && b == 2) || (a == 2 && b == 3)) {
-            return "5";
-        }
-    }
-    return {};
-}
 automation::Variant CHalvexKivo::GetIonChambers() {
     return {};
 }

@@ -13,7 +13,6 @@
 #include "instrument/FConnect.h"
 #include "instrument/MCommUtils.h"
 #include "instrument/frmDateTime.h"
-#include "testlib/mTrace.h"
 
 namespace instrument {
 namespace {
@@ -194,10 +193,6 @@ TEST(RecordStore, KeepsOneRecordByteForByteWithoutItsEntryList) {
     EXPECT_EQ(std::memcmp(&back, &info, sizeof info), 0);
 }
 
-TEST(Trace, LinesJoinEachArgumentWithATab) {
-    EXPECT_EQ(testlib::TraceMessage({"a", 5}), ": a\t5\t");
-    EXPECT_EQ(testlib::TraceMessage({}), ": ");
-}
 
 }  // namespace
 }  // namespace instrument

@@ -49,6 +49,14 @@ class TraceViewer {
     int fd_;
 };
 
+// A simulated device with the calibration dates the tables name: 15 and 20 March 2026.
+halvex_sim::DetectorConfig device(std::uint8_t kind, std::uint32_t serial) {
+    halvex_sim::DetectorConfig config{kind, serial};
+    config.calDate = halvex_sim::CalDate{15, 3, 26};
+    config.masCalDate = halvex_sim::CalDate{20, 3, 26};
+    return config;
+}
+
 struct Details {
     std::vector<std::string> entries;
     std::vector<std::string> labels;
@@ -102,7 +110,7 @@ class InstrumentSimulatorTest : public nrdll_test::NRLibraryTest,
 };
 
 TEST_P(InstrumentSimulatorTest, AllInOneDetectorAloneOfACombinedDevice) {
-    startSimulator({{4, 1234}});
+    startSimulator({device(4, 1234)});
     connectWith({"AIO0"});
     op->answerMessageBox(forms::answerOK, "   Target/Filter: Rh/Rh Invalid     \r\n");
     query.ScanAndConnectToDetector();
@@ -138,7 +146,7 @@ TEST_P(InstrumentSimulatorTest, AllInOneDetectorAloneOfACombinedDevice) {
 }
 
 TEST_P(InstrumentSimulatorTest, BothFunctionsOfACombinedDevice) {
-    startSimulator({{4, 1234}});
+    startSimulator({device(4, 1234)});
     connectWith({"AIO0", "MAS0"}, "MAS0");
     op->answerMessageBox(forms::answerOK, "Rh/Rh");
     query.ScanAndConnectToDetector();
@@ -165,7 +173,7 @@ TEST_P(InstrumentSimulatorTest, DosimeterWithMasMeterOfTheSecondFamily) {
 }
 
 TEST_P(InstrumentSimulatorTest, ARequiredKindRefusesAndCancelConnectsNothing) {
-    startSimulator({{1, 1234}});
+    startSimulator({device(1, 1234)});
     query.SendDetectorType(3);
     op->answerMessageBox(forms::answerOK, "The selected detector does not support Tavrin.");
     op->onModal("FConnect", [](forms::Form& form) {
@@ -190,7 +198,7 @@ TEST_P(InstrumentSimulatorTest, NoDetectorFound) {
 }
 
 TEST_P(InstrumentSimulatorTest, SetUpReachesTheDetector) {
-    startSimulator({{1, 1234}});
+    startSimulator({device(1, 1234)});
     connectWith({"AIO0"});
     op->answerMessageBox(forms::answerOK, "Rh/Rh");
     query.ScanAndConnectToDetector();
@@ -198,13 +206,46 @@ TEST_P(InstrumentSimulatorTest, SetUpReachesTheDetector) {
     kivo.pCurrentMode("RADIO");
     kivo.pCurrentSettings("AUTO");
     kivo.ChangeAllsettings();
+    EXPECT_EQ(kivo.GetNumberOfTargetFilters(), 1);
     EXPECT_EQ(kivo.GetDefaultTargetFilterName(), "W/Al 2.5mm");
-    EXPECT_GT(kivo.GetNumberOfTargetFilters(), 0);
+
+    kivo.pCurrentMode("mammo");
+    kivo.ChangeDetectorMode();
     automation::Array<std::string> names;
-    const std::uint8_t offered = kivo.GetNumberOfTargetFilters();
-    kivo.GetValidTargetFilters(names, static_cast<std::uint8_t>(offered + 2));
-    EXPECT_EQ(names(offered + 1), "");
-    EXPECT_FALSE(names(0).empty());
+    kivo.GetValidTargetFilters(names, 5);  // follows the mode at once, without a new count
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()),
+              (std::vector<std::string>{"Mo/Mo", "Mo/Rh", "W/Rh", "W/Ag", ""}));
+    EXPECT_EQ(kivo.GetNumberOfTargetFilters(), 4);
+    EXPECT_EQ(kivo.GetDefaultTargetFilterName(), "Mo/Mo");
+}
+
+TEST_P(InstrumentSimulatorTest, AnExposureArrivesAsDataReady) {
+    startSimulator({device(4, 1234)});
+    connectWith({"AIO0"});
+    op->answerMessageBox(forms::answerOK, "Rh/Rh");
+    query.ScanAndConnectToDetector();
+    ASSERT_EQ(connectedId(), 20001234u);
+    CHalvexKivo kivo;
+    kivo.pCurrentMode("RADIO");
+    kivo.pDoseUnits(1);
+    std::vector<std::string> readings;
+    kivo.DataReady.connect([&](std::string& kvp, std::string&, std::string&, std::string& dose,
+                               std::string&, std::string& time, std::string& pulses,
+                               std::string& rate, std::string& width, std::string& hvl) {
+        readings.push_back(kvp + "|" + dose + "|" + time + "|" + pulses + "|" + rate + "|" + width +
+                           "|" + hvl);
+    });
+    kivo.EnableMeasurements(true);
+    ASSERT_EQ(sim("expose kvp=80.5 dose=1.2 time=100 hvl=2.3").rfind("ok", 0), 0u);
+    // The window's connection watch reads the status between the exposure and the poll.
+    ASSERT_TRUE(nrdll_test::eventually([&] {
+        kivo.CheckConnectionStatus();
+        kivo.IsDetectorConnected();
+        return kivo.CheckDataStatus();
+    }));
+    const std::string sep = german() ? "," : ".";
+    EXPECT_EQ(readings,
+              (std::vector<std::string>{"80" + sep + "5|1" + sep + "2|100||||2" + sep + "3"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, InstrumentSimulatorTest, ::testing::Values("C", "de_DE.UTF-8"),

@@ -6,8 +6,14 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
 #include "instrument/Records.h"
 #include "instrument/_CHalvexKivo.h"
+
+namespace host::testguide {
+class DisplayMessage;
+}
 
 namespace instrument {
 
@@ -88,9 +94,45 @@ class CHalvexKivo : public _CHalvexKivo {
     const DosimeterModeSettings& dosimeterMode() const { return mDosimeterMode; }
     const DosimeterUnitSettings& dosimeterUnits() const { return mDosimeterUnits; }
     std::int32_t masInputType() const { return mMasInputType; }
+    // The notices the object holds (empty when none is open).
+    const std::shared_ptr<host::testguide::DisplayMessage>& generalNotice() const {
+        return mDisplayMessage;
+    }
+    const std::shared_ptr<host::testguide::DisplayMessage>& sleepNotice() const {
+        return mDisplaySleepMessage;
+    }
+    // The dosimeter's temperature (1 C, 2 F, 3 K) and pressure units (1 inHg ... 6 m of water).
+    void dosimeterUnits(std::int32_t temperature, std::int32_t pressure) {
+        mDosimeterTemperatureUnit = temperature;
+        mDosimeterPressureUnit = pressure;
+    }
+
+    // The texts of measured values (the second half's private formatting, open to tests).
+    float ScaleDoseValue(double raw) const;
+    std::string FormatMeasuredValue(std::int32_t code, float value) const;
 
   private:
+    struct NoticeTexts;
     void tavrinSteps(std::uint32_t n);
+    void openNotice(bool sleep, const NoticeTexts& texts);
+    void closeNotice(bool sleep);
+    void onGeneralNoticeButton();
+    void onSleepWakeUp();
+    void onSleepCancel();
+    void connectionLost(std::size_t index);
+    void batteryStep(std::size_t index, std::uint32_t id, const NRDetectorStatus& status);
+    bool allInOnePart(std::size_t index, std::uint32_t id, bool& partComplete);
+    void dosimeterPart(std::size_t index, std::uint32_t id);
+    void masPart(std::size_t index, std::uint32_t id, std::int32_t kind);
+    void zeroErrorHandling(std::uint32_t id, std::uint32_t rawSerial);
+    void waveformPass(std::size_t upper, std::uint32_t lastId);
+    void offerWaveform(bool mas, std::uint32_t id);
+    void restartIdleTime();
+    std::string kvDownload(float rMin, float rMax, std::int32_t ldataPoints, bool seconds,
+                           std::uint32_t id, std::int32_t kind);
+    std::string masDownload(std::uint32_t id, std::int32_t kind, std::int32_t lValue);
+    bool fluoroscopy() const;
+    bool mammography() const;
 
     std::string mExposureTimeText;
     std::string mExposureKvpText;
@@ -110,6 +152,14 @@ class CHalvexKivo : public _CHalvexKivo {
     std::string mPendingText;
     bool mWaveformPending = false;
     bool mMasWaveformPending = false;
+    std::shared_ptr<host::testguide::DisplayMessage> mDisplayMessage;
+    std::shared_ptr<host::testguide::DisplayMessage> mDisplaySleepMessage;
+    std::vector<automation::ScopedConnection> mNoticeConnections;
+    std::vector<automation::ScopedConnection> mSleepConnections;
+    std::vector<NRDetectorStatus> mEntryStatus;  // the last status read per entry
+    std::int32_t mDoseCode = 0;
+    std::int32_t mDosimeterTemperatureUnit = 0;
+    std::int32_t mDosimeterPressureUnit = 0;
 };
 
 }  // namespace instrument

@@ -35,6 +35,7 @@
     X(NRGetWaveformAvailabilityStatus)    \
     X(NRGetNumberOfDataPoints)            \
     X(NRGetmAsWaveFormDataPoints)         \
+    X(NRStartWFDownload)                  \
     X(NRGetmAsWaveformAvailabilityStatus) \
     X(NRGetmAsNumberOfDataPoints)         \
     X(NRSetmAsWaveformParameters)         \

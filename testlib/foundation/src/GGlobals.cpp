@@ -1,6 +1,6 @@
 #include "testlib/GGlobals.h"
 
-#include <new>
+#include <limits>
 #include <utility>
 
 #include <automation/error.h>
@@ -98,6 +98,9 @@ std::int32_t RegisterTestInstrument(const std::shared_ptr<host::ITestEquipmentLi
                 return;
             }
             if (result <= entry->Number()) {
+                if (entry->Number() == std::numeric_limits<std::int32_t>::max()) {
+                    automation::raise(automation::err::kOverflow);
+                }
                 result = entry->Number() + 1;
             }
         }

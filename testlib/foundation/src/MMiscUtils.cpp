@@ -330,7 +330,9 @@ bool IsAllowedNumericKey(std::int16_t& keyCode) {
 
 bool IsInRangeReading(const std::string& text) {
     for (const char* key : {"22420::OL", "22421::UL"}) {
-        if (automation::StrComp(text, HalvexText(key), automation::CompareMode::Text) == 0) {
+        // A mark whose lookup failed marks nothing.
+        const std::string mark = HalvexText(key);
+        if (!mark.empty() && automation::StrComp(text, mark, automation::CompareMode::Text) == 0) {
             return false;
         }
     }

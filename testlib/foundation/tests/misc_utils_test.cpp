@@ -11,6 +11,7 @@
 #include <automation/numbers.h>
 #include <host/TestElementCore.h>
 #include <host/report/RecordingReport.h>
+#include <platform/registry.h>
 
 #include "testlib/CConfigCommon.h"
 #include "testlib/MLanguageID.h"
@@ -192,6 +193,10 @@ TEST_F(MiscUtils, TimeOutsComeFromThePreferencesInMinutes) {
         EXPECT_EQ(GetSleepTimeout(), c.ms) << automation::CStr(c.minutes);
     }
     EXPECT_EQ(GetShutdownTimeout(), 1200000);
+    // A DWORD above 2^31 reads as a negative Long.
+    platform::Registry::setValue(platform::Hive::LocalMachine, kPlugInRegistryKey,
+                                 "SleepTimeOut", std::uint32_t{0x80000010u});
+    EXPECT_EQ(GetSleepTimeout(), 300000);
     setPreference("ShutdownTimeout", 30);
     EXPECT_EQ(GetShutdownTimeout(), 1800000);
 }
