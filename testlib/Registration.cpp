@@ -37,3 +37,7 @@ AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XDischargeWaveform", testlib::XDischa
 #include "testlib/XResultListView.h"
 
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XResultListView", testlib::XResultListView);
+
+#include "testlib/XResultFlxGrid.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XResultFlxGrid", testlib::XResultFlxGrid);

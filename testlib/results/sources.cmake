@@ -1,7 +1,7 @@
 # Measurement and result model: measurements, limits, the results of instrument tests and
 # test groups, and the detector identity record.
 target_sources(OvantHalvexTest PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/src/FoundationBridge.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/ResultConfig.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CMeasurement.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CLimitData.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CResultTestGroup.cpp

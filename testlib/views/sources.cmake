@@ -6,7 +6,8 @@ target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/XDetailedResult.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/WaveformIndex.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/XDischargeWaveform.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/src/XResultListView.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/src/XResultListView.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/XResultFlxGrid.cpp)
 target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 
 list(APPEND TESTLIB_TEST_SOURCES
@@ -14,7 +15,8 @@ list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/chart_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/detailed_result_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/waveform_view_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/list_view_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/list_view_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/grid_view_test.cpp)
 
 ovant_add_fuzzer(testlib_waveform_fuzzer LABEL testlib
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/waveform_fuzzer.cpp

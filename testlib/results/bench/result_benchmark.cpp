@@ -18,11 +18,8 @@
 
 namespace {
 
-std::shared_ptr<testlib::testing::FakeConfig> config() {
-    auto c = std::make_shared<testlib::testing::FakeConfig>();
-    c->testID = 100;
-    c->detector = 4;
-    return c;
+std::shared_ptr<testlib::CConfigCommon> config() {
+    return testlib::testing::configFor(100, 4);
 }
 
 std::string samples() {

@@ -50,9 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::int32_t kCases[][2] = {{100, 1}, {100, 4},  {300, 1}, {700, 1},
                                              {900, 4}, {1100, 5}, {200, 2}, {100, 3}};
     for (const auto& [testID, kind] : kCases) {
-        auto config = std::make_shared<testlib::testing::FakeConfig>();
-        config->testID = testID;
-        config->detector = kind;
+        auto config = testlib::testing::configFor(testID, kind);
         testlib::CResultCommon result;
         result.Initialize(config);
         loadAndSave(result, root);

@@ -3,6 +3,7 @@
 #include <automation/error.h>
 #include <automation/numbers.h>
 #include <automation/strings.h>
+#include <forms/Form.h>
 #include <host/ErrorReporter.h>
 #include <host/IDataElement.h>
 #include <host/IExpectedResult.h>
@@ -15,8 +16,12 @@
 #include <host/Standards.h>
 #include <host/testguide/XLimitView.h>
 
-#include "FoundationBridge.h"
+#include "ResultConfig.h"
+#include "testlib/CConfigCommon.h"
 #include "testlib/CMeasurement.h"
+#include "testlib/FDialogWrapper.h"
+#include "testlib/GGlobals.h"
+#include "testlib/MMiscUtils.h"
 
 namespace testlib {
 
@@ -102,9 +107,27 @@ void CLimitData::AddExpectedResult(const std::shared_ptr<host::IStandard>& stand
 }
 
 std::shared_ptr<host::IDialog> CLimitData::CreateDialog() {
-    // The dialog form that hosts the editor comes with the foundation; until then no editor
-    // is offered.
-    return nullptr;
+    if (!mHasDialog) {
+        return nullptr;
+    }
+    std::shared_ptr<host::IDialog> result;
+    automation::skipOnError([&] {
+        auto wrapper = std::make_shared<FDialogWrapper>();
+        forms::Load(*wrapper);
+        wrapper->CreateSetupCtrl("OvantView.XLimitView");
+        const auto editor = std::dynamic_pointer_cast<host::testguide::XLimitView>(wrapper->page());
+        xlv = editor;
+        if (!editor) {
+            wrapper->Unload();
+            return;
+        }
+        const auto owner = mOwner.lock();
+        FillLimitView(*editor, owner ? owner->TestID() : 0);
+        wrapper->Initialize(automation::Variant(
+            automation::ObjectPtr(std::static_pointer_cast<host::ILimitData>(shared_from_this()))));
+        result = wrapper;
+    });
+    return result;
 }
 
 std::shared_ptr<host::IStandard> CLimitData::CreateStandard(std::string& alphaName,
@@ -117,7 +140,13 @@ std::shared_ptr<host::IStandard> CLimitData::CreateStandard(std::string& alphaNa
         }
         reporter.LogError(error, "CLimitData");
     };
-    // The plug-in's template standard comes with the foundation's plug-in link.
+    automation::endInHandler(
+        [&] {
+            if (const auto owner = mOwner.lock()) {
+                standard = LoadStandardViaPlugIn(owner->TestID(), alphaName, completeName);
+            }
+        },
+        onError);
     if (!standard) {
         standard = std::make_shared<host::Standard>();
         automation::endInHandler([&] { standard->Initialize(alphaName, completeName, 1); },
@@ -154,7 +183,7 @@ std::shared_ptr<host::IStandardCollection> CLimitData::FindFailedStandards(
     std::string key = measurement->Key();
     float value = 0;
     automation::skipOnError([&] {
-        value = static_cast<float>(results::ParseInvariantNumber(
+        value = static_cast<float>(ParseInvariantNumber(
             measurement->value().isEmpty() ? std::string()
                                            : automation::CStr(measurement->value())));
     });
@@ -255,8 +284,9 @@ std::string CLimitData::exposureRateUnit(bool forEditor) const {
 
 void CLimitData::CreateTestLimits(const std::shared_ptr<host::IStandard>& standard,
                                   std::int32_t testID) {
-    if (xlv) {
-        automation::skipOnError([&] { xlv->AutoRefresh(false); });
+    const auto editor = xlv.lock();
+    if (editor) {
+        automation::skipOnError([&] { editor->AutoRefresh(false); });
     }
     if (testID == 1300) {
         return;
@@ -290,10 +320,10 @@ void CLimitData::CreateTestLimits(const std::shared_ptr<host::IStandard>& standa
             add("ER Criterion Minimum HVL", text("22207::mm Al"));
             break;
         case 500:
-            if (xlv) {
+            if (editor) {
                 automation::skipOnError([&] {
-                    xlv->ShowNote(true, text("23006::You have to put +5% and -5% in the limit "
-                                             "settings in order to get +/- limits."));
+                    editor->ShowNote(true, text("23006::You have to put +5% and -5% in the limit "
+                                                "settings in order to get +/- limits."));
                 });
             }
             add("ER FA kVp Avg", "%");

@@ -22,8 +22,8 @@
 #include <host/LanguageService.h>
 #include <host/PersistenceService.h>
 
-#include "FoundationBridge.h"
 #include "testlib/CLimitData.h"
+#include "testlib/MMiscUtils.h"
 
 namespace testlib {
 
@@ -173,7 +173,7 @@ std::int32_t CMeasurement::ValidateLimits(const std::shared_ptr<host::IStandard>
     std::int32_t result = 0;
     automation::skipOnError([&] {
         const std::string lookup = LimitLookupKey();
-        const float v = static_cast<float>(results::ParseInvariantNumber(valueText(value_)));
+        const float v = static_cast<float>(ParseInvariantNumber(valueText(value_)));
         const auto expected = standard->ExpectedResults();
         for (std::int32_t i = 1; i <= expected->Count(); ++i) {
             const auto er = expected->Item(i);
@@ -319,7 +319,7 @@ std::string CMeasurement::FormatValue(const automation::Variant& value) const {
             return;
         }
         if (automation::InStr(t, "*") > 0) {
-            result = generalNumber(results::ParseInvariantNumber(t)) + "*";
+            result = generalNumber(ParseInvariantNumber(t)) + "*";
             return;
         }
         if (equalsIgnoringCase(t, halvexText("22237::Pass")) ||
@@ -329,12 +329,11 @@ std::string CMeasurement::FormatValue(const automation::Variant& value) const {
             return;
         }
         if (automation::Trim(valueFormat_).empty()) {
-            result = generalNumber(results::ParseInvariantNumber(t));
+            result = generalNumber(ParseInvariantNumber(t));
             return;
         }
         if (automation::InStr(valueFormat_, "0.0") > 0) {
-            result = automation::Format(automation::Variant(results::ParseInvariantNumber(t)),
-                                        valueFormat_);
+            result = automation::Format(automation::Variant(ParseInvariantNumber(t)), valueFormat_);
         } else {
             result = automation::Format(value, valueFormat_);
         }
@@ -368,7 +367,7 @@ std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& rep
         if ((options & 2) == 0 || standards.size() < 2) {
             return;
         }
-        const bool outOfRange = !results::IsInRangeReading(value);
+        const bool outOfRange = !IsInRangeReading(value);
         const std::string lookup = LimitLookupKey();
         const std::string failedCell =
             "||{{\\fonttbl{\\f0\\fcharset2 Wingdings}}\\f0\\fs18 " + std::string("\xC3\xBB") + "}";
@@ -429,7 +428,7 @@ std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& rep
 void CMeasurement::normaliseForSave() {
     const std::string text = valueText(value_);
     if (IsMaxExposureRateKey(key_)) {
-        if (!results::IsInRangeReading(text) || automation::InStr(text, "*") > 0) {
+        if (!IsInRangeReading(text) || automation::InStr(text, "*") > 0) {
             valueType_ = 5;
         }
     } else if (IsNumericResultKey(key_) && text.empty()) {

@@ -13,11 +13,14 @@
 #include <host/ILimitData.h>
 #include <host/ITestElement.h>
 #include <host/LanguageService.h>
-#include <host/RegistryAccess.h>
 
-#include "FoundationBridge.h"
+#include "ResultConfig.h"
+#include "testlib/CConfigCommon.h"
 #include "testlib/CMeasurement.h"
 #include "testlib/CWaveform.h"
+#include "testlib/MMiscUtils.h"
+#include "testlib/WaveformIndex.h"
+#include "testlib/mTrace.h"
 
 namespace testlib {
 
@@ -49,14 +52,14 @@ std::string valueText(const automation::Variant& value) {
 
 // The default text of a double read back invariantly: the quotient kept to 15 digits.
 double fifteenDigits(double value) {
-    return results::ParseInvariantNumber(automation::CStr(automation::Variant(value)));
+    return ParseInvariantNumber(automation::CStr(automation::Variant(value)));
 }
 
 struct Units {
     std::string dose, rate, timeKey, timeDescription, timeUnit;
 };
 
-Units detectorUnits(const results::IResultConfig& c) {
+Units detectorUnits(const CConfigCommon& c) {
     Units u;
     const bool fluoro = c.MeasurementMode() == 3;
     const bool roentgen = c.MeasurementExposure() == 1;
@@ -92,13 +95,13 @@ struct DosimeterUnits {
     std::string pressure, temperature, dose, rate;
 };
 
-DosimeterUnits dosimeterUnits(const results::IResultConfig& c) {
+DosimeterUnits dosimeterUnits(const CConfigCommon& c) {
     DosimeterUnits u;
-    u.pressure = results::TVPressureUnitText(c.TVPressureUnit());
-    u.temperature = results::TVTemperatureUnitText(c.TVTemperatureUnit());
-    u.dose = results::TVDoseUnitText(c.TVDoseUnit());
+    u.pressure = TVPressureUnitText(c.TVPressureUnit());
+    u.temperature = TVTemperatureUnitText(c.TVTemperatureUnit());
+    u.dose = TVDoseUnitText(c.TVDoseUnit());
     u.rate = u.dose == text("25121::C") ? text("25120::A")
-                                        : u.dose + results::TVDoseRateUnitText(c.TVDoseRateUnit());
+                                        : u.dose + TVDoseRateUnitText(c.TVDoseRateUnit());
     return u;
 }
 
@@ -222,7 +225,7 @@ void CResultCommon::Initialize(const std::shared_ptr<host::IConfigData>& cceconf
     maWaves_.assign(1, nullptr);
 }
 
-void CResultCommon::AddCalculatedMeasurements(const results::IResultConfig* config) {
+void CResultCommon::AddCalculatedMeasurements(const CConfigCommon* config) {
     if (!config) {
         if (testID_ == 200) {
             closing200_ = "ER RA Absolute kVp Avg Error";
@@ -418,7 +421,7 @@ void CResultCommon::deriveDosePerMas(const std::string& partnerKey, const std::s
             return;
         }
         const std::string partner = valueText(rows_->Item(partnerKey)->Value());
-        if (!results::IsInRangeReading(partner) || !results::IsInRangeReading(newField)) {
+        if (!IsInRangeReading(partner) || !IsInRangeReading(newField)) {
             return;
         }
         const std::string& dividendText = masForm ? partner : newField;
@@ -428,7 +431,7 @@ void CResultCommon::deriveDosePerMas(const std::string& partnerKey, const std::s
         if (automation::Trim(dividendText).empty() || !divisor || *divisor == 0) {
             return;
         }
-        const double quotient = results::ParseInvariantNumber(dividendText) / *divisor;
+        const double quotient = ParseInvariantNumber(dividendText) / *divisor;
         rows_->Item("ER DosemAs")->Value(fifteenDigits(quotient));
     });
 }
@@ -498,9 +501,9 @@ void CResultCommon::StoreResult(const std::string& sResultData, std::int32_t lVa
 
 void CResultCommon::StoreWaveForm(const automation::Variant& vData) {
     const bool ma = waveformType_ == 3;
-    results::Trace(std::string(ma ? "$StoreWaveForm$ - mAs Waveform :: "
-                                  : "$StoreWaveForm$ - AIO Waveform :: ") +
-                   std::to_string(waveformType_));
+    Trace(std::string(ma ? "$StoreWaveForm$ - mAs Waveform :: "
+                         : "$StoreWaveForm$ - AIO Waveform :: ") +
+          std::to_string(waveformType_));
     auto waveform = std::make_shared<CWaveform>();
     (ma ? currentMa_ : currentKv_) = waveform;
     waveform->IncludeInReport(true);
@@ -532,13 +535,7 @@ void CResultCommon::SelectDialogWaveforms() {
     if (kvWaves_.empty() || !kvWaves_[0]) {
         return;
     }
-    double n = 0;
-    automation::skipOnError([&] {
-        host::RegistryAccess registry;
-        registry.OpenKey(host::HKEY_LOCAL_MACHINE, "Software\\Quelt\\ovant\\Halvex");
-        const automation::Variant value = registry.GetValue("WaveformIndex");
-        n = std::nearbyint(automation::Val(valueText(value)));
-    });
+    const std::int32_t n = WaveformIndexSetting();
     if (n > 0) {
         const auto at = static_cast<std::size_t>(n) - 1;
         if (at < kvWaves_.size()) {
@@ -746,7 +743,7 @@ std::shared_ptr<host::IMeasurement> CResultCommon::GetListMeasurement(
         return nullptr;
     }
     std::int32_t i =
-        static_cast<std::int32_t>(std::nearbyint(results::ParseInvariantNumber(valueText(index))));
+        static_cast<std::int32_t>(std::nearbyint(ParseInvariantNumber(valueText(index))));
     if (n == 0 || i < 1) {
         return nullptr;
     }

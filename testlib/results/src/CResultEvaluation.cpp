@@ -10,10 +10,13 @@
 #include <host/ITestElement.h>
 #include <host/ServiceRecord.h>
 
-#include "FoundationBridge.h"
+#include "ResultConfig.h"
+#include "testlib/CConfigCommon.h"
 #include "testlib/CMeasurement.h"
 #include "testlib/CResultCommon.h"
 #include "testlib/CWaveform.h"
+#include "testlib/MMiscUtils.h"
+#include "testlib/RegistrySettings.h"
 
 namespace testlib {
 
@@ -27,13 +30,13 @@ std::string valueText(const automation::Variant& value) {
 }
 
 bool outOfRange(const CMeasurement& row) {
-    return !results::IsInRangeReading(valueText(row.Value()));
+    return !IsInRangeReading(valueText(row.Value()));
 }
 
 bool equalsOne(const automation::Variant& value) {
     bool one = false;
     automation::skipOnError([&] {
-        one = !value.isEmpty() && results::ParseInvariantNumber(valueText(value)) == 1 &&
+        one = !value.isEmpty() && ParseInvariantNumber(valueText(value)) == 1 &&
               host::FormatService::TextToNumber(valueText(value)).has_value();
     });
     return one;
@@ -50,7 +53,7 @@ std::int32_t CResultCommon::kvpChoice(const std::shared_ptr<host::ITestElement>&
     std::int32_t choice = 4;
     automation::skipOnError([&] {
         const auto config = results::ownerConfig(owner);
-        const std::string text = valueText(config->GetValue(static_cast<std::int32_t>(n) - 1, 3));
+        const std::string text = config->GetValue(static_cast<std::uint8_t>(n - 1), 3);
         const auto number = host::FormatService::TextToNumber(text);
         if (number && *number >= 1 && *number <= 4 &&
             *number == static_cast<std::int32_t>(*number)) {
@@ -223,10 +226,12 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
     EvalFlags flags;
     if (fNA) {
         status_ = 3;
-        using S = results::SurveyStatus;
-        for (S which :
-             {S::kVpL36, S::kVpL38, S::kVpL39, S::Dose75, S::Dose82, S::Dose78, S::Dose80}) {
-            results::surveyStatus(which, 0);
+        namespace rs = RegistrySettings;
+        using Let = void (*)(std::int32_t);
+        for (Let let :
+             std::initializer_list<Let>{&rs::kVpL36, &rs::kVpL38, &rs::kVpL39, &rs::Dose75,
+                                        &rs::Dose82, &rs::Dose78, &rs::Dose80}) {
+            let(0);
         }
     } else {
         status_ = 1;
@@ -281,7 +286,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
         EvalFlags unused;
         const bool special =
             CheckSpecialRow(nullptr, const_cast<CMeasurement&>(row), 2, n, nullptr, unused);
-        const bool main = results::IsMainMeasurement(row.Key());
+        const bool main = IsMainMeasurement(row.Key());
         if (testID_ == 700) {
             if (special) {
                 return row.ValueType() == 1 ? 1 : (fresh && main ? 1 : 5);
@@ -339,10 +344,12 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
     std::int32_t k39 = 0;
     if (fNA) {
         status_ = 3;
-        using S = results::SurveyStatus;
-        for (S which :
-             {S::Dose75, S::Dose82, S::Dose78, S::Dose80, S::kVpL36, S::kVpL38, S::kVpL39}) {
-            results::surveyStatus(which, 0);
+        namespace rs = RegistrySettings;
+        using Let = void (*)(std::int32_t);
+        for (Let let :
+             std::initializer_list<Let>{&rs::Dose75, &rs::Dose82, &rs::Dose78, &rs::Dose80,
+                                        &rs::kVpL36, &rs::kVpL38, &rs::kVpL39}) {
+            let(0);
         }
         BuildServiceRecord(iteOwner ? iteOwner->Filter() : nullptr);
         return;
@@ -443,9 +450,9 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
             });
         }
     }
-    results::surveyStatus(results::SurveyStatus::kVpL36, k36);
-    results::surveyStatus(results::SurveyStatus::kVpL38, k38);
-    results::surveyStatus(results::SurveyStatus::kVpL39, k39);
+    RegistrySettings::kVpL36(k36);
+    RegistrySettings::kVpL38(k38);
+    RegistrySettings::kVpL39(k39);
     BuildServiceRecord(iteOwner ? iteOwner->Filter() : nullptr);
 }
 

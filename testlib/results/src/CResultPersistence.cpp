@@ -6,6 +6,7 @@
 #include <automation/error.h>
 #include <automation/numbers.h>
 #include <automation/strings.h>
+#include <forms/Form.h>
 #include <host/ErrorReporter.h>
 #include <host/FormatService.h>
 #include <host/IDataDocument.h>
@@ -16,10 +17,13 @@
 #include <host/PersistenceService.h>
 #include <host/ServiceRecord.h>
 
-#include "FoundationBridge.h"
+#include "ResultConfig.h"
+#include "testlib/CConfigCommon.h"
 #include "testlib/CMeasurement.h"
 #include "testlib/CResultCommon.h"
 #include "testlib/CWaveform.h"
+#include "testlib/FDialogWrapper.h"
+#include "testlib/MMiscUtils.h"
 
 namespace testlib {
 
@@ -43,9 +47,21 @@ bool CResultCommon::HasDialog() {
 }
 
 std::shared_ptr<host::IDialog> CResultCommon::CreateDialog() {
-    // The dialog form that hosts the waveform view comes with the foundation; until then the
-    // result offers no dialog.
-    return nullptr;
+    std::shared_ptr<host::IDialog> result;
+    automation::skipOnError([&] {
+        auto wrapper = std::make_shared<FDialogWrapper>();
+        forms::Load(*wrapper);
+        wrapper->CreateSetupCtrl("OvantHalvexTest.XDischargeWaveform");
+        if (!wrapper->page()) {
+            // No waveform view in this library: no dialog.
+            wrapper->Unload();
+            return;
+        }
+        wrapper->Initialize(automation::Variant(automation::ObjectPtr(
+            std::static_pointer_cast<host::IResultData>(shared_from_this()))));
+        result = wrapper;
+    });
+    return result;
 }
 
 std::int32_t CResultCommon::MeasurementCount() const {
@@ -252,7 +268,7 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                                     auto copy = std::make_shared<CMeasurement>();
                                     copy->Initialize(r->Key(), r->DescriptionKey(), r->Unit(),
                                                      special ? 1 : 5);
-                                    if (!special && results::IsMainMeasurement(r->Key())) {
+                                    if (!special && IsMainMeasurement(r->Key())) {
                                         copy->ValueType(1);
                                     }
                                     copy->PresetValue(r->PresetValue());

@@ -21,6 +21,7 @@
 #include "fake_config.h"
 #include "testlib/CLimitData.h"
 #include "testlib/CMeasurement.h"
+#include "testlib/FDialogWrapper.h"
 
 namespace testlib {
 namespace {
@@ -29,10 +30,11 @@ using automation::testing::errorOf;
 
 struct Owned {
     std::shared_ptr<host::TestElementCore> owner = std::make_shared<host::TestElementCore>();
-    std::shared_ptr<testing::FakeConfig> config = std::make_shared<testing::FakeConfig>();
+    std::shared_ptr<CConfigCommon> config;
     std::shared_ptr<CLimitData> limits = std::make_shared<CLimitData>();
 
     explicit Owned(std::int32_t testID) {
+        config = testing::configFor(testID, 1);
         owner->Initialize("Halvex", testID, 0);
         owner->Configuration(config);
         owner->Limits(limits);
@@ -82,8 +84,8 @@ TEST(Limits, DefaultExpectedResultsPerTestType) {
         }
     }
     Owned rate(700);
-    rate.config->exposure = 2;
-    rate.config->rateUnit = 4;
+    rate.config->MeasurementExposure(2);
+    rate.config->MeasurementExposureRateUnit(4);
     EXPECT_EQ(expected(*rate.create("IEC"))[8],
               (std::pair<std::string, std::string>{"ER Maxi. Exposure Rate1", "mGy/pulse"}));
 }
@@ -170,6 +172,21 @@ std::vector<std::string> keysOf(const host::testguide::XLimitView& view) {
     return keys;
 }
 
+TEST(Limits, DialogHostsTheEditorWhenOffered) {
+    Owned o(200);
+    auto dialog = o.limits->CreateDialog();
+    ASSERT_TRUE(dialog);
+    auto wrapper = std::dynamic_pointer_cast<FDialogWrapper>(dialog);
+    auto view = std::dynamic_pointer_cast<host::testguide::XLimitView>(wrapper->page());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->Rows().size(), 15U);
+    EXPECT_EQ(view->Limits(), o.limits);
+    wrapper->Unload();
+    bool none = false;
+    o.limits->SetOwner(o.owner, none);
+    EXPECT_FALSE(o.limits->CreateDialog());
+}
+
 TEST(Limits, EditorRows) {
     for (const auto& [testID, count] : {std::pair{100, 12U}, {0, 4U}, {1300, 0U}, {200, 15U}}) {
         Owned o(testID);
@@ -178,9 +195,9 @@ TEST(Limits, EditorRows) {
         EXPECT_EQ(view.Rows().size(), count) << testID;
     }
     Owned o(700);
-    o.config->exposures = 3;
-    o.config->exposure = 2;
-    o.config->rateUnit = 2;
+    o.config->pNoOfExposures(3);
+    o.config->MeasurementExposure(2);
+    o.config->MeasurementExposureRateUnit(2);
     auto iec = o.create("IEC");
     std::string key = "ER Maxi. Exposure Rate2";
     std::string unit;

@@ -1,6 +1,13 @@
 // The instrument test result: its rows per test and detector kind, the exposure records
 // written into them, its evaluation against host standards, its stored element, its list for
 // the host and the views, its waveforms and its printed table.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,28 +31,26 @@
 #include <platform/testing/PrivateRuntime.h>
 
 #include "../../../automation/tests/test_support.h"
-#include "../src/FoundationBridge.h"
+#include "../src/ResultConfig.h"
 #include "fake_config.h"
 #include "testlib/CLimitData.h"
 #include "testlib/CMeasurement.h"
 #include "testlib/CResultCommon.h"
+#include "testlib/RegistrySettings.h"
 
 namespace testlib {
 namespace {
 
-using testing::FakeConfig;
-
 // An element with its configuration, limits (one standard "IEC") and result.
 struct Element {
     std::shared_ptr<host::TestElementCore> owner = std::make_shared<host::TestElementCore>();
-    std::shared_ptr<FakeConfig> config = std::make_shared<FakeConfig>();
+    std::shared_ptr<CConfigCommon> config;
     std::shared_ptr<CLimitData> limits = std::make_shared<CLimitData>();
     std::shared_ptr<CResultCommon> result = std::make_shared<CResultCommon>();
     std::shared_ptr<host::IStandard> iec;
 
     Element(std::int32_t testID, std::int32_t kind) {
-        config->testID = testID;
-        config->detector = kind;
+        config = testing::configFor(testID, kind);
         owner->Initialize("Halvex", testID, 0);
         owner->Configuration(config);
         owner->Limits(limits);
@@ -120,15 +125,15 @@ TEST_P(Result, RowsPerTestAndDetectorKind) {
     EXPECT_EQ(meter.keys(), (std::vector<std::string>{"Import Waveform", "ER mA", "ER mAs",
                                                       "ER mAsPulse", "ER DosemAs"}));
     Element rate(200, 3);
-    rate.config->tvMode = 1;
-    rate.config->dose = 2;  // coulomb: the rate row is in amperes
+    rate.config->TVMode(1);
+    rate.config->TVDoseUnit(2);  // coulomb: the rate row is in amperes
     rate.init();
     k = rate.keys();
     EXPECT_EQ(k[1], "Exposure Rate");
     EXPECT_EQ(rate.row("Exposure Rate")->Unit(), "A");
     Element rate700(700, 1);
-    rate700.config->mode = 3;
-    rate700.config->timeUnit = 2;
+    rate700.config->MeasurementMode(3);
+    rate700.config->MeasurementTimeUnit(2);
     rate700.init();
     EXPECT_EQ(rate700.keys()[5], "ER Maxi. Exposure Rate");
     EXPECT_EQ(rate700.row("Exposure Time")->Unit(), "22209::sec");
@@ -141,15 +146,15 @@ TEST_P(Result, RowsPerTestAndDetectorKind) {
     EXPECT_EQ(k[8], "ER mA");
     EXPECT_EQ(k[12], "ER Avg kVp Avg");
     Element kind4at200(200, 4);
-    kind4at200.config->generatorSetup = 2;
+    kind4at200.config->GeneratorSetup(2);
     kind4at200.init();
     k = kind4at200.keys();
     EXPECT_EQ(k[8], "ER RA Percentage kVp Avg Error");
     EXPECT_EQ(k[11], "ER mA");
     // The pulsed fluoroscopy record's pulse rows follow the time row.
     Element pulsed(500, 1);
-    pulsed.config->mode = 3;
-    pulsed.config->fluoroType = 2;
+    pulsed.config->MeasurementMode(3);
+    pulsed.config->MeasurementFluoroType(2);
     pulsed.init();
     k = pulsed.keys();
     EXPECT_EQ(k[7], "Pulse Rate");
@@ -210,10 +215,10 @@ TEST_P(Result, ExposureRecords) {
 TEST_P(Result, NotApplicableAndNothingStored) {
     Element e(200, 1);
     e.init();
-    results::surveyStatus(results::SurveyStatus::kVpL38, 1);
+    RegistrySettings::kVpL38(1);
     e.result->UpdateStatus(e.owner, nullptr, 1, true);
     EXPECT_EQ(e.result->Status(), 3);
-    EXPECT_EQ(results::surveyStatus(results::SurveyStatus::kVpL38), 0);
+    EXPECT_EQ(RegistrySettings::kVpL38(), 0);
     EXPECT_FALSE(e.result->Snapshot(0));
     auto record = std::dynamic_pointer_cast<host::ServiceRecord>(e.result->ServiceRecord());
     ASSERT_TRUE(record);
@@ -239,7 +244,7 @@ TEST_P(Result, AccuracyChoices) {
     for (const auto& [choice, expected] :
          {std::pair{"1", 2}, {"2", 1}, {"3", 1}, {"4", 2}, {"0", 2}}) {
         Element e(200, 1);
-        e.config->cells[{0, 3}] = choice;
+        e.config->SetValue(0, 3, choice);
         e.limit("ER RA Percentage kVp Avg Error", "2", "");
         e.limit("ER RA Absolute kVp Avg Error", "2", "");
         e.init();
@@ -274,7 +279,7 @@ TEST_P(Result, LinearityFollowsTheAdjacency) {
 
 TEST_P(Result, PerExposureAndSurveyKeys) {
     Element rate(700, 1);
-    rate.config->exposures = 3;
+    rate.config->pNoOfExposures(3);
     rate.limit("ER Maxi. Exposure Rate3", "10", "");
     rate.init();
     for (std::uint8_t n = 1; n <= 3; ++n) {
@@ -290,10 +295,9 @@ TEST_P(Result, PerExposureAndSurveyKeys) {
     mammo.init();
     mammo.store("1,28,29,28,1,4,100,0.3,28,0.1,28,0.1,0,1.4,2,0.09", 1, 1);
     mammo.all();
-    using S = results::SurveyStatus;
-    EXPECT_EQ(results::surveyStatus(S::kVpL36), 2);
-    EXPECT_EQ(results::surveyStatus(S::kVpL38), 1);
-    EXPECT_EQ(results::surveyStatus(S::kVpL39), 2);
+    EXPECT_EQ(RegistrySettings::kVpL36(), 2);
+    EXPECT_EQ(RegistrySettings::kVpL38(), 1);
+    EXPECT_EQ(RegistrySettings::kVpL39(), 2);
 }
 
 TEST_P(Result, ReproducibilityRedoAndGaps) {
@@ -571,15 +575,144 @@ TEST_P(Result, PrintedTable) {
     EXPECT_TRUE(second);
     EXPECT_TRUE(row);
 
-    // A comment's flags: the first row of exposure 1 off; "0.5" on, "x" off, missing on.
-    e.result->Comment("word!1!0");
-    report.clear();
-    e.result->PrintReport(shared, nullptr);
-    std::int32_t kvp = 0;
-    for (const auto& call : tableBodies(report)) {
-        kvp += call.find("kVp Avg|") != std::string::npos ? 1 : 0;
+    // A comment's flags: the label of exposure 1 on, its first row off, the rest on (missing).
+    for (const char* comment : {"word!1!0", "word!0.5!x"}) {
+        e.result->Comment(comment);
+        report.clear();
+        e.result->PrintReport(shared, nullptr);
+        std::int32_t kvp = 0;
+        bool label = false;
+        for (const auto& call : tableBodies(report)) {
+            kvp += call.find("kVp Avg|") != std::string::npos ? 1 : 0;
+            label = label || call.find("|Exposure 1;") != std::string::npos;
+        }
+        EXPECT_EQ(kvp, 2) << comment;
+        EXPECT_TRUE(label) << comment;
     }
-    EXPECT_EQ(kvp, 2);
+}
+
+TEST_P(Result, PrintedLimitsFailuresAndPageBreaks) {
+    Element e(200, 1);
+    e.limit("ER RA Percentage kVp Avg Error", "2", "");
+    e.init();
+    for (std::uint8_t n = 1; n <= 40; ++n) {
+        e.store(n == 3 ? "1,80,81,80,1,4,100,2.8,5,1" : "1,80,81,80,1,4,100,2.8,1,1", 1, n);
+    }
+    e.limits->PrintReport(nullptr, {});
+    host::report::ReportSettings settings;
+    settings.options = 2;
+    auto report =
+        std::make_shared<host::report::RecordingReport>(host::languageService(), settings);
+    e.result->PrintReport(report, nullptr);
+    const auto calls = tableBodies(*report);
+    ASSERT_FALSE(calls.empty());
+    ASSERT_GE(calls.size(), 4U);  // the empty row, two probes, then the header with its label
+    EXPECT_NE(calls[3].find("{\\i\\b High limit}|{\\i\\b Low limit}|{\\i\\b Standard}"),
+              std::string::npos)
+        << calls[3];
+    // A page break brings an empty row and the header again, 35 below the page top.
+    std::int32_t top = -1;
+    bool movedBelowTop = false;
+    std::int32_t headers = 0;
+    for (const auto& call : report->calls()) {
+        if (call.rfind("PageTop(1) -> ", 0) == 0) {
+            top = std::stoi(call.substr(14));
+        }
+        if (top >= 0 && call == "CurrentY = " + std::to_string(top + 35)) {
+            movedBelowTop = true;
+        }
+        headers += call.find("Result:}") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_TRUE(movedBelowTop);
+    EXPECT_GE(headers, 2);
+
+    settings.options = 16;
+    auto failed =
+        std::make_shared<host::report::RecordingReport>(host::languageService(), settings);
+    e.result->PrintReport(failed, nullptr);
+    std::vector<std::string> rows;
+    for (const auto& call : tableBodies(*failed)) {
+        if (call.find("|      ") != std::string::npos) {
+            rows.push_back(call);
+        }
+    }
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_NE(rows[0].find("kVp Avg. Error"), std::string::npos);
+    bool label3 = false;
+    for (const auto& call : tableBodies(*failed)) {
+        label3 = label3 || call.find("|Exposure 3;") != std::string::npos;
+        EXPECT_EQ(call.find("|Exposure 1;"), std::string::npos);
+    }
+    EXPECT_TRUE(label3);
+}
+
+// A trace viewer stand-in: the datagram socket OVANT_TRACE names.
+class TraceViewer {
+  public:
+    explicit TraceViewer(const std::filesystem::path& folder) : path_(folder / "trace") {
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::setenv("OVANT_TRACE", path_.c_str(), 1);
+    }
+    ~TraceViewer() {
+        ::unsetenv("OVANT_TRACE");
+        ::close(fd_);
+    }
+    std::vector<std::string> lines() {
+        std::vector<std::string> out;
+        char buffer[512];
+        for (ssize_t n; (n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+            out.emplace_back(buffer, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
+
+  private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+
+// The library looks for a viewer at its first trace only, so the line is checked in a fresh
+// process of its own.
+TEST(ResultTrace, StoredWaveformSendsItsLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    platform::testing::PrivateRuntime runtime;
+    EXPECT_EXIT(
+        {
+            TraceViewer viewer(runtime.folder());
+            Element e(200, 4);
+            e.init();
+            e.store("1,80,81,80,1,4,100,2.8,1,1", 1, 1);
+            e.store("1,80,81,80,1,4,100,2.8,1,1", 1, 2);
+            e.result->WaveformType(3);
+            e.result->StoreWaveForm(std::string("1,2,3"));
+            bool traced = false;
+            for (const auto& line : viewer.lines()) {
+                traced =
+                    traced || line.find("$StoreWaveForm$ - mAs Waveform :: 3") != std::string::npos;
+            }
+            std::exit(traced ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_P(Result, StoredWaveformSlots) {
+    Element e(200, 4);
+    e.init();
+    e.result->WaveformType(3);
+    e.result->StoreWaveForm(std::string("1,2"));  // before any exposure: current only
+    EXPECT_FALSE(e.result->ExposureWaveform(1));
+    EXPECT_EQ(e.result->CurrentWaveform()->ValueCount(), 2);
+    e.store("1,80,81,80,1,4,100,2.8,1,1", 1, 1);
+    e.store("1,80,81,80,1,4,100,2.8,1,1", 1, 2);
+    e.result->WaveformType(3);
+    e.result->StoreWaveForm(std::string("1,2,3"));
+    EXPECT_EQ(e.result->ExposureWaveform(2)->ValueCount(), 3);
+    e.result->WaveformType(1);
+    EXPECT_EQ(e.result->ExposureWaveform(2)->ValueCount(), 0);  // the kV side untouched
 }
 
 }  // namespace

@@ -49,12 +49,8 @@ double numberRead(const std::string& text) {
     return automation::Val(automation::Replace(text, ",", "."));
 }
 
-bool decimalComma() {
-    return automation::InStr(automation::CStr(automation::Variant(1.1)), ",") > 0;
-}
-
 std::string localizedDecimal(const std::string& text) {
-    return decimalComma() ? automation::Replace(text, ".", ",") : text;
+    return LocaleUsesDecimalComma() ? automation::Replace(text, ".", ",") : text;
 }
 
 bool isMilliampereKey(const std::string& key) {
@@ -484,9 +480,7 @@ std::string XResultListView::cellText(const std::string& value, std::int32_t sta
     if (status == 0) {
         return " ";
     }
-    const std::string over = T("22420::OL");
-    const std::string under = T("22421::UL");
-    const bool outOfRange = sameText(value, over) || sameText(value, under);
+    const bool outOfRange = !IsInRangeReading(value);
     std::string text;
     if (outOfRange || automation::Trim(value).empty() || key == "Mode") {
         text = value;

@@ -52,8 +52,13 @@ class FakeResult : public host::IResultData, public IResultWaveforms {
     void Comment(const std::string& value) override { comment = value; }
     bool HasDialog() override { return true; }
     std::int32_t Status() const override { return 0; }
-    // By key only, as the views ask; Nothing for a key the result lacks.
+    // By 1-based position or key; Nothing for a key or position the result lacks.
     std::shared_ptr<host::IMeasurement> Measurement(const automation::Variant& index) override {
+        if (index.isNumber()) {
+            const auto i = index.toLong();
+            return i >= 1 && i <= MeasurementCount() ? measurements[static_cast<std::size_t>(i - 1)]
+                                                     : nullptr;
+        }
         for (const auto& m : measurements) {
             if (index.isString() && m->Key() == index.toString()) {
                 return m;

@@ -71,7 +71,8 @@ class CLimitData : public host::ILimitData, public std::enable_shared_from_this<
     std::shared_ptr<host::IStandardCollection> mStandards;
     std::weak_ptr<host::ITestElement> mOwner;
     bool mHasDialog = true;
-    std::shared_ptr<host::testguide::XLimitView> xlv;
+    // The editor binds these limits; held weakly so the two do not keep each other alive.
+    std::weak_ptr<host::testguide::XLimitView> xlv;
 };
 
 }  // namespace testlib

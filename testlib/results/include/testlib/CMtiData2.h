@@ -3,18 +3,18 @@
 
 #include <string>
 
-#include <automation/object.h>
+#include "testlib/IInstrumentIdentity.h"
 
 namespace testlib {
 
-class CMtiData2 : public virtual automation::Object {
+class CMtiData2 : public IInstrumentIdentity {
   public:
     // The stored name; the localized default name when none is stored.
-    std::string DetectorName() const;
+    std::string DetectorName() const override;
     void DetectorName(const std::string& name) { detectorName_ = name; }
-    std::string SerialNumber() const { return serialNumber_; }
+    std::string SerialNumber() const override { return serialNumber_; }
     void SerialNumber(const std::string& serial) { serialNumber_ = serial; }
-    std::string FirmwareVersion() const { return firmwareVersion_; }
+    std::string FirmwareVersion() const override { return firmwareVersion_; }
     void FirmwareVersion(const std::string& version) { firmwareVersion_ = version; }
 
   private:

@@ -56,9 +56,7 @@ class ITestElement;
 namespace testlib {
 
 class CMeasurement;
-namespace results {
-class IResultConfig;
-}
+class CConfigCommon;
 
 using MeasurementRows = automation::KeyedCollection<std::shared_ptr<CMeasurement>>;
 
@@ -144,7 +142,7 @@ class CResultCommon : public host::IResultData,
     void addRow(const std::string& key, const std::string& description, const std::string& unit,
                 std::int32_t valueType, const std::string& format = {},
                 const automation::Variant& preset = {});
-    void AddCalculatedMeasurements(const results::IResultConfig* config);
+    void AddCalculatedMeasurements(const CConfigCommon* config);
     void addMasRows(bool withImport);
     void addMasStatisticsRows();
     void deriveDosePerMas(const std::string& partnerKey, const std::string& newField, bool masForm);
