@@ -68,6 +68,56 @@ bool isDatePattern(std::string_view pattern) {
     return dateLetter;
 }
 
+// The run-time's named formats; none is implemented here.
+constexpr std::string_view kNamedFormats[] = {
+    "general number", "currency",   "fixed",       "standard",     "percent",   "scientific",
+    "yes/no",         "true/false", "on/off",      "general date", "long date", "medium date",
+    "short date",     "long time",  "medium time", "short time",
+};
+
+// Raises 5 for a pattern this Format does not implement, so no caller gets plausible but
+// wrong text.
+void requireSupported(std::string_view pattern, bool datePattern) {
+    const auto unsupported = [&] {
+        raise(err::kInvalidProcedureCall, "Format",
+              "Format pattern \"" + std::string(pattern) + "\" is not supported");
+    };
+    const std::string lower = LCase(pattern);
+    for (std::string_view named : kNamedFormats) {
+        if (lower == named) {
+            unsupported();
+        }
+    }
+    // Calls check(i) for every position outside quotes and escapes.
+    const auto scan = [&](const auto& check) {
+        for (std::size_t i = 0; i < lower.size(); ++i) {
+            if (lower[i] == '"') {
+                const std::size_t end = lower.find('"', i + 1);
+                i = end == std::string::npos ? lower.size() : end;
+            } else if (lower[i] == '\\') {
+                ++i;
+            } else {
+                check(i);
+            }
+        }
+    };
+    bool digits = false;
+    scan([&](std::size_t i) { digits = digits || lower[i] == '0' || lower[i] == '#'; });
+    scan([&](std::size_t i) {
+        const char c = lower[i];
+        const char next = i + 1 < lower.size() ? lower[i + 1] : '\0';
+        if (!datePattern && c == 'e' && (next == '+' || next == '-')) {
+            unsupported();  // exponent
+        }
+        if (!digits && (c == 'q' || c == 'w' || c == 'c')) {
+            unsupported();  // quarter, weekday, week of year, general date
+        }
+        if (lower.compare(i, 5, "ttttt") == 0 || lower.compare(i, 6, "dddddd") == 0) {
+            unsupported();  // the system's time and long date
+        }
+    });
+}
+
 // One element of a number section.
 struct Item {
     enum Kind { Digit, Point, Literal } kind;
@@ -402,6 +452,7 @@ std::string Format(const Variant& value, std::string_view pattern) {
         return CStr(value);
     }
     const bool datePattern = isDatePattern(pattern);
+    requireSupported(pattern, datePattern);
     if (value.isString()) {
         const std::string text = value.toString();
         if (datePattern && isDateText(text)) {

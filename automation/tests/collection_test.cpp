@@ -44,12 +44,31 @@ TEST_F(CollectionTest, DuplicateKeyInAnotherCaseIsRefused) {
     EXPECT_EQ(rows.Count(), 3);
 }
 
-TEST_F(CollectionTest, MissingKeyOrPositionRaisesFive) {
-    for (const Variant& index : {Variant("HVL"), Variant(0), Variant(4), Variant(-1)}) {
-        EXPECT_EQ(errorOf([&] { rows.Item(index); }), err::kInvalidProcedureCall);
-        EXPECT_EQ(errorOf([&] { rows.Remove(index); }), err::kInvalidProcedureCall);
+// A missing key is an invalid argument (5); a position outside 1 to Count is out of range
+// (9), for reading, removing and placing alike; anything else as index is 13.
+TEST_F(CollectionTest, BadKeyOrPositionRaisesTheRunTimesNumber) {
+    struct Case {
+        Variant index;
+        std::int32_t error;
+    };
+    const Case cases[] = {
+        {Variant("HVL"), err::kInvalidProcedureCall},
+        {Variant(""), err::kInvalidProcedureCall},
+        {Variant(0), err::kSubscriptOutOfRange},
+        {Variant(4), err::kSubscriptOutOfRange},
+        {Variant(-1), err::kSubscriptOutOfRange},
+        {Variant(2147483647), err::kSubscriptOutOfRange},
+        {Variant(std::make_shared<Object>()), err::kTypeMismatch},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE("case " + std::to_string(i));
+        EXPECT_EQ(errorOf([&] { rows.Item(c.index); }), c.error);
+        EXPECT_EQ(errorOf([&] { rows.Remove(c.index); }), c.error);
+        EXPECT_EQ(errorOf([&] { rows.Add("y", std::nullopt, c.index); }), c.error);
+        EXPECT_EQ(errorOf([&] { rows.Add("y", std::nullopt, Variant(), c.index); }), c.error);
     }
-    EXPECT_EQ(errorOf([&] { rows.Item(std::make_shared<Object>()); }), err::kTypeMismatch);
+    EXPECT_EQ(rows.Count(), 3);
 }
 
 TEST_F(CollectionTest, AddBeforeOrAfterAndRemoveKeepOrderAndKeys) {
@@ -64,7 +83,6 @@ TEST_F(CollectionTest, AddBeforeOrAfterAndRemoveKeepOrderAndKeys) {
     rows.Add("kVp again", std::string("kVp Avg"));  // a removed key is free again
     EXPECT_EQ(rows.Item(4).toString(), "kVp again");
     EXPECT_EQ(errorOf([&] { rows.Add("y", std::nullopt, 1, 2); }), err::kInvalidProcedureCall);
-    EXPECT_EQ(errorOf([&] { rows.Add("y", std::nullopt, 9); }), err::kInvalidProcedureCall);
 }
 
 TEST(TypedCollection, HoldsObjects) {

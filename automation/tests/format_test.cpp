@@ -76,6 +76,52 @@ TEST_P(FormatNumber, DatePatterns) {
     }
 }
 
+// Patterns Format does not implement raise 5 naming the pattern instead of giving text
+// that looks right and is not; the ones it implements still format.
+TEST_P(FormatNumber, UnsupportedPatternsRaiseFive) {
+    const Variant number(12345.678);
+    const Variant date(Date(DateSerial(2011, 3, 5)));
+    struct Case {
+        Variant value;
+        const char* pattern;
+    };
+    const Case cases[] = {
+        {number, "0.00E+00"},
+        {number, "#.##e-0"},
+        {number, "Fixed"},
+        {number, "standard"},
+        {number, "Percent"},
+        {number, "General Number"},
+        {number, "Currency"},
+        {number, "Scientific"},
+        {number, "Yes/No"},
+        {date, "Short Date"},
+        {date, "Long Time"},
+        {date, "q"},
+        {date, "yyyy-q"},
+        {date, "w"},
+        {date, "ww"},
+        {date, "c"},
+        {date, "ttttt"},
+        {date, "dddddd"},
+        {Variant("12.5"), "Fixed"},
+    };
+    for (const Case& c : cases) {
+        try {
+            Format(c.value, c.pattern);
+            ADD_FAILURE() << c.pattern << " gave text";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), err::kInvalidProcedureCall) << c.pattern;
+            EXPECT_NE(e.description().find(std::string("\"") + c.pattern + "\""), std::string::npos)
+                << e.description();
+        }
+    }
+    // Letters inside quotes or after "\\" are text, and an E without a sign is no exponent.
+    EXPECT_EQ(Format(date, "yyyy \"qwc\" \\q"), "2011 qwc q");
+    EXPECT_EQ(Format(7, "0 \"E+\""), "7 E+");
+    EXPECT_EQ(Format(date, "ddddd"), shortDateText(Date(DateSerial(2011, 3, 5))));
+}
+
 AUTOMATION_UNDER_BOTH_LOCALES(FormatNumber);
 
 }  // namespace

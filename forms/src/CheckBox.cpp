@@ -22,4 +22,11 @@ void CheckBox::onMousePress(std::int16_t button, std::int16_t, float, float) {
     }
 }
 
+// Space toggles the box as a click does (after KeyDown, as a button takes space).
+void CheckBox::onKeyDown(std::int16_t keyCode, std::int16_t shift) {
+    if (keyCode == keySpace && shift == 0 && Enabled()) {
+        Value(value_ == checkUnchecked ? checkChecked : checkUnchecked);
+    }
+}
+
 }  // namespace forms

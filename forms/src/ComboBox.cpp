@@ -45,6 +45,7 @@ void ComboBox::chooseItem(std::int32_t index) {
     if (Locked()) {
         return;
     }
+    focusByOperator();
     DropDown.raise();
     ListIndex(index);
 }

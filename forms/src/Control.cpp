@@ -128,6 +128,12 @@ void VisualControl::SetFocus() {
     }
 }
 
+void VisualControl::focusByOperator() {
+    if (Host() && canTakeFocus() && Enabled() && isShowing()) {
+        Host()->topHost().setFocusTo(this);
+    }
+}
+
 bool VisualControl::hasFocus() const {
     if (!Host()) {
         return false;

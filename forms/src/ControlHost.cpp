@@ -6,8 +6,11 @@
 #include <automation/strings.h>
 
 #include "forms/Application.h"
+#include "forms/CommandButton.h"
+#include "forms/InputEvents.h"
 #include "forms/Menu.h"
 #include "forms/Operator.h"
+#include "forms/TextBox.h"
 #include "forms/UserControl.h"
 
 namespace forms {
@@ -290,7 +293,7 @@ void ControlHost::collectFocusable(std::vector<VisualControl*>& out) const {
     }
 }
 
-VisualControl* ControlHost::nextInTabOrder(const VisualControl& after) const {
+VisualControl* ControlHost::nextInTabOrder(const VisualControl& after, bool forward) const {
     std::vector<VisualControl*> order;
     collectFocusable(order);
     const auto at = std::find(order.begin(), order.end(), &after);
@@ -299,7 +302,8 @@ VisualControl* ControlHost::nextInTabOrder(const VisualControl& after) const {
     }
     const auto start = static_cast<std::size_t>(at - order.begin());
     for (std::size_t step = 1; step < order.size(); ++step) {
-        VisualControl* candidate = order[(start + step) % order.size()];
+        VisualControl* candidate =
+            order[(forward ? start + step : start + order.size() - step) % order.size()];
         if (candidate->canTakeFocus() && candidate->TabStop() && candidate->Enabled() &&
             candidate->isShowing()) {
             return candidate;
@@ -316,6 +320,43 @@ void ControlHost::PopupMenu(Menu& menu, std::int32_t flags, std::optional<double
     if (command >= 1 && command <= static_cast<std::int32_t>(byCommand.size())) {
         byCommand[static_cast<std::size_t>(command - 1)]->Click.raise();
     }
+}
+
+bool ControlHost::windowKey(VisualControl& control, std::int16_t keyCode, std::int16_t shift) {
+    ControlHost& top = topHost();
+    if (&top != this) {
+        return top.windowKey(control, keyCode, shift);
+    }
+    if ((shift & (ctrlMask | altMask)) != 0) {
+        return false;
+    }
+    if (keyCode == keyTab) {
+        VisualControl* next = nextInTabOrder(control, (shift & shiftMask) == 0);
+        if (next == nullptr || next == &control) {
+            return false;  // nowhere to go: the control has the key
+        }
+        setFocusTo(next);
+        return true;
+    }
+    if (keyCode != keyReturn && keyCode != keyEscape) {
+        return false;
+    }
+    if (keyCode == keyReturn) {
+        const auto* box = dynamic_cast<const TextBox*>(&control);
+        if (dynamic_cast<const CommandButton*>(&control) || (box && box->MultiLine())) {
+            return false;
+        }
+    }
+    for (const auto& item : controls_) {
+        auto* button = dynamic_cast<CommandButton*>(item.get());
+        if (button && (keyCode == keyReturn ? button->Default() : button->Cancel())) {
+            if (button->Enabled() && button->isShowing()) {
+                button->Value(true);
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace forms

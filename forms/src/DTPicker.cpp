@@ -20,15 +20,21 @@ std::int32_t daysInMonth(std::int32_t year, std::int32_t month) {
 // are m and n).
 std::string toFormatPattern(const std::string& custom) {
     std::string pattern;
+    bool quoted = false;
     for (char c : custom) {
-        if (c == 'M') {
+        if (c == '\'') {  // the picker's literal text, in Format's quotes
+            quoted = !quoted;
+            pattern.push_back('"');
+        } else if (quoted) {
+            pattern.push_back(c);
+        } else if (c == 'M') {
             pattern.push_back('m');
         } else if (c == 'm') {
             pattern.push_back('n');
         } else if (c == 'H') {
             pattern.push_back('h');
         } else if (c == 't') {
-            if (pattern.empty() || pattern.back() != 't') {
+            if (!pattern.ends_with("AM/PM")) {  // tt is one marker
                 pattern += "AM/PM";
             }
             continue;

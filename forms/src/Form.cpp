@@ -60,6 +60,13 @@ void Form::Show(std::int32_t mode) {
         return;  // unloaded by its own Load handler
     }
     Visible(true);
+    if (!shownSinceLoad_) {
+        shownSinceLoad_ = true;
+        Resize.raise();
+        if (!loaded_ || !Visible()) {
+            return;  // unloaded or hidden by its own Resize handler
+        }
+    }
     Activate.raise();
     if (mode == modeless) {
         return;
@@ -99,6 +106,7 @@ bool Unload(Form& form, std::int32_t unloadMode) {
     }
     form.Visible(false);
     form.loaded_ = false;
+    form.shownSinceLoad_ = false;
     notifyUnloaded(form, [](Control& control) { control.hostUnloaded(); });
     return true;
 }

@@ -50,6 +50,7 @@ std::int32_t ListBox::SelCount() const {
 
 void ListBox::chooseItem(std::int32_t index) {
     requireItem(index);
+    focusByOperator();
     if (style_ == listCheckbox) {
         Selected(index, !items()[static_cast<std::size_t>(index)].selected);
     } else if (multiSelect_ != 0) {

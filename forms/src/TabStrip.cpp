@@ -51,6 +51,7 @@ void TabStrip::SelectedItem(Tab& tab) {
 
 void TabStrip::clickTab(const automation::Variant& indexOrKey) {
     if (Enabled()) {
+        focusByOperator();
         SelectedItem(tabs_.Item(indexOrKey));
     }
 }

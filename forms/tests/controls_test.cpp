@@ -472,7 +472,7 @@ TEST_F(ControlsTest, FormLoadUnloadAndClientArea) {
 
     form->Move(0, 0, 6000, 4000);
     form->Move(100, 100);
-    EXPECT_EQ(resizes, 1);
+    EXPECT_EQ(resizes, 3);  // the first show after each load, and the new size
     EXPECT_DOUBLE_EQ(form->ScaleWidth(), 6000 - 120);
     EXPECT_DOUBLE_EQ(form->ScaleHeight(), 4000 - 120 - 285);
     EXPECT_NE(form->hWnd(), 0);

@@ -258,12 +258,24 @@ void DataDocument::LoadFile(const std::string& path) {
 }
 
 void DataDocument::SaveFile(const std::string& path) {
+    save(path, true);
+}
+
+void DataDocument::SaveNewFile(const std::string& path) {
+    save(path, false);
+}
+
+void DataDocument::save(const std::string& path, bool replace) {
     if (!state_->root()) {
         raiseHostError(errors::kDocumentNotSaved, kSource,
                        "The document has no root element and cannot be saved to " + path);
     }
     const std::string normalized = formatService().NormalizePath(path);
-    writeFileAtomically(normalized, XmlText());
+    if (replace) {
+        writeFileAtomically(normalized, XmlText());
+    } else {
+        writeNewFileAtomically(normalized, XmlText());
+    }
     fileName_ = normalized;
 }
 

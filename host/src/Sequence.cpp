@@ -5,6 +5,7 @@
 
 #include <forms/Form.h>
 
+#include "host/DataDocument.h"
 #include "host/DefaultCallBack.h"
 #include "host/HostErrors.h"
 #include "host/IConfigData.h"
@@ -96,8 +97,8 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
 }
 
 void saveSequence(const std::string& path, const std::string& rootName, const Sequence& sequence,
-                  std::int32_t flags) {
-    const auto document = persistenceService().CreateDocument();
+                  std::int32_t flags, bool replace) {
+    const auto document = std::make_shared<DataDocument>();
     const auto root = document->CreateElement(rootName);
     document->RootElement(root);
     const std::pair<const char*, const std::string&> record[] = {
@@ -136,7 +137,11 @@ void saveSequence(const std::string& path, const std::string& rootName, const Se
         }
         root->AppendChild(node);
     }
-    document->SaveFile(path);
+    if (replace) {
+        document->SaveFile(path);
+    } else {
+        document->SaveNewFile(path);
+    }
 }
 
 RunOutcome runSequence(const std::vector<std::shared_ptr<ITestElement>>& elements,

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <automation/error.h>
+#include <platform/atomic_file.h>
 
 namespace host {
 
@@ -56,6 +57,9 @@ class FileDescriptor {
             break;
         case EISDIR:
             number = err::kPathFileAccessError;
+            break;
+        case EEXIST:
+            number = err::kFileAlreadyExists;
             break;
         default:
             break;
@@ -111,56 +115,30 @@ std::string readWholeFile(const std::filesystem::path& path) {
     return content;
 }
 
+namespace {
+
+void save(const std::filesystem::path& path, std::string_view content,
+          const platform::AtomicSaveOptions& options) {
+    try {
+        platform::saveFileAtomically(path, content, options);
+    } catch (const platform::FileError& error) {
+        raiseOpenError(error.error(), path);
+    }
+}
+
+}  // namespace
+
 void writeFileAtomically(const std::filesystem::path& path, std::string_view content,
                          const std::function<void()>& beforeRename) {
-    const std::filesystem::path folder =
-        path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-    std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (file.get() < 0) {
-        raiseOpenError(errno, path);
-    }
-    // The temporary file goes again unless the rename succeeds.
-    struct Remover {
-        std::string name;
-        bool keep = false;
-        ~Remover() {
-            if (!keep) {
-                ::unlink(name.c_str());
-            }
-        }
-    } remover{temporary};
+    platform::AtomicSaveOptions options;
+    options.beforeRename = beforeRename;
+    save(path, content, options);
+}
 
-    const char* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t n = ::write(file.get(), data, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            raiseFileError(errno, path);
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    // mkostemp creates the file 0600: a replaced file keeps its mode, a new one gets 0644.
-    struct stat old {};
-    ::fchmod(file.get(), ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    if (::fsync(file.get()) != 0 || !file.close()) {
-        raiseFileError(errno, path);
-    }
-    if (beforeRename) {
-        beforeRename();
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        raiseFileError(errno, path);
-    }
-    remover.keep = true;
-    FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0) {
-        ::fsync(directory.get());
-    }
+void writeNewFileAtomically(const std::filesystem::path& path, std::string_view content) {
+    platform::AtomicSaveOptions options;
+    options.replace = false;
+    save(path, content, options);
 }
 
 }  // namespace host

@@ -7,7 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
+#include <type_traits>
 
+#include "platform/atomic_file.h"
+#include "platform/trace.h"
 #include "posix.h"
 #include "registry_file.h"
 #include "registry_hooks.h"
@@ -39,6 +44,19 @@ fs::path hivePath(Hive hive, const char* extension) {
                         detail::errnoText(errno));
 }
 
+// A hive without the end marker, as earlier versions wrote it, is read as it is (a cut cannot
+// be told there); the trace says so once per file and process.
+void warnLegacyOnce(const fs::path& path) {
+    static std::mutex mutex;
+    static std::set<std::string> warned;
+    const std::lock_guard lock(mutex);
+    if (warned.insert(path.string()).second) {
+        traceLine("registry: " + path.string() +
+                  " has no end marker (written by an earlier version); read as it is, a cut "
+                  "file cannot be recognised until it is saved again");
+    }
+}
+
 // The hive's keys; an empty hive when its file does not exist yet.
 Key loadHive(Hive hive) {
     const fs::path path = hivePath(hive, ".txt");
@@ -55,7 +73,12 @@ Key loadHive(Hive hive) {
                               " is corrupt: larger than 64 MiB; it was left as it is");
     }
     try {
-        return registry_file::parse(text);
+        bool legacy = false;
+        Key root = registry_file::parse(text, &legacy);
+        if (legacy) {
+            warnLegacyOnce(path);
+        }
+        return root;
     } catch (const RegistryCorrupt& e) {
         throw RegistryCorrupt("registry file " + path.string() + " is corrupt: " + e.what() +
                               "; it was left as it is");
@@ -65,30 +88,19 @@ Key loadHive(Hive hive) {
 // Replaces the hive file so that a crash leaves either the old or the new file whole.
 void commitHive(Hive hive, const Key& root) {
     const fs::path path = hivePath(hive, ".txt");
-    const fs::path temp = hivePath(hive, ".txt.new");
     const std::string text = registry_file::serialize(root);
-    {
-        detail::UniqueFd fd(
-            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (!fd) {
-            failIo("create", temp);
-        }
-        if (!detail::writeAll(fd.get(), text)) {
-            failIo("write", temp);
-        }
-        if (::fsync(fd.get()) != 0) {
-            failIo("sync", temp);
-        }
+    // What the reader would refuse is not written: it would lock the user out of the hive.
+    if (text.size() > kMaxHiveFile) {
+        throw PlatformError("registry: cannot save " + path.string() +
+                            ": it would be larger than 64 MiB; the hive was left as it was");
     }
-    if (beforeRename()) {
-        beforeRename()();
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        failIo("replace", path);
-    }
-    detail::UniqueFd dir(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir || ::fsync(dir.get()) != 0) {
-        failIo("sync folder of", path);
+    try {
+        AtomicSaveOptions options;
+        options.newFileMode = 0600;
+        options.beforeRename = beforeRename();
+        saveFileAtomically(path, text, options);
+    } catch (const FileError& e) {
+        throw PlatformError(std::string("registry: ") + e.what());
     }
 }
 
@@ -239,6 +251,23 @@ std::vector<std::string> Registry::subkeyNames(Hive hive, const std::string& key
 
 void Registry::setValue(Hive hive, const std::string& keyPath, const std::string& valueName,
                         const RegistryValue& value) {
+    // Bytes are written as two hex digits each: a value this large can never be saved.
+    const std::size_t leastSize = std::visit(
+        [](const auto& v) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
+                return v.size();
+            } else if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::uint32_t>) {
+                return std::size_t{0};
+            } else {
+                return v.size() * 2;
+            }
+        },
+        value);
+    if (leastSize > kMaxHiveFile) {
+        throw PlatformError("registry: cannot save the value \"" + valueName + "\" in " +
+                            hivePath(hive, ".txt").string() +
+                            ": the hive would be larger than 64 MiB; it was left as it was");
+    }
     modifyHive(hive, [&](Key& root) {
         Key* key = findKey(root, keyPath, true);
         if (RegistryValue* existing = registry_file::findValue(*key, valueName)) {

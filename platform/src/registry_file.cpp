@@ -1,15 +1,17 @@
-// The hive file: a line-based text, one line per key and per value.
+// The hive file: a line-based text, one line per key and per value, and an end marker so
+// that a file cut short is recognised.
 //
-//   ovant-registry 1
+//   ovant-registry 2
 //   key "Software\\Quelt\\ovant"
 //   value "Count" number 42
 //   value "Name" text "first line\nsecond"
 //   value "Blob" binary 00ff10
+//   end
 //
 // Key lines give the full path from the hive's root (key "" is the root itself); the
 // values after a key line belong to it. Quoted texts escape \\ \" \n \r \t and every other
 // control character as \xHH; other bytes (UTF-8) stand as they are. Blank lines and lines
-// starting with '#' are skipped.
+// starting with '#' are skipped. Version 1 files (earlier versions) have no end marker.
 #include "registry_file.h"
 
 #include <set>
@@ -20,7 +22,9 @@ namespace platform::registry_file {
 
 namespace {
 
-constexpr std::string_view kHeader = "ovant-registry 1";
+constexpr std::string_view kHeader = "ovant-registry 2";
+constexpr std::string_view kLegacyHeader = "ovant-registry 1";
+constexpr std::string_view kEnd = "end";
 
 [[noreturn]] void fail(std::size_t line, const std::string& what) {
     throw RegistryCorrupt("line " + std::to_string(line) + ": " + what);
@@ -258,9 +262,11 @@ RegistryValue* findValue(Key& key, std::string_view name) {
     return nullptr;
 }
 
-Key parse(const std::string& text) {
+Key parse(const std::string& text, bool* legacy) {
     Key root;
     Key* current = nullptr;
+    bool versionOne = false;
+    bool ended = false;
     std::set<std::string> declared;  // folded paths of the key lines seen
     std::size_t number = 0;
     std::size_t start = 0;
@@ -273,12 +279,20 @@ Key parse(const std::string& text) {
         start = end + 1;
         ++number;
         if (number == 1) {
-            if (line != kHeader) {
+            versionOne = line == kLegacyHeader;
+            if (line != kHeader && !versionOne) {
                 fail(1, "not a registry file (expected \"" + std::string(kHeader) + "\")");
             }
             continue;
         }
+        if (ended) {
+            fail(number, "text after the end marker");
+        }
         if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        if (line == kEnd && !versionOne) {
+            ended = true;
             continue;
         }
         LineReader reader(line, number);
@@ -341,6 +355,12 @@ Key parse(const std::string& text) {
             fail(number, "expected \"key\" or \"value\"");
         }
     }
+    if (!versionOne && !ended) {
+        fail(number + 1, "the file ends without its end marker (cut short?)");
+    }
+    if (legacy != nullptr) {
+        *legacy = versionOne;
+    }
     return root;
 }
 
@@ -348,6 +368,8 @@ std::string serialize(const Key& root) {
     std::string out(kHeader);
     out += '\n';
     serializeKey(out, root, "", true);
+    out += kEnd;
+    out += '\n';
     return out;
 }
 

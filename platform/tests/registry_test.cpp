@@ -98,15 +98,19 @@ TEST_F(RegistryTest, CrashBetweenWriteAndRenameLeavesTheOldFileIntact) {
     EXPECT_EQ(fileText(hiveFile(Hive::LocalMachine)), before);
     EXPECT_EQ(Registry::number(Hive::LocalMachine, kHalvex, "SleepTimeOut"), 5u);
 
-    // The next write goes through despite the half-written temp file left behind.
+    // The next write goes through and removes the temporary file the dead writer left.
     Registry::setValue(Hive::LocalMachine, kHalvex, "SleepTimeOut", std::uint32_t{7});
     EXPECT_EQ(Registry::number(Hive::LocalMachine, kHalvex, "SleepTimeOut"), 7u);
+    for (const auto& entry : fs::directory_iterator(Registry::location())) {
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
 }
 
 TEST_F(RegistryTest, CorruptFileIsReportedWithItsLineAndNeverOverwritten) {
     Registry::setValue(Hive::CurrentUser, "Software", "ok", std::uint32_t{1});
     const fs::path file = hiveFile(Hive::CurrentUser);
-    const std::string corrupt = fileText(file) + "value \"broken\" number twelve\n";
+    std::string corrupt = fileText(file);
+    corrupt.insert(corrupt.rfind("end\n"), "value \"broken\" number twelve\n");
     std::ofstream(file, std::ios::binary) << corrupt;
 
     try {
@@ -122,6 +126,52 @@ TEST_F(RegistryTest, CorruptFileIsReportedWithItsLineAndNeverOverwritten) {
     EXPECT_EQ(fileText(file), corrupt);
     // The other hive is unaffected.
     Registry::setValue(Hive::LocalMachine, "Software", "x", std::uint32_t{2});
+}
+
+// A value that would make the hive larger than the reader takes is refused, and the hive
+// stays readable and writable.
+TEST_F(RegistryTest, OversizedValueIsRefusedAndTheHiveStaysUsable) {
+    Registry::setValue(Hive::CurrentUser, kHalvex, "Small", std::uint32_t{1});
+    const std::string before = fileText(hiveFile(Hive::CurrentUser));
+    const std::vector<std::uint8_t> huge(std::size_t{33} << 20, 0xab);
+    try {
+        Registry::setValue(Hive::CurrentUser, kHalvex, "Waveform", huge);
+        FAIL() << "a 33 MiB value was written";
+    } catch (const RegistryCorrupt&) {
+        FAIL() << "refused as corrupt";
+    } catch (const PlatformError& e) {
+        EXPECT_NE(std::string(e.what()).find("64 MiB"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(fileText(hiveFile(Hive::CurrentUser)), before);
+    EXPECT_EQ(Registry::number(Hive::CurrentUser, kHalvex, "Small"), 1u);
+    EXPECT_TRUE(Registry::deleteKey(Hive::CurrentUser, kHalvex));
+}
+
+// A hive cut short (by an outside copy or editor) is refused like any corrupt file and
+// left as it is; one written by an earlier version, without the end marker, still loads.
+TEST_F(RegistryTest, CutHiveIsRefusedAndAnOlderOneStillLoads) {
+    Registry::setValue(Hive::CurrentUser, kHalvex, "SleepTimeOut", std::uint32_t{12345});
+    Registry::setValue(Hive::CurrentUser, kHalvex, "Unit", std::string("mGy"));
+    const fs::path file = hiveFile(Hive::CurrentUser);
+    const std::string whole = fileText(file);
+    ASSERT_TRUE(whole.ends_with("\nend\n"));
+    const std::string cutAtLineEnd = whole.substr(0, whole.rfind("end\n"));
+    const std::string cutInNumber = whole.substr(0, whole.find("12345") + 3);
+    for (const std::string& cut : {cutAtLineEnd, cutInNumber}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << cut;
+        EXPECT_THROW(Registry::value(Hive::CurrentUser, kHalvex, "Unit"), RegistryCorrupt);
+        EXPECT_THROW(Registry::setValue(Hive::CurrentUser, kHalvex, "x", std::uint32_t{1}),
+                     RegistryCorrupt);
+        EXPECT_EQ(fileText(file), cut);
+    }
+
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << "ovant-registry 1\nkey \"Software\"\nvalue \"Old\" number 7\n";
+    EXPECT_EQ(Registry::number(Hive::CurrentUser, "Software", "Old"), 7u);
+    Registry::setValue(Hive::CurrentUser, "Software", "New", std::uint32_t{8});
+    EXPECT_EQ(fileText(file),
+              "ovant-registry 2\nkey \"Software\"\nvalue \"Old\" number 7\n"
+              "value \"New\" number 8\nend\n");
 }
 
 TEST_F(RegistryTest, WritersInSeveralProcessesLoseNothing) {
@@ -178,14 +228,15 @@ TEST(RegistryFileTest, SerializeAndParseRoundTrip) {
         {"Quelt", {{"Blob", std::vector<std::uint8_t>{1, 2, 255}}}, {{"Empty", {}, {}}}});
     const std::string text = registry_file::serialize(root);
     EXPECT_EQ(text,
-              "ovant-registry 1\n"
+              "ovant-registry 2\n"
               "key \"\"\n"
               "value \"rootValue\" number 1\n"
               "key \"Software\"\n"
               "value \"Name\" text \"a\\\"b\\\\c\\nd\"\n"
               "key \"Software\\\\Quelt\"\n"
               "value \"Blob\" binary 0102ff\n"
-              "key \"Software\\\\Quelt\\\\Empty\"\n");
+              "key \"Software\\\\Quelt\\\\Empty\"\n"
+              "end\n");
     EXPECT_EQ(registry_file::serialize(registry_file::parse(text)), text);
 }
 
@@ -197,7 +248,12 @@ TEST(RegistryFileTest, BadFilesNameTheLineAndTheFault) {
     const std::string header = "ovant-registry 1\n";
     const std::vector<Case> cases = {
         {"", "line 1: not a registry file"},
-        {"ovant-registry 2\n", "line 1: not a registry file"},
+        {"ovant-registry 3\n", "line 1: not a registry file"},
+        {"ovant-registry 2\n", "line 2: the file ends without its end marker"},
+        {"ovant-registry 2\nkey \"a\"\nvalue \"n\" number 1\n", "line 4: the file ends without"},
+        {"ovant-registry 2\nend\nkey \"a\"\n", "line 3: text after the end marker"},
+        {"ovant-registry 2\nend\n\n", "line 3: text after the end marker"},
+        {"ovant-registry 2\nen", "line 2: expected \"key\" or \"value\""},
         {header + "value \"a\" number 1\n", "line 2: value before any key"},
         {header + "key \"a\"\nvalue \"n\" number 4294967296\n", "line 3: number out of range"},
         {header + "key \"a\"\nvalue \"n\" number -1\n", "line 3: bad number"},

@@ -230,18 +230,40 @@ std::string now() {
     return text;
 }
 
-// "<template stem>.results.xml" in the current folder; a number is added rather than
-// replace the results of an earlier run.
-std::string defaultResultsPath(const std::string& templatePath) {
-    const std::string stem = std::filesystem::path(templatePath).stem().string();
+// The n-th name for results: path itself, then "-2", "-3" ... before its extension
+// (".results.xml" counts as one).
+std::string numberedName(const std::string& path, int n) {
+    if (n == 1) {
+        return path;
+    }
+    const std::filesystem::path p(path);
+    const std::string name = p.filename().string();
+    constexpr std::string_view kResults = ".results.xml";
+    std::size_t cut = name.ends_with(kResults) && name.size() > kResults.size()
+                          ? name.size() - kResults.size()
+                          : name.rfind('.');
+    if (cut == std::string::npos || cut == 0) {
+        cut = name.size();
+    }
+    return (p.parent_path() / (name.substr(0, cut) + "-" + std::to_string(n) + name.substr(cut)))
+        .string();
+}
+
+// Saves the results under the first name from path on that no file holds, at the moment of
+// saving, so runs that overlap never write over each other. Returns the name used.
+std::string saveResultsUnderFreeName(const std::string& path, const host::Sequence& sequence) {
     for (int n = 1; n <= 1000; ++n) {
-        const std::string name =
-            stem + (n == 1 ? std::string{} : "-" + std::to_string(n)) + ".results.xml";
-        if (!std::filesystem::exists(name)) {
+        const std::string name = numberedName(path, n);
+        try {
+            host::saveSequence(name, host::kResultsRoot, sequence, host::kSaveResult, false);
             return name;
+        } catch (const automation::Error& error) {
+            if (error.number() != automation::err::kFileAlreadyExists) {
+                throw CommandError("cannot save the results to " + name + ": " + describe(error));
+            }
         }
     }
-    throw CommandError("no free results file name for " + stem + "; give one with --results");
+    throw CommandError("no free results file name beside " + path + "; give one with --results");
 }
 
 std::string resultText(const host::ITestElement& element) {
@@ -352,13 +374,20 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
 }
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
+    // A results file named on the command line that exists now is the operator's to replace;
+    // one that appears during the run (another run's) is not.
+    const std::string resultsPath =
+        options.results ? *options.results
+                        : std::filesystem::path(options.operand).stem().string() + ".results.xml";
+    std::error_code ignored;
+    const bool replaceResults =
+        options.results &&
+        std::filesystem::exists(std::filesystem::symlink_status(resultsPath, ignored));
     const auto op = makeOperator(options, err);
     host::PlugInHost plugIns;
     loadPlugIns(plugIns, options);
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
     host::Sequence& sequence = held->sequence;
-    const std::string resultsPath =
-        options.results ? *options.results : defaultResultsPath(options.operand);
     const auto context = std::make_shared<host::RunContext>();
     context->SelectedStandards(sequence.selectedStandards);
 
@@ -381,18 +410,30 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     sequence.run.finished = now();
     sequence.run.outcome = failed ? "failed" : host::outcomeText(outcome);
     sequence.equipment = distinctEquipment(*context->TestEquipment());
-    try {
-        host::saveSequence(resultsPath, host::kResultsRoot, sequence, host::kSaveResult);
-    } catch (const automation::Error& error) {
-        throw CommandError("cannot save the results to " + resultsPath + ": " + describe(error));
+    std::string savedTo = resultsPath;
+    if (replaceResults) {
+        try {
+            host::saveSequence(resultsPath, host::kResultsRoot, sequence, host::kSaveResult);
+        } catch (const automation::Error& error) {
+            throw CommandError("cannot save the results to " + resultsPath + ": " +
+                               describe(error));
+        }
+    } else {
+        savedTo = saveResultsUnderFreeName(resultsPath, sequence);
+    }
+    const bool displaced = options.results && savedTo != resultsPath;
+    if (displaced) {
+        err << "ovant: " << resultsPath
+            << " appeared during the run and was not replaced; the results are saved to " << savedTo
+            << "\n";
     }
     for (const auto& element : sequence.elements) {
         out << "  " << element->TestID() << "  " << elementTitle(*element) << "  "
             << resultText(*element) << "\n";
     }
-    out << "run " << sequence.run.outcome << "; results saved to " << resultsPath << "\n";
+    out << "run " << sequence.run.outcome << "; results saved to " << savedTo << "\n";
     const bool problems = reportProblems(*op, err);
-    if (failed || problems) {
+    if (failed || problems || displaced) {
         return kExitFailed;
     }
     return outcome == host::RunOutcome::aborted ? kExitAborted : kExitOK;

@@ -2,6 +2,10 @@
 // programmatic identifier): listing its tests, configuring and running a template with a
 // scripted operator, saving the results and printing them to PDF.
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +28,6 @@ using host::testing::readFile;
 using host::testing::writeFile;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
 
 constexpr const char* kFakePlugIn = "OvantFake.CFakePlugIn";
 
@@ -206,6 +209,152 @@ TEST_F(Ovant, DefaultResultsGoToTheCurrentFolderWithoutReplacingEarlierOnes) {
     EXPECT_THAT(second.out, HasSubstr("results saved to daily-2.results.xml\n"));
     EXPECT_TRUE(std::filesystem::exists(file("daily.results.xml")));
     EXPECT_TRUE(std::filesystem::exists(file("daily-2.results.xml")));
+}
+
+// The `ovant` program started in the test's folder, its output read by finish().
+class RunningProgram {
+  public:
+    RunningProgram(const std::string& folder, const std::vector<std::string>& args) {
+        const char* binaries = std::getenv("OVANT_TEST_BINARY_DIR");
+        int fds[2];
+        if (binaries == nullptr || ::pipe(fds) != 0) {
+            return;
+        }
+        std::vector<std::string> argv{std::string(binaries) + "/bin/ovant"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.insert(argv.end(), {"--plugin", kFakePlugIn});
+        std::vector<char*> pointers;
+        for (auto& arg : argv) {
+            pointers.push_back(arg.data());
+        }
+        pointers.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], 1);
+            ::dup2(fds[1], 2);
+            if (::chdir(folder.c_str()) == 0) {
+                ::execv(pointers[0], pointers.data());
+            }
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        output_ = ::fdopen(fds[0], "r");
+    }
+    ~RunningProgram() {
+        if (pid_ > 0) {
+            finish();
+        }
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    bool started() const { return pid_ > 0; }
+
+    // Waits (10 s at most) until the program has loaded the plug-in: it has taken its
+    // decisions about the results file and is about to run.
+    bool waitForPlugIn() const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            if (readFile("/proc/" + std::to_string(pid_) + "/maps").find("libOvantFake") !=
+                std::string::npos) {
+                return true;
+            }
+            std::this_thread::yield();
+        }
+        return false;
+    }
+
+    // Waits for the end: the exit code and everything it printed.
+    Outcome finish() {
+        Outcome outcome;
+        char buffer[4096];
+        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, output_)) {
+            outcome.out.append(buffer, n);
+        }
+        std::fclose(output_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        outcome.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return outcome;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    FILE* output_ = nullptr;
+};
+
+// The results file a run reported.
+std::string savedTo(const std::string& out) {
+    const std::string marker = "results saved to ";
+    const auto at = out.find(marker);
+    return at == std::string::npos
+               ? std::string()
+               : out.substr(at + marker.size(), out.find('\n', at) - at - marker.size());
+}
+
+constexpr const char* kSlowPass =
+    "window FFakeTestGuide after 1500 click cmdPass; click cmdNext\n"
+    "window FFakeTestGuide click cmdNext\n";
+constexpr const char* kQuickFail =
+    "window FFakeTestGuide click cmdFail; click cmdNext\n"
+    "window FFakeTestGuide click cmdNext\n";
+
+// Two runs of one template in one folder that overlap (one waits in its window) each end
+// in a results file of their own, holding their own run.
+TEST_F(Ovant, OverlappingRunsKeepTheirOwnResults) {
+    writeFile(file("daily.xml"), kTwoTests);
+    writeFile(file("slow.txt"), kSlowPass);
+    writeFile(file("quick.txt"), kQuickFail);
+    RunningProgram slow(folder.path().string(), {"run", "daily.xml", "--operator", "slow.txt"});
+    if (!slow.started()) {
+        GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set (run through ctest)";
+    }
+    ASSERT_TRUE(slow.waitForPlugIn());
+    RunningProgram quick(folder.path().string(), {"run", "daily.xml", "--operator", "quick.txt"});
+    const Outcome quickRun = quick.finish();
+    const Outcome slowRun = slow.finish();
+    ASSERT_EQ(quickRun.exit, kExitOK) << quickRun.out;
+    ASSERT_EQ(slowRun.exit, kExitOK) << slowRun.out;
+    EXPECT_EQ(savedTo(quickRun.out), "daily.results.xml");
+    EXPECT_EQ(savedTo(slowRun.out), "daily-2.results.xml");
+    const std::string quickResults = readFile(file(savedTo(quickRun.out)));
+    const std::string slowResults = readFile(file(savedTo(slowRun.out)));
+    EXPECT_THAT(quickResults, HasSubstr("<Status Code=\"2\""));
+    EXPECT_THAT(quickResults, Not(HasSubstr("<Status Code=\"1\"")));
+    EXPECT_THAT(slowResults, HasSubstr("<Status Code=\"1\""));
+    EXPECT_THAT(slowResults, Not(HasSubstr("<Status Code=\"2\"")));
+}
+
+// A results file named with --results that another run writes meanwhile is not replaced:
+// the run says so, keeps its results under a free name and ends with exit code 1.
+TEST_F(Ovant, NamedResultsThatAppearDuringTheRunAreNotReplaced) {
+    writeFile(file("daily.xml"), kTwoTests);
+    writeFile(file("slow.txt"), kSlowPass);
+    writeFile(file("quick.txt"), kQuickFail);
+    RunningProgram slow(folder.path().string(), {"run", "daily.xml", "--results", "out.results.xml",
+                                                 "--operator", "slow.txt"});
+    if (!slow.started()) {
+        GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set (run through ctest)";
+    }
+    ASSERT_TRUE(slow.waitForPlugIn());
+    const Outcome quick = command({"run", file("daily.xml"), "--results", file("out.results.xml"),
+                                   "--operator", file("quick.txt")});
+    ASSERT_EQ(quick.exit, kExitOK) << quick.err;
+    const Outcome slowRun = slow.finish();
+    EXPECT_EQ(slowRun.exit, kExitFailed) << slowRun.out;
+    EXPECT_THAT(slowRun.out, HasSubstr("ovant: out.results.xml appeared during the run and was "
+                                       "not replaced; the results are saved to "
+                                       "out-2.results.xml\n"));
+    EXPECT_EQ(savedTo(slowRun.out), "out-2.results.xml");
+    EXPECT_THAT(readFile(file("out.results.xml")), HasSubstr("<Status Code=\"2\""));
+    EXPECT_THAT(readFile(file("out-2.results.xml")), HasSubstr("<Status Code=\"1\""));
+
+    // Named again, now that it exists, it is the operator's to replace.
+    const Outcome again = command({"run", file("daily.xml"), "--results", file("out.results.xml"),
+                                   "--operator", file("quick.txt")});
+    EXPECT_EQ(again.exit, kExitOK) << again.err;
+    EXPECT_EQ(savedTo(again.out), file("out.results.xml"));
 }
 
 TEST_F(Ovant, ConfiguresTheElementsThroughTheirDialogs) {

@@ -1,6 +1,6 @@
 // Collection: the run-time's keyed list. 1-based, insertion order, an optional text key per
-// item compared without regard to case; a duplicate key raises 457, a missing key or
-// position raises 5.
+// item compared without regard to case; a duplicate key raises 457, a missing key 5 and a
+// position outside 1 to Count 9.
 #pragma once
 
 #include <cstddef>
@@ -118,7 +118,7 @@ class KeyedCollection : public Object {
         }
         const std::int32_t position = indexOrKey.toLong();
         if (position < 1 || position > Count()) {
-            raise(err::kInvalidProcedureCall);
+            raise(err::kSubscriptOutOfRange);
         }
         return static_cast<std::size_t>(position - 1);
     }

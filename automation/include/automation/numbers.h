@@ -60,11 +60,12 @@ std::string Str(const Variant& value);
 // user's thousands separator), "%" (times 100), literal text in quotes or after "\", and up to
 // four sections "positive;negative;zero;null". Numbers are rounded to the pattern's decimals
 // with halves away from zero on their decimal digits (7 significant for Single, 15 for
-// Double), unlike CLng and Round. Date patterns: d dd ddd dddd m mm mmm mmmm yy yyyy h hh n
-// nn s ss, AM/PM, "/" and ":" (m after h is minutes). A text is formatted as the number (or
-// date) it reads as, else returned as it is; Empty gives "", Null the fourth section or "".
-// An empty pattern gives
-// the general form of CStr.
+// Double), unlike CLng and Round. Date patterns: d dd ddd dddd ddddd m mm mmm mmmm y yy yyyy
+// h hh n nn s ss, AM/PM, A/P, "/" and ":" (m after h is minutes). A text is formatted as the
+// number (or date) it reads as, else returned as it is; Empty gives "", Null the fourth
+// section or "". An empty pattern gives the general form of CStr. Patterns beyond these
+// (exponents such as "0.00E+00", named formats such as "Fixed" or "Short Date", the date
+// letters q, w, c, ttttt, dddddd) raise 5 naming the pattern rather than give wrong text.
 std::string Format(const Variant& value, std::string_view pattern = {});
 
 // The general form of a double (15 significant digits) with the given decimal separator;

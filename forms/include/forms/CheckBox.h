@@ -27,6 +27,7 @@ class CheckBox : public VisualControl, public KeyboardInput, public MouseInput, 
 
   private:
     void onMousePress(std::int16_t button, std::int16_t shift, float x, float y) override;
+    void onKeyDown(std::int16_t keyCode, std::int16_t shift) override;
     bool clickRaisesClick(float, float) const override { return false; }  // Value raises it
 
     std::int16_t value_ = checkUnchecked;

@@ -123,6 +123,9 @@ class VisualControl : public Control {
     void SetFocus();
     bool hasFocus() const;
     virtual bool canTakeFocus() const { return false; }
+    // The operator's click or pick: a control that can take the focus takes it first (the old
+    // one's LostFocus, then GotFocus), as a person's click does; others leave it.
+    void focusByOperator();
 
     // Brings the control to the front (0) or sends it to the back (1) among its siblings.
     void ZOrder(std::int32_t position = 0);

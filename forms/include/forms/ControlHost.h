@@ -106,6 +106,11 @@ class ControlHost : public VisualControl {
 
     automation::Event<> Resize;
 
+    // A key pressed in control that its window takes: Tab and Shift+Tab move the focus in
+    // TabIndex order; Enter presses the window's Default button (unless a button or a
+    // multi-line text box has it), Escape its Cancel button. True when the window took it.
+    bool windowKey(VisualControl& control, std::int16_t keyCode, std::int16_t shift);
+
   protected:
     ControlHost(std::string typeName, double width, double height);
     void onMoved(bool resized) override;
@@ -117,7 +122,7 @@ class ControlHost : public VisualControl {
     // Focus bookkeeping of the top host.
     void setFocusTo(VisualControl* control);
     void focusLeaving(VisualControl& control);
-    VisualControl* nextInTabOrder(const VisualControl& after) const;
+    VisualControl* nextInTabOrder(const VisualControl& after, bool forward = true) const;
     void collectFocusable(std::vector<VisualControl*>& out) const;
 
     forms::Controls controls_;

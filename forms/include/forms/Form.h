@@ -59,9 +59,10 @@ class Form : public ControlHost, public Captioned {
     double ScaleHeight() const override;
 
     bool isLoaded() const { return loaded_; }
-    // Shows the form, loading it first. Modal: runs a nested loop until the form is hidden
-    // or unloaded; the operator is told that it is shown. A modal show of a form that is
-    // already showing raises 400.
+    // Shows the form, loading it first: Load (once per load), Resize (the first show after a
+    // load, so layout code runs before the window is seen), Activate. Modal: runs a nested
+    // loop until the form is hidden or unloaded; the operator is told that it is shown. A
+    // modal show of a form that is already showing raises 400.
     void Show(std::int32_t mode = modeless);
     void Hide();
     bool isModal() const { return modal_; }
@@ -78,6 +79,7 @@ class Form : public ControlHost, public Captioned {
     PicturePtr icon_;
     bool topMost_ = false;
     bool loaded_ = false;
+    bool shownSinceLoad_ = false;
     bool modal_ = false;
 };
 

@@ -41,7 +41,10 @@ class ListControl : public VisualControl, public KeyboardInput, public MouseInpu
     bool canTakeFocus() const override { return true; }
 
     // The operator picks item index (as a click on it does).
-    virtual void chooseItem(std::int32_t index) { ListIndex(index); }
+    virtual void chooseItem(std::int32_t index) {
+        focusByOperator();
+        ListIndex(index);
+    }
 
   protected:
     ListControl(std::string typeName, double width, double height)

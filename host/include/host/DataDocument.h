@@ -21,6 +21,9 @@ class DataDocument : public IDataDocumentFile {
 
     void LoadFile(const std::string& path) override;
     void SaveFile(const std::string& path) override;
+    // Saves to a file that must not exist yet: one that exists, or appears while saving, is
+    // left alone and the save raises 58 (file already exists).
+    void SaveNewFile(const std::string& path);
     std::string FileName() const override;
 
     // Replaces the content by the document in text; `origin` names it in error messages.
@@ -32,6 +35,7 @@ class DataDocument : public IDataDocumentFile {
     struct State;
 
   private:
+    void save(const std::string& path, bool replace);
     std::shared_ptr<State> state_;
     std::string fileName_;
 };

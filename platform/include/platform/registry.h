@@ -1,6 +1,7 @@
 // The registry: keys and typed values under two hives, one file per hive.
 // Key paths use "\" and are compared without regard to case; value names too.
-// Every change is written at once, atomically (temp file, fsync, rename).
+// Every change is written at once, atomically (platform/atomic_file.h); a change that would
+// make the hive larger than its reader accepts (64 MiB) is refused.
 // Location: the folder named by OVANT_REGISTRY, else $XDG_CONFIG_HOME/ovant/registry
 // (or ~/.config/ovant/registry).
 #pragma once
@@ -63,8 +64,9 @@ struct Key {
     std::vector<Key> subkeys;
 };
 
-// Raises RegistryCorrupt with the line number when text is not a valid hive file.
-Key parse(const std::string& text);
+// Raises RegistryCorrupt with the line number when text is not a valid hive file. legacy
+// (when given) tells whether it was a version 1 file, written without the end marker.
+Key parse(const std::string& text, bool* legacy = nullptr);
 std::string serialize(const Key& root);
 
 }  // namespace registry_file

@@ -1,0 +1,286 @@
+// What a person's input raises, as event logs: focus on click, the window's keys (Tab,
+// Enter and Escape with Default and Cancel buttons), space on a check box, a form's first
+// show, and the key codes of typed characters.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "forms/CheckBox.h"
+#include "forms/CommandButton.h"
+#include "forms/Form.h"
+#include "forms/Label.h"
+#include "forms/TextBox.h"
+#include "forms_fixture.h"
+
+namespace forms {
+namespace {
+
+using Log = std::vector<std::string>;
+
+// Logs the keyboard and mouse events of a control under its name.
+template <typename C>
+void logInput(C& control, Log& log) {
+    const std::string name = control.Name();
+    control.KeyDown.connect([&log, name](std::int16_t& code, std::int16_t shift) {
+        log.push_back(name + ".KeyDown " + std::to_string(code) + " " + std::to_string(shift));
+    });
+    control.KeyPress.connect([&log, name](std::int16_t& ascii) {
+        log.push_back(name + ".KeyPress " + std::to_string(ascii));
+    });
+    control.KeyUp.connect([&log, name](std::int16_t& code, std::int16_t shift) {
+        log.push_back(name + ".KeyUp " + std::to_string(code) + " " + std::to_string(shift));
+    });
+}
+
+template <typename C>
+void logMouseAndFocus(C& control, Log& log) {
+    const std::string name = control.Name();
+    control.GotFocus.connect([&log, name] { log.push_back(name + ".GotFocus"); });
+    control.LostFocus.connect([&log, name] { log.push_back(name + ".LostFocus"); });
+    control.MouseDown.connect([&log, name](std::int16_t, std::int16_t, float, float) {
+        log.push_back(name + ".MouseDown");
+    });
+    control.MouseUp.connect([&log, name](std::int16_t, std::int16_t, float, float) {
+        log.push_back(name + ".MouseUp");
+    });
+    control.Click.connect([&log, name] { log.push_back(name + ".Click"); });
+}
+
+// A dialog with an in-place editor that commits its text when it loses the focus, a note,
+// a check box and OK (Default) and Cancel (Cancel) buttons; the tab order differs from the
+// order the controls were made in.
+class FEdit : public Form {
+  public:
+    FEdit() : Form("FEdit") {
+        txtValue = add<TextBox>("txtValue");
+        txtNote = add<TextBox>("txtNote");
+        txtNote->MultiLine(true);
+        chkKeep = add<CheckBox>("chkKeep");
+        lblInfo = add<Label>("lblInfo");
+        cmdOK = add<CommandButton>("cmdOK");
+        cmdOK->Default(true);
+        cmdCancel = add<CommandButton>("cmdCancel");
+        cmdCancel->Cancel(true);
+        txtValue->TabIndex(0);
+        chkKeep->TabIndex(1);
+        txtNote->TabIndex(2);
+        cmdOK->TabIndex(3);
+        cmdCancel->TabIndex(4);
+        lblInfo->TabIndex(5);
+
+        Load.connect([this] { log.push_back("Load"); });
+        Resize.connect([this] { log.push_back("Resize"); });
+        Activate.connect([this] { log.push_back("Activate"); });
+        txtValue->LostFocus.connect([this] { committed = txtValue->Text(); });
+        txtNote->Change.connect([this] { log.push_back("txtNote.Change"); });
+        logInput(*txtValue, log);
+        logInput(*txtNote, log);
+        logInput(*chkKeep, log);
+        logInput(*cmdOK, log);
+        logInput(*cmdCancel, log);
+        logMouseAndFocus(*txtValue, log);
+        logMouseAndFocus(*txtNote, log);
+        logMouseAndFocus(*chkKeep, log);
+        logMouseAndFocus(*lblInfo, log);
+        logMouseAndFocus(*cmdOK, log);
+        logMouseAndFocus(*cmdCancel, log);
+    }
+
+    std::shared_ptr<TextBox> txtValue;
+    std::shared_ptr<TextBox> txtNote;
+    std::shared_ptr<CheckBox> chkKeep;
+    std::shared_ptr<Label> lblInfo;
+    std::shared_ptr<CommandButton> cmdOK;
+    std::shared_ptr<CommandButton> cmdCancel;
+    Log log;
+    std::string committed;
+};
+
+class InputTest : public testing::FormsTest {};
+
+TEST_F(InputTest, WindowEventsFollowTheClassicControls) {
+    struct Case {
+        const char* what;
+        std::function<void(FEdit&)> before;  // not logged
+        std::function<void(FEdit&)> input;
+        Log expected;
+    };
+    const auto focusOn = [](auto member) {
+        return [member](FEdit& f) {
+            f.Show();
+            ((f).*member)->SetFocus();
+        };
+    };
+    const Case cases[] = {
+        {"first show: Load, Resize, Activate",
+         [](FEdit&) {},
+         [](FEdit& f) { f.Show(); },
+         {"Load", "Resize", "Activate"}},
+        {"a click elsewhere moves the focus first, committing the editor",
+         [](FEdit& f) {
+             f.Show();
+             f.txtValue->SetFocus();
+             f.txtValue->typeText("80.5");
+         },
+         [](FEdit& f) { f.cmdOK->click(); },
+         {"txtValue.LostFocus", "cmdOK.GotFocus", "cmdOK.MouseDown", "cmdOK.MouseUp",
+          "cmdOK.Click"}},
+        {"a click on a label leaves the focus",
+         focusOn(&FEdit::txtValue),
+         [](FEdit& f) { f.lblInfo->click(); },
+         {"lblInfo.MouseDown", "lblInfo.MouseUp", "lblInfo.Click"}},
+        {"Enter presses the Default button",
+         focusOn(&FEdit::txtValue),
+         [](FEdit& f) { f.txtValue->pressKey(keyReturn); },
+         {"cmdOK.Click"}},
+        {"Escape presses the Cancel button",
+         focusOn(&FEdit::txtValue),
+         [](FEdit& f) { f.txtValue->pressKey(keyEscape); },
+         {"cmdCancel.Click"}},
+        {"Escape on a focused button still presses Cancel",
+         focusOn(&FEdit::cmdOK),
+         [](FEdit& f) { f.cmdOK->pressKey(keyEscape); },
+         {"cmdCancel.Click"}},
+        {"a multi-line text box takes Enter",
+         focusOn(&FEdit::txtNote),
+         [](FEdit& f) { f.txtNote->pressKey(keyReturn); },
+         {"txtNote.KeyDown 13 0", "txtNote.KeyPress 13", "txtNote.Change", "txtNote.KeyUp 13 0"}},
+        {"Enter on a focused button presses that button",
+         focusOn(&FEdit::cmdCancel),
+         [](FEdit& f) { f.cmdCancel->pressKey(keyReturn); },
+         {"cmdCancel.KeyDown 13 0", "cmdCancel.Click", "cmdCancel.KeyPress 13",
+          "cmdCancel.KeyUp 13 0"}},
+        {"a disabled Default button takes Enter and does nothing",
+         [](FEdit& f) {
+             f.Show();
+             f.txtValue->SetFocus();
+             f.cmdOK->Enabled(false);
+         },
+         [](FEdit& f) { f.txtValue->pressKey(keyReturn); },
+         {}},
+        {"Tab moves in TabIndex order",
+         focusOn(&FEdit::txtValue),
+         [](FEdit& f) { f.txtValue->pressKey(keyTab); },
+         {"txtValue.LostFocus", "chkKeep.GotFocus"}},
+        {"Shift+Tab moves back, round to the last",
+         focusOn(&FEdit::txtValue),
+         [](FEdit& f) { f.txtValue->pressKey(keyTab, shiftMask); },
+         {"txtValue.LostFocus", "cmdCancel.GotFocus"}},
+        {"Tab passes over controls without TabStop",
+         [](FEdit& f) {
+             f.Show();
+             f.txtValue->SetFocus();
+             f.chkKeep->TabStop(false);
+         },
+         [](FEdit& f) { f.txtValue->typeText("\t"); },
+         {"txtValue.LostFocus", "txtNote.GotFocus"}},
+        {"space toggles a focused check box",
+         focusOn(&FEdit::chkKeep),
+         [](FEdit& f) { f.chkKeep->pressKey(keySpace); },
+         {"chkKeep.KeyDown 32 0", "chkKeep.Click", "chkKeep.KeyPress 32", "chkKeep.KeyUp 32 0"}},
+        {"typed shifted punctuation carries Shift",
+         focusOn(&FEdit::txtNote),
+         [](FEdit& f) { f.txtNote->typeText("(%"); },
+         {"txtNote.KeyDown 57 1", "txtNote.KeyPress 40", "txtNote.Change", "txtNote.KeyUp 57 1",
+          "txtNote.KeyDown 53 1", "txtNote.KeyPress 37", "txtNote.Change", "txtNote.KeyUp 53 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto form = std::make_shared<FEdit>();
+        c.before(*form);
+        form->log.clear();
+        c.input(*form);
+        EXPECT_EQ(form->log, c.expected);
+    }
+}
+
+TEST_F(InputTest, ClickElsewhereCommitsTheEditorAndSpaceChecks) {
+    const auto form = std::make_shared<FEdit>();
+    form->Show();
+    form->txtValue->SetFocus();
+    form->txtValue->typeText("80.5");
+    EXPECT_EQ(form->txtValue->Text(), "80.5");  // '.' is no Delete key
+    form->chkKeep->click();
+    EXPECT_EQ(form->committed, "80.5");
+    EXPECT_TRUE(form->chkKeep->hasFocus());
+    EXPECT_EQ(form->chkKeep->Value(), checkChecked);
+    form->chkKeep->pressKey(keySpace);
+    EXPECT_EQ(form->chkKeep->Value(), checkUnchecked);
+}
+
+// A control whose own key handlers hid it or moved the focus away gets no KeyUp.
+TEST_F(InputTest, NoKeyUpAfterTheHandlersHidOrMovedTheFocus) {
+    const auto form = std::make_shared<FEdit>();
+    form->Show();
+    Log log;
+    logInput(*form->txtValue, log);
+    logInput(*form->txtNote, log);
+    form->txtValue->SetFocus();
+    form->txtValue->KeyPress.connect([&](std::int16_t& ascii) {
+        if (ascii == 'h') {
+            form->txtValue->Visible(false);
+        } else if (ascii == 'm') {
+            form->txtNote->SetFocus();
+        }
+    });
+    form->txtValue->typeText("m");
+    form->txtValue->SetFocus();
+    form->txtValue->typeText("x");
+    form->txtValue->typeText("h");
+    EXPECT_EQ(log, (Log{"txtValue.KeyDown 77 0", "txtValue.KeyPress 109", "txtValue.KeyDown 88 0",
+                        "txtValue.KeyPress 120", "txtValue.KeyUp 88 0", "txtValue.KeyDown 72 0",
+                        "txtValue.KeyPress 104"}));
+}
+
+// Each typed character arrives with the key code of its key on a US layout and the Shift
+// flag that key needs; characters without a key come with code 0 and reach the text whole.
+TEST_F(InputTest, TypedCharactersCarryTheirKeysCodes) {
+    struct Case {
+        const char* typed;
+        Log expected;  // KeyDown code and shift, KeyPress values
+    };
+    const Case cases[] = {
+        {"a", {"D 65 0", "P 97"}},
+        {"A", {"D 65 1", "P 65"}},
+        {"7", {"D 55 0", "P 55"}},
+        {".", {"D 190 0", "P 46"}},
+        {",", {"D 188 0", "P 44"}},
+        {"-", {"D 189 0", "P 45"}},
+        {"/", {"D 191 0", "P 47"}},
+        {" ", {"D 32 0", "P 32"}},
+        {"%", {"D 53 1", "P 37"}},
+        {"(", {"D 57 1", "P 40"}},
+        {")", {"D 48 1", "P 41"}},
+        {"&", {"D 55 1", "P 38"}},
+        {"\"", {"D 222 1", "P 34"}},
+        {"_", {"D 189 1", "P 95"}},
+        {"\xC3\xA9", {"D 0 0", "P 233"}},                        // é
+        {"\xE8\xAA\x9E", {"D 0 0", "P -30050"}},                 // U+8A9E, beyond 16-bit signed
+        {"\xF0\x9F\x98\x80", {"D 0 0", "P -10179", "P -8704"}},  // U+1F600 in two halves
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TextBox box;
+        Log log;
+        box.KeyDown.connect([&](std::int16_t& code, std::int16_t shift) {
+            log.push_back("D " + std::to_string(code) + " " + std::to_string(shift));
+        });
+        box.KeyPress.connect(
+            [&](std::int16_t& ascii) { log.push_back("P " + std::to_string(ascii)); });
+        box.typeText(c.typed);
+        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(box.Text(), c.typed);
+    }
+    // The same keys pressed give the same characters.
+    TextBox box;
+    box.pressKey(190);
+    box.pressKey(57, shiftMask);
+    box.pressKey(222, shiftMask);
+    box.pressKey('5', shiftMask);
+    EXPECT_EQ(box.Text(), ".(\"%");
+}
+
+}  // namespace
+}  // namespace forms

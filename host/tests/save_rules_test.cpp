@@ -1,0 +1,264 @@
+// The system's two savers, registry hives and documents, follow one rule: modes, owners and
+// symbolic links are kept, a failure leaves the old file and no temporary file, and a saver
+// killed mid-save leaves nothing the next save does not clean.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <vector>
+
+#include <automation/error.h>
+#include <gtest/gtest.h>
+#include <platform/atomic_file.h>
+#include <platform/registry.h>
+#include <platform/testing/PrivateRuntime.h>
+
+#include "atomic_file.h"
+#include "test_support.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::TempFolder;
+
+// Hidden files (our temporaries) in a folder.
+std::vector<std::string> hiddenFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().front() == '.') {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// One saver as the rules see it: where its file lives, a save of a marker text, and the
+// marker its file holds now.
+struct Saver {
+    const char* name;
+    mode_t newFileMode;
+    std::function<fs::path()> file;
+    std::function<void(const std::string&)> save;
+    std::function<std::string()> marker;
+};
+
+class SaveRules : public ::testing::Test {
+  protected:
+    platform::testing::PrivateRuntime runtime_;
+    TempFolder folder_;
+    const fs::path document_ = folder_ / "daily.xml";
+
+    std::vector<Saver> savers() const {
+        return {
+            {"registry", 0600,
+             [] { return platform::Registry::location() / "HKEY_CURRENT_USER.txt"; },
+             [](const std::string& marker) {
+                 platform::Registry::setValue(platform::Hive::CurrentUser, "Software", "Marker",
+                                              marker);
+             },
+             [] {
+                 return platform::Registry::text(platform::Hive::CurrentUser, "Software", "Marker")
+                     .value_or("");
+             }},
+            {"document", 0644, [this] { return document_; },
+             [this](const std::string& marker) {
+                 writeFileAtomically(document_, "<Doc>" + marker + "</Doc>\n");
+             },
+             [this] {
+                 const std::string text = readFile(document_);
+                 return text.size() > 12 ? text.substr(5, text.size() - 12) : text;
+             }},
+        };
+    }
+};
+
+TEST_F(SaveRules, ModesOwnersAndLinksAreKept) {
+    fs::create_directories(platform::Registry::location());
+    const fs::path elsewhere = folder_ / "shared";
+    fs::create_directories(elsewhere);
+    struct Case {
+        const char* name;
+        // Prepares the file (saved once with "old" unless it is new) and gives the file the
+        // save must replace.
+        std::function<fs::path(const fs::path& file)> prepare;
+        bool refused;
+        mode_t mode;  // of the replaced file afterwards; 0: the saver's mode for new files
+    };
+    const auto moveBehindLink = [&](const fs::path& file, const std::string& target) {
+        fs::rename(file, elsewhere / target);
+        fs::create_symlink(fs::relative(elsewhere / target, file.parent_path()), file);
+        return elsewhere / target;
+    };
+    const Case cases[] = {
+        {"a new file gets the saver's mode", [](const fs::path& file) { return file; }, false, 0},
+        {"a file's mode is kept",
+         [](const fs::path& file) {
+             fs::permissions(file, fs::perms(0640));
+             return file;
+         },
+         false, 0640},
+        {"a file protected 0444 is not replaced",
+         [](const fs::path& file) {
+             fs::permissions(file, fs::perms(0444));
+             return file;
+         },
+         true, 0444},
+        {"a link is written through to its target",
+         [&](const fs::path& file) {
+             const fs::path target = moveBehindLink(file, "linked");
+             fs::permissions(target, fs::perms(0660));
+             return target;
+         },
+         false, 0660},
+        {"a link to a file not yet there makes the target",
+         [&](const fs::path& file) {
+             fs::remove(file);
+             fs::create_symlink(elsewhere / "fresh", file);
+             return elsewhere / "fresh";
+         },
+         false, 0},
+    };
+    for (const Saver& saver : savers()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(saver.name) + ": " + c.name);
+            const fs::path file = saver.file();
+            saver.save("old");
+            const fs::path target = c.prepare(file);
+            bool threw = false;
+            try {
+                saver.save("new");
+            } catch (const platform::PlatformError&) {
+                threw = true;
+            } catch (const automation::Error& e) {
+                EXPECT_EQ(e.number(), automation::err::kPermissionDenied);
+                threw = true;
+            }
+            EXPECT_EQ(threw, c.refused);
+            EXPECT_EQ(saver.marker(), c.refused ? "old" : "new");
+            EXPECT_EQ(modeOf(target), c.mode != 0 ? c.mode : saver.newFileMode);
+            EXPECT_EQ(fs::is_symlink(file), file != target);
+            EXPECT_TRUE(hiddenFiles(file.parent_path()).empty());
+            EXPECT_TRUE(hiddenFiles(elsewhere).empty());
+            fs::permissions(target, fs::perms(0644));
+            fs::remove(file);
+            fs::remove(target);
+        }
+    }
+}
+
+TEST_F(SaveRules, OwnerIsKept) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "changing a file's owner needs root";
+    }
+    for (const Saver& saver : savers()) {
+        SCOPED_TRACE(saver.name);
+        saver.save("old");
+        ASSERT_EQ(::chown(saver.file().c_str(), 4321, 4322), 0);
+        saver.save("new");
+        struct stat info {};
+        ASSERT_EQ(::stat(saver.file().c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 4321u);
+        EXPECT_EQ(info.st_gid, 4322u);
+        EXPECT_EQ(saver.marker(), "new");
+    }
+}
+
+// A document saver killed after writing its temporary file, before the rename, leaves the
+// old file and a temporary that the next save removes.
+TEST_F(SaveRules, KilledSaverLeavesATemporaryTheNextSaveRemoves) {
+    writeFileAtomically(document_, "<Doc>old</Doc>\n");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        writeFileAtomically(document_, "<Doc>new</Doc>\n", [] { ::_exit(42); });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 42);
+    EXPECT_EQ(readFile(document_), "<Doc>old</Doc>\n");
+    const auto left = hiddenFiles(folder_.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(left.front().find(".daily.xml." + std::to_string(child) + "."), std::string::npos);
+
+    // Another file's temporaries and files not of our naming are not touched.
+    testing::writeFile(folder_ / ".other.xml.1.abcdef", "x");
+    testing::writeFile(folder_ / ".daily.xml.keep", "x");
+    writeFileAtomically(document_, "<Doc>next</Doc>\n");
+    EXPECT_EQ(readFile(document_), "<Doc>next</Doc>\n");
+    auto remaining = hiddenFiles(folder_.path());
+    std::sort(remaining.begin(), remaining.end());
+    EXPECT_EQ(remaining, (std::vector<std::string>{".daily.xml.keep", ".other.xml.1.abcdef"}));
+}
+
+// A small file system that fills up: a tmpfs where the test may mount one, else the fault
+// injected at the write.
+class FullDisk {
+  public:
+    explicit FullDisk(const fs::path& folder) : folder_(folder) {
+        mounted_ = ::geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs",
+                                               MS_NOSUID | MS_NODEV, "size=256k") == 0;
+        if (!mounted_) {
+            platform::testing::setSaveWriteFault([](const fs::path& target) {
+                return target.filename() == "HKEY_LOCAL_MACHINE.txt" ||
+                               target.filename() == "big.xml"
+                           ? ENOSPC
+                           : 0;
+            });
+        }
+    }
+    ~FullDisk() {
+        if (mounted_) {
+            ::umount2(folder_.c_str(), MNT_DETACH);
+        } else {
+            platform::testing::setSaveWriteFault({});
+        }
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+  private:
+    fs::path folder_;
+    bool mounted_ = false;
+};
+
+TEST_F(SaveRules, FullDiskLeavesNoTemporaryAndOtherSavesGoOn) {
+    const fs::path disk = folder_ / "disk";
+    fs::create_directories(disk);
+    const FullDisk full(disk);
+    ::setenv("OVANT_REGISTRY", (disk / "registry").c_str(), 1);  // put back by runtime_
+    using platform::Hive;
+    using platform::Registry;
+    Registry::setValue(Hive::CurrentUser, "Software", "Unit", std::string("mGy"));
+    writeFileAtomically(disk / "daily.xml", "<Doc/>\n");
+
+    const std::vector<std::uint8_t> large(200 * 1024, 0x5a);  // 400 KiB as text
+    EXPECT_THROW(Registry::setValue(Hive::LocalMachine, "Software", "Waveform", large),
+                 platform::PlatformError);
+    EXPECT_EQ(testing::errorNumberOf(
+                  [&] { writeFileAtomically(disk / "big.xml", std::string(300 * 1024, 'x')); }),
+              automation::err::kDiskFull);
+    EXPECT_TRUE(hiddenFiles(disk / "registry").empty());
+    EXPECT_TRUE(hiddenFiles(disk).empty());
+    EXPECT_FALSE(fs::exists(disk / "big.xml"));
+
+    Registry::setValue(Hive::CurrentUser, "Software", "Unit", std::string("Gy"));
+    EXPECT_EQ(Registry::text(Hive::CurrentUser, "Software", "Unit"), "Gy");
+    writeFileAtomically(disk / "daily.xml", "<Doc>saved</Doc>\n");
+    EXPECT_EQ(readFile(disk / "daily.xml"), "<Doc>saved</Doc>\n");
+}
+
+}  // namespace
+}  // namespace host
