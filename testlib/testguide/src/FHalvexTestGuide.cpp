@@ -54,8 +54,8 @@ FHalvexTestGuide::FHalvexTestGuide() : forms::Form("FHalvexTestGuide") {
     Caption("Ovant Test Guide");
     Move(0, 0, 8895 + (Width() - ScaleWidth()), 5805 + (Height() - ScaleHeight()));
     xtTransparent = add<XTransparent>("xtTransparent");
-    xtTransparent->Move(480, 2880, 8415, 2295);
-    xtTransparent->Visible(false);
+    automation::objectRef(xtTransparent).Move(480, 2880, 8415, 2295);
+    automation::objectRef(xtTransparent).Visible(false);
     xtwDetails = add<host::testguide::XTestWizard>("xtwDetails");
     xtwDetails->Move(5880, 240, 2775, 3015);
     xtwWizard = add<host::testguide::XTgContentPane>("xtwWizard");
@@ -82,8 +82,9 @@ FHalvexTestGuide::FHalvexTestGuide() : forms::Form("FHalvexTestGuide") {
     xtbToolbar->StandardChanged.connect([this] {
         skipOnError([&] {
             const auto& selector = xtbToolbar->StandardSelector();
-            mResultView->SelectStandard(selector->AlphaName(), selector->CompleteName(),
-                                        selector->Calculate());
+            automation::objectRef(mResultView)
+                .SelectStandard(selector->AlphaName(), selector->CompleteName(),
+                                selector->Calculate());
         });
     });
     xtwWizard->PageSelected.connect([this](std::int32_t page) { xtwWizard_PageSelected(page); });
@@ -107,7 +108,7 @@ std::int32_t FHalvexTestGuide::TestID() const {
     if (!mTestElement) {
         automation::raise(automation::err::kObjectNotSet);
     }
-    return mTestElement->TestID();
+    return automation::objectRef(mTestElement).TestID();
 }
 
 void FHalvexTestGuide::EnsureKivo() {
@@ -116,7 +117,8 @@ void FHalvexTestGuide::EnsureKivo() {
     }
     kivo = automation::createObjectAs<instrument::_CHalvexKivo>("OvantHalvexKivo.CHalvexKivo");
     // The window's own instrument object tells it when the Wake Up button applies.
-    kivo->AddWakeUpButton.connect([this](bool fWakeUp) { EnableWakeUpButton(fWakeUp); });
+    automation::objectRef(kivo).AddWakeUpButton.connect(
+        [this](bool fWakeUp) { EnableWakeUpButton(fWakeUp); });
 }
 
 void FHalvexTestGuide::EnsureQuery() {
@@ -171,7 +173,7 @@ void FHalvexTestGuide::InitializeTestGuide(const std::shared_ptr<host::ITestElem
     skipOnError([&] { xtwDetails->ShowText(message); });
     skipOnError([&] {
         mResultView = CreateResultView(element->TestID());
-        mResultView->Limits(element->Limits());
+        automation::objectRef(mResultView).Limits(element->Limits());
     });
     skipOnError([&] {
         const auto result = element->Result();
@@ -202,29 +204,30 @@ std::shared_ptr<IHalvexResult> FHalvexTestGuide::CreateResultView(std::int32_t t
     }
     std::shared_ptr<IHalvexResult> view;
     skipOnError([&] {
-        mEmbeddedControl->Move(330, 2310, 8550, 2895);
-        mEmbeddedControl->Visible(true);
+        automation::objectRef(mEmbeddedControl).Move(330, 2310, 8550, 2895);
+        automation::objectRef(mEmbeddedControl).Visible(true);
     });
     mShowAllColumns = false;
     view = std::dynamic_pointer_cast<IHalvexResult>(mEmbeddedControl);
-    mEmbeddedControl->ObjectEvent.connect(
-        [this](forms::EventInfo& info) { OnResultViewEvent(info); });
+    automation::objectRef(mEmbeddedControl).ObjectEvent.connect([this](forms::EventInfo& info) {
+        OnResultViewEvent(info);
+    });
     return view;
 }
 
 void FHalvexTestGuide::Form_Activate() {
     if (mEmbeddedControl) {
-        skipOnError([&] { mEmbeddedControl->SetFocus(); });
+        skipOnError([&] { automation::objectRef(mEmbeddedControl).SetFocus(); });
     }
 }
 
 void FHalvexTestGuide::Form_Unload() {
     DisablePowerWatch();
     if (kivo) {
-        skipOnError([&] { kivo->CloseWindow(); });
+        skipOnError([&] { automation::objectRef(kivo).CloseWindow(); });
         kivo.reset();
     }
-    skipOnError([&] { mResultView->UnInitialize(); });
+    skipOnError([&] { automation::objectRef(mResultView).UnInitialize(); });
     skipOnError([&] { xtwWizard->Detach(*this); });
     skipOnError([&] { xtwWizard->Clear(); });
     mTestElement.reset();
@@ -280,7 +283,7 @@ void FHalvexTestGuide::SetDetailsItems(automation::Array<std::int16_t>& items) {
 void FHalvexTestGuide::DisplayTestResult(const std::shared_ptr<host::ITestElement>& test,
                                          std::uint8_t bExposure) {
     if (test) {
-        skipOnError([&] { mResultView->ShowTestResult(test, bExposure); });
+        skipOnError([&] { automation::objectRef(mResultView).ShowTestResult(test, bExposure); });
     }
 }
 
@@ -297,19 +300,20 @@ void FHalvexTestGuide::EnableResetButton(bool fEnable) {
 }
 
 void FHalvexTestGuide::ClearResults() {
-    skipOnError([&] { mResultView->Clear(); });
+    skipOnError([&] { automation::objectRef(mResultView).Clear(); });
     skipOnError([&] { xtwWizard->ShowPage(mDischargePage, false); });
     skipOnError([&] { xtwWizard->ShowPage(mMasWavePage, false); });
 }
 
 void FHalvexTestGuide::UpdateTestResult(bool fTestStatus, std::uint8_t bWaveFormIndex) {
-    skipOnError([&] { mResultView->UpdateTestResult(fTestStatus, bWaveFormIndex); });
+    skipOnError(
+        [&] { automation::objectRef(mResultView).UpdateTestResult(fTestStatus, bWaveFormIndex); });
 }
 
 void FHalvexTestGuide::SetDetectorKindFromElement(
     const std::shared_ptr<host::ITestElement>& element) {
     skipOnError([&] {
-        if (!element->Configuration() || element->TestID() == kMqsaTest) {
+        if (!automation::objectRef(element).Configuration() || element->TestID() == kMqsaTest) {
             return;
         }
         if (const auto config = CommonConfig(element)) {
@@ -332,7 +336,7 @@ std::int32_t FHalvexTestGuide::DetectorType() const {
 
 void FHalvexTestGuide::EnableMenuRedoExposure() {
     skipOnError([&] {
-        const std::string serial = kivo->pSerialNumber();
+        const std::string serial = automation::objectRef(kivo).pSerialNumber();
         if (automation::Val(serial) > 0 && mRedoDisabled && mPopupRow >= 1) {
             mRedoDisabled = false;
             if (mPopupMenu > 0) {
@@ -347,19 +351,22 @@ void FHalvexTestGuide::DisplaySensorResetScreen(bool fDisplay, const std::string
                                                 bool fRefreshOnly) {
     try {
         if (!fRefreshOnly) {
-            xtTransparent->Visible(fDisplay);
+            automation::objectRef(xtTransparent).Visible(fDisplay);
         }
-        if (xtTransparent->Visible()) {
+        if (automation::objectRef(xtTransparent).Visible()) {
             if (!mEmbeddedControl) {
                 automation::raise(automation::err::kObjectNotSet);
             }
-            xtTransparent->Move(mEmbeddedControl->Left(), mEmbeddedControl->Top(),
-                                mEmbeddedControl->Width(), mEmbeddedControl->Height());
-            xtTransparent->LabelCaption(sMessage);
-            xtTransparent->ResizeTheLabel();
-            xtTransparent->ZOrder(0);
+            automation::objectRef(xtTransparent)
+                .Move(automation::objectRef(mEmbeddedControl).Left(),
+                      automation::objectRef(mEmbeddedControl).Top(),
+                      automation::objectRef(mEmbeddedControl).Width(),
+                      automation::objectRef(mEmbeddedControl).Height());
+            automation::objectRef(xtTransparent).LabelCaption(sMessage);
+            automation::objectRef(xtTransparent).ResizeTheLabel();
+            automation::objectRef(xtTransparent).ZOrder(0);
         } else {
-            xtTransparent->Visible(false);
+            automation::objectRef(xtTransparent).Visible(false);
         }
     } catch (...) {
         const automation::Error error = automation::currentError();
@@ -495,7 +502,7 @@ void FHalvexTestGuide::SetUpToolbar(const std::shared_ptr<host::ITestElement>& e
         Button(kIonChamber)->Value(true);
     });
     skipOnError([&] { EnsureKivo(); });
-    skipOnError([&] { kivo->CheckSleepStatus(); });
+    skipOnError([&] { automation::objectRef(kivo).CheckSleepStatus(); });
     skipOnError([&] { SetUpMasInputButtons(); });
     skipOnError([&] {
         xtbToolbar->AddButton(kDisconnect, Lang("25615::Disconnect From Detectors"),
@@ -553,7 +560,7 @@ void FHalvexTestGuide::ExecuteToolbarCommand(
             case kDisconnect:
                 skipOnError([&] {
                     EnsureQuery();
-                    mQuery->ResetTheDetectors();
+                    automation::objectRef(mQuery).ResetTheDetectors();
                 });
                 mDetectorChecked = false;
                 break;
@@ -575,20 +582,21 @@ void FHalvexTestGuide::ExecuteToolbarCommand(
     });
     EnablePowerWatch();
     // The idle period of the watch starts anew after every command (a run ends in one).
-    skipOnError([&] { kivo->InitTimer(); });
+    skipOnError([&] { automation::objectRef(kivo).InitTimer(); });
 }
 
 void FHalvexTestGuide::StartCommand(bool fClicked) {
     bool scanned = false;
     skipOnError([&] { EnsureQuery(); });
     skipOnError([&] {
-        if (!mQuery->IsDetectorConnected()) {
+        if (!automation::objectRef(mQuery).IsDetectorConnected()) {
             scanned = true;
-            skipOnError([&] { mQuery->SendDetectorType(mDetectorOption); });
-            skipOnError([&] { mQuery->ScanAndConnectToDetector(); });
+            skipOnError([&] { automation::objectRef(mQuery).SendDetectorType(mDetectorOption); });
+            skipOnError([&] { automation::objectRef(mQuery).ScanAndConnectToDetector(); });
         }
     });
-    if (automation::conditionOrThen([&] { return !mQuery->IsDetectorConnected(); })) {
+    if (automation::conditionOrThen(
+            [&] { return !automation::objectRef(mQuery).IsDetectorConnected(); })) {
         return;
     }
     mManualMasSelected = false;
@@ -599,12 +607,13 @@ void FHalvexTestGuide::StartCommand(bool fClicked) {
     }
     bool refused = false;
     if (!mDetectorChecked) {
-        const bool connectedBefore =
-            automation::conditionOrThen([&] { return mQuery->IsDetectorConnected(); });
+        const bool connectedBefore = automation::conditionOrThen(
+            [&] { return automation::objectRef(mQuery).IsDetectorConnected(); });
         CheckDetectorSupport();
         // A refused detector was reset: there is nothing to start with.
-        refused = connectedBefore &&
-                  !automation::conditionOrThen([&] { return mQuery->IsDetectorConnected(); });
+        refused = connectedBefore && !automation::conditionOrThen([&] {
+                      return automation::objectRef(mQuery).IsDetectorConnected();
+                  });
     }
     if (refused) {
         return;
@@ -640,11 +649,11 @@ void FHalvexTestGuide::MasInputCommand(std::int32_t id) {
             config->TestGuideMASInput(shunt ? Lang("25612::Shunt") : Lang("25613::Clamp"));
             config->ManualSelectedInTestGuide(false);
         });
-        skipOnError([&] { mResultView->MASInputOverride(false); });
+        skipOnError([&] { automation::objectRef(mResultView).MASInputOverride(false); });
         skipOnError([&] {
-            if (kivo && mQuery && mQuery->IsDetectorConnected()) {
+            if (kivo && mQuery && automation::objectRef(mQuery).IsDetectorConnected()) {
                 skipOnError([&] { Button(kDisconnect)->Enabled(true); });
-                kivo->SetMasInputtype(shunt);
+                automation::objectRef(kivo).SetMasInputtype(shunt);
             }
         });
         MASInputChanged.raise();
@@ -656,11 +665,12 @@ void FHalvexTestGuide::MasInputCommand(std::int32_t id) {
             config->ManualSelectedInTestGuide(true);
         }
     });
-    skipOnError([&] { mResultView->MASInputOverride(true); });
+    skipOnError([&] { automation::objectRef(mResultView).MASInputOverride(true); });
     MASInputChanged.raise();
     skipOnError([&] {
         if (mResultView) {
-            mResultView->ClickedMeasurementColumn("ER mA", "ER mAs", "ER mAsPulse", "ER DosemAs");
+            automation::objectRef(mResultView)
+                .ClickedMeasurementColumn("ER mA", "ER mAs", "ER mAsPulse", "ER DosemAs");
         }
     });
     mManualMasSelected = true;
@@ -672,7 +682,7 @@ void FHalvexTestGuide::StartPowerWatch(std::int32_t interval) {
     skipOnError([&] { mSleepTime = GetSleepTimeout(); });
     skipOnError([&] { mShutdownTime = GetShutdownTimeout(); });
     skipOnError([&] { Timer1->Interval(interval); });
-    skipOnError([&] { kivo->InitTimer(); });
+    skipOnError([&] { automation::objectRef(kivo).InitTimer(); });
 }
 
 void FHalvexTestGuide::EnablePowerWatch() {
@@ -713,15 +723,17 @@ void FHalvexTestGuide::Timer1_Timer() {
     DisablePowerWatch();
     bool restart = true;
     bool connected = false;
-    skipOnError([&] { connected = kivo->CheckConnectionStatus(); });
+    skipOnError([&] { connected = automation::objectRef(kivo).CheckConnectionStatus(); });
     if (!connected) {
         TearDownDetectorState();
         ConnectionLost.raise();
         restart = false;
     }
-    skipOnError([&] { kivo->CheckDetectorStatus(); });
+    skipOnError([&] { automation::objectRef(kivo).CheckDetectorStatus(); });
     bool powered = false;
-    skipOnError([&] { powered = kivo->CheckDetectorPowerStatus(mSleepTime, mShutdownTime); });
+    skipOnError([&] {
+        powered = automation::objectRef(kivo).CheckDetectorPowerStatus(mSleepTime, mShutdownTime);
+    });
     if (!powered) {
         ++gPowerFailCount;
         if (gPowerFailCount == 1) {

@@ -93,19 +93,19 @@ std::shared_ptr<automation::Collection> FHalvexTestGuide::BuildColumnSelection()
             return nullptr;
         }
         std::vector<std::string> longest;
-        const auto limits = mTestElement->Limits();
+        const auto limits = automation::objectRef(mTestElement).Limits();
         const auto standards = limits ? limits->Standards() : nullptr;
         if (standards) {
             for (std::int32_t i = 1; i <= standards->Count(); ++i) {
                 std::string id;
                 std::string name;
                 const auto standard = standards->Item(i, id, name);
-                const auto expected = standard->ExpectedResults();
-                const std::int32_t n = expected->Count();
+                const auto expected = automation::objectRef(standard).ExpectedResults();
+                const std::int32_t n = automation::objectRef(expected).Count();
                 if (n > static_cast<std::int32_t>(longest.size())) {
                     longest.clear();
                     for (std::int32_t j = 1; j <= n; ++j) {
-                        longest.push_back(expected->Item(j)->Key());
+                        longest.push_back(automation::objectRef(expected->Item(j)).Key());
                     }
                 }
             }
@@ -143,7 +143,7 @@ void FHalvexTestGuide::AddResultColumn(const std::shared_ptr<automation::Collect
     ++counter;
     bool shown = true;
     skipOnError([&] {
-        const auto limits = mTestElement->Limits();
+        const auto limits = automation::objectRef(mTestElement).Limits();
         const auto standards = limits ? limits->Standards() : nullptr;
         if (standards && standards->Count() > 0) {
             shown = selection->Exists(key) && selection->Item(key).toBool();
@@ -156,13 +156,15 @@ void FHalvexTestGuide::AddResultColumn(const std::shared_ptr<automation::Collect
         width = 0;
         mHiddenColumns += std::to_string(counter) + ",";
     }
-    skipOnError([&] { mResultView->AddColumnHeader(key, Lang(captionKey), width); });
+    skipOnError(
+        [&] { automation::objectRef(mResultView).AddColumnHeader(key, Lang(captionKey), width); });
 }
 
 void FHalvexTestGuide::AddDirectColumn(const std::string& key, const std::string& captionKey,
                                        std::int16_t width, std::int32_t& counter) {
     ++counter;
-    skipOnError([&] { mResultView->AddColumnHeader(key, Lang(captionKey), width); });
+    skipOnError(
+        [&] { automation::objectRef(mResultView).AddColumnHeader(key, Lang(captionKey), width); });
 }
 
 void FHalvexTestGuide::AddDetectorColumns(const std::shared_ptr<automation::Collection>& selection,
@@ -175,7 +177,8 @@ void FHalvexTestGuide::AddDetectorColumns(const std::shared_ptr<automation::Coll
         AddResultColumn(selection, "ER Exposure Rate", "22148::Exposure Rate", 2200, counter);
     } else if (hasTavrin(mDetectorKind)) {
         bool doseMode = false;
-        skipOnError([&] { doseMode = CommonConfig(mTestElement)->TVMode() == 0; });
+        skipOnError(
+            [&] { doseMode = automation::objectRef(CommonConfig(mTestElement)).TVMode() == 0; });
         if (doseMode) {
             AddResultColumn(selection, "ER Exposure", "25129::Dose", 1500, counter);
         }
@@ -191,9 +194,11 @@ void FHalvexTestGuide::AddDetectorColumns(const std::shared_ptr<automation::Coll
 void FHalvexTestGuide::AddFirstColumn() {
     skipOnError([&] {
         if (mDetectorKind == 3) {
-            mResultView->AddColumnHeader("Import Waveform", Lang("25131::Exposures"), 1200);
+            automation::objectRef(mResultView)
+                .AddColumnHeader("Import Waveform", Lang("25131::Exposures"), 1200);
         } else {
-            mResultView->AddColumnHeader("Import Waveform", Lang("22501::Import Waveform"), 1650);
+            automation::objectRef(mResultView)
+                .AddColumnHeader("Import Waveform", Lang("22501::Import Waveform"), 1650);
         }
     });
 }
@@ -219,8 +224,10 @@ void FHalvexTestGuide::AddTimeColumn(const std::shared_ptr<automation::Collectio
     }
     std::int32_t mode = 0;
     std::int32_t unit = 0;
-    skipOnError([&] { mode = CommonConfig(mTestElement)->MeasurementMode(); });
-    skipOnError([&] { unit = CommonConfig(mTestElement)->MeasurementTimeUnit(); });
+    skipOnError(
+        [&] { mode = automation::objectRef(CommonConfig(mTestElement)).MeasurementMode(); });
+    skipOnError(
+        [&] { unit = automation::objectRef(CommonConfig(mTestElement)).MeasurementTimeUnit(); });
     if (mode == 3) {
         AddResultColumn(selection, "ER Exposure Time", "22115::Exposure Time", 2200, counter);
     } else if (unit == 1) {
@@ -253,14 +260,14 @@ void FHalvexTestGuide::DefineResultColumns(const std::shared_ptr<host::IConfigDa
         AddDirectColumn("Pass", "22237::Pass", 80, counter);
         AddDirectColumn("Fail", "22238::Fail", 80, counter);
         AddDirectColumn("NA", "22239::NA", 80, counter);
-        skipOnError([&] { mResultView->Initialize(true, mTestElement); });
+        skipOnError([&] { automation::objectRef(mResultView).Initialize(true, mTestElement); });
     } else if (config) {
         static constexpr std::array<std::int32_t, 8> kTests = {100, 200, 300,  500,
                                                                700, 900, 1100, 1200};
         const bool known = std::find(kTests.begin(), kTests.end(), testID) != kTests.end();
         if (known) {
-            skipOnError([&] { mResultView->Initialize(true, nullptr); });
-            skipOnError([&] { mResultView->DetectorType(mDetectorKind); });
+            skipOnError([&] { automation::objectRef(mResultView).Initialize(true, nullptr); });
+            skipOnError([&] { automation::objectRef(mResultView).DetectorType(mDetectorKind); });
             AddFirstColumn();
             if (testID == 300) {
                 AddDirectColumn("Adjacent", "23126::Adjacent", 1300, counter);
@@ -427,16 +434,23 @@ void FHalvexTestGuide::DefineResultColumns(const std::shared_ptr<host::IConfigDa
 
     if (configuration) {
         if (testID != kMqsaTest) {
-            skipOnError([&] { mResultView->pNoOfExposures(n); });
-            skipOnError([&] { mResultView->SetColumnSettings(1, importFlags, true); });
+            skipOnError([&] { automation::objectRef(mResultView).pNoOfExposures(n); });
+            skipOnError([&] {
+                automation::objectRef(mResultView).SetColumnSettings(1, importFlags, true);
+            });
             if (testID == 300) {
-                skipOnError([&] { mResultView->SetColumnSettings(2, adjacentFlags, true); });
+                skipOnError([&] {
+                    automation::objectRef(mResultView).SetColumnSettings(2, adjacentFlags, true);
+                });
             }
             const std::uint8_t p = pulseColumns ? 10 : 8;
             if (testID == 700 && hasHalvex(mDetectorKind)) {
-                skipOnError([&] { mResultView->SetColumnSettings(p, thicknesses, false); });
                 skipOnError([&] {
-                    mResultView->SetColumnSettings(static_cast<std::uint8_t>(p + 1), modes, false);
+                    automation::objectRef(mResultView).SetColumnSettings(p, thicknesses, false);
+                });
+                skipOnError([&] {
+                    automation::objectRef(mResultView)
+                        .SetColumnSettings(static_cast<std::uint8_t>(p + 1), modes, false);
                 });
             }
             if (testID == 700 && hasMasMeter(mDetectorKind)) {
@@ -449,17 +463,19 @@ void FHalvexTestGuide::DefineResultColumns(const std::shared_ptr<host::IConfigDa
                 for (std::uint8_t i = 0; i < 4; ++i) {
                     skipOnError([&] {
                         auto empty = emptyTexts(n);
-                        mResultView->SetColumnSettings(static_cast<std::uint8_t>(m + i), empty,
-                                                       false);
+                        automation::objectRef(mResultView)
+                            .SetColumnSettings(static_cast<std::uint8_t>(m + i), empty, false);
                     });
                 }
             }
             if (testID == 100) {
                 skipOnError([&] {
-                    mResultView->SetValue(static_cast<std::uint8_t>(n + 2), 1, Lang("22521::AVG."));
+                    automation::objectRef(mResultView)
+                        .SetValue(static_cast<std::uint8_t>(n + 2), 1, Lang("22521::AVG."));
                 });
                 skipOnError([&] {
-                    mResultView->SetValue(static_cast<std::uint8_t>(n + 3), 1, Lang("23133::CV"));
+                    automation::objectRef(mResultView)
+                        .SetValue(static_cast<std::uint8_t>(n + 3), 1, Lang("23133::CV"));
                 });
             }
         }
@@ -468,19 +484,19 @@ void FHalvexTestGuide::DefineResultColumns(const std::shared_ptr<host::IConfigDa
     skipOnError([&] {
         const auto result = CommonResult(mTestElement);
         if (result && result->Status() != 1 && result->Status() != 2) {
-            result->Initialize(mTestElement->Configuration());
+            result->Initialize(automation::objectRef(mTestElement).Configuration());
         }
     });
 
     if (initialDefinition) {
         skipOnError([&] {
             EnsureQuery();
-            if (mQuery->IsDetectorConnected()) {
+            if (automation::objectRef(mQuery).IsDetectorConnected()) {
                 skipOnError([&] { Button(kDisconnect)->Enabled(true); });
                 if (!mDetectorChecked) {
                     CheckDetectorSupport();
                     // A refused detector was reset: the next connection is checked again.
-                    mDetectorChecked = mQuery->IsDetectorConnected();
+                    mDetectorChecked = automation::objectRef(mQuery).IsDetectorConnected();
                 }
             }
         });

@@ -23,7 +23,7 @@ void FHalvexTestGuide::CheckDetectorSupport() {
     }
     skipOnError([&] { EnsureKivo(); });
     skipOnError([&] {
-        const std::string type = kivo->GetDetectorType();
+        const std::string type = automation::objectRef(kivo).GetDetectorType();
         // No detector, or a pair the instrument does not name, leaves the kind as it was.
         if (automation::IsNumeric(type)) {
             mConnectedKind = automation::CLng(automation::Variant(type));
@@ -65,7 +65,7 @@ void FHalvexTestGuide::CheckDetectorSupport() {
         });
         skipOnError([&] {
             EnsureQuery();
-            mQuery->ResetTheDetectors();
+            automation::objectRef(mQuery).ResetTheDetectors();
         });
         // The refused kind is not the window's: the next check starts from the kind held.
         mDetectorKind = kindBefore;
@@ -84,24 +84,29 @@ void FHalvexTestGuide::CheckDetectorSupport() {
         skipOnError([&] { config->DetectorName(mDetectorKind); });
     }
     const auto redefine = [&] {
-        skipOnError([&] { mResultView->RemoveColumns(); });
-        skipOnError([&] { DefineResultColumns(mTestElement->Configuration(), false); });
+        skipOnError([&] { automation::objectRef(mResultView).RemoveColumns(); });
+        skipOnError([&] {
+            DefineResultColumns(automation::objectRef(mTestElement).Configuration(), false);
+        });
     };
     switch (mDetectorKind) {
         case 1:
         case 4: {
             skipOnError([&] { Button(kIonChamber)->Visible(false); });
             skipOnError([&] {
-                kivo->pCurrentMode(modeText);
-                kivo->ChangeDetectorMode();
+                automation::objectRef(kivo).pCurrentMode(modeText);
+                automation::objectRef(kivo).ChangeDetectorMode();
             });
-            skipOnError([&] { mTargetFilterCount = kivo->GetNumberOfTargetFilters(); });
+            skipOnError([&] {
+                mTargetFilterCount = automation::objectRef(kivo).GetNumberOfTargetFilters();
+            });
             redefine();
             if (mTargetFilterCount > 0) {
                 skipOnError([&] {
                     mTargetFilters = automation::Array<std::string>();
                     mTargetFilters.ReDim(mTargetFilterCount - 1);
-                    kivo->GetValidTargetFilters(mTargetFilters, mTargetFilterCount);
+                    automation::objectRef(kivo).GetValidTargetFilters(mTargetFilters,
+                                                                      mTargetFilterCount);
                 });
                 skipOnError([&] {
                     bool found = false;
@@ -115,9 +120,11 @@ void FHalvexTestGuide::CheckDetectorSupport() {
                             }
                         }
                     }
-                    mTargetFilter = found ? configuredFilter : kivo->GetDefaultTargetFilterName();
+                    mTargetFilter = found
+                                        ? configuredFilter
+                                        : automation::objectRef(kivo).GetDefaultTargetFilterName();
                 });
-                skipOnError([&] { kivo->pTargetFilter(mTargetFilter); });
+                skipOnError([&] { automation::objectRef(kivo).pTargetFilter(mTargetFilter); });
                 skipOnError([&] {
                     if (config) {
                         config->pTargetFilterName(mTargetFilter);
@@ -156,10 +163,10 @@ void FHalvexTestGuide::CheckDetectorSupport() {
                     std::int32_t pressureUnit = config->TVPressureUnit() + 1;
                     float pressureOffset = config->InternalPressureOffset();
                     float temperatureOffset = config->InternalTemperatureOffset();
-                    if (!kivo->SendCompareData(adcf, setTemperature, setPressure, temperature,
-                                               pressure, reference, mode, autoReset, doseUnit,
-                                               doseRateUnit, frameRate, temperatureUnit,
-                                               pressureUnit, pressureOffset, temperatureOffset)) {
+                    if (!automation::objectRef(kivo).SendCompareData(
+                            adcf, setTemperature, setPressure, temperature, pressure, reference,
+                            mode, autoReset, doseUnit, doseRateUnit, frameRate, temperatureUnit,
+                            pressureUnit, pressureOffset, temperatureOffset)) {
                         config->AirDensityCorrection(adcf == 1);
                         config->UserSetTemperature(setTemperature == 1);
                         config->UserSetPressure(setPressure == 1);
@@ -181,11 +188,11 @@ void FHalvexTestGuide::CheckDetectorSupport() {
             skipOnError([&] {
                 const auto result = CommonResult(mTestElement);
                 if (result && result->Status() != 1 && result->Status() != 2) {
-                    result->Initialize(mTestElement->Configuration());
+                    result->Initialize(automation::objectRef(mTestElement).Configuration());
                 }
             });
-            skipOnError([&] { kivo->GetIonChamberInfo(); });
-            skipOnError([&] { kivo->CongiureDoseDetector(); });
+            skipOnError([&] { automation::objectRef(kivo).GetIonChamberInfo(); });
+            skipOnError([&] { automation::objectRef(kivo).CongiureDoseDetector(); });
             break;
         }
         default:
@@ -200,7 +207,7 @@ void FHalvexTestGuide::CheckDetectorSupport() {
     });
     skipOnError([&] {
         if ((mDetectorKind == 2 || mDetectorKind == 4 || mDetectorKind == 5) && config) {
-            kivo->SetMasInputtype(config->MASInput());
+            automation::objectRef(kivo).SetMasInputtype(config->MASInput());
         }
     });
 }
@@ -243,8 +250,8 @@ void FHalvexTestGuide::ApplyTargetFilter(std::int32_t index) {
     }
     skipOnError([&] { Button(kTargetFilterBase + index)->Checked(true); });
     skipOnError([&] {
-        kivo->pTargetFilter(mTargetFilter);
-        kivo->ChangeSettings();
+        automation::objectRef(kivo).pTargetFilter(mTargetFilter);
+        automation::objectRef(kivo).ChangeSettings();
     });
     skipOnError([&] {
         if (const auto config = CommonConfig(mTestElement)) {
@@ -298,7 +305,7 @@ void FHalvexTestGuide::SetUpMasInputButtons() {
         Button(host::testguide::kButtonStart)->Enabled(false);
     }
     if (mResultView) {
-        mResultView->MASInputOverride(true);
+        automation::objectRef(mResultView).MASInputOverride(true);
     }
     MASInputChanged.raise();
 }

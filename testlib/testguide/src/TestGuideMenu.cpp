@@ -82,7 +82,7 @@ void FHalvexTestGuide::ShowPopupMenu(std::int32_t row) {
         mPopupMenu = forms::CreatePopupMenu();
         mTargetFilterMenu = forms::CreatePopupMenu();
         double serial = 0;
-        skipOnError([&] { serial = automation::Val(kivo->pSerialNumber()); });
+        skipOnError([&] { serial = automation::Val(automation::objectRef(kivo).pSerialNumber()); });
         mRedoDisabled = false;
         if (mPopupRow >= 0) {
             mRedoDisabled = serial <= 0 || mPopupRow == 0 || RunInProgress();
@@ -140,8 +140,10 @@ void FHalvexTestGuide::ShowPopupMenu(std::int32_t row) {
                     });
                     skipOnError([&] { Button(kManual)->Enabled(mShowAllColumns && mayEnable); });
                 }
-                skipOnError(
-                    [&] { mResultView->DisplayAllColumns(mShowAllColumns, mHiddenColumns); });
+                skipOnError([&] {
+                    automation::objectRef(mResultView)
+                        .DisplayAllColumns(mShowAllColumns, mHiddenColumns);
+                });
             }
         } else if (command >= kTargetFilterBase) {
             const std::int32_t index = command - kTargetFilterBase;
@@ -171,28 +173,32 @@ void FHalvexTestGuide::ItemClick(std::int32_t row, std::int32_t column, std::str
     }
     if (!isMasKey(key)) {
         skipOnError([&] {
-            if (!RunInProgress() && !mResultView->GetValue(toByte(row), 3).empty()) {
+            if (!RunInProgress() &&
+                !automation::objectRef(mResultView).GetValue(toByte(row), 3).empty()) {
                 DrawWaveForm.raise(mClickedRow, mWaveformShown, mWaveformType);
             }
         });
         skipOnError([&] {
-            CellEdited(row, column, mResultView->GetValue(toByte(row), toByte(column)), "");
+            CellEdited(row, column,
+                       automation::objectRef(mResultView).GetValue(toByte(row), toByte(column)),
+                       "");
         });
         return;
     }
     skipOnError([&] {
         const std::uint8_t r = toByte(row);
-        const std::int32_t n = mResultView->NoOfColumnHeaders();
-        std::string text = mResultView->GetValue(r, 1);
+        const std::int32_t n = automation::objectRef(mResultView).NoOfColumnHeaders();
+        std::string text = automation::objectRef(mResultView).GetValue(r, 1);
         const std::int32_t first = n < 6 ? 2 : n - 3;
         for (std::int32_t c = first; c <= n; ++c) {
-            text += "," + mResultView->GetValue(r, toByte(c));
+            text += "," + automation::objectRef(mResultView).GetValue(r, toByte(c));
         }
         if (TestID() == 100) {
-            const std::int32_t e = mResultView->pNoOfExposures();
+            const std::int32_t e = automation::objectRef(mResultView).pNoOfExposures();
             for (const std::int32_t extra : {e + 2, e + 3}) {
                 for (std::int32_t c = first; c <= n; ++c) {
-                    text += "," + mResultView->GetValue(toByte(extra), toByte(c));
+                    text +=
+                        "," + automation::objectRef(mResultView).GetValue(toByte(extra), toByte(c));
                 }
             }
         }
@@ -214,7 +220,7 @@ void FHalvexTestGuide::StoreMasEntry(std::uint8_t exposure, const std::string& t
     skipOnError([&] { result->StoreResult(text, 3); });
     std::shared_ptr<host::IStandardCollection> standards;
     skipOnError([&] {
-        if (const auto limits = mTestElement->Limits()) {
+        if (const auto limits = automation::objectRef(mTestElement).Limits()) {
             standards = limits->Standards();
         }
     });

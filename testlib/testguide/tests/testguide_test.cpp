@@ -500,6 +500,15 @@ TEST_F(TestGuideTest, FailedPowerChecksRaiseOncePerRunOfFailuresAcrossWindows) {
     EXPECT_EQ(events.size(), 2u);
 }
 
+TEST_F(TestGuideTest, ALostConnectionAndAFirstPowerFailureInOneTickRaiseTwice) {
+    makeElement(200);
+    open();
+    detectors().connection = false;
+    detectors().powered = false;
+    window->Timer1_Timer();
+    EXPECT_EQ(events, (std::vector<std::string>{"ConnectionLost", "ConnectionLost"}));
+}
+
 TEST_F(TestGuideTest, TheWatchIsPausedDuringARunAndItsIdlePeriodRestartsAfterACommand) {
     detectors().connected = true;
     makeElement(200);
