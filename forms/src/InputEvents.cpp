@@ -3,6 +3,9 @@
 #include <array>
 #include <optional>
 
+#include "forms/FontMetric.h"
+#include "forms/WindowPlacement.h"
+
 #include "Utf8.h"
 #include "forms/ControlHost.h"
 
@@ -162,6 +165,10 @@ void MouseInput::click(std::int16_t button, std::int16_t shift, float x, float y
 void MouseInput::pressMouse(std::int16_t button, std::int16_t shift, float x, float y) {
     onPointer(x, y);
     if (auto* control = dynamic_cast<VisualControl*>(this)) {
+        // The pointer stands where the operator pressed.
+        const ScreenRect rect = screenRect(*control);
+        setCursorPosition(rect.left + static_cast<std::int32_t>(twipsToPixels(x)),
+                          rect.top + static_cast<std::int32_t>(twipsToPixels(y)));
         control->focusByOperator();
     }
     onButtonDown(button, shift, x, y);

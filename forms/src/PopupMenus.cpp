@@ -1,4 +1,5 @@
 #include "forms/PopupMenus.h"
+#include "forms/WindowPlacement.h"
 
 #include <map>
 #include <vector>
@@ -44,6 +45,13 @@ std::vector<PopupEntry> entriesOf(std::int32_t menu, int depth) {
 }
 
 }  // namespace
+
+bool GetCursorPos(std::int32_t& x, std::int32_t& y) {
+    const ScreenPoint point = cursorPosition();
+    x = point.x;
+    y = point.y;
+    return true;
+}
 
 std::int32_t CreatePopupMenu() {
     const std::int32_t handle = gNextMenu++;
@@ -109,7 +117,12 @@ std::int32_t TrackPopupMenu(std::int32_t menu, std::uint32_t flags, std::int32_t
         return 0;
     }
     PopupMenuRequest request{owner, entriesOf(menu, 0), x, y, {}};
-    return Application::instance().trackPopupMenu(request, [menu] { return IsMenu(menu); });
+    // The choice is judged against the menu as it stands when it is made.
+    return Application::instance().trackPopupMenu(
+        request, [menu] { return IsMenu(menu); },
+        [menu, owner, x, y] {
+            return PopupMenuRequest{owner, entriesOf(menu, 0), x, y, {}};
+        });
 }
 
 }  // namespace forms
