@@ -17,6 +17,7 @@
 
 #include "../../../automation/tests/test_support.h"
 #include "../../../forms/tests/forms_fixture.h"
+#include "testlib/FDialogWrapper.h"
 #include "testlib/XDischargeWaveform.h"
 #include "view_fakes.h"
 
@@ -114,6 +115,22 @@ TEST_F(WaveformView, DialogOpensTheLastExposureAndCreatesItemsPastTen) {
     ASSERT_EQ(op->popupMenus().size(), 1U);
     EXPECT_EQ(prop(*view_, 12).toString(), "Exposure #11");
     EXPECT_THAT(view_->pegGraph->chart().series[0], ElementsAre(11, 11, 11));
+}
+
+// The result dialog: the dialog host creates the view by identifier and hands it the result.
+TEST_F(WaveformView, ResultDialogCreatesTheViewByIdentifier) {
+    auto dialog = std::make_shared<FDialogWrapper>();
+    forms::Load(*dialog);
+    auto site = dialog->CreateSetupCtrl("OvantHalvexTest.XDischargeWaveform")
+                    .toObjectAs<forms::UserControl>();
+    auto view = std::dynamic_pointer_cast<XDischargeWaveform>(site);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(site->Name(), "isc");
+    EXPECT_EQ(dialog->page(), std::dynamic_pointer_cast<host::ICustomControl>(view));
+    dialog->Initialize(automation::Variant(automation::ObjectPtr(result(3))));
+    EXPECT_EQ(prop(*view, 12).toString(), "Exposure #3");
+    EXPECT_THAT(view->pegGraph->chart().series[0], ElementsAre(3, 3, 3));
+    dialog->Unload();
 }
 
 TEST_F(WaveformView, WaveformIndexChoosesTheExposure) {
