@@ -7,6 +7,7 @@
 #include <automation/dates.h>
 #include <automation/locale.h>
 #include <forms/ScriptedOperator.h>
+#include <host/testguide/DisplayMessage.h>
 #include <platform/beep.h>
 #include <protocol/testing/NRLibraryFixture.h>
 
@@ -273,6 +274,32 @@ TEST_P(InstrumentSimulatorTest, TheDosimetersChamberFileAndSelection) {
     EXPECT_EQ(kivo.GetIonChamberName(), "Mammo 15cc");
     EXPECT_EQ(kivo.GetCalFactor(), "Mammo");
     EXPECT_EQ(kivo.GetCalConst(), "1.1E+07 R/nC");
+}
+
+TEST_P(InstrumentSimulatorTest, AnUnpluggedDetectorIsAnnouncedOnceAndEmptied) {
+    startSimulator({device(4, 1234)});
+    connectWith({"AIO0"});
+    op->answerMessageBox(forms::answerOK, "Rh/Rh");
+    query.ScanAndConnectToDetector();
+    ASSERT_EQ(connectedId(), 20001234u);
+    CHalvexKivo kivo;
+    kivo.pCurrentMode("RADIO");
+    std::vector<bool> wakeUp;
+    kivo.AddWakeUpButton.connect([&](bool value) { wakeUp.push_back(value); });
+    kivo.EnableMeasurements(true);
+    ASSERT_EQ(sim("unplug 1").rfind("ok", 0), 0u);
+    ASSERT_TRUE(nrdll_test::eventually([&] {
+        kivo.CheckDataStatus();
+        return connectedId() == 0;
+    }));
+    kivo.CheckDataStatus();
+    EXPECT_EQ(wakeUp, std::vector<bool>{false});
+    ASSERT_TRUE(kivo.generalNotice());
+    EXPECT_EQ(kivo.generalNotice()->Caption(), "Connection Lost");
+    EXPECT_EQ(kivo.generalNotice()->lblHeading->Caption(),
+              "Connection lost with the detector : 1234");
+    EXPECT_FALSE(kivo.pMeasurementStatus());
+    kivo.CloseWindow();
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, InstrumentSimulatorTest, ::testing::Values("C", "de_DE.UTF-8"),
