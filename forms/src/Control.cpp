@@ -4,6 +4,7 @@
 
 #include "forms/Application.h"
 #include "forms/ControlHost.h"
+#include "forms/WindowPlacement.h"
 
 namespace forms {
 namespace {
@@ -23,8 +24,19 @@ void requireIndex(bool ok) {
     }
 }
 
+namespace detail {
+void windowHandleGiven(std::int32_t hWnd, VisualControl* control);
+void windowHandleGone(std::int32_t hWnd);
+}  // namespace detail
+
 VisualControl::VisualControl(std::string typeName, double width, double height)
     : Control(std::move(typeName)), width_(width), height_(height) {}
+
+VisualControl::~VisualControl() {
+    if (hWnd_ != 0) {
+        detail::windowHandleGone(hWnd_);
+    }
+}
 
 void VisualControl::Move(double left, std::optional<double> top, std::optional<double> width,
                          std::optional<double> height) {
@@ -94,8 +106,27 @@ void VisualControl::FontUnderline(bool value) {
 std::int32_t VisualControl::hWnd() const {
     if (hWnd_ == 0) {
         hWnd_ = Application::instance().newWindowHandle();
+        detail::windowHandleGiven(hWnd_, const_cast<VisualControl*>(this));
     }
     return hWnd_;
+}
+
+std::int32_t VisualControl::newChildWindowHandle() const {
+    const std::int32_t handle = Application::instance().newWindowHandle();
+    detail::windowHandleGiven(handle, const_cast<VisualControl*>(this));
+    return handle;
+}
+
+void VisualControl::childWindowGone(std::int32_t handle) {
+    detail::windowHandleGone(handle);
+}
+
+std::shared_ptr<VisualControl> controlFromHandle(std::int32_t hwnd) {
+    VisualControl* control = controlByHandle(hwnd);
+    if (control == nullptr) {
+        return nullptr;
+    }
+    return std::dynamic_pointer_cast<VisualControl>(control->weak_from_this().lock());
 }
 
 void VisualControl::SetFocus() {

@@ -67,6 +67,7 @@ class Control : public virtual automation::Object, public std::enable_shared_fro
 
 class VisualControl : public Control {
   public:
+    ~VisualControl() override;
     double Left() const { return left_; }
     void Left(double value) { Move(value); }
     double Top() const { return top_; }
@@ -114,6 +115,7 @@ class VisualControl : public Control {
     void TabIndex(std::int32_t value) { tabIndex_ = value; }
     bool TabStop() const { return tabStop_; }
     void TabStop(bool value) { tabStop_ = value; }
+    // The window handle, made on first use; controlFromHandle finds the control by it.
     std::int32_t hWnd() const;
 
     // Keyboard focus. SetFocus on a control that is hidden, disabled or cannot take the
@@ -138,6 +140,10 @@ class VisualControl : public Control {
 
   protected:
     VisualControl(std::string typeName, double width, double height);
+    // A new handle of a further window of this control (a list view's header), found by
+    // handle as this control until childWindowGone.
+    std::int32_t newChildWindowHandle() const;
+    static void childWindowGone(std::int32_t handle);
     // Geometry changed (after Move); hosts raise Resize.
     virtual void onMoved(bool resized) {}
     virtual void onFontChanged() {}
@@ -158,6 +164,11 @@ class VisualControl : public Control {
     mutable std::int32_t hWnd_ = 0;
     std::int32_t zRank_ = 0;
 };
+
+// The control whose window has the handle (a list view's header handle gives the list view),
+// as a shared_ptr; nullptr for 0, an unknown handle, a control that is gone or one that no
+// shared_ptr owns. The lookup itself keeps nothing alive (see controlByHandle).
+std::shared_ptr<VisualControl> controlFromHandle(std::int32_t hwnd);
 
 // Raises 380 (invalid property value) unless ok.
 void requireValid(bool ok);
