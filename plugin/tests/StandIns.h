@@ -1,6 +1,5 @@
 // Recording stand-ins for the test library's element classes and the instrument library's
-// query object, entered in the class table under their identifiers, and a fixture with a
-// private runtime and registry whose preferences name a template file of the test's own.
+// query object, entered in the class table under their identifiers.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +8,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include <automation/error.h>
 #include <automation/object.h>
@@ -21,7 +18,6 @@
 #include <host/Standards.h>
 #include <host/TestContainerCore.h>
 #include <host/TestElementCore.h>
-#include <platform/testing/PrivateRuntime.h>
 #include <testlib/CConfigCommon.h>
 #include <testlib/GGlobals.h>
 #include <testlib/IInstrumentIdentity.h>
@@ -126,44 +122,6 @@ inline std::string common(const std::string& id, const std::string& inner = {}) 
 inline std::string group(const std::string& id, const std::string& inner) {
     return element(kTestGroupClass, id, inner);
 }
-
-class PlugInTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        registerStandIns();
-        events().clear();
-        host::errorReporter().Clear();
-        automation::clearPendingHostError();
-        templatePath_ = runtime_.folder() / "template.mpc";
-    }
-    void TearDown() override { testlib::StorePlugInPointer(nullptr); }
-
-    // Preferences naming the template file (the key made as the installer does).
-    void install(const std::string& configuration) {
-        host::RegistryAccess registry;
-        registry.CreateKey(host::HKEY_LOCAL_MACHINE, kPreferencesKey);
-        registry.SetValue("Configuration", automation::Variant(configuration));
-    }
-    void writeTemplate(const std::string& content) {
-        std::ofstream(templatePath_) << content;
-        install(templatePath_.string());
-    }
-    void writeTemplateData(const std::string& elements) {
-        writeTemplate("<Template><TemplateData>" + elements + "</TemplateData></Template>");
-    }
-    // The error number Initialize raised; 0 for none.
-    static std::int32_t initialize(const std::shared_ptr<CHalvexPlugIn>& plugIn) {
-        try {
-            plugIn->Initialize(nullptr);
-        } catch (const automation::Error& error) {
-            return error.number();
-        }
-        return 0;
-    }
-
-    platform::testing::PrivateRuntime runtime_;
-    std::filesystem::path templatePath_;
-};
 
 inline std::string listing(const host::ITestContainer& container);
 // The library as text: test IDs in order, a container's children in brackets.

@@ -7,7 +7,7 @@
 #include <host/IStandardCollection.h>
 #include <host/LanguageService.h>
 
-#include "StandIns.h"
+#include "Fixture.h"
 
 namespace plugin::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "StandIns.h"
+#include "Fixture.h"
 
 namespace plugin::testing {
 namespace {

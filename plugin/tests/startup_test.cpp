@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <host/IElementInfo.h>
+#include <host/IStandard.h>
 #include <host/LanguageService.h>
 
-#include "StandIns.h"
+#include "Fixture.h"
 
 namespace plugin::testing {
 namespace {
@@ -224,6 +225,25 @@ TEST_F(PlugInTest, EndOfThePlugInTearsDown) {
         testlib::StorePlugInPointer(nullptr);
     }
     EXPECT_EQ(std::count(events().begin(), events().end(), "CloseApp"), 1);
+}
+
+}  // namespace
+}  // namespace plugin::testing
+
+namespace plugin::testing {
+namespace {
+
+TEST_F(PlugInTest, InstalledTemplateLoads) {
+    install("");
+    const auto plugIn = std::make_shared<CHalvexPlugIn>();
+    ASSERT_EQ(initialize(plugIn), 0) << host::errorReporter().Text();
+    EXPECT_EQ(listing(plugIn->Tests()), "1 [100 200 300] 2 [500 700] 3 [900 1100 1200] 1300");
+    std::string alpha, complete;
+    const auto standard = plugIn->LoadStandard(200, alpha, complete);
+    ASSERT_NE(standard, nullptr);
+    EXPECT_EQ(standard->ID(), "SITE");
+    EXPECT_EQ(plugIn->Tests()->FindElement(200)->Info()->Name(),
+              host::languageService().GetText("Halvex", "21221::kVp Accuracy"));
 }
 
 }  // namespace
