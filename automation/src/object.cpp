@@ -4,6 +4,9 @@
 
 #include <platform/dynamic_library.h>
 
+#include <dlfcn.h>
+
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -111,6 +114,19 @@ ObjectPtr createObject(std::string_view progId) {
         raise(err::kCannotCreateObject, std::string(progId));
     }
     return object;
+}
+
+std::string libraryFolder(const void* address) {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr || *info.dli_fname == '\0') {
+        return {};
+    }
+    std::error_code error;
+    const auto path = std::filesystem::weakly_canonical(info.dli_fname, error);
+    if (error) {
+        return {};
+    }
+    return path.parent_path().string();
 }
 
 }  // namespace automation

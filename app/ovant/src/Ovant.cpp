@@ -14,6 +14,9 @@
 #include <forms/Operator.h>
 #include <forms/Renderer.h>
 #include <host/ErrorReporter.h>
+#include <host/IDataDocument.h>
+#include <host/IDataDocumentFile.h>
+#include <host/IDataElement.h>
 #include <host/IElementInfo.h>
 #include <host/IPlugIn.h>
 #include <host/IReport.h>
@@ -25,8 +28,10 @@
 #include <host/ITestEquipmentList.h>
 #include <host/LanguageService.h>
 #include <host/LoadLog.h>
+#include <host/PersistenceService.h>
 #include <host/PlugInHost.h>
 #include <host/PlugInTable.h>
+#include <host/RegistryAccess.h>
 #include <host/RunContext.h>
 #include <host/Sequence.h>
 #include <host/TestElementCore.h>
@@ -42,7 +47,8 @@ constexpr const char* kUsage =
     "usage: ovant list-tests [--plugin PROGID]...\n"
     "       ovant configure TEMPLATE [--gui] [--operator SCRIPT] [--plugin PROGID]...\n"
     "       ovant run TEMPLATE [--gui] [--results FILE] [--operator SCRIPT] [--plugin PROGID]...\n"
-    "       ovant report RESULTS --pdf FILE [--plugin PROGID]...\n";
+    "       ovant report RESULTS --pdf FILE [--plugin PROGID]...\n"
+    "       ovant setup [--template FILE]\n";
 
 class UsageError : public std::runtime_error {
   public:
@@ -62,6 +68,7 @@ struct Options {
     std::optional<std::string> results;
     std::optional<std::string> operatorScript;
     std::optional<std::string> pdf;
+    std::optional<std::string> templateFile;
     bool gui = false;  // windows for a person
 };
 
@@ -103,6 +110,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             single(options.operatorScript);
         } else if (arg == "--pdf") {
             single(options.pdf);
+        } else if (arg == "--template") {
+            single(options.templateFile);
         } else {
             throw UsageError("unknown option " + arg);
         }
@@ -121,7 +130,10 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (options.gui && options.command != "configure" && options.command != "run") {
         throw UsageError("an option that " + options.command + " does not take");
     }
-    if (options.command == "list-tests") {
+    if (options.templateFile && options.command != "setup") {
+        throw UsageError("an option that " + options.command + " does not take");
+    }
+    if (options.command == "list-tests" || options.command == "setup") {
         allow(0, false, false, false);
     } else if (options.command == "configure") {
         allow(1, false, true, false);
@@ -552,6 +564,43 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
     return kExitOK;
 }
 
+// The plug-in's preferences key and the template installed beside the plug-in library.
+constexpr const char* kHalvexKey = "Software\\Quelt\\ovant\\Halvex";
+
+std::filesystem::path installedTemplate() {
+    const std::filesystem::path programFolder =
+        automation::libraryFolder(reinterpret_cast<const void*>(&installedTemplate));
+    return programFolder.parent_path() / "lib" / "Ovant Halvex.mpc";
+}
+
+// Installs the plug-in's preferences as an installer does: the key, and "Configuration"
+// naming the template when it names none (or the one given). Other values stay as they are.
+int setup(const Options& options, std::ostream& out) {
+    const auto file = std::filesystem::absolute(
+        options.templateFile ? std::filesystem::path(*options.templateFile) : installedTemplate());
+    try {
+        const auto document = host::persistenceService().CreateDocument();
+        document->LoadFile(file.string());
+        const auto root = document->RootElement();
+        if (!root || !root->FindChild("TemplateData", 0)) {
+            throw CommandError(file.string() + " is no test template (no TemplateData)");
+        }
+    } catch (const automation::Error& error) {
+        throw CommandError("cannot read the template " + file.string() + ": " + describe(error));
+    }
+    host::RegistryAccess registry;
+    registry.CreateKey(host::HKEY_LOCAL_MACHINE, kHalvexKey);
+    const auto current = registry.GetValue("Configuration");
+    const auto currentText = current.isEmpty() ? std::string() : current.toString();
+    if (currentText.empty() || (options.templateFile && currentText != file.string())) {
+        registry.SetValue("Configuration", automation::Variant(file.string()));
+        out << "Configuration set to " << file.string() << "\n";
+    } else {
+        out << "Configuration already names " << currentText << "; nothing changed\n";
+    }
+    return kExitOK;
+}
+
 }  // namespace
 
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -563,6 +612,9 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         const Options options = parseOptions(args);
         if (options.command == "list-tests") {
             return listTests(options, out);
+        }
+        if (options.command == "setup") {
+            return setup(options, out);
         }
         if (options.command == "configure") {
             return configure(options, out, err);

@@ -18,6 +18,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <host/RegistryAccess.h>
+#include <platform/testing/PrivateRuntime.h>
+
 #include "Ovant.h"
 #include "test_support.h"
 
@@ -478,6 +481,31 @@ INSTANTIATE_TEST_SUITE_P(
                  kExitFailed,
                  "cannot load the plug-in \"../tmp/evil.CPlugIn\": error 429"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace
+}  // namespace ovant
+
+namespace ovant {
+namespace {
+
+TEST_F(Ovant, SetupNamesTheTemplateOnceAndRefusesANonTemplate) {
+    platform::testing::PrivateRuntime runtime;  // a registry of its own
+    writeFile(file("t.mpc"), "<T><TemplateData><TestElement/></TemplateData></T>");
+    writeFile(file("other.xml"), "<T/>");
+    const Outcome first = command({"setup", "--template", file("t.mpc")}, false);
+    EXPECT_EQ(first.exit, kExitOK) << first.err;
+    EXPECT_THAT(first.out, HasSubstr("Configuration set to " + file("t.mpc")));
+    const Outcome second = command({"setup", "--template", file("t.mpc")}, false);
+    EXPECT_EQ(second.exit, kExitOK) << second.err;
+    EXPECT_THAT(second.out, HasSubstr("nothing changed"));
+    const Outcome refused = command({"setup", "--template", file("other.xml")}, false);
+    EXPECT_EQ(refused.exit, kExitFailed);
+    EXPECT_THAT(refused.err, HasSubstr("no test template"));
+    host::RegistryAccess registry;
+    registry.OpenKey(host::HKEY_LOCAL_MACHINE, "Software\\Quelt\\ovant\\Halvex");
+    EXPECT_EQ(registry.GetValue("Configuration").toString(), file("t.mpc"));
+    EXPECT_EQ(registry.ValueCount(), 1);
+}
 
 }  // namespace
 }  // namespace ovant

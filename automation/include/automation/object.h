@@ -91,6 +91,11 @@ std::shared_ptr<I> createObjectAs(std::string_view progId) {
     return castObject<I>(createObject(progId));
 }
 
+// The folder of the shared library (or program) whose code holds address, as an absolute
+// path without a trailing "/"; a library's application folder: pass the address of one of
+// its own functions. Empty when it cannot be found.
+std::string libraryFolder(const void* address);
+
 // Registers a class when its library is loaded; use through AUTOMATION_REGISTER_CLASS in a
 // source file that is linked into the library itself (not through a static archive, whose
 // unreferenced objects the linker drops).

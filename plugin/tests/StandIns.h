@@ -1,0 +1,155 @@
+// Recording stand-ins for the test library's element classes and the instrument library's
+// query object, entered in the class table under their identifiers.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <automation/error.h>
+#include <automation/object.h>
+#include <host/ErrorReporter.h>
+#include <host/HostErrors.h>
+#include <host/ILimitData.h>
+#include <host/RegistryAccess.h>
+#include <host/Standards.h>
+#include <host/TestContainerCore.h>
+#include <host/TestElementCore.h>
+#include <testlib/CConfigCommon.h>
+#include <testlib/GGlobals.h>
+#include <testlib/IInstrumentIdentity.h>
+
+#include "plugin/CHalvexPlugIn.h"
+#include "plugin/CHalvexSetUp.h"
+
+namespace plugin::testing {
+
+// What the stand-ins saw, in order.
+inline std::vector<std::string>& events() {
+    static std::vector<std::string> list;
+    return list;
+}
+
+class StandInLimits : public host::ILimitData {
+  public:
+    std::string Description() const override { return {}; }
+    void Description(const std::string&) override {}
+    bool HasDialog() const override { return false; }
+    std::shared_ptr<host::IStandardCollection> Standards() const override { return standards_; }
+    std::shared_ptr<host::ITestElement> Owner() const override { return nullptr; }
+    std::shared_ptr<host::ILimitData> Clone() override {
+        auto copy = std::make_shared<StandInLimits>();
+        copy->standards_ = automation::castObject<host::StandardCollection>(standards_->Clone());
+        return copy;
+    }
+    std::shared_ptr<host::IDialog> CreateDialog() override { return nullptr; }
+    std::shared_ptr<host::IStandard> CreateStandard(std::string&, std::string&) override {
+        return nullptr;
+    }
+    void Load(const std::shared_ptr<host::IDataElement>& node,
+              const std::shared_ptr<host::ILoadLog>& log) override {
+        standards_->Load(node, log);
+    }
+    std::shared_ptr<host::IDataElement> Save(const std::shared_ptr<host::IDataDocument>&) override {
+        return nullptr;
+    }
+    void PrintReport(const std::shared_ptr<host::IReport>&, const automation::Variant&) override {}
+    void UpdateLimits(const automation::Variant&) override {}
+    std::shared_ptr<host::IStandardCollection> FindFailedStandards(
+        const std::shared_ptr<host::IMeasurement>&,
+        const std::shared_ptr<host::IStandardCollection>&) override {
+        return nullptr;
+    }
+
+  private:
+    std::shared_ptr<host::StandardCollection> standards_ =
+        std::make_shared<host::StandardCollection>();
+};
+
+// Records its Initialize with the test ID its configuration's defaults were made for (-1:
+// none were).
+template <typename Core>
+class StandInElement : public Core {
+  public:
+    StandInElement() {
+        auto configuration = std::make_shared<testlib::CConfigCommon>();
+        configuration->OwnerTestID(-1);
+        Core::Configuration(configuration);
+        Core::Limits(std::make_shared<StandInLimits>());
+    }
+    void Initialize(const std::string& category, std::int32_t testID, std::int32_t kind) override {
+        const auto configuration =
+            std::dynamic_pointer_cast<testlib::CConfigCommon>(Core::Configuration());
+        events().push_back("init " + std::to_string(testID) + " defaults " +
+                           std::to_string(configuration ? configuration->OwnerTestID() : -2));
+        Core::Initialize(category, testID, kind);
+    }
+};
+
+class StandInQuery : public testlib::IHalvexAppRegistration {
+  public:
+    void RegisterApp() override { events().push_back("RegisterApp"); }
+    void CloseApp() override { events().push_back("CloseApp"); }
+};
+
+inline void registerStandIns() {
+    automation::registerClass(kTestCommonClass, []() -> automation::ObjectPtr {
+        return std::make_shared<StandInElement<host::TestElementCore>>();
+    });
+    automation::registerClass(kTestMQSAClass, []() -> automation::ObjectPtr {
+        return std::make_shared<StandInElement<host::TestElementCore>>();
+    });
+    automation::registerClass(kTestGroupClass, []() -> automation::ObjectPtr {
+        return std::make_shared<StandInElement<host::TestContainerCore>>();
+    });
+    automation::registerClass(testlib::CRegisterDll::kQueryProgId, []() -> automation::ObjectPtr {
+        return std::make_shared<StandInQuery>();
+    });
+}
+
+// An element of the template: <TestElement ClassName=... ID=...>inner</TestElement>.
+inline std::string element(const std::string& className, const std::string& id,
+                           const std::string& inner = {}) {
+    return "<TestElement ClassName=\"" + className + "\" ID=\"" + id + "\">" + inner +
+           "</TestElement>";
+}
+inline std::string common(const std::string& id, const std::string& inner = {}) {
+    return element(kTestCommonClass, id, inner);
+}
+inline std::string group(const std::string& id, const std::string& inner) {
+    return element(kTestGroupClass, id, inner);
+}
+
+inline std::string listing(const host::ITestContainer& container);
+// The library as text: test IDs in order, a container's children in brackets.
+inline std::string listing(const std::shared_ptr<host::ITestContainer>& library) {
+    if (!library) {
+        return "(no library)";
+    }
+    return listing(*library);
+}
+inline std::string listing(const host::ITestContainer& container) {
+    std::string text;
+    for (std::int32_t i = 1; i <= container.Count(); ++i) {
+        const auto element = container.Item(i);
+        text += (text.empty() ? "" : " ") + std::to_string(element->TestID());
+        if (const auto inner = automation::queryInterface<host::ITestContainer>(element)) {
+            text += " [" + listing(*inner) + "]";
+        }
+    }
+    return text;
+}
+
+inline std::int32_t errorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const automation::Error& error) {
+        return error.number();
+    }
+    return 0;
+}
+
+}  // namespace plugin::testing
