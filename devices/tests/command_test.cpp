@@ -65,6 +65,20 @@ TEST(ExposureOptions, MarksAndDefaultsReachTheWire) {
     EXPECT_EQ(masDataPayload(1, *exposure).size(), 20u);
     EXPECT_EQ(dosimeterDataPayload(2, *exposure).size(), 80u);
 
+    // Any value code per quantity, and waveforms up to 140000 samples.
+    exposure = makeExposure({{"kvp", "80@0"}, {"dose", "1.2@7"}, {"time", "14000@4"}},
+                            DetectorMode::Radio, 50, error);
+    ASSERT_TRUE(exposure) << error;
+    payload = measuredDataPayload(*exposure);
+    EXPECT_EQ(payload[2], 0);
+    EXPECT_EQ(payload[13], 7);
+    EXPECT_EQ(payload[22], 4);
+    EXPECT_EQ((payload[9] << 24) | (payload[10] << 16) | (payload[11] << 8) | payload[12], 1200);
+    EXPECT_EQ(waveformSamples(*exposure), 140000u);
+    EXPECT_EQ(kvWaveform(*exposure).size(), 140000u);
+    EXPECT_FALSE(makeExposure({{"kvp", "80@8"}}, DetectorMode::Radio, 0, error));
+    EXPECT_NE(error.find("0 to 7"), std::string::npos);
+
     EXPECT_FALSE(makeExposure({{"kv", "80"}}, DetectorMode::Radio, 0, error));
     EXPECT_NE(error.find("unknown"), std::string::npos);
     EXPECT_FALSE(makeExposure({{"kvp", "eighty"}}, DetectorMode::Radio, 0, error));
@@ -88,7 +102,32 @@ TEST(ProgramOptions, DetectorsAndTheirChecks) {
     EXPECT_TRUE(options->simulator.detectors[1].variant);
     EXPECT_EQ(options->simulator.exposurePeriodMs, 0u);
 
+    const char* chosen[] = {"halvex-sim", "--detector",
+                            "kind=1,caldate=5.11.2010,mascaldate=31.1.2027,selftest=101111,"
+                            "filters=Mo/Mo:22:2;Rh/Rh:02:0"};
+    options = parseProgramOptions(3, chosen, error);
+    ASSERT_TRUE(options) << error;
+    const auto& detector = options->simulator.detectors[0];
+    ASSERT_TRUE(detector.calDate && detector.masCalDate && detector.selfTest && detector.filters);
+    EXPECT_EQ(detector.calDate->day, 5);
+    EXPECT_EQ(detector.calDate->month, 11);
+    EXPECT_EQ(detector.calDate->year, 10);
+    EXPECT_EQ(detector.masCalDate->year, 27);
+    EXPECT_EQ(*detector.selfTest, (std::array<std::uint8_t, 6>{1, 0, 1, 1, 1, 1}));
+    ASSERT_EQ(detector.filters->size(), 2u);
+    EXPECT_EQ((*detector.filters)[1].name, "Rh/Rh");
+    EXPECT_EQ((*detector.filters)[1].flags, 0x02);
+    EXPECT_EQ((*detector.filters)[1].value, 0);
+
     const std::vector<std::vector<const char*>> bad = {
+        {"halvex-sim", "--detector", "kind=1,caldate=31.13.2020"},
+        {"halvex-sim", "--detector", "kind=1,caldate=1.1.1999"},
+        {"halvex-sim", "--detector", "kind=1,selftest=1111"},
+        {"halvex-sim", "--detector", "kind=1,selftest=111112"},
+        {"halvex-sim", "--detector", "kind=1,filters=Mo/Mo:2G:2"},
+        {"halvex-sim", "--detector", "kind=1,filters=Mo/Mo:22:256"},
+        {"halvex-sim", "--detector", "kind=1,filters=A name longer than 15:22:1"},
+        {"halvex-sim", "--detector", "kind=1,filters=:22:1"},
         {"halvex-sim", "--detector", "kind=6"},
         {"halvex-sim", "--detector", "kind=1,serial=16777216"},
         {"halvex-sim", "--detector", "kind=1,link=wifi"},

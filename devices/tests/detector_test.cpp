@@ -1,12 +1,19 @@
+#include <ctime>
+
 #include "sim_fixture.h"
 
 namespace devices_test {
 namespace {
 
-// One all-in-one detector with an mAs meter, serial 123456, on USB.
+// One all-in-one detector with an mAs meter, serial 123456, on USB, calibrated on fixed dates.
 class DetectorOverUsb : public SimFixture {
   protected:
-    void SetUp() override { open({4, 123456, halvex_sim::Link::Usb}); }
+    void SetUp() override {
+        halvex_sim::DetectorConfig config{4, 123456, halvex_sim::Link::Usb};
+        config.calDate = halvex_sim::CalDate{15, 3, 26};
+        config.masCalDate = halvex_sim::CalDate{20, 3, 26};
+        open(config);
+    }
     void open(halvex_sim::DetectorConfig config) {
         startSimulator({config});
         device_ = std::make_unique<UsbDevice>(simulator_->usbDevicePath(1));
@@ -53,7 +60,7 @@ TEST_F(DetectorOverUsb, AnswersQueriesByteForByte) {
         {0x04, {}, request(0x1B, {0x04})},
         {0x5C, {}, request(0x5C, {0x01})},
         {0x5D, {}, request(0x5D, {20, 3, 26})},
-        {0x69, {}, request(0x69, {0x28})},
+        {0x69, {}, request(0x69, {0x4B})},  // the detector's own signal byte
     };
     for (const auto& c : cases) {
         EXPECT_EQ(hex(ask(c.command, c.payload)), hex(c.reply)) << "request " << int(c.command);
@@ -64,6 +71,36 @@ TEST_F(DetectorOverUsb, AnswersQueriesByteForByte) {
     EXPECT_EQ(ask(0x38).size(), 10u);
     EXPECT_EQ(payloadOf(ask(0x0D)).size(), 35u);
     EXPECT_EQ(payloadOf(ask(0x57)).size(), 20u);
+}
+
+// Without dates of its own a detector was calibrated recently, whatever today is; the
+// self-test results and the target/filter table come from its options.
+TEST_F(DetectorOverUsb, IdentityFromOptionsAndDatesRelativeToToday) {
+    halvex_sim::DetectorConfig config{1, 5, halvex_sim::Link::Usb};
+    config.selfTest = std::array<std::uint8_t, 6>{1, 0, 1, 1, 0, 1};
+    config.filters =
+        std::vector<halvex_sim::TargetFilterSpec>{{"Mo/Mo", 0x22, 2}, {"Rh/Rh", 0x02, 0}};
+    device_.reset();
+    simulator_.reset();
+    open(config);
+    const std::time_t now = std::time(nullptr);
+    std::tm expected{};
+    const std::time_t then = now - 30 * 86400;
+    localtime_r(&then, &expected);
+    auto calibration = payloadOf(ask(0x08));
+    ASSERT_EQ(calibration.size(), 4u + 2 * 17);
+    EXPECT_EQ(calibration[0], expected.tm_mday);
+    EXPECT_EQ(calibration[1], expected.tm_mon + 1);
+    EXPECT_EQ(calibration[2], expected.tm_year - 100);
+    EXPECT_EQ(calibration[3], 2);
+    EXPECT_EQ(std::string(calibration.begin() + 21, calibration.begin() + 26), "Rh/Rh");
+    EXPECT_EQ(calibration[4 + 17 + 15], 0x02);  // flags
+    EXPECT_EQ(calibration[4 + 17 + 16], 0);     // value: invalid
+    EXPECT_EQ(payloadOf(ask(0x09)), (Bytes{1, 0, 1}));
+    EXPECT_EQ(payloadOf(ask(0x0A)), (Bytes{1, 1, 0}));  // results 4, 6, 5
+    const std::string state = run("state 1");
+    EXPECT_NE(state.find("self-test=1,0,1,1,0,1\n"), std::string::npos) << state;
+    EXPECT_NE(state.find("filter-2=Rh/Rh:02:0\n"), std::string::npos) << state;
 }
 
 TEST_F(DetectorOverUsb, DropsMalformedRequestsAndAnswersTheNext) {

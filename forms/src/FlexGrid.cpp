@@ -314,6 +314,7 @@ void FlexGrid::moveCurrentByOperator(std::int32_t row, std::int32_t col) {
 }
 
 void FlexGrid::operatorScroll(std::int32_t rows, std::int32_t cols) {
+    OperatorScroll.raise();
     if (rows != 0) {
         TopRow(std::clamp(topRow_ + rows, 0, rows_ - 1));
     }

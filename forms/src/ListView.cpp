@@ -280,6 +280,13 @@ void ListView::scrollBy(std::int32_t dxPixels, std::int32_t dyPixels) {
     vScroll_ = std::clamp(vScroll_ + rows * row, 0, maxVerticalScroll());
 }
 
+std::int32_t ListView::headerhWnd() const {
+    if (headerHwnd_ == 0) {
+        headerHwnd_ = newChildWindowHandle();
+    }
+    return headerHwnd_;
+}
+
 void ListView::operatorScroll(std::int32_t dxPixels, std::int32_t dyPixels) {
     Scroll.raise();
     scrollBy(dxPixels, dyPixels);
@@ -329,6 +336,17 @@ void ListView::onMousePress(std::int16_t button, std::int16_t, float x, float y)
     if (button == leftButton) {
         ItemClick.raise(*item);
     }
+}
+
+void ListView::operatorCheck(const automation::Variant& indexOrKey) {
+    ListItem& item = items_.Item(indexOrKey);
+    if (!Enabled() || !checkboxes_) {
+        return;
+    }
+    item.checked_ = !item.checked_;
+    ItemCheck.raise(item);
+    select(item, true);
+    ItemClick.raise(item);
 }
 
 void ListView::onKeyDown(std::int16_t keyCode, std::int16_t) {

@@ -137,7 +137,13 @@ TEST_F(FlexGridTest, ScrollIsRaisedWhenTopRowChangesFromCodeOrOperator) {
     grid.Move(0, 0, 3000, 1200);  // four rows of 240 below the fixed one
     grid.Rows(20);
     int scrolls = 0;
+    int operatorScrolls = 0;
     grid.Scroll.connect([&] { ++scrolls; });
+    // The operator's notice comes before the grid moves, and never for code.
+    grid.OperatorScroll.connect([&] {
+        ++operatorScrolls;
+        EXPECT_EQ(grid.TopRow(), 19);
+    });
     grid.TopRow(5);
     grid.TopRow(5);
     EXPECT_EQ(scrolls, 1);
@@ -145,6 +151,7 @@ TEST_F(FlexGridTest, ScrollIsRaisedWhenTopRowChangesFromCodeOrOperator) {
     EXPECT_EQ(grid.TopRow(), 19);
     grid.operatorScroll(-2, 0);
     EXPECT_EQ(grid.TopRow(), 17);
+    EXPECT_EQ(operatorScrolls, 1);
     grid.TopRow(0);  // fixed rows do not scroll
     EXPECT_EQ(grid.TopRow(), 1);
     EXPECT_EQ(scrolls, 4);

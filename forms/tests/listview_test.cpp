@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,23 @@ TEST_F(ListViewTest, HeaderNoticesAndRefusedResize) {
                                              "header down"}));
 }
 
+TEST_F(ListViewTest, ControlsAreFoundByTheirWindowAndHeaderHandles) {
+    auto shared = std::make_shared<ListView>();
+    const std::int32_t hwnd = shared->hWnd();
+    const std::int32_t header = shared->headerhWnd();
+    EXPECT_NE(header, hwnd);
+    EXPECT_EQ(shared->headerhWnd(), header);
+    EXPECT_EQ(controlFromHandle(hwnd), shared);
+    EXPECT_EQ(controlFromHandle(header), shared);
+    EXPECT_EQ(controlFromHandle(0), nullptr);
+    // A control that no shared_ptr owns has a handle but cannot be found by it.
+    EXPECT_EQ(controlFromHandle(list.hWnd()), nullptr);
+    // The lookup holds nothing: a control that is gone is not found.
+    shared.reset();
+    EXPECT_EQ(controlFromHandle(hwnd), nullptr);
+    EXPECT_EQ(controlFromHandle(header), nullptr);
+}
+
 TEST_F(ListViewTest, SortedListOrdersByTheSortColumn) {
     list.ListItems().Clear();
     list.ListItems().Add({}, "b", "beta").SubItems(1, "2");
@@ -179,6 +197,29 @@ TEST_F(ListViewTest, SortedListOrdersByTheSortColumn) {
     EXPECT_EQ(list.ListItems().Item(1).Key(), "a");
     EXPECT_EQ(list.ListItems().Item(3).Key(), "c");
     EXPECT_EQ(list.ListItems().Item("c").Index(), 3);
+}
+
+TEST_F(ListViewTest, OperatorCheckTicksByIndexOrKeyAndRaisesCheckThenClick) {
+    list.ListItems().Add({}, "AIO0", "HalvexWD 1234");
+    std::vector<std::string> seen;
+    list.ItemCheck.connect([&](ListItem& item) {
+        seen.push_back("check " + item.Text() + (item.Checked() ? " on" : " off"));
+    });
+    list.ItemClick.connect([&](ListItem& item) { seen.push_back("click " + item.Text()); });
+
+    list.operatorCheck("AIO0");
+    list.operatorCheck(2);
+    list.operatorCheck("AIO0");
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"check HalvexWD 1234 on", "click HalvexWD 1234",
+                                              "check Exposure #2 on", "click Exposure #2",
+                                              "check HalvexWD 1234 off", "click HalvexWD 1234"}));
+    EXPECT_EQ(list.SelectedItem()->Key(), "AIO0");
+    EXPECT_EQ(errorNumber([&] { list.operatorCheck("MAS9"); }), 35601);
+
+    list.Checkboxes(false);
+    list.operatorCheck(1);
+    EXPECT_FALSE(list.ListItems().Item(1).Checked());
 }
 
 }  // namespace

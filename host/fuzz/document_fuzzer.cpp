@@ -36,7 +36,7 @@ void readElement(const std::shared_ptr<host::IDataElement>& element,
             host::persistenceService().ReadStatusElement(element, status, text);
         } else if (name == "ServiceRecord") {
             host::ServiceRecord().Load(element, log);
-        } else if (name == "TestGuide") {
+        } else if (name == "TestGuide" || name == "TestGuideSettings") {
             host::TestGuideConfig().Load(element, log);
         }
     } catch (const automation::Error&) {

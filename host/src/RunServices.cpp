@@ -114,13 +114,16 @@ std::shared_ptr<ITestGuideConfig> TestGuideConfig::Clone() const {
 
 void TestGuideConfig::Load(const std::shared_ptr<IDataElement>& element,
                            const std::shared_ptr<ILoadLog>& log) {
-    requireElement(element, "TestGuide", "TestGuideConfig");
+    // Older documents hold the options as "TestGuide".
+    if (!element || element->Name() != "TestGuide") {
+        requireElement(element, "TestGuideSettings", "TestGuideConfig");
+    }
     flags_ = readFlags(element, log, flags_, "TestGuideConfig");
 }
 
 std::shared_ptr<IDataElement> TestGuideConfig::Save(
     const std::shared_ptr<IDataDocument>& document) {
-    auto element = automation::objectRef(document).CreateElement("TestGuide");
+    auto element = automation::objectRef(document).CreateElement("TestGuideSettings");
     element->SetAttribute("Flags", std::to_string(flags_));
     return element;
 }

@@ -3,6 +3,8 @@
 #include <automation/error.h>
 #include <automation/variant.h>
 
+#include <forms/Form.h>
+
 #include "host/DataDocument.h"
 #include "host/DefaultCallBack.h"
 #include "host/HostErrors.h"
@@ -186,7 +188,18 @@ bool configureElement(const std::shared_ptr<ITestElement>& element) {
     const std::unique_ptr<IDialog, void (*)(IDialog*)> unloader(dialog.get(),
                                                                 [](IDialog* d) { d->Unload(); });
     dialog->Initialize(automation::Variant(configuration));
+    // The host's own modal window: a docked page is shown inside it; a dialog that does not
+    // dock shows itself.
+    const auto window = std::make_shared<forms::Form>(kConfigureWindow);
+    window->Caption(element->ID());
+    window->Move(0, 0, 9600, 7200);
+    dialog->Dock(window->hWnd());
+    dialog->Move(0, 0, static_cast<float>(window->ScaleWidth()),
+                 static_cast<float>(window->ScaleHeight()));
     dialog->Show(1);
+    if (dialog->IsDocked()) {
+        window->Show(forms::modal);
+    }
     return !callBack->Notifications().empty();
 }
 

@@ -306,6 +306,7 @@ TEST(TestGuideConfig, FlagsCloneSaveAndLoad) {
 
     auto document = std::make_shared<DataDocument>();
     const auto element = copy->Save(document);
+    EXPECT_EQ(element->Name(), "TestGuideSettings");
     TestGuideConfig loaded;
     loaded.Load(element, nullptr);
     EXPECT_EQ(loaded.Flags(), 0x101);
@@ -313,6 +314,11 @@ TEST(TestGuideConfig, FlagsCloneSaveAndLoad) {
     EXPECT_EQ(errorNumberOf([&] { loaded.Load(element, nullptr); }),
               errors::kInvalidElementContent);
     EXPECT_EQ(loaded.Flags(), 0x101);
+    // Documents of before keep their options under the older name.
+    const auto older = document->CreateElement("TestGuide");
+    older->SetAttribute("Flags", "2");
+    loaded.Load(older, nullptr);
+    EXPECT_EQ(loaded.Flags(), 2);
 }
 
 }  // namespace

@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <forms/Form.h>
+#include <forms/ScriptedOperator.h>
+#include <platform/clock.h>
+
+#include "host/ICallBack.h"
+#include "host/IConfigData.h"
+#include "host/IDialog.h"
 #include "host/IElementFilter.h"
 #include "host/RunContext.h"
 #include "host/Sequence.h"
@@ -95,6 +102,72 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Sequence, AnEmptySequenceCompletes) {
     EXPECT_EQ(runSequence({}, std::make_shared<RunContext>()), RunOutcome::completed);
+}
+
+// A dialog that docks like the system's dialog host and records the host's calls.
+class DockingDialog : public IDialog {
+  public:
+    explicit DockingDialog(std::vector<std::string>& calls) : calls_(calls) {}
+    std::shared_ptr<ICallBack> CallBack() const override { return callBack_; }
+    void CallBack(const std::shared_ptr<ICallBack>& callBack) override { callBack_ = callBack; }
+    bool IsDocked() const override { return docked_; }
+    bool Locked() const override { return false; }
+    void Locked(bool) override {}
+    void Initialize(const automation::Variant&) override { calls_.push_back("Initialize"); }
+    void Hide() override {}
+    void Show(std::int32_t) override { calls_.push_back("Show"); }
+    void Dock(std::int64_t window) override {
+        docked_ = window != 0;
+        calls_.push_back(docked_ ? "Dock" : "Dock 0");
+    }
+    void UnDock() override {}
+    void Unload() override { calls_.push_back("Unload"); }
+    void Move(float, float, float width, float height) override {
+        calls_.push_back(width > 0 && height > 0 ? "Move" : "Move nowhere");
+    }
+    void Refresh() override {}
+    void SetFocus() override {}
+    void change() { callBack_->Notify("Change", {}); }
+
+  private:
+    std::vector<std::string>& calls_;
+    std::shared_ptr<ICallBack> callBack_;
+    bool docked_ = false;
+};
+
+class DialogConfig : public IConfigData {
+  public:
+    explicit DialogConfig(std::shared_ptr<DockingDialog> dialog) : dialog_(std::move(dialog)) {}
+    bool HasDialog() const override { return true; }
+    std::shared_ptr<IConfigData> Clone() override { return nullptr; }
+    std::shared_ptr<IDialog> CreateDialog() override { return dialog_; }
+    void Load(const std::shared_ptr<IDataElement>&, const std::shared_ptr<ILoadLog>&) override {}
+    std::shared_ptr<IDataElement> Save(const std::shared_ptr<IDataDocument>&) override {
+        return nullptr;
+    }
+    void PrintReport(const std::shared_ptr<IReport>&) override {}
+
+  private:
+    std::shared_ptr<DockingDialog> dialog_;
+};
+
+TEST(Sequence, ConfigureDocksTheDialogIntoTheHostsModalWindow) {
+    platform::ScopedClock clock(std::make_shared<platform::VirtualClock>(0));
+    auto op = std::make_shared<forms::ScriptedOperator>();
+    forms::ScopedOperator scoped(op);
+    std::vector<std::string> calls;
+    auto dialog = std::make_shared<DockingDialog>(calls);
+    auto element = std::make_shared<TestElementCore>();
+    element->Configuration(std::make_shared<DialogConfig>(dialog));
+    op->onModal(kConfigureWindow, [&](forms::Form& window) {
+        calls.push_back("operator");
+        dialog->change();
+        window.Hide();
+    });
+    EXPECT_TRUE(configureElement(element));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Initialize", "Dock", "Move", "Show", "operator",
+                                               "Unload"}));
+    EXPECT_TRUE(op->failures().empty());
 }
 
 }  // namespace

@@ -40,15 +40,32 @@ std::string escapeTraceLine(std::string_view line) {
     return out;
 }
 
-bool traceLine(std::string_view line, std::uint32_t sendTimeoutMs) {
+namespace {
+
+// A socket connected to the viewer, or an empty one when none listens.
+detail::UniqueFd connectViewer() {
     const std::string path = detail::envOr("OVANT_TRACE");
     const auto address = detail::unixAddress(path);
     if (!address) {
-        return false;
+        return {};
     }
     detail::UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd ||
         ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+        return {};
+    }
+    return fd;
+}
+
+}  // namespace
+
+bool traceViewerListening() {
+    return static_cast<bool>(connectViewer());
+}
+
+bool traceLine(std::string_view line, std::uint32_t sendTimeoutMs) {
+    const detail::UniqueFd fd = connectViewer();
+    if (!fd) {
         return false;  // no viewer listens
     }
     const std::string text = escapeTraceLine(line);

@@ -64,6 +64,15 @@ TEST_F(TraceTest, AViewerReceivesEachLineWhole) {
     EXPECT_EQ(viewer.next(), std::nullopt);
 }
 
+TEST_F(TraceTest, ListeningIsAskedWithoutSending) {
+    EXPECT_FALSE(traceViewerListening());
+    world_.set("OVANT_TRACE", socket_);
+    EXPECT_FALSE(traceViewerListening());
+    FakeViewer viewer(socket_);
+    EXPECT_TRUE(traceViewerListening());
+    EXPECT_EQ(viewer.next(), std::nullopt);
+}
+
 TEST_F(TraceTest, EmbeddedLineBreaksCannotForgeLines) {
     struct Case {
         std::string line;

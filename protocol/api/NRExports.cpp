@@ -151,7 +151,8 @@ std::uint64_t packFirmwareStatus(const FirmwareUpgradeStatus& status) {
 }
 
 // The list exports: with an array, up to *count entries are copied; without, *count gets the
-// list's length.
+// list's length. The caller's elements past the copied ones, and all of them when the detector
+// mode selects no list, keep what they held.
 template <class Op>
 void copyTargetFilters(uint32_t id, NRTargetFilterEntry* out, uint8_t* count, Op op) {
     if (!count)
@@ -160,8 +161,10 @@ void copyTargetFilters(uint32_t id, NRTargetFilterEntry* out, uint8_t* count, Op
         if (!out)
             return op(d, nullptr, *count);
         std::vector<TargetFilterEntry> entries(*count);
+        std::memcpy(entries.data(), out, entries.size() * sizeof(TargetFilterEntry));
         const auto result = op(d, entries.data(), *count);
-        std::memcpy(out, entries.data(), entries.size() * sizeof(TargetFilterEntry));
+        if (result != 0)
+            std::memcpy(out, entries.data(), entries.size() * sizeof(TargetFilterEntry));
         return result;
     });
 }
@@ -823,10 +826,16 @@ void NRGetAllInvalidTargetFilters(uint32_t id, NRTargetFilterEntry* out, uint8_t
     });
 }
 
+// Writes the entry only when the detector mode has one.
 void NRGetDefaultTargetFilter(uint32_t id, NRTargetFilterEntry* out) {
+    if (!out)
+        return;
     detectorResult(id, [&](CProtocolHandler& d) {
-        return intoCaller<TargetFilterEntry>(
-            out, [&](TargetFilterEntry& r) { return d.GetDefaultTargetFilter(r); });
+        TargetFilterEntry entry{};
+        const auto result = d.GetDefaultTargetFilter(entry);
+        if (result != 0)
+            *out = toCaller<NRTargetFilterEntry>(entry);
+        return result;
     });
 }
 

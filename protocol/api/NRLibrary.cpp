@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 #include "CCommunicationHandler.h"
@@ -12,6 +13,7 @@
 #include "NotificationThread.h"
 #include "platform/clock.h"
 #include "platform/single_instance.h"
+#include "protocol/engine/TimerManager.h"
 #include "protocol/transport/CUSBDetector.h"
 #include "protocol/transport/CZigBeeHandler.h"
 
@@ -73,21 +75,63 @@ bool instanceOwned() {
     return library().instanceLock && library().instanceLock->owned();
 }
 
+// Set once the process exits: the library's static objects are being destroyed, and the
+// unload function must not touch them.
+std::atomic<bool> processExiting{false};
+
+void closeIfOpen() {
+    try {
+        if (instanceOwned() && library().open)
+            CloseApplication();
+    } catch (...) {
+    }
+}
+
+// A process that ends without unloading the library (no dlclose, or linked directly) runs its
+// exit handlers, which destroy the library's static objects, before the unload function. The
+// close therefore runs as an exit handler, registered at the first registration, after every
+// static object it uses was made: exit handlers run in reverse order, so those objects are
+// still whole when it runs.
+void closeAtProcessExit() {
+    closeIfOpen();
+    processExiting = true;
+}
+
+std::once_flag exitHandlerArmed;
+
+void armExitHandler() {
+    std::call_once(exitHandlerArmed, [] {
+        // Objects made on first use are made now, before the handler is registered.
+        platform::clock();
+        PrepareNotificationThread();
+        CZigBeeHandler::ExistingZigBeeHandler();
+        TimerManager::ExistingTimerManager();
+        NRUSBCloseDevice(NRUSB_INVALID_HANDLE);
+        std::atexit(closeAtProcessExit);
+    });
+}
+
+void markProcessExiting() {
+    processExiting = true;
+}
+
 __attribute__((constructor)) void takeInstanceLock() {
     try {
         library().instanceLock = std::make_unique<platform::SingleInstanceLock>("OVANTNRDLL");
     } catch (...) {
         library().instanceLock.reset();
     }
+    // Runs at exit before the library state made above is destroyed, so the unload function
+    // that follows the exit handlers knows to leave it alone.
+    std::atexit(markProcessExiting);
 }
 
-// Runs on unload before the library's static objects are destroyed.
+// An unload (dlclose) runs this before the library's static objects are destroyed; at process
+// exit the exit handler above has already closed.
 __attribute__((destructor)) void releaseInstanceLock() {
-    try {
-        if (instanceOwned() && library().open)
-            CloseApplication();
-    } catch (...) {
-    }
+    if (processExiting)
+        return;
+    closeIfOpen();
     library().instanceLock.reset();
 }
 
@@ -141,6 +185,7 @@ void RegisterApplication(std::uint8_t mode) {
         default:
             break;
     }
+    armExitHandler();
 }
 
 void CloseApplication() {

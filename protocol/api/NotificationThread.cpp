@@ -71,6 +71,10 @@ void notificationLoop() {
 
 }  // namespace
 
+void PrepareNotificationThread() {
+    notification();
+}
+
 void StartNotificationThread() {
     auto& state = notification();
     std::lock_guard startStop(state.startStopLock);

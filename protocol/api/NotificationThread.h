@@ -5,6 +5,8 @@
 
 namespace protocol {
 
+// Makes the thread's process-wide state, so that it outlives an exit handler registered after.
+void PrepareNotificationThread();
 // Starts the thread unless it runs already.
 void StartNotificationThread();
 // Stops watching and waits for the thread; an event being handled is finished first.

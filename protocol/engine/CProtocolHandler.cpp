@@ -3,6 +3,8 @@
 
 #include "protocol/engine/TimerManager.h"
 
+#include <algorithm>
+
 namespace protocol {
 
 namespace {
@@ -215,9 +217,46 @@ std::uint16_t CProtocolHandler::SendAndWait(std::span<const std::uint8_t> packet
 }
 
 void CProtocolHandler::EnqueueRequest(std::unique_ptr<ProtocolRequest> request) {
+    // When nothing waits to be written, the calling thread writes the request itself, exactly
+    // as the worker would (time-out armed first, first try counted), instead of waking the
+    // worker and waiting for it to be scheduled: every hand-over between threads costs a
+    // wake-up on the request's round trip. Requests queued behind others keep their order.
+    const RequestState state = request->State;
+    const bool once = state == SendOnce;
+    if (!once && state != ToSend) {
+        QueueGuard guard(*queueLock_);
+        queue_.push_back(std::move(request));
+        wakeEvent_->set();
+        return;
+    }
+    const std::uint16_t armed =
+        once ? 0
+             : TimerManager::GetTimerManager()->AddTimeout(RequestTimeoutThunk,
+                                                           TimeoutFor(request->Command), this, 0);
     QueueGuard guard(*queueLock_);
-    queue_.push_back(std::move(request));
-    wakeEvent_->set();
+    const bool waiting = std::any_of(queue_.begin(), queue_.end(), [](const auto& queued) {
+        return queued->State == ToSend || queued->State == SendOnce ||
+               queued->State == SendOnceLong;
+    });
+    if (waiting) {
+        // The worker writes it after the others; it arms its own time-out then.
+        request->TimeoutId = armed;
+        queue_.push_back(std::move(request));
+        wakeEvent_->set();
+        return;
+    }
+    // Written below under the write mutex, outside the queue lock, like the worker's writes.
+    std::vector<std::uint8_t> bytes = request->Packet;
+    const std::uint16_t length = request->Length;
+    if (!once) {
+        request->State = Sent;
+        request->Tries = 1;
+        request->TimeoutId = armed;
+        queue_.push_back(std::move(request));
+    }
+    guard.release();
+    std::lock_guard write(writeMutex_);
+    WriteBytes(bytes.data(), length);
 }
 
 bool CProtocolHandler::NextRequest(QueuePosition& position) {
@@ -370,15 +409,20 @@ void CProtocolHandler::OnRequestTimeout(std::uint16_t id) {
 std::uint16_t CProtocolHandler::CompleteRequest(std::uint8_t code, std::uint16_t acknowledge) {
     {
         QueueGuard guard(*queueLock_);
+        bool completed = false;
         for (auto& request : queue_) {
             if (request->Command != code || request->Tries == 0 || request->State == Done) {
                 continue;
             }
             request->State = Done;
+            completed = true;
             if (request->CompletionEvent)
                 request->CompletionEvent->set();
         }
-        wakeEvent_->set();
+        // The worker has work only when a request is done (it removes it); a packet that no
+        // request awaits, such as a waveform block, leaves it asleep.
+        if (completed)
+            wakeEvent_->set();
     }
     if (!acknowledge)
         return 1;

@@ -678,7 +678,7 @@ CProtocolHandler::DecodeOutcome CProtocolHandler::onWaveformStart(const ReplyBod
 
 CProtocolHandler::DecodeOutcome CProtocolHandler::onChamberFileStart(const ReplyBody& r) {
     if (transfer_.TransferActive)
-        return {};
+        return {true, false};
     const std::uint16_t length = static_cast<std::uint16_t>(r.be16(1));
     chamberFileLength_ = 0;
     const DecodeOutcome outcome = startTransfer(length, length);
@@ -689,9 +689,10 @@ CProtocolHandler::DecodeOutcome CProtocolHandler::onChamberFileStart(const Reply
 
 CProtocolHandler::DecodeOutcome CProtocolHandler::startTransfer(std::uint32_t expectedBytes,
                                                                 std::uint64_t sectionBytes) {
-    // A start while a transfer is open changes nothing and is not acknowledged.
+    // A start while a transfer is open completes its request, but changes nothing and is not
+    // acknowledged.
     if (transfer_.TransferActive)
-        return {};
+        return {true, false};
     transfer_.ExpectedBytes = expectedBytes;
     transfer_.NextBlock = 0;
     transfer_.ReceivedBytes = 0;

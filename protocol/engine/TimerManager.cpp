@@ -3,22 +3,38 @@
 namespace protocol {
 
 namespace {
-std::mutex instanceLock;
-std::shared_ptr<TimerManager> instance;
+struct Instance {
+    std::mutex lock;
+    std::shared_ptr<TimerManager> manager;
+};
+
+// Made on first use, so that a library can have it made before it registers exit handlers.
+Instance& instance() {
+    static Instance state;
+    return state;
+}
 }  // namespace
 
 std::shared_ptr<TimerManager> TimerManager::GetTimerManager() {
-    std::lock_guard guard(instanceLock);
-    if (!instance)
-        instance = std::make_shared<TimerManager>(Key{});
-    return instance;
+    Instance& state = instance();
+    std::lock_guard guard(state.lock);
+    if (!state.manager)
+        state.manager = std::make_shared<TimerManager>(Key{});
+    return state.manager;
+}
+
+std::shared_ptr<TimerManager> TimerManager::ExistingTimerManager() {
+    Instance& state = instance();
+    std::lock_guard guard(state.lock);
+    return state.manager;
 }
 
 void TimerManager::DestroyTimerManager() {
     std::shared_ptr<TimerManager> old;
     {
-        std::lock_guard guard(instanceLock);
-        old.swap(instance);
+        Instance& state = instance();
+        std::lock_guard guard(state.lock);
+        old.swap(state.manager);
     }
     // A worker that still holds the manager keeps it alive; stop its ticks now all the same.
     if (old)

@@ -95,6 +95,22 @@ TEST_F(EngineTest, ChamberFileArrivesByteForByte) {
     EXPECT_EQ(detector->ConnectionState(), kConnected);
 }
 
+// A start reply that meets an open transfer still answers the request that waits for it, on
+// its first try, without an acknowledgement and without touching the open transfer.
+TEST_F(EngineTest, ChamberFileStartDuringAnOpenTransferCompletesItsRequest) {
+    detector->respond([&](const Bytes& packet) {
+        if (packet[2] != 0x44)
+            return Bytes{};
+        return Concat({Packet(0x0F, {0, 0, 0, 4}), Packet(0x44, {0x01, 0x30})});
+    });
+    EXPECT_EQ(detector->GetChamberFileInfo(), 0);  // no file of its own
+    ASSERT_TRUE(detector->waitForWrites(2));       // the request and one acknowledgement
+    EXPECT_EQ(detector->writesOf(0x44).size(), 1u);
+    EXPECT_EQ(detector->acknowledgementsOf(0x0F), 1u);
+    EXPECT_EQ(detector->acknowledgementsOf(0x44), 0u);
+    EXPECT_EQ(detector->ConnectionState(), kConnected);
+}
+
 TEST_F(EngineTest, EmptyChamberFileReturnsAtOnce) {
     detector->respondWith({{0x44, Packet(0x44, {0, 0})}});
     EXPECT_EQ(detector->GetChamberFileInfo(), 0);

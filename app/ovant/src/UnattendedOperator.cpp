@@ -7,11 +7,13 @@
 #include <memory>
 #include <optional>
 
+#include <automation/error.h>
 #include <forms/Application.h>
 #include <forms/Control.h>
 #include <forms/ControlHost.h>
 #include <forms/Form.h>
 #include <forms/InputEvents.h>
+#include <forms/ListView.h>
 #include <forms/OperatorError.h>
 
 namespace ovant {
@@ -29,7 +31,7 @@ struct Token {
 };
 
 struct Action {
-    enum Kind { click, type, close } kind;
+    enum Kind { click, type, check, close } kind;
     std::string control;
     std::string text;
 };
@@ -156,12 +158,22 @@ std::vector<Action> readActions(const LineReader& reader, const std::vector<Toke
             }
             actions.back().text = tokens[i + 2].text;
             used = 3;
+        } else if (verb.is("check")) {
+            actions.push_back({Action::check, controlAt(i + 1), {}});
+            if (left < 3 || tokens[i + 2].is(";")) {
+                reader.fail(
+                    "check needs a list item (its key, or its index from 1) after the "
+                    "control");
+            }
+            actions.back().text = tokens[i + 2].text;
+            used = 3;
         } else if (verb.is("close")) {
             actions.push_back({Action::close, {}, {}});
             used = 1;
         } else {
             reader.fail("\"" + verb.text +
-                        "\" is no window action (click CONTROL, type CONTROL \"TEXT\", close)");
+                        "\" is no window action (click CONTROL, type CONTROL \"TEXT\", "
+                        "check CONTROL ITEM, close)");
         }
         i += used;
         if (i == tokens.size()) {
@@ -204,6 +216,27 @@ forms::Control* findControl(forms::ControlHost& form, const std::string& path) {
         start = dot + 1;
     }
     return control;
+}
+
+// Ticks a list item's check box as the operator does: by key, or by index when the item is
+// a whole number that names no key. False when there is no such item.
+bool checkListItem(forms::ListView& list, const std::string& item) {
+    try {
+        list.operatorCheck(automation::Variant(item));
+        return true;
+    } catch (const automation::Error&) {
+    }
+    std::int32_t index = 0;
+    const auto [ptr, ec] = std::from_chars(item.data(), item.data() + item.size(), index);
+    if (ec != std::errc{} || ptr != item.data() + item.size()) {
+        return false;
+    }
+    try {
+        list.operatorCheck(automation::Variant(index));
+        return true;
+    } catch (const automation::Error&) {
+        return false;
+    }
 }
 
 // Unloads the form as its close box does; one that refuses is hidden, so no run waits.
@@ -282,6 +315,15 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                             refusal = "has no control " + action.control;
                         } else if (!control->Enabled() || (visual && !visual->Visible())) {
                             refusal = "shows no enabled control " + action.control;
+                        } else if (action.kind == Action::check) {
+                            if (auto* list = dynamic_cast<forms::ListView*>(control)) {
+                                if (checkListItem(*list, action.text)) {
+                                    continue;
+                                }
+                                refusal = "has no item " + action.text + " in " + action.control;
+                            } else {
+                                refusal = "cannot check an item of " + action.control;
+                            }
                         } else if (action.kind == Action::click) {
                             if (auto* mouse = dynamic_cast<forms::MouseInput*>(control)) {
                                 mouse->click();

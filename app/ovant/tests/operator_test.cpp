@@ -9,6 +9,7 @@
 
 #include <forms/CommandButton.h>
 #include <forms/Form.h>
+#include <forms/ListView.h>
 #include <forms/Menu.h>
 #include <forms/Operator.h>
 #include <forms/TextBox.h>
@@ -56,7 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "s.txt:1: the delay \"-1\" is not a number from 0 to 3600000"},
         BadScript{"window F press a",
                   "s.txt:1: \"press\" is no window action (click CONTROL, type CONTROL \"TEXT\", "
-                  "close)"},
+                  "check CONTROL ITEM, close)"},
+        BadScript{"window F check lvwDetector",
+                  "s.txt:1: check needs a list item (its key, or its index from 1) after the "
+                  "control"},
         BadScript{"window F click ; close", "s.txt:1: click needs a control"},
         BadScript{"window F type txtA B", "s.txt:1: type needs a quoted text after the control"},
         BadScript{"menu 99999999999",
@@ -69,6 +73,12 @@ class FTest : public forms::Form {
   public:
     FTest() : Form("FTest") {
         txtName = add<forms::TextBox>("txtName");
+        lvwDetector = add<forms::ListView>("lvwDetector");
+        lvwDetector->Checkboxes(true);
+        lvwDetector->ListItems().Add({}, "AIO0", "HalvexWD 1234");
+        lvwDetector->ListItems().Add({}, "MAS0", "HalvexWD mAs 1234");
+        lvwDetector->ItemCheck.connect(
+            [this](forms::ListItem& item) { clicks += "check " + item.Key() + " "; });
         cmdOff = add<forms::CommandButton>("cmdOff");
         cmdOff->Enabled(false);
         cmdOff->Click.connect([this] { clicks += "off "; });
@@ -80,6 +90,7 @@ class FTest : public forms::Form {
         }
     }
     std::shared_ptr<forms::TextBox> txtName;
+    std::shared_ptr<forms::ListView> lvwDetector;
     std::shared_ptr<forms::CommandButton> cmdOff;
     std::string clicks;
 };
@@ -103,6 +114,22 @@ TEST_F(Unattended, ActsOnTheWindowsAsScripted) {
     EXPECT_EQ(forms::MsgBox("Save the changes?", forms::yesNo), forms::answerNo);
     EXPECT_TRUE(op->problems().empty());
     EXPECT_EQ(notes.str(), "");
+}
+
+TEST_F(Unattended, TicksListItemsByKeyOrIndex) {
+    op->load(
+        "window FTest check lvwDetector MAS0 ; check lvwDetector 1 ; click cmdNav(0)\n"
+        "window FTest check lvwDetector DOSE1\n",
+        "s");
+    const auto form = std::make_shared<FTest>();
+    form->Show(forms::modal);
+    EXPECT_EQ(form->clicks, "check MAS0 check AIO0 nav0 ");
+    EXPECT_TRUE(form->lvwDetector->ListItems().Item("AIO0").Checked());
+
+    const auto second = std::make_shared<FTest>();
+    second->Show(forms::modal);
+    EXPECT_THAT(op->problems(),
+                ElementsAre("the window FTest has no item DOSE1 in lvwDetector; closed"));
 }
 
 TEST_F(Unattended, NeverWaitsWhereTheScriptIsSilentOrWrong) {

@@ -93,4 +93,14 @@ std::optional<std::uint32_t> parseUnsigned(std::string_view text, std::uint32_t 
     return value;
 }
 
+std::optional<std::uint8_t> parseHexByte(std::string_view text) {
+    unsigned value = 0;
+    auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (text.empty() || text.size() > 2 || result != std::errc() ||
+        end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(value);
+}
+
 }  // namespace halvex_sim

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -121,6 +122,17 @@ enum : std::uint8_t {
     kMasZero = 0x6F,
 };
 
+// Values 9, 10, 1 to 8 of an mAs calibration set, as replies 0x65 and 0x66 carry them.
+constexpr std::array<std::size_t, 10> kMasConstantWireOrder = {8, 9, 0, 1, 2, 3, 4, 5, 6, 7};
+
+// Functions of a device, as the connect command names them.
+constexpr std::uint8_t kFunctionDetector = 1;
+constexpr std::uint8_t kFunctionDosimeter = 2;
+constexpr std::uint8_t kFunctionMas = 4;
+
+// The signal strength the detector reports in its reply 0x69.
+constexpr std::uint8_t kSignalStrength = 0x4B;
+
 constexpr std::uint32_t kHandshakeTimeoutMs = 400;
 constexpr std::uint32_t kHandshakeTries = 4;
 constexpr std::uint32_t kSamplesPerBlock = 60;
@@ -131,6 +143,35 @@ std::string fixedName(std::span<const std::uint8_t> bytes) {
     std::string name(bytes.begin(), bytes.end());
     name.erase(std::find(name.begin(), name.end(), '\0'), name.end());
     return name;
+}
+
+// Calibrated a little while ago, so a fresh simulator is never overdue.
+constexpr int kCalibratedDaysAgo = 30;
+constexpr int kMasCalibratedDaysAgo = 25;
+
+CalDate daysAgo(int days) {
+    std::time_t then = std::time(nullptr) - static_cast<std::time_t>(days) * 86400;
+    std::tm local{};
+    localtime_r(&then, &local);
+    return CalDate{static_cast<std::uint8_t>(local.tm_mday),
+                   static_cast<std::uint8_t>(local.tm_mon + 1),
+                   static_cast<std::uint8_t>((local.tm_year + 1900 - 2000) & 0xFF)};
+}
+
+Bytes calDateBytes(const CalDate& date) {
+    return Bytes{date.day, date.month, date.year};
+}
+
+std::string hexDigits(std::uint8_t code) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", unsigned{code});
+    return text;
+}
+
+std::string floatText(float value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
 }
 
 void putName(Bytes& out, const std::string& name) {
@@ -160,21 +201,29 @@ constexpr BulkSteps kFirmwareSteps{
 }  // namespace
 
 Detector::Detector(int number, DetectorConfig config, EventLoop& loop, Hooks hooks)
-    : number_(number), config_(config), loop_(loop), hooks_(std::move(hooks)) {
+    : number_(number), config_(std::move(config)), loop_(loop), hooks_(std::move(hooks)) {
     config_.serial &= 0xFFFFFF;
-    if (hasDetectorPart()) {
-        filters_ = {{"W/Al 2.5mm", 0x33, 1}, {"Mo/Mo", 0x44, 2}, {"Mo/Rh", 0x04, 3},
-                    {"W/Rh", 0x04, 4},       {"W/Ag", 0x04, 5},  {"Dental W/Al", 0x88, 6},
-                    {"Rh/Rh", 0x04, 0}};
+    state_.calDate = config_.calDate.value_or(daysAgo(kCalibratedDaysAgo));
+    state_.masCalDate = config_.masCalDate.value_or(daysAgo(kMasCalibratedDaysAgo));
+    if (config_.selfTest) {
+        state_.selfTest = *config_.selfTest;
+    }
+    if (config_.filters) {
+        state_.filters = *config_.filters;
+    } else if (hasDetectorPart()) {
+        // Radiography and fluoroscopy (modes 1 and 3) on tungsten, mammography (mode 2) on
+        // molybdenum and rhodium anodes, dental (mode 4); one entry without a value.
+        state_.filters = {{"W/Al 2.5mm", 0x55, 1}, {"Mo/Mo", 0x22, 2}, {"Mo/Rh", 0x02, 3},
+                          {"W/Rh", 0x02, 4},       {"W/Ag", 0x02, 5},  {"Dental W/Al", 0x88, 6},
+                          {"Rh/Rh", 0x02, 0}};
     }
     if (hasDosimeterPart()) {
         chambers_ = {{"RC6", 1, 1, {{"Radio", 1, 9120000, 1}, {"Fluoro", 2, 9050000, 1}}},
                      {"Mammo 15cc", 2, 3, {{"Mammo", 3, 11000000, 2}}}};
     }
-    for (std::uint8_t set = 0; set < 3; ++set) {
-        Bytes& constants = masConstants_[set];
+    for (std::uint32_t set = 0; set < 3; ++set) {
         for (std::uint32_t k = 0; k < 10; ++k) {
-            putBe32(constants, 1000 * (set + 1) + k);
+            state_.masConstants[set][k] = 1000 * (set + 1) + k;
         }
     }
     std::string error;
@@ -223,7 +272,7 @@ void Detector::attach(Session& session) {
             return;
         }
     }
-    sessions_.emplace(nextSession_++, SessionState{&session, {}, {}, 0, std::nullopt});
+    sessions_.emplace(nextSession_++, SessionState{&session, 0, {}, {}, 0, std::nullopt});
 }
 
 void Detector::detach(Session& session) {
@@ -343,6 +392,19 @@ void Detector::reply(std::uint64_t sessionId, std::uint8_t command, const Bytes&
 
 void Detector::acknowledge(std::uint64_t sessionId, std::uint8_t command) {
     reply(sessionId, kAcknowledge, Bytes{command});
+}
+
+void Detector::sendReading(std::uint8_t function, std::uint8_t command, const Bytes& payload) {
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, state] : sessions_) {
+        if (state.functions == 0 || (state.functions & function) != 0) {
+            ids.push_back(id);
+        }
+    }
+    for (auto id : ids) {
+        ++readingsSent_[command];
+        reply(id, command, payload);
+    }
 }
 
 void Detector::broadcast(std::uint8_t command, const Bytes& payload) {
@@ -465,16 +527,16 @@ Bytes Detector::detectorInfoPayload() const {
     Bytes out;
     putBe24(out, config_.serial);
     out.push_back(deviceCode());
-    out.insert(out.end(), std::begin(selfTest_), std::end(selfTest_));
-    out.insert(out.end(), std::begin(hardware_), std::end(hardware_));
-    out.insert(out.end(), std::begin(firmware_), std::end(firmware_));
+    out.insert(out.end(), state_.selfTest.begin(), state_.selfTest.end());
+    out.insert(out.end(), state_.hardware.begin(), state_.hardware.end());
+    out.insert(out.end(), state_.firmware.begin(), state_.firmware.end());
     return out;
 }
 
 Bytes Detector::calibrationPayload() const {
-    Bytes out(std::begin(calDate_), std::end(calDate_));
-    out.push_back(static_cast<std::uint8_t>(filters_.size()));
-    for (const auto& filter : filters_) {
+    Bytes out = calDateBytes(state_.calDate);
+    out.push_back(static_cast<std::uint8_t>(state_.filters.size()));
+    for (const auto& filter : state_.filters) {
         putName(out, filter.name);
         out.push_back(filter.flags);
         out.push_back(filter.value);
@@ -508,22 +570,22 @@ bool Detector::expose(const Exposure& exposure) {
     lastExposure_ = exposure;
     ++exposureCount_;
     if (hasDetectorPart()) {
-        broadcast(kStatus, Bytes{0, 1, 0});  // start
+        sendReading(kFunctionDetector, kStatus, Bytes{0, 1, 0});  // start
         for (std::uint32_t i = 0; i < exposure.readings; ++i) {
-            broadcast(kMeasuredData, measuredDataPayload(exposure));
+            sendReading(kFunctionDetector, kMeasuredData, measuredDataPayload(exposure));
         }
         if (exposure.mode == DetectorMode::Fluoro) {
-            broadcast(kStatus, Bytes{0, 3, 0});  // end of a fluoroscopic exposure
+            sendReading(kFunctionDetector, kStatus, Bytes{0, 3, 0});  // end of fluoroscopy
         }
     }
     if (hasDosimeterPart()) {
-        broadcast(kDosimeterData, dosimeterDataPayload(2, exposure));  // start
-        broadcast(kDosimeterData, dosimeterDataPayload(3, exposure));  // data
-        broadcast(kDosimeterData, dosimeterDataPayload(4, exposure));  // end
+        sendReading(kFunctionDosimeter, kDosimeterData, dosimeterDataPayload(2, exposure));
+        sendReading(kFunctionDosimeter, kDosimeterData, dosimeterDataPayload(3, exposure));
+        sendReading(kFunctionDosimeter, kDosimeterData, dosimeterDataPayload(4, exposure));
     }
     if (hasMasPart()) {
-        broadcast(kMasData, masDataPayload(1, exposure));  // start
-        broadcast(kMasData, masDataPayload(3, exposure));  // data and end
+        sendReading(kFunctionMas, kMasData, masDataPayload(1, exposure));  // start
+        sendReading(kFunctionMas, kMasData, masDataPayload(3, exposure));  // data and end
     }
     return true;
 }
@@ -538,7 +600,7 @@ void Detector::scheduleExposure() {
         loop_.cancel(*periodTimer_);
         periodTimer_.reset();
     }
-    if (periodMs_ > 0 && measuring_ && powerMode_ != 1) {
+    if (periodMs_ > 0 && measuring_ && state_.powerMode != 1) {
         periodTimer_ = loop_.after(periodMs_, [this] {
             periodTimer_.reset();
             periodicExposure();
@@ -548,15 +610,16 @@ void Detector::scheduleExposure() {
 
 void Detector::periodicExposure() {
     std::string error;
-    auto exposure = makeExposure({}, mode_, (exposureCount_ * 37 + 11) % 100, error);
+    auto exposure = makeExposure({}, state_.mode, (exposureCount_ * 37 + 11) % 100, error);
     if (exposure) {
+        varyValueCodes(*exposure, exposureCount_);
         expose(*exposure);
     }
     scheduleExposure();
 }
 
 void Detector::sendStatus(std::uint8_t statusCode) {
-    broadcast(kStatus, Bytes{0, statusCode, 0});
+    sendReading(kFunctionDetector, kStatus, Bytes{0, statusCode, 0});
 }
 
 void Detector::sendKey(std::uint8_t key) {
@@ -564,7 +627,7 @@ void Detector::sendKey(std::uint8_t key) {
 }
 
 void Detector::sendMasStatus(std::uint8_t status) {
-    broadcast(kMasData, masDataPayload(status, lastExposure_));
+    sendReading(kFunctionMas, kMasData, masDataPayload(status, lastExposure_));
 }
 
 void Detector::setBattery(std::uint8_t state, std::uint8_t percent, std::uint8_t charging) {
@@ -612,8 +675,73 @@ std::string Detector::describe() const {
     out << number_ << " kind=" << static_cast<int>(config_.kind) << " serial=" << config_.serial
         << " link=" << kLinks[static_cast<int>(config_.link)]
         << " code=" << static_cast<int>(deviceCode())
-        << " measuring=" << (measuring_ ? "yes" : "no") << " mode=" << static_cast<int>(mode_)
+        << " measuring=" << (measuring_ ? "yes" : "no") << " mode=" << static_cast<int>(state_.mode)
         << " connections=" << sessions_.size();
+    return out.str();
+}
+
+std::string Detector::stateText() const {
+    const DetectorState& s = state_;
+    auto join = [](const auto& values) {
+        std::string text;
+        for (const auto& v : values) {
+            text += (text.empty() ? "" : ",") + std::to_string(+v);
+        }
+        return text;
+    };
+    auto date = [](const CalDate& d) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02u.%02u.%04u", unsigned{d.day}, unsigned{d.month},
+                      2000u + d.year);
+        return std::string(text);
+    };
+    std::ostringstream out;
+    out << "serial=" << config_.serial << "\n"
+        << "hardware=" << join(s.hardware) << "\n"
+        << "firmware=" << join(s.firmware) << "\n"
+        << "self-test=" << join(s.selfTest) << "\n"
+        << "cal-date=" << date(s.calDate) << "\n"
+        << "mas-cal-date=" << date(s.masCalDate) << "\n";
+    for (std::size_t i = 0; i < s.filters.size(); ++i) {
+        char flags[8];
+        std::snprintf(flags, sizeof flags, "%02X", unsigned{s.filters[i].flags});
+        out << "filter-" << i + 1 << "=" << s.filters[i].name << ":" << flags << ":"
+            << unsigned{s.filters[i].value} << "\n";
+    }
+    out << "mode=" << static_cast<int>(s.mode) << "\n"
+        << "setup=" << unsigned{s.setup} << "\n"
+        << "power-mode=" << unsigned{s.powerMode} << "\n"
+        << "connect-flag=" << unsigned{s.connectFlag} << "\n"
+        << "measuring=" << (measuring_ ? 1 : 0) << "\n"
+        << "dose-unit=" << unsigned{s.doseUnit} << "\n"
+        << "rate-unit=" << unsigned{s.rateUnit} << "\n"
+        << "fluoro-type=" << unsigned{s.fluoroType} << "\n"
+        << "time-unit=" << unsigned{s.timeUnit} << "\n"
+        << "delay=" << s.delay << "\n"
+        << "include-delay=" << unsigned{s.includeDelay} << "\n"
+        << "percent-kv=" << unsigned{s.percentKv} << "\n"
+        << "target-filter=" << s.targetFilter << "\n"
+        << "dosimeter-mode=" << unsigned{s.dosimeterMode} << "\n"
+        << "dosimeter-flag=" << (s.dosimeterFlag ? 1 : 0) << "\n"
+        << "units=" << join(s.units) << "," << s.unitValue << "\n"
+        << "offsets=" << floatText(s.tempOffset) << "," << floatText(s.pressureOffset) << "\n"
+        << "adcf-mode=" << (s.adcfOn ? 1 : 2) << "\n"
+        << "adcf-flags=" << (s.adcfFirstFlag ? 1 : 0) << "," << (s.adcfSecondFlag ? 1 : 0) << "\n"
+        << "adcf=";
+    for (std::size_t i = 0; i < s.adcf.size(); ++i) {
+        out << (i ? "," : "") << floatText(s.adcf[i]);
+    }
+    out << "\n"
+        << "mas-input=" << unsigned{s.masInput} << "\n";
+    for (std::size_t set = 0; set < s.masConstants.size(); ++set) {
+        out << "mas-constants-" << set << "=" << join(s.masConstants[set]) << "\n";
+    }
+    for (const auto& [code, count] : readingsSent_) {
+        out << "sent-" << hexDigits(code) << "=" << count << "\n";
+    }
+    for (const auto& [code, count] : acknowledged_) {
+        out << "acknowledged-" << hexDigits(code) << "=" << count << "\n";
+    }
     return out.str();
 }
 
@@ -686,22 +814,39 @@ void Detector::handle(std::uint64_t session, const Packet& packet) {
     switch (packet.command) {
         case kAcknowledge:
             if (expectLength(packet, 1)) {
+                ++acknowledged_[p[0]];
                 onAcknowledged(p[0]);
             }
             return;
         // Settings confirmed with an acknowledgement.
         case kSetDetectorMode:
             if (expectLength(packet, 1)) {
-                mode_ = p[0] >= 1 && p[0] <= 4 ? static_cast<DetectorMode>(p[0]) : mode_;
+                if (p[0] >= 1 && p[0] <= 4) {
+                    state_.mode = static_cast<DetectorMode>(p[0]);
+                }
                 acknowledge(session, packet.command);
             }
             return;
         case kSetMeasurementSettings:
             if (expectLength(packet, 21)) {
+                // F, E (BE16), G, flags, C, 15 name bytes.
+                state_.includeDelay = p[0];
+                state_.delay = static_cast<std::uint16_t>(readBe({p.data() + 1, 2}));
+                state_.percentKv = p[3];
+                state_.doseUnit = (p[4] & 0x01) ? 2 : 1;
+                state_.timeUnit = (p[4] & 0x02) ? 2 : 1;
+                state_.rateUnit = static_cast<std::uint8_t>(((p[4] >> 2) & 0x03) + 1);
+                state_.fluoroType = p[5] == 2 ? 2 : 1;
+                state_.targetFilter = fixedName({p.data() + 6, 15});
                 acknowledge(session, packet.command);
             }
             return;
         case kSetSetup:
+            if (expectLength(packet, 1)) {
+                state_.setup = p[0];
+                acknowledge(session, packet.command);
+            }
+            return;
         case kLed:
         case kBuzzer:
         case kStartTest:
@@ -740,16 +885,19 @@ void Detector::handle(std::uint64_t session, const Packet& packet) {
             return;
         case kSetHardware:
             if (expectLength(packet, 3)) {
-                std::copy(p.begin(), p.end(), hardware_);
+                // A readout unit takes the first version byte only.
+                state_.hardware = config_.deviceType == 1
+                                      ? std::array<std::uint8_t, 3>{p[0], 0, 0}
+                                      : std::array<std::uint8_t, 3>{p[0], p[1], p[2]};
                 acknowledge(session, packet.command);
             }
             return;
         case kPowerMode:
             if (expectLength(packet, 1)) {
-                powerMode_ = p[0];
+                state_.powerMode = p[0];
                 acknowledge(session, packet.command);
                 scheduleExposure();
-                if (powerMode_ == 3) {
+                if (state_.powerMode == 3) {
                     log("shut down");
                     broadcast(kDisconnectNotice, Bytes{0});
                     schedule(50, [this] {
@@ -775,7 +923,10 @@ void Detector::handle(std::uint64_t session, const Packet& packet) {
             }
             return;
         case kConnection:
-            return;  // sent once, never answered
+            // Sent once, never answered; the flag names the function this session connects.
+            state_.connectFlag = p.empty() ? 0 : p[0];
+            sessions_.at(session).functions = state_.connectFlag;
+            return;
         case kDisconnect:
             measuring_ = false;
             scheduleExposure();
@@ -796,8 +947,8 @@ void Detector::handle(std::uint64_t session, const Packet& packet) {
             return;
         case kVersions:
             if (expectLength(packet, 0)) {
-                Bytes out(std::begin(hardware_), std::end(hardware_));
-                out.insert(out.end(), std::begin(firmware_), std::end(firmware_));
+                Bytes out(state_.hardware.begin(), state_.hardware.end());
+                out.insert(out.end(), state_.firmware.begin(), state_.firmware.end());
                 reply(session, kVersions, out);
             }
             return;
@@ -808,12 +959,14 @@ void Detector::handle(std::uint64_t session, const Packet& packet) {
             return;
         case kSelfTest1:
             if (expectLength(packet, 0)) {
-                reply(session, kSelfTest1, Bytes(selfTest_, selfTest_ + 3));
+                const auto& t = state_.selfTest;
+                reply(session, kSelfTest1, Bytes{t[0], t[1], t[2]});
             }
             return;
         case kSelfTest2:
             if (expectLength(packet, 0)) {
-                reply(session, kSelfTest2, Bytes{selfTest_[3], selfTest_[5], selfTest_[4]});
+                const auto& t = state_.selfTest;
+                reply(session, kSelfTest2, Bytes{t[3], t[5], t[4]});
             }
             return;
         case kBattery:
@@ -896,7 +1049,7 @@ void Detector::handle(std::uint64_t session, const Packet& packet) {
             }
             return;
         case kSignal:
-            reply(session, kSignal, Bytes{0x28});
+            reply(session, kSignal, Bytes{kSignalStrength});
             return;
         // Waveforms and the chamber file: the detector's transfers.
         case kWaveformParameters:
@@ -960,24 +1113,35 @@ void Detector::handle(std::uint64_t session, const Packet& packet) {
     switch (packet.command) {
         case kSetDosimeterMode:
             if (expectLength(packet, 1)) {
-                dosimeterMode_ = p[0];
+                // Bit 0 the flag; 0, 2, 4, 6 for modes 1 to 4.
+                state_.dosimeterFlag = (p[0] & 1) != 0;
+                state_.dosimeterMode =
+                    static_cast<std::uint8_t>(std::min((p[0] >> 1) & 0x7F, 3) + 1);
                 reply(session, packet.command);
             }
             return;
         case kDosimeterMode:
             if (expectLength(packet, 0)) {
-                reply(session, packet.command, Bytes{dosimeterMode_});
+                reply(session, packet.command,
+                      Bytes{static_cast<std::uint8_t>((state_.dosimeterMode - 1) * 2 +
+                                                      (state_.dosimeterFlag ? 1 : 0))});
             }
             return;
         case kSetDosimeterUnit:
             if (expectLength(packet, 6)) {
-                dosimeterUnits_ = p;
+                // Fields 1 and 2, field 5 (BE16), fields 3 and 4.
+                state_.units = {p[0], p[1], p[4], p[5]};
+                state_.unitValue = static_cast<std::uint16_t>(readBe({p.data() + 2, 2}));
                 reply(session, packet.command);
             }
             return;
         case kDosimeterUnit:
             if (expectLength(packet, 0)) {
-                reply(session, packet.command, dosimeterUnits_);
+                Bytes out{state_.units[0], state_.units[1]};
+                putBe16(out, state_.unitValue);
+                out.push_back(state_.units[2]);
+                out.push_back(state_.units[3]);
+                reply(session, packet.command, out);
             }
             return;
         case kChamberCount:
@@ -1035,25 +1199,29 @@ void Detector::handle(std::uint64_t session, const Packet& packet) {
             return;
         case kSetOffsets:
             if (expectLength(packet, 8)) {
-                tempOffset_ = readFloat(std::span<const std::uint8_t, 4>(p.data(), 4));
-                pressureOffset_ = readFloat(std::span<const std::uint8_t, 4>(p.data() + 4, 4));
+                state_.tempOffset = readFloat(std::span<const std::uint8_t, 4>(p.data(), 4));
+                state_.pressureOffset =
+                    readFloat(std::span<const std::uint8_t, 4>(p.data() + 4, 4));
                 reply(session, packet.command);
             }
             return;
         case kOffsets:
             if (expectLength(packet, 0)) {
                 Bytes out;
-                putFloat(out, tempOffset_);
-                putFloat(out, pressureOffset_);
+                putFloat(out, state_.tempOffset);
+                putFloat(out, state_.pressureOffset);
                 reply(session, packet.command, out);
             }
             return;
         case kSetAdcf:
             if (expectLength(packet, 14)) {
-                adcfMode_ = p[0];
-                adcfFlags_ = p[1];
-                for (int k = 0; k < 3; ++k) {
-                    adcf_[2 + k] =
+                // Mode byte 1 for ADCF mode 1; flag bit 1 the first flag, bit 0 the second;
+                // values 3 to 5.
+                state_.adcfOn = p[0] == 1;
+                state_.adcfFirstFlag = (p[1] & 0x02) != 0;
+                state_.adcfSecondFlag = (p[1] & 0x01) != 0;
+                for (std::size_t k = 0; k < 3; ++k) {
+                    state_.adcf[2 + k] =
                         readFloat(std::span<const std::uint8_t, 4>(p.data() + 2 + 4 * k, 4));
                 }
                 reply(session, packet.command);
@@ -1061,8 +1229,10 @@ void Detector::handle(std::uint64_t session, const Packet& packet) {
             return;
         case kAdcf:
             if (expectLength(packet, 0)) {
-                Bytes out{adcfMode_, adcfFlags_};
-                for (float v : adcf_) {
+                Bytes out{static_cast<std::uint8_t>(state_.adcfOn ? 1 : 0),
+                          static_cast<std::uint8_t>((state_.adcfFirstFlag ? 2 : 0) |
+                                                    (state_.adcfSecondFlag ? 1 : 0))};
+                for (float v : state_.adcf) {
                     putFloat(out, v);
                 }
                 reply(session, packet.command, out);
@@ -1147,23 +1317,23 @@ void Detector::handle(std::uint64_t session, const Packet& packet) {
             return;
         case kSetMasInput:
             if (expectLength(packet, 1)) {
-                masInput_ = p[0];
+                state_.masInput = p[0];
                 reply(session, packet.command);
             }
             return;
         case kMasInput:
             if (expectLength(packet, 0)) {
-                reply(session, packet.command, Bytes{masInput_});
+                reply(session, packet.command, Bytes{state_.masInput});
             }
             return;
         case kMasCalDate:
             if (expectLength(packet, 0)) {
-                reply(session, packet.command, Bytes(masCalDate_, masCalDate_ + 3));
+                reply(session, packet.command, calDateBytes(state_.masCalDate));
             }
             return;
         case kSetMasCalDate:
             if (expectLength(packet, 3)) {
-                std::copy(p.begin(), p.end(), masCalDate_);
+                state_.masCalDate = CalDate{p[0], p[1], p[2]};
                 reply(session, packet.command);
             }
             return;
@@ -1179,14 +1349,19 @@ void Detector::handle(std::uint64_t session, const Packet& packet) {
             if (expectLength(packet, 1)) {
                 std::uint8_t set = std::min<std::uint8_t>(p[0], 2);
                 Bytes out{set};
-                out.insert(out.end(), masConstants_[set].begin(), masConstants_[set].end());
+                for (std::size_t k : kMasConstantWireOrder) {
+                    putBe32(out, state_.masConstants[set][k]);
+                }
                 reply(session, packet.command, out);
             }
             return;
         case kSetMasCalConstant:
             if (expectLength(packet, 41)) {
                 std::uint8_t set = std::min<std::uint8_t>(p[0], 2);
-                masConstants_[set].assign(p.begin() + 1, p.end());
+                for (std::size_t i = 0; i < kMasConstantWireOrder.size(); ++i) {
+                    state_.masConstants[set][kMasConstantWireOrder[i]] =
+                        readBe({p.data() + 1 + 4 * i, 4});
+                }
                 reply(session, packet.command);
             }
             return;

@@ -24,6 +24,16 @@ bool readOption(const std::map<std::string, std::string>& options, const std::st
     }
     std::string text = it->second;
     Reading reading;
+    // A value code of its own: "80@6".
+    std::optional<std::uint32_t> explicitCode;
+    if (auto at = text.find('@'); at != std::string::npos) {
+        explicitCode = parseUnsigned(std::string_view(text).substr(at + 1), 7);
+        if (!explicitCode) {
+            error = key + "=" + it->second + ": the value code after @ must be 0 to 7";
+            return false;
+        }
+        text.erase(at);
+    }
     if (text == "OL" || text == "UL") {
         reading.code = text == "OL" ? ValueCode::OverRange : ValueCode::UnderRange;
         out = reading;
@@ -39,6 +49,9 @@ bool readOption(const std::map<std::string, std::string>& options, const std::st
         return false;
     }
     reading.value = *value;
+    if (explicitCode) {
+        reading.code = static_cast<ValueCode>(*explicitCode);
+    }
     out = reading;
     return true;
 }
@@ -74,6 +87,21 @@ bool fluoroscopic(const Exposure& exposure) {
 }
 
 }  // namespace
+
+void varyValueCodes(Exposure& exposure, std::uint32_t number) {
+    Reading* readings[] = {
+        &exposure.kvp,         &exposure.kvpMax,      &exposure.ppv,         &exposure.dose,
+        &exposure.rate,        &exposure.time,        &exposure.pulses,      &exposure.pulseRate,
+        &exposure.pulseWidth,  &exposure.hvl,         &exposure.ma,          &exposure.mas,
+        &exposure.masPerPulse, &exposure.temperature, &exposure.pressure,    &exposure.adcf,
+        &exposure.leakage,     &exposure.chamberDose, &exposure.chamberRate, &exposure.bias};
+    constexpr std::uint32_t kEvery = 3;
+    for (std::uint32_t k = 0; k < std::size(readings); ++k) {
+        if (readings[k]->code == ValueCode::Normal && (k + number) % kEvery == 0) {
+            readings[k]->code = ValueCode::Marked;
+        }
+    }
+}
 
 std::optional<Exposure> makeExposure(const std::map<std::string, std::string>& options,
                                      DetectorMode mode, std::uint32_t variation,
@@ -252,7 +280,7 @@ Bytes dosimeterDataPayload(std::uint8_t status, const Exposure& e) {
 
 std::uint32_t waveformSamples(const Exposure& exposure) {
     double samples = std::round(exposure.time.value * 10);
-    return static_cast<std::uint32_t>(std::clamp(samples, 100.0, 20000.0));
+    return static_cast<std::uint32_t>(std::clamp(samples, 100.0, double{kMaxWaveformSamples}));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "halvex_sim/options.h"
 
+#include <cstdio>
 #include <set>
 #include <sstream>
 
@@ -16,11 +17,18 @@ struct OptionHelp {
 };
 
 const OptionHelp kOptions[] = {
-    {"--detector kind=K,serial=S,link=usb|xbee|stick[,variant=1][,type=1|2]",
+    {"--detector kind=K,serial=S,link=usb|xbee|stick[,variant=1][,type=1|2][,caldate=D.M.Y]"
+     "[,mascaldate=D.M.Y][,selftest=BBBBBB][,filters=NAME:FLAGS:VALUE;...]",
      "a detector to present (repeatable): kind 1 all-in-one detector, 2 mAs meter, 3 dosimeter, "
      "4 all-in-one detector with mAs meter, 5 dosimeter with mAs meter; serial 1 to 16777215; "
-     "variant 1 uses the second family of device codes; type 1 presents a readout unit. "
-     "Default: kind=4,serial=100001,link=usb"},
+     "variant 1 uses the second family of device codes; type 1 presents a readout unit; "
+     "caldate and mascaldate the calibration dates (default 30 and 25 days before today, "
+     "year 2000 to 2255); selftest the six self-test results, each 0 (failed) or 1 (passed), "
+     "in the order of the detector-info reply (default 111111); filters the target/filter "
+     "table, entries separated by ';': a name of 1 to 15 characters (no ',' ';' ':'), the "
+     "flags in hex (bits 0 to 3 valid in modes 1 radio, 2 mammo, 3 fluoro, 4 dental, bits 4 "
+     "to 7 the default there) and the value (0 to 255, 0 an invalid entry), for example "
+     "filters=Mo/Mo:22:2;Rh/Rh:02:0. Default: kind=4,serial=100001,link=usb"},
     {"--period MS",
      "exposures every MS ms while measurements are enabled (default 5000; 0: only "
      "scripted exposures)"},
@@ -30,6 +38,46 @@ const OptionHelp kOptions[] = {
     {"--quiet", "no messages on standard error"},
     {"--help", "this text"},
 };
+
+// D.M.Y with a year of 2000 to 2255.
+std::optional<CalDate> parseCalDate(const std::string& text) {
+    unsigned day = 0, month = 0, year = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%u.%u.%u%c", &day, &month, &year, &tail) != 3 || day < 1 ||
+        day > 31 || month < 1 || month > 12 || year < 2000 || year > 2255) {
+        return std::nullopt;
+    }
+    return CalDate{static_cast<std::uint8_t>(day), static_cast<std::uint8_t>(month),
+                   static_cast<std::uint8_t>(year - 2000)};
+}
+
+std::optional<std::vector<TargetFilterSpec>> parseFilters(const std::string& text,
+                                                          std::string& error) {
+    std::vector<TargetFilterSpec> filters;
+    std::stringstream entries(text);
+    std::string entry;
+    while (std::getline(entries, entry, ';')) {
+        auto first = entry.find(':');
+        auto second = first == std::string::npos ? first : entry.find(':', first + 1);
+        if (second == std::string::npos || first == 0 || first > 15) {
+            error =
+                "filter '" + entry + "' is not NAME:FLAGS:VALUE with a name of 1 to 15 characters";
+            return std::nullopt;
+        }
+        auto flags = parseHexByte(entry.substr(first + 1, second - first - 1));
+        auto value = parseUnsigned(entry.substr(second + 1), 255);
+        if (!flags || !value) {
+            error = "filter '" + entry + "' needs flags in hex (00 to FF) and a value of 0 to 255";
+            return std::nullopt;
+        }
+        filters.push_back({entry.substr(0, first), *flags, static_cast<std::uint8_t>(*value)});
+        if (filters.size() > 255) {
+            error = "at most 255 filters";
+            return std::nullopt;
+        }
+    }
+    return filters;
+}
 
 }  // namespace
 
@@ -89,6 +137,29 @@ std::optional<DetectorConfig> parseDetectorSpec(const std::string& spec, std::st
                 return std::nullopt;
             }
             config.deviceType = static_cast<std::uint8_t>(*type);
+        } else if (key == "caldate" || key == "mascaldate") {
+            auto date = parseCalDate(value);
+            if (!date) {
+                error = key + " must be a date D.M.Y of 2000 to 2255";
+                return std::nullopt;
+            }
+            (key == "caldate" ? config.calDate : config.masCalDate) = date;
+        } else if (key == "selftest") {
+            if (value.size() != 6 || value.find_first_not_of("01") != std::string::npos) {
+                error = "selftest must be six digits 0 or 1";
+                return std::nullopt;
+            }
+            std::array<std::uint8_t, 6> results{};
+            for (std::size_t i = 0; i < 6; ++i) {
+                results[i] = static_cast<std::uint8_t>(value[i] - '0');
+            }
+            config.selfTest = results;
+        } else if (key == "filters") {
+            auto filters = parseFilters(value, error);
+            if (!filters) {
+                return std::nullopt;
+            }
+            config.filters = std::move(*filters);
         } else {
             error = "unknown detector option '" + key + "'";
             return std::nullopt;

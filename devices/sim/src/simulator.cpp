@@ -20,14 +20,19 @@ const std::vector<CommandHelp>& commandHelp() {
     static const std::vector<CommandHelp> kCommands = {
         {"help", "help", "lists the commands"},
         {"list", "list", "lists the detectors: number, kind, serial, link, state"},
+        {"state", "state N",
+         "what detector N keeps, one key=value a line: identity, calibration dates, "
+         "target/filter table, every setting the library can set, and per reading code the "
+         "packets sent and the acknowledgements received (sent-0C=, acknowledged-0C= ...)"},
         {"expose",
          "expose [detector=N] [mode=radio|fluoro|mammo|dental] [kvp=] [kvpmax=] [ppv=] [dose=] "
          "[rate=] [time=] [pulses=] [pulserate=] [width=] [hvl=] [ma=] [mas=] [temp=] "
          "[pressure=] [adcf=] [leakage=] [bias=] [readings=N] [reset=1]",
          "an exposure: status and readings as the detectors send them (kV in kV, dose in mGy, "
          "rate in mGy/s, time in ms, HVL in mm Al, width in ms, temp in C, pressure in mmHg, "
-         "leakage in A, bias in V); a value may be OL, UL or end in *; what is not given is "
-         "what an X-ray unit gives"},
+         "leakage in A, bias in V); a value may be OL, UL, end in * (marked) or in @N (value code "
+         "N, 0 to 7); time up to 14000 ms gives waveforms of up to 140000 samples; what is not "
+         "given is what an X-ray unit gives"},
         {"period", "period ms=N",
          "exposures every N ms while measurements are enabled; 0 stops them"},
         {"unplug", "unplug N", "detector N leaves its link (USB device removed, radio node gone)"},
@@ -301,6 +306,16 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
             out << detectors[i]->describe() << (usb[i] && !plugged ? " unplugged" : "") << "\n";
         }
         return out.str() + "ok";
+    }
+    if (verb == "state") {
+        if (command.words.size() != 1 || !command.options.empty()) {
+            return refuse("state takes one detector number");
+        }
+        auto number = parseUnsigned(command.words[0], static_cast<std::uint32_t>(detectors.size()));
+        if (!number || *number == 0) {
+            return refuse("detector must be 1 to " + std::to_string(detectors.size()));
+        }
+        return detectors[*number - 1]->stateText() + "ok";
     }
     if (verb == "quit") {
         if (options.onQuit) {

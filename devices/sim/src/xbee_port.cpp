@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <map>
 
 #include "halvex_sim/links.h"
 #include "platform/error.h"
@@ -19,6 +20,15 @@ constexpr std::uint64_t kModuleAddress = 0x4E52584245450001ull;
 }  // namespace
 
 XBeePort::XBeePort(EventLoop& loop, Logger log) : RadioLink(loop, std::move(log)) {}
+
+// The set-up the link gives the PC's module: 57600 baud (BD 6), API mode 1, channel and PAN
+// identifier 0x15, no sleep. Any other value of these is refused.
+bool XBeePort::acceptSetup(const std::string& name, const xbee::Bytes& value) const {
+    static const std::map<std::string, xbee::Bytes> kExpected = {
+        {"BD", {6}}, {"AP", {1}}, {"CH", {0x15}}, {"ID", {0x15}}, {"SM", {0}}};
+    auto it = kExpected.find(name);
+    return it == kExpected.end() || it->second == value;
+}
 
 XBeePort::~XBeePort() {
     if (terminal_) {
@@ -118,6 +128,9 @@ bool XBeePort::open(std::string& error) {
         if (on) {
             joinAllPresent();
         }
+    };
+    hooks.accept = [this](const std::string& name, const xbee::Bytes& value) {
+        return acceptSetup(name, value);
     };
     hooks.log = log_;
     module_ = std::make_unique<xbee::Module>(kModuleAddress, std::move(hooks));

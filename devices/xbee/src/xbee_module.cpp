@@ -117,7 +117,13 @@ void Module::textCommand(const std::string& line) {
             hooks_.toHost(kError);
             return;
         }
-        registers_[name] = Bytes{static_cast<std::uint8_t>(std::stoul(value, nullptr, 16))};
+        Bytes parameter{static_cast<std::uint8_t>(std::stoul(value, nullptr, 16))};
+        if (hooks_.accept && !hooks_.accept(name, parameter)) {
+            log("text command '" + line.substr(0, 16) + "' refused: wrong set-up");
+            hooks_.toHost(kError);
+            return;
+        }
+        registers_[name] = parameter;
     }
     hooks_.toHost(kOk);
 }
@@ -212,6 +218,9 @@ void Module::atFrame(const Frame& frame) {
         answer = registers_.count(name) != 0 ? registers_[name] : Bytes{0};
     } else if (value.size() > 8) {
         status = 2;  // invalid parameter
+    } else if (hooks_.accept && !hooks_.accept(name, value)) {
+        log("AT " + name + " refused: wrong set-up");
+        status = 1;  // error
     } else {
         registers_[name] = value;
         if (name == "A1" && (value.back() & 0x04) != 0 && !coordinator()) {

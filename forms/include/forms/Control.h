@@ -114,6 +114,7 @@ class VisualControl : public Control {
     void TabIndex(std::int32_t value) { tabIndex_ = value; }
     bool TabStop() const { return tabStop_; }
     void TabStop(bool value) { tabStop_ = value; }
+    // The window handle, made on first use; controlFromHandle finds the control by it.
     std::int32_t hWnd() const;
 
     // Keyboard focus. SetFocus on a control that is hidden, disabled or cannot take the
@@ -138,6 +139,9 @@ class VisualControl : public Control {
 
   protected:
     VisualControl(std::string typeName, double width, double height);
+    // A new handle of a further window of this control (a list view's header), found by
+    // controlFromHandle as this control.
+    std::int32_t newChildWindowHandle() const;
     // Geometry changed (after Move); hosts raise Resize.
     virtual void onMoved(bool resized) {}
     virtual void onFontChanged() {}
@@ -156,8 +160,14 @@ class VisualControl : public Control {
     std::int32_t tabIndex_ = 0;
     bool tabStop_ = true;
     mutable std::int32_t hWnd_ = 0;
+    mutable bool windowEntered_ = false;
     std::int32_t zRank_ = 0;
 };
+
+// The control whose window has the handle (a list view's header handle gives the list view);
+// nullptr for 0, an unknown handle or a control that is gone. The lookup does not keep the
+// control alive, and only controls owned by a shared_ptr can be found.
+std::shared_ptr<VisualControl> controlFromHandle(std::int32_t hwnd);
 
 // Raises 380 (invalid property value) unless ok.
 void requireValid(bool ok);

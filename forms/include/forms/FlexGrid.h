@@ -6,7 +6,8 @@
 // Events: the operator's clicks and keys move the current cell and raise LeaveCell,
 // EnterCell, RowColChange and SelChange; Row and Col written from code move it without
 // events. Scroll is raised whenever TopRow or LeftCol changes, from code as from the
-// operator. The wheel only raises MouseWheel: the grid does not scroll by itself.
+// operator; OperatorScroll only for the operator's scroll bars, before the grid moves. The
+// wheel only raises MouseWheel: the grid does not scroll by itself.
 // Bad positions raise 30009 (row) or 30010 (column) for Row, Col, TopRow, LeftCol and the
 // row and column counts, and 381 for indexed properties (TextMatrix, ColWidth, ...).
 #pragma once
@@ -190,6 +191,7 @@ class FlexGrid : public VisualControl, public KeyboardInput, public MouseInput {
     automation::Event<> EnterCell;
     automation::Event<> LeaveCell;
     automation::Event<> Scroll;
+    automation::Event<> OperatorScroll;
 
   private:
     struct Cell {

@@ -207,8 +207,16 @@ class ListView : public VisualControl, public KeyboardInput, public MouseInput {
     void clickColumnHeader(const automation::Variant& indexOrKey);
     // Drags the divider after a column to a new width; BeginColumnResize may refuse.
     void dragColumnWidth(const automation::Variant& indexOrKey, double width);
+    // Clicks an item's check box (by index or key, as Item finds it): the tick flips, then
+    // ItemCheck and ItemClick follow as for a click with the mouse. Nothing happens on a
+    // list without check boxes or a disabled list.
+    void operatorCheck(const automation::Variant& indexOrKey);
 
     bool canTakeFocus() const override { return true; }
+
+    // The handle of the header window (the list view's first child), made on first use;
+    // controlFromHandle gives the list view for it.
+    std::int32_t headerhWnd() const;
 
     automation::Event<ListItem&> ItemClick;
     automation::Event<ListItem&> ItemCheck;
@@ -245,6 +253,7 @@ class ListView : public VisualControl, public KeyboardInput, public MouseInput {
     std::int16_t sortOrder_ = sortAscending;
     std::int32_t hScroll_ = 0;
     std::int32_t vScroll_ = 0;
+    mutable std::int32_t headerHwnd_ = 0;
 };
 
 }  // namespace forms

@@ -20,7 +20,8 @@ class ITestGuideConfig : public virtual automation::Object {
     virtual std::shared_ptr<ITestGuideConfig> Clone() const = 0;
     virtual void Load(const std::shared_ptr<IDataElement>& element,
                       const std::shared_ptr<ILoadLog>& log) = 0;
-    // An element named "TestGuide".
+    // An element named "TestGuideSettings", the name the plug-in's configurations look for;
+    // Load also reads the older "TestGuide".
     virtual std::shared_ptr<IDataElement> Save(const std::shared_ptr<IDataDocument>& document) = 0;
 };
 

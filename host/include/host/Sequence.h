@@ -78,8 +78,11 @@ RunOutcome runSequence(const std::vector<std::shared_ptr<ITestElement>>& element
                        const std::shared_ptr<IRunContext>& context);
 
 // Opens the element's configuration dialog as a host's sequence editor does: it gets a
-// call-back, is initialised with the configuration and shown modally, and is unloaded after.
-// True when the dialog reported a change; false for an element without a dialog.
+// call-back, is initialised with the configuration, docked into the host's modal window
+// (kConfigureWindow; Dock, Move, Show), shown until the operator closes that window, and is
+// unloaded after. A dialog that does not dock shows itself. True when the dialog reported a
+// change; false for an element without a dialog.
+inline constexpr const char* kConfigureWindow = "FConfigureElement";
 bool configureElement(const std::shared_ptr<ITestElement>& element);
 
 }  // namespace host

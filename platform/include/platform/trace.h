@@ -12,6 +12,9 @@ namespace platform {
 // Returns true when the viewer took the line.
 bool traceLine(std::string_view line, std::uint32_t sendTimeoutMs = 5000);
 
+// Whether a viewer listens at OVANT_TRACE now; sends nothing.
+bool traceViewerListening();
+
 // The line as it travels and is shown: control characters other than tab written as \n,
 // \r or \xHH, so that one line can never pass for several; cut to 16 KiB.
 std::string escapeTraceLine(std::string_view line);

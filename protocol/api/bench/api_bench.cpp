@@ -4,7 +4,6 @@
 // socket. The ratios are what matter.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <NRUSBInterface.h>
@@ -14,7 +13,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "OvantNRDll.h"
@@ -160,29 +158,44 @@ void KvWaveformThroughLibrary(benchmark::State& state) {
 }
 BENCHMARK(KvWaveformThroughLibrary)->UseRealTime();
 
-// The waveform's bytes moved over a Unix stream socket pair, without the protocol.
-void KvWaveformBytesPlainSocket(benchmark::State& state) {
+// The same waveform asked for on the simulator's USB device by hand, each packet of the
+// transfer acknowledged as the detector requires: the bare rate for the same block and
+// acknowledgement pattern.
+void KvWaveformPlainSocket(benchmark::State& state) {
     World& w = world();
     const std::uint32_t samples = w.dataPoints(w.id, 0);
-    int fds[2];
-    ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-    std::vector<std::uint8_t> out(samples * 4, 0x5A), in(samples * 4);
+    NRUSB_HANDLE handle = NRUSBOpenDevice(w.devicePath.c_str());
+    const std::vector<std::uint8_t> request =
+        protocol::PacketBuilder(0x13).u8(0).be32(0).be16(1).be32(samples).finish();
+    std::vector<std::uint8_t> buffer;
+    std::uint8_t chunk[4096];
+    // The next whole packet's code, its bytes consumed from the buffer.
+    auto nextCode = [&]() -> std::uint8_t {
+        for (;;) {
+            if (buffer.size() >= 2 && buffer.size() >= std::size_t{buffer[1]} + 3u) {
+                const std::uint8_t code = buffer[2];
+                buffer.erase(buffer.begin(), buffer.begin() + buffer[1] + 3);
+                return code;
+            }
+            const std::uint16_t n = NRUSBReadData(handle, chunk, sizeof chunk, -1);
+            buffer.insert(buffer.end(), chunk, chunk + n);
+        }
+    };
+    auto acknowledge = [&](std::uint8_t code) {
+        const std::vector<std::uint8_t> ack = protocol::PacketBuilder(0x1B).u8(code).finish();
+        NRUSBWriteData(handle, ack.data(), static_cast<std::uint16_t>(ack.size()), -1);
+    };
     for (auto _ : state) {
-        std::thread writer([&] {
-            std::size_t sent = 0;
-            while (sent < out.size())
-                sent +=
-                    static_cast<std::size_t>(::write(fds[0], out.data() + sent, out.size() - sent));
-        });
-        std::size_t got = 0;
-        while (got < in.size())
-            got += static_cast<std::size_t>(::read(fds[1], in.data() + got, in.size() - got));
-        writer.join();
+        NRUSBWriteData(handle, request.data(), static_cast<std::uint16_t>(request.size()), -1);
+        for (std::uint8_t code = 0; code != 0x24;) {
+            code = nextCode();
+            if (code != 0x1B)  // the start, the blocks and the end are acknowledged
+                acknowledge(code);
+        }
     }
-    ::close(fds[0]);
-    ::close(fds[1]);
+    NRUSBCloseDevice(handle);
     state.SetItemsProcessed(state.iterations() * samples);
 }
-BENCHMARK(KvWaveformBytesPlainSocket)->UseRealTime();
+BENCHMARK(KvWaveformPlainSocket)->UseRealTime();
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <ostream>
 #include <set>
 
-#include "NRLibraryFixture.h"
 #include "platform/message_bus.h"
 #include "platform/shared_section.h"
+#include "protocol/testing/NRLibraryFixture.h"
 
 namespace nrdll_test {
 namespace {

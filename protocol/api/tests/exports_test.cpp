@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "NRLibraryFixture.h"
+#include "protocol/testing/NRLibraryFixture.h"
 
 namespace nrdll_test {
 namespace {

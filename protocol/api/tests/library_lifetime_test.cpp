@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "NRLibraryFixture.h"
 #include "platform/single_instance.h"
+#include "protocol/testing/NRLibraryFixture.h"
 
 namespace nrdll_test {
 namespace {

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <optional>
 
-#include "NRLibraryFixture.h"
 #include "platform/shared_section.h"
+#include "protocol/testing/NRLibraryFixture.h"
 
 namespace nrdll_test {
 namespace {

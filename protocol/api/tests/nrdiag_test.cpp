@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "NRLibraryFixture.h"
+#include "protocol/testing/NRLibraryFixture.h"
 
 namespace nrdll_test {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "NRLibraryFixture.h"
+#include "protocol/testing/NRLibraryFixture.h"
 
 namespace nrdll_test {
 namespace {

@@ -57,10 +57,12 @@ void CUSBDetector::StartThreads() {
 }
 
 void CUSBDetector::StopThreads() {
+    // The worker writes what is still queued (a disconnect sent just before the object goes)
+    // before the device side stops taking writes.
+    CProtocolHandler::StopThreads();
     readRun_ = 0;
     if (ioEvent_)
         ioEvent_->set();
-    CProtocolHandler::StopThreads();
     if (readThread_.joinable())
         readThread_.join();
 }

@@ -58,6 +58,7 @@ CZigBeeHandler::CZigBeeHandler()
     : purgeConfirm_(std::make_unique<platform::Event>(platform::ResetMode::Auto)),
       housekeepingWake_(std::make_unique<platform::Event>(platform::ResetMode::Auto)),
       linkEvent_(std::make_unique<platform::Event>(platform::ResetMode::Auto)) {
+    stickAtHand_ = LoadStickLibrary();
     housekeepingRun_ = 1;
     housekeepingThread_ = std::thread([this] { RadioHousekeepingLoop(); });
 }

@@ -5,8 +5,8 @@
 
 #include "RadioMessages.h"
 #include "platform/sync.h"
-#include "protocol/transport/CZigBeeDetector.h"
 #include "platform/system_message.h"
+#include "protocol/transport/CZigBeeDetector.h"
 
 namespace protocol {
 
@@ -180,15 +180,10 @@ bool CZigBeeHandler::IsStickLoaded() const {
     return stick_ != nullptr;
 }
 
-std::int32_t CZigBeeHandler::ConnectStick() {
-    ownExtendedAddress_ = 0;
-    if (stick_)
-        return -1;
+std::unique_ptr<CZigBeeHandler::StickLibrary> CZigBeeHandler::LoadStickLibrary() {
     auto library = platform::DynamicLibrary::load("libSTKUSB.so");
-    if (!library) {
-        platform::showSystemMessage("Cannot connect to STK Library", "Lib Error");
-        return -1;
-    }
+    if (!library)
+        return nullptr;
     auto loaded = std::make_unique<StickLibrary>();
     loaded->Send = library->function<STKNSendFn>("STKNSend");
     loaded->Connect = library->function<STKNConnectFn>("STKNConnect");
@@ -199,9 +194,25 @@ std::int32_t CZigBeeHandler::ConnectStick() {
     loaded->PnpEvent = library->function<STKPnpEventFn>("STKPnpEvent");
     loaded->PowerEvent = library->function<STKPowerEventFn>("STKPowerEvent");
     loaded->Library = std::move(library);
+    // Freeing nothing is harmless; it makes the library's own state now, before the process
+    // registers the exit handler that closes a link still up.
+    if (loaded->Free != nullptr)
+        loaded->Free(0, nullptr);
+    { std::lock_guard guard(stickOwnerLock()); }
+    return loaded;
+}
+
+std::int32_t CZigBeeHandler::ConnectStick() {
+    ownExtendedAddress_ = 0;
+    if (stick_)
+        return -1;
+    if (!stickAtHand_) {
+        platform::showSystemMessage("Cannot connect to STK Library", "Lib Error");
+        return -1;
+    }
     {
         std::lock_guard guard(writeMutex_);
-        stick_ = std::move(loaded);
+        stick_ = std::move(stickAtHand_);
     }
     ResetStick();
     // A library without a way to connect, send or hand back messages is not a usable stick.
@@ -236,7 +247,7 @@ std::int32_t CZigBeeHandler::unloadStick() {
             stickOwner() = nullptr;
     }
     std::lock_guard guard(writeMutex_);
-    stick_.reset();
+    stickAtHand_ = std::move(stick_);
     return result;
 }
 

@@ -26,5 +26,7 @@ std::optional<Command> parseCommand(std::string_view line, std::string& error);
 // Numbers as the commands write them, whatever the locale: decimal, "." as the point.
 std::optional<double> parseDecimal(std::string_view text);
 std::optional<std::uint32_t> parseUnsigned(std::string_view text, std::uint32_t maximum);
+// One or two hex digits.
+std::optional<std::uint8_t> parseHexByte(std::string_view text);
 
 }  // namespace halvex_sim

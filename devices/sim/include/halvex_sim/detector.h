@@ -3,6 +3,7 @@
 // misbehaves on demand.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -21,12 +22,30 @@ namespace halvex_sim {
 
 enum class Link { Usb, XBee, Stick };
 
+// A calibration date as the detector sends it.
+struct CalDate {
+    std::uint8_t day = 1, month = 1, year = 0;  // year - 2000
+};
+
+// One entry of the detector's target/filter table (reply 0x08).
+struct TargetFilterSpec {
+    std::string name;    // at most 15 characters
+    std::uint8_t flags;  // bits 0 to 3: valid in modes 1 to 4; bits 4 to 7: default there
+    std::uint8_t value;  // 0 marks an invalid entry
+};
+
 struct DetectorConfig {
     std::uint8_t kind = 4;  // DetectorKind 1 to 5
     std::uint32_t serial = 100001;
     Link link = Link::Usb;
     bool variant = false;         // the second family of device codes
     std::uint8_t deviceType = 2;  // 1 readout unit, 2 detector
+    // Calibration dates; none: a recent date relative to today.
+    std::optional<CalDate> calDate{}, masCalDate{};
+    // The six self-test results (each 0 or 1, in the order of reply 0x1A); none: all passed.
+    std::optional<std::array<std::uint8_t, 6>> selfTest{};
+    // The target/filter table; none: the built-in one of the detector's kind.
+    std::optional<std::vector<TargetFilterSpec>> filters{};
 };
 
 // One way to reach the library: a USB connection or a radio route. write() sends one
@@ -38,6 +57,41 @@ class Session {
 };
 
 struct BulkSteps;
+
+// The detector's settings, decoded from the set commands and encoded into the replies, each
+// in the detector's own terms.
+struct DetectorState {
+    std::array<std::uint8_t, 3> hardware{2, 1, 0};  // in the order of reply 0x07
+    std::array<std::uint8_t, 4> firmware{3, 12, 0, 7};
+    std::array<std::uint8_t, 6> selfTest{1, 1, 1, 1, 1, 1};
+    CalDate calDate, masCalDate;
+    std::vector<TargetFilterSpec> filters;
+    DetectorMode mode = DetectorMode::Radio;
+    std::uint8_t setup = 1;
+    std::uint8_t powerMode = 2;    // 1 asleep, 2 awake, 3 shut down
+    std::uint8_t connectFlag = 0;  // of the last connect command
+    // Measurement settings (command 0x02).
+    std::uint8_t doseUnit = 1;    // 1 or 2
+    std::uint8_t rateUnit = 1;    // 1 per second .. 4 per pulse
+    std::uint8_t fluoroType = 1;  // 1 continuous, 2 pulsed
+    std::uint8_t timeUnit = 1;    // 1 milliseconds, 2 pulses
+    std::uint16_t delay = 0;
+    std::uint8_t includeDelay = 0;
+    std::uint8_t percentKv = 0;
+    std::string targetFilter;
+    // Dosimeter.
+    std::uint8_t dosimeterMode = 1;  // 1 to 4
+    bool dosimeterFlag = false;
+    std::array<std::uint8_t, 4> units{1, 2, 1, 1};  // unit fields 1 to 4
+    std::uint16_t unitValue = 0;                    // unit field 5
+    float tempOffset = 0, pressureOffset = 0;
+    bool adcfOn = false;  // ADCF mode 1 (else 2)
+    bool adcfFirstFlag = false, adcfSecondFlag = false;
+    std::array<float, 5> adcf{1.0f, 0, 0, 0, 0};
+    // mAs meter.
+    std::uint8_t masInput = 1;
+    std::array<std::array<std::uint32_t, 10>, 3> masConstants{};  // values 1 to 10 of each set
+};
 
 enum class FaultKind { Silence, BadCheck, BadLength, Split, Merge, Delay, Disconnect, Clear };
 
@@ -65,7 +119,11 @@ class Detector {
     std::uint8_t deviceCode() const;
     std::uint64_t radioAddress() const;
     bool measurementsEnabled() const { return measuring_; }
-    DetectorMode mode() const { return mode_; }
+    DetectorMode mode() const { return state_.mode; }
+    // The settings and identity the detector keeps, in its own terms.
+    const DetectorState& state() const { return state_; }
+    // The state as "key=value" lines, for the control command and the tests.
+    std::string stateText() const;
     bool hasDetectorPart() const { return config_.kind == 1 || config_.kind == 4; }
     bool hasDosimeterPart() const { return config_.kind == 3 || config_.kind == 5; }
     bool hasMasPart() const { return config_.kind == 2 || config_.kind == 4 || config_.kind == 5; }
@@ -92,6 +150,9 @@ class Detector {
   private:
     struct SessionState {
         Session* session;
+        // The functions connected over this session (connect command 0x19): 1 detector,
+        // 2 dosimeter, 4 mAs meter; 0 the whole device.
+        std::uint8_t functions = 0;
         PacketReader reader;
         Bytes merged;
         std::uint32_t mergedPackets = 0;
@@ -108,11 +169,6 @@ class Detector {
         std::uint16_t id;
         std::uint16_t defaultCal;
         std::vector<CalFactor> factors;
-    };
-    struct TargetFilter {
-        std::string name;
-        std::uint8_t flags;
-        std::uint8_t value;
     };
     // Packets that wait, one after the other, for the library's acknowledgement.
     struct Handshake {
@@ -138,6 +194,8 @@ class Detector {
     void reply(std::uint64_t sessionId, std::uint8_t command, const Bytes& payload = {});
     void acknowledge(std::uint64_t sessionId, std::uint8_t command);
     void broadcast(std::uint8_t command, const Bytes& payload);
+    // A reading of one function, to every session that connected it.
+    void sendReading(std::uint8_t function, std::uint8_t command, const Bytes& payload);
     void emit(std::uint64_t sessionId, Bytes packet);
     void writeChunk(std::uint64_t sessionId, std::span<const std::uint8_t> bytes);
     void flushMerged(std::uint64_t sessionId);
@@ -170,31 +228,19 @@ class Detector {
     std::map<std::uint64_t, SessionState> sessions_;
 
     // What the detector keeps.
-    std::uint8_t hardware_[3] = {2, 1, 0};
-    std::uint8_t firmware_[4] = {3, 12, 0, 7};
-    std::uint8_t selfTest_[6] = {1, 1, 1, 1, 1, 1};
-    std::uint8_t calDate_[3] = {15, 3, 26};
-    std::uint8_t masCalDate_[3] = {20, 3, 26};
+    DetectorState state_;
     std::uint8_t readout_[3] = {1, 4, 2};
-    std::vector<TargetFilter> filters_;
     std::uint8_t batteryState_ = 1, batteryPercent_ = 85, charging_ = 0;
-    DetectorMode mode_ = DetectorMode::Radio;
     bool measuring_ = false;
-    std::uint8_t powerMode_ = 2;
     std::int64_t clockOffset_ = 0;  // seconds set by the library's date and time
-    std::uint8_t dosimeterMode_ = 0;
-    Bytes dosimeterUnits_{1, 2, 0, 0, 1, 1};
-    float tempOffset_ = 0, pressureOffset_ = 0;
-    std::uint8_t adcfMode_ = 0, adcfFlags_ = 0;
-    float adcf_[5] = {1.0f, 0, 0, 0, 0};
     std::vector<Chamber> chambers_;
     std::uint16_t selectedChamber_ = 1, selectedCal_ = 1;
-    std::uint8_t masInput_ = 1;
-    Bytes masConstants_[3];
     std::uint32_t calSettingValue_ = 1000;
     Transfer byteArray_, upload_, firmwareImage_;
     Exposure lastExposure_;
     Handshake handshake_;
+    // Readings sent on their own and the acknowledgements received, by code.
+    std::map<std::uint8_t, std::uint32_t> readingsSent_, acknowledged_;
     bool handshakeActive_ = false;
     bool disconnectArmed_ = false;
 

@@ -11,10 +11,14 @@
 
 namespace halvex_sim {
 
-enum class DetectorMode : std::uint8_t { Radio = 1, Fluoro = 2, Mammo = 3, Dental = 4 };
+// The detector mode byte of command 0x01.
+enum class DetectorMode : std::uint8_t { Radio = 1, Mammo = 2, Fluoro = 3, Dental = 4 };
 
-// Value codes sent after each value.
+// Value codes sent after each value; any code 0 to 7 can be given ("kvp=80@6").
 enum class ValueCode : std::uint8_t { Normal = 1, Marked = 2, OverRange = 3, UnderRange = 5 };
+
+// The longest waveform: 14 s of exposure, one sample every 0.1 ms.
+inline constexpr std::uint32_t kMaxWaveformSamples = 140000;
 
 struct Reading {
     double value = 0;
@@ -37,12 +41,16 @@ struct Exposure {
 };
 
 // An exposure from command options such as kvp=80 dose=1.2 time=100; a value may be "OL"
-// (over range), "UL" (under range) or end in "*" (marked). What is not given takes the
-// value an X-ray unit gives in that mode, derived from what was given. variation (0 to 99)
-// shifts the defaults slightly, as successive real exposures differ.
+// (over range), "UL" (under range), end in "*" (marked) or in "@N", a value code N of 0 to 7. What
+// is not given takes the value an X-ray unit gives in that mode, derived from what was given.
+// variation (0 to 99) shifts the defaults slightly, as successive real exposures differ.
 std::optional<Exposure> makeExposure(const std::map<std::string, std::string>& options,
                                      DetectorMode mode, std::uint32_t variation,
                                      std::string& error);
+
+// Marks some of the readings (code 2), a different set for each exposure number, so that the
+// code of every position is exercised by exposures nobody scripted.
+void varyValueCodes(Exposure& exposure, std::uint32_t number);
 
 // Payloads of the readings.
 Bytes measuredDataPayload(const Exposure& exposure);                        // reply 0x0D, 35 bytes

@@ -70,6 +70,8 @@ class RadioLink {
         bool joined = false;
         std::unique_ptr<Session> session;
     };
+    // The signal strength the PC's module reports in its receive frames; the detector's own
+    // answer to 0x69 carries another value, so the two can be told apart.
     static constexpr std::uint8_t kRssi = 0x28;
 
     // Sends a detector's bytes to the host.
@@ -109,6 +111,7 @@ class XBeePort final : public RadioLink {
   private:
     void toHost(const Node& node, std::span<const std::uint8_t> bytes) override;
     void readHost();
+    bool acceptSetup(const std::string& name, const xbee::Bytes& value) const;
 
     std::unique_ptr<platform::PseudoTerminal> terminal_;
     devices::Fd deviceEnd_;  // held open so the controller end never sees a hang-up

@@ -30,6 +30,9 @@ class Module {
         std::function<bool()> associate;
         // Association permit changed (coordinator role).
         std::function<void(bool)> permit;
+        // Asked before a register is written (text command or AT frame); false refuses the
+        // value: the register keeps its value and the command is answered with an error.
+        std::function<bool(const std::string&, const Bytes&)> accept;
         std::function<void(const std::string&)> log;
     };
 

@@ -19,6 +19,8 @@ class TimerManager {
     static std::shared_ptr<TimerManager> GetTimerManager();
     // Deletes the manager; no callback runs after this returns. A later Get makes a new one.
     static void DestroyTimerManager();
+    // The manager when one exists; never makes one.
+    static std::shared_ptr<TimerManager> ExistingTimerManager();
 
     ~TimerManager();
     TimerManager(const TimerManager&) = delete;

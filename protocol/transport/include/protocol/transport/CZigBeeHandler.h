@@ -140,6 +140,7 @@ class CZigBeeHandler {
     };
     struct StickLibrary;
 
+    static std::unique_ptr<StickLibrary> LoadStickLibrary();
     void RadioHousekeepingLoop();
     // Writes a coordinator message and keeps it until housekeeping frees it.
     void writePending(std::vector<std::uint8_t> message);
@@ -178,6 +179,10 @@ class CZigBeeHandler {
     mutable std::mutex writeMutex_;  // every write to the link; also guards the stick library
     std::atomic<std::uint16_t> associationPermitted_{0};
     std::unique_ptr<StickLibrary> stick_;
+    // The stick library, loaded and resolved when the coordinator is made (on the caller's
+    // thread), so that no thread of ours enters the loader later: an unload of this library
+    // runs its close while holding the loader's lock. Lent to stick_ while a link is up.
+    std::unique_ptr<StickLibrary> stickAtHand_;
     std::atomic<std::uint16_t> housekeepingRun_{0};
     std::thread housekeepingThread_;
     std::unique_ptr<platform::Event> linkEvent_;

@@ -1,5 +1,6 @@
-// What the API tests share: a private runtime folder per test, the library loaded by name as
-// its clients load it, the detector simulator in the same process, and bounded waits.
+// What tests of the library and its clients share: a private runtime folder per test, the library
+// loaded by name as its clients load it, the detector simulator in the same process, and bounded
+// waits.
 #pragma once
 
 #include <platform/testing/PrivateRuntime.h>
@@ -14,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "NRExportList.h"
 #include "OvantNRDll.h"
 #include "halvex_sim/simulator.h"
 #include "platform/dynamic_library.h"
+#include "protocol/testing/NRExportList.h"
 
 namespace nrdll_test {
 

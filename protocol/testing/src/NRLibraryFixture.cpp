@@ -1,4 +1,4 @@
-#include "NRLibraryFixture.h"
+#include "protocol/testing/NRLibraryFixture.h"
 
 #include "platform/shared_section.h"
 

@@ -1,0 +1,37 @@
+// Where windows stand on the screen and where the mouse cursor is, in screen pixels: the
+// screen rectangle of a control (found by its window handle through controlFromHandle), and
+// the cursor position that windows set to put the pointer on a button.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace forms {
+
+class VisualControl;
+
+struct ScreenPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    bool operator==(const ScreenPoint&) const = default;
+};
+
+struct ScreenRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    bool operator==(const ScreenRect&) const = default;
+};
+
+// The control's rectangle on the screen: its place within its containers and its form, the
+// form's own place on the screen.
+ScreenRect screenRect(const VisualControl& control);
+// The same by window handle; empty when no control has the handle.
+std::optional<ScreenRect> windowRect(std::int32_t hWnd);
+
+// The mouse cursor (process-wide; the renderer moves the real pointer to it).
+ScreenPoint cursorPosition();
+void setCursorPosition(std::int32_t x, std::int32_t y);
+
+}  // namespace forms

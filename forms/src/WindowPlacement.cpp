@@ -1,0 +1,64 @@
+#include "forms/WindowPlacement.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "forms/Control.h"
+#include "forms/ControlHost.h"
+#include "forms/Screen.h"
+
+namespace forms {
+
+namespace {
+std::mutex placementMutex;
+ScreenPoint cursor;
+
+std::int32_t pixels(double twips) {
+    return static_cast<std::int32_t>(std::lround(twips / Screen::TwipsPerPixelX()));
+}
+
+// The control's top-left corner on the screen, in twips.
+void screenOrigin(const VisualControl& control, double& x, double& y) {
+    x = control.Left();
+    y = control.Top();
+    const VisualControl* host = control.Host();
+    for (const VisualControl* c = control.Container(); c && c != host; c = c->Container()) {
+        x += c->Left();
+        y += c->Top();
+    }
+    if (host) {
+        double hx = 0;
+        double hy = 0;
+        screenOrigin(*host, hx, hy);
+        x += hx;
+        y += hy;
+    }
+}
+}  // namespace
+
+ScreenRect screenRect(const VisualControl& control) {
+    double x = 0;
+    double y = 0;
+    screenOrigin(control, x, y);
+    return {pixels(x), pixels(y), pixels(x + control.Width()), pixels(y + control.Height())};
+}
+
+std::optional<ScreenRect> windowRect(std::int32_t hWnd) {
+    const auto control = controlFromHandle(hWnd);
+    if (!control) {
+        return std::nullopt;
+    }
+    return screenRect(*control);
+}
+
+ScreenPoint cursorPosition() {
+    std::lock_guard lock(placementMutex);
+    return cursor;
+}
+
+void setCursorPosition(std::int32_t x, std::int32_t y) {
+    std::lock_guard lock(placementMutex);
+    cursor = {x, y};
+}
+
+}  // namespace forms

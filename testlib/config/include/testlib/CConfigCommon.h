@@ -1,0 +1,193 @@
+// The configuration of one instrument test element (test IDs 100, 200, 300, 500, 700, 900,
+// 1100, 1200): machine set-points, the per-exposure table, the detector's measurement
+// settings and units, the mammography set-up, the dosimeter and mAs-input settings, print
+// and test-guide options. Created as "OvantHalvexTest.CConfigCommon"; the host sees it as
+// host::IConfigData and keeps it as the element "PlugInData".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <automation/array.h>
+#include <automation/event.h>
+#include <automation/variant.h>
+#include <host/IConfigData.h>
+
+namespace host {
+class ITestGuideConfig;
+}
+
+namespace testlib {
+
+using TextColumn = automation::Array<std::string>;
+
+// The configuration page of a test ID ("OvantHalvexTest.X...Config"); "" for none.
+std::string ConfigPageProgId(std::int32_t testID);
+
+class CConfigCommon : public host::IConfigData, public std::enable_shared_from_this<CConfigCommon> {
+  public:
+    // The eleven per-exposure columns, each a 0-based text array.
+    enum Column : std::size_t {
+        ExposureImportWaveform,
+        ExposureKV,
+        ExposureMA,
+        ExposureMAS,
+        ExposureTime,
+        ExposureFocalSpot,
+        ExposureKVPassFail,
+        ExposureAdjacent,
+        ExposurePhantomThickness,
+        ExposureMode,
+        ExposureSID,
+        kColumnCount
+    };
+
+    CConfigCommon();
+
+    // --- host::IConfigData
+    bool HasDialog() const override { return true; }
+    std::shared_ptr<host::IConfigData> Clone() override;
+    std::shared_ptr<host::IDialog> CreateDialog() override;
+    void Load(const std::shared_ptr<host::IDataElement>& element,
+              const std::shared_ptr<host::ILoadLog>& log) override;
+    std::shared_ptr<host::IDataElement> Save(
+        const std::shared_ptr<host::IDataDocument>& document) override;
+    // The configuration report prints nothing yet.
+    void PrintReport(const std::shared_ptr<host::IReport>& report) override {}
+
+    // --- exposure table, addressed by column numbers that depend on OwnerTestID
+    std::string GetValue(std::uint8_t bRowNumber, std::uint8_t bColNumber) const;
+    void SetValue(std::uint8_t bRowNumber, std::uint8_t bColNumber, const std::string& sData);
+    void GetArrayData(std::uint8_t bColumnIndex, TextColumn& sData) const;
+    void SetArrayData(std::uint8_t bColumnIndex, const TextColumn& sData);
+    // Columns 1 ExposureMA, 2 ExposureMAS, 3 ExposureTime for every test ID.
+    void ReDimArrayData(std::uint8_t bColumnIndex, const TextColumn& sData);
+    // Coefficient of variation of the mAs column ("0.0#"); "" below two exposures, for an
+    // over/under-range mark or a sum of 0 or less.
+    std::string GetmASCV() const;
+
+    void SetDeleteLimitStatus(std::uint8_t bLimitNo);
+    void SetAddLimitStatus(std::uint8_t bLimitNo);
+    automation::Event<std::int32_t> LimitDeleted;
+    automation::Event<std::int32_t> LimitAdded;
+
+    // The defaults of a test ID (no handler: errors reach the caller).
+    void DefaultValues(std::int32_t lTestID);
+    // Copies the source into this object (Clone's second half).
+    void CopyConfiguration(const std::shared_ptr<CConfigCommon>& source);
+
+    // A whole column, for the library's own readers (the configuration report, tests).
+    const TextColumn& column(Column c) const { return columns_[c]; }
+    TextColumn& column(Column c) { return columns_[c]; }
+
+    // The element's test-guide options.
+    std::shared_ptr<host::ITestGuideConfig> TestGuideConfig() const { return testGuideConfig_; }
+
+#define TESTLIB_PROPERTY(Type, Name, initial) \
+  public:                                     \
+    Type Name() const {                       \
+        return Name##_;                       \
+    }                                         \
+    void Name(const Type& value) {            \
+        Name##_ = value;                      \
+    }                                         \
+                                              \
+  private:                                    \
+    Type Name##_ = initial;
+
+    TESTLIB_PROPERTY(float, pMachineKV, 80)
+    TESTLIB_PROPERTY(float, pMachineTime, 100)
+    TESTLIB_PROPERTY(float, pMachineMA, 200)
+    TESTLIB_PROPERTY(float, pMachineMAS, 10)
+    TESTLIB_PROPERTY(float, pSDDValue, 26)
+    TESTLIB_PROPERTY(bool, pReadFromRegStatus, false)
+    TESTLIB_PROPERTY(std::string, pTargetFilterName, {})
+    TESTLIB_PROPERTY(std::uint8_t, pNoOfExposures, 2)
+    TESTLIB_PROPERTY(std::string, pNominalKV, "25")
+    TESTLIB_PROPERTY(std::string, pTargetMaterial, {})
+    TESTLIB_PROPERTY(std::string, pFilter, {})
+    TESTLIB_PROPERTY(std::string, pPhantom, {})
+    TESTLIB_PROPERTY(std::string, pSourceToBuckyDistance, {})
+    TESTLIB_PROPERTY(std::string, pEnergyCorrectionFactor, "1")
+    TESTLIB_PROPERTY(std::string, pSourceToDetectorDistance, "26")
+    TESTLIB_PROPERTY(std::string, pBreastThickness, "4.2")
+    TESTLIB_PROPERTY(std::string, pAECMode, {})
+    TESTLIB_PROPERTY(std::string, pGlandularFraction, "0.5")
+    TESTLIB_PROPERTY(std::string, pDensityControlSettings, "0")
+    TESTLIB_PROPERTY(std::string, pMeasuredHVL, {})
+    TESTLIB_PROPERTY(std::string, pImagingMode, {})
+    TESTLIB_PROPERTY(std::string, pScreenType, {})
+    TESTLIB_PROPERTY(std::string, pFilmType, {})
+    TESTLIB_PROPERTY(std::string, pCassetteSize, {})
+    TESTLIB_PROPERTY(std::string, pFileldRestriction, {})
+    TESTLIB_PROPERTY(std::string, pSID, {})
+    TESTLIB_PROPERTY(std::string, pMachineAnode, {})
+    TESTLIB_PROPERTY(float, pMachineSDD, 26)
+    TESTLIB_PROPERTY(std::string, pMachineFilter, {})
+    TESTLIB_PROPERTY(bool, OverridePrintReport, true)
+    TESTLIB_PROPERTY(std::string, PrintTheComment, {})
+    TESTLIB_PROPERTY(std::string, IonChamberName, {})
+    TESTLIB_PROPERTY(std::string, CalFactor, {})
+    TESTLIB_PROPERTY(std::string, CalConstant, {})
+    TESTLIB_PROPERTY(bool, AirDensityCorrection, true)
+    TESTLIB_PROPERTY(bool, UserSetTemperature, false)
+    TESTLIB_PROPERTY(bool, UserSetPressure, false)
+    TESTLIB_PROPERTY(bool, AutoReset, false)
+    TESTLIB_PROPERTY(float, PressureValue, 610)
+    TESTLIB_PROPERTY(float, TemperatureValue, 22)
+    TESTLIB_PROPERTY(float, InternalPressureOffset, 1.2f)
+    TESTLIB_PROPERTY(float, InternalTemperatureOffset, 1.2f)
+    TESTLIB_PROPERTY(std::int32_t, ReferenceTemperature, 20)
+    TESTLIB_PROPERTY(std::int32_t, TVDoseUnit, 0)
+    TESTLIB_PROPERTY(std::int32_t, TVDoseRateUnit, 0)
+    TESTLIB_PROPERTY(std::string, TVFrameRate, "10")
+    TESTLIB_PROPERTY(std::int32_t, TVMode, 0)
+    TESTLIB_PROPERTY(std::int32_t, TVPressureUnit, 1)
+    TESTLIB_PROPERTY(std::int32_t, TVTemperatureUnit, 0)
+    TESTLIB_PROPERTY(bool, MASInput, true)
+    TESTLIB_PROPERTY(bool, MASInputOverride, true)
+    TESTLIB_PROPERTY(bool, MASOption, false)
+    TESTLIB_PROPERTY(bool, ManualSelectedInTestGuide, false)
+    TESTLIB_PROPERTY(std::string, TestGuideMASInput, {})
+    // Library-internal.
+    TESTLIB_PROPERTY(std::int32_t, SDDUnit, 1)
+    TESTLIB_PROPERTY(std::int32_t, FocalSpotSize, 1)
+    TESTLIB_PROPERTY(std::int32_t, GeneratorSetup, 1)
+    TESTLIB_PROPERTY(std::int32_t, MeasurementMode, 0)
+    TESTLIB_PROPERTY(std::int32_t, MeasurementSettings, 1)
+    TESTLIB_PROPERTY(std::int32_t, MeasurementExposure, 0)
+    TESTLIB_PROPERTY(std::int32_t, MeasurementExposureRateUnit, 0)
+    TESTLIB_PROPERTY(std::int32_t, MeasurementTimeUnit, 0)
+    TESTLIB_PROPERTY(std::int32_t, MeasurementFluoroType, 0)
+    TESTLIB_PROPERTY(std::uint8_t, MeasurementPercentKV, 0)
+    TESTLIB_PROPERTY(std::int16_t, MeasurementDelay, 0)
+    TESTLIB_PROPERTY(bool, MeasurementIncludeDelay, false)
+    TESTLIB_PROPERTY(std::int32_t, DetectorName, 1)
+    TESTLIB_PROPERTY(std::int32_t, OwnerTestID, 0)
+    TESTLIB_PROPERTY(std::int32_t, DetectorOption, 0)
+
+#undef TESTLIB_PROPERTY
+
+  public:
+    // The error source of the configuration's reports.
+    static constexpr const char* kSource = "OvantHalvexTest.CConfigCommon";
+
+    // A column number of a test ID (see the source's table).
+    struct ColumnSpec;
+
+  private:
+    // The column behind a column number for the owner's test ID; nullptr when not listed.
+    const ColumnSpec* columnSpec(std::uint8_t number) const;
+    Column resolve(const ColumnSpec& spec) const;
+    void writeElement(const std::shared_ptr<host::IDataDocument>& document,
+                      const std::shared_ptr<host::IDataElement>& element) const;
+    void readElement(const std::shared_ptr<host::IDataElement>& element,
+                     const std::shared_ptr<host::ILoadLog>& log);
+
+    std::array<TextColumn, kColumnCount> columns_;
+    std::shared_ptr<host::ITestGuideConfig> testGuideConfig_;
+};
+
+}  // namespace testlib

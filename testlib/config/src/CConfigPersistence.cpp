@@ -1,0 +1,551 @@
+// Save and Load of the element "PlugInData". The key names, their order and the text forms
+// are what stored documents hold.
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include <automation/error.h>
+#include <automation/numbers.h>
+#include <automation/strings.h>
+#include <host/ErrorReporter.h>
+#include <host/IDataDocument.h>
+#include <host/IDataElement.h>
+#include <host/IDataNodeList.h>
+#include <host/ITestGuideConfig.h>
+#include <host/TestGuideConfig.h>
+
+#include "testlib/CConfigCommon.h"
+#include "testlib/MLanguageID.h"
+#include "testlib/MMiscUtils.h"
+
+namespace testlib {
+
+namespace {
+
+constexpr std::int32_t kElementNotCreated = static_cast<std::int32_t>(0x8004A3C3u);
+constexpr std::int32_t kForeignElement = static_cast<std::int32_t>(0x8004A3C2u);
+
+using C = CConfigCommon;
+using Tests = std::vector<std::int32_t>;
+
+bool forTest(const Tests& tests, std::int32_t testID) {
+    if (tests.empty()) {
+        return true;
+    }
+    for (std::int32_t t : tests) {
+        if (t == testID) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- text forms written ---
+
+std::string wholeText(std::int32_t value) {
+    return std::to_string(value);
+}
+std::string numberText(float value) {
+    return automation::CStr(automation::Variant(value));
+}
+std::string normalisedText(const std::string& text) {
+    return automation::CStr(automation::Variant(ParseInvariantNumber(text)));
+}
+std::string localDecimal(const std::string& text, bool comma) {
+    return comma ? automation::Replace(text, ".", ",") : automation::Replace(text, ",", ".");
+}
+
+// --- reading forms ---
+
+std::int32_t strictLong(const std::string& text) {
+    return automation::CLng(automation::Variant(text));
+}
+std::int32_t lenientLong(const std::string& text) {
+    return automation::CLng(automation::Variant(automation::Val(text)));
+}
+float invariantSingle(const std::string& text) {
+    return automation::CSng(automation::Variant(ParseInvariantNumber(text)));
+}
+std::string invariantText(const std::string& text) {
+    return automation::CStr(automation::Variant(ParseInvariantNumber(text)));
+}
+bool booleanOr(const std::string& text, bool empty) {
+    return text.empty() ? empty : text == "True";
+}
+
+// One stored value: its key, the test IDs that store it (none: all), how it is written and
+// read, and what a missing child does (nothing when unset).
+struct Key {
+    const char* name;
+    Tests tests;
+    std::function<std::string()> write;
+    std::function<void(const std::string&)> read;
+    std::function<void()> missing;
+};
+
+// One per-exposure value: key name, test IDs, column, how it is written and read, and the
+// text written for a row the column lacks.
+struct ExposureKey {
+    const char* name;
+    Tests tests;
+    C::Column column;
+    enum Form { text, normalised, localText } written;
+    enum Read { asText, invariant, leading, textThenLocal } read;
+    const char* fallback;
+};
+
+const std::vector<ExposureKey>& exposureKeys() {
+    using E = ExposureKey;
+    static const std::vector<ExposureKey> keys = {
+        {"NumberOfExposures", {}, C::ExposureImportWaveform, E::text, E::asText, "0"},
+        {"MachineKV", {200, 500, 700}, C::ExposureKV, E::normalised, E::invariant, "0"},
+        {"MachinemA", {200, 300, 500, 700}, C::ExposureMA, E::normalised, E::invariant, "0"},
+        {"MachinemAs", {200, 300, 1100, 1200}, C::ExposureMAS, E::normalised, E::invariant, "0"},
+        {"MachineTime", {200}, C::ExposureTime, E::normalised, E::invariant, "0"},
+        {"FocalSpotSize", {200}, C::ExposureFocalSpot, E::text, E::leading, "1"},
+        {"PassFailRadioAccuracyKVP", {200}, C::ExposureKVPassFail, E::text, E::invariant, "1"},
+        {"MachineAdjacent", {300}, C::ExposureAdjacent, E::text, E::asText, "0"},
+        {"FocalSpot", {300}, C::ExposureFocalSpot, E::text, E::asText, "1"},
+        {"PhantomThickness",
+         {700},
+         C::ExposurePhantomThickness,
+         E::localText,
+         E::textThenLocal,
+         "0"},
+        {"Mode", {700}, C::ExposureMode, E::text, E::asText, "0"},
+        {"SID", {1200}, C::ExposureSID, E::normalised, E::invariant, "0"},
+    };
+    return keys;
+}
+
+// The keys after the per-exposure ones, in the order Save writes them.
+std::vector<Key> scalarKeys(C& c) {
+    std::vector<Key> keys = {
+        // Measurement settings.
+        {"MeasurementMode",
+         {},
+         [&c] { return DetectorModeCode(c.MeasurementMode()); },
+         [&c](const std::string& t) { c.MeasurementMode(DetectorModeFromCode(lenientLong(t))); },
+         [&c] { c.MeasurementMode(1); }},
+        {"MeasurementSettings",
+         {},
+         [&c] { return DetectorSettingsCode(c.MeasurementSettings()); },
+         [&c](const std::string& t) {
+             c.MeasurementSettings(DetectorSettingsFromCode(lenientLong(t)));
+         },
+         [&c] { c.MeasurementSettings(1); }},
+        {"MeasurementExposure",
+         {},
+         [&c] { return ExposureUnitCode(c.MeasurementExposure()); },
+         [&c](const std::string& t) {
+             c.MeasurementExposure(ExposureUnitFromCode(lenientLong(t)));
+         },
+         [&c] { c.MeasurementExposure(1); }},
+        {"MeasurementExposureRateUnit",
+         {},
+         [&c] { return ExposureRateUnitCode(c.MeasurementExposureRateUnit()); },
+         [&c](const std::string& t) {
+             c.MeasurementExposureRateUnit(ExposureRateUnitFromCode(lenientLong(t)));
+         },
+         [&c] { c.MeasurementExposureRateUnit(1); }},
+        {"MeasurementFluoroType",
+         {},
+         [&c] { return FluoroTypeCode(c.MeasurementFluoroType()); },
+         [&c](const std::string& t) {
+             c.MeasurementFluoroType(FluoroTypeFromCode(lenientLong(t)));
+         },
+         [&c] { c.MeasurementFluoroType(1); }},
+        {"MeasurementTimeUnit",
+         {},
+         [&c] { return TimeUnitCode(c.MeasurementTimeUnit()); },
+         [&c](const std::string& t) { c.MeasurementTimeUnit(TimeUnitFromCode(lenientLong(t))); },
+         [&c] { c.MeasurementTimeUnit(1); }},
+        {"MeasurementPercentKV",
+         {},
+         [&c] { return wholeText(c.MeasurementPercentKV()); },
+         [&c](const std::string& t) {
+             c.MeasurementPercentKV(automation::CByte(automation::Variant(t)));
+         },
+         nullptr},
+        {"MeasurementDelay",
+         {},
+         [&c] { return wholeText(c.MeasurementDelay()); },
+         [&c](const std::string& t) {
+             c.MeasurementDelay(automation::CInt(automation::Variant(t)));
+         },
+         nullptr},
+        {"MeasurementIncludeDelay",
+         {},
+         [&c] { return IncludeDelayCode(c.MeasurementIncludeDelay()); },
+         [&c](const std::string& t) {
+             c.MeasurementIncludeDelay(IncludeDelayFromCode(lenientLong(t)));
+         },
+         [&c] { c.MeasurementIncludeDelay(false); }},
+    };
+
+    // Test-specific values.
+    const std::int32_t id = c.OwnerTestID();
+    const auto generatorSetup = Key{
+        "GeneratorSetup",
+        {100, 200, 300},
+        [&c] { return GeneratorSetupCode(c.GeneratorSetup()); },
+        [&c, id](const std::string& t) {
+            c.GeneratorSetup(GeneratorSetupFromCode(id == 100 ? lenientLong(t) : strictLong(t)));
+        },
+        [&c] { c.GeneratorSetup(1); }};
+    const auto sddUnit =
+        Key{"SDDUnit",
+            {100, 200, 300, 500, 700},
+            [&c] { return SDDUnitCode(c.SDDUnit()); },
+            [&c, id](const std::string& t) {
+                c.SDDUnit(SDDUnitFromCode(id == 100 ? lenientLong(t) : strictLong(t)));
+            },
+            [&c] { c.SDDUnit(1); }};
+    const auto focalSpot =
+        Key{"FocalSpotSize",
+            {100, 500, 700, 900},
+            [&c] { return FocalSpotCode(c.FocalSpotSize()); },
+            [&c, id](const std::string& t) {
+                c.FocalSpotSize(FocalSpotFromCode(id == 100 ? lenientLong(t) : strictLong(t)));
+            },
+            [&c] { c.FocalSpotSize(1); }};
+#define SINGLE(key, tests, Prop)                           \
+    Key{key, tests, [&c] { return numberText(c.Prop()); }, \
+        [&c](const std::string& t) { c.Prop(invariantSingle(t)); }, nullptr}
+#define NUMTEXT(key, tests, Prop)                                             \
+    Key {                                                                     \
+        key, tests, [&c] { return normalisedText(c.Prop()); },                \
+            [&c](const std::string& t) { c.Prop(invariantText(t)); }, nullptr \
+    }
+#define TEXT(key, tests, Prop)                                                                    \
+    Key {                                                                                         \
+        key, tests, [&c] { return c.Prop(); }, [&c](const std::string& t) { c.Prop(t); }, nullptr \
+    }
+#define BOOL(key, Prop, empty)                                                   \
+    Key {                                                                        \
+        key, {}, [&c] { return BooleanText(c.Prop()); },                         \
+            [&c](const std::string& t) { c.Prop(booleanOr(t, empty)); }, nullptr \
+    }
+#define LENIENT(key, Prop)                                                  \
+    Key {                                                                   \
+        key, {}, [&c] { return wholeText(c.Prop()); },                      \
+            [&c](const std::string& t) { c.Prop(lenientLong(t)); }, nullptr \
+    }
+    std::vector<Key> specific;
+    switch (id) {
+        case 100:
+            specific = {generatorSetup,
+                        SINGLE("MachineKV", {}, pMachineKV),
+                        SINGLE("MachinemA", {}, pMachineMA),
+                        SINGLE("MachinemAs", {}, pMachineMAS),
+                        SINGLE("MachineTime", {}, pMachineTime),
+                        sddUnit,
+                        SINGLE("SDDValue", {}, pSDDValue),
+                        focalSpot};
+            break;
+        case 200:
+            specific = {generatorSetup, sddUnit, SINGLE("SDDValue", {}, pSDDValue)};
+            break;
+        case 300:
+            specific = {SINGLE("MachineKV", {}, pMachineKV),
+                        SINGLE("MachineTime", {}, pMachineTime), generatorSetup, sddUnit,
+                        SINGLE("SDDValue", {}, pSDDValue)};
+            break;
+        case 500:
+        case 700:
+            specific = {sddUnit, SINGLE("SDDValue", {}, pSDDValue), focalSpot};
+            break;
+        case 900:
+            specific = {SINGLE("MachineKV", {}, pMachineKV), SINGLE("MachinemA", {}, pMachineMA),
+                        SINGLE("MachinemAs", {}, pMachineMAS),
+                        SINGLE("MachineTime", {}, pMachineTime), focalSpot};
+            break;
+        case 1100:
+            specific = {NUMTEXT("NominalKV", {}, pNominalKV),
+                        TEXT("AECMode", {}, pAECMode),
+                        NUMTEXT("CassetteSize", {}, pCassetteSize),
+                        TEXT("ImagingMode", {}, pImagingMode),
+                        TEXT("ScreenType", {}, pScreenType),
+                        TEXT("FilmType", {}, pFilmType),
+                        TEXT("Filter", {}, pFilter),
+                        TEXT("TargetMaterial", {}, pTargetMaterial),
+                        TEXT("FieldRestriction", {}, pFileldRestriction),
+                        NUMTEXT("SouceToBuckyDistance", {}, pSourceToBuckyDistance),
+                        NUMTEXT("SourceToDetectorDistance", {}, pSourceToDetectorDistance),
+                        NUMTEXT("SID", {}, pSID),
+                        TEXT("DensityControlSettings", {}, pDensityControlSettings),
+                        NUMTEXT("CorrectionFactor", {}, pEnergyCorrectionFactor),
+                        NUMTEXT("GlandularFraction", {}, pGlandularFraction),
+                        NUMTEXT("MeasuredHVL", {}, pMeasuredHVL),
+                        TEXT("Phantom", {}, pPhantom),
+                        NUMTEXT("BreastThickness", {}, pBreastThickness)};
+            break;
+        case 1200:
+            specific = {SINGLE("MachineKV", {}, pMachineKV), TEXT("Anode", {}, pMachineAnode),
+                        SINGLE("MachineTime", {}, pMachineTime), TEXT("Filter", {}, pMachineFilter),
+                        SINGLE("SDD", {}, pMachineSDD)};
+            break;
+        default:
+            break;
+    }
+    keys.insert(keys.end(), specific.begin(), specific.end());
+
+    // The tail. The offsets and the calibration texts are stored crosswise.
+    const std::vector<Key> tail = {
+        TEXT("NameOfTargetFilter", {}, pTargetFilterName),
+        BOOL("TVADCF", AirDensityCorrection, true),
+        BOOL("TVUserSetTemp", UserSetTemperature, false),
+        SINGLE("TVTemperature", {}, TemperatureValue),
+        BOOL("TVUserSetPres", UserSetPressure, false),
+        SINGLE("TVPressure", {}, PressureValue),
+        Key{"TVRefTemp",
+            {},
+            [&c] { return wholeText(c.ReferenceTemperature()); },
+            [&c](const std::string& t) {
+                c.ReferenceTemperature(
+                    automation::CLng(automation::Variant(ParseInvariantNumber(t))));
+            },
+            nullptr},
+        LENIENT("TVMode", TVMode),
+        BOOL("TVAutoReset", AutoReset, false),
+        LENIENT("TVDoseUnit", TVDoseUnit),
+        LENIENT("TVDoseRateUnit", TVDoseRateUnit),
+        TEXT("TVFrameRate", {}, TVFrameRate),
+        LENIENT("TVTempUnit", TVTemperatureUnit),
+        LENIENT("TVPresUnit", TVPressureUnit),
+        SINGLE("TVOffsetTemp", {}, InternalPressureOffset),
+        SINGLE("TVOffsetPres", {}, InternalTemperatureOffset),
+        TEXT("TVIonChamName", {}, IonChamberName),
+        TEXT("TVIonCalFactor", {}, CalConstant),
+        TEXT("TVIonCalConst", {}, CalFactor),
+        BOOL("MASInput", MASInput, true),
+        BOOL("MASInOver", MASInputOverride, true),
+        BOOL("MASOption", MASOption, false),
+        TEXT("TestguidemAsInput", {}, TestGuideMASInput),
+        BOOL("OverridePrint", OverridePrintReport, true),
+        LENIENT("DetectorOption", DetectorOption),
+    };
+#undef SINGLE
+#undef NUMTEXT
+#undef TEXT
+#undef BOOL
+#undef LENIENT
+    keys.insert(keys.end(), tail.begin(), tail.end());
+    return keys;
+}
+
+// A value that does not read is named in the error log; the old value stays.
+void logUnread(const char* key, const automation::Error& error) {
+    host::errorReporter().LogError(
+        automation::Error(
+            error.number(), C::kSource,
+            "The value \"" + std::string(key) + "\" does not read: " + error.description()),
+        C::kSource);
+}
+
+}  // namespace
+
+std::shared_ptr<host::IDataElement> CConfigCommon::Save(
+    const std::shared_ptr<host::IDataDocument>& document) {
+    std::shared_ptr<host::IDataElement> element;
+    try {
+        automation::skipOnError(
+            [&] { element = automation::objectRef(document).CreateElement("PlugInData"); });
+        if (!element) {
+            host::errorReporter().RaiseError("Halvex", kElementNotCreated, kSource, 3);
+        }
+        writeElement(document, element);
+        return element;
+    } catch (const automation::HostError& error) {
+        if (error.number() == kElementNotCreated) {
+            host::errorReporter().RaiseError("", 0, "", 1);
+        }
+        host::errorReporter().LogError(error, kSource);
+    } catch (...) {
+        host::errorReporter().LogError(automation::currentError(), kSource);
+    }
+    return nullptr;
+}
+
+void CConfigCommon::writeElement(const std::shared_ptr<host::IDataDocument>& document,
+                                 const std::shared_ptr<host::IDataElement>& element) const {
+    const bool comma = LocaleUsesDecimalComma();
+    auto& self = const_cast<CConfigCommon&>(*this);
+    element->SetAttribute("PlugIn", "Halvex");
+    element->AddTextElement("DetectorName", wholeText(DetectorName_));
+    element->AddTextElement("NumberOfExposures", wholeText(pNoOfExposures_));
+    for (std::int32_t i = 0; i < pNoOfExposures_; ++i) {
+        for (const ExposureKey& key : exposureKeys()) {
+            if (!forTest(key.tests, OwnerTestID_)) {
+                continue;
+            }
+            // A column shorter than the count writes what GetArrayData gives for it.
+            const std::string held = [&] {
+                const TextColumn& column = columns_[key.column];
+                if (column.isDimensioned() && i >= column.LBound() && i <= column.UBound()) {
+                    return column(i);
+                }
+                return std::string(key.fallback);
+            }();
+            std::string text;
+            switch (key.written) {
+                case ExposureKey::text:
+                    text = held;
+                    break;
+                case ExposureKey::normalised:
+                    text = normalisedText(held);
+                    break;
+                case ExposureKey::localText:
+                    text = localDecimal(held, comma);
+                    break;
+            }
+            element->AddTextElement(key.name + std::to_string(i), text);
+        }
+    }
+    for (const Key& key : scalarKeys(self)) {
+        element->AddTextElement(key.name, key.write());
+    }
+    const auto guide = automation::objectRef(testGuideConfig_).Save(document);
+    if (guide) {
+        element->AppendChild(guide);
+    }
+}
+
+void CConfigCommon::Load(const std::shared_ptr<host::IDataElement>& element,
+                         const std::shared_ptr<host::ILoadLog>& log) {
+    testGuideConfig_ = std::make_shared<host::TestGuideConfig>();
+    try {
+        if (!element || element->Name() != "PlugInData" ||
+            element->GetAttribute("PlugIn") != "Halvex") {
+            host::errorReporter().RaiseError("Halvex", kForeignElement, kSource, 4);
+        }
+        readElement(element, log);
+    } catch (const automation::HostError& error) {
+        if (error.number() == kForeignElement) {
+            host::errorReporter().RaiseError("", 0, "", 1);
+        }
+        host::errorReporter().LogError(error, kSource);
+    } catch (...) {
+        host::errorReporter().LogError(automation::currentError(), kSource);
+    }
+}
+
+void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& element,
+                                const std::shared_ptr<host::ILoadLog>& log) {
+    const bool comma = LocaleUsesDecimalComma();
+    // The first child of each name, read once: a configuration holds thousands of them.
+    std::unordered_map<std::string, std::shared_ptr<host::IDataElement>> firstChild;
+    const auto children = element->ChildNodes();
+    for (std::int32_t i = 0, count = children ? children->Count() : 0; i < count; ++i) {
+        if (auto e = std::dynamic_pointer_cast<host::IDataElement>(children->Item(i))) {
+            firstChild.try_emplace(e->Name(), std::move(e));
+        }
+    }
+    const auto child = [&](const std::string& key) -> std::optional<std::string> {
+        const auto found = firstChild.find(key);
+        if (found == firstChild.end()) {
+            return std::nullopt;
+        }
+        return found->second->Text();
+    };
+    // Reads one value; a value that does not read is logged and skipped.
+    const auto readKey = [&](const char* key, const std::function<void(const std::string&)>& read,
+                             const std::function<void()>& missing) {
+        const auto text = child(key);
+        try {
+            if (text) {
+                read(*text);
+            } else if (missing) {
+                missing();
+            }
+        } catch (const automation::Error& error) {
+            logUnread(key, error);
+        }
+    };
+
+    readKey(
+        "DetectorName", [&](const std::string& t) { DetectorName_ = strictLong(t); }, nullptr);
+    if (DetectorName_ == 0) {
+        DetectorName_ = 1;
+    }
+    pNoOfExposures_ = 0;
+    readKey(
+        "NumberOfExposures",
+        [&](const std::string& t) { pNoOfExposures_ = automation::CByte(automation::Variant(t)); },
+        nullptr);
+    const std::int32_t n = pNoOfExposures_;
+    if (n > 0) {
+        for (auto& column : columns_) {
+            column = TextColumn();
+            column.ReDim(n - 1);
+        }
+        const bool importFallback = forTest({200, 300, 500, 700}, OwnerTestID_);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const std::string index = std::to_string(i);
+            for (const ExposureKey& key : exposureKeys()) {
+                if (!forTest(key.tests, OwnerTestID_)) {
+                    continue;
+                }
+                const std::string name = key.name + index;
+                std::optional<std::string> text = child(name);
+                if (!text && key.column == ExposureImportWaveform && importFallback) {
+                    text = child("ImportWaveformStatus" + index);
+                }
+                std::string& entry = columns_[key.column](i);
+                try {
+                    switch (key.read) {
+                        case ExposureKey::asText:
+                            entry = text.value_or("");
+                            break;
+                        case ExposureKey::invariant:
+                            if (text) {
+                                entry = invariantText(*text);
+                            }
+                            break;
+                        case ExposureKey::leading:
+                            if (text) {
+                                entry =
+                                    automation::CStr(automation::Variant(automation::Val(*text)));
+                            }
+                            break;
+                        case ExposureKey::textThenLocal:
+                            entry = localDecimal(text.value_or(""), comma);
+                            break;
+                    }
+                } catch (const automation::Error& error) {
+                    logUnread(key.name, error);
+                }
+            }
+        }
+    }
+    std::vector<Key> keys = scalarKeys(*this);
+    // Load reads "OverridePrint" before "TestguidemAsInput", and the test-guide options
+    // before "DetectorOption".
+    const auto at = [&](const char* name) {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (std::string_view(keys[k].name) == name) {
+                return k;
+            }
+        }
+        return keys.size();
+    };
+    std::swap(keys[at("OverridePrint")], keys[at("TestguidemAsInput")]);
+    const Key detectorOption = keys.back();
+    keys.pop_back();
+    for (const Key& key : keys) {
+        readKey(key.name, key.read, key.missing);
+    }
+    if (const auto guide = firstChild.find("TestGuideSettings"); guide != firstChild.end()) {
+        try {
+            testGuideConfig_->Load(guide->second, log);
+        } catch (const automation::Error& error) {
+            logUnread("TestGuideSettings", error);
+        }
+    }
+    readKey(detectorOption.name, detectorOption.read, detectorOption.missing);
+}
+
+}  // namespace testlib

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <automation/error.h>
+#include <automation/locale.h>
+#include <automation/strings.h>
+#include <host/DataDocument.h>
+#include <host/ErrorReporter.h>
+#include <host/IDataElement.h>
+#include <host/ITestGuideConfig.h>
+#include <host/TestElementCore.h>
+
+#include "../../foundation/tests/testlib_fixture.h"
+#include "testlib/CConfigCommon.h"
+
+namespace testlib {
+namespace {
+
+using automation::LocaleSettings;
+using automation::ScopedLocale;
+using testing::errorNumberOf;
+using testing::kLocales;
+using testing::TestlibTest;
+
+const std::vector<std::int32_t> kTestIDs = {100, 200, 300, 500, 700, 900, 1100, 1200};
+constexpr std::int32_t kForeign = static_cast<std::int32_t>(0x8004A3C2u);
+constexpr std::int32_t kNotCreated = static_cast<std::int32_t>(0x8004A3C3u);
+
+std::string savedXml(CConfigCommon& config) {
+    auto document = std::make_shared<host::DataDocument>();
+    auto element = config.Save(document);
+    if (!element) {
+        return {};
+    }
+    document->RootElement(element);
+    return document->XmlText();
+}
+
+std::filesystem::path goldenFile(std::int32_t testID) {
+    return std::filesystem::path(TESTLIB_GOLDEN_DIR) /
+           ("config_" + std::to_string(testID) + ".xml");
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ConfigPersistence : public TestlibTest {
+  protected:
+    std::shared_ptr<CConfigCommon> made(std::int32_t testID) {
+        auto config = std::make_shared<CConfigCommon>();
+        config->DefaultValues(testID);
+        return config;
+    }
+    // A "PlugInData" element holding the given children.
+    std::shared_ptr<host::IDataElement> element(
+        std::initializer_list<std::pair<const char*, const char*>> children,
+        const char* name = "PlugInData") {
+        auto e = document->CreateElement(name);
+        e->SetAttribute("PlugIn", "Halvex");
+        for (const auto& [key, text] : children) {
+            e->AddTextElement(key, text);
+        }
+        return e;
+    }
+    std::shared_ptr<host::DataDocument> document = std::make_shared<host::DataDocument>();
+};
+
+TEST_F(ConfigPersistence, DefaultsSaveAsTheGoldenFiles) {
+    for (std::int32_t id : kTestIDs) {
+        const ScopedLocale c(LocaleSettings::fromName("C"));
+        auto config = made(id);
+        const std::string xml = savedXml(*config);
+        if (std::getenv("OVANT_UPDATE_GOLDEN") != nullptr) {
+            std::ofstream(goldenFile(id)) << xml;
+        }
+        EXPECT_EQ(xml, readFile(goldenFile(id))) << id;
+        // Under a decimal comma only the number texts differ.
+        const ScopedLocale de(LocaleSettings::fromName("de_DE.UTF-8"));
+        auto german = made(id);
+        std::string expected = xml;
+        for (const char* number : {"1.2", "0.5", "4.2"}) {
+            expected = automation::Replace(expected, number, automation::Replace(number, ".", ","));
+        }
+        EXPECT_EQ(savedXml(*german), expected) << id;
+    }
+}
+
+TEST_F(ConfigPersistence, Test200WritesItsSevenKeysPerExposure) {
+    auto config = made(200);
+    config->pNoOfExposures(3);
+    config->InternalPressureOffset(3.5f);
+    config->CalConstant("const");
+    config->CalFactor("factor");
+    const auto saved = config->Save(document);
+    ASSERT_TRUE(saved);
+    std::vector<std::string> names;
+    const auto children = saved->ChildNodes();
+    for (std::int32_t i = 0; i < children->Count(); ++i) {
+        names.push_back(children->Item(i)->Name());
+    }
+    const std::vector<std::string> perExposure = {"NumberOfExposures",
+                                                  "MachineKV",
+                                                  "MachinemA",
+                                                  "MachinemAs",
+                                                  "MachineTime",
+                                                  "FocalSpotSize",
+                                                  "PassFailRadioAccuracyKVP"};
+    std::vector<std::string> expected = {"DetectorName", "NumberOfExposures"};
+    for (int i = 0; i < 3; ++i) {
+        for (const auto& name : perExposure) {
+            expected.push_back(name + std::to_string(i));
+        }
+    }
+    ASSERT_GE(names.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + expected.size()), expected);
+    EXPECT_EQ(names.back(), "TestGuideSettings");
+    // The one column is shorter than the count: its fallbacks are written.
+    EXPECT_EQ(saved->FindChild("MachineKV2", 0)->Text(), "0");
+    EXPECT_EQ(saved->FindChild("FocalSpotSize2", 0)->Text(), "1");
+    // Stored crosswise.
+    EXPECT_EQ(saved->FindChild("TVOffsetTemp", 0)->Text(), "3.5");
+    EXPECT_EQ(saved->FindChild("TVIonCalFactor", 0)->Text(), "const");
+    EXPECT_EQ(saved->FindChild("TVIonCalConst", 0)->Text(), "factor");
+    auto loaded = made(200);
+    loaded->Load(saved, nullptr);
+    EXPECT_EQ(loaded->InternalPressureOffset(), 3.5f);
+    EXPECT_EQ(loaded->CalConstant(), "const");
+    EXPECT_EQ(loaded->CalFactor(), "factor");
+    EXPECT_EQ(loaded->pNoOfExposures(), 3);
+}
+
+TEST_F(ConfigPersistence, EveryTestIDRoundTripsAcrossLocales) {
+    for (const char* from : kLocales) {
+        for (const char* to : kLocales) {
+            for (std::int32_t id : kTestIDs) {
+                auto config = made(id);
+                config->TemperatureValue(22.5f);
+                config->TestGuideConfig()->Flags(1);
+                std::string xml;
+                {
+                    const ScopedLocale scoped(LocaleSettings::fromName(from));
+                    xml = savedXml(*config);
+                }
+                auto loaded = made(id);
+                {
+                    const ScopedLocale scoped(LocaleSettings::fromName(to));
+                    auto doc = std::make_shared<host::DataDocument>();
+                    doc->LoadXml(xml, "saved");
+                    loaded->Load(doc->RootElement(), nullptr);
+                }
+                EXPECT_EQ(loaded->TemperatureValue(), 22.5f) << id;
+                EXPECT_EQ(loaded->TestGuideConfig()->Flags(), 1) << id;
+                const ScopedLocale scoped(LocaleSettings::fromName(from));
+                EXPECT_EQ(savedXml(*loaded), xml) << id << " " << from << " -> " << to;
+            }
+        }
+    }
+}
+
+TEST_F(ConfigPersistence, ValuesReadInEitherFormAndDefaultWhenMissing) {
+    for (const char* locale : kLocales) {
+        const ScopedLocale scoped(LocaleSettings::fromName(locale));
+        const bool comma = std::string(locale) != "C";
+        for (const char* kv : {"80,5", "80.5"}) {
+            auto config = made(100);
+            config->Load(element({{"MachineKV", kv}}), nullptr);
+            EXPECT_EQ(config->pMachineKV(), 80.5f) << kv;
+            EXPECT_EQ(config->MeasurementMode(), 1);  // missing
+            EXPECT_FALSE(config->MeasurementIncludeDelay());
+            EXPECT_EQ(config->pNoOfExposures(), 0);
+            EXPECT_EQ(config->GetValue(0, 1), "0");
+        }
+        auto c700 = made(700);
+        c700->Load(element({{"NumberOfExposures", "2"},
+                            {"PhantomThickness0", "4.5 cm"},
+                            {"PhantomThickness1", "4,5 cm"}}),
+                   nullptr);
+        const std::string shown = comma ? "4,5 cm" : "4.5 cm";
+        EXPECT_EQ(c700->GetValue(0, 4), shown);
+        EXPECT_EQ(c700->GetValue(1, 4), shown);
+    }
+    struct Adcf {
+        const char* text;
+        bool before;
+        bool after;
+    };
+    for (const Adcf& c : {Adcf{"", false, true}, Adcf{"true", true, false},
+                          Adcf{"True", false, true}, Adcf{nullptr, false, false}}) {
+        auto config = made(100);
+        config->AirDensityCorrection(c.before);
+        config->Load(c.text ? element({{"TVADCF", c.text}}) : element({}), nullptr);
+        EXPECT_EQ(config->AirDensityCorrection(), c.after) << (c.text ? c.text : "missing");
+    }
+    auto c200 = made(200);
+    c200->Load(element({{"NumberOfExposures", "2"}, {"FocalSpotSize1", "0,6"}}), nullptr);
+    EXPECT_EQ(c200->GetValue(1, 2), "0");
+}
+
+TEST_F(ConfigPersistence, ImportFlagsOfOlderDocuments) {
+    for (std::int32_t id : kTestIDs) {
+        auto config = made(id);
+        config->Load(element({{"NumberOfExposures", "1"}, {"ImportWaveformStatus0", "1"}}),
+                     nullptr);
+        const bool older = id == 200 || id == 300 || id == 500 || id == 700;
+        EXPECT_EQ(config->GetValue(0, 1), older ? "1" : "") << id;
+    }
+}
+
+TEST_F(ConfigPersistence, AValueThatDoesNotReadIsSkipped) {
+    auto c100 = made(100);
+    c100->Load(element({{"SDDUnit", "abc"}}), nullptr);
+    EXPECT_EQ(c100->SDDUnit(), 2);  // lenient: no number is code 0
+
+    host::errorReporter().Clear();
+    auto c200 = made(200);
+    c200->SDDUnit(1);
+    c200->Load(element({{"GeneratorSetup", "2"},
+                        {"SDDUnit", "abc"},
+                        {"SDDValue", "40"},
+                        {"NumberOfExposures", "256"},
+                        {"TVTemperature", "1e999"}}),
+               nullptr);
+    EXPECT_EQ(c200->GeneratorSetup(), 2);
+    EXPECT_EQ(c200->SDDUnit(), 1);
+    EXPECT_EQ(c200->pSDDValue(), 40);
+    EXPECT_EQ(c200->pNoOfExposures(), 0);
+    EXPECT_EQ(c200->TemperatureValue(), 0);  // an invariant number beyond range reads as 0
+    const auto entries = host::errorReporter().Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_NE(entries[0].description.find("\"NumberOfExposures\""), std::string::npos);
+    EXPECT_NE(entries[1].description.find("\"SDDUnit\""), std::string::npos);
+}
+
+TEST_F(ConfigPersistence, ForeignElementsAreRefusedToTheCaller) {
+    auto config = made(200);
+    config->TestGuideConfig()->Flags(0);
+    config->pSDDValue(50);
+    for (const auto& foreign :
+         {element({{"SDDValue", "10"}}, "plugindata"), document->CreateElement("PlugInData")}) {
+        EXPECT_EQ(errorNumberOf([&] { config->Load(foreign, nullptr); }), kForeign);
+        EXPECT_EQ(config->pSDDValue(), 50);
+        EXPECT_EQ(config->TestGuideConfig()->Flags(), 3);
+    }
+    EXPECT_EQ(errorNumberOf([&] { config->Load(nullptr, nullptr); }), kForeign);
+    EXPECT_EQ(errorNumberOf([&] { config->Save(nullptr); }), kNotCreated);
+}
+
+TEST_F(ConfigPersistence, ThroughAHostElementAndAFile) {
+    const auto path = runtime.folder() / "template.xml";
+    {
+        auto core = std::make_shared<host::TestElementCore>();
+        core->Initialize("Halvex", 700, 700);
+        auto config = made(700);
+        config->SetValue(0, 2, "95");
+        config->TestGuideConfig()->Flags(2);
+        core->Configuration(config);
+        auto doc = std::make_shared<host::DataDocument>();
+        doc->RootElement(core->Save(doc, 0));
+        doc->SaveFile(path.string());
+    }
+    auto doc = std::make_shared<host::DataDocument>();
+    doc->LoadFile(path.string());
+    auto core = std::make_shared<host::TestElementCore>();
+    core->Initialize("Halvex", 700, 700);
+    auto config = made(700);
+    core->Configuration(config);
+    core->Load(doc->RootElement(), nullptr);
+    EXPECT_EQ(config->GetValue(0, 2), "95");
+    EXPECT_EQ(config->TestGuideConfig()->Flags(), 2);
+}
+
+}  // namespace
+}  // namespace testlib

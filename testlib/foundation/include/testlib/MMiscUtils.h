@@ -1,0 +1,123 @@
+// The test library's shared procedures: value sets with their display texts and saved
+// codes, locale-independent number reading, the numeric-key filter, the over/under-range
+// test, the registry time-outs, the run-wide flags and the test comment.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <automation/array.h>
+
+namespace host {
+class IReport;
+class ITestElement;
+}  // namespace host
+
+namespace testlib {
+
+using ReportPtr = std::shared_ptr<host::IReport>;
+
+// --- Value sets: display text (in the report's language when a report is given), saved code
+// (the display text when a report is given) and the value a saved code stands for.
+std::string DetectorModeText(std::int32_t value, const ReportPtr& report = nullptr);
+std::string DetectorModeCode(std::int32_t value, const ReportPtr& report = nullptr);
+std::int32_t DetectorModeFromCode(std::int32_t code);
+std::string DetectorSettingsText(std::int32_t value, const ReportPtr& report = nullptr);
+std::string DetectorSettingsCode(std::int32_t value, const ReportPtr& report = nullptr);
+std::int32_t DetectorSettingsFromCode(std::int32_t code);
+std::string ExposureUnitText(std::int32_t value, const ReportPtr& report = nullptr);
+std::string ExposureUnitCode(std::int32_t value, const ReportPtr& report = nullptr);
+std::int32_t ExposureUnitFromCode(std::int32_t code);
+std::string ExposureRateUnitText(std::int32_t value, const ReportPtr& report = nullptr);
+std::string ExposureRateUnitCode(std::int32_t value, const ReportPtr& report = nullptr);
+std::int32_t ExposureRateUnitFromCode(std::int32_t code);
+std::string FluoroTypeText(std::int32_t value, const ReportPtr& report = nullptr);
+std::string FluoroTypeCode(std::int32_t value, const ReportPtr& report = nullptr);
+std::int32_t FluoroTypeFromCode(std::int32_t code);
+std::string TimeUnitText(std::int32_t value, const ReportPtr& report = nullptr);
+std::string TimeUnitCode(std::int32_t value, const ReportPtr& report = nullptr);
+std::int32_t TimeUnitFromCode(std::int32_t code);
+std::string IncludeDelayText(bool value, const ReportPtr& report = nullptr);
+std::string IncludeDelayCode(bool value, const ReportPtr& report = nullptr);
+bool IncludeDelayFromCode(std::int32_t code);
+// Value 2 reads "mA*Time" from two lookups.
+std::string GeneratorSetupText(std::int32_t value, const ReportPtr& report = nullptr);
+std::string GeneratorSetupCode(std::int32_t value, const ReportPtr& report = nullptr);
+std::int32_t GeneratorSetupFromCode(std::int32_t code);
+// Inches (1) are saved as "2", centimetres (2) as "1".
+std::string SDDUnitText(std::int32_t value, const ReportPtr& report = nullptr);
+std::string SDDUnitCode(std::int32_t value, const ReportPtr& report = nullptr);
+std::int32_t SDDUnitFromCode(std::int32_t code);
+std::string FocalSpotCode(std::int32_t value, const ReportPtr& report = nullptr);
+std::int32_t FocalSpotFromCode(std::int32_t code);
+
+// The dosimeter's own units, counted from 0; "" outside the table.
+std::string TVPressureUnitText(std::int32_t unit);
+std::string TVTemperatureUnitText(std::int32_t unit);
+std::string TVDoseUnitText(std::int32_t unit);
+std::string TVDoseRateUnitText(std::int32_t unit);
+
+// "True" / "False", never translated.
+std::string BooleanText(bool value);
+
+// --- Numbers held as text.
+
+// Val of the text after "," -> "." and "%" removed; 0 for no number and for any failure.
+double ParseInvariantNumber(const std::string& text);
+// Sample standard deviation of the elements LBound to UBound read with ParseInvariantNumber
+// (0 below two elements). Errors reach the caller: an array without bounds raises 9, a
+// result that is not finite raises 6.
+double StandardDeviation(const automation::Array<std::string>& values);
+// a - b rounded to the larger count of decimals of the two texts, as a number text of the
+// user's locale ("0.3" - "0.1" gives "0.2").
+std::string RoundedDifference(const std::string& a, const std::string& b);
+// Every "." to "," under a decimal-comma locale, every "," to "." otherwise.
+std::string LocalizeDecimal(const std::string& text);
+// True when the user's locale writes 1.2 with a comma.
+bool LocaleUsesDecimalComma();
+// Digits, backspace and "." pass; "," only under a decimal-comma locale. The key is not
+// changed; the caller drops a refused key.
+bool IsAllowedNumericKey(std::int16_t& keyCode);
+// False for the instrument's over-range or under-range mark (in any letter case), true for
+// every other text. Other code calls it IsOverUnderRange.
+bool IsInRangeReading(const std::string& text);
+inline bool IsOverUnderRange(const std::string& text) {
+    return IsInRangeReading(text);
+}
+// The eight main measured quantities, by exact name.
+bool IsMainMeasurement(const std::string& name);
+// Six blanks, the indent of report table rows.
+std::string ReportIndent();
+
+// Detector time-outs from the plug-in's registry key, in ms: "SleepTimeOut" and
+// "ShutdownTimeout" in minutes; 300000 and 1200000 when missing, not a number, 0, negative
+// or beyond 32 bits.
+std::int32_t GetSleepTimeout();
+std::int32_t GetShutdownTimeout();
+
+// --- Run-wide flags of the library.
+void SetRemainingNA(bool value);
+bool GetRemainingNA();
+void SetRemainingSkipped(bool value);
+bool GetRemainingSkipped();
+// True while an instrument test's wait loop runs.
+bool RunInProgress();
+void RunInProgress(bool value);
+// True while the test-guide window's right-click menu is open.
+bool PopupMenuOpen();
+void PopupMenuOpen(bool value);
+
+// --- Test comment.
+
+// The marker in front of a merged comment: U+00AC U+00A7 U+00AC U+00B6 U+00AC U+00C6 U+00AC.
+extern const char* const CommentOverrideMarker;
+// Merges text into the report comment of the element's configuration; the first merge
+// records the configuration's print-override flag. Other test IDs: nothing.
+void StoreTestComment(const std::shared_ptr<host::ITestElement>& element, std::int32_t testID,
+                      const std::string& text);
+
+// The registry key of the plug-in's preferences (HKEY_LOCAL_MACHINE).
+extern const char* const kPlugInRegistryKey;
+
+}  // namespace testlib
