@@ -9,3 +9,35 @@
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CConfigCommon", testlib::CConfigCommon);
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CRegisterDll", testlib::CRegisterDll);
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CListView2", testlib::CListView2);
+
+#include "testlib/CMtiData2.h"
+#include "testlib/CResultCommon.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CMtiData2", testlib::CMtiData2);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CResultCommon", testlib::CResultCommon);
+
+#include "testlib/CWaveform.h"
+#include "views/src/CPrinterXY.h"
+#include "views/src/CWaveformPrinter.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CWaveform", testlib::CWaveform);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CWaveformPrinter", testlib::CWaveformPrinter);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CPrinterXY", testlib::CPrinterXY);
+
+#include "testlib/IHalvexResult.h"
+#include "testlib/XDetailedResult.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.IHalvexResult", testlib::HalvexResultClass);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XDetailedResult", testlib::XDetailedResult);
+
+#include "testlib/XDischargeWaveform.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XDischargeWaveform", testlib::XDischargeWaveform);
+
+#include "testlib/XResultListView.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XResultListView", testlib::XResultListView);
+
+#include "testlib/XResultFlxGrid.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XResultFlxGrid", testlib::XResultFlxGrid);

@@ -1,12 +1,10 @@
 #include "forms/Control.h"
 
-#include <algorithm>
-#include <map>
-
 #include <automation/error.h>
 
 #include "forms/Application.h"
 #include "forms/ControlHost.h"
+#include "forms/WindowPlacement.h"
 
 namespace forms {
 namespace {
@@ -94,56 +92,29 @@ void VisualControl::FontUnderline(bool value) {
     onFontChanged();
 }
 
-namespace {
-
-// Window handles to their controls, weakly: a window dies with its control. UI thread only.
-std::map<std::int32_t, std::weak_ptr<VisualControl>>& windowTable() {
-    static std::map<std::int32_t, std::weak_ptr<VisualControl>> table;
-    return table;
-}
-
-// Enters the handle when the control is owned by a shared_ptr; false when it is not (yet).
-bool enterWindow(const VisualControl& control, std::int32_t handle) {
-    auto visual = std::dynamic_pointer_cast<VisualControl>(
-        std::const_pointer_cast<Control>(control.weak_from_this().lock()));
-    if (!visual) {
-        return false;
-    }
-    auto& table = windowTable();
-    static std::size_t sweepAt = 64;
-    if (table.size() >= sweepAt) {
-        std::erase_if(table, [](const auto& entry) { return entry.second.expired(); });
-        sweepAt = std::max<std::size_t>(64, table.size() * 2);
-    }
-    table[handle] = visual;
-    return true;
-}
-
-}  // namespace
-
 std::int32_t VisualControl::hWnd() const {
     if (hWnd_ == 0) {
         hWnd_ = Application::instance().newWindowHandle();
-    }
-    if (!windowEntered_) {
-        windowEntered_ = enterWindow(*this, hWnd_);
     }
     return hWnd_;
 }
 
 std::int32_t VisualControl::newChildWindowHandle() const {
     const std::int32_t handle = Application::instance().newWindowHandle();
-    enterWindow(*this, handle);
+    detail::windowHandleGiven(handle, const_cast<VisualControl*>(this));
     return handle;
 }
 
+void VisualControl::childWindowGone(std::int32_t handle) {
+    detail::windowHandleGone(handle);
+}
+
 std::shared_ptr<VisualControl> controlFromHandle(std::int32_t hwnd) {
-    auto& table = windowTable();
-    const auto it = table.find(hwnd);
-    if (it == table.end()) {
+    VisualControl* control = controlByHandle(hwnd);
+    if (control == nullptr) {
         return nullptr;
     }
-    return it->second.lock();
+    return std::dynamic_pointer_cast<VisualControl>(control->weak_from_this().lock());
 }
 
 void VisualControl::SetFocus() {

@@ -5,12 +5,44 @@
 #include <automation/error.h>
 #include <automation/strings.h>
 
+#include "forms/Application.h"
 #include "forms/CommandButton.h"
 #include "forms/InputEvents.h"
+#include "forms/Menu.h"
+#include "forms/Operator.h"
 #include "forms/TextBox.h"
 #include "forms/UserControl.h"
 
 namespace forms {
+
+namespace {
+
+// The visible items of a menu as pop-up entries; commands number the items depth first.
+std::vector<PopupEntry> popupEntries(const Menu& menu, const Menu* defaultMenu,
+                                     std::vector<Menu*>& byCommand) {
+    std::vector<PopupEntry> entries;
+    for (Menu* item : menu.Items()) {
+        if (!item->Visible()) {
+            continue;
+        }
+        PopupEntry entry;
+        entry.caption = item->Caption();
+        entry.separator = item->isSeparator();
+        entry.enabled = item->Enabled();
+        entry.checked = item->Checked();
+        entry.isDefault = item == defaultMenu;
+        if (!item->Items().empty()) {
+            entry.submenu = popupEntries(*item, defaultMenu, byCommand);
+        } else if (!entry.separator) {
+            byCommand.push_back(item);
+            entry.command = static_cast<std::int32_t>(byCommand.size());
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+}  // namespace
 namespace {
 
 constexpr std::int32_t kControlNotFound = 730;
@@ -315,6 +347,16 @@ bool ControlHost::windowKey(VisualControl& control, std::int16_t keyCode, std::i
         }
     }
     return false;
+}
+
+void ControlHost::PopupMenu(Menu& menu, std::int32_t flags, std::optional<double> x,
+                            std::optional<double> y, Menu* defaultMenu) {
+    std::vector<Menu*> byCommand;
+    PopupMenuRequest request{Name(), popupEntries(menu, defaultMenu, byCommand)};
+    const std::int32_t command = Application::instance().trackPopupMenu(request);
+    if (command >= 1 && command <= static_cast<std::int32_t>(byCommand.size())) {
+        byCommand[static_cast<std::size_t>(command - 1)]->Click.raise();
+    }
 }
 
 }  // namespace forms

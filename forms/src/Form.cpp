@@ -26,31 +26,6 @@ void notifyUnloaded(ControlHost& host, const std::function<void(Control&)>& noti
     }
 }
 
-// The visible items of a menu as pop-up entries; commands number the items depth first.
-std::vector<PopupEntry> popupEntries(const Menu& menu, const Menu* defaultMenu,
-                                     std::vector<Menu*>& byCommand) {
-    std::vector<PopupEntry> entries;
-    for (Menu* item : menu.Items()) {
-        if (!item->Visible()) {
-            continue;
-        }
-        PopupEntry entry;
-        entry.caption = item->Caption();
-        entry.separator = item->isSeparator();
-        entry.enabled = item->Enabled();
-        entry.checked = item->Checked();
-        entry.isDefault = item == defaultMenu;
-        if (!item->Items().empty()) {
-            entry.submenu = popupEntries(*item, defaultMenu, byCommand);
-        } else if (!entry.separator) {
-            byCommand.push_back(item);
-            entry.command = static_cast<std::int32_t>(byCommand.size());
-        }
-        entries.push_back(std::move(entry));
-    }
-    return entries;
-}
-
 }  // namespace
 
 Form::Form(std::string name) : ControlHost("Form", 4800, 3600) {
@@ -134,16 +109,6 @@ bool Unload(Form& form, std::int32_t unloadMode) {
     form.shownSinceLoad_ = false;
     notifyUnloaded(form, [](Control& control) { control.hostUnloaded(); });
     return true;
-}
-
-void Form::PopupMenu(Menu& menu, std::int32_t flags, std::optional<double> x,
-                     std::optional<double> y, Menu* defaultMenu) {
-    std::vector<Menu*> byCommand;
-    PopupMenuRequest request{Name(), popupEntries(menu, defaultMenu, byCommand)};
-    const std::int32_t command = Application::instance().trackPopupMenu(request);
-    if (command >= 1 && command <= static_cast<std::int32_t>(byCommand.size())) {
-        byCommand[static_cast<std::size_t>(command - 1)]->Click.raise();
-    }
 }
 
 }  // namespace forms

@@ -280,6 +280,12 @@ void ListView::scrollBy(std::int32_t dxPixels, std::int32_t dyPixels) {
     vScroll_ = std::clamp(vScroll_ + rows * row, 0, maxVerticalScroll());
 }
 
+ListView::~ListView() {
+    if (headerHwnd_ != 0) {
+        childWindowGone(headerHwnd_);
+    }
+}
+
 std::int32_t ListView::headerhWnd() const {
     if (headerHwnd_ == 0) {
         headerHwnd_ = newChildWindowHandle();

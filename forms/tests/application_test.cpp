@@ -11,6 +11,7 @@
 #include "forms/OperatorError.h"
 #include "forms/PopupMenus.h"
 #include "forms/Timer.h"
+#include "forms/UserControl.h"
 #include "forms_fixture.h"
 
 namespace forms {
@@ -217,6 +218,29 @@ TEST_F(ApplicationTest, PopupMenuTracksWhileTimersTickAndRaisesTheChosenClick) {
     ASSERT_EQ(entries.size(), 2u);  // the hidden item is not offered
     EXPECT_TRUE(entries[0].isDefault);
     EXPECT_FALSE(entries[1].isDefault);
+}
+
+// A user control opens its own menus the same way.
+class MenuControl : public UserControl {
+  public:
+    MenuControl() : UserControl("MenuControl") {
+        mnuRoot = add<Menu>("mnuRoot");
+        mnuStyle = add<Menu>("mnuStyle");
+        mnuStyle->Caption("Bar");
+        mnuStyle->ParentMenu(mnuRoot.get());
+        mnuStyle->Click.connect([this] { ++styleClicks; });
+    }
+    std::shared_ptr<Menu> mnuRoot, mnuStyle;
+    int styleClicks = 0;
+};
+
+TEST_F(ApplicationTest, UserControlPopupMenuRaisesTheChosenClick) {
+    auto control = std::make_shared<MenuControl>();
+    op->choosePopupCaption("Bar");
+    control->PopupMenu(*control->mnuRoot, popupRightButton, 100, 200, control->mnuStyle.get());
+    EXPECT_EQ(control->styleClicks, 1);
+    ASSERT_EQ(op->popupMenus().size(), 1u);
+    EXPECT_TRUE(op->popupMenus()[0].entries[0].isDefault);
 }
 
 TEST_F(ApplicationTest, TrackPopupMenuReturnsTheCommandAndZeroWhenDestroyedMeanwhile) {

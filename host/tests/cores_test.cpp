@@ -51,9 +51,11 @@ class FakeResult : public IResultData {
     std::string comment;
     std::string Comment() const override { return comment; }
     void Comment(const std::string& text) override { comment = text; }
-    bool HasDialog() const override { return false; }
+    bool HasDialog() override { return false; }
     std::int32_t Status() const override { return 1; }
-    std::shared_ptr<IMeasurement> Measurement(std::int32_t) override { return nullptr; }
+    std::shared_ptr<IMeasurement> Measurement(const automation::Variant&) override {
+        return nullptr;
+    }
     std::int32_t MeasurementCount() const override { return 0; }
     std::shared_ptr<IServiceRecord> ServiceRecord() const override { return nullptr; }
     std::int32_t MTIID() const override { return 0; }

@@ -140,7 +140,7 @@ class CFakeResult : public host::IResultData {
 
     std::string Comment() const override { return comment_; }
     void Comment(const std::string& comment) override { comment_ = comment; }
-    bool HasDialog() const override { return false; }
+    bool HasDialog() override { return false; }
     std::int32_t Status() const override {
         if (readings.empty()) {
             return 0;
@@ -152,7 +152,9 @@ class CFakeResult : public host::IResultData {
         }
         return 1;
     }
-    std::shared_ptr<host::IMeasurement> Measurement(std::int32_t) override { return nullptr; }
+    std::shared_ptr<host::IMeasurement> Measurement(const automation::Variant&) override {
+        return nullptr;
+    }
     std::int32_t MeasurementCount() const override { return 0; }
     std::shared_ptr<host::IServiceRecord> ServiceRecord() const override { return nullptr; }
     std::int32_t MTIID() const override { return 0; }

@@ -140,8 +140,9 @@ class VisualControl : public Control {
   protected:
     VisualControl(std::string typeName, double width, double height);
     // A new handle of a further window of this control (a list view's header), found by
-    // controlFromHandle as this control.
+    // handle as this control until childWindowGone.
     std::int32_t newChildWindowHandle() const;
+    static void childWindowGone(std::int32_t handle);
     // Geometry changed (after Move); hosts raise Resize.
     virtual void onMoved(bool resized) {}
     virtual void onFontChanged() {}
@@ -160,13 +161,12 @@ class VisualControl : public Control {
     std::int32_t tabIndex_ = 0;
     bool tabStop_ = true;
     mutable std::int32_t hWnd_ = 0;
-    mutable bool windowEntered_ = false;
     std::int32_t zRank_ = 0;
 };
 
-// The control whose window has the handle (a list view's header handle gives the list view);
-// nullptr for 0, an unknown handle or a control that is gone. The lookup does not keep the
-// control alive, and only controls owned by a shared_ptr can be found.
+// The control whose window has the handle (a list view's header handle gives the list view),
+// as a shared_ptr; nullptr for 0, an unknown handle, a control that is gone or one that no
+// shared_ptr owns. The lookup itself keeps nothing alive (see controlByHandle).
 std::shared_ptr<VisualControl> controlFromHandle(std::int32_t hwnd);
 
 // Raises 380 (invalid property value) unless ok.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 
 namespace forms {
 
+class Menu;
 class UserControl;
 
 // The controls of a form or user control, in the order they were added. Item takes a
@@ -92,6 +94,11 @@ class ControlHost : public VisualControl {
     double TextWidth(std::string_view text) const { return textWidthTwips(Font(), text); }
     double TextHeight(std::string_view text) const { return textHeightTwips(Font(), text); }
 
+    // Opens a pop-up menu of this form's or user control's menus (flags: PopupMenuFlags);
+    // the operator's choice raises that item's Click before PopupMenu returns. defaultMenu
+    // is drawn bold.
+    void PopupMenu(Menu& menu, std::int32_t flags = 0, std::optional<double> x = {},
+                   std::optional<double> y = {}, Menu* defaultMenu = nullptr);
     // The host this one sits on (a user control on a form); nullptr at the top.
     ControlHost* ParentHost() const;
     // The control that has the keyboard focus in this host's window (nullptr: none).

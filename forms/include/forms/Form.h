@@ -67,11 +67,6 @@ class Form : public ControlHost, public Captioned {
     void Hide();
     bool isModal() const { return modal_; }
 
-    // Opens a pop-up menu of this form's menus; the operator's choice raises that item's
-    // Click before PopupMenu returns. defaultMenu is drawn bold.
-    void PopupMenu(Menu& menu, std::int32_t flags = 0, std::optional<double> x = {},
-                   std::optional<double> y = {}, Menu* defaultMenu = nullptr);
-
     automation::Event<> Load;
     automation::Event<> Activate;
     automation::Event<std::int16_t&, std::int16_t> QueryUnload;  // Cancel, UnloadMode

@@ -151,6 +151,7 @@ class ListItems : public CollectionItems<ListItem> {
 
 class ListView : public VisualControl, public KeyboardInput, public MouseInput {
   public:
+    ~ListView() override;
     ListView();
 
     forms::ColumnHeaders& ColumnHeaders() { return columns_; }

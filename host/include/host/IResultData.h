@@ -6,6 +6,7 @@
 #include <string>
 
 #include <automation/object.h>
+#include <automation/variant.h>
 
 namespace host {
 
@@ -21,10 +22,12 @@ class IResultData : public virtual automation::Object {
   public:
     virtual std::string Comment() const = 0;
     virtual void Comment(const std::string& comment) = 0;
-    virtual bool HasDialog() const = 0;
+    // Not const: a result may pick the waveforms its dialog shows when asked.
+    virtual bool HasDialog() = 0;
     // 0 not evaluated, 1 pass, 2 fail, 3 not applicable.
     virtual std::int32_t Status() const = 0;
-    virtual std::shared_ptr<IMeasurement> Measurement(std::int32_t index) = 0;
+    // A 1-based position or a measurement key (views ask by key).
+    virtual std::shared_ptr<IMeasurement> Measurement(const automation::Variant& index) = 0;
     virtual std::int32_t MeasurementCount() const = 0;
     virtual std::shared_ptr<IServiceRecord> ServiceRecord() const = 0;
     virtual std::int32_t MTIID() const = 0;

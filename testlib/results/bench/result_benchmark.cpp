@@ -1,0 +1,89 @@
+// A kind-4 reproducibility result of 100 exposures (34 rows, waveforms of 2000 samples) saved
+// to a file through the host's documents and loaded into a fresh result, against pugixml
+// parsing and writing the same file. The ratio of the two is the cost of the model and the
+// host's document layer over plain XML.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include <host/DataDocument.h>
+#include <host/IDataElement.h>
+
+#include "../tests/fake_config.h"
+#include "testlib/CResultCommon.h"
+
+namespace {
+
+std::shared_ptr<testlib::CConfigCommon> config() {
+    return testlib::testing::configFor(100, 4);
+}
+
+std::string samples() {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+        text += (i ? "," : "") + std::to_string(80 + (i % 7)) + ".25";
+    }
+    return text;
+}
+
+std::shared_ptr<testlib::CResultCommon> filledResult() {
+    auto result = std::make_shared<testlib::CResultCommon>();
+    result->Initialize(config());
+    std::string record = "0";
+    for (int i = 0; i < 21; ++i) {
+        record += "," + std::to_string(80 + i) + ".5";
+    }
+    const std::string wave = samples();
+    for (int n = 1; n <= 100; ++n) {
+        result->StoreResult(record, 1);
+        result->StoreResult("0,100,20,0.1,0,1,2,3,4,5,6,7,8", 3);
+        result->UpdateStatus(nullptr, nullptr, static_cast<std::uint8_t>(n), false);
+        for (std::uint8_t type : {1, 3}) {
+            result->WaveformType(type);
+            result->StoreWaveForm(wave);
+        }
+    }
+    return result;
+}
+
+const std::string& file() {
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / "ovant-result-bench.xml").string();
+    return path;
+}
+
+void ResultSaveAndLoad(benchmark::State& state) {
+    const auto result = filledResult();
+    for (auto _ : state) {
+        auto doc = std::make_shared<host::DataDocument>();
+        doc->RootElement(result->Save(doc));
+        doc->SaveFile(file());
+        auto read = std::make_shared<host::DataDocument>();
+        read->LoadFile(file());
+        testlib::CResultCommon fresh;
+        fresh.Initialize(config());
+        fresh.Load(read->RootElement(), nullptr);
+        benchmark::DoNotOptimize(fresh.StoredExposureCount());
+    }
+}
+BENCHMARK(ResultSaveAndLoad)->Unit(benchmark::kMillisecond);
+
+void PugixmlParseAndWrite(benchmark::State& state) {
+    {
+        auto doc = std::make_shared<host::DataDocument>();
+        doc->RootElement(filledResult()->Save(doc));
+        doc->SaveFile(file());
+    }
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        benchmark::DoNotOptimize(doc.load_file(file().c_str()));
+        doc.save_file(file().c_str());
+    }
+}
+BENCHMARK(PugixmlParseAndWrite)->Unit(benchmark::kMillisecond);
+
+}  // namespace

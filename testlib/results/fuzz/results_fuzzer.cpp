@@ -1,0 +1,71 @@
+// Any bytes as a stored document, loaded into the result model's objects (results of several
+// tests and detector kinds, the group's result, a measurement, limits), then saved again.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <automation/error.h>
+#include <host/DataDocument.h>
+#include <host/ErrorReporter.h>
+#include <host/IDataElement.h>
+#include <host/LoadLog.h>
+
+#include "../tests/fake_config.h"
+#include "testlib/CLimitData.h"
+#include "testlib/CMeasurement.h"
+#include "testlib/CResultCommon.h"
+#include "testlib/CResultTestGroup.h"
+
+namespace {
+
+template <typename Loadable>
+void loadAndSave(Loadable& object, const std::shared_ptr<host::IDataElement>& root) {
+    auto log = std::make_shared<host::LoadLog>();
+    try {
+        object.Load(root, log);
+    } catch (const automation::Error&) {
+        // a refused node reaches the caller as an error: that is the contract
+    }
+    auto out = std::make_shared<host::DataDocument>();
+    try {
+        if (auto node = object.Save(out)) {
+            out->RootElement(node);
+            (void)out->XmlText();
+        }
+    } catch (const automation::Error&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    host::DataDocument document;
+    try {
+        document.LoadXml(std::string(reinterpret_cast<const char*>(data), size), "fuzz");
+    } catch (const automation::Error&) {
+        return 0;
+    }
+    const auto root = document.RootElement();
+    static const std::int32_t kCases[][2] = {{100, 1}, {100, 4},  {300, 1}, {700, 1},
+                                             {900, 4}, {1100, 5}, {200, 2}, {100, 3}};
+    for (const auto& [testID, kind] : kCases) {
+        auto config = testlib::testing::configFor(testID, kind);
+        testlib::CResultCommon result;
+        result.Initialize(config);
+        loadAndSave(result, root);
+        (void)result.MeasurementCount();
+        for (std::int32_t i = 1; i <= 40; ++i) {
+            (void)result.Measurement(i);
+        }
+    }
+    testlib::CResultTestGroup group;
+    loadAndSave(group, root);
+    auto measurement = std::make_shared<testlib::CMeasurement>();
+    loadAndSave(*measurement, root);
+    auto limits = std::make_shared<testlib::CLimitData>();
+    loadAndSave(*limits, root);
+    host::errorReporter().Clear();
+    automation::clearPendingHostError();
+    return 0;
+}

@@ -1,0 +1,133 @@
+// One measured or computed quantity of a result: a row of an instrument test result, a
+// calculated row, or a checklist item of the survey. Stored as the element "Measurement":
+// attribute "Key", then "Description", the host's "Value", "Unit", "PresetValue" and the host's
+// "Status" (the optional children only when not empty).
+//
+// Limit indexes are the host's: 0 the high limit, 1 the low limit. ValidateLimits fails a value
+// above limit 0 or below limit 1 and passes one at its limit (compared in single precision, as
+// the host does); FindLimit keeps the smallest limit 0 and the largest limit 1 over the
+// expected results that apply.
+//
+// Decisions where the stored form was unsafe:
+// - Save stores a number (value type 1) only when the value's text reads as one ("," accepted);
+//   any other text (a mark, "12.5*", empty) is stored as text (type 5), marks as their text
+//   keys, so an over-range reading reloads as such and never as a passing 0.
+// - A mark replaces the value by its text key only when the whole text equals the mark
+//   (blanks and letter case ignored), never when a longer text merely contains it.
+// - FormatValue applies the mark and "*" rules before any display pattern.
+// - GetValueText reads number texts invariantly and keeps every other text as it is.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <automation/variant.h>
+#include <host/IMeasurement.h>
+#include <host/IMeasurement2.h>
+
+namespace host {
+class ILimitData;
+class IStandardCollection;
+class IStandard;
+class IExpectedResult;
+class IReport;
+}  // namespace host
+
+namespace testlib {
+
+class CMeasurement : public host::IMeasurement,
+                     public host::IMeasurement2,
+                     public std::enable_shared_from_this<CMeasurement> {
+  public:
+    CMeasurement() = default;
+
+    void Initialize(const std::string& key, const std::string& description, const std::string& unit,
+                    std::int32_t valueType);
+
+    // The class's own Description get: the stored text key, untranslated (IMeasurement's
+    // Description gives the caption translated).
+    std::string DescriptionKey() const { return description_; }
+    void Description(const std::string& description) { description_ = description; }
+    void Key(const std::string& key) { key_ = key; }
+    void ValueType(std::int32_t valueType) { valueType_ = valueType; }
+    void ValueFormat(const std::string& format) { valueFormat_ = format; }
+    void PresetValue(const automation::Variant& value) { presetValue_ = value; }
+    void Status(std::int32_t status) { status_ = status; }
+    const automation::Variant& Value() const { return value_; }
+    void Value(const automation::Variant& value) { value_ = value; }
+    std::string StatusText() const { return statusText_; }
+
+    // Status 1, or 2 when the limits report a failed standard among the selected ones.
+    void Evaluate(const std::shared_ptr<host::ILimitData>& limits,
+                  const std::shared_ptr<host::IStandardCollection>& selected);
+
+    // The value text for the views and the service record, and the status.
+    void GetValueText(std::string& text, std::int32_t& status) const;
+    // The row (or rows, one per printed standard) of the printed result table; "" when the
+    // report prints failed rows only and this one did not fail.
+    std::string GetReportRow(const std::shared_ptr<host::IReport>& report) const;
+    // The text of a value or preset value in the report.
+    std::string FormatValue(const automation::Variant& value) const;
+
+    // The key under which limits are looked up: "ER " in front of a raw reading's key; empty
+    // for the eight direct reading keys, which carry no limits.
+    std::string LimitLookupKey() const;
+
+    // IMeasurement
+    std::string Description() const override;
+    std::string Key() const override { return key_; }
+    std::string LimitKey() const override { return key_; }
+    std::int32_t Status() const override { return status_; }
+    std::string Unit() const override { return unit_; }
+    automation::Variant value() const override { return value_; }
+    automation::Variant PresetValue() const override { return presetValue_; }
+    std::int32_t ValueType() const override { return valueType_; }
+    std::string ValueFormat() const override { return valueFormat_; }
+    std::int32_t Flags() const override { return 0; }
+    std::string ToolTipText() const override { return {}; }
+    void Load(const std::shared_ptr<host::IDataElement>& node,
+              const std::shared_ptr<host::ILoadLog>& log) override;
+    std::shared_ptr<host::IDataElement> Save(
+        const std::shared_ptr<host::IDataDocument>& document) override;
+
+    // IMeasurement2
+    automation::Variant GetLimitValue(const std::shared_ptr<host::IStandard>& standard,
+                                      std::int32_t index, std::int32_t flags) override;
+    automation::Variant GetResultValue(std::int32_t flags) override;
+    bool SupportsLimit(const automation::Variant& argument) override;
+    float CalculateLimitValue(const std::shared_ptr<host::IExpectedResult>& expectedResult,
+                              std::int32_t index) override;
+    std::int32_t ValidateLimits(const std::shared_ptr<host::IStandard>& standard) override;
+
+    // The limit at index in one standard; found, limit and unit keep what the caller passed
+    // when no expected result applies.
+    void FindLimit(std::int32_t index, const std::shared_ptr<host::IStandard>& standard,
+                   bool useComputed, bool& found, float& limit, std::string& unit) const;
+
+  private:
+    void normaliseForSave();
+
+    std::string key_;
+    std::string description_;
+    std::int32_t valueType_ = 0;
+    std::int32_t status_ = 0;
+    automation::Variant value_;
+    automation::Variant presetValue_;
+    std::string unit_;
+    std::string statusText_;
+    std::string valueFormat_;
+};
+
+// The eight keys of the direct readings, in row order ("ER kVp Avg" to "ER HVL"); a
+// measurement with one of them as its own key has no limits.
+const std::array<const char*, 8>& DirectReadingKeys();
+
+// Keys that hold numbers limits apply to (the eight direct reading keys, the calculated keys
+// and every key beginning with "ER Maxi. Exposure Rate").
+bool IsNumericResultKey(const std::string& key);
+// The first 22 characters are "ER Maxi. Exposure Rate" (exact case).
+bool IsMaxExposureRateKey(const std::string& key);
+
+}  // namespace testlib

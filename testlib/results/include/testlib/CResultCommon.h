@@ -1,0 +1,196 @@
+// The result of one instrument test element: the rows of the quantities the test measures and
+// calculates, one snapshot of those rows per stored exposure, the status, comment, instrument
+// number, service record and the waveforms of each exposure. Stored as "ResultItem": attribute
+// "MTI" (when above 0), "Status", "Comment" (when not empty), the service record, then (unless
+// the status is 0 or 3) every snapshot's "Measurement" elements in order, the "Waveform"
+// elements and the "mAsWaveform" elements, one per exposure.
+//
+// Exposure numbers: snapshots, GetMeasurementColumn, GetValue, SetValue and
+// ShowResultInTestguide count from 0; UpdateStatus, UpdateAdjacentResult, UpdateResult,
+// ExposureWaveform and the registry value "WaveformIndex" from 1; GetMeasurementValue reads
+// snapshot index n and gives "" for 0.
+//
+// Decisions:
+// - Dose per mAs is derived by either record of an exposure's pair only when the new field and
+//   the partner's value are in-range readings, the dividend is not empty and the divisor is a
+//   number other than 0; so the second record of the pair yields exposure / mAs whichever
+//   comes first.
+// - Pulsed fluoroscopy (tests 500 and 700, kinds 1 and 4, fluoroscopic mode, fluoro type not 1)
+//   has the rows "Pulse Rate" and "Pulse Width" (type 5, no unit) right after the time row.
+// - An exposure number more than one above the stored count fills the slots between with
+//   copies holding empty values and status 0 and with empty waveforms: no slot is ever empty.
+// - A kVp pass/fail choice outside 1 to 4 counts as 4 (both errors judged), so a damaged
+//   configuration hides no failure.
+// - UpdateAllStatus without a stored exposure gives status 0, not a pass.
+// - Copies of a row in the snapshots are found by position, so a redo after the adjacency
+//   changed still refreshes the linearity copy; UpdateAdjacentResult finds the linearity row by
+//   its key (-1 when there is none).
+// - An exposure closes at the last row of the row set as built (test 300: either linearity
+//   key), so reloading never shifts the calculated rows. Test 300 loads the linearity element
+//   into the row where it stands, under the element's key.
+// - Loading skips, with a load-log message, an unknown key, a "MTI" that is no number and a
+//   waveform without a slot, and goes on; a node of another name changes nothing.
+// - Tests 1100 with a dosimeter in rate mode have no calculated rows in the display list.
+// - The row collection aliases the snapshot on show (ShowResultInTestguide, UpdateResult and
+//   the list's exposure headings): a redo writes into that snapshot through it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <automation/array.h>
+#include <automation/collection.h>
+#include <host/IResultData.h>
+
+#include "testlib/IResultWaveforms.h"
+
+namespace host {
+class IConfigData;
+class IElementFilter;
+class IStandardCollection;
+class ITestElement;
+}  // namespace host
+
+namespace testlib {
+
+class CMeasurement;
+class CConfigCommon;
+
+using MeasurementRows = automation::KeyedCollection<std::shared_ptr<CMeasurement>>;
+
+class CResultCommon : public host::IResultData,
+                      public IResultWaveforms,
+                      public std::enable_shared_from_this<CResultCommon> {
+  public:
+    CResultCommon();
+    ~CResultCommon() override;
+
+    // --- Own interface
+    void Resolution(float value) { resolution_ = value; }
+    void Initialize(const std::shared_ptr<host::IConfigData>& cceconfig);
+    std::string GetMeasurementValue(std::uint8_t bExposureNo, std::uint8_t bIndex);
+    void GetMeasurementColumn(std::uint8_t bColumnNo, automation::Array<std::string>& sarray);
+    void StoreResult(const std::string& sResultData, std::int32_t lValue);
+    void UpdateStatus(const std::shared_ptr<host::ITestElement>& iteOwner,
+                      const std::shared_ptr<host::IStandardCollection>& iscSelected,
+                      std::uint8_t bExpNumber, bool fNA);
+    void UpdateAllStatus(const std::shared_ptr<host::ITestElement>& iteOwner,
+                         const std::shared_ptr<host::IStandardCollection>& iscSelected, bool fNA);
+    void StoreWaveForm(const automation::Variant& vData);
+    bool ShowResultInTestguide(std::uint8_t& bRowIndex, bool& bWaveform);
+    void pTestGuide(bool value) { pTestGuide_ = value; }
+    std::int32_t DetectorName() const override { return detector_; }
+    void DetectorName(std::int32_t value) { detector_ = value; }
+    void TVMode(std::int32_t value) { tvMode_ = value; }
+    std::int32_t UpdateAdjacentResult(const std::shared_ptr<host::ITestElement>& iteOwner,
+                                      std::uint8_t bExposureNo, std::uint8_t bValue);
+    bool UpdateResult(const std::shared_ptr<host::ITestElement>& iteOwner, std::uint8_t bExposureNo,
+                      std::uint8_t bValue);
+    std::string GetValue(std::uint8_t bExposureNo, std::uint8_t bIndex);
+    void SetValue(std::uint8_t bExposureNo, std::uint8_t bIndex, std::string& strChangedCL);
+    void InitResultStatus(bool& bStatusFlag) { status_ = bStatusFlag ? 1 : 0; }
+    std::uint8_t WaveformType() const override { return waveformType_; }
+    void WaveformType(std::uint8_t value) override { waveformType_ = value; }
+    // Does nothing; the test-guide window calls it.
+    void UpdateOverallStatus() {}
+    // Kinds 4 and 5: clears the raw readings and mAs rows that were judged, between exposures.
+    void ResetTheMeasurements();
+
+    // --- Friend members
+    std::int32_t InstrumentNumber() const { return instrumentNumber_; }
+    void InstrumentNumber(std::int32_t value) { instrumentNumber_ = value; }
+    std::int32_t OwnerTestID() const { return testID_; }
+    void OwnerTestID(std::int32_t value) { testID_ = value; }
+    std::shared_ptr<IWaveform> CurrentWaveform() override;
+    std::shared_ptr<IWaveform> ExposureWaveform(std::uint8_t n) override;
+    std::uint8_t WaveformExposureCount() override;
+
+    // --- For the library's readers and tests
+    const std::shared_ptr<MeasurementRows>& Rows() const { return rows_; }
+    std::uint8_t StoredExposureCount() const { return storedCount_; }
+    std::uint8_t CurrentExposureNumber() const { return currentExposure_; }
+    // The snapshot of exposure index i (from 0); Nothing when the slot is empty or missing.
+    std::shared_ptr<MeasurementRows> Snapshot(std::size_t i) const;
+    std::size_t SnapshotSlots() const { return snapshots_.size(); }
+
+    // --- IResultData
+    std::string Comment() const override { return comment_; }
+    void Comment(const std::string& comment) override { comment_ = comment; }
+    bool HasDialog() override;
+    std::int32_t Status() const override { return status_; }
+    std::shared_ptr<host::IMeasurement> Measurement(const automation::Variant& index) override;
+    std::int32_t MeasurementCount() const override;
+    std::shared_ptr<host::IServiceRecord> ServiceRecord() const override { return serviceRecord_; }
+    std::int32_t MTIID() const override { return instrumentNumber_; }
+    std::shared_ptr<host::IDialog> CreateDialog() override;
+    void Load(const std::shared_ptr<host::IDataElement>& node,
+              const std::shared_ptr<host::ILoadLog>& log) override;
+    std::shared_ptr<host::IDataElement> Save(
+        const std::shared_ptr<host::IDataDocument>& document) override;
+    void PrintReport(const std::shared_ptr<host::IReport>& report,
+                     const automation::ObjectPtr& second) override;
+
+  private:
+    struct EvalFlags {
+        bool adjacent = false;
+        bool eitherPassed = false;
+    };
+    struct PrintState;
+
+    void addRow(const std::string& key, const std::string& description, const std::string& unit,
+                std::int32_t valueType, const std::string& format = {},
+                const automation::Variant& preset = {});
+    void AddCalculatedMeasurements(const CConfigCommon* config);
+    void addMasRows(bool withImport);
+    void addMasStatisticsRows();
+    void deriveDosePerMas(const std::string& partnerKey, const std::string& newField, bool masForm);
+    bool CheckSpecialRow(const std::shared_ptr<host::ITestElement>& owner, CMeasurement& row,
+                         std::int32_t mode, std::uint8_t n,
+                         const std::shared_ptr<host::IStandardCollection>& selected,
+                         EvalFlags& flags);
+    void BuildServiceRecord(const std::shared_ptr<host::IElementFilter>& filter);
+    std::int32_t kvpChoice(const std::shared_ptr<host::ITestElement>& owner, std::uint8_t n) const;
+    void evaluate(const std::shared_ptr<host::ITestElement>& owner, CMeasurement& row,
+                  const std::shared_ptr<host::IStandardCollection>& selected) const;
+    std::shared_ptr<CMeasurement> copyOf(const CMeasurement& row, std::int32_t valueType) const;
+    void propagate(const CMeasurement& row);
+    bool isClosingKey(const std::string& key) const;
+    // The tests whose exposures the list and the stored element know (100 to 1200, not all).
+    bool measuresExposures() const;
+    void SelectDialogWaveforms();
+    std::shared_ptr<host::IMeasurement> GetListMeasurement(const automation::Variant& index);
+    void listLayout(std::int32_t& blockSize, std::int32_t& shown, std::int32_t& calculated) const;
+    std::shared_ptr<CMeasurement> heading(std::int32_t exposure) const;
+    std::shared_ptr<CMeasurement> listCopy(std::int32_t position) const;
+    bool CheckReportRow(const std::string& key, bool& calculationStart, std::int32_t mode,
+                        std::uint8_t n) const;
+    bool waveformHasValues(const std::vector<std::shared_ptr<IWaveform>>& list,
+                           std::size_t i) const;
+
+    std::shared_ptr<MeasurementRows> rows_;
+    std::vector<std::shared_ptr<MeasurementRows>> snapshots_;
+    std::vector<std::shared_ptr<IWaveform>> kvWaves_;
+    std::vector<std::shared_ptr<IWaveform>> maWaves_;
+    std::shared_ptr<IWaveform> currentKv_;
+    std::shared_ptr<IWaveform> currentMa_;
+    std::uint8_t storedCount_ = 0;
+    std::uint8_t currentExposure_ = 0;
+    std::int32_t status_ = 0;
+    std::string statusText_;
+    std::string comment_;
+    std::shared_ptr<host::IServiceRecord> serviceRecord_;
+    std::int32_t instrumentNumber_ = 0;
+    float resolution_ = 1.0F;
+    bool pTestGuide_ = false;
+    std::int32_t detector_ = 0;
+    std::int32_t tvMode_ = 0;
+    std::int32_t testID_ = 0;
+    std::string closing200_;
+    std::string closingKey_;
+    std::int32_t calculatedRows_ = 0;
+    std::uint8_t waveformType_ = 0;
+};
+
+}  // namespace testlib

@@ -1,0 +1,49 @@
+// The result of a test group: only a status summed up from its children's results. Stored as
+// "ResultItem" holding the host's "Status" element and nothing else.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <host/IResultData.h>
+
+namespace host {
+class ITestElement;
+class IStandardCollection;
+}  // namespace host
+
+namespace testlib {
+
+class CResultTestGroup : public host::IResultData {
+  public:
+    // 0 while no child has a status, 3 when every child with a status is not applicable, 2
+    // when an included child failed, else 1.
+    void UpdateStatus(const std::shared_ptr<host::ITestElement>& group,
+                      const std::shared_ptr<host::IStandardCollection>& selected);
+    void Status(std::int32_t status) { status_ = status; }
+
+    // IResultData
+    std::string Comment() const override { return {}; }
+    void Comment(const std::string&) override {}
+    bool HasDialog() override { return false; }
+    std::int32_t Status() const override { return status_; }
+    std::shared_ptr<host::IMeasurement> Measurement(const automation::Variant&) override {
+        return nullptr;
+    }
+    // 1, although no measurement is given: the host lists the group's result line.
+    std::int32_t MeasurementCount() const override { return 1; }
+    std::shared_ptr<host::IServiceRecord> ServiceRecord() const override { return nullptr; }
+    std::int32_t MTIID() const override { return 0; }
+    std::shared_ptr<host::IDialog> CreateDialog() override { return nullptr; }
+    void Load(const std::shared_ptr<host::IDataElement>& node,
+              const std::shared_ptr<host::ILoadLog>& log) override;
+    std::shared_ptr<host::IDataElement> Save(
+        const std::shared_ptr<host::IDataDocument>& document) override;
+    void PrintReport(const std::shared_ptr<host::IReport>&, const automation::ObjectPtr&) override {
+    }
+
+  private:
+    std::int32_t status_ = 0;
+};
+
+}  // namespace testlib

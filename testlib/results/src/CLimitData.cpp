@@ -1,0 +1,500 @@
+#include "testlib/CLimitData.h"
+
+#include <automation/error.h>
+#include <automation/numbers.h>
+#include <automation/strings.h>
+#include <forms/Form.h>
+#include <host/ErrorReporter.h>
+#include <host/IDataElement.h>
+#include <host/IExpectedResult.h>
+#include <host/IExpectedResultCollection.h>
+#include <host/IMeasurement.h>
+#include <host/IStandard.h>
+#include <host/IStandardCollection.h>
+#include <host/ITestElement.h>
+#include <host/LanguageService.h>
+#include <host/Standards.h>
+#include <host/testguide/XLimitView.h>
+
+#include "ResultConfig.h"
+#include "testlib/CConfigCommon.h"
+#include "testlib/CMeasurement.h"
+#include "testlib/FDialogWrapper.h"
+#include "testlib/GGlobals.h"
+#include "testlib/MMiscUtils.h"
+
+namespace testlib {
+
+namespace {
+
+constexpr const char* kSource = "OvantHalvexTest.CLimitData";
+constexpr std::int32_t kLoadError = static_cast<std::int32_t>(0x8004A4EE);
+constexpr std::int32_t kStandardError = static_cast<std::int32_t>(0x8004A50F);
+
+std::string text(const std::string& key) {
+    return host::languageService().GetText("Halvex", key);
+}
+
+std::shared_ptr<host::IStandardCollection> newCollection() {
+    return std::make_shared<host::StandardCollection>();
+}
+
+struct Row {
+    const char* key;
+    const char* caption;
+    std::string unit;
+};
+
+std::string glandularDoseUnit(std::int32_t exposure) {
+    return text(exposure == 1 ? "23025::mrad" : "23024::mGy");
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<host::IStandard>>& ReportStandards() {
+    static std::vector<std::shared_ptr<host::IStandard>> standards(1);
+    return standards;
+}
+
+CLimitData::CLimitData() {
+    ReportStandards().assign(1, nullptr);
+}
+
+CLimitData::~CLimitData() = default;
+
+void CLimitData::Terminate() {
+    mOwner.reset();
+    if (mStandards) {
+        automation::skipOnError([&] { mStandards->Clear(); });
+        mStandards.reset();
+    }
+}
+
+void CLimitData::SetOwner(const std::shared_ptr<host::ITestElement>& owner, bool& hasDialog) {
+    mOwner = owner;
+    mHasDialog = hasDialog;
+}
+
+std::shared_ptr<host::ILimitData> CLimitData::Clone() {
+    auto clone = std::make_shared<CLimitData>();
+    automation::endInHandler(
+        [&] {
+            clone->CopyStandards(std::static_pointer_cast<host::ILimitData>(shared_from_this()));
+        },
+        [&](const automation::Error& error) { host::errorReporter().LogError(error, kSource); });
+    clone->pHasDialog(mHasDialog);
+    return clone;
+}
+
+void CLimitData::CopyStandards(const std::shared_ptr<host::ILimitData>& source) {
+    if (!source) {
+        return;
+    }
+    mStandards.reset();
+    if (auto standards = source->Standards()) {
+        mStandards = standards->Clone();
+    }
+}
+
+void CLimitData::AddExpectedResult(const std::shared_ptr<host::IStandard>& standard,
+                                   std::string& key, std::string& unit, std::string& limitForm) {
+    auto expected = std::make_shared<host::ExpectedResult>();
+    expected->Initialize(key, unit, "", "");
+    if (!limitForm.empty()) {
+        expected->LimitType(0, limitForm);
+    }
+    standard->AddExpectedResult(expected);
+}
+
+std::shared_ptr<host::IDialog> CLimitData::CreateDialog() {
+    if (!mHasDialog) {
+        return nullptr;
+    }
+    std::shared_ptr<host::IDialog> result;
+    automation::skipOnError([&] {
+        auto wrapper = std::make_shared<FDialogWrapper>();
+        forms::Load(*wrapper);
+        wrapper->CreateSetupCtrl("OvantView.XLimitView");
+        const auto editor = std::dynamic_pointer_cast<host::testguide::XLimitView>(wrapper->page());
+        xlv = editor;
+        if (!editor) {
+            wrapper->Unload();
+            return;
+        }
+        const auto owner = mOwner.lock();
+        FillLimitView(*editor, owner ? owner->TestID() : 0);
+        wrapper->Initialize(automation::Variant(
+            automation::ObjectPtr(std::static_pointer_cast<host::ILimitData>(shared_from_this()))));
+        result = wrapper;
+    });
+    return result;
+}
+
+std::shared_ptr<host::IStandard> CLimitData::CreateStandard(std::string& alphaName,
+                                                            std::string& completeName) {
+    std::shared_ptr<host::IStandard> standard;
+    auto& reporter = host::errorReporter();
+    const auto onError = [&](const automation::Error& error) {
+        if (error.number() == kStandardError) {
+            reporter.RaiseError("", 0, "", 1);
+        }
+        reporter.LogError(error, "CLimitData");
+    };
+    automation::endInHandler(
+        [&] {
+            if (const auto owner = mOwner.lock()) {
+                standard = LoadStandardViaPlugIn(owner->TestID(), alphaName, completeName);
+            }
+        },
+        onError);
+    if (!standard) {
+        standard = std::make_shared<host::Standard>();
+        automation::endInHandler([&] { standard->Initialize(alphaName, completeName, 1); },
+                                 onError);
+        automation::endInHandler(
+            [&] {
+                const auto owner = mOwner.lock();
+                if (!owner) {
+                    automation::raise(automation::err::kObjectNotSet, "CLimitData");
+                }
+                CreateTestLimits(standard, owner->TestID());
+            },
+            onError);
+    }
+    if (!mStandards) {
+        mStandards = newCollection();
+    }
+    bool present = false;
+    for (std::int32_t i = 1; i <= mStandards->Count() && !present; ++i) {
+        present = mStandards->Item(i)->Name() == standard->Name();
+    }
+    if (!present) {
+        mStandards->Add(standard);
+    }
+    return standard;
+}
+
+std::shared_ptr<host::IStandardCollection> CLimitData::FindFailedStandards(
+    const std::shared_ptr<host::IMeasurement>& measurement,
+    const std::shared_ptr<host::IStandardCollection>& selected) {
+    if (!mStandards || !measurement || mStandards->Count() <= 0) {
+        return nullptr;
+    }
+    std::string key = measurement->Key();
+    float value = 0;
+    automation::skipOnError([&] {
+        value = static_cast<float>(ParseInvariantNumber(
+            measurement->value().isEmpty() ? std::string()
+                                           : automation::CStr(measurement->value())));
+    });
+    const automation::Variant preset = measurement->PresetValue();
+    if (automation::Left(key, 3) != "ER ") {
+        key = "ER " + key;
+    }
+    auto failed = newCollection();
+    if (selected) {
+        for (std::int32_t i = 1; i <= selected->Count(); ++i) {
+            automation::skipOnError([&] {
+                const auto s = selected->Item(i);
+                std::string id = s->ID();
+                std::string name = s->Name();
+                const auto own = mStandards->Item(0, id, name);
+                if (own && own->Evaluate(key, value, preset) == 2) {
+                    failed->Add(own);
+                }
+            });
+        }
+    }
+    return failed->Count() == 0 ? nullptr : failed;
+}
+
+void CLimitData::Load(const std::shared_ptr<host::IDataElement>& node,
+                      const std::shared_ptr<host::ILoadLog>& log) {
+    auto& reporter = host::errorReporter();
+    automation::endInHandler(
+        [&] {
+            if (!node || node->Name() != "ExpectedResult") {
+                reporter.RaiseError("0", kLoadError, kSource, 1);
+            }
+            auto standards = newCollection();
+            mStandards = standards;
+            standards->Load(node, log);
+            if (standards->Count() == 0) {
+                mStandards.reset();
+            }
+        },
+        [&](const automation::Error& error) {
+            if (error.number() == kLoadError) {
+                reporter.RaiseError("", 0, "", 1);
+            }
+            reporter.LogError(error, kSource);
+        });
+}
+
+std::shared_ptr<host::IDataElement> CLimitData::Save(
+    const std::shared_ptr<host::IDataDocument>& document) {
+    if (!mStandards) {
+        return nullptr;
+    }
+    auto node = mStandards->Save(document);
+    if (node) {
+        node->Name("ExpectedResult");
+    }
+    return node;
+}
+
+void CLimitData::PrintReport(const std::shared_ptr<host::IReport>&, const automation::Variant&) {
+    auto& slots = ReportStandards();
+    automation::endInHandler(
+        [&] {
+            const std::int32_t n = mStandards ? mStandards->Count() : 0;
+            // Without standards the list is emptied, so no foreign limits are printed.
+            slots.assign(static_cast<std::size_t>(n) + 1, nullptr);
+            for (std::int32_t k = 0; k < n; ++k) {
+                const auto s = mStandards->Item(k + 1);
+                std::string id = s->ID();
+                std::string name = s->Name();
+                slots[static_cast<std::size_t>(k)] = mStandards->Item(0, id, name);
+            }
+        },
+        [&](const automation::Error& error) { host::errorReporter().LogError(error, kSource); });
+}
+
+std::string CLimitData::exposureRateUnit(bool forEditor) const {
+    const auto config = results::ownerConfig(mOwner.lock());
+    const std::int32_t exposure = config ? config->MeasurementExposure() : 0;
+    const std::int32_t rate = config ? config->MeasurementExposureRateUnit() : 0;
+    std::string dose;
+    std::string time;
+    if (forEditor) {
+        dose = text(exposure == 2 ? "23024::mGy" : "22020::R");
+        time = rate == 2   ? "22004::min"
+               : rate == 3 ? "23151::hr"
+               : rate == 4 ? "23152::pulse"
+                           : "22209::sec";
+    } else {
+        dose = text(exposure == 1 ? "22020::R" : "23024::mGy");
+        time = rate == 1   ? "22209::sec"
+               : rate == 2 ? "22004::min"
+               : rate == 3 ? "23151::hr"
+                           : "23152::pulse";
+    }
+    return dose + "/" + text(time);
+}
+
+void CLimitData::CreateTestLimits(const std::shared_ptr<host::IStandard>& standard,
+                                  std::int32_t testID) {
+    const auto editor = xlv.lock();
+    if (editor) {
+        automation::skipOnError([&] { editor->AutoRefresh(false); });
+    }
+    if (testID == 1300) {
+        return;
+    }
+    const auto add = [&](const std::string& key, const std::string& unit) {
+        automation::skipOnError([&] {
+            std::string k = key;
+            std::string u = unit;
+            std::string form = "Y";
+            AddExpectedResult(standard, k, u, form);
+        });
+    };
+    if (testID != 0) {
+        for (const char* key : DirectReadingKeys()) {
+            add(key, "");
+        }
+    }
+    const auto config = results::ownerConfig(mOwner.lock());
+    switch (testID) {
+        case 200:
+            add("ER RA Percentage Timer Error", "%");
+            add("ER RA Percentage kVp Avg Error", "%");
+            add("ER RA Absolute kVp Avg Error", text("22200::KV"));
+            break;
+        case 300:
+            add("ER Adjacent", "");
+            add("ER Non Adjacent", "");
+            break;
+        case 400:
+        case 600:
+            add("ER Criterion Minimum HVL", text("22207::mm Al"));
+            break;
+        case 500:
+            if (editor) {
+                automation::skipOnError([&] {
+                    editor->ShowNote(true, text("23006::You have to put +5% and -5% in the limit "
+                                                "settings in order to get +/- limits."));
+                });
+            }
+            add("ER FA kVp Avg", "%");
+            break;
+        case 700:
+            add("ER Maxi. Exposure Rate1", exposureRateUnit(false));
+            break;
+        case 900:
+            add("ER Percentage Error", "%");
+            add("ER CV", "");
+            break;
+        case 1000:
+            add("ER MQSA HVL", text("22207::mm Al"));
+            add("ER ACR HVL", text("22207::mm Al"));
+            break;
+        case 1100:
+            add("ER Coefficient of Variation Exposure", "");
+            add("ER Coefficient of Variation mAs", "");
+            add("ER Computed Average Glandular Dose",
+                glandularDoseUnit(config ? config->MeasurementExposure() : 0));
+            break;
+        case 1200:
+            add("ER Exposure Rate(mR/sec)", text("23012::mR") + "/" + text("22209::sec"));
+            add("ER Air Kerma Rate(mGy/sec)", text("23024::mGy") + "/" + text("22209::sec"));
+            break;
+        default:
+            break;
+    }
+    add("ER mA", text("22110::mA"));
+    add("ER mAs", text("22103::mAs"));
+    add("ER mAsPulse", "");
+    add("ER DosemAs", "");
+}
+
+void CLimitData::FillLimitView(host::testguide::XLimitView& view, std::int32_t testType) {
+    const std::string value = "<op>Y</op>";
+    const std::string offset = "<op>X+Y;X+(X*Y%)</op>";
+    const std::string variation = "<op>CV;Y</op>";
+    if (testType == 1300) {
+        return;
+    }
+    const auto config = results::ownerConfig(mOwner.lock());
+    const auto add = [&](const std::string& key, const std::string& captionKey,
+                         const std::string& unit, const std::string& forms) {
+        automation::skipOnError([&] {
+            std::string caption = text(captionKey);
+            std::string f = forms;
+            view.AddMeasurement(key, caption, unit, f);
+        });
+    };
+    // Sets the unit of every expected result whose key matches.
+    const auto updateUnits = [&](auto matches, const std::string& unit) {
+        if (!mStandards) {
+            return;
+        }
+        for (std::int32_t s = 1; s <= mStandards->Count(); ++s) {
+            automation::skipOnError([&] {
+                const auto results = mStandards->Item(s)->ExpectedResults();
+                for (std::int32_t e = 1; e <= results->Count(); ++e) {
+                    const auto er = results->Item(e);
+                    if (matches(er->Key())) {
+                        er->Unit(unit);
+                    }
+                }
+            });
+        }
+    };
+    const auto exactly = [](const char* key) {
+        return [key](const std::string& k) { return k == key; };
+    };
+    if (testType == 700) {
+        automation::skipOnError([&] { view.PrepareRows(); });
+    }
+    if (testType != 0) {
+        add("ER kVp Avg", "22104::kVp Avg", "", offset);
+        add("ER kVp Max", "22145::kVp Max", "", offset);
+        add("ER kV PPV", "22146::kV PPV", "", offset);
+        add("ER Exposure", "22147::Exposure", "", variation);
+        add("ER Exposure Rate", "22148::Exposure Rate", "", value);
+        add("ER Exposure Time", "22115::Exposure Time", "", value);
+        add("ER Exposure In Pulses", "22149::Exposure In Pulses", "", value);
+        add("ER HVL", "22150::HVL", text("22207::mm Al"), value);
+    }
+    switch (testType) {
+        case 200:
+            add("ER RA Percentage Timer Error", "22532::%Timer Error", "%", value);
+            add("ER RA Percentage kVp Avg Error", "22388::%kVp Avg. Error", "%", value);
+            add("ER RA Absolute kVp Avg Error", "22529::Absolute kVp Avg. Error", text("22200::KV"),
+                value);
+            updateUnits(exactly("ER RA Absolute kVp Avg Error"), text("22200::KV"));
+            break;
+        case 300:
+            add("ER Adjacent", "22383::Adjacent Coefficient of Linearity", "", value);
+            add("ER Non Adjacent", "22541::Non Adjacent Coefficient of Linearity", "", value);
+            break;
+        case 500:
+            automation::skipOnError([&] {
+                view.ShowNote(true, text("23006::You have to put +5% and -5% in the limit "
+                                         "settings in order to get +/- limits."));
+            });
+            add("ER FA kVp Avg", "22388::%kVp Avg. Error", "%", value);
+            break;
+        case 700: {
+            const std::string unit = exposureRateUnit(true);
+            updateUnits(
+                [](const std::string& k) {
+                    return automation::UCase(automation::Left(k, 22)) ==
+                           automation::UCase("ER Maxi. Exposure Rate");
+                },
+                unit);
+            const std::uint8_t exposures = config ? config->pNoOfExposures() : 0;
+            for (std::int32_t k = 1; k <= exposures; ++k) {
+                const std::string key = "ER Maxi. Exposure Rate" + std::to_string(k);
+                automation::skipOnError([&] {
+                    std::string caption = text("22387::Max. Exposure Rate") + " " +
+                                          text("23003::Exposure #") + std::to_string(k);
+                    std::string forms = value;
+                    view.AddMeasurement(key, caption, unit, forms);
+                });
+                if (!mStandards) {
+                    continue;
+                }
+                for (std::int32_t s = 1; s <= mStandards->Count(); ++s) {
+                    automation::skipOnError([&] {
+                        const auto standard = mStandards->Item(s);
+                        const auto results = standard->ExpectedResults();
+                        for (std::int32_t e = 1; e <= results->Count(); ++e) {
+                            if (results->Item(e)->Key() == key) {
+                                return;
+                            }
+                        }
+                        auto expected = std::make_shared<host::ExpectedResult>();
+                        expected->Initialize(key, unit, "10", "");
+                        expected->LimitType(0, "Y");
+                        standard->AddExpectedResult(expected);
+                    });
+                }
+            }
+            break;
+        }
+        case 900:
+            add("ER Percentage Error", "22388::%kVp Avg. Error", "%", value);
+            add("ER CV", "22389::Coefficient of Variation for kVp Avg.", "", value);
+            break;
+        case 1100: {
+            const std::int32_t exposure = config ? config->MeasurementExposure() : 0;
+            add("ER Coefficient of Variation Exposure",
+                "22594::Coefficient of Variation for Exposure", "", value);
+            add("ER Coefficient of Variation mAs", "23130::Coefficient of Variation for mAS", "",
+                value);
+            add("ER Computed Average Glandular Dose", "22596::Computed Average Glandular Dose",
+                glandularDoseUnit(exposure), value);
+            updateUnits(exactly("ER Computed Average Glandular Dose"), glandularDoseUnit(exposure));
+            break;
+        }
+        case 1200: {
+            const std::string mr = text("23012::mR") + "/" + text("22209::sec");
+            const std::string mgy = text("23024::mGy") + "/" + text("22209::sec");
+            add("ER Exposure Rate(mR/sec)", "22148::Exposure Rate", mr, value);
+            add("ER Air Kerma Rate(mGy/sec)", "22600::Air Kerma Rate", mgy, value);
+            updateUnits(exactly("ER Exposure Rate(mR/sec)"), mr);
+            updateUnits(exactly("ER Air Kerma Rate(mGy/sec)"), mgy);
+            break;
+        }
+        default:
+            break;
+    }
+    add("ER mA", "22110::mA", text("22110::mA"), value);
+    add("ER mAs", "22103::mAs", text("22103::mAs"), value);
+    add("ER mAsPulse", "25608::mAs/Pulse", "", value);
+    add("ER DosemAs", "25609::Dose/mAs", "", value);
+}
+
+}  // namespace testlib

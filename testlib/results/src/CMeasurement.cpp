@@ -1,0 +1,567 @@
+#include "testlib/CMeasurement.h"
+
+#include <array>
+#include <optional>
+
+#include <automation/error.h>
+#include <automation/numbers.h>
+#include <automation/strings.h>
+#include <host/ErrorReporter.h>
+#include <host/FormatService.h>
+#include <host/IDataDocument.h>
+#include <host/IDataElement.h>
+#include <host/IDataNodeList.h>
+#include <host/IExpectedResult.h>
+#include <host/IExpectedResultCollection.h>
+#include <host/ILimitCalculator.h>
+#include <host/ILimitData.h>
+#include <host/ILoadLog.h>
+#include <host/IReport.h>
+#include <host/IStandard.h>
+#include <host/IStandardCollection.h>
+#include <host/LanguageService.h>
+#include <host/PersistenceService.h>
+
+#include "testlib/CLimitData.h"
+#include "testlib/MMiscUtils.h"
+
+namespace testlib {
+
+namespace {
+
+constexpr const char* kSource = "OvantHalvexTest.CMeasurement";
+constexpr std::int32_t kLoadError = static_cast<std::int32_t>(0x8004A3FF);
+constexpr std::int32_t kSaveError = static_cast<std::int32_t>(0x8004A400);
+constexpr const char* kMaxRate = "ER Maxi. Exposure Rate";
+
+const std::array<const char*, 14> kCalculatedNumericKeys = {"ER Criterion Minimum HVL",
+                                                            "ER Calculted HVL(mmAl)",
+                                                            "ER Exposure Rate(mR/sec)",
+                                                            "ER Air Kerma Rate(mGy/sec)",
+                                                            "ER Percentage Error",
+                                                            "ER CV",
+                                                            "ER Maxi. Exposure Rate",
+                                                            "ER FA kVp Avg",
+                                                            "ER Coefficient of Variation Exposure",
+                                                            "ER Coefficient of Variation mAs",
+                                                            "ER Computed Average Glandular Dose",
+                                                            "ER RA Percentage kVp Avg Error",
+                                                            "ER RA Absolute kVp Avg Error",
+                                                            "ER RA Percentage Timer Error"};
+
+// The marks a stored value may hold as text keys, in the order they are tried.
+const std::array<const char*, 7> kMarkKeys = {"22237::Pass", "22238::Fail", "22239::NA",
+                                              "22420::OL",   "22421::UL",   "22235::True",
+                                              "22236::False"};
+
+std::string halvexText(const std::string& key) {
+    return host::languageService().GetText("Halvex", key);
+}
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+    return automation::UCase(a) == automation::UCase(b);
+}
+
+// A text the invariant reader takes whole ("," read as "."); nothing for any other text.
+std::optional<double> wholeNumber(const std::string& text) {
+    return host::FormatService::TextToNumber(automation::Replace(text, ",", "."));
+}
+
+std::string valueText(const automation::Variant& value) {
+    if (value.isEmpty() || value.isNull()) {
+        return {};
+    }
+    if (value.isString()) {
+        return value.toString();
+    }
+    std::string text;
+    automation::skipOnError([&] { text = automation::CStr(value); });
+    return text;
+}
+
+std::string generalNumber(double number) {
+    return automation::CStr(automation::Variant(number));
+}
+
+}  // namespace
+
+const std::array<const char*, 8> kDirectReadingKeys = {"ER kVp Avg",
+                                                       "ER kVp Max",
+                                                       "ER kV PPV",
+                                                       "ER Exposure",
+                                                       "ER Exposure Rate",
+                                                       "ER Exposure Time",
+                                                       "ER Exposure In Pulses",
+                                                       "ER HVL"};
+
+const std::array<const char*, 8>& DirectReadingKeys() {
+    return kDirectReadingKeys;
+}
+
+bool IsMaxExposureRateKey(const std::string& key) {
+    return automation::Left(key, 22) == kMaxRate;
+}
+
+bool IsNumericResultKey(const std::string& key) {
+    if (IsMaxExposureRateKey(key)) {
+        return true;
+    }
+    for (const char* k : kDirectReadingKeys) {
+        if (key == k) {
+            return true;
+        }
+    }
+    for (const char* k : kCalculatedNumericKeys) {
+        if (key == k) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CMeasurement::Initialize(const std::string& key, const std::string& description,
+                              const std::string& unit, std::int32_t valueType) {
+    key_ = key;
+    description_ = description;
+    unit_ = unit;
+    valueType_ = valueType;
+}
+
+std::string CMeasurement::Description() const {
+    std::string text;
+    automation::skipOnError([&] { text = halvexText(description_); });
+    return text;
+}
+
+std::string CMeasurement::LimitLookupKey() const {
+    if (automation::Left(key_, 3) != "ER ") {
+        return "ER " + key_;
+    }
+    for (const char* k : kDirectReadingKeys) {
+        if (key_ == k) {
+            return {};
+        }
+    }
+    return key_;
+}
+
+void CMeasurement::Evaluate(const std::shared_ptr<host::ILimitData>& limits,
+                            const std::shared_ptr<host::IStandardCollection>& selected) {
+    status_ = 1;
+    std::shared_ptr<host::IStandardCollection> failed;
+    automation::skipOnError([&] {
+        if (!limits) {
+            automation::raise(automation::err::kObjectNotSet, "OvantHalvexTest.CMeasurement");
+        }
+        failed = limits->FindFailedStandards(
+            std::dynamic_pointer_cast<host::IMeasurement>(shared_from_this()), selected);
+    });
+    if (failed && failed->Count() > 0) {
+        status_ = 2;
+    }
+}
+
+float CMeasurement::CalculateLimitValue(const std::shared_ptr<host::IExpectedResult>& expected,
+                                        std::int32_t index) {
+    if (auto calculator = std::dynamic_pointer_cast<host::ILimitCalculator>(expected)) {
+        return calculator->CalculateLimit(automation::CSng(presetValue_), index);
+    }
+    return expected->Limit(index);
+}
+
+std::int32_t CMeasurement::ValidateLimits(const std::shared_ptr<host::IStandard>& standard) {
+    std::int32_t result = 0;
+    automation::skipOnError([&] {
+        const std::string lookup = LimitLookupKey();
+        const float v = static_cast<float>(ParseInvariantNumber(valueText(value_)));
+        const auto expected = standard->ExpectedResults();
+        for (std::int32_t i = 1; i <= expected->Count(); ++i) {
+            const auto er = expected->Item(i);
+            if (er->Key() != lookup) {
+                continue;
+            }
+            // Limit 0 is the high limit, limit 1 the low one.
+            const float high = CalculateLimitValue(er, 0);
+            const float low = CalculateLimitValue(er, 1);
+            if (er->HasLimit(0) && high < v) {
+                result = 2;
+            } else if (er->HasLimit(1) && low > v) {
+                result = 2;
+            } else {
+                result = 0;
+            }
+            if (result == 2) {
+                break;
+            }
+        }
+    });
+    return result;
+}
+
+void CMeasurement::FindLimit(std::int32_t index, const std::shared_ptr<host::IStandard>& standard,
+                             bool useComputed, bool& found, float& limit, std::string& unit) const {
+    const std::string lookup = LimitLookupKey();
+    const bool anyKey = lookup == "ER Calculted HVL(mmAl)";
+    const auto expected = standard->ExpectedResults();
+    if (!expected) {
+        return;
+    }
+    for (std::int32_t i = 1; i <= expected->Count(); ++i) {
+        const auto er = expected->Item(i);
+        if (!(anyKey || er->Key() == lookup) || !er->HasLimit(index)) {
+            continue;
+        }
+        float candidate = 0;
+        std::string candidateUnit;
+        const auto calculator = std::dynamic_pointer_cast<host::ILimitCalculator>(er);
+        if (useComputed && calculator) {
+            candidate = calculator->CalculateLimit(automation::CSng(presetValue_), index);
+            candidateUnit = er->Unit();
+        } else {
+            candidate = er->Limit(index);
+            candidateUnit =
+                automation::InStr(er->LimitText(0), "%") > 0 ? std::string("%") : er->Unit();
+        }
+        if (IsMaxExposureRateKey(lookup)) {
+            found = true;
+            limit = candidate;
+            unit = candidateUnit;
+            return;
+        }
+        // The tightest limit wins: the smallest high limit, the largest low limit.
+        if (!found || (index == 0 && candidate < limit) || (index == 1 && candidate > limit)) {
+            limit = candidate;
+            unit = candidateUnit;
+        }
+        found = true;
+    }
+}
+
+automation::Variant CMeasurement::GetLimitValue(const std::shared_ptr<host::IStandard>& standard,
+                                                std::int32_t index, std::int32_t flags) {
+    automation::Variant result;
+    automation::skipOnError([&] {
+        bool found = false;
+        float limit = 0;
+        std::string unit;
+        FindLimit(index, standard, (flags & 1) != 0, found, limit, unit);
+        if (!found) {
+            return;
+        }
+        if ((flags & 2) == 0) {
+            result = limit;
+            return;
+        }
+        std::string text = automation::Trim(valueFormat_).empty()
+                               ? automation::CStr(automation::Variant(limit))
+                               : automation::Format(automation::Variant(limit), valueFormat_);
+        if ((flags & 4) != 0) {
+            text += " " + unit;
+        }
+        result = text;
+    });
+    return result;
+}
+
+automation::Variant CMeasurement::GetResultValue(std::int32_t flags) {
+    if ((flags & 2) == 0) {
+        return value_;
+    }
+    std::string text = FormatValue(value_);
+    if ((flags & 4) != 0 && !unit_.empty()) {
+        text += " " + unit_;
+    }
+    return text;
+}
+
+bool CMeasurement::SupportsLimit(const automation::Variant&) {
+    return valueType_ == 1 || valueType_ == 2;
+}
+
+void CMeasurement::GetValueText(std::string& text, std::int32_t& status) const {
+    text.clear();
+    automation::skipOnError([&] {
+        if (valueType_ == 1 || valueType_ == 2) {
+            if (value_.isString()) {
+                // A number held as text is read invariantly; marks and other texts stay.
+                const auto number = wholeNumber(value_.toString());
+                text = number ? host::formatService().NumberToText(*number) : value_.toString();
+            } else if (value_.isEmpty()) {
+                text.clear();
+            } else {
+                text = host::formatService().NumberToText(value_);
+            }
+        } else if (valueType_ == 3) {
+            bool flag = false;
+            automation::skipOnError([&] { flag = !value_.isEmpty() && value_.toBool(); });
+            text = flag ? "True" : "False";
+        } else {
+            text = valueText(value_);
+        }
+    });
+    status = status_;
+}
+
+std::string CMeasurement::FormatValue(const automation::Variant& value) const {
+    std::string result;
+    automation::skipOnError([&] {
+        const std::string t = valueText(value);
+        if (t.empty()) {
+            return;
+        }
+        if (valueType_ == 3 && automation::Left(key_, 2) == "::") {
+            return;
+        }
+        // Marks and starred values read the same with or without a display pattern.
+        if (equalsIgnoringCase(t, halvexText("22420::OL")) ||
+            equalsIgnoringCase(t, halvexText("22421::UL"))) {
+            result = t;
+            return;
+        }
+        if (automation::InStr(t, "*") > 0) {
+            result = generalNumber(ParseInvariantNumber(t)) + "*";
+            return;
+        }
+        if (equalsIgnoringCase(t, halvexText("22237::Pass")) ||
+            equalsIgnoringCase(t, halvexText("22238::Fail")) ||
+            equalsIgnoringCase(t, halvexText("22239::NA"))) {
+            result = t;
+            return;
+        }
+        if (automation::Trim(valueFormat_).empty()) {
+            result = generalNumber(ParseInvariantNumber(t));
+            return;
+        }
+        if (automation::InStr(valueFormat_, "0.0") > 0) {
+            result = automation::Format(automation::Variant(ParseInvariantNumber(t)), valueFormat_);
+        } else {
+            result = automation::Format(value, valueFormat_);
+        }
+    });
+    return result;
+}
+
+std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& report) const {
+    std::string row;
+    automation::skipOnError([&] {
+        const std::int32_t options = report->Options();
+        if ((options & 16) != 0 && status_ != 2) {
+            return;
+        }
+        std::string desc = automation::Space(6);
+        automation::skipOnError([&] { desc += report->GetText("Halvex", description_, {}); });
+        std::string unit;
+        automation::skipOnError([&] { unit = report->GetText("Halvex", unit_, {}); });
+        const std::string preset = FormatValue(presetValue_);
+        std::string value = FormatValue(value_);
+        for (const char* mark :
+             {"22420::OL", "22421::UL", "22237::Pass", "22238::Fail", "22239::NA"}) {
+            if (equalsIgnoringCase(value, halvexText(mark))) {
+                automation::skipOnError([&] { value = report->GetText("Halvex", mark, {}); });
+                break;
+            }
+        }
+        const std::string plain = "|" + desc + "|" + preset + "|" + value + "|";
+        row = plain + unit + ";";
+        const auto& standards = ReportStandards();
+        if ((options & 2) == 0 || standards.size() < 2) {
+            return;
+        }
+        const bool outOfRange = !IsInRangeReading(value);
+        const std::string lookup = LimitLookupKey();
+        const std::string failedCell =
+            "||{{\\fonttbl{\\f0\\fcharset2 Wingdings}}\\f0\\fs18 " + std::string("\xC3\xBB") + "}";
+        std::string rows;
+        for (std::size_t s = 0; s + 1 < standards.size(); ++s) {
+            automation::skipOnError([&] {
+                const auto& standard = standards[s];
+                if (!standard) {
+                    return;
+                }
+                const auto expected = standard->ExpectedResults();
+                if (!expected) {
+                    return;
+                }
+                bool entry = false;
+                if (IsMaxExposureRateKey(lookup) || lookup == "ER Calculted HVL(mmAl)") {
+                    entry = expected->Count() > 0;
+                } else {
+                    for (std::int32_t i = 1; i <= expected->Count() && !entry; ++i) {
+                        entry = expected->Item(i)->Key() == lookup;
+                    }
+                }
+                if (outOfRange) {
+                    unit.clear();
+                }
+                if (!entry) {
+                    return;
+                }
+                std::string limits[2];
+                for (std::int32_t index = 0; index < 2; ++index) {
+                    bool found = false;
+                    float limit = 0;
+                    std::string limitUnit;
+                    FindLimit(index, standard, true, found, limit, limitUnit);
+                    if (found) {
+                        limits[index] = generalNumber(limit);
+                        if (!outOfRange) {
+                            unit = report->GetText("Halvex", limitUnit, {});
+                        }
+                    }
+                }
+                std::string name = standard->Name();
+                if (status_ == 2) {
+                    name += failedCell;
+                }
+                if (rows.empty()) {
+                    rows = plain + unit + "|" + limits[0] + "|" + limits[1] + "|" + name + ";";
+                } else {
+                    rows += "|||||" + limits[0] + "|" + limits[1] + "|" + name + ";";
+                }
+            });
+        }
+        row = rows.empty() ? plain + unit + ";" : rows;
+    });
+    return row;
+}
+
+void CMeasurement::normaliseForSave() {
+    const std::string text = valueText(value_);
+    if (IsMaxExposureRateKey(key_)) {
+        if (!IsInRangeReading(text) || automation::InStr(text, "*") > 0) {
+            valueType_ = 5;
+        }
+    } else if (IsNumericResultKey(key_) && text.empty()) {
+        valueType_ = 5;
+    }
+    if (valueType_ == 1) {
+        if (const auto number = wholeNumber(text)) {
+            value_ = *number;
+            return;
+        }
+        // Not a number: kept as text so that a mark or a starred value survives the round trip.
+        valueType_ = 5;
+    }
+    const std::string bare = automation::UCase(automation::Trim(text));
+    if (bare.empty()) {
+        return;
+    }
+    for (const char* mark : kMarkKeys) {
+        if (bare == automation::UCase(automation::Trim(halvexText(mark)))) {
+            value_ = std::string(mark);
+            return;
+        }
+    }
+}
+
+std::shared_ptr<host::IDataElement> CMeasurement::Save(
+    const std::shared_ptr<host::IDataDocument>& document) {
+    std::shared_ptr<host::IDataElement> node;
+    if (key_.empty()) {
+        return node;
+    }
+    auto& reporter = host::errorReporter();
+    automation::endInHandler(
+        [&] {
+            std::shared_ptr<host::IDataElement> element;
+            automation::skipOnError([&] { element = document->CreateElement("Measurement"); });
+            if (!element) {
+                reporter.RaiseError("Halvex", kSaveError, kSource, 4);
+            }
+            element->SetAttribute("Key", key_);
+            if (!description_.empty()) {
+                element->AddTextElement("Description", description_);
+            }
+            normaliseForSave();
+            if (auto value =
+                    host::persistenceService().CreateValueElement(document, value_, valueType_)) {
+                element->AppendChild(value);
+            }
+            if (!unit_.empty()) {
+                element->AddTextElement("Unit", unit_);
+            }
+            const std::string preset = valueText(presetValue_);
+            if (!preset.empty()) {
+                element->AddTextElement("PresetValue", preset);
+            }
+            if (auto status = host::persistenceService().CreateStatusElement(document, status_,
+                                                                             statusText_)) {
+                element->AppendChild(status);
+            }
+            node = element;
+        },
+        [&](const automation::Error& error) {
+            if (error.number() == kSaveError) {
+                reporter.RaiseError("", 0, "", 1);
+            }
+            reporter.LogError(error, kSource);
+        });
+    return node;
+}
+
+void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
+                        const std::shared_ptr<host::ILoadLog>& log) {
+    auto& reporter = host::errorReporter();
+    std::optional<std::int32_t> section;
+    const auto closeSection = [&] {
+        if (section && log) {
+            const std::int32_t handle = *section;
+            section.reset();
+            automation::skipOnError([&] { log->EndSection(handle); });
+        }
+    };
+    automation::endInHandler(
+        [&] {
+            if (log) {
+                section = log->BeginSection("Halvex", "");
+            }
+            if (!node || node->Name() != "Measurement") {
+                reporter.RaiseError("Halvex", kLoadError, kSource, 4);
+            }
+            key_ = node->GetAttribute("Key");
+            if (key_.empty()) {
+                if (log) {
+                    log->AddMessage(kLoadError, 2,
+                                    "Can not load a measurement because its key is missing");
+                }
+                reporter.RaiseError("Halvex", kLoadError, kSource, 2);
+            }
+            const auto children = node->ChildNodes();
+            for (std::int32_t i = 0; i < children->Count(); ++i) {
+                const auto child = std::dynamic_pointer_cast<host::IDataElement>(children->Item(i));
+                if (!child) {
+                    continue;
+                }
+                const std::string name = child->Name();
+                if (name == "Description") {
+                    description_ = child->Text();
+                } else if (name == "Value") {
+                    host::persistenceService().ReadValueElement(child, value_, valueType_);
+                    if (IsNumericResultKey(key_)) {
+                        valueType_ = 1;
+                    }
+                    const std::string text = valueText(value_);
+                    if (automation::InStr(text, "::") > 0) {
+                        value_ = halvexText(text);
+                    }
+                } else if (name == "Unit") {
+                    unit_ = child->Text();
+                } else if (name == "Status") {
+                    host::persistenceService().ReadStatusElement(child, status_, statusText_);
+                } else if (name == "PresetValue") {
+                    presetValue_ = child->Text();
+                }
+            }
+            closeSection();
+        },
+        [&](const automation::Error& error) {
+            if (error.number() == kLoadError) {
+                closeSection();
+                reporter.RaiseError("", 0, "", 1);
+            }
+            reporter.LogError(error, kSource);
+            closeSection();
+        });
+}
+
+}  // namespace testlib

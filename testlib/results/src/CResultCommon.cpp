@@ -1,0 +1,821 @@
+// The result's rows, the exposure records written into them, its waveforms and the list the
+// host and the views read.
+#include "testlib/CResultCommon.h"
+
+#include <cmath>
+#include <optional>
+
+#include <automation/error.h>
+#include <automation/numbers.h>
+#include <automation/strings.h>
+#include <host/FormatService.h>
+#include <host/IConfigData.h>
+#include <host/ILimitData.h>
+#include <host/ITestElement.h>
+#include <host/LanguageService.h>
+
+#include "ResultConfig.h"
+#include "testlib/CConfigCommon.h"
+#include "testlib/CMeasurement.h"
+#include "testlib/CWaveform.h"
+#include "testlib/MMiscUtils.h"
+#include "testlib/WaveformIndex.h"
+#include "testlib/mTrace.h"
+
+namespace testlib {
+
+namespace {
+
+constexpr const char* kMasKeys[] = {"ER mA",     "ER mAs",     "ER mAsPulse",     "ER DosemAs",
+                                    "ER Avg mA", "ER Avg mAs", "ER Avg mAsPulse", "ER Avg DosemAs",
+                                    "ER CV mA",  "ER CV mAs",  "ER CV mAsPulse",  "ER CV DosemAs"};
+
+bool isMasKey(const std::string& key) {
+    for (const char* k : kMasKeys) {
+        if (key == k) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string text(const std::string& key) {
+    return host::languageService().GetText("Halvex", key);
+}
+
+std::string valueText(const automation::Variant& value) {
+    if (value.isEmpty() || value.isNull()) {
+        return {};
+    }
+    return automation::CStr(value);
+}
+
+// The default text of a double read back invariantly: the quotient kept to 15 digits.
+double fifteenDigits(double value) {
+    return ParseInvariantNumber(automation::CStr(automation::Variant(value)));
+}
+
+struct Units {
+    std::string dose, rate, timeKey, timeDescription, timeUnit;
+};
+
+Units detectorUnits(const CConfigCommon& c) {
+    Units u;
+    const bool fluoro = c.MeasurementMode() == 3;
+    const bool roentgen = c.MeasurementExposure() == 1;
+    if (fluoro) {
+        u.dose = roentgen ? "22020::R" : "23024::mGy";
+        static const char* const kR[] = {"23171::R/sec", "23172::R/min", "23173::R/hr",
+                                         "23174::R/pulse"};
+        static const char* const kG[] = {"23175::mGy/sec", "23176::mGy/min", "23177::mGy/hr",
+                                         "23178::mGy/pulse"};
+        const std::int32_t r = c.MeasurementExposureRateUnit();
+        const std::size_t at = r >= 1 && r <= 4 ? static_cast<std::size_t>(r - 1) : 0;
+        u.rate = roentgen ? kR[at] : kG[at];
+        u.timeKey = "Exposure Time";
+        u.timeDescription = "22115::Exposure Time";
+        u.timeUnit = "22209::sec";
+    } else {
+        u.dose = roentgen ? "23012::mR" : "23013::uGy";
+        u.rate = roentgen ? "23169::mR/sec" : "23170::uGy/sec";
+        if (c.MeasurementTimeUnit() == 1) {
+            u.timeKey = "Exposure Time";
+            u.timeDescription = "22115::Exposure Time";
+            u.timeUnit = "22012::ms";
+        } else {
+            u.timeKey = "Exposure In Pulses";
+            u.timeDescription = "22149::Exposure In Pulses";
+            u.timeUnit = "22027::Pulses";
+        }
+    }
+    return u;
+}
+
+struct DosimeterUnits {
+    std::string pressure, temperature, dose, rate;
+};
+
+DosimeterUnits dosimeterUnits(const CConfigCommon& c) {
+    DosimeterUnits u;
+    u.pressure = TVPressureUnitText(c.TVPressureUnit());
+    u.temperature = TVTemperatureUnitText(c.TVTemperatureUnit());
+    u.dose = TVDoseUnitText(c.TVDoseUnit());
+    u.rate = u.dose == text("25121::C") ? text("25120::A")
+                                        : u.dose + TVDoseRateUnitText(c.TVDoseRateUnit());
+    return u;
+}
+
+}  // namespace
+
+CResultCommon::CResultCommon()
+    : rows_(std::make_shared<MeasurementRows>()), snapshots_(1), kvWaves_(1), maWaves_(1) {}
+
+CResultCommon::~CResultCommon() = default;
+
+std::shared_ptr<MeasurementRows> CResultCommon::Snapshot(std::size_t i) const {
+    return i < snapshots_.size() ? snapshots_[i] : nullptr;
+}
+
+void CResultCommon::addRow(const std::string& key, const std::string& description,
+                           const std::string& unit, std::int32_t valueType,
+                           const std::string& format, const automation::Variant& preset) {
+    if (rows_->Exists(key)) {
+        return;
+    }
+    auto row = std::make_shared<CMeasurement>();
+    row->Initialize(key, description, unit, valueType);
+    row->ValueFormat(format);
+    row->PresetValue(preset);
+    rows_->Add(row, key);
+}
+
+void CResultCommon::addMasRows(bool withImport) {
+    if (withImport) {
+        addRow("Import Waveform", "22501::Import Waveform", "", 5);
+    }
+    addRow("ER mA", "22110::mA", "22110::mA", 1, "0.0###");
+    addRow("ER mAs", "22103::mAs", "22103::mAs", 1, "0.0###");
+    addRow("ER mAsPulse", "25608::mAs/Pulse", "", 1, "0.0###");
+    addRow("ER DosemAs", "25609::Dose/mAs", "", 1, "0.0###");
+}
+
+void CResultCommon::addMasStatisticsRows() {
+    addRow("ER Avg mA", "25616::Avg mA", "22110::mA", 1, "0.0###");
+    addRow("ER Avg mAs", "25617::Avg mAs", "22103::mAs", 1, "0.0###");
+    addRow("ER Avg mAsPulse", "25618::Avg mAs/Pulse", "", 1, "0.0###");
+    addRow("ER Avg DosemAs", "25619::Avg Dose/mAs", "", 1, "0.0###");
+    addRow("ER CV mA", "25620::CV mA", "22110::mA", 1, "0.0###");
+    addRow("ER CV mAs", "25621::CV mAs", "22103::mAs", 1, "0.0###");
+    addRow("ER CV mAsPulse", "25622::CV mAs/Pulse", "", 1, "0.0###");
+    addRow("ER CV DosemAs", "25623::CV Dose/mAs", "", 1, "0.0###");
+}
+
+void CResultCommon::Initialize(const std::shared_ptr<host::IConfigData>& cceconfig) {
+    rows_ = std::make_shared<MeasurementRows>();
+    storedCount_ = 0;
+    currentExposure_ = 0;
+    calculatedRows_ = 0;
+    const auto config = results::resultConfig(cceconfig);
+    if (config) {
+        detector_ = config->DetectorName();
+        tvMode_ = config->TVMode();
+        testID_ = config->OwnerTestID();
+    }
+    const bool calculatedLater = testID_ == 100 || testID_ == 900 || testID_ == 1100;
+    if (config && (detector_ == 1 || detector_ == 4)) {
+        const Units u = detectorUnits(*config);
+        const automation::Variant kv = config->pMachineKV();
+        addRow("Import Waveform", "22501::Import Waveform", "", 5);
+        if (testID_ == 300) {
+            addRow("Adjacent", "23126::Adjacent", "", 5);
+        }
+        addRow("kVp Avg", "22104::kVp Avg", "22200::KV", 5, {}, kv);
+        addRow("kVp Max", "22145::kVp Max", "22200::KV", 5, {}, kv);
+        addRow("kV PPV", "22146::kV PPV", "22200::KV", 5, {}, kv);
+        addRow("Exposure", "22147::Exposure", u.dose, 5);
+        addRow(testID_ == 700 ? "ER Maxi. Exposure Rate" : "Exposure Rate", "22148::Exposure Rate",
+               u.rate, 5);
+        addRow(u.timeKey, u.timeDescription, u.timeUnit, 5);
+        // The pulsed-fluoroscopy record carries the pulse rate and width after the time.
+        if ((testID_ == 500 || testID_ == 700) && config->MeasurementMode() == 3 &&
+            config->MeasurementFluoroType() != 1) {
+            addRow("Pulse Rate", "22510::Pulse Rate", "", 5);
+            addRow("Pulse Width", "22511::Pulse Width", "", 5);
+        }
+        addRow("HVL", "22150::HVL", "22207::mm Al", 5);
+        if (detector_ == 1 || !calculatedLater) {
+            AddCalculatedMeasurements(config.get());
+        }
+    } else if (config && (detector_ == 3 || detector_ == 5)) {
+        const DosimeterUnits u = dosimeterUnits(*config);
+        addRow("Import Waveform", "22501::Import Waveform", "", 5);
+        if (testID_ == 300) {
+            addRow("Adjacent", "23126::Adjacent", "", 5);
+        }
+        if (tvMode_ == 0) {
+            addRow("Exposure", "25129::Dose", u.dose, 5);
+        }
+        addRow("Exposure Rate", "25130::Dose Rate", u.rate, 5);
+        addRow("Temperature", "25124::Temperature", u.temperature, 1, "0.0###");
+        addRow("Pressure", "25125::Pressure", u.pressure, 1, "0.0###");
+        addRow("ADCF", "25126::ADCF", "", 1, "0.0###");
+        addRow("Bias Voltage", "25127::Bias Voltage", "25070::V", 1, "0.0###");
+        addRow("Leak Current", "25128::Leak Current", "25071::pA", 1, "0.0###");
+        if (detector_ == 3 || !calculatedLater) {
+            AddCalculatedMeasurements(config.get());
+        }
+    }
+    if (detector_ == 2 || detector_ == 4 || detector_ == 5) {
+        addMasRows(detector_ == 2);
+        if ((detector_ == 4 || detector_ == 5) && calculatedLater) {
+            AddCalculatedMeasurements(config.get());
+        }
+        if (testID_ == 100 && detector_ != 4) {
+            const std::int32_t before = rows_->Count();
+            addMasStatisticsRows();
+            calculatedRows_ += rows_->Count() - before;
+        }
+    }
+    closingKey_.clear();
+    if (rows_->Count() > 0) {
+        closingKey_ = rows_->Item(rows_->Count())->Key();
+    }
+    snapshots_.assign(1, nullptr);
+    kvWaves_.assign(1, nullptr);
+    maWaves_.assign(1, nullptr);
+}
+
+void CResultCommon::AddCalculatedMeasurements(const CConfigCommon* config) {
+    if (!config) {
+        if (testID_ == 200) {
+            closing200_ = "ER RA Absolute kVp Avg Error";
+        }
+        return;
+    }
+    tvMode_ = config->TVMode();
+    const std::int32_t before = rows_->Count();
+    const bool halvex = detector_ == 1 || detector_ == 4;
+    const bool tavrin = detector_ == 3 || detector_ == 5;
+    const bool fluoro = config->MeasurementMode() == 3;
+    const bool timeInMs = fluoro || config->MeasurementTimeUnit() == 1;
+    const std::string percent = "%";
+    const std::string f4 = "0.0###";
+    switch (testID_) {
+        case 100:
+            if (halvex) {
+                const Units u = detectorUnits(*config);
+                addRow("ER Avg kVp Avg", "22839::Avg. kVp Avg", "22200::KV", 5);
+                addRow("ER Avg kVp Max", "22840::Avg. kVp Max", "22200::KV", 5);
+                addRow("ER Avg kV PPV", "22841::Avg. kV PPV", "22200::KV", 5);
+                addRow("ER Avg Exposure", "22842::Avg. Exposure", u.dose, 5);
+                addRow("ER Avg Exposure Rate", "22843::Avg. Exposure Rate", u.rate, 5);
+                if (timeInMs) {
+                    addRow("ER Avg Exposure Time", "22844::Avg. Exposure Time", u.timeUnit, 5);
+                } else {
+                    addRow("ER Avg Exposure In Pulses", "22845::Avg. Exposure In Pulses",
+                           "22027::Pulses", 5);
+                }
+                addRow("ER Avg HVL", "22846::Avg. HVL", "22207::mm Al", 5);
+                if (detector_ == 4) {
+                    addRow("ER Avg mA", "25616::Avg mA", "22110::mA", 1, f4);
+                    addRow("ER Avg mAs", "25617::Avg mAs", "22103::mAs", 1, f4);
+                    addRow("ER Avg mAsPulse", "25618::Avg mAs/Pulse", "", 1, f4);
+                    addRow("ER Avg DosemAs", "25619::Avg Dose/mAs", "", 1, f4);
+                }
+                addRow("ER kVp Avg", "22513::CV kVp Avg", "", 1, f4);
+                addRow("ER kVp Max", "22514::CV kVp Max", "", 1, f4);
+                addRow("ER kV PPV", "22515::CV kV PPV", "", 1, f4);
+                addRow("ER Exposure", "22516::CV Exposure", "", 1, f4);
+                addRow("ER Exposure Rate", "22517::CV Exposure Rate", "", 1, f4);
+                if (timeInMs) {
+                    addRow("ER Exposure Time", "22518::CV Exposure Time", "", 1, f4);
+                } else {
+                    addRow("ER Exposure In Pulses", "22519::CV Exposure In Pulses", "", 1, f4);
+                }
+                addRow("ER HVL", "22520::CV HVL", "", 1, f4);
+                if (detector_ == 4) {
+                    addRow("ER CV mA", "25620::CV mA", "22110::mA", 1, f4);
+                    addRow("ER CV mAs", "25621::CV mAs", "22103::mAs", 1, f4);
+                    addRow("ER CV mAsPulse", "25622::CV mAs/Pulse", "", 1, f4);
+                    addRow("ER CV DosemAs", "25623::CV Dose/mAs", "", 1, f4);
+                }
+            } else if (tavrin) {
+                const DosimeterUnits u = dosimeterUnits(*config);
+                if (tvMode_ == 0) {
+                    addRow("ER Avg Exposure", "25134::AVG Dose", u.dose, 5);
+                }
+                addRow("ER Avg Exposure Rate", "25135::AVG Dose Rate", u.rate, 5);
+                if (tvMode_ == 0) {
+                    addRow("ER Exposure", "25132::CV Dose", "", 1, f4);
+                }
+                addRow("ER Exposure Rate", "25133::CV Dose Rate", "", 1, f4);
+            }
+            break;
+        case 200:
+            if (halvex) {
+                addRow("ER RA Percentage kVp Avg Error", "22388::%kVp Avg. Error", percent, 1, f4);
+                addRow("ER RA Absolute kVp Avg Error", "22529::Absolute kVp Avg. Error",
+                       "22200::KV", 1, "0.0#");
+                if (config->GeneratorSetup() == 2) {
+                    addRow("ER RA Percentage Timer Error", "22532::%Timer Error", percent, 1, f4);
+                    closing200_ = "ER RA Percentage Timer Error";
+                } else {
+                    closing200_ = "ER RA Absolute kVp Avg Error";
+                }
+            }
+            break;
+        case 300:
+            if (halvex) {
+                const bool roentgen = config->MeasurementExposure() == 1;
+                const std::string unit = fluoro ? (roentgen ? "23179::R/mAs" : "23181::mGy/mAs")
+                                                : (roentgen ? "23180::mR/mAs" : "23182::uGy/mAs");
+                addRow("Exposure/mAs", "22543::Exposure/mAs", unit, 5);
+                addRow("ER Non Adjacent", "22544::CL", "", 1, f4);
+            }
+            break;
+        case 500:
+            if (halvex) {
+                addRow("ER FA kVp Avg", "22388::%kVp Avg. Error", percent, 1, f4);
+            }
+            break;
+        case 700:
+            if (halvex) {
+                addRow("Phantom Thickness", "22565::Phantom Thickness", "", 5);
+                addRow("Mode", "22386::Mode", "", 5);
+            }
+            break;
+        case 900:
+            if (halvex) {
+                addRow("ER Half Mean kVp", "22577::Mean kVp(4)", "22200::KV", 5);
+                addRow("ER Half Standard deviation", "22578::SD(4)", "", 5);
+                addRow("ER Mean kVp", "22579::Mean kVp", "22200::KV", 5);
+                addRow("ER Standard deviation", "22580::Standard deviation", "", 5);
+                addRow("ER Mean kVp - Nominal kVp", "22581::Mean kVp - Nominal kVp", "22200::KV",
+                       5);
+                addRow("ER 0.05 X Nominal kVp", "22582::0.05 X Nominal kVp", "22200::KV", 5);
+                addRow("ER Percentage Error", "23134::%Error", percent, 1, f4);
+                addRow("ER CV", "23133::CV", "", 1, f4);
+            }
+            break;
+        case 1100:
+            if (halvex) {
+                addRow("ER Energy Corrected Mean Values", "22592::Energy Corrected Mean Values",
+                       config->MeasurementExposure() == 1 ? "22020::R" : "22021::Gy", 5);
+                addRow("ER Standard Deviations", "22593::SD Exposure", "", 5);
+                addRow("ER Coefficient of Variation Exposure", "22516::CV Exposure", "", 1, f4);
+                addRow("ER Coefficient of Variation mAs", "23132::CV mAs", "", 1, f4);
+            } else if (tavrin && tvMode_ == 0) {
+                addRow("ER Standard Deviations", "25138::SD Dose", "", 5);
+                addRow("ER Coefficient of Variation Exposure", "25139::CV Dose", "", 1, f4);
+            }
+            if (halvex || (tavrin && tvMode_ == 0)) {
+                addRow("ER Inverse Square Corrected Skin Exposure",
+                       "22595::Inverse Square Corrected Skin Exposure", "", 5);
+                addRow("ER Dose Conversion Factor", "22597::Dose Conversion Factor",
+                       "23026::mrad/R", 5);
+                addRow("ER Computed Average Glandular Dose",
+                       "22596::Computed Average Glandular Dose", "23025::mrad", 1, f4);
+            }
+            break;
+        case 1200:
+            if (halvex) {
+                addRow("ER Exposure Rate(mR/sec)", "22148::Exposure Rate", "22243::mR/sec", 1, f4);
+                addRow("ER Air Kerma Rate(mGy/sec)", "22600::Air Kerma Rate", "22244::mGy/sec", 1,
+                       f4);
+            }
+            break;
+        default:
+            break;
+    }
+    calculatedRows_ += rows_->Count() - before;
+}
+
+std::string CResultCommon::GetMeasurementValue(std::uint8_t bExposureNo, std::uint8_t bIndex) {
+    std::string result;
+    if (bExposureNo == 0) {
+        return result;
+    }
+    automation::skipOnError([&] {
+        const auto snapshot = Snapshot(bExposureNo);
+        if (snapshot) {
+            result = valueText(snapshot->Item(static_cast<std::int32_t>(bIndex))->Value());
+        }
+    });
+    return result;
+}
+
+void CResultCommon::GetMeasurementColumn(std::uint8_t bColumnNo,
+                                         automation::Array<std::string>& sarray) {
+    const auto first = Snapshot(0);
+    if (!first || bColumnNo > first->Count()) {
+        return;
+    }
+    sarray.ReDim(static_cast<std::int32_t>(snapshots_.size()) - 1);
+    for (std::size_t i = 0; i < snapshots_.size(); ++i) {
+        automation::skipOnError([&] {
+            sarray(static_cast<std::int32_t>(i)) =
+                valueText(snapshots_[i]->Item(static_cast<std::int32_t>(bColumnNo))->Value());
+        });
+    }
+}
+
+void CResultCommon::ResetTheMeasurements() {
+    if (detector_ != 4 && detector_ != 5) {
+        return;
+    }
+    for (auto& row : *rows_) {
+        const std::string key = row->Key();
+        const bool candidate = automation::Left(key, 3) != "ER " || key == "ER mA" ||
+                               key == "ER mAs" || key == "ER mAsPulse" || key == "ER DosemAs";
+        if (candidate && (row->Status() == 1 || row->Status() == 2)) {
+            row->Status(0);
+            row->Value(std::string());
+        }
+    }
+}
+
+void CResultCommon::deriveDosePerMas(const std::string& partnerKey, const std::string& newField,
+                                     bool masForm) {
+    automation::skipOnError([&] {
+        if (!rows_->Exists(partnerKey) || !rows_->Exists("ER DosemAs")) {
+            return;
+        }
+        const std::string partner = valueText(rows_->Item(partnerKey)->Value());
+        if (!IsInRangeReading(partner) || !IsInRangeReading(newField)) {
+            return;
+        }
+        const std::string& dividendText = masForm ? partner : newField;
+        const std::string& divisorText = masForm ? newField : partner;
+        const auto divisor =
+            host::FormatService::TextToNumber(automation::Replace(divisorText, ",", "."));
+        if (automation::Trim(dividendText).empty() || !divisor || *divisor == 0) {
+            return;
+        }
+        const double quotient = ParseInvariantNumber(dividendText) / *divisor;
+        rows_->Item("ER DosemAs")->Value(fifteenDigits(quotient));
+    });
+}
+
+void CResultCommon::StoreResult(const std::string& sResultData, std::int32_t lValue) {
+    if (sResultData.empty()) {
+        return;
+    }
+    const auto fields = automation::Split(sResultData, ",");
+    std::int32_t i = 0;
+    const auto field = [&](std::int32_t at) -> std::optional<std::string> {
+        if (at > fields.UBound()) {
+            return std::nullopt;
+        }
+        return fields(at);
+    };
+    for (auto& m : *rows_) {
+        const std::string key = m->Key();
+        if (IsMaxExposureRateKey(key)) {
+            m->ValueType(1);
+            if (lValue != 3) {
+                if (const auto f = field(i)) {
+                    m->Value(*f);
+                }
+                ++i;
+            }
+            continue;
+        }
+        if (lValue == 1 || lValue == 2) {
+            if (isMasKey(key)) {
+                continue;
+            }
+            const auto f = field(i);
+            if (key == "Exposure" && f && detector_ == (lValue == 1 ? 4 : 5)) {
+                deriveDosePerMas("ER mAs", *f, false);
+            }
+            if (f) {
+                m->Value(*f);
+            }
+            ++i;
+        } else if (lValue == 3) {
+            if (isMasKey(key)) {
+                const auto f = field(i);
+                if (key == "ER mAs" && f && (detector_ == 4 || detector_ == 5)) {
+                    deriveDosePerMas("Exposure", *f, true);
+                }
+                if (key == "ER DosemAs") {
+                    m->Value(valueText(m->Value()));
+                } else if (f) {
+                    m->Value(*f);
+                }
+                if (valueText(m->Value()).empty()) {
+                    m->Value(0.0);
+                }
+                ++i;
+            } else if (key == "Import Waveform") {
+                if (const auto f = field(i)) {
+                    m->Value(*f);
+                }
+                ++i;
+            }
+        }
+    }
+}
+
+// --- Waveforms
+
+void CResultCommon::StoreWaveForm(const automation::Variant& vData) {
+    const bool ma = waveformType_ == 3;
+    Trace(std::string(ma ? "$StoreWaveForm$ - mAs Waveform :: "
+                         : "$StoreWaveForm$ - AIO Waveform :: ") +
+          std::to_string(waveformType_));
+    auto waveform = std::make_shared<CWaveform>();
+    (ma ? currentMa_ : currentKv_) = waveform;
+    waveform->IncludeInReport(true);
+    waveform->Resolution(resolution_);
+    automation::skipOnError([&] { waveform->Initialize(vData); });
+    auto& list = ma ? maWaves_ : kvWaves_;
+    if (currentExposure_ != 0 && currentExposure_ - 1U < list.size()) {
+        list[currentExposure_ - 1U] = waveform;
+    }
+}
+
+std::shared_ptr<IWaveform> CResultCommon::CurrentWaveform() {
+    return waveformType_ == 3 ? currentMa_ : currentKv_;
+}
+
+std::shared_ptr<IWaveform> CResultCommon::ExposureWaveform(std::uint8_t n) {
+    const auto& list = waveformType_ == 3 ? maWaves_ : kvWaves_;
+    if (n == 0 || list.empty() || !list[0] || n - 1U >= list.size()) {
+        return nullptr;
+    }
+    return list[n - 1U];
+}
+
+std::uint8_t CResultCommon::WaveformExposureCount() {
+    return static_cast<std::uint8_t>(snapshots_.size());
+}
+
+void CResultCommon::SelectDialogWaveforms() {
+    if (kvWaves_.empty() || !kvWaves_[0]) {
+        return;
+    }
+    const std::int32_t n = WaveformIndexSetting();
+    if (n > 0) {
+        const auto at = static_cast<std::size_t>(n) - 1;
+        if (at < kvWaves_.size()) {
+            currentKv_ = kvWaves_[at];
+        }
+        if (at < maWaves_.size()) {
+            currentMa_ = maWaves_[at];
+        }
+    } else {
+        currentKv_ = std::make_shared<CWaveform>();
+        currentMa_ = std::make_shared<CWaveform>();
+    }
+}
+
+// --- Display in the test guide
+
+bool CResultCommon::ShowResultInTestguide(std::uint8_t& bRowIndex, bool& bWaveform) {
+    if (!Snapshot(0) || storedCount_ == 0 || bRowIndex >= snapshots_.size()) {
+        return false;
+    }
+    if (!snapshots_[bRowIndex]) {
+        return false;
+    }
+    rows_ = snapshots_[bRowIndex];
+    if (bWaveform) {
+        currentKv_ = bRowIndex < kvWaves_.size() ? kvWaves_[bRowIndex] : nullptr;
+        currentMa_ = bRowIndex < maWaves_.size() ? maWaves_[bRowIndex] : nullptr;
+    }
+    return true;
+}
+
+std::string CResultCommon::GetValue(std::uint8_t bExposureNo, std::uint8_t bIndex) {
+    std::string result;
+    if (!Snapshot(0) || bExposureNo >= snapshots_.size()) {
+        return result;
+    }
+    automation::skipOnError([&] {
+        result =
+            valueText(snapshots_[bExposureNo]->Item(static_cast<std::int32_t>(bIndex))->Value());
+    });
+    return result;
+}
+
+void CResultCommon::SetValue(std::uint8_t bExposureNo, std::uint8_t bIndex,
+                             std::string& strChangedCL) {
+    if (!Snapshot(0) || bExposureNo >= snapshots_.size()) {
+        return;
+    }
+    automation::skipOnError([&] {
+        snapshots_[bExposureNo]->Item(static_cast<std::int32_t>(bIndex))->Value(strChangedCL);
+    });
+}
+
+std::int32_t CResultCommon::UpdateAdjacentResult(
+    const std::shared_ptr<host::ITestElement>& iteOwner, std::uint8_t bExposureNo,
+    std::uint8_t bValue) {
+    if (!Snapshot(0) || bExposureNo == 0 || bExposureNo - 1U >= snapshots_.size()) {
+        return -1;
+    }
+    const auto snapshot = snapshots_[bExposureNo - 1U];
+    if (!snapshot) {
+        return -1;
+    }
+    std::shared_ptr<CMeasurement> linearity;
+    for (auto& row : *snapshot) {
+        if (row->Key() == "ER Adjacent" || row->Key() == "ER Non Adjacent") {
+            linearity = row;
+        }
+    }
+    if (!linearity) {
+        return -1;
+    }
+    automation::skipOnError(
+        [&] { snapshot->Item(std::string("Adjacent"))->Value(automation::Variant(bValue)); });
+    if (bExposureNo >= 2) {
+        linearity->Key(bValue != 0 ? "ER Adjacent" : "ER Non Adjacent");
+        automation::skipOnError([&] {
+            const auto limits = iteOwner ? iteOwner->Limits() : nullptr;
+            linearity->Evaluate(limits, limits ? limits->Standards() : nullptr);
+        });
+    } else {
+        linearity->Status(1);
+    }
+    if (linearity->Status() == 2) {
+        status_ = 2;
+        return 0;
+    }
+    return 1;
+}
+
+bool CResultCommon::UpdateResult(const std::shared_ptr<host::ITestElement>& iteOwner,
+                                 std::uint8_t bExposureNo, std::uint8_t bValue) {
+    if (!Snapshot(0) || bExposureNo == 0 || bExposureNo - 1U >= snapshots_.size() ||
+        !snapshots_[bExposureNo - 1U]) {
+        return false;
+    }
+    automation::skipOnError([&] {
+        snapshots_[bExposureNo - 1U]
+            ->Item(std::string("Adjacent"))
+            ->Value(automation::Variant(bValue));
+    });
+    automation::skipOnError([&] {
+        const auto limits = iteOwner ? iteOwner->Limits() : nullptr;
+        UpdateAllStatus(iteOwner, limits ? limits->Standards() : nullptr, false);
+    });
+    rows_ = snapshots_[bExposureNo - 1U];
+    return false;
+}
+
+void CResultCommon::listLayout(std::int32_t& blockSize, std::int32_t& shown,
+                               std::int32_t& calculated) const {
+    const std::int32_t n = rows_->Count();
+    blockSize = n;
+    shown = 0;
+    calculated = 0;
+    const bool dose = tvMode_ == 0;
+    if (testID_ == 100) {
+        struct Layout {
+            std::int32_t b, p, c;
+        };
+        Layout l{0, 0, 0};
+        switch (detector_) {
+            case 1:
+                l = {22, 8, 14};
+                break;
+            case 2:
+                l = {13, 5, 8};
+                break;
+            case 3:
+                l = dose ? Layout{12, 8, 4} : Layout{9, 7, 2};
+                break;
+            case 4:
+                l = {34, 12, 22};
+                break;
+            case 5:
+                l = dose ? Layout{24, 12, 12} : Layout{21, 11, 10};
+                break;
+            default:
+                automation::raise(automation::err::kInvalidProcedureCall);
+        }
+        blockSize = l.b;
+        shown = l.p;
+        calculated = l.c;
+    } else if (testID_ == 1100) {
+        static const std::int32_t p[] = {0, 8, 4, 8, 12, 12};
+        shown = detector_ >= 1 && detector_ <= 5 ? p[detector_] : 0;
+        if (detector_ == 1 || detector_ == 4) {
+            calculated = 7;
+        } else if (detector_ == 3 || detector_ == 5) {
+            // Rate mode has no calculated rows.
+            calculated = dose ? 5 : 0;
+        }
+    } else if (testID_ == 900) {
+        static const std::int32_t p[] = {0, 8, 4, 8, 12, 12};
+        shown = detector_ >= 1 && detector_ <= 5 ? p[detector_] : 0;
+        calculated = detector_ == 1 || detector_ == 4 ? 6 : 0;
+    }
+}
+
+std::shared_ptr<CMeasurement> CResultCommon::heading(std::int32_t exposure) const {
+    const auto& first = rows_->Item(1);
+    auto entry = std::make_shared<CMeasurement>();
+    std::string label;
+    automation::skipOnError([&] { label = text("23183::Exposure "); });
+    entry->Initialize(first->Key(), "++" + label + "#" + std::to_string(exposure) + "++",
+                      first->Unit(), first->ValueType());
+    entry->Status(first->Status());
+    entry->Value(std::string());
+    return entry;
+}
+
+std::shared_ptr<CMeasurement> CResultCommon::listCopy(std::int32_t position) const {
+    const auto& row = rows_->Item(position);
+    auto entry = std::make_shared<CMeasurement>();
+    entry->Initialize(row->Key(), text(row->DescriptionKey()), text(row->Unit()), row->ValueType());
+    entry->PresetValue(row->PresetValue());
+    entry->Status(row->Status());
+    entry->Value(row->Value());
+    entry->ValueFormat(row->ValueFormat());
+    return entry;
+}
+
+bool CResultCommon::measuresExposures() const {
+    static const std::int32_t kTests[] = {100, 200, 300, 500, 700, 900, 1100, 1200};
+    for (const std::int32_t id : kTests) {
+        if (testID_ == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<host::IMeasurement> CResultCommon::GetListMeasurement(
+    const automation::Variant& index) {
+    if (!measuresExposures()) {
+        return nullptr;
+    }
+    const bool noSlots = snapshots_.empty();
+    if (pTestGuide_ || noSlots) {
+        return rows_->Item(index);
+    }
+    const std::int32_t n = rows_->Count();
+    const std::int32_t total = MeasurementCount();
+    if (index.isString() && !host::FormatService::TextToNumber(index.toString())) {
+        return nullptr;
+    }
+    std::int32_t i =
+        static_cast<std::int32_t>(std::nearbyint(ParseInvariantNumber(valueText(index))));
+    if (n == 0 || i < 1) {
+        return nullptr;
+    }
+    const bool grouped = testID_ == 100 || testID_ == 900 || testID_ == 1100;
+    const std::size_t e = static_cast<std::size_t>(i / n);
+    if (e < snapshots_.size()) {
+        if (!snapshots_[e]) {
+            return nullptr;
+        }
+    } else if (!(i == total || (grouped && i == total - 1)) || !snapshots_[0]) {
+        return nullptr;
+    }
+    if (!grouped) {
+        if (i % n == 1 && i < total) {
+            const auto slot = snapshots_[static_cast<std::size_t>(i / n)];
+            if (!slot) {
+                return nullptr;
+            }
+            rows_ = slot;
+            return heading(i / n + 1);
+        }
+        const std::int32_t p = i % n == 0 ? n : i % n;
+        const std::string key = rows_->Item(p)->Key();
+        if (testID_ == 300 && p == 2) {
+            return nullptr;
+        }
+        if (testID_ == 700 && (key == "Mode" || key == "Phantom Thickness")) {
+            return nullptr;
+        }
+        return listCopy(p);
+    }
+    std::int32_t blockSize = 0;
+    std::int32_t shown = 0;
+    std::int32_t calculated = 0;
+    listLayout(blockSize, shown, calculated);
+    if (blockSize <= 0) {
+        return nullptr;
+    }
+    if (testID_ == 900 && (detector_ == 3 || detector_ == 5) && i == total) {
+        return nullptr;
+    }
+    std::shared_ptr<CMeasurement> made;
+    if (i % blockSize == 1 && i < total) {
+        const std::size_t slot = static_cast<std::size_t>(i / blockSize);
+        if (slot >= snapshots_.size() || !snapshots_[slot]) {
+            return nullptr;
+        }
+        rows_ = snapshots_[slot];
+        made = heading(i / blockSize + 1);
+    }
+    if (i == total - calculated) {
+        if (testID_ == 900 && calculated == 0) {
+            return nullptr;
+        }
+        auto entry = std::make_shared<CMeasurement>();
+        entry->Initialize("Import Waveform", "--" + text("23011::Calculations") + "--", "", 5);
+        entry->Status(1);
+        entry->Value(std::string());
+        return entry;
+    }
+    if (i >= total - calculated + 1) {
+        --i;
+    }
+    const bool calculationZone = i >= total - calculated;
+    const std::int32_t p = i % blockSize == 0 ? blockSize : i % blockSize;
+    if (p > shown && !calculationZone) {
+        return nullptr;
+    }
+    if (made) {
+        return made;
+    }
+    return listCopy(p);
+}
+
+}  // namespace testlib

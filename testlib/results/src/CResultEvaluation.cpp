@@ -1,0 +1,459 @@
+// The result judged against the selected standards: per exposure as records arrive, and over
+// all stored exposures.
+#include <automation/error.h>
+#include <automation/numbers.h>
+#include <automation/strings.h>
+#include <host/FormatService.h>
+#include <host/IElementFilter.h>
+#include <host/ILimitData.h>
+#include <host/IStandardCollection.h>
+#include <host/ITestElement.h>
+#include <host/ServiceRecord.h>
+
+#include "ResultConfig.h"
+#include "testlib/CConfigCommon.h"
+#include "testlib/CMeasurement.h"
+#include "testlib/CResultCommon.h"
+#include "testlib/CWaveform.h"
+#include "testlib/MMiscUtils.h"
+#include "testlib/RegistrySettings.h"
+
+namespace testlib {
+
+namespace {
+
+std::string valueText(const automation::Variant& value) {
+    if (value.isEmpty() || value.isNull()) {
+        return {};
+    }
+    return automation::CStr(value);
+}
+
+bool outOfRange(const CMeasurement& row) {
+    return !IsInRangeReading(valueText(row.Value()));
+}
+
+bool equalsOne(const automation::Variant& value) {
+    bool one = false;
+    automation::skipOnError([&] {
+        one = !value.isEmpty() && ParseInvariantNumber(valueText(value)) == 1 &&
+              host::FormatService::TextToNumber(valueText(value)).has_value();
+    });
+    return one;
+}
+
+bool linearityKey(const std::string& key) {
+    return key == "ER Adjacent" || key == "ER Non Adjacent";
+}
+
+}  // namespace
+
+std::int32_t CResultCommon::kvpChoice(const std::shared_ptr<host::ITestElement>& owner,
+                                      std::uint8_t n) const {
+    std::int32_t choice = 4;
+    automation::skipOnError([&] {
+        const auto config = results::ownerConfig(owner);
+        const std::string text = config->GetValue(static_cast<std::uint8_t>(n - 1), 3);
+        const auto number = host::FormatService::TextToNumber(text);
+        if (number && *number >= 1 && *number <= 4 &&
+            *number == static_cast<std::int32_t>(*number)) {
+            choice = static_cast<std::int32_t>(*number);
+        }
+    });
+    return choice;
+}
+
+void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, CMeasurement& row,
+                             const std::shared_ptr<host::IStandardCollection>& selected) const {
+    automation::skipOnError([&] { row.Evaluate(owner ? owner->Limits() : nullptr, selected); });
+}
+
+bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& owner,
+                                    CMeasurement& row, std::int32_t mode, std::uint8_t n,
+                                    const std::shared_ptr<host::IStandardCollection>& selected,
+                                    EvalFlags& flags) {
+    const std::string key = row.Key();
+    if (mode == 1) {
+        if (testID_ == 200) {
+            if (key == "ER RA Percentage kVp Avg Error") {
+                switch (kvpChoice(owner, n)) {
+                    case 2:
+                        row.Status(1);
+                        break;
+                    case 3:
+                        evaluate(owner, row, selected);
+                        flags.eitherPassed = row.Status() != 2;
+                        break;
+                    default:
+                        evaluate(owner, row, selected);
+                        break;
+                }
+                return true;
+            }
+            if (key == "ER RA Absolute kVp Avg Error") {
+                switch (kvpChoice(owner, n)) {
+                    case 1:
+                        row.Status(1);
+                        break;
+                    case 3:
+                        evaluate(owner, row, selected);
+                        if (row.Status() != 2) {
+                            flags.eitherPassed = true;
+                        }
+                        break;
+                    default:
+                        evaluate(owner, row, selected);
+                        break;
+                }
+                return true;
+            }
+            if (key == "ER RA Percentage Timer Error") {
+                const auto config = results::ownerConfig(owner);
+                if (config && config->GeneratorSetup() == 2) {
+                    evaluate(owner, row, selected);
+                } else {
+                    row.Status(1);
+                }
+                return true;
+            }
+        } else if (testID_ == 300) {
+            if (key == "Adjacent") {
+                flags.adjacent = equalsOne(row.Value());
+                return true;
+            }
+            if (linearityKey(key)) {
+                row.Key(flags.adjacent ? "ER Adjacent" : "ER Non Adjacent");
+                if (n < 2) {
+                    row.Status(1);
+                } else {
+                    evaluate(owner, row, selected);
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+    const std::string upper = automation::UCase(key);
+    switch (testID_) {
+        case 100:
+            return automation::Left(upper, 5) == "ER KV";
+        case 200:
+            return automation::Left(upper, 5) == "ER RA";
+        case 300:
+            return upper == "ER ADJACENT" || upper == "ER NON ADJACENT";
+        case 500:
+            return upper == "ER FA KVP AVG";
+        case 700:
+            return automation::Left(upper, 22) == "ER MAXI. EXPOSURE RATE";
+        case 900:
+            return upper == "ER PERCENTAGE ERROR" || upper == "ER CV";
+        case 1100:
+            return key == "ER Coefficient of Variation mAs" ||
+                   key == "ER Coefficient of Variation Exposure" ||
+                   key == "ER Computed Average Glandular Dose";
+        case 1200:
+            return key == "ER Exposure Rate(mR/sec)" || key == "ER Air Kerma Rate(mGy/sec)";
+        default:
+            return false;
+    }
+}
+
+void CResultCommon::BuildServiceRecord(const std::shared_ptr<host::IElementFilter>& filter) {
+    automation::skipOnError([&] {
+        if (!filter || (filter->Flags() & 1) == 0 || status_ == 0) {
+            return;
+        }
+        std::string code;
+        std::string list;
+        if (status_ == 3) {
+            code = "NA";
+        } else {
+            for (const auto& row : *rows_) {
+                std::string text;
+                std::int32_t status = 0;
+                row->GetValueText(text, status);
+                if (status == 2) {
+                    code = "F";
+                }
+                if (!text.empty()) {
+                    list += "/" + text;
+                }
+            }
+        }
+        auto record = std::make_shared<host::ServiceRecord>();
+        record->Initialize(filter, code, list);
+        serviceRecord_ = record;
+    });
+}
+
+std::shared_ptr<CMeasurement> CResultCommon::copyOf(const CMeasurement& row,
+                                                    std::int32_t valueType) const {
+    auto copy = std::make_shared<CMeasurement>();
+    copy->Initialize(row.Key(), row.DescriptionKey(), row.Unit(), valueType);
+    copy->PresetValue(row.PresetValue());
+    copy->Status(row.Status());
+    copy->Value(row.Value());
+    return copy;
+}
+
+// The copies of a row in every stored exposure take its value and status; copies are found
+// by position, since keys of special rows change between exposures.
+void CResultCommon::propagate(const CMeasurement& row) {
+    if (!Snapshot(0)) {
+        return;
+    }
+    std::int32_t position = 0;
+    for (std::int32_t p = 1; p <= rows_->Count(); ++p) {
+        if (rows_->Item(p).get() == &row) {
+            position = p;
+        }
+    }
+    for (const auto& snapshot : snapshots_) {
+        automation::skipOnError([&] {
+            auto copy = snapshot->Item(position);
+            if (copy.get() != &row) {
+                copy->Value(row.Value());
+                copy->Status(row.Status());
+            }
+        });
+    }
+}
+
+void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteOwner,
+                                 const std::shared_ptr<host::IStandardCollection>& iscSelected,
+                                 std::uint8_t bExpNumber, bool fNA) {
+    const std::uint8_t n = bExpNumber;
+    EvalFlags flags;
+    if (fNA) {
+        status_ = 3;
+        namespace rs = RegistrySettings;
+        using Let = void (*)(std::int32_t);
+        for (Let let :
+             std::initializer_list<Let>{&rs::kVpL36, &rs::kVpL38, &rs::kVpL39, &rs::Dose75,
+                                        &rs::Dose82, &rs::Dose78, &rs::Dose80}) {
+            let(0);
+        }
+    } else {
+        status_ = 1;
+        const std::int32_t choice = testID_ == 200 ? kvpChoice(iteOwner, n) : 0;
+        for (auto& row : *rows_) {
+            automation::skipOnError([&] {
+                const std::string key = row->Key();
+                if (!CheckSpecialRow(iteOwner, *row, 1, n, iscSelected, flags)) {
+                    if (outOfRange(*row)) {
+                        row->Status(2);
+                    } else {
+                        if (testID_ == 700 && automation::UCase(automation::Left(key, 22)) ==
+                                                  automation::UCase("ER Maxi. Exposure Rate")) {
+                            row->Key("ER Maxi. Exposure Rate" + std::to_string(n));
+                            evaluate(iteOwner, *row, iscSelected);
+                        } else if (testID_ == 900 &&
+                                   (key == "ER Percentage Error" || key == "ER CV")) {
+                            evaluate(iteOwner, *row, iscSelected);
+                            propagate(*row);
+                        } else {
+                            evaluate(iteOwner, *row, iscSelected);
+                        }
+                        if (testID_ == 1100 && (key == "ER Coefficient of Variation mAs" ||
+                                                key == "ER Coefficient of Variation Exposure" ||
+                                                key == "ER Computed Average Glandular Dose")) {
+                            propagate(*row);
+                        }
+                    }
+                }
+                const std::string now = row->Key();
+                if (testID_ == 200 && (now == "ER RA Absolute kVp Avg Error" ||
+                                       now == "ER RA Percentage kVp Avg Error")) {
+                    if (choice == 3) {
+                        if (now == "ER RA Absolute kVp Avg Error" && !flags.eitherPassed) {
+                            status_ = 2;
+                        }
+                    } else if (row->Status() == 2) {
+                        status_ = 2;
+                    }
+                } else if (row->Status() == 2) {
+                    status_ = 2;
+                }
+            });
+        }
+    }
+    BuildServiceRecord(iteOwner ? iteOwner->Filter() : nullptr);
+    if (fNA || n == 0) {
+        return;
+    }
+    currentExposure_ = n;
+    const auto typeOf = [&](const CMeasurement& row, bool fresh) {
+        EvalFlags unused;
+        const bool special =
+            CheckSpecialRow(nullptr, const_cast<CMeasurement&>(row), 2, n, nullptr, unused);
+        const bool main = IsMainMeasurement(row.Key());
+        if (testID_ == 700) {
+            if (special) {
+                return row.ValueType() == 1 ? 1 : (fresh && main ? 1 : 5);
+            }
+            return fresh ? 5 : (main ? 1 : 5);
+        }
+        return special || main ? 1 : 5;
+    };
+    if (n > storedCount_) {
+        const std::size_t first = storedCount_;
+        storedCount_ = n;
+        snapshots_.resize(n);
+        kvWaves_.resize(n);
+        maWaves_.resize(n);
+        // Slots skipped by a number more than one ahead hold empty copies: no slot is empty.
+        for (std::size_t slot = first; slot < n; ++slot) {
+            auto snapshot = std::make_shared<MeasurementRows>();
+            for (auto& row : *rows_) {
+                auto copy = copyOf(*row, typeOf(*row, true));
+                if (slot + 1 < n) {
+                    copy->Value(automation::Variant());
+                    copy->Status(0);
+                }
+                automation::skipOnError([&] { snapshot->Add(copy, row->Key()); });
+            }
+            snapshots_[slot] = snapshot;
+            kvWaves_[slot] = std::make_shared<CWaveform>();
+            maWaves_[slot] = std::make_shared<CWaveform>();
+        }
+    } else {
+        const auto snapshot = snapshots_[n - 1U];
+        if (!snapshot || snapshot == rows_) {
+            return;
+        }
+        std::int32_t position = 0;
+        for (auto& row : *rows_) {
+            ++position;
+            automation::skipOnError([&] {
+                auto copy = snapshot->Item(position);
+                copy->Initialize(row->Key(), row->DescriptionKey(), row->Unit(),
+                                 typeOf(*row, false));
+                copy->PresetValue(row->PresetValue());
+                copy->Status(row->Status());
+                copy->Value(row->Value());
+            });
+        }
+    }
+}
+
+void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& iteOwner,
+                                    const std::shared_ptr<host::IStandardCollection>& iscSelected,
+                                    bool fNA) {
+    std::int32_t k36 = 0;
+    std::int32_t k38 = 0;
+    std::int32_t k39 = 0;
+    if (fNA) {
+        status_ = 3;
+        namespace rs = RegistrySettings;
+        using Let = void (*)(std::int32_t);
+        for (Let let :
+             std::initializer_list<Let>{&rs::Dose75, &rs::Dose82, &rs::Dose78, &rs::Dose80,
+                                        &rs::kVpL36, &rs::kVpL38, &rs::kVpL39}) {
+            let(0);
+        }
+        BuildServiceRecord(iteOwner ? iteOwner->Filter() : nullptr);
+        return;
+    }
+    // Nothing stored is nothing judged: not a pass.
+    if (!Snapshot(0) || storedCount_ == 0) {
+        status_ = 0;
+        BuildServiceRecord(iteOwner ? iteOwner->Filter() : nullptr);
+        return;
+    }
+    status_ = 1;
+    k36 = k38 = k39 = 1;
+    EvalFlags flags;
+    const auto config = results::ownerConfig(iteOwner);
+    const std::size_t last = snapshots_.size() - 1;
+    for (std::size_t i = 0; i < snapshots_.size(); ++i) {
+        const auto snapshot = snapshots_[i];
+        if (!snapshot) {
+            continue;
+        }
+        const auto exposure = static_cast<std::uint8_t>(i + 1);
+        const std::int32_t choice = testID_ == 200 ? kvpChoice(iteOwner, exposure) : 0;
+        for (auto& copy : *snapshot) {
+            automation::skipOnError([&] {
+                const std::string key = copy->Key();
+                if (testID_ == 100 && automation::Left(key, 5) == "ER kV" && i < last) {
+                    copy->Status(1);
+                } else if (testID_ == 300 && key == "Adjacent") {
+                    flags.adjacent = equalsOne(copy->Value());
+                } else if (testID_ == 300 && linearityKey(key)) {
+                    copy->Key(flags.adjacent ? "ER Adjacent" : "ER Non Adjacent");
+                    if (exposure > 1) {
+                        evaluate(iteOwner, *copy, iscSelected);
+                    } else {
+                        copy->Status(1);
+                    }
+                    if (copy->Status() == 2) {
+                        status_ = 2;
+                    }
+                } else if (testID_ == 200 && key == "ER RA Percentage kVp Avg Error") {
+                    if (choice == 2) {
+                        copy->Status(1);
+                    } else {
+                        evaluate(iteOwner, *copy, iscSelected);
+                        if (choice == 3) {
+                            flags.eitherPassed = copy->Status() != 2;
+                        }
+                    }
+                } else if (testID_ == 200 && key == "ER RA Absolute kVp Avg Error") {
+                    if (choice == 1) {
+                        copy->Status(1);
+                    } else {
+                        evaluate(iteOwner, *copy, iscSelected);
+                        if (choice == 3 && copy->Status() != 2) {
+                            flags.eitherPassed = true;
+                        }
+                    }
+                } else if (testID_ == 200 && key == "ER RA Percentage Timer Error") {
+                    if (config && config->GeneratorSetup() == 2) {
+                        evaluate(iteOwner, *copy, iscSelected);
+                    } else {
+                        copy->Status(1);
+                    }
+                } else if (outOfRange(*copy)) {
+                    copy->Status(2);
+                    status_ = 2;
+                } else {
+                    evaluate(iteOwner, *copy, iscSelected);
+                    if (testID_ == 900) {
+                        const auto judged = [&] {
+                            return copy->Status() == 1 ? 1 : copy->Status() == 2 ? 2 : 0;
+                        };
+                        if (key == "ER Percentage Error" && k38 == 1) {
+                            k38 = judged();
+                        } else if (key == "ER CV" && k39 == 1) {
+                            k39 = judged();
+                            k36 = k38 == 1 && k39 == 1 ? 1 : 2;
+                        }
+                    }
+                    if (copy->Status() == 2) {
+                        status_ = 2;
+                    }
+                }
+                if (testID_ == 200) {
+                    if (key == "ER RA Absolute kVp Avg Error" ||
+                        key == "ER RA Percentage kVp Avg Error") {
+                        if (choice == 3) {
+                            if (key == "ER RA Absolute kVp Avg Error" && !flags.eitherPassed) {
+                                status_ = 2;
+                            }
+                        } else if (copy->Status() == 2) {
+                            status_ = 2;
+                        }
+                    } else if (copy->Status() == 2) {
+                        status_ = 2;
+                    }
+                }
+            });
+        }
+    }
+    RegistrySettings::kVpL36(k36);
+    RegistrySettings::kVpL38(k38);
+    RegistrySettings::kVpL39(k39);
+    BuildServiceRecord(iteOwner ? iteOwner->Filter() : nullptr);
+}
+
+}  // namespace testlib

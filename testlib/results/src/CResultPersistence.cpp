@@ -1,0 +1,322 @@
+// The result as the host stores, lists and shows it.
+#include <cmath>
+#include <optional>
+
+#include <automation/automation.h>
+#include <automation/error.h>
+#include <automation/numbers.h>
+#include <automation/strings.h>
+#include <forms/Form.h>
+#include <host/ErrorReporter.h>
+#include <host/FormatService.h>
+#include <host/IDataDocument.h>
+#include <host/IDataElement.h>
+#include <host/IDataNodeList.h>
+#include <host/ILoadLog.h>
+#include <host/LanguageService.h>
+#include <host/PersistenceService.h>
+#include <host/ServiceRecord.h>
+
+#include "ResultConfig.h"
+#include "testlib/CConfigCommon.h"
+#include "testlib/CMeasurement.h"
+#include "testlib/CResultCommon.h"
+#include "testlib/CWaveform.h"
+#include "testlib/FDialogWrapper.h"
+#include "testlib/MMiscUtils.h"
+
+namespace testlib {
+
+namespace {
+constexpr const char* kSource = "CResultCommon";
+constexpr std::int32_t kLoadError = static_cast<std::int32_t>(0x8004A3EB);
+constexpr std::int32_t kSaveError = static_cast<std::int32_t>(0x8004A3EC);
+// The load-log number of an element that was skipped.
+constexpr std::int32_t kSkipped = kLoadError;
+}  // namespace
+
+bool CResultCommon::HasDialog() {
+    SelectDialogWaveforms();
+    const auto holds = [](const std::shared_ptr<IWaveform>& w) { return w && w->ValueCount() > 0; };
+    if (holds(currentKv_) || holds(currentMa_)) {
+        return true;
+    }
+    std::string plain;
+    automation::skipOnError([&] { plain = host::languageService().ToPlainText(comment_, false); });
+    return !plain.empty();
+}
+
+std::shared_ptr<host::IDialog> CResultCommon::CreateDialog() {
+    std::shared_ptr<host::IDialog> result;
+    automation::skipOnError([&] {
+        auto wrapper = std::make_shared<FDialogWrapper>();
+        forms::Load(*wrapper);
+        wrapper->CreateSetupCtrl("OvantHalvexTest.XDischargeWaveform");
+        if (!wrapper->page()) {
+            // No waveform view in this library: no dialog.
+            wrapper->Unload();
+            return;
+        }
+        wrapper->Initialize(automation::Variant(automation::ObjectPtr(
+            std::static_pointer_cast<host::IResultData>(shared_from_this()))));
+        result = wrapper;
+    });
+    return result;
+}
+
+std::int32_t CResultCommon::MeasurementCount() const {
+    const std::int32_t n = rows_->Count();
+    if (snapshots_.empty() || pTestGuide_) {
+        return n;
+    }
+    const bool grouped = testID_ == 100 || testID_ == 900 || testID_ == 1100;
+    return n * static_cast<std::int32_t>(snapshots_.size()) + (grouped ? 1 : 0);
+}
+
+std::shared_ptr<host::IMeasurement> CResultCommon::Measurement(const automation::Variant& index) {
+    std::shared_ptr<host::IMeasurement> entry;
+    automation::skipOnError([&] { entry = GetListMeasurement(index); });
+    return entry;
+}
+
+bool CResultCommon::isClosingKey(const std::string& key) const {
+    if (!measuresExposures()) {
+        return false;
+    }
+    if (detector_ < 1 || detector_ > 5 || closingKey_.empty()) {
+        return false;
+    }
+    const auto linearity = [](const std::string& k) {
+        return k == "ER Adjacent" || k == "ER Non Adjacent";
+    };
+    if (linearity(closingKey_)) {
+        return linearity(key);
+    }
+    return key == closingKey_;
+}
+
+std::shared_ptr<host::IDataElement> CResultCommon::Save(
+    const std::shared_ptr<host::IDataDocument>& document) {
+    std::shared_ptr<host::IDataElement> node;
+    auto& reporter = host::errorReporter();
+    automation::endInHandler(
+        [&] {
+            std::shared_ptr<host::IDataElement> element;
+            automation::skipOnError([&] { element = document->CreateElement("ResultItem"); });
+            if (!element) {
+                reporter.RaiseError("Halvex", kSaveError, kSource, 3);
+            }
+            if (instrumentNumber_ > 0) {
+                element->SetAttribute("MTI", host::formatService().NumberToText(instrumentNumber_));
+            }
+            if (auto status = host::persistenceService().CreateStatusElement(document, status_,
+                                                                             statusText_)) {
+                element->AppendChild(status);
+            }
+            if (!comment_.empty()) {
+                element->AddTextElement("Comment", comment_);
+            }
+            if (serviceRecord_) {
+                if (auto record = serviceRecord_->Save(document)) {
+                    element->AppendChild(record);
+                }
+            }
+            if (status_ != 0 && status_ != 3) {
+                std::size_t count = 0;
+                for (const auto& snapshot : snapshots_) {
+                    if (!snapshot) {
+                        break;
+                    }
+                    ++count;
+                    for (auto& row : *snapshot) {
+                        if (auto child = row->Save(document)) {
+                            element->AppendChild(child);
+                        }
+                    }
+                }
+                for (auto* list : {&kvWaves_, &maWaves_}) {
+                    for (std::size_t i = 0; i < count && i < list->size(); ++i) {
+                        auto waveform = (*list)[i];
+                        if (!waveform) {
+                            waveform = std::make_shared<CWaveform>();
+                        }
+                        waveform->WaveformType(list == &kvWaves_ ? 1 : 3);
+                        if (auto child = waveform->Save(document)) {
+                            element->AppendChild(child);
+                        }
+                    }
+                }
+            }
+            node = element;
+        },
+        [&](const automation::Error& error) {
+            if (error.number() == kSaveError) {
+                reporter.RaiseError("", 0, "", 1);
+            }
+            reporter.LogError(error, kSource);
+            node.reset();
+        });
+    return node;
+}
+
+void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
+                         const std::shared_ptr<host::ILoadLog>& log) {
+    auto& reporter = host::errorReporter();
+    // A node of another name changes nothing.
+    if (!node || node->Name() != "ResultItem") {
+        automation::endInHandler(
+            [&] { reporter.RaiseError("Halvex", kLoadError, kSource, 4); },
+            [&](const automation::Error&) { reporter.RaiseError("", 0, "", 1); });
+        return;
+    }
+    std::optional<std::int32_t> section;
+    const auto message = [&](const std::string& text) {
+        if (log) {
+            automation::skipOnError([&] { log->AddMessage(kSkipped, 2, text); });
+        }
+    };
+    std::size_t e = 0;
+    storedCount_ = 0;
+    std::size_t kvIndex = 0;
+    std::size_t maIndex = 0;
+    automation::endInHandler(
+        [&] {
+            if (log) {
+                section = log->BeginSection(
+                    host::languageService().GetText("Halvex", "22315::Loading Result Data"), "");
+            }
+            const std::string mti = node->GetAttribute("MTI");
+            if (!mti.empty()) {
+                const auto number =
+                    host::FormatService::TextToNumber(automation::Replace(mti, ",", "."));
+                if (number && std::fabs(*number) < 2147483647.0) {
+                    instrumentNumber_ = static_cast<std::int32_t>(std::nearbyint(*number));
+                } else {
+                    message("The instrument number \"" + mti + "\" is not a number; skipped");
+                }
+            }
+            comment_.clear();
+            statusText_.clear();
+            status_ = 0;
+            const auto children = node->ChildNodes();
+            for (std::int32_t c = 0; c < children->Count(); ++c) {
+                const auto child = std::dynamic_pointer_cast<host::IDataElement>(children->Item(c));
+                if (!child) {
+                    continue;
+                }
+                const std::string name = child->Name();
+                // A damaged child is skipped with a message; the rest still loads.
+                automation::endInHandler(
+                    [&] {
+                        if (name == "Comment") {
+                            comment_ = child->Text();
+                        } else if (name == "Status") {
+                            host::persistenceService().ReadStatusElement(child, status_,
+                                                                         statusText_);
+                        } else if (name == "ServiceRecord") {
+                            auto record = std::make_shared<host::ServiceRecord>();
+                            serviceRecord_ = record;
+                            record->Load(child, log);
+                        } else if (name == "Measurement") {
+                            const std::string key = child->GetAttribute("Key");
+                            std::shared_ptr<CMeasurement> row;
+                            const bool linearity = key == "ER Non Adjacent" || key == "ER Adjacent";
+                            if (testID_ == 300 && linearity) {
+                                // Into the linearity row where it stands, under the element's key.
+                                for (auto& r : *rows_) {
+                                    if (r->Key() == "ER Non Adjacent" ||
+                                        r->Key() == "ER Adjacent") {
+                                        row = r;
+                                    }
+                                }
+                                if (row) {
+                                    row->Key(key);
+                                }
+                            } else if (testID_ == 700 &&
+                                       automation::UCase(automation::Left(key, 22)) ==
+                                           automation::UCase("ER Maxi. Exposure Rate")) {
+                                if (rows_->Count() >= 6) {
+                                    row = rows_->Item(6);
+                                    row->Key(key);
+                                }
+                            } else if (!key.empty() && rows_->Exists(key)) {
+                                row = rows_->Item(key);
+                            }
+                            if (!row) {
+                                message("The measurement \"" + key +
+                                        "\" belongs to no row of this result; skipped");
+                                return;
+                            }
+                            automation::endInHandler(
+                                [&] { row->Load(child, log); },
+                                [&](const automation::Error& error) {
+                                    message("The measurement \"" + key +
+                                            "\" does not read: " + error.description());
+                                });
+                            // The lists follow the measurements: one fresh slot per exposure read.
+                            kvWaves_.resize(e + 1);
+                            maWaves_.resize(e + 1);
+                            kvWaves_[e] = std::make_shared<CWaveform>();
+                            maWaves_[e] = std::make_shared<CWaveform>();
+                            if (isClosingKey(row->Key())) {
+                                snapshots_.resize(e + 1);
+                                auto snapshot = std::make_shared<MeasurementRows>();
+                                for (auto& r : *rows_) {
+                                    EvalFlags unused;
+                                    const bool special =
+                                        CheckSpecialRow(nullptr, *r, 2, 0, nullptr, unused);
+                                    auto copy = std::make_shared<CMeasurement>();
+                                    copy->Initialize(r->Key(), r->DescriptionKey(), r->Unit(),
+                                                     special ? 1 : 5);
+                                    if (!special && IsMainMeasurement(r->Key())) {
+                                        copy->ValueType(1);
+                                    }
+                                    copy->PresetValue(r->PresetValue());
+                                    copy->Status(r->Status());
+                                    copy->Value(r->Value());
+                                    automation::skipOnError([&] { snapshot->Add(copy, r->Key()); });
+                                }
+                                snapshots_[e] = snapshot;
+                                ++e;
+                                storedCount_ =
+                                    static_cast<std::uint8_t>(std::min<std::size_t>(e, 255));
+                            }
+                        } else if (name == "Waveform" || name == "mAsWaveform") {
+                            const bool ma = name == "mAsWaveform";
+                            auto& list = ma ? maWaves_ : kvWaves_;
+                            auto& index = ma ? maIndex : kvIndex;
+                            if (storedCount_ == 0 || list.empty() || !list[0] ||
+                                index >= list.size()) {
+                                message("The element \"" + name + "\" has no exposure; skipped");
+                                return;
+                            }
+                            auto waveform = std::make_shared<CWaveform>();
+                            waveform->WaveformType(ma ? 3 : 1);
+                            waveform->Load(child, log);
+                            (ma ? currentMa_ : currentKv_) = waveform;
+                            list[index++] = waveform;
+                        }
+                    },
+                    [&](const automation::Error& error) {
+                        message("The element \"" + name +
+                                "\" does not read: " + error.description());
+                    });
+            }
+            if (e > 0) {
+                // Complete exposures only; a row after the last closing key adds no slot.
+                kvWaves_.resize(e);
+                maWaves_.resize(e);
+            }
+            if (section && log) {
+                log->EndSection(*section);
+            }
+        },
+        [&](const automation::Error& error) {
+            if (section && log) {
+                automation::skipOnError([&] { log->EndSection(*section); });
+            }
+            reporter.LogError(error, kSource);
+        });
+}
+
+}  // namespace testlib

@@ -1,0 +1,116 @@
+#include "testlib/CResultTestGroup.h"
+
+#include <optional>
+
+#include <automation/error.h>
+#include <host/ErrorReporter.h>
+#include <host/IDataDocument.h>
+#include <host/IDataElement.h>
+#include <host/IDataNodeList.h>
+#include <host/IElementFilter.h>
+#include <host/ILoadLog.h>
+#include <host/ITestContainer.h>
+#include <host/ITestElement.h>
+#include <host/PersistenceService.h>
+
+namespace testlib {
+
+namespace {
+constexpr const char* kSource = "CResultTestGroup";
+constexpr std::int32_t kLoadError = static_cast<std::int32_t>(0x8004A3EB);
+constexpr std::int32_t kSaveError = static_cast<std::int32_t>(0x8004A3EC);
+
+// A handler's own error reaches the caller; any other is logged.
+void passOnOrLog(const automation::Error& error, std::int32_t own) {
+    auto& reporter = host::errorReporter();
+    if (error.number() == own) {
+        reporter.RaiseError("Halvex", error.number(), error.source(), 1);
+    }
+    reporter.LogError(error, kSource);
+}
+}  // namespace
+
+void CResultTestGroup::UpdateStatus(const std::shared_ptr<host::ITestElement>& group,
+                                    const std::shared_ptr<host::IStandardCollection>&) {
+    if (!group) {
+        return;
+    }
+    status_ = 1;
+    bool allNotApplicable = true;
+    bool anyStatus = false;
+    const auto container = std::dynamic_pointer_cast<host::ITestContainer>(group);
+    if (container) {
+        for (const auto& child : container->NewEnum()) {
+            automation::skipOnError([&] {
+                const auto result = child ? child->Result() : nullptr;
+                if (!result) {
+                    return;
+                }
+                const std::int32_t status = result->Status();
+                if (status != 0) {
+                    anyStatus = true;
+                }
+                if (status != 3) {
+                    allNotApplicable = false;
+                    const auto filter = child->Filter();
+                    if (filter && filter->Included() && status == 2) {
+                        status_ = 2;
+                    }
+                }
+            });
+        }
+    }
+    if (!anyStatus) {
+        status_ = 0;
+    } else if (allNotApplicable) {
+        status_ = 3;
+    }
+}
+
+std::shared_ptr<host::IDataElement> CResultTestGroup::Save(
+    const std::shared_ptr<host::IDataDocument>& document) {
+    std::shared_ptr<host::IDataElement> node;
+    automation::endInHandler(
+        [&] {
+            std::shared_ptr<host::IDataElement> element;
+            automation::skipOnError([&] { element = document->CreateElement("ResultItem"); });
+            if (!element) {
+                host::errorReporter().RaiseError("Halvex", kSaveError, kSource, 3);
+            }
+            if (auto status =
+                    host::persistenceService().CreateStatusElement(document, status_, "")) {
+                element->AppendChild(status);
+            }
+            node = element;
+        },
+        [&](const automation::Error& error) { passOnOrLog(error, kSaveError); });
+    return node;
+}
+
+void CResultTestGroup::Load(const std::shared_ptr<host::IDataElement>& node,
+                            const std::shared_ptr<host::ILoadLog>& log) {
+    automation::endInHandler(
+        [&] {
+            std::optional<std::int32_t> section;
+            if (log) {
+                section = log->BeginSection("Halvex", "5");
+            }
+            if (!node || node->Name() != "ResultItem") {
+                host::errorReporter().RaiseError("Halvex", kLoadError, kSource, 4);
+            }
+            const auto children = node->ChildNodes();
+            for (std::int32_t i = 0; i < children->Count(); ++i) {
+                const auto child = std::dynamic_pointer_cast<host::IDataElement>(children->Item(i));
+                if (child && child->Name() == "Status") {
+                    std::string text;
+                    host::persistenceService().ReadStatusElement(child, status_, text);
+                }
+            }
+            if (section) {
+                log->EndSection(*section);
+            }
+        },
+        [&](const automation::Error& error) { passOnOrLog(error, kLoadError); });
+}
+
+}  // namespace testlib

@@ -1,0 +1,97 @@
+// The test group's result (its status over the children and its stored element) and the
+// detector identity record.
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <automation/automation.h>
+#include <host/DataDocument.h>
+#include <host/IDataElement.h>
+#include <host/IDataNodeList.h>
+#include <host/IElementFilter.h>
+#include <host/TestContainerCore.h>
+
+#include "../../../automation/tests/test_support.h"
+#include "testlib/CMtiData2.h"
+#include "testlib/CResultTestGroup.h"
+
+namespace testlib {
+namespace {
+
+using automation::testing::errorOf;
+
+struct Child {
+    std::int32_t status;  // -1: no result
+    bool included = true;
+};
+
+std::int32_t groupStatus(const std::vector<Child>& children) {
+    auto group = std::make_shared<host::TestContainerCore>();
+    group->Initialize("Halvex", 0, 0);
+    for (const auto& c : children) {
+        auto element = std::make_shared<host::TestElementCore>();
+        element->Initialize("Halvex", 100, 0);
+        element->Filter()->Flags(c.included ? 1 : 0);
+        if (c.status >= 0) {
+            auto result = std::make_shared<CResultTestGroup>();
+            result->Status(c.status);
+            element->Result(result);
+        }
+        group->Add(element, nullptr, 0);
+    }
+    CResultTestGroup result;
+    result.UpdateStatus(group, nullptr);
+    return result.Status();
+}
+
+TEST(GroupResult, StatusOverTheChildren) {
+    EXPECT_EQ(groupStatus({}), 0);
+    EXPECT_EQ(groupStatus({{-1}, {-1}}), 0);
+    EXPECT_EQ(groupStatus({{3}, {3}}), 3);
+    EXPECT_EQ(groupStatus({{3}, {0}}), 1);
+    EXPECT_EQ(groupStatus({{3}, {1}}), 1);
+    EXPECT_EQ(groupStatus({{1}, {2}}), 2);
+    EXPECT_EQ(groupStatus({{1}, {2, false}}), 1);
+    CResultTestGroup none;
+    none.UpdateStatus(nullptr, nullptr);
+    EXPECT_EQ(none.Status(), 0);
+}
+
+TEST(GroupResult, StoredElementBothWays) {
+    auto doc = std::make_shared<host::DataDocument>();
+    CResultTestGroup result;
+    result.Status(2);
+    auto node = result.Save(doc);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->Name(), "ResultItem");
+    EXPECT_EQ(node->ChildNodes()->Count(), 1);
+    EXPECT_EQ(result.MeasurementCount(), 1);
+    EXPECT_FALSE(result.Measurement(1));
+
+    CResultTestGroup loaded;
+    loaded.Load(node, nullptr);
+    EXPECT_EQ(loaded.Status(), 2);
+    doc->LoadXml("<ResultItem/>", "t");
+    loaded.Load(doc->RootElement(), nullptr);
+    EXPECT_EQ(loaded.Status(), 2);
+    doc->LoadXml("<Other/>", "t");
+    EXPECT_EQ(errorOf([&] { loaded.Load(doc->RootElement(), nullptr); }),
+              static_cast<std::int32_t>(0x8004A3EB));
+}
+
+TEST(IdentityRecord, DefaultNameAndCreationByIdentifier) {
+    auto record = automation::createObject("OvantHalvexTest.CMtiData2");
+    auto mti = std::dynamic_pointer_cast<CMtiData2>(record);
+    ASSERT_TRUE(mti);
+    EXPECT_EQ(mti->DetectorName(), "HalvexWD");
+    EXPECT_EQ(mti->SerialNumber(), "");
+    EXPECT_EQ(mti->FirmwareVersion(), "");
+    mti->DetectorName("Halvex 2");
+    EXPECT_EQ(mti->DetectorName(), "Halvex 2");
+    mti->DetectorName("");
+    EXPECT_EQ(mti->DetectorName(), "HalvexWD");
+}
+
+}  // namespace
+}  // namespace testlib

@@ -1,0 +1,223 @@
+// Limits: standards made with the test type's defaults, the judgement of a measurement, the
+// stored element, the editor's rows and the standards the report rows read.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <automation/error.h>
+#include <host/DataDocument.h>
+#include <host/ErrorReporter.h>
+#include <host/IDataElement.h>
+#include <host/IDataNodeList.h>
+#include <host/IExpectedResult.h>
+#include <host/IExpectedResultCollection.h>
+#include <host/Standards.h>
+#include <host/TestElementCore.h>
+#include <host/testguide/XLimitView.h>
+
+#include "../../../automation/tests/test_support.h"
+#include "fake_config.h"
+#include "testlib/CLimitData.h"
+#include "testlib/CMeasurement.h"
+#include "testlib/FDialogWrapper.h"
+
+namespace testlib {
+namespace {
+
+using automation::testing::errorOf;
+
+struct Owned {
+    std::shared_ptr<host::TestElementCore> owner = std::make_shared<host::TestElementCore>();
+    std::shared_ptr<CConfigCommon> config;
+    std::shared_ptr<CLimitData> limits = std::make_shared<CLimitData>();
+
+    explicit Owned(std::int32_t testID) {
+        config = testing::configFor(testID, 1);
+        owner->Initialize("Halvex", testID, 0);
+        owner->Configuration(config);
+        owner->Limits(limits);
+        bool dialog = true;
+        limits->SetOwner(owner, dialog);
+    }
+    std::shared_ptr<host::IStandard> create(const std::string& name) {
+        std::string id = name;
+        std::string complete = name;
+        return limits->CreateStandard(id, complete);
+    }
+};
+
+std::vector<std::pair<std::string, std::string>> expected(const host::IStandard& s) {
+    std::vector<std::pair<std::string, std::string>> out;
+    const auto results = s.ExpectedResults();
+    for (std::int32_t i = 1; i <= results->Count(); ++i) {
+        out.emplace_back(results->Item(i)->Key(), results->Item(i)->Unit());
+        EXPECT_EQ(results->Item(i)->LimitType(0), "Y");
+        EXPECT_FALSE(results->Item(i)->HasLimit(0));
+    }
+    return out;
+}
+
+TEST(Limits, DefaultExpectedResultsPerTestType) {
+    struct Case {
+        std::int32_t testID;
+        std::size_t count;
+        std::vector<std::pair<std::size_t, std::pair<std::string, std::string>>> picks;
+    };
+    const Case cases[] = {
+        {200,
+         15,
+         {{8, {"ER RA Percentage Timer Error", "%"}},
+          {10, {"ER RA Absolute kVp Avg Error", "KV"}},
+          {11, {"ER mA", "mA"}}}},
+        {0, 4, {{0, {"ER mA", "mA"}}, {3, {"ER DosemAs", ""}}}},
+        {1300, 0, {}},
+        {100, 12, {{7, {"ER HVL", ""}}}},
+    };
+    for (const auto& c : cases) {
+        Owned o(c.testID);
+        const auto all = expected(*o.create("IEC"));
+        ASSERT_EQ(all.size(), c.count) << c.testID;
+        for (const auto& [at, entry] : c.picks) {
+            EXPECT_EQ(all[at], entry) << c.testID;
+        }
+    }
+    Owned rate(700);
+    rate.config->MeasurementExposure(2);
+    rate.config->MeasurementExposureRateUnit(4);
+    EXPECT_EQ(expected(*rate.create("IEC"))[8],
+              (std::pair<std::string, std::string>{"ER Maxi. Exposure Rate1", "mGy/pulse"}));
+}
+
+TEST(Limits, StandardsAreAddedOnceAndJudgeTheirOwnRowsOnly) {
+    Owned o(100);
+    EXPECT_FALSE(o.limits->Standards());
+    auto m = std::make_shared<CMeasurement>();
+    m->Initialize("HVL", "22150::HVL", "", 1);
+    m->Value("1");
+    EXPECT_FALSE(o.limits->FindFailedStandards(m, nullptr));
+
+    auto iec = o.create("IEC");
+    auto again = o.create("IEC");
+    EXPECT_NE(iec, again);
+    EXPECT_EQ(o.limits->Standards()->Count(), 1);
+    auto er = iec->ExpectedResults()->Item(8);  // "ER HVL"
+    std::dynamic_pointer_cast<host::ExpectedResult>(er)->Initialize("ER HVL", "", "", "2");
+
+    auto selected = std::make_shared<host::StandardCollection>();
+    auto foreign = std::make_shared<host::Standard>();
+    foreign->Initialize("Other", "Other", 1);
+    selected->Add(foreign);
+    EXPECT_FALSE(o.limits->FindFailedStandards(m, selected));
+    selected->Add(iec);
+    const auto failed = o.limits->FindFailedStandards(m, selected);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->Count(), 1);
+    m->Evaluate(o.limits, selected);
+    EXPECT_EQ(m->Status(), 2);
+    m->Value("2");
+    m->Evaluate(o.limits, selected);
+    EXPECT_EQ(m->Status(), 1);
+}
+
+TEST(Limits, StoredElementBothWaysAndClone) {
+    Owned o(300);
+    auto doc = std::make_shared<host::DataDocument>();
+    EXPECT_FALSE(o.limits->Save(doc));
+    o.create("IEC");
+    o.create("ACR");
+    auto node = o.limits->Save(doc);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->Name(), "ExpectedResult");
+
+    auto loaded = std::make_shared<CLimitData>();
+    loaded->Load(node, nullptr);
+    ASSERT_TRUE(loaded->Standards());
+    EXPECT_EQ(loaded->Standards()->Count(), 2);
+
+    doc->LoadXml("<Other/>", "t");
+    EXPECT_EQ(errorOf([&] { loaded->Load(doc->RootElement(), nullptr); }),
+              static_cast<std::int32_t>(0x8004A4EE));
+    EXPECT_EQ(loaded->Standards()->Count(), 2);
+
+    auto clone = std::dynamic_pointer_cast<CLimitData>(o.limits->Clone());
+    EXPECT_FALSE(clone->Owner());
+    EXPECT_NE(clone->Standards(), o.limits->Standards());
+    EXPECT_EQ(clone->Standards()->Count(), 2);
+}
+
+TEST(Limits, ReportStandardsFollowTheLimitsPrintedLast) {
+    Owned o(100);
+    for (const char* name : {"A", "B", "C"}) {
+        o.create(name);
+    }
+    o.limits->PrintReport(nullptr, {});
+    ASSERT_EQ(ReportStandards().size(), 4U);
+    EXPECT_EQ(ReportStandards()[2]->Name(), "C");
+    EXPECT_FALSE(ReportStandards()[3]);
+    // Limits without standards leave no foreign limits behind.
+    Owned none(100);
+    EXPECT_EQ(ReportStandards().size(), 1U);
+    o.limits->PrintReport(nullptr, {});
+    none.limits->PrintReport(nullptr, {});
+    EXPECT_EQ(ReportStandards().size(), 1U);
+}
+
+std::vector<std::string> keysOf(const host::testguide::XLimitView& view) {
+    std::vector<std::string> keys;
+    for (const auto& r : view.Rows()) {
+        keys.push_back(r.key);
+    }
+    return keys;
+}
+
+TEST(Limits, DialogHostsTheEditorWhenOffered) {
+    Owned o(200);
+    auto dialog = o.limits->CreateDialog();
+    ASSERT_TRUE(dialog);
+    auto wrapper = std::dynamic_pointer_cast<FDialogWrapper>(dialog);
+    auto view = std::dynamic_pointer_cast<host::testguide::XLimitView>(wrapper->page());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->Rows().size(), 15U);
+    EXPECT_EQ(view->Limits(), o.limits);
+    wrapper->Unload();
+    bool none = false;
+    o.limits->SetOwner(o.owner, none);
+    EXPECT_FALSE(o.limits->CreateDialog());
+}
+
+TEST(Limits, EditorRows) {
+    for (const auto& [testID, count] : {std::pair{100, 12U}, {0, 4U}, {1300, 0U}, {200, 15U}}) {
+        Owned o(testID);
+        host::testguide::XLimitView view;
+        o.limits->FillLimitView(view, testID);
+        EXPECT_EQ(view.Rows().size(), count) << testID;
+    }
+    Owned o(700);
+    o.config->pNoOfExposures(3);
+    o.config->MeasurementExposure(2);
+    o.config->MeasurementExposureRateUnit(2);
+    auto iec = o.create("IEC");
+    std::string key = "ER Maxi. Exposure Rate2";
+    std::string unit;
+    std::string form = "Y";
+    o.limits->AddExpectedResult(iec, key, unit, form);
+    host::testguide::XLimitView view;
+    o.limits->FillLimitView(view, 700);
+    const auto keys = keysOf(view);
+    ASSERT_EQ(keys.size(), 15U);
+    EXPECT_EQ(keys[8], "ER Maxi. Exposure Rate1");
+    EXPECT_EQ(keys[10], "ER Maxi. Exposure Rate3");
+    EXPECT_EQ(view.Rows()[10].unit, "mGy/min");
+    const auto results = iec->ExpectedResults();
+    ASSERT_EQ(results->Count(), 15);  // 13 defaults, exposure 2, and only exposure 3 added
+    const auto added = results->Item(15);
+    EXPECT_EQ(added->Key(), "ER Maxi. Exposure Rate3");
+    EXPECT_EQ(added->LimitText(0), "10");
+    EXPECT_EQ(added->LimitType(0), "Y");
+    EXPECT_EQ(results->Item(9)->Unit(), "mGy/min");  // the default's unit follows the setting
+}
+
+}  // namespace
+}  // namespace testlib

@@ -1,0 +1,263 @@
+// A measurement: its stored element both ways (marks, numbers under both locales, damaged
+// input), its judgement against host standards and its texts and report row.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <automation/error.h>
+#include <host/DataDocument.h>
+#include <host/ErrorReporter.h>
+#include <host/IDataElement.h>
+#include <host/LanguageService.h>
+#include <host/LoadLog.h>
+#include <host/Standards.h>
+#include <host/report/RecordingReport.h>
+
+#include "../../../automation/tests/test_support.h"
+#include "testlib/CLimitData.h"
+#include "testlib/CMeasurement.h"
+
+namespace testlib {
+namespace {
+
+using automation::testing::errorOf;
+
+constexpr std::int32_t kLoadError = static_cast<std::int32_t>(0x8004A3FF);
+
+std::shared_ptr<CMeasurement> row(const std::string& key, std::int32_t type,
+                                  const automation::Variant& value) {
+    auto m = std::make_shared<CMeasurement>();
+    m->Initialize(key, "22104::kVp Avg", "22200::KV", type);
+    m->Value(value);
+    return m;
+}
+
+// One standard holding one expected result with the host's limit indexes (0 high, 1 low).
+std::shared_ptr<host::Standard> standard(const std::string& name, const std::string& key,
+                                         const std::string& high, const std::string& low) {
+    auto s = std::make_shared<host::Standard>();
+    s->Initialize(name, name, 1);
+    auto er = std::make_shared<host::ExpectedResult>();
+    er->Initialize(key, "", high, low);
+    s->AddExpectedResult(er);
+    return s;
+}
+
+class Measurement : public automation::testing::UnderLocale {
+  protected:
+    void SetUp() override {
+        automation::testing::UnderLocale::SetUp();
+        host::errorReporter().Clear();
+        automation::clearPendingHostError();
+    }
+    // Saves m into a fresh document and loads the element into a new measurement.
+    std::shared_ptr<CMeasurement> roundTrip(CMeasurement& m, std::string* xml = nullptr) {
+        auto doc = std::make_shared<host::DataDocument>();
+        auto element = m.Save(doc);
+        EXPECT_TRUE(element);
+        doc->RootElement(element);
+        if (xml) {
+            *xml = doc->XmlText();
+        }
+        auto loaded = std::make_shared<CMeasurement>();
+        loaded->Load(doc->RootElement(), nullptr);
+        return loaded;
+    }
+};
+AUTOMATION_UNDER_BOTH_LOCALES(Measurement);
+
+TEST_P(Measurement, NewMeasurementAndHostMembers) {
+    CMeasurement m;
+    EXPECT_EQ(m.Status(), 0);
+    EXPECT_TRUE(m.Key().empty());
+    EXPECT_TRUE(m.value().isEmpty());
+    EXPECT_TRUE(m.PresetValue().isEmpty());
+    m.Initialize("ER CV", "23133::CV", "", 1);
+    EXPECT_EQ(m.LimitKey(), "ER CV");
+    EXPECT_EQ(m.Flags(), 0);
+    EXPECT_EQ(m.ToolTipText(), "");
+    EXPECT_EQ(m.Description(), "CV");
+    EXPECT_EQ(m.DescriptionKey(), "23133::CV");
+    EXPECT_FALSE(CMeasurement().Save(std::make_shared<host::DataDocument>()));
+}
+
+// What a saved value reloads as: numbers only when the text is one, marks by their key.
+TEST_P(Measurement, SavedValuesReloadAsTheyWere) {
+    struct Case {
+        std::string key;
+        std::int32_t type;
+        automation::Variant value;
+        std::string storedType;  // the Type attribute written
+        std::string storedText;  // the Value text written
+        automation::Variant reloaded;
+    };
+    const Case cases[] = {
+        {"kVp Avg", 1, "12,5", "1", "12.5", 12.5},
+        {"kVp Avg", 1, "12.5", "1", "12.5", 12.5},
+        {"HVL", 1, "OL", "5", "22420::OL", "OL"},
+        {"HVL", 1, "12.5*", "5", "12.5*", "12.5*"},
+        {"ER CV", 1, "", "5", "", ""},
+        {"ER Maxi. Exposure Rate3", 1, "ul", "5", "22421::UL", "UL"},
+        {"Evaluation1", 5, "Pass", "5", "22237::Pass", "Pass"},
+        {"Evaluation2", 5, " pass ", "5", "22237::Pass", "Pass"},
+        {"Evaluation3", 5, "HIGH CONTROL", "5", "HIGH CONTROL", "HIGH CONTROL"},
+        {"Evaluation4", 5, "Failure", "5", "Failure", "Failure"},
+    };
+    for (const auto& c : cases) {
+        auto m = row(c.key, c.type, c.value);
+        std::string xml;
+        auto loaded = roundTrip(*m, &xml);
+        EXPECT_NE(xml.find("Type=\"" + c.storedType + "\""), std::string::npos) << c.key << xml;
+        EXPECT_NE(xml.find(">" + c.storedText + "<"), std::string::npos) << c.key << " " << xml;
+        EXPECT_EQ(loaded->Key(), c.key);
+        EXPECT_EQ(loaded->value(), c.reloaded) << c.key;
+        EXPECT_EQ(loaded->DescriptionKey(), "22104::kVp Avg");
+        EXPECT_EQ(loaded->Unit(), "22200::KV");
+    }
+}
+
+TEST_P(Measurement, NumericKeysReloadAsNumbersAndKeepTheirParts) {
+    auto m = row("ER Maxi. Exposure Rate2", 1, "OL");
+    m->PresetValue(80.0F);
+    m->Status(2);
+    auto loaded = roundTrip(*m);
+    EXPECT_EQ(m->ValueType(), 5);       // Save normalises in place
+    EXPECT_EQ(loaded->ValueType(), 1);  // a numeric key reads back as a number row
+    EXPECT_EQ(loaded->Status(), 2);
+    EXPECT_EQ(loaded->PresetValue(), automation::Variant(std::string("80")));
+}
+
+TEST_P(Measurement, DamagedElementsFailWithTheirErrorAndLogIt) {
+    host::DataDocument doc;
+    auto log = std::make_shared<host::LoadLog>();
+    CMeasurement m;
+    m.Key("kept");
+    doc.LoadXml("<Other Key=\"x\"/>", "t");
+    EXPECT_EQ(errorOf([&] { m.Load(doc.RootElement(), log); }), kLoadError);
+    EXPECT_EQ(m.Key(), "kept");
+
+    doc.LoadXml("<Measurement><Value Type=\"1\">3</Value></Measurement>", "t");
+    EXPECT_EQ(errorOf([&] { m.Load(doc.RootElement(), log); }), kLoadError);
+    bool logged = false;
+    for (const auto& entry : log->Entries()) {
+        logged = logged || entry.text == "Can not load a measurement because its key is missing";
+    }
+    EXPECT_TRUE(logged);
+
+    // A value the host cannot read ends the load without reaching the caller.
+    doc.LoadXml("<Measurement Key=\"HVL\"><Value Type=\"1\">abc</Value></Measurement>", "t");
+    EXPECT_EQ(errorOf([&] { m.Load(doc.RootElement(), log); }), 0);
+    EXPECT_FALSE(host::errorReporter().Entries().empty());
+}
+
+// Limit 0 is the high limit, limit 1 the low one; a value at its limit passes.
+TEST_P(Measurement, ValidateLimitsUsesTheHostsIndexes) {
+    const auto s = standard("IEC", "ER kVp Avg", "10", "5");
+    for (const auto& [value, expected] :
+         {std::pair{"12", 2}, {"3", 2}, {"10", 0}, {"7", 0}, {"5", 0}}) {
+        EXPECT_EQ(row("kVp Avg", 1, value)->ValidateLimits(s), expected) << value;
+    }
+    EXPECT_EQ(row("ER kVp Avg", 1, "12")->ValidateLimits(s), 0);  // direct key: no limits
+    EXPECT_EQ(row("kVp Avg", 1, "12")->ValidateLimits(standard("X", "ER HVL", "1", "")), 0);
+    // Without limits a row passes.
+    auto alone = row("kVp Avg", 1, "12");
+    alone->Evaluate(nullptr, nullptr);
+    EXPECT_EQ(alone->Status(), 1);
+}
+
+TEST_P(Measurement, LimitValuesAndTheTightestLimit) {
+    auto s = std::make_shared<host::Standard>();
+    s->Initialize("S", "S", 1);
+    auto percent = std::make_shared<host::ExpectedResult>();
+    percent->Initialize("ER CV", "", "5", "");
+    percent->LimitType(0, "X+(X*Y%)");
+    s->AddExpectedResult(percent);
+    auto cv = row("ER CV", 1, "1");
+    EXPECT_EQ(cv->GetLimitValue(s, 0, 6), automation::Variant(std::string("5 %")));
+    EXPECT_EQ(cv->GetLimitValue(s, 0, 0), automation::Variant(5.0F));
+    EXPECT_TRUE(cv->GetLimitValue(s, 1, 0).isEmpty());
+
+    auto hvl = std::make_shared<host::Standard>();
+    hvl->Initialize("H", "H", 1);
+    for (const auto& [high, low] : {std::pair{"2", "5"}, {"3", "7"}}) {
+        auto er = std::make_shared<host::ExpectedResult>();
+        er->Initialize("anything", "", high, low);
+        hvl->AddExpectedResult(er);
+    }
+    auto calculated = row("ER Calculted HVL(mmAl)", 1, "4");
+    EXPECT_EQ(calculated->GetLimitValue(hvl, 0, 0).toSingle(), 2.0F);
+    EXPECT_EQ(calculated->GetLimitValue(hvl, 1, 0).toSingle(), 7.0F);
+    EXPECT_TRUE(calculated->SupportsLimit({}));
+    EXPECT_FALSE(row("Mode", 5, "x")->SupportsLimit({}));
+}
+
+TEST_P(Measurement, ValueTexts) {
+    struct Case {
+        std::string format;
+        std::int32_t type;
+        automation::Variant value;
+        std::string shown;  // with "." standing for the locale's separator
+    };
+    const Case cases[] = {
+        {"", 1, "", ""},
+        {"", 1, "abc", "0"},
+        {"", 1, "ol", "ol"},
+        {"", 1, "12,50*", "12.5*"},
+        {"0.0###", 1, "3,14159", "3.1416"},
+        {"0.0###", 1, "OL", "OL"},
+        {"0.0###", 1, "2.5*", "2.5*"},
+        {"0.0#", 1, 7.0, "7.0"},
+    };
+    for (const auto& c : cases) {
+        auto m = row("HVL", c.type, c.value);
+        m->ValueFormat(c.format);
+        EXPECT_EQ(m->FormatValue(c.value), local(c.shown)) << c.format << " " << c.value.toString();
+    }
+    std::string text;
+    std::int32_t status = -1;
+    row("HVL", 1, "22.5")->GetValueText(text, status);
+    EXPECT_EQ(text, "22.5");  // the host's number text is invariant
+    row("HVL", 1, "OL")->GetValueText(text, status);
+    EXPECT_EQ(text, "OL");
+    row("Flag", 3, automation::Variant())->GetValueText(text, status);
+    EXPECT_EQ(text, "False");
+    EXPECT_EQ(row("::Flag", 3, true)->FormatValue(true), "");
+}
+
+TEST_P(Measurement, ReportRows) {
+    host::report::ReportSettings settings;
+    settings.options = 2;
+    auto report =
+        std::make_shared<host::report::RecordingReport>(host::languageService(), settings);
+    auto kvp = row("kVp Avg", 1, "85.2");
+    kvp->PresetValue(80.0F);
+    ReportStandards().assign(1, nullptr);
+    EXPECT_EQ(kvp->GetReportRow(report), "|      kVp Avg|80|" + local("85.2") + "|KV;");
+
+    auto iec = std::make_shared<host::Standard>();
+    iec->Initialize("IEC", "IEC", 1);
+    auto er = std::make_shared<host::ExpectedResult>();
+    er->Initialize("ER kVp Avg", "22200::KV", "5", "-5");
+    er->LimitType(0, "X+(X*Y%)");
+    er->LimitType(1, "X+(X*Y%)");
+    iec->AddExpectedResult(er);
+    auto iec2 = std::static_pointer_cast<host::Standard>(iec->Clone());
+    iec2->Initialize("IEC2", "IEC2", 1);
+    ReportStandards() = {iec, iec2, nullptr};
+    kvp->Status(2);
+    const std::string mark = "{{\\fonttbl{\\f0\\fcharset2 Wingdings}}\\f0\\fs18 \xC3\xBB}";
+    EXPECT_EQ(kvp->GetReportRow(report), "|      kVp Avg|80|" + local("85.2") + "|KV|84|76|IEC||" +
+                                             mark + ";|||||84|76|IEC2||" + mark + ";");
+
+    host::report::ReportSettings failedSettings;
+    failedSettings.options = 16;
+    auto failedOnly =
+        std::make_shared<host::report::RecordingReport>(host::languageService(), failedSettings);
+    kvp->Status(1);
+    EXPECT_EQ(kvp->GetReportRow(failedOnly), "");
+    ReportStandards().assign(1, nullptr);
+}
+
+}  // namespace
+}  // namespace testlib

@@ -1,0 +1,719 @@
+// The instrument test result: its rows per test and detector kind, the exposure records
+// written into them, its evaluation against host standards, its stored element, its list for
+// the host and the views, its waveforms and its printed table.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <automation/error.h>
+#include <automation/numbers.h>
+#include <host/DataDocument.h>
+#include <host/ErrorReporter.h>
+#include <host/IDataElement.h>
+#include <host/IDataNodeList.h>
+#include <host/IElementFilter.h>
+#include <host/LanguageService.h>
+#include <host/LoadLog.h>
+#include <host/RegistryAccess.h>
+#include <host/ServiceRecord.h>
+#include <host/Standards.h>
+#include <host/TestElementCore.h>
+#include <host/report/RecordingReport.h>
+#include <platform/testing/PrivateRuntime.h>
+
+#include "../../../automation/tests/test_support.h"
+#include "../src/ResultConfig.h"
+#include "fake_config.h"
+#include "testlib/CLimitData.h"
+#include "testlib/CMeasurement.h"
+#include "testlib/CResultCommon.h"
+#include "testlib/RegistrySettings.h"
+
+namespace testlib {
+namespace {
+
+// An element with its configuration, limits (one standard "IEC") and result.
+struct Element {
+    std::shared_ptr<host::TestElementCore> owner = std::make_shared<host::TestElementCore>();
+    std::shared_ptr<CConfigCommon> config;
+    std::shared_ptr<CLimitData> limits = std::make_shared<CLimitData>();
+    std::shared_ptr<CResultCommon> result = std::make_shared<CResultCommon>();
+    std::shared_ptr<host::IStandard> iec;
+
+    Element(std::int32_t testID, std::int32_t kind) {
+        config = testing::configFor(testID, kind);
+        owner->Initialize("Halvex", testID, 0);
+        owner->Configuration(config);
+        owner->Limits(limits);
+        owner->Result(result);
+        owner->Filter()->Flags(1);
+        bool dialog = true;
+        limits->SetOwner(owner, dialog);
+        std::string id = "IEC";
+        std::string name = "IEC";
+        iec = limits->CreateStandard(id, name);
+    }
+    void init() { result->Initialize(config); }
+    // Limits of one key in "IEC" (host indexes: high, low).
+    void limit(const std::string& key, const std::string& high, const std::string& low) {
+        const auto results = iec->ExpectedResults();
+        for (std::int32_t i = 1; i <= results->Count(); ++i) {
+            if (results->Item(i)->Key() == key) {
+                std::dynamic_pointer_cast<host::ExpectedResult>(results->Item(i))
+                    ->Initialize(key, results->Item(i)->Unit(), high, low);
+                return;
+            }
+        }
+        auto er = std::make_shared<host::ExpectedResult>();
+        er->Initialize(key, "", high, low);
+        iec->AddExpectedResult(er);
+    }
+    void store(const std::string& record, std::int32_t kind, std::uint8_t exposure) {
+        result->StoreResult(record, kind);
+        result->UpdateStatus(owner, limits->Standards(), exposure, false);
+    }
+    void all() { result->UpdateAllStatus(owner, limits->Standards(), false); }
+    std::vector<std::string> keys() const {
+        std::vector<std::string> k;
+        for (const auto& row : *result->Rows()) {
+            k.push_back(row->Key());
+        }
+        return k;
+    }
+    std::shared_ptr<CMeasurement> row(const std::string& key) const {
+        return result->Rows()->Item(key);
+    }
+};
+
+std::string valueText(const automation::Variant& v) {
+    return v.isEmpty() ? std::string() : automation::CStr(v);
+}
+
+// A test-100 detector record: flag, seven readings, seven averages, seven variations.
+std::string record100(const std::string& kvp) {
+    return "0," + kvp + ",81,80,1.2,4.5,100,2.8,80,81,80,1.2,4.5,100,2.8,1,1,1,1,1,1,1";
+}
+
+class Result : public automation::testing::UnderLocale {
+  protected:
+    void SetUp() override {
+        host::errorReporter().Clear();
+        automation::clearPendingHostError();
+        ReportStandards().assign(1, nullptr);
+    }
+    platform::testing::PrivateRuntime runtime_;
+};
+AUTOMATION_UNDER_BOTH_LOCALES(Result);
+
+TEST_P(Result, RowsPerTestAndDetectorKind) {
+    Element linearity(300, 1);
+    linearity.init();
+    auto k = linearity.keys();
+    EXPECT_EQ((std::vector<std::string>(k.begin(), k.begin() + 3)),
+              (std::vector<std::string>{"Import Waveform", "Adjacent", "kVp Avg"}));
+    Element meter(300, 2);
+    meter.init();
+    EXPECT_EQ(meter.keys(), (std::vector<std::string>{"Import Waveform", "ER mA", "ER mAs",
+                                                      "ER mAsPulse", "ER DosemAs"}));
+    Element rate(200, 3);
+    rate.config->TVMode(1);
+    rate.config->TVDoseUnit(2);  // coulomb: the rate row is in amperes
+    rate.init();
+    k = rate.keys();
+    EXPECT_EQ(k[1], "Exposure Rate");
+    EXPECT_EQ(rate.row("Exposure Rate")->Unit(), "A");
+    Element rate700(700, 1);
+    rate700.config->MeasurementMode(3);
+    rate700.config->MeasurementTimeUnit(2);
+    rate700.init();
+    EXPECT_EQ(rate700.keys()[5], "ER Maxi. Exposure Rate");
+    EXPECT_EQ(rate700.row("Exposure Time")->Unit(), "22209::sec");
+    EXPECT_EQ(rate700.keys().back(), "Mode");
+
+    Element kind4(100, 4);
+    kind4.init();
+    k = kind4.keys();
+    ASSERT_EQ(k.size(), 34U);
+    EXPECT_EQ(k[8], "ER mA");
+    EXPECT_EQ(k[12], "ER Avg kVp Avg");
+    Element kind4at200(200, 4);
+    kind4at200.config->GeneratorSetup(2);
+    kind4at200.init();
+    k = kind4at200.keys();
+    EXPECT_EQ(k[8], "ER RA Percentage kVp Avg Error");
+    EXPECT_EQ(k[11], "ER mA");
+    // The pulsed fluoroscopy record's pulse rows follow the time row.
+    Element pulsed(500, 1);
+    pulsed.config->MeasurementMode(3);
+    pulsed.config->MeasurementFluoroType(2);
+    pulsed.init();
+    k = pulsed.keys();
+    EXPECT_EQ(k[7], "Pulse Rate");
+    EXPECT_EQ(k[8], "Pulse Width");
+    EXPECT_EQ(k[9], "HVL");
+}
+
+TEST_P(Result, ExposureRecords) {
+    Element accuracy(200, 1);
+    accuracy.init();
+    accuracy.row("ER RA Percentage kVp Avg Error")->Value("kept");
+    accuracy.result->StoreResult("1,80.2,81.0,79.9,1.23,4.5,100,2.8", 1);
+    EXPECT_EQ(valueText(accuracy.row("Import Waveform")->Value()), "1");
+    EXPECT_EQ(valueText(accuracy.row("kVp Avg")->Value()), "80.2");
+    EXPECT_EQ(valueText(accuracy.row("HVL")->Value()), "2.8");
+    EXPECT_EQ(valueText(accuracy.row("ER RA Percentage kVp Avg Error")->Value()), "kept");
+    accuracy.result->StoreResult("", 1);
+    EXPECT_EQ(valueText(accuracy.row("kVp Avg")->Value()), "80.2");
+
+    std::string detector = record100("80");
+    detector.replace(detector.find("1.2"), 3, "1300");
+    Element first(100, 4);  // exposure first, then the mAs
+    first.init();
+    first.result->StoreResult(detector, 1);
+    first.result->StoreResult("0,100,20,0.1,x", 3);
+    const auto dose = first.row("ER DosemAs")->Value();
+    EXPECT_TRUE(dose.isString());
+    EXPECT_EQ(dose.toString(), "65");
+    first.row("Exposure")->Value(std::string());
+    first.result->StoreResult("0,100,3,0.1,x", 3);  // no exposure stored: nothing derived
+    EXPECT_EQ(first.row("ER DosemAs")->Value().toString(), "65");
+
+    Element second(100, 4);  // mAs first, then the exposure
+    second.init();
+    second.result->StoreResult("0,100,20,0.1,x", 3);
+    EXPECT_EQ(second.row("ER DosemAs")->Value(), automation::Variant(0.0));
+    second.result->StoreResult(detector, 1);
+    EXPECT_EQ(second.row("ER DosemAs")->Value(), automation::Variant(65.0));
+    second.row("ER mAs")->Value(std::string("3"));
+    detector.replace(detector.find("1300"), 4, "1");
+    second.result->StoreResult(detector, 1);
+    EXPECT_EQ(second.row("ER DosemAs")->Value().toDouble(), 0.333333333333333);
+
+    Element empty(200, 2);
+    empty.init();
+    empty.result->StoreResult("0,5,,1", 3);
+    EXPECT_EQ(empty.row("ER mAs")->Value(), automation::Variant(0.0));
+
+    Element rate(700, 4);
+    rate.init();
+    rate.row("ER Maxi. Exposure Rate")->Value("9");
+    rate.result->StoreResult("0,12.5,3,0.1,0", 3);
+    EXPECT_EQ(valueText(rate.row("ER mA")->Value()), "12.5");
+    EXPECT_EQ(valueText(rate.row("ER Maxi. Exposure Rate")->Value()), "9");
+    EXPECT_EQ(rate.row("ER Maxi. Exposure Rate")->ValueType(), 1);
+}
+
+TEST_P(Result, NotApplicableAndNothingStored) {
+    Element e(200, 1);
+    e.init();
+    RegistrySettings::kVpL38(1);
+    e.result->UpdateStatus(e.owner, nullptr, 1, true);
+    EXPECT_EQ(e.result->Status(), 3);
+    EXPECT_EQ(RegistrySettings::kVpL38(), 0);
+    EXPECT_FALSE(e.result->Snapshot(0));
+    auto record = std::dynamic_pointer_cast<host::ServiceRecord>(e.result->ServiceRecord());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->Code(), "NA");
+
+    Element never(200, 1);
+    never.init();
+    never.all();
+    EXPECT_EQ(never.result->Status(), 0);  // nothing stored is no pass
+    never.store("1,80,81,80,1,4,100,2.8,1,1", 1, 0);
+    EXPECT_EQ(never.result->StoredExposureCount(), 0);
+    EXPECT_FALSE(never.result->Snapshot(0));
+
+    Element marked(500, 1);
+    marked.init();
+    marked.store("0,ol,81,80,1,4,100,2.8,1", 1, 1);
+    EXPECT_EQ(marked.result->Status(), 2);
+    EXPECT_EQ(marked.row("kVp Avg")->Status(), 2);
+}
+
+TEST_P(Result, AccuracyChoices) {
+    // Percentage fails (5 > 2), absolute passes.
+    for (const auto& [choice, expected] :
+         {std::pair{"1", 2}, {"2", 1}, {"3", 1}, {"4", 2}, {"0", 2}}) {
+        Element e(200, 1);
+        e.config->SetValue(0, 3, choice);
+        e.limit("ER RA Percentage kVp Avg Error", "2", "");
+        e.limit("ER RA Absolute kVp Avg Error", "2", "");
+        e.init();
+        e.store("1,80,81,80,1,4,100,2.8,5,1", 1, 1);
+        EXPECT_EQ(e.result->Status(), expected) << choice;
+        e.all();
+        EXPECT_EQ(e.result->Status(), expected) << choice;
+    }
+}
+
+TEST_P(Result, LinearityFollowsTheAdjacency) {
+    Element e(300, 1);
+    e.limit("ER Adjacent", "0.1", "");
+    e.limit("ER Non Adjacent", "0.2", "");
+    e.init();
+    e.store("1,1,80,81,80,1,4,100,2.8,1,0.5", 1, 1);
+    EXPECT_EQ(e.result->Status(), 1);  // exposure 1 has no comparison
+    e.store("1,1,80,81,80,1,4,100,2.8,1,0.15", 1, 2);
+    EXPECT_EQ(e.result->Snapshot(1)->Item(11)->Key(), "ER Adjacent");
+    EXPECT_EQ(e.result->Status(), 2);
+    e.all();
+    EXPECT_EQ(e.result->Status(), 2);
+    std::string zero = "0";
+    e.result->SetValue(1, 2, zero);
+    e.all();
+    EXPECT_EQ(e.result->Snapshot(1)->Item(11)->Key(), "ER Non Adjacent");
+    EXPECT_EQ(e.result->Status(), 1);
+    EXPECT_EQ(e.result->UpdateAdjacentResult(e.owner, 1, 1), 1);
+    EXPECT_EQ(e.result->UpdateAdjacentResult(e.owner, 2, 1), 0);
+    EXPECT_EQ(e.result->UpdateAdjacentResult(e.owner, 5, 1), -1);
+}
+
+TEST_P(Result, PerExposureAndSurveyKeys) {
+    Element rate(700, 1);
+    rate.config->pNoOfExposures(3);
+    rate.limit("ER Maxi. Exposure Rate3", "10", "");
+    rate.init();
+    for (std::uint8_t n = 1; n <= 3; ++n) {
+        rate.store("1,80,81,80,1,12,100,2.8,3,2", 1, n);
+    }
+    EXPECT_EQ(rate.result->Snapshot(2)->Item(6)->Key(), "ER Maxi. Exposure Rate3");
+    EXPECT_EQ(rate.result->Snapshot(2)->Item(6)->Status(), 2);
+    EXPECT_EQ(rate.result->Snapshot(0)->Item(6)->Status(), 1);
+
+    Element mammo(900, 1);
+    mammo.limit("ER Percentage Error", "5", "");
+    mammo.limit("ER CV", "0.05", "");
+    mammo.init();
+    mammo.store("1,28,29,28,1,4,100,0.3,28,0.1,28,0.1,0,1.4,2,0.09", 1, 1);
+    mammo.all();
+    EXPECT_EQ(RegistrySettings::kVpL36(), 2);
+    EXPECT_EQ(RegistrySettings::kVpL38(), 1);
+    EXPECT_EQ(RegistrySettings::kVpL39(), 2);
+}
+
+TEST_P(Result, ReproducibilityRedoAndGaps) {
+    Element e(100, 1);
+    e.limit("ER kVp Avg", "0.05", "");
+    e.init();
+    e.store(record100("80"), 1, 1);
+    e.result->Rows()->Item(std::string("ER kVp Avg"))->Value("0.5");  // fails if judged
+    e.store(record100("80"), 1, 2);
+    e.store(record100("80"), 1, 3);
+    e.all();
+    EXPECT_EQ(e.result->Snapshot(0)->Item(std::string("ER kVp Avg"))->Status(), 1);
+    EXPECT_EQ(e.result->Snapshot(2)->Item(std::string("ER kVp Avg"))->Status(), 2);
+
+    // A redo of exposure 2 refreshes its snapshot only.
+    e.result->StoreResult(record100("90"), 1);
+    e.result->UpdateStatus(e.owner, e.limits->Standards(), 2, false);
+    EXPECT_EQ(e.result->StoredExposureCount(), 3);
+    EXPECT_EQ(e.result->CurrentExposureNumber(), 2);
+    EXPECT_EQ(valueText(e.result->Snapshot(1)->Item(2)->Value()), "90");
+    EXPECT_EQ(valueText(e.result->Snapshot(2)->Item(2)->Value()), "80");
+    EXPECT_EQ(e.result->GetMeasurementValue(1, 2), "90");  // snapshot index, not exposure
+    EXPECT_EQ(e.result->GetMeasurementValue(2, 2), "80");
+    EXPECT_EQ(e.result->GetMeasurementValue(0, 2), "");
+
+    Element gap(200, 1);
+    gap.init();
+    gap.store("1,80,81,80,1,4,100,2.8,1,1", 1, 1);
+    gap.store("1,82,81,80,1,4,100,2.8,1,1", 1, 3);
+    ASSERT_TRUE(gap.result->Snapshot(1));
+    EXPECT_TRUE(gap.result->Snapshot(1)->Item(2)->Value().isEmpty());
+    EXPECT_EQ(gap.result->Snapshot(1)->Item(2)->Status(), 0);
+    gap.result->WaveformType(1);
+    EXPECT_TRUE(gap.result->ExposureWaveform(2));
+    automation::Array<std::string> column;
+    gap.result->GetMeasurementColumn(2, column);
+    ASSERT_EQ(column.UBound(), 2);
+    EXPECT_EQ(column(0), "80");
+    EXPECT_EQ(column(2), "82");
+}
+
+// --- Storage
+
+std::vector<std::string> childNames(const host::IDataElement& node) {
+    std::vector<std::string> names;
+    const auto children = node.ChildNodes();
+    for (std::int32_t i = 0; i < children->Count(); ++i) {
+        names.push_back(children->Item(i)->Name());
+    }
+    return names;
+}
+
+TEST_P(Result, StoredAndReloadedAsTheSameXml) {
+    Element e(100, 1);
+    e.init();
+    e.result->InstrumentNumber(7);
+    for (std::uint8_t n = 1; n <= 3; ++n) {
+        e.result->StoreResult(record100(n == 2 ? "OL" : "80"), 1);
+        e.result->UpdateStatus(e.owner, e.limits->Standards(), n, false);
+        e.result->WaveformType(n == 3 ? 3 : 1);
+        e.result->StoreWaveForm(std::string("1,2.5,3"));
+    }
+    auto doc = std::make_shared<host::DataDocument>();
+    auto node = e.result->Save(doc);
+    ASSERT_TRUE(node);
+    doc->RootElement(node);
+    const auto names = childNames(*node);
+    ASSERT_EQ(names.size(), 2U + 66U + 6U);  // Status, ServiceRecord, 3 x 22, 3 + 3 waveforms
+    EXPECT_EQ(names[2], "Measurement");
+    EXPECT_EQ(node->ChildNodes()->Count(), 74);
+    EXPECT_EQ(names[68], "Waveform");
+    EXPECT_EQ(names[71], "mAsWaveform");
+    const auto measurement = [&](std::int32_t i) {
+        return std::dynamic_pointer_cast<host::IDataElement>(node->ChildNodes()->Item(i));
+    };
+    EXPECT_EQ(measurement(23)->GetAttribute("Key"), "ER HVL");
+    EXPECT_EQ(measurement(67)->GetAttribute("Key"), "ER HVL");
+    const std::string xml = doc->XmlText();
+
+    Element loaded(100, 1);
+    loaded.init();
+    loaded.result->Load(node, nullptr);
+    EXPECT_EQ(loaded.result->StoredExposureCount(), 3);
+    EXPECT_EQ(loaded.result->InstrumentNumber(), 7);
+    EXPECT_EQ(valueText(loaded.result->Snapshot(1)->Item(2)->Value()), "OL");
+    auto again = std::make_shared<host::DataDocument>();
+    again->RootElement(loaded.result->Save(again));
+    EXPECT_EQ(again->XmlText(), xml);
+}
+
+TEST_P(Result, StatusesWithoutMeasurementsAndTheInstrumentNumber) {
+    for (const std::int32_t status : {0, 3}) {
+        Element e(200, 1);
+        e.init();
+        e.store("1,80,81,80,1,4,100,2.8,1,1", 1, 1);
+        e.result->UpdateStatus(e.owner, nullptr, 1, status == 3);
+        if (status == 0) {
+            bool off = false;
+            e.result->InitResultStatus(off);
+        }
+        auto doc = std::make_shared<host::DataDocument>();
+        const auto names = childNames(*e.result->Save(doc));
+        for (const auto& name : names) {
+            EXPECT_NE(name, "Measurement");
+            EXPECT_NE(name, "Waveform");
+        }
+    }
+    for (const auto& [mti, expected] : {std::pair{"", 5}, {"2.5", 2}, {"3.5", 4}, {"abc", 5}}) {
+        Element e(200, 1);
+        e.init();
+        e.result->InstrumentNumber(5);
+        host::DataDocument doc;
+        doc.LoadXml(
+            std::string("<ResultItem") + (*mti ? std::string(" MTI=\"") + mti + "\"" : "") + "/>",
+            "t");
+        auto log = std::make_shared<host::LoadLog>();
+        e.result->Load(doc.RootElement(), log);
+        EXPECT_EQ(e.result->InstrumentNumber(), expected) << mti;
+    }
+    Element e(200, 1);
+    e.init();
+    auto doc = std::make_shared<host::DataDocument>();
+    e.result->InstrumentNumber(0);
+    EXPECT_EQ(e.result->Save(doc)->GetAttribute("MTI"), "");
+}
+
+TEST_P(Result, DamagedAndForeignElements) {
+    Element e(700, 1);
+    e.init();
+    host::DataDocument doc;
+    doc.LoadXml(
+        "<ResultItem><Waveform>1,2</Waveform>"
+        "<Measurement Key=\"Nonsense\"><Value Type=\"5\">x</Value></Measurement>"
+        "<Measurement Key=\"kVp Avg\"><Value Type=\"1\">no</Value></Measurement>"
+        "<Measurement Key=\"er maxi. exposure rate2\"><Value Type=\"1\">4</Value></Measurement>"
+        "<Measurement Key=\"Mode\"><Value Type=\"5\">m</Value></Measurement>"
+        "</ResultItem>",
+        "t");
+    auto log = std::make_shared<host::LoadLog>();
+    e.result->Load(doc.RootElement(), log);
+    EXPECT_EQ(e.result->Rows()->Item(6)->Key(), "er maxi. exposure rate2");
+    EXPECT_EQ(e.result->StoredExposureCount(), 1);
+    std::int32_t messages = 0;
+    for (const auto& entry : log->Entries()) {
+        messages += entry.section ? 0 : 1;
+    }
+    EXPECT_EQ(messages, 2);  // the early waveform and the unknown key
+    EXPECT_FALSE(host::errorReporter().Entries().empty());  // the value that does not read
+
+    doc.LoadXml("<Other/>", "t");
+    e.result->Comment("kept");
+    EXPECT_NE(automation::testing::errorOf([&] { e.result->Load(doc.RootElement(), nullptr); }), 0);
+    EXPECT_EQ(e.result->Comment(), "kept");
+    EXPECT_EQ(e.result->StoredExposureCount(), 1);
+}
+
+TEST_P(Result, CalculatedRowsReloadUnshifted) {
+    for (const std::int32_t testID : {900, 1100}) {
+        Element e(testID, 4);
+        e.init();
+        const std::size_t rows = e.keys().size();
+        std::string record = "0";
+        for (std::size_t i = 1; i < rows; ++i) {
+            record += "," + std::to_string(i);
+        }
+        for (std::uint8_t n = 1; n <= 2; ++n) {
+            e.store(record, 1, n);
+            e.store("0,5,6,7,8", 3, n);
+        }
+        auto doc = std::make_shared<host::DataDocument>();
+        auto node = e.result->Save(doc);
+        Element loaded(testID, 4);
+        loaded.init();
+        loaded.result->Load(node, nullptr);
+        ASSERT_EQ(loaded.result->StoredExposureCount(), 2) << testID;
+        for (std::int32_t p = 1; p <= static_cast<std::int32_t>(rows); ++p) {
+            EXPECT_EQ(valueText(loaded.result->Snapshot(1)->Item(p)->Value()),
+                      valueText(e.result->Snapshot(1)->Item(p)->Value()))
+                << testID << " row " << p;
+        }
+    }
+}
+
+// --- The list of the host and the views
+
+TEST_P(Result, FlattenedList) {
+    Element e(200, 2);  // five rows
+    e.init();
+    e.store("1,80,81,80,1", 3, 1);
+    e.store("1,80,81,80,1", 3, 2);
+    EXPECT_EQ(e.result->MeasurementCount(), 10);
+    EXPECT_EQ(e.result->Measurement(1)->Description(), "++Exposure #1++");
+    EXPECT_EQ(e.result->Measurement(2)->Key(), "ER mA");
+    EXPECT_EQ(e.result->Measurement(2)->Description(), "mA");
+    EXPECT_EQ(e.result->Measurement(6)->Description(), "++Exposure #2++");
+    EXPECT_FALSE(e.result->Measurement(11));
+    EXPECT_FALSE(e.result->Measurement(std::string("ER mA")));
+    e.result->pTestGuide(true);
+    EXPECT_EQ(e.result->MeasurementCount(), 5);
+    EXPECT_EQ(e.result->Measurement(std::string("ER mA")).get(),
+              e.result->Rows()->Item(std::string("ER mA")).get());
+
+    Element r(100, 1);
+    r.init();
+    for (std::uint8_t n = 1; n <= 3; ++n) {
+        r.store(record100("80"), 1, n);
+    }
+    EXPECT_EQ(r.result->MeasurementCount(), 67);
+    EXPECT_EQ(r.result->Measurement(1)->Description(), "++Exposure #1++");
+    for (std::int32_t i = 9; i <= 22; ++i) {
+        EXPECT_FALSE(r.result->Measurement(i)) << i;
+    }
+    EXPECT_EQ(r.result->Measurement(53)->Description(), "--Calculations--");
+    EXPECT_EQ(r.result->Measurement(54)->Key(), "ER Avg kVp Avg");
+}
+
+TEST_P(Result, WaveformsSelectedByTheRegistry) {
+    Element e(200, 1);
+    e.init();
+    for (std::uint8_t n = 1; n <= 3; ++n) {
+        e.store("1,80,81,80,1,4,100,2.8,1,1", 1, n);
+        e.result->WaveformType(1);
+        e.result->StoreWaveForm(std::string(n, '1'));
+    }
+    const auto second = e.result->ExposureWaveform(2);
+    EXPECT_FALSE(e.result->ExposureWaveform(0));
+    EXPECT_FALSE(e.result->ExposureWaveform(4));
+    EXPECT_EQ(e.result->WaveformExposureCount(), 3);
+    // Missing: two empty current waveforms, and only the comment could open the dialog.
+    EXPECT_FALSE(e.result->HasDialog());
+    EXPECT_EQ(e.result->CurrentWaveform()->ValueCount(), 0);
+    host::RegistryAccess registry;
+    registry.CreateKey(host::HKEY_LOCAL_MACHINE, "Software\\Quelt\\ovant\\Halvex");
+    for (const auto& [index, expected] : {std::pair{std::string("2"), 2}, {"7", 2}, {"2.5", 2}}) {
+        registry.SetValue("WaveformIndex", index);
+        EXPECT_TRUE(e.result->HasDialog()) << index;
+        EXPECT_EQ(e.result->CurrentWaveform(), e.result->ExposureWaveform(expected)) << index;
+    }
+    EXPECT_EQ(e.result->CurrentWaveform(), second);
+}
+
+// --- The printed table
+
+std::vector<std::string> tableBodies(const host::report::RecordingReport& report) {
+    std::vector<std::string> bodies;
+    for (const auto& call : report.calls()) {
+        if (call.rfind("PrintTable(", 0) == 0) {
+            bodies.push_back(call);
+        }
+    }
+    return bodies;
+}
+
+TEST_P(Result, PrintedTable) {
+    Element e(200, 1);
+    e.init();
+    for (std::uint8_t n = 1; n <= 3; ++n) {
+        e.store("1,80.2,81,80,1,4,100,2.8,1,1", 1, n);
+    }
+    host::report::RecordingReport report(host::languageService());
+    auto shared = std::shared_ptr<host::report::RecordingReport>(&report, [](auto*) {});
+    e.result->PrintReport(shared, nullptr);
+    const auto calls = tableBodies(report);
+    const std::string format = "<+560|<2440|>+190|>+1390|>+1090|>+1140|>+1190|>+1690|<+!554|<+560;";
+    bool header = false;
+    bool second = false;
+    bool row = false;
+    for (const auto& call : calls) {
+        header = header || call.find("|Exposure 1;") != std::string::npos;
+        second = second || call.find(";|Exposure 2;") != std::string::npos;
+        row = row || call.find("|      kVp Avg|80|" + local("80.2") + "|KV;") != std::string::npos;
+        EXPECT_NE(call.find(format), std::string::npos) << call;
+    }
+    EXPECT_TRUE(header);
+    EXPECT_TRUE(second);
+    EXPECT_TRUE(row);
+
+    // A comment's flags: the label of exposure 1 on, its first row off, the rest on (missing).
+    for (const char* comment : {"word!1!0", "word!0.5!x"}) {
+        e.result->Comment(comment);
+        report.clear();
+        e.result->PrintReport(shared, nullptr);
+        std::int32_t kvp = 0;
+        bool label = false;
+        for (const auto& call : tableBodies(report)) {
+            kvp += call.find("kVp Avg|") != std::string::npos ? 1 : 0;
+            label = label || call.find("|Exposure 1;") != std::string::npos;
+        }
+        EXPECT_EQ(kvp, 2) << comment;
+        EXPECT_TRUE(label) << comment;
+    }
+}
+
+TEST_P(Result, PrintedLimitsFailuresAndPageBreaks) {
+    Element e(200, 1);
+    e.limit("ER RA Percentage kVp Avg Error", "2", "");
+    e.init();
+    for (std::uint8_t n = 1; n <= 40; ++n) {
+        e.store(n == 3 ? "1,80,81,80,1,4,100,2.8,5,1" : "1,80,81,80,1,4,100,2.8,1,1", 1, n);
+    }
+    e.limits->PrintReport(nullptr, {});
+    host::report::ReportSettings settings;
+    settings.options = 2;
+    auto report =
+        std::make_shared<host::report::RecordingReport>(host::languageService(), settings);
+    e.result->PrintReport(report, nullptr);
+    const auto calls = tableBodies(*report);
+    ASSERT_FALSE(calls.empty());
+    ASSERT_GE(calls.size(), 4U);  // the empty row, two probes, then the header with its label
+    EXPECT_NE(calls[3].find("{\\i\\b High limit}|{\\i\\b Low limit}|{\\i\\b Standard}"),
+              std::string::npos)
+        << calls[3];
+    // A page break brings an empty row and the header again, 35 below the page top.
+    std::int32_t top = -1;
+    bool movedBelowTop = false;
+    std::int32_t headers = 0;
+    for (const auto& call : report->calls()) {
+        if (call.rfind("PageTop(1) -> ", 0) == 0) {
+            top = std::stoi(call.substr(14));
+        }
+        if (top >= 0 && call == "CurrentY = " + std::to_string(top + 35)) {
+            movedBelowTop = true;
+        }
+        headers += call.find("Result:}") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_TRUE(movedBelowTop);
+    EXPECT_GE(headers, 2);
+
+    settings.options = 16;
+    auto failed =
+        std::make_shared<host::report::RecordingReport>(host::languageService(), settings);
+    e.result->PrintReport(failed, nullptr);
+    std::vector<std::string> rows;
+    for (const auto& call : tableBodies(*failed)) {
+        if (call.find("|      ") != std::string::npos) {
+            rows.push_back(call);
+        }
+    }
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_NE(rows[0].find("kVp Avg. Error"), std::string::npos);
+    bool label3 = false;
+    for (const auto& call : tableBodies(*failed)) {
+        label3 = label3 || call.find("|Exposure 3;") != std::string::npos;
+        EXPECT_EQ(call.find("|Exposure 1;"), std::string::npos);
+    }
+    EXPECT_TRUE(label3);
+}
+
+// A trace viewer stand-in: the datagram socket OVANT_TRACE names.
+class TraceViewer {
+  public:
+    explicit TraceViewer(const std::filesystem::path& folder) : path_(folder / "trace") {
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::setenv("OVANT_TRACE", path_.c_str(), 1);
+    }
+    ~TraceViewer() {
+        ::unsetenv("OVANT_TRACE");
+        ::close(fd_);
+    }
+    std::vector<std::string> lines() {
+        std::vector<std::string> out;
+        char buffer[512];
+        for (ssize_t n; (n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+            out.emplace_back(buffer, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
+
+  private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+
+// The library looks for a viewer at its first trace only, so the line is checked in a fresh
+// process of its own.
+TEST(ResultTrace, StoredWaveformSendsItsLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    platform::testing::PrivateRuntime runtime;
+    EXPECT_EXIT(
+        {
+            TraceViewer viewer(runtime.folder());
+            Element e(200, 4);
+            e.init();
+            e.store("1,80,81,80,1,4,100,2.8,1,1", 1, 1);
+            e.store("1,80,81,80,1,4,100,2.8,1,1", 1, 2);
+            e.result->WaveformType(3);
+            e.result->StoreWaveForm(std::string("1,2,3"));
+            bool traced = false;
+            for (const auto& line : viewer.lines()) {
+                traced =
+                    traced || line.find("$StoreWaveForm$ - mAs Waveform :: 3") != std::string::npos;
+            }
+            std::exit(traced ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_P(Result, StoredWaveformSlots) {
+    Element e(200, 4);
+    e.init();
+    e.result->WaveformType(3);
+    e.result->StoreWaveForm(std::string("1,2"));  // before any exposure: current only
+    EXPECT_FALSE(e.result->ExposureWaveform(1));
+    EXPECT_EQ(e.result->CurrentWaveform()->ValueCount(), 2);
+    e.store("1,80,81,80,1,4,100,2.8,1,1", 1, 1);
+    e.store("1,80,81,80,1,4,100,2.8,1,1", 1, 2);
+    e.result->WaveformType(3);
+    e.result->StoreWaveForm(std::string("1,2,3"));
+    EXPECT_EQ(e.result->ExposureWaveform(2)->ValueCount(), 3);
+    e.result->WaveformType(1);
+    EXPECT_EQ(e.result->ExposureWaveform(2)->ValueCount(), 0);  // the kV side untouched
+}
+
+}  // namespace
+}  // namespace testlib

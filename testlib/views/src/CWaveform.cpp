@@ -1,0 +1,195 @@
+#include "testlib/CWaveform.h"
+
+#include <cmath>
+#include <optional>
+
+#include <automation/error.h>
+#include <automation/numbers.h>
+#include <automation/strings.h>
+#include <host/ErrorReporter.h>
+#include <host/FormatService.h>
+#include <host/IDataDocument.h>
+#include <host/IDataElement.h>
+#include <host/ILoadLog.h>
+#include <host/IReport.h>
+
+#include "CWaveformPrinter.h"
+#include "testlib/MMiscUtils.h"
+#include "testlib/mTrace.h"
+
+namespace testlib {
+
+namespace {
+
+constexpr const char* kSource = "OvantHalvexTest.CWaveForm";
+constexpr std::int32_t kElementNotCreated = static_cast<std::int32_t>(0x8004A3ECu);
+constexpr std::int32_t kTraceLength = 500;
+
+// One sample text as a Single; raises 6 beyond the Single range.
+float sampleOf(const std::string& text) {
+    return automation::CSng(automation::Variant(ParseInvariantNumber(text)));
+}
+
+// The samples of a comma-separated text. A sample that does not fit a Single stays 0 and its
+// error is handed to onError, so one bad item never moves the others.
+template <typename OnError>
+std::vector<float> samplesOf(const automation::Array<std::string>& items, OnError&& onError) {
+    std::vector<float> samples(static_cast<std::size_t>(static_cast<std::int32_t>(items.size())),
+                               0.0F);
+    std::size_t i = 0;
+    for (const std::string& item : items) {
+        try {
+            samples[i] = sampleOf(item);
+        } catch (...) {
+            onError(automation::currentError());
+        }
+        ++i;
+    }
+    return samples;
+}
+
+}  // namespace
+
+float CWaveform::Resolution() const {
+    // NaN fails the comparison too.
+    return resolution_ > 0.0F ? resolution_ : 1.0F;
+}
+
+void CWaveform::Resolution(float value) {
+    resolution_ = value;
+}
+
+bool CWaveform::IncludeInReport() const {
+    return includeInReport_;
+}
+
+void CWaveform::IncludeInReport(bool value) {
+    includeInReport_ = value;
+}
+
+std::int32_t CWaveform::ValueCount() const {
+    return static_cast<std::int32_t>(values_.size());
+}
+
+automation::Variant CWaveform::Values() const {
+    return automation::Variant(automation::Array<float>::fromVector(values_));
+}
+
+void CWaveform::Initialize(const automation::Variant& text) {
+    std::string traceText;
+    automation::skipOnError([&] {
+        const auto items = automation::Split(automation::CStr(text), ",");
+        // An empty text leaves no samples: the count and the samples always agree.
+        values_ = samplesOf(items, [](const automation::Error&) {});
+        for (float value : values_) {
+            if (automation::Len(traceText) >= kTraceLength) {
+                break;
+            }
+            traceText += automation::CStr(automation::Variant(value)) + ",";
+        }
+    });
+    Trace("$IWaveform_Initialize$ - @Printing WaveformData");
+    Trace(automation::Left(traceText, kTraceLength));
+    Trace("$IWaveform_Initialize$ - @Finished WaveformData");
+}
+
+void CWaveform::Load(const std::shared_ptr<host::IDataElement>& element,
+                     const std::shared_ptr<host::ILoadLog>& log) {
+    auto& reporter = host::errorReporter();
+    std::optional<std::int32_t> section;
+    const auto step = [&](auto&& body) {
+        try {
+            body();
+        } catch (...) {
+            reporter.LogError(automation::currentError(), kSource);
+        }
+    };
+    step([&] {
+        if (log) {
+            section = log->BeginSection("", "");
+        }
+    });
+    step([&] {
+        const auto items = automation::Split(automation::objectRef(element).Text(), ",");
+        // A saved record without any sample leaves the record as it was. One sample is a
+        // waveform like any other.
+        if (static_cast<std::int32_t>(items.size()) < 1) {
+            return;
+        }
+        values_ =
+            samplesOf(items, [&](const automation::Error& e) { reporter.LogError(e, kSource); });
+        step([&] {
+            if (auto child = element->FindChild("PrintWaveform", 0)) {
+                includeInReport_ = child->Text() == "True";
+            }
+        });
+        step([&] {
+            if (auto child = element->FindChild("WaveformResolution", 0)) {
+                resolution_ =
+                    automation::CSng(automation::Variant(ParseInvariantNumber(child->Text())));
+            }
+        });
+    });
+    if (section) {
+        step([&] { log->EndSection(*section); });
+    }
+}
+
+std::shared_ptr<host::IDataElement> CWaveform::Save(
+    const std::shared_ptr<host::IDataDocument>& document) {
+    std::shared_ptr<host::IDataElement> result;
+    automation::endInHandler(
+        [&] {
+            auto element = automation::objectRef(document).CreateElement(
+                waveformType_ == 3 ? "mAsWaveform" : "Waveform");
+            if (!element) {
+                host::errorReporter().RaiseError("Halvex", kElementNotCreated, kSource, 3);
+            }
+            if (!values_.empty()) {
+                const auto& format = host::formatService();
+                std::string text;
+                for (std::size_t i = 0; i < values_.size(); ++i) {
+                    if (i > 0) {
+                        text += ',';
+                    }
+                    text += format.NumberToText(automation::Variant(values_[i]));
+                }
+                element->Text(text);
+            }
+            element->AddTextElement("PrintWaveform", includeInReport_ ? "True" : "False");
+            element->AddTextElement("WaveformResolution",
+                                    automation::CStr(automation::Variant(resolution_)));
+            result = std::move(element);
+        },
+        [&](const automation::Error& error) {
+            const auto* hostError = dynamic_cast<const automation::HostError*>(&error);
+            if (hostError != nullptr && hostError->number() == kElementNotCreated) {
+                host::errorReporter().RaiseError("", 0, "", 1);
+            }
+            host::errorReporter().LogError(error, kSource);
+        });
+    return result;
+}
+
+void CWaveform::PrintReport(const std::shared_ptr<host::IReport>& report) {
+    if (!includeInReport_ || !report) {
+        return;
+    }
+    automation::skipOnError([&] {
+        const std::string title = report->GetText(
+            "Halvex", waveformType_ == 3 ? "25626::mA Waveform" : "22301::KV Waveform", {});
+        CWaveformPrinter().PrintWaveform(*this, title, report, waveformType_);
+    });
+    automation::skipOnError([&] {
+        std::string format = "<+" + std::to_string(report->PageWidth(-1));
+        std::string header;
+        std::string body = ";";
+        report->PrintTable(format, header, body, 0, 0, 0);
+    });
+}
+
+void CWaveform::WaveformType(std::uint8_t value) {
+    waveformType_ = value;
+}
+
+}  // namespace testlib
