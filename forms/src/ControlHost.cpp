@@ -312,6 +312,16 @@ VisualControl* ControlHost::nextInTabOrder(const VisualControl& after, bool forw
     return nullptr;
 }
 
+void ControlHost::PopupMenu(Menu& menu, std::int32_t flags, std::optional<double> x,
+                            std::optional<double> y, Menu* defaultMenu) {
+    std::vector<Menu*> byCommand;
+    PopupMenuRequest request{Name(), popupEntries(menu, defaultMenu, byCommand)};
+    const std::int32_t command = Application::instance().trackPopupMenu(request);
+    if (command >= 1 && command <= static_cast<std::int32_t>(byCommand.size())) {
+        byCommand[static_cast<std::size_t>(command - 1)]->Click.raise();
+    }
+}
+
 bool ControlHost::windowKey(VisualControl& control, std::int16_t keyCode, std::int16_t shift) {
     ControlHost& top = topHost();
     if (&top != this) {
@@ -347,16 +357,6 @@ bool ControlHost::windowKey(VisualControl& control, std::int16_t keyCode, std::i
         }
     }
     return false;
-}
-
-void ControlHost::PopupMenu(Menu& menu, std::int32_t flags, std::optional<double> x,
-                            std::optional<double> y, Menu* defaultMenu) {
-    std::vector<Menu*> byCommand;
-    PopupMenuRequest request{Name(), popupEntries(menu, defaultMenu, byCommand)};
-    const std::int32_t command = Application::instance().trackPopupMenu(request);
-    if (command >= 1 && command <= static_cast<std::int32_t>(byCommand.size())) {
-        byCommand[static_cast<std::size_t>(command - 1)]->Click.raise();
-    }
 }
 
 }  // namespace forms

@@ -78,6 +78,11 @@ void KeyboardInput::key(std::int16_t keyCode, std::int16_t shift, std::int32_t c
             return;
         }
     }
+    // A control that its own KeyDown or KeyPress handlers hid or took the focus from gets no
+    // KeyUp (the original sends it to the new focus holder).
+    auto* visual = dynamic_cast<VisualControl*>(this);
+    const bool wasShown = visual != nullptr && visual->Visible();
+    const bool hadFocus = visual != nullptr && visual->hasFocus();
     std::int16_t code = keyCode;
     KeyDown.raise(code, shift);
     onKeyDown(code, shift);
@@ -104,6 +109,9 @@ void KeyboardInput::key(std::int16_t keyCode, std::int16_t shift, std::int32_t c
         if (typed >= 0) {
             onCharacter(typed);
         }
+    }
+    if ((wasShown && !visual->Visible()) || (hadFocus && !visual->hasFocus())) {
+        return;
     }
     std::int16_t upCode = keyCode;
     KeyUp.raise(upCode, shift);

@@ -210,6 +210,30 @@ TEST_F(InputTest, ClickElsewhereCommitsTheEditorAndSpaceChecks) {
     EXPECT_EQ(form->chkKeep->Value(), checkUnchecked);
 }
 
+// A control whose own key handlers hid it or moved the focus away gets no KeyUp.
+TEST_F(InputTest, NoKeyUpAfterTheHandlersHidOrMovedTheFocus) {
+    const auto form = std::make_shared<FEdit>();
+    form->Show();
+    Log log;
+    logInput(*form->txtValue, log);
+    logInput(*form->txtNote, log);
+    form->txtValue->SetFocus();
+    form->txtValue->KeyPress.connect([&](std::int16_t& ascii) {
+        if (ascii == 'h') {
+            form->txtValue->Visible(false);
+        } else if (ascii == 'm') {
+            form->txtNote->SetFocus();
+        }
+    });
+    form->txtValue->typeText("m");
+    form->txtValue->SetFocus();
+    form->txtValue->typeText("x");
+    form->txtValue->typeText("h");
+    EXPECT_EQ(log, (Log{"txtValue.KeyDown 77 0", "txtValue.KeyPress 109", "txtValue.KeyDown 88 0",
+                        "txtValue.KeyPress 120", "txtValue.KeyUp 88 0", "txtValue.KeyDown 72 0",
+                        "txtValue.KeyPress 104"}));
+}
+
 // Each typed character arrives with the key code of its key on a US layout and the Shift
 // flag that key needs; characters without a key come with code 0 and reach the text whole.
 TEST_F(InputTest, TypedCharactersCarryTheirKeysCodes) {
