@@ -4,7 +4,6 @@
 
 #include <platform/dynamic_library.h>
 
-
 #include <map>
 #include <mutex>
 #include <vector>
@@ -73,6 +72,29 @@ void registerClass(std::string_view progId, ClassFactory factory) {
 
 bool isClassRegistered(std::string_view progId) {
     return findFactory(progId) != nullptr;
+}
+
+ClassFactory registeredFactory(std::string_view progId) {
+    return findFactory(progId);
+}
+
+void unregisterClass(std::string_view progId) {
+    ClassTable& t = table();
+    std::lock_guard lock(t.mutex);
+    t.classes.erase(LCase(progId));
+}
+
+ScopedClassReplacement::ScopedClassReplacement(std::string_view progId, ClassFactory factory)
+    : progId_(progId), previous_(registeredFactory(progId)) {
+    registerClass(progId, factory);
+}
+
+ScopedClassReplacement::~ScopedClassReplacement() {
+    if (previous_ != nullptr) {
+        registerClass(progId_, previous_);
+    } else {
+        unregisterClass(progId_);
+    }
 }
 
 ObjectPtr createObject(std::string_view progId) {

@@ -33,6 +33,23 @@ TEST(CreateObject, FindsARegisteredClassWithoutRegardToCase) {
     EXPECT_FALSE(queryInterface<ICounter>(object));
 }
 
+class OtherGreeter : public IGreeter {
+  public:
+    std::string Greet() const override { return "other"; }
+};
+
+TEST(CreateObject, AScopedReplacementPutsBackWhatWasRegisteredOrNothing) {
+    const ClassFactory other = []() -> ObjectPtr { return std::make_shared<OtherGreeter>(); };
+    {
+        ScopedClassReplacement replaced("ObjectTest.LocalGreeter", other);
+        EXPECT_EQ(createObjectAs<IGreeter>("ObjectTest.LocalGreeter")->Greet(), "other");
+        ScopedClassReplacement added("ObjectTest.NewGreeter", other);
+        EXPECT_TRUE(isClassRegistered("objecttest.newgreeter"));
+    }
+    EXPECT_EQ(createObjectAs<IGreeter>("ObjectTest.LocalGreeter")->Greet(), "local");
+    EXPECT_FALSE(isClassRegistered("ObjectTest.NewGreeter"));
+}
+
 TEST(CreateObject, LoadsTheLibraryOfAnUnknownClassOnDemand) {
     ASSERT_FALSE(isClassRegistered("AutomationTestClasses.CGreeter"));
     const auto greeter = createObjectAs<IGreeter>("AutomationTestClasses.CGreeter");

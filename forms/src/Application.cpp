@@ -273,7 +273,8 @@ void Application::runUntilDeadline(std::uint32_t deadline, const std::function<b
 }
 
 std::int32_t Application::trackPopupMenu(const PopupMenuRequest& request,
-                                         const std::function<bool()>& stillOpen) {
+                                         const std::function<bool()>& stillOpen,
+                                         const std::function<PopupMenuRequest()>& current) {
     ++popupDepth_;
     struct Leave {
         int& depth;
@@ -284,7 +285,13 @@ std::int32_t Application::trackPopupMenu(const PopupMenuRequest& request,
     if (answer.afterMs > 0) {
         runUntilDeadline(now() + answer.afterMs, closed);
     }
-    return closed() ? 0 : answer.command;
+    if (closed()) {
+        return 0;
+    }
+    if (answer.command != 0) {
+        return currentOperator().popupChoiceMade(current ? current() : request, answer.command);
+    }
+    return 0;
 }
 
 std::int32_t Application::newWindowHandle() {

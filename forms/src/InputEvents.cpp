@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include "forms/PopupMenus.h"
 
 #include "Utf8.h"
 #include "forms/ControlHost.h"
@@ -155,6 +156,7 @@ void KeyboardInput::typeText(std::string_view text) {
 }
 
 void MouseInput::click(std::int16_t button, std::int16_t shift, float x, float y) {
+    setCursorPos(static_cast<std::int32_t>(x / 15), static_cast<std::int32_t>(y / 15));
     onPointer(x, y);
     if (auto* control = dynamic_cast<VisualControl*>(this)) {
         control->focusByOperator();

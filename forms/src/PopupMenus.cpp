@@ -19,6 +19,8 @@ std::map<std::int32_t, std::vector<Item>>& menus() {
     return table;
 }
 std::int32_t gNextMenu = 1;
+std::int32_t gCursorX = 0;
+std::int32_t gCursorY = 0;
 
 std::vector<PopupEntry> entriesOf(std::int32_t menu, int depth) {
     std::vector<PopupEntry> entries;
@@ -44,6 +46,17 @@ std::vector<PopupEntry> entriesOf(std::int32_t menu, int depth) {
 }
 
 }  // namespace
+
+bool GetCursorPos(std::int32_t& x, std::int32_t& y) {
+    x = gCursorX;
+    y = gCursorY;
+    return true;
+}
+
+void setCursorPos(std::int32_t x, std::int32_t y) {
+    gCursorX = x;
+    gCursorY = y;
+}
 
 std::int32_t CreatePopupMenu() {
     const std::int32_t handle = gNextMenu++;
@@ -109,7 +122,11 @@ std::int32_t TrackPopupMenu(std::int32_t menu, std::uint32_t flags, std::int32_t
         return 0;
     }
     PopupMenuRequest request{owner, entriesOf(menu, 0)};
-    return Application::instance().trackPopupMenu(request, [menu] { return IsMenu(menu); });
+    return Application::instance().trackPopupMenu(
+        request, [menu] { return IsMenu(menu); },
+        [menu, owner] {
+            return PopupMenuRequest{owner, entriesOf(menu, 0)};
+        });
 }
 
 }  // namespace forms

@@ -144,19 +144,25 @@ PopupMenuAnswer ScriptedOperator::popupMenu(const PopupMenuRequest& request) {
     std::int32_t command = 0;
     if (choice.command) {
         command = *choice.command;
-        if (command != 0 && !isChoosable(request.entries, command)) {
-            fail("the pop-up menu of " + request.owner + " has no enabled entry " +
-                 std::to_string(command));
-        }
     } else {
         const PopupEntry* entry = findCaption(request.entries, choice.caption);
-        if (!entry || !entry->enabled) {
-            fail("the pop-up menu of " + request.owner + " has no enabled entry \"" +
-                 choice.caption + "\"");
+        if (!entry) {
+            fail("the pop-up menu of " + request.owner + " has no entry \"" + choice.caption +
+                 "\"");
         }
         command = entry->command;
     }
+    // Whether the entry can be chosen is judged when the choice is made (popupChoiceMade):
+    // an entry may be enabled or disabled while the menu is open.
     return PopupMenuAnswer{command, choice.afterMs};
+}
+
+std::int32_t ScriptedOperator::popupChoiceMade(const PopupMenuRequest& menu, std::int32_t command) {
+    if (command != 0 && !isChoosable(menu.entries, command)) {
+        fail("the pop-up menu of " + menu.owner + " has no enabled entry " +
+             std::to_string(command));
+    }
+    return command;
 }
 
 }  // namespace forms

@@ -278,5 +278,21 @@ TEST_F(ApplicationTest, ChoosingADisabledEntryIsAScriptFailure) {
     DestroyMenu(menu);
 }
 
+TEST_F(ApplicationTest, APopupChoiceIsJudgedOnTheMenuAsItIsWhenTheChoiceIsMade) {
+    std::int32_t menu = CreatePopupMenu();
+    AppendMenu(menu, MF_GRAYED, 100, "Redo Exposure");
+    Timer timer;
+    std::uint32_t flags = MF_STRING;
+    timer.TimerEvent.connect([&] { ModifyMenu(menu, 100, flags, 100, "Redo Exposure"); });
+    timer.Interval(100);
+    op->choosePopupCommand(100, 300);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0), 100) << "enabled while open";
+    flags = MF_GRAYED;
+    op->choosePopupCommand(100, 300);
+    EXPECT_THROW(TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0), OperatorError) << "disabled meanwhile";
+    EXPECT_EQ(op->takeFailures().size(), 1u);
+    DestroyMenu(menu);
+}
+
 }  // namespace
 }  // namespace forms

@@ -58,6 +58,24 @@ using ClassFactory = ObjectPtr (*)();
 // a later registration of the same identifier (without regard to case) replaces it.
 void registerClass(std::string_view progId, ClassFactory factory);
 bool isClassRegistered(std::string_view progId);
+// The factory registered under the identifier; nullptr when there is none.
+ClassFactory registeredFactory(std::string_view progId);
+// Takes the identifier out of the class table.
+void unregisterClass(std::string_view progId);
+
+// Puts another class under an identifier for the scope of the object and puts back what was
+// registered before (or nothing) after, so a test can stand a fake in for a real class.
+class ScopedClassReplacement {
+  public:
+    ScopedClassReplacement(std::string_view progId, ClassFactory factory);
+    ~ScopedClassReplacement();
+    ScopedClassReplacement(const ScopedClassReplacement&) = delete;
+    ScopedClassReplacement& operator=(const ScopedClassReplacement&) = delete;
+
+  private:
+    std::string progId_;
+    ClassFactory previous_;
+};
 
 // Creates an object by programmatic identifier, compared without regard to case. When the
 // identifier is not in the class table, the library named by its part before the dot

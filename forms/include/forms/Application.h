@@ -50,9 +50,11 @@ class Application {
 
     // Shows a pop-up menu and tracks it: timers and messages run while the operator takes
     // its time. Returns the chosen command, 0 when dismissed or when stillOpen() turns
-    // false meanwhile (the menu was destroyed).
+    // false meanwhile (the menu was destroyed). With current, the operator's choice is judged
+    // against the menu as current() gives it at the moment the choice is made.
     std::int32_t trackPopupMenu(const PopupMenuRequest& request,
-                                const std::function<bool()>& stillOpen = {});
+                                const std::function<bool()>& stillOpen = {},
+                                const std::function<PopupMenuRequest()>& current = {});
     // True while a pop-up menu is being tracked.
     bool popupMenuOpen() const { return popupDepth_ > 0; }
 

@@ -86,6 +86,11 @@ class Operator {
     // Its modal loop has ended (the form hid or unloaded).
     virtual void modalEnded(Form& form) {}
     virtual PopupMenuAnswer popupMenu(const PopupMenuRequest& request) = 0;
+    // The choice of popupMenu is made now, on the menu as it now is; returns the command that
+    // stands (0: nothing chosen).
+    virtual std::int32_t popupChoiceMade(const PopupMenuRequest& menu, std::int32_t command) {
+        return command;
+    }
 };
 
 // The installed operator. None installed: every request raises OperatorError.

@@ -23,6 +23,12 @@ inline constexpr std::uint32_t TPM_LEFTALIGN = 0x0000;
 inline constexpr std::uint32_t TPM_RIGHTBUTTON = 0x0002;
 inline constexpr std::uint32_t TPM_RETURNCMD = 0x0100;
 
+// Where the pointer is, in pixels: headless, where the operator last pressed a mouse button
+// (in the coordinates of the control pressed). True when it could be read.
+bool GetCursorPos(std::int32_t& x, std::int32_t& y);
+// Records the pointer's position (the operator's input and the renderer call it).
+void setCursorPos(std::int32_t x, std::int32_t y);
+
 // A new empty pop-up menu; handles are positive.
 std::int32_t CreatePopupMenu();
 // Appends an item; with MF_POPUP, idOrSubmenu is the handle of a submenu. False for an
@@ -36,7 +42,9 @@ bool ModifyMenu(std::int32_t menu, std::int32_t position, std::uint32_t flags,
 bool DestroyMenu(std::int32_t menu);
 bool IsMenu(std::int32_t menu);
 // Tracks the menu on the UI thread (timers keep running) and returns the chosen command,
-// 0 when dismissed, destroyed meanwhile, or the handle is unknown.
+// 0 when dismissed, destroyed meanwhile, or the handle is unknown. The choice is judged
+// against the menu as it is when it is made: an entry enabled while the menu was open can be
+// chosen, one disabled meanwhile cannot.
 std::int32_t TrackPopupMenu(std::int32_t menu, std::uint32_t flags, std::int32_t x, std::int32_t y,
                             const std::string& owner = {});
 

@@ -54,6 +54,7 @@ class ScriptedOperator : public Operator {
     // A scripted action still waiting when its form closes is a failure (and is dropped).
     void modalEnded(Form& form) override;
     PopupMenuAnswer popupMenu(const PopupMenuRequest& request) override;
+    std::int32_t popupChoiceMade(const PopupMenuRequest& menu, std::int32_t command) override;
 
   private:
     struct BoxAnswer {

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <automation/error.h>
+
 #include "forms/ControlHost.h"
 
 namespace forms {
@@ -52,6 +54,16 @@ class UserControl : public ControlHost {
     // The control's object, as the extender hands it out.
     automation::ObjectPtr object() { return shared_from_this(); }
 
+    // 0 transparent (only the constituent controls are drawn), 1 opaque; anything else
+    // raises 380.
+    std::int16_t BackStyle() const { return backStyle_; }
+    void BackStyle(std::int16_t value) {
+        if (value != 0 && value != 1) {
+            automation::raise(380);
+        }
+        backStyle_ = value;
+    }
+
     // Events delivered by name, for holders that reach the control through its extender.
     automation::Event<EventInfo&> ObjectEvent;
 
@@ -78,6 +90,8 @@ class UserControl : public ControlHost {
     }
 
   private:
+    std::int16_t backStyle_ = 1;
+
     template <typename Param, typename Arg>
     static void copyBack(Arg& arg, const automation::Variant& value) {
         if constexpr (std::is_lvalue_reference_v<Param> &&

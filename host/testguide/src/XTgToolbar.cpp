@@ -66,6 +66,13 @@ void TgToolbarButton::Visible(bool value) {
     }
 }
 
+void TgToolbarButton::Caption(const std::string& value) {
+    button_->Caption(value);
+    if (changed_) {
+        changed_();
+    }
+}
+
 void TgToolbarButton::Value(bool value) {
     value_ = value;
     if (changed_) {

@@ -58,6 +58,9 @@ class TgToolbarButton : public virtual automation::Object {
     // The button that this one is placed after (its own ID when none was given).
     std::int32_t Group() const { return group_; }
     const std::string& Caption() const { return button_->Caption(); }
+    // A button the caller made may be captioned anew (a target/filter button reused for
+    // another detector's names).
+    void Caption(const std::string& value);
     // Pressed state; set by the caller, a click does not change it.
     bool Checked() const { return button_->Value() == forms::buttonPressed; }
     void Checked(bool value);

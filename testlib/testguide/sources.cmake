@@ -1,0 +1,15 @@
+# The test-guide window and its transparent caption control.
+target_sources(OvantHalvexTest PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/src/XTransparent.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/FHalvexTestGuide.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TestGuideColumns.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TestGuideDetector.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TestGuideMenu.cpp)
+target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
+# The instrument library is created by name; only its interfaces are compiled in.
+target_include_directories(OvantHalvexTest PRIVATE ${PROJECT_SOURCE_DIR}/instrument/include)
+
+list(APPEND TESTLIB_TEST_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/testguide_test.cpp)
+# The window's tests stand fakes derived from the instrument's classes in for them.
+list(APPEND TESTLIB_TEST_LIBS OvantHalvexKivo)

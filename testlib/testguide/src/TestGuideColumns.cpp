@@ -1,0 +1,490 @@
+// The result columns of the test-guide window: which columns the result view shows for the
+// running test, detector kind and configuration, and which of them the limits leave hidden.
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include <automation/collection.h>
+#include <automation/error.h>
+#include <host/IExpectedResult.h>
+#include <host/IExpectedResultCollection.h>
+#include <host/ILimitData.h>
+#include <host/IStandard.h>
+#include <host/IStandardCollection.h>
+#include <host/testguide/XTgToolbar.h>
+#include <instrument/_CHalvexQuery.h>
+
+#include "TestGuideShared.h"
+#include "testlib/FHalvexTestGuide.h"
+#include "testlib/IHalvexResult.h"
+
+namespace testlib {
+
+using automation::skipOnError;
+using namespace testguide;
+
+namespace {
+
+// The keys a standard may select, in the order they are tested.
+constexpr std::array<std::string_view, 34> kSelectableKeys = {
+    "ER kVp Avg",
+    "ER kVp Max",
+    "ER kV PPV",
+    "ER Exposure",
+    "ER Exposure Rate",
+    "ER Exposure Time",
+    "ER Exposure In Pulses",
+    "ER HVL",
+    "ER RA Percentage Timer Error",
+    "ER RA Percentage kVp Avg Error",
+    "ER RA Absolute kVp Avg Error",
+    "ER Adjacent",
+    "ER Non Adjacent",
+    "ER FA kVp Avg",
+    "ER Criterion Minimum HVL",
+    "ER Maxi. Exposure Rate",
+    "ER Percentage Error",
+    "ER CV",
+    "ER MQSA HVL",
+    "ER ACR HVL",
+    "ER Coefficient of Variation Exposure",
+    "ER Coefficient of Variation mAs",
+    "ER Computed Average Glandular Dose",
+    "ER Exposure Rate(mR/sec)",
+    "ER Air Kerma Rate(mGy/sec)",
+    "Temperature",
+    "Pressure",
+    "ADCF",
+    "Bias Voltage",
+    "Leak Current",
+    "ER mA",
+    "ER mAs",
+    "ER mAsPulse",
+    "ER DosemAs",
+};
+constexpr std::size_t kFirstMasKey = 30;
+
+bool isDosimeterKey(const std::string& key) {
+    return key == "Temperature" || key == "Pressure" || key == "ADCF" || key == "Bias Voltage" ||
+           key == "Leak Current";
+}
+
+bool hasHalvex(std::int32_t kind) {
+    return kind == 1 || kind == 4;
+}
+
+bool hasTavrin(std::int32_t kind) {
+    return kind == 3 || kind == 5;
+}
+
+bool hasMasMeter(std::int32_t kind) {
+    return kind == 2 || kind == 4 || kind == 5;
+}
+
+automation::Array<std::string> emptyTexts(std::uint8_t n) {
+    return automation::Array<std::string>::fromVector(std::vector<std::string>(n));
+}
+
+}  // namespace
+
+std::shared_ptr<automation::Collection> FHalvexTestGuide::BuildColumnSelection() {
+    try {
+        if (TestID() == kMqsaTest) {
+            return nullptr;
+        }
+        std::vector<std::string> longest;
+        const auto limits = mTestElement->Limits();
+        const auto standards = limits ? limits->Standards() : nullptr;
+        if (standards) {
+            for (std::int32_t i = 1; i <= standards->Count(); ++i) {
+                std::string id;
+                std::string name;
+                const auto standard = standards->Item(i, id, name);
+                const auto expected = standard->ExpectedResults();
+                const std::int32_t n = expected->Count();
+                if (n > static_cast<std::int32_t>(longest.size())) {
+                    longest.clear();
+                    for (std::int32_t j = 1; j <= n; ++j) {
+                        longest.push_back(expected->Item(j)->Key());
+                    }
+                }
+            }
+        }
+        auto selection = std::make_shared<automation::Collection>();
+        mMasColumnsSelected = false;
+        for (const std::string& key : longest) {
+            for (std::size_t k = 0; k < kSelectableKeys.size(); ++k) {
+                if (key != kSelectableKeys[k]) {
+                    continue;
+                }
+                if (!selection->Exists(key)) {
+                    selection->Add(automation::Variant(true), key);
+                }
+                if (k >= kFirstMasKey) {
+                    mMasColumnsSelected = true;
+                }
+            }
+        }
+        if (!mMasColumnsSelected) {
+            Button(kManual)->Enabled(false);
+        }
+        return selection;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void FHalvexTestGuide::AddResultColumn(const std::shared_ptr<automation::Collection>& selection,
+                                       const std::string& key, const std::string& captionKey,
+                                       std::int16_t width, std::int32_t& counter) {
+    if (!selection) {
+        return;
+    }
+    ++counter;
+    bool shown = true;
+    skipOnError([&] {
+        const auto limits = mTestElement->Limits();
+        const auto standards = limits ? limits->Standards() : nullptr;
+        if (standards && standards->Count() > 0) {
+            shown = selection->Exists(key) && selection->Item(key).toBool();
+        }
+    });
+    if (isDosimeterKey(key)) {
+        shown = true;
+    }
+    if (!shown) {
+        width = 0;
+        mHiddenColumns += std::to_string(counter) + ",";
+    }
+    skipOnError([&] { mResultView->AddColumnHeader(key, Lang(captionKey), width); });
+}
+
+void FHalvexTestGuide::AddDirectColumn(const std::string& key, const std::string& captionKey,
+                                       std::int16_t width, std::int32_t& counter) {
+    ++counter;
+    skipOnError([&] { mResultView->AddColumnHeader(key, Lang(captionKey), width); });
+}
+
+void FHalvexTestGuide::AddDetectorColumns(const std::shared_ptr<automation::Collection>& selection,
+                                          std::int32_t& counter) {
+    if (hasHalvex(mDetectorKind)) {
+        AddResultColumn(selection, "ER kVp Avg", "22104::kVp Avg", 1650, counter);
+        AddResultColumn(selection, "ER kVp Max", "22145::kVp Max", 1650, counter);
+        AddResultColumn(selection, "ER kV PPV", "22146::kV PPV", 1650, counter);
+        AddResultColumn(selection, "ER Exposure", "22147::Exposure", 2200, counter);
+        AddResultColumn(selection, "ER Exposure Rate", "22148::Exposure Rate", 2200, counter);
+    } else if (hasTavrin(mDetectorKind)) {
+        bool doseMode = false;
+        skipOnError([&] { doseMode = CommonConfig(mTestElement)->TVMode() == 0; });
+        if (doseMode) {
+            AddResultColumn(selection, "ER Exposure", "25129::Dose", 1500, counter);
+        }
+        AddResultColumn(selection, "ER Exposure Rate", "25130::Dose Rate", 1500, counter);
+        AddResultColumn(selection, "Temperature", "25124::Temperature", 1500, counter);
+        AddResultColumn(selection, "Pressure", "25125::Pressure", 1500, counter);
+        AddResultColumn(selection, "ADCF", "25126::ADCF", 1500, counter);
+        AddResultColumn(selection, "Bias Voltage", "25127::Bias Voltage", 1500, counter);
+        AddResultColumn(selection, "Leak Current", "25128::Leak Current", 1500, counter);
+    }
+}
+
+void FHalvexTestGuide::AddFirstColumn() {
+    skipOnError([&] {
+        if (mDetectorKind == 3) {
+            mResultView->AddColumnHeader("Import Waveform", Lang("25131::Exposures"), 1200);
+        } else {
+            mResultView->AddColumnHeader("Import Waveform", Lang("22501::Import Waveform"), 1650);
+        }
+    });
+}
+
+void FHalvexTestGuide::AddTimeColumn(const std::shared_ptr<automation::Collection>& selection,
+                                     std::int32_t testID, std::int32_t& counter) {
+    std::int16_t msWidth = 1600;
+    std::int16_t pulseWidth = 1700;
+    switch (testID) {
+        case 300:
+            msWidth = 1800;
+            pulseWidth = 1800;
+            break;
+        case 900:
+        case 1100:
+            msWidth = 1400;
+            break;
+        case 1200:
+            msWidth = 1500;
+            break;
+        default:
+            break;
+    }
+    std::int32_t mode = 0;
+    std::int32_t unit = 0;
+    skipOnError([&] { mode = CommonConfig(mTestElement)->MeasurementMode(); });
+    skipOnError([&] { unit = CommonConfig(mTestElement)->MeasurementTimeUnit(); });
+    if (mode == 3) {
+        AddResultColumn(selection, "ER Exposure Time", "22115::Exposure Time", 2200, counter);
+    } else if (unit == 1) {
+        AddResultColumn(selection, "ER Exposure Time", "22115::Exposure Time", msWidth, counter);
+    } else {
+        AddResultColumn(selection, "ER Exposure In Pulses", "22149::Exposure In Pulses", pulseWidth,
+                        counter);
+    }
+}
+
+void FHalvexTestGuide::DefineResultColumns(const std::shared_ptr<host::IConfigData>& configuration,
+                                           bool initialDefinition) {
+    const auto selection = BuildColumnSelection();
+    mHiddenColumns.clear();
+    std::int32_t counter = 0;
+    std::int32_t testID = 0;
+    skipOnError([&] { testID = TestID(); });
+
+    std::uint8_t n = 0;
+    automation::Array<std::string> importFlags;
+    automation::Array<std::string> adjacentFlags;
+    automation::Array<std::string> thicknesses;
+    automation::Array<std::string> modes;
+    bool pulseColumns = false;
+    bool exposureColumn = false;
+    const auto config = std::dynamic_pointer_cast<CConfigCommon>(configuration);
+
+    if (testID == kMqsaTest) {
+        AddDirectColumn("ER Description", "22601::Description", 550, counter);
+        AddDirectColumn("Pass", "22237::Pass", 80, counter);
+        AddDirectColumn("Fail", "22238::Fail", 80, counter);
+        AddDirectColumn("NA", "22239::NA", 80, counter);
+        skipOnError([&] { mResultView->Initialize(true, mTestElement); });
+    } else if (config) {
+        static constexpr std::array<std::int32_t, 8> kTests = {100, 200, 300,  500,
+                                                               700, 900, 1100, 1200};
+        const bool known = std::find(kTests.begin(), kTests.end(), testID) != kTests.end();
+        if (known) {
+            skipOnError([&] { mResultView->Initialize(true, nullptr); });
+            skipOnError([&] { mResultView->DetectorType(mDetectorKind); });
+            AddFirstColumn();
+            if (testID == 300) {
+                AddDirectColumn("Adjacent", "23126::Adjacent", 1300, counter);
+            }
+            AddDetectorColumns(selection, counter);
+            exposureColumn =
+                hasHalvex(mDetectorKind) || (hasTavrin(mDetectorKind) && config->TVMode() == 0);
+            skipOnError([&] { n = config->pNoOfExposures(); });
+            // Rows and columns are counted in bytes; no more than 255 exposures exist.
+            skipOnError([&] {
+                importFlags = emptyTexts(n);
+                config->GetArrayData(1, importFlags);
+            });
+            if (testID == 300) {
+                skipOnError([&] {
+                    adjacentFlags = emptyTexts(n);
+                    config->GetArrayData(2, adjacentFlags);
+                });
+            }
+            if (testID == 700 && hasHalvex(mDetectorKind)) {
+                skipOnError([&] {
+                    thicknesses = emptyTexts(n);
+                    config->GetArrayData(4, thicknesses);
+                });
+                skipOnError([&] {
+                    modes = emptyTexts(n);
+                    config->GetArrayData(5, modes);
+                });
+            }
+            const bool pulsed =
+                config->MeasurementMode() == 3 && config->MeasurementFluoroType() == 2;
+            const bool halvex = hasHalvex(mDetectorKind);
+            switch (testID) {
+                case 100:
+                    if (halvex) {
+                        AddTimeColumn(selection, testID, counter);
+                        AddResultColumn(selection, "ER HVL", "22150::HVL", 1650, counter);
+                    }
+                    break;
+                case 200:
+                    if (halvex) {
+                        AddTimeColumn(selection, testID, counter);
+                        AddResultColumn(selection, "ER HVL", "22150::HVL", 1000, counter);
+                        AddResultColumn(selection, "ER RA Percentage kVp Avg Error",
+                                        "22388::%kVp Avg. Error", 1400, counter);
+                        AddResultColumn(selection, "ER RA Absolute kVp Avg Error",
+                                        "22529::Absolute kVp Avg. Error", 1900, counter);
+                        if (config->GeneratorSetup() == 2) {
+                            AddResultColumn(selection, "ER RA Percentage Timer Error",
+                                            "22532::%Timer Error", 1500, counter);
+                        }
+                    }
+                    break;
+                case 300:
+                    if (halvex) {
+                        AddTimeColumn(selection, testID, counter);
+                        AddResultColumn(selection, "ER HVL", "22150::HVL", 1000, counter);
+                        AddDirectColumn("Exposure/mAs", "22543::Exposure/mAs", 1800, counter);
+                        AddResultColumn(selection, "ER Non Adjacent", "22544::CL", 1000, counter);
+                    }
+                    break;
+                case 500:
+                case 700:
+                    if (halvex) {
+                        AddResultColumn(selection, "ER Exposure Time", "22115::Exposure Time", 1500,
+                                        counter);
+                        if (pulsed) {
+                            pulseColumns = true;
+                            AddDirectColumn("Pulse Rate", "22510::Pulse Rate", 1500, counter);
+                            AddDirectColumn("Pulse Width", "22511::Pulse Width", 1500, counter);
+                        }
+                        AddResultColumn(selection, "ER HVL", "22150::HVL", 1000, counter);
+                        if (testID == 500) {
+                            AddResultColumn(selection, "ER FA kVp Avg", "22555::%kV Error", 1500,
+                                            counter);
+                        } else {
+                            AddDirectColumn("Phantom Thickness", "22565::Phantom Thickness", 1600,
+                                            counter);
+                            AddDirectColumn("Mode", "22386::Mode", 1200, counter);
+                        }
+                    }
+                    break;
+                case 900:
+                    if (halvex) {
+                        AddTimeColumn(selection, testID, counter);
+                        AddResultColumn(selection, "ER HVL", "22150::HVL", 1000, counter);
+                        AddDirectColumn("ER Half Mean kVp", "22577::Mean kVp(4)", 1300, counter);
+                        AddDirectColumn("ER Half Standard deviation", "22578::SD(4)", 1300,
+                                        counter);
+                        AddDirectColumn("ER Mean kVp", "22579::Mean kVp", 1300, counter);
+                        AddDirectColumn("ER Standard deviation", "22580::Standard deviation", 1300,
+                                        counter);
+                        AddDirectColumn("ER Mean kVp - Nominal kVp",
+                                        "22581::Mean kVp - Nominal kVp", 1400, counter);
+                        AddDirectColumn("ER 0.05 X Nominal kVp", "22582::0.05 X Nominal kVp", 1500,
+                                        counter);
+                        AddResultColumn(selection, "ER Percentage Error", "23134::%Error", 1400,
+                                        counter);
+                        AddResultColumn(selection, "ER CV", "23133::CV", 1200, counter);
+                    }
+                    break;
+                case 1100: {
+                    if (halvex) {
+                        AddTimeColumn(selection, testID, counter);
+                        AddResultColumn(selection, "ER HVL", "22150::HVL", 1000, counter);
+                        AddDirectColumn("ER Energy Corrected Mean Values",
+                                        "22592::Energy Corrected Mean Values", 2400, counter);
+                    }
+                    const bool tavrinDose = hasTavrin(mDetectorKind) && config->TVMode() == 0;
+                    if (halvex || tavrinDose) {
+                        AddDirectColumn("ER Standard Deviations",
+                                        halvex ? "22593::SD Exposure" : "25138::SD Dose", 1400,
+                                        counter);
+                        AddResultColumn(selection, "ER Coefficient of Variation Exposure",
+                                        halvex ? "22516::CV Exposure" : "25139::CV Dose", 1400,
+                                        counter);
+                        if (halvex) {
+                            AddResultColumn(selection, "ER Coefficient of Variation mAs",
+                                            "23132::CV mAs", 1400, counter);
+                        }
+                        AddDirectColumn("ER Inverse Square Corrected Skin Exposure",
+                                        "22595::Inverse Square Corrected Skin Exposure", 3100,
+                                        counter);
+                        AddResultColumn(selection, "ER Computed Average Glandular Dose",
+                                        "22596::Computed Average Glandular Dose", 2700, counter);
+                        AddDirectColumn("ER Dose Conversion Factor",
+                                        "22597::Dose Conversion Factor", 1900, counter);
+                    }
+                    break;
+                }
+                case 1200:
+                    if (halvex) {
+                        AddTimeColumn(selection, testID, counter);
+                        AddResultColumn(selection, "ER HVL", "22150::HVL", 1000, counter);
+                        AddResultColumn(selection, "ER Exposure Rate(mR/sec)",
+                                        "22148::Exposure Rate", 1900, counter);
+                        AddResultColumn(selection, "ER Air Kerma Rate(mGy/sec)",
+                                        "22600::Air Kerma Rate", 2000, counter);
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (hasMasMeter(mDetectorKind)) {
+            AddResultColumn(selection, "ER mA", "22110::mA", 600, counter);
+            AddResultColumn(selection, "ER mAs", "22103::mAs", 600, counter);
+            AddResultColumn(selection, "ER mAsPulse", "25608::mAs/Pulse", 1000, counter);
+            AddResultColumn(selection, "ER DosemAs", "25609::Dose/mAs", 1000, counter);
+            for (const std::int32_t id : {kShunt, kClamp, kManual}) {
+                skipOnError([&] { Button(id)->Checked(false); });
+            }
+            skipOnError([&] {
+                if (config->TestGuideMASInput() == Lang("25614::Manual")) {
+                    Button(kManual)->Checked(true);
+                } else if (config->MASInput()) {
+                    Button(kShunt)->Checked(true);
+                } else {
+                    Button(kClamp)->Checked(true);
+                }
+            });
+        }
+    }
+
+    if (configuration) {
+        if (testID != kMqsaTest) {
+            skipOnError([&] { mResultView->pNoOfExposures(n); });
+            skipOnError([&] { mResultView->SetColumnSettings(1, importFlags, true); });
+            if (testID == 300) {
+                skipOnError([&] { mResultView->SetColumnSettings(2, adjacentFlags, true); });
+            }
+            const std::uint8_t p = pulseColumns ? 10 : 8;
+            if (testID == 700 && hasHalvex(mDetectorKind)) {
+                skipOnError([&] { mResultView->SetColumnSettings(p, thicknesses, false); });
+                skipOnError([&] {
+                    mResultView->SetColumnSettings(static_cast<std::uint8_t>(p + 1), modes, false);
+                });
+            }
+            if (testID == 700 && hasMasMeter(mDetectorKind)) {
+                std::uint8_t m = 1;
+                if (mDetectorKind == 4) {
+                    m = static_cast<std::uint8_t>(p + 2);
+                } else if (mDetectorKind == 5) {
+                    m = exposureColumn ? 8 : 7;
+                }
+                for (std::uint8_t i = 0; i < 4; ++i) {
+                    skipOnError([&] {
+                        auto empty = emptyTexts(n);
+                        mResultView->SetColumnSettings(static_cast<std::uint8_t>(m + i), empty,
+                                                       false);
+                    });
+                }
+            }
+            if (testID == 100) {
+                skipOnError([&] {
+                    mResultView->SetValue(static_cast<std::uint8_t>(n + 2), 1, Lang("22521::AVG."));
+                });
+                skipOnError([&] {
+                    mResultView->SetValue(static_cast<std::uint8_t>(n + 3), 1, Lang("23133::CV"));
+                });
+            }
+        }
+    }
+
+    skipOnError([&] {
+        const auto result = CommonResult(mTestElement);
+        if (result && result->Status() != 1 && result->Status() != 2) {
+            result->Initialize(mTestElement->Configuration());
+        }
+    });
+
+    if (initialDefinition) {
+        skipOnError([&] {
+            EnsureQuery();
+            if (mQuery->IsDetectorConnected()) {
+                skipOnError([&] { Button(kDisconnect)->Enabled(true); });
+                if (!mDetectorChecked) {
+                    CheckDetectorSupport();
+                    // A refused detector was reset: the next connection is checked again.
+                    mDetectorChecked = mQuery->IsDetectorConnected();
+                }
+            }
+        });
+    }
+}
+
+}  // namespace testlib
