@@ -24,8 +24,19 @@ void requireIndex(bool ok) {
     }
 }
 
+namespace detail {
+void windowHandleGiven(std::int32_t hWnd, VisualControl* control);
+void windowHandleGone(std::int32_t hWnd);
+}  // namespace detail
+
 VisualControl::VisualControl(std::string typeName, double width, double height)
     : Control(std::move(typeName)), width_(width), height_(height) {}
+
+VisualControl::~VisualControl() {
+    if (hWnd_ != 0) {
+        detail::windowHandleGone(hWnd_);
+    }
+}
 
 void VisualControl::Move(double left, std::optional<double> top, std::optional<double> width,
                          std::optional<double> height) {
@@ -95,6 +106,7 @@ void VisualControl::FontUnderline(bool value) {
 std::int32_t VisualControl::hWnd() const {
     if (hWnd_ == 0) {
         hWnd_ = Application::instance().newWindowHandle();
+        detail::windowHandleGiven(hWnd_, const_cast<VisualControl*>(this));
     }
     return hWnd_;
 }

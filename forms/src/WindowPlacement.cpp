@@ -1,6 +1,7 @@
 #include "forms/WindowPlacement.h"
 
 #include <cmath>
+#include <map>
 #include <mutex>
 
 #include "forms/Control.h"
@@ -11,6 +12,7 @@ namespace forms {
 
 namespace {
 std::mutex placementMutex;
+std::map<std::int32_t, VisualControl*> handles;
 ScreenPoint cursor;
 
 std::int32_t pixels(double twips) {
@@ -36,6 +38,23 @@ void screenOrigin(const VisualControl& control, double& x, double& y) {
 }
 }  // namespace
 
+namespace detail {
+void windowHandleGiven(std::int32_t hWnd, VisualControl* control) {
+    std::lock_guard lock(placementMutex);
+    handles[hWnd] = control;
+}
+void windowHandleGone(std::int32_t hWnd) {
+    std::lock_guard lock(placementMutex);
+    handles.erase(hWnd);
+}
+}  // namespace detail
+
+VisualControl* controlByHandle(std::int32_t hWnd) {
+    std::lock_guard lock(placementMutex);
+    auto it = handles.find(hWnd);
+    return it == handles.end() ? nullptr : it->second;
+}
+
 ScreenRect screenRect(const VisualControl& control) {
     double x = 0;
     double y = 0;
@@ -44,7 +63,7 @@ ScreenRect screenRect(const VisualControl& control) {
 }
 
 std::optional<ScreenRect> windowRect(std::int32_t hWnd) {
-    const auto control = controlFromHandle(hWnd);
+    const VisualControl* control = controlByHandle(hWnd);
     if (!control) {
         return std::nullopt;
     }

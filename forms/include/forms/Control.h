@@ -67,6 +67,7 @@ class Control : public virtual automation::Object, public std::enable_shared_fro
 
 class VisualControl : public Control {
   public:
+    ~VisualControl() override;
     double Left() const { return left_; }
     void Left(double value) { Move(value); }
     double Top() const { return top_; }

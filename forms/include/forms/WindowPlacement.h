@@ -1,6 +1,6 @@
-// Where windows stand on the screen and where the mouse cursor is, in screen pixels: the
-// screen rectangle of a control (found by its window handle through controlFromHandle), and
-// the cursor position that windows set to put the pointer on a button.
+// Where windows stand on the screen and where the mouse cursor is, in screen pixels: a
+// control found by its window handle, its screen rectangle, and the cursor position that
+// windows set to put the pointer on a button.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,10 @@ struct ScreenRect {
     std::int32_t bottom = 0;
     bool operator==(const ScreenRect&) const = default;
 };
+
+// The live control that was given this window handle; nullptr when none (never given, or the
+// control is gone).
+VisualControl* controlByHandle(std::int32_t hWnd);
 
 // The control's rectangle on the screen: its place within its containers and its form, the
 // form's own place on the screen.
