@@ -85,9 +85,9 @@ TEST_F(GuideLines, DosimeterAndMasMeterKinds) {
     config.DetectorName(5);
     config.CalConstant("old");
     Lines lines = UpdateStatusText(config, &kivo, 100, 0, state);
-    EXPECT_EQ(lines, (Lines{" Battery Status: 80%", "Ion Chamber : No Ion Chamber",
-                            "mAs Input  : %%1", "1. Click 'Start' to begin the test.",
-                            "2. Take exposure."}));
+    EXPECT_EQ(lines,
+              (Lines{" Battery Status: 80%", "Ion Chamber : No Ion Chamber", "mAs Input  : %%1",
+                     "1. Click 'Start' to begin the test.", "2. Take exposure."}));
     EXPECT_EQ(config.CalConstant(), "old") << "no ion chamber leaves the calibration";
     kivo.ionChamber = "IC-6";
     config.TestGuideMASInput("Direct");
