@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <optional>
+#include <tuple>
 
 #include <automation/array.h>
 #include <automation/numbers.h>
@@ -98,10 +99,14 @@ struct Builder {
 
 // The six AEC values (mean, sd, cv, ESE, factor, AGD) from a list of exposures and the scale
 // to R or Gy; the statuses whose value could not be computed are 0 (not evaluated).
-void aecValues(Builder& b, const std::vector<std::string>& readings, double scale, bool gray,
-               const std::string& masCv) {
-    const CConfigCommon& c = b.config;
+struct Aec {
     Number mean, sd, cv, ese, factor, agd;
+};
+
+Aec aecValues(const CConfigCommon& c, const std::vector<std::string>& readings, double scale,
+              bool gray, bool coulomb) {
+    Aec a;
+    auto& [mean, sd, cv, ese, factor, agd] = a;
     std::vector<std::string> scaled;
     double sum = 0;
     bool valid = true;
@@ -140,25 +145,115 @@ void aecValues(Builder& b, const std::vector<std::string>& readings, double scal
             factor = CalcDgNRhRh(kv, hvl, bt, g);
         }
         // The factor is per R: an exposure in Gy is taken back to R (8.73 mGy per R).
-        if (factor && *factor > 0 && ese) {
+        if (factor && *factor > 0 && ese && !coulomb) {
             agd = *factor * (gray ? *ese / 0.00873 : *ese);
         }
     }
     RegistrySettings::Dose78(cv ? (*cv <= 0.005 ? 1 : 2) : 0);
     RegistrySettings::Dose80(agd ? (*agd <= 300 ? 1 : 2) : 0);
-    for (const auto& v : {twoDecimals(mean), twoDecimals(sd), twoDecimals(cv), masCv,
-                          twoDecimals(ese), twoDecimals(factor), twoDecimals(agd)}) {
-        b.add(v);
-    }
+    return a;
+}
+
+std::string importStatus(const CConfigCommon& config, std::uint8_t exposure) {
+    return config.pNoOfExposures() > 0 ? config.GetValue(exposure, 1) : "";
 }
 
 }  // namespace
+
+std::string BuildDosimeterRecord(const CConfigCommon& config, std::int32_t testID,
+                                 std::uint8_t exposure, bool redo, const StoredExposures& stored,
+                                 const DosimeterReadings& r) {
+    Builder b{config, exposure, redo, stored, importStatus(config, exposure)};
+    const bool doseMode = config.TVMode() == 0;
+    if (testID == 300) {
+        b.add(b.setting(2));  // the adjacent value, as the detector record carries it
+    }
+    if (doseMode) {
+        b.add(r.dose);
+    }
+    for (const auto* field :
+         {&r.doseRate, &r.temperature, &r.pressure, &r.adcf, &r.bias, &r.leakage}) {
+        b.add(*field);
+    }
+    if (testID == 100) {
+        std::pair<std::string, std::string> dose, rate;
+        b.derive([&] {
+            if (doseMode) {
+                dose = averageAndCv(withCurrent(stored, 2, exposure, redo, point(r.dose)), false);
+            }
+        });
+        b.derive([&] {
+            rate = averageAndCv(
+                withCurrent(stored, doseMode ? 3 : 2, exposure, redo, point(r.doseRate)), false);
+        });
+        if (doseMode) {
+            b.add(dose.first);
+        }
+        b.add(rate.first);
+        if (doseMode) {
+            b.add(dose.second);
+        }
+        b.add(rate.second);
+    } else if (testID == 1100 && doseMode) {
+        std::vector<std::string> values;
+        b.derive([&] { values = withCurrent(stored, 2, exposure, redo, point(r.dose)); });
+        const std::int32_t unit = config.TVDoseUnit();
+        const Aec a = aecValues(config, values, unit == 0 ? 0.001 : 0.000001, unit == 1, unit == 2);
+        for (const auto& v : {a.sd, a.cv, a.ese, a.factor, a.agd}) {
+            b.add(plain(v));
+        }
+    } else if (!doseMode) {
+        b.record += ",";  // the dose's place stays counted at the end
+    }
+    return b.record;
+}
+
+std::string BuildMasRecord(const CConfigCommon& config, std::int32_t testID, std::uint8_t exposure,
+                           bool redo, const StoredExposures& stored, const MasReadings& r) {
+    Builder b{config, exposure, redo, stored, importStatus(config, exposure)};
+    const std::string* readings[] = {&r.mA, &r.mAs, &r.mAsPulse, &r.doseMas};
+    for (const auto* field : readings) {
+        b.add(*field);
+    }
+    if (testID != 100) {
+        return b.record;
+    }
+    // The first of the four consecutive mA columns; none without an mAs meter.
+    std::uint8_t first = 0;
+    switch (config.DetectorName()) {
+        case 2:
+            first = 2;
+            break;
+        case 4:
+            first = 9;
+            break;
+        case 5:
+            first = config.TVMode() == 0 ? 9 : 8;
+            break;
+        default:
+            break;
+    }
+    std::vector<std::string> averages(4), cvs(4);
+    for (std::uint8_t k = 0; k < 4 && first != 0; ++k) {
+        b.derive([&] {
+            std::tie(averages[k], cvs[k]) =
+                averageAndCv(withCurrent(stored, static_cast<std::uint8_t>(first + k), exposure,
+                                         redo, point(*readings[k])),
+                             false);
+        });
+    }
+    for (const auto& v : averages)
+        b.add(v);
+    for (const auto& v : cvs)
+        b.add(v);
+    return b.record;
+}
 
 std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID,
                                 std::uint8_t exposure, bool redo, const StoredExposures& stored,
                                 const DataReadings& r) {
     Builder b{config, exposure, redo, stored, {}};
-    const std::string status = config.pNoOfExposures() > 0 ? config.GetValue(exposure, 1) : "";
+    const std::string status = importStatus(config, exposure);
     const bool fluoro = config.MeasurementMode() == 3;
     const std::string& t =
         (config.MeasurementTimeUnit() != 1 && !fluoro) ? r.pulses : r.exposureTime;
@@ -334,7 +429,11 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
             const double scale = fluoro ? (unitR ? 1 : 0.001) : (unitR ? 0.001 : 0.000001);
             std::string masCv;
             b.derive([&] { masCv = config.GetmASCV(); });
-            aecValues(b, values, scale, !unitR, masCv);
+            const Aec a = aecValues(config, values, scale, !unitR, false);
+            for (const auto& v : {twoDecimals(a.mean), twoDecimals(a.sd), twoDecimals(a.cv), masCv,
+                                  twoDecimals(a.ese), twoDecimals(a.factor), twoDecimals(a.agd)}) {
+                b.add(v);
+            }
             break;
         }
         case 1200: {

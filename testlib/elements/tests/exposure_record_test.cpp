@@ -210,5 +210,51 @@ TEST_F(ExposureRecordTest, RadiationOutput) {
     }
 }
 
+Fields fieldsOf(const std::string& record) {
+    return automation::Split(record, ",").values();
+}
+
+TEST_F(ExposureRecordTest, DosimeterAndMasMeterRecords) {
+    const DosimeterReadings d{"22", "760", "1,01", "0.1", "100", "50", "300"};
+    struct Case {
+        std::int32_t testID, tvMode;
+        std::size_t count;
+    };
+    const Case cases[] = {{100, 0, 12}, {100, 1, 9}, {300, 0, 9}, {1100, 0, 13},
+                          {1100, 1, 8}, {500, 0, 8}, {500, 1, 8}};
+    for (const auto& c : cases) {
+        config.TVMode(c.tvMode);
+        config.OwnerTestID(c.testID);
+        const Fields f =
+            fieldsOf(BuildDosimeterRecord(config, c.testID, 0, false, store.view(), d));
+        EXPECT_EQ(f.size(), c.count) << c.testID << " mode " << c.tvMode;
+    }
+    config.TVMode(0);
+    config.OwnerTestID(100);
+    Fields f = fieldsOf(BuildDosimeterRecord(config, 100, 0, false, store.view(), d));
+    EXPECT_EQ(f[5], "1.01");
+    EXPECT_EQ(f[8], "100") << "average dose, plain";
+    EXPECT_EQ(f[10], "0") << "CV of one value, plain";
+
+    // AEC in R: 100 and 110 vary by far more than half a percent.
+    config.TVDoseUnit(0);
+    config.OwnerTestID(1100);
+    store.columns[2] = {"100"};
+    BuildDosimeterRecord(config, 1100, 1, false, store.view(),
+                         {"22", "760", "1", "0", "110", "5", "300"});
+    EXPECT_EQ(RegistrySettings::Dose78(), 2);
+
+    const MasReadings m{"100", "10,5", "1", "2"};
+    for (std::int32_t kind : {1, 2, 4, 5}) {
+        config.DetectorName(kind);
+        config.OwnerTestID(100);
+        f = fieldsOf(BuildMasRecord(config, 100, 0, false, store.view(), m));
+        ASSERT_EQ(f.size(), 13u);
+        EXPECT_EQ(f[2], "10.5");
+        EXPECT_EQ(f[6], kind == 1 ? "" : "10.5") << "no mAs meter: no statistics";
+    }
+    EXPECT_EQ(fieldsOf(BuildMasRecord(config, 200, 0, false, store.view(), m)).size(), 5u);
+}
+
 }  // namespace
 }  // namespace testlib

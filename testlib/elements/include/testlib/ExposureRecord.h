@@ -30,4 +30,22 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
                                 std::uint8_t exposure, bool redo, const StoredExposures& stored,
                                 const DataReadings& readings);
 
+// The texts of the dosimeter's TestSWDataReady event, and of the mAs meter's TestmAsDataReady.
+struct DosimeterReadings {
+    std::string temperature, pressure, adcf, leakage, dose, doseRate, bias;
+};
+struct MasReadings {
+    std::string mA, mAs, mAsPulse, doseMas;
+};
+
+// Kind 2: the dosimeter's record; in rate mode the record keeps its count with an empty last
+// field. Test 1100 in dose mode sets the AEC statuses.
+std::string BuildDosimeterRecord(const CConfigCommon& config, std::int32_t testID,
+                                 std::uint8_t exposure, bool redo, const StoredExposures& stored,
+                                 const DosimeterReadings& readings);
+// Kind 3: the mAs meter's record; test 100 adds averages and CVs of the four values (empty
+// without an mAs meter).
+std::string BuildMasRecord(const CConfigCommon& config, std::int32_t testID, std::uint8_t exposure,
+                           bool redo, const StoredExposures& stored, const MasReadings& readings);
+
 }  // namespace testlib
