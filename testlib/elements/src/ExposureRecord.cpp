@@ -1,5 +1,6 @@
 #include "testlib/ExposureRecord.h"
 
+#include <cmath>
 #include <exception>
 #include <optional>
 #include <tuple>
@@ -25,12 +26,16 @@ std::string point(const std::string& text) {
     return automation::Replace(text, ",", ".");
 }
 
+// A value past the double range could not be derived: it stays empty.
 std::string twoDecimals(Number value) {
-    return value ? point(automation::Format(automation::Variant(*value), "0.0#")) : std::string();
+    return value && std::isfinite(*value)
+               ? point(automation::Format(automation::Variant(*value), "0.0#"))
+               : std::string();
 }
 
 std::string plain(Number value) {
-    return value ? automation::generalNumberText(*value, ".") : std::string();
+    return value && std::isfinite(*value) ? automation::generalNumberText(*value, ".")
+                                          : std::string();
 }
 
 bool isNumber(const std::string& reading) {
@@ -107,6 +112,8 @@ Aec aecValues(const CConfigCommon& c, const std::vector<std::string>& readings, 
               bool gray, bool coulomb) {
     Aec a;
     auto& [mean, sd, cv, ese, factor, agd] = a;
+    RegistrySettings::Dose78(0);  // not evaluated unless computed below
+    RegistrySettings::Dose80(0);
     std::vector<std::string> scaled;
     double sum = 0;
     bool valid = true;
@@ -198,7 +205,10 @@ std::string BuildDosimeterRecord(const CConfigCommon& config, std::int32_t testI
         std::vector<std::string> values;
         b.derive([&] { values = withCurrent(stored, 2, exposure, redo, point(r.dose)); });
         const std::int32_t unit = config.TVDoseUnit();
-        const Aec a = aecValues(config, values, unit == 0 ? 0.001 : 0.000001, unit == 1, unit == 2);
+        Aec a;
+        b.derive([&] {
+            a = aecValues(config, values, unit == 0 ? 0.001 : 0.000001, unit == 1, unit == 2);
+        });
         for (const auto& v : {a.sd, a.cv, a.ese, a.factor, a.agd}) {
             b.add(plain(v));
         }
@@ -429,7 +439,8 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
             const double scale = fluoro ? (unitR ? 1 : 0.001) : (unitR ? 0.001 : 0.000001);
             std::string masCv;
             b.derive([&] { masCv = config.GetmASCV(); });
-            const Aec a = aecValues(config, values, scale, !unitR, false);
+            Aec a;
+            b.derive([&] { a = aecValues(config, values, scale, !unitR, false); });
             for (const auto& v : {twoDecimals(a.mean), twoDecimals(a.sd), twoDecimals(a.cv), masCv,
                                   twoDecimals(a.ese), twoDecimals(a.factor), twoDecimals(a.agd)}) {
                 b.add(v);
@@ -444,6 +455,9 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
                 const bool unitR = config.MeasurementExposure() == 1;
                 rate = fluoro ? (unitR ? dose * 1000 / time : dose * 100 / time)
                               : (unitR ? dose / (time * 0.001) : dose * 0.1 / (time * 0.001));
+            }
+            if (rate && !std::isfinite(*rate)) {
+                rate.reset();
             }
             b.add(twoDecimals(rate));
             b.add(rate ? twoDecimals(*rate * 0.00873) : std::string());

@@ -210,6 +210,22 @@ TEST_F(ExposureRecordTest, RadiationOutput) {
     }
 }
 
+TEST_F(ExposureRecordTest, BadReadingsGiveEmptyOrFiniteValues) {
+    const std::string bad[] = {"", "garbage", "1E308", "-1E308", "ul", "1,2,3"};
+    for (const auto& text : bad) {
+        store.columns[2] = {text, "1E308"};
+        store.columns[5] = {text};
+        for (std::int32_t id : {100, 200, 300, 500, 700, 900, 1100, 1200}) {
+            // A redo past the stored exposures must not read beyond them.
+            config.OwnerTestID(id);
+            const std::string record =
+                BuildExposureRecord(config, id, 9, true, store.view(), kv(text, text, text));
+            EXPECT_EQ(record.find("inf"), std::string::npos) << id << " " << text;
+            EXPECT_EQ(record.find("nan"), std::string::npos) << id << " " << text;
+        }
+    }
+}
+
 Fields fieldsOf(const std::string& record) {
     return automation::Split(record, ",").values();
 }
