@@ -47,12 +47,14 @@ double number(const std::string& text) {
 }
 
 // The stored column with this exposure's reading in its place.
+// The AEC values cover exactly the exposures up to this one (cut), the others all stored ones.
 std::vector<std::string> withCurrent(const StoredExposures& stored, std::uint8_t column,
-                                     std::uint8_t exposure, bool redo, const std::string& reading) {
+                                     std::uint8_t exposure, bool redo, const std::string& reading,
+                                     bool cut = false) {
     std::vector<std::string> values =
         stored.column ? stored.column(column) : std::vector<std::string>();
-    if (!redo && exposure == 0) {
-        values.resize(1);
+    if (!redo && (exposure == 0 || cut)) {
+        values.resize(static_cast<std::size_t>(exposure) + 1);
     } else if (values.size() < static_cast<std::size_t>(exposure) + 1) {
         values.resize(static_cast<std::size_t>(exposure) + 1);  // a redo beyond the stored ones
     }
@@ -203,7 +205,7 @@ std::string BuildDosimeterRecord(const CConfigCommon& config, std::int32_t testI
         b.add(rate.second);
     } else if (testID == 1100 && doseMode) {
         std::vector<std::string> values;
-        b.derive([&] { values = withCurrent(stored, 2, exposure, redo, point(r.dose)); });
+        b.derive([&] { values = withCurrent(stored, 2, exposure, redo, point(r.dose), true); });
         const std::int32_t unit = config.TVDoseUnit();
         Aec a;
         b.derive([&] {
@@ -434,7 +436,7 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
         case 1100: {
             base();
             std::vector<std::string> values;
-            b.derive([&] { values = withCurrent(stored, 5, exposure, redo, point(r.dose)); });
+            b.derive([&] { values = withCurrent(stored, 5, exposure, redo, point(r.dose), true); });
             const bool unitR = config.MeasurementExposure() == 1;
             const double scale = fluoro ? (unitR ? 1 : 0.001) : (unitR ? 0.001 : 0.000001);
             std::string masCv;

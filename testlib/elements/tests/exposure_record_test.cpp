@@ -162,7 +162,7 @@ TEST_F(ExposureRecordTest, AecAndGlandularDose) {
     config.pFilter("MO");
     for (const char* locale : kLocales) {
         const ScopedLocale scoped(LocaleSettings::fromName(locale));
-        store.columns[5] = {"500"};
+        store.columns[5] = {"500", "9999"};  // a later exposure is not counted
         const Fields f = build(1100, kv("28", "520"), 1);
         EXPECT_EQ(f[8], "0.51");
         EXPECT_EQ(f[9], "0.01");
