@@ -1,0 +1,51 @@
+// The record of one exposure's detector readings (kind 1) with the values derived from them,
+// as the result's StoreResult reads it: fields joined by ",", numbers with ".".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testlib {
+
+class CConfigCommon;
+
+// The ten texts of the instrument's DataReady event, in its order.
+struct DataReadings {
+    std::string kvpAvg, kvpMax, kvpPpv, dose, doseRate, exposureTime, pulses, pulseRate, pulseWidth,
+        hvl;
+};
+
+// What the result has stored so far: a measurement column by 1-based position (one text per
+// stored exposure) and one stored field of an exposure.
+struct StoredExposures {
+    std::function<std::vector<std::string>(std::uint8_t column)> column;
+    std::function<std::string(std::uint8_t exposure, std::uint8_t index)> value;
+};
+
+// The kind-1 record of the exposure at index exposure (being redone when redo); empty for a
+// test ID without one. Tests 1100 and 1200 also set their MQSA statuses.
+std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID,
+                                std::uint8_t exposure, bool redo, const StoredExposures& stored,
+                                const DataReadings& readings);
+
+// The texts of the dosimeter's TestSWDataReady event, and of the mAs meter's TestmAsDataReady.
+struct DosimeterReadings {
+    std::string temperature, pressure, adcf, leakage, dose, doseRate, bias;
+};
+struct MasReadings {
+    std::string mA, mAs, mAsPulse, doseMas;
+};
+
+// Kind 2: the dosimeter's record; in rate mode the record keeps its count with an empty last
+// field. Test 1100 in dose mode sets the AEC statuses.
+std::string BuildDosimeterRecord(const CConfigCommon& config, std::int32_t testID,
+                                 std::uint8_t exposure, bool redo, const StoredExposures& stored,
+                                 const DosimeterReadings& readings);
+// Kind 3: the mAs meter's record; test 100 adds averages and CVs of the four values (empty
+// without an mAs meter).
+std::string BuildMasRecord(const CConfigCommon& config, std::int32_t testID, std::uint8_t exposure,
+                           bool redo, const StoredExposures& stored, const MasReadings& readings);
+
+}  // namespace testlib

@@ -1,0 +1,15 @@
+# Test elements: the instrument test element with its exposure run, the test group and the
+# mammography survey element.
+target_sources(OvantHalvexTest PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/src/TestGuideLines.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/ExposureRecord.cpp)
+target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
+target_link_libraries(OvantHalvexTest PUBLIC OvantHalvexKivo)
+
+list(APPEND TESTLIB_TEST_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/guide_lines_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/exposure_record_test.cpp)
+
+ovant_add_fuzzer(records_fuzzer LABEL testlib
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/records_fuzzer.cpp
+    LIBS OvantHalvexTest)

@@ -1,0 +1,477 @@
+#include "testlib/ExposureRecord.h"
+
+#include <cmath>
+#include <exception>
+#include <optional>
+#include <tuple>
+
+#include <automation/array.h>
+#include <automation/numbers.h>
+#include <automation/strings.h>
+#include <automation/variant.h>
+#include <host/LanguageService.h>
+
+#include "testlib/CConfigCommon.h"
+#include "testlib/MLanguageID.h"
+#include "testlib/MMammoCalculation.h"
+#include "testlib/MMiscUtils.h"
+#include "testlib/RegistrySettings.h"
+
+namespace testlib {
+namespace {
+
+using Number = std::optional<double>;
+
+std::string point(const std::string& text) {
+    return automation::Replace(text, ",", ".");
+}
+
+// A value past the double range could not be derived: it stays empty.
+std::string twoDecimals(Number value) {
+    return value && std::isfinite(*value)
+               ? point(automation::Format(automation::Variant(*value), "0.0#"))
+               : std::string();
+}
+
+std::string plain(Number value) {
+    return value && std::isfinite(*value) ? automation::generalNumberText(*value, ".")
+                                          : std::string();
+}
+
+bool isNumber(const std::string& reading) {
+    return IsInRangeReading(reading);
+}
+
+double number(const std::string& text) {
+    return ParseInvariantNumber(text);
+}
+
+// The stored column with this exposure's reading in its place.
+// The AEC values cover exactly the exposures up to this one (cut), the others all stored ones.
+std::vector<std::string> withCurrent(const StoredExposures& stored, std::uint8_t column,
+                                     std::uint8_t exposure, bool redo, const std::string& reading,
+                                     bool cut = false) {
+    std::vector<std::string> values =
+        stored.column ? stored.column(column) : std::vector<std::string>();
+    if (!redo && (exposure == 0 || cut)) {
+        values.resize(static_cast<std::size_t>(exposure) + 1);
+    } else if (values.size() < static_cast<std::size_t>(exposure) + 1) {
+        values.resize(static_cast<std::size_t>(exposure) + 1);  // a redo beyond the stored ones
+    }
+    values[exposure] = reading;
+    return values;
+}
+
+double sampleDeviation(const std::vector<std::string>& values) {
+    return StandardDeviation(automation::Array<std::string>::fromVector(values));
+}
+
+// Average and coefficient of variation of test 100; empty when a mark is among the values.
+std::pair<std::string, std::string> averageAndCv(const std::vector<std::string>& values,
+                                                 bool rounded) {
+    double sum = 0;
+    for (const auto& v : values) {
+        if (!isNumber(v)) {
+            return {};
+        }
+        sum += number(v);
+    }
+    const double average = sum / static_cast<double>(values.size());
+    if (average > 0) {
+        const double cv = sampleDeviation(values) / average;
+        return rounded ? std::pair{twoDecimals(average), twoDecimals(cv)}
+                       : std::pair{plain(average), plain(cv)};
+    }
+    return {plain(average), {}};
+}
+
+struct Builder {
+    const CConfigCommon& config;
+    std::uint8_t exposure;
+    bool redo;
+    const StoredExposures& stored;
+    std::string record;
+
+    void add(const std::string& field) { record += "," + point(field); }
+    // A derived value; a failing step leaves it empty and the record goes on.
+    template <typename F>
+    void derive(F&& step) {
+        try {
+            step();
+        } catch (const std::exception&) {
+        }
+    }
+    std::string setting(std::uint8_t column) const { return config.GetValue(exposure, column); }
+};
+
+// The six AEC values (mean, sd, cv, ESE, factor, AGD) from a list of exposures and the scale
+// to R or Gy; the statuses whose value could not be computed are 0 (not evaluated).
+struct Aec {
+    Number mean, sd, cv, ese, factor, agd;
+};
+
+Aec aecValues(const CConfigCommon& c, const std::vector<std::string>& readings, double scale,
+              bool gray, bool coulomb) {
+    Aec a;
+    auto& [mean, sd, cv, ese, factor, agd] = a;
+    RegistrySettings::Dose78(0);  // not evaluated unless computed below
+    RegistrySettings::Dose80(0);
+    std::vector<std::string> scaled;
+    double sum = 0;
+    bool valid = true;
+    for (const auto& v : readings) {
+        if (!isNumber(v)) {
+            valid = false;
+            break;
+        }
+        const double value = number(v) * scale;
+        scaled.push_back(automation::generalNumberText(value, "."));
+        sum += value;
+    }
+    if (valid && !readings.empty()) {
+        mean = sum / static_cast<double>(readings.size()) * number(c.pEnergyCorrectionFactor());
+        sd = sampleDeviation(scaled);
+        if (*mean > 0) {
+            cv = *sd / *mean;
+        }
+        const double sdd = number(c.pSourceToDetectorDistance());
+        const double sbd = number(c.pSourceToBuckyDistance());
+        const double bt = number(c.pBreastThickness());
+        if (sdd > 0 && sbd > 0 && bt > 0 && sbd - bt > 0) {
+            ese = (sdd / (sbd - bt)) * (sdd / (sbd - bt)) * *mean;
+        }
+        const std::string mo = automation::LCase(LanguageService().GetText("Halvex", "22357::Mo"));
+        const std::string rh = automation::LCase(LanguageService().GetText("Halvex", "22395::Rh"));
+        const std::string target = automation::LCase(c.pTargetMaterial());
+        const std::string filter = automation::LCase(c.pFilter());
+        const double kv = number(c.pNominalKV()), hvl = number(c.pMeasuredHVL());
+        const double g = number(c.pGlandularFraction());
+        if (target == mo && filter == mo) {
+            factor = CalcDgNMoMo(kv, hvl, bt, g);
+        } else if (target == mo && filter == rh) {
+            factor = CalcDgNMoRh(kv, hvl, bt, g);
+        } else if (target == rh && filter == rh) {
+            factor = CalcDgNRhRh(kv, hvl, bt, g);
+        }
+        // The factor is per R: an exposure in Gy is taken back to R (8.73 mGy per R).
+        if (factor && *factor > 0 && ese && !coulomb) {
+            agd = *factor * (gray ? *ese / 0.00873 : *ese);
+        }
+    }
+    RegistrySettings::Dose78(cv ? (*cv <= 0.005 ? 1 : 2) : 0);
+    RegistrySettings::Dose80(agd ? (*agd <= 300 ? 1 : 2) : 0);
+    return a;
+}
+
+std::string importStatus(const CConfigCommon& config, std::uint8_t exposure) {
+    return config.pNoOfExposures() > 0 ? config.GetValue(exposure, 1) : "";
+}
+
+}  // namespace
+
+std::string BuildDosimeterRecord(const CConfigCommon& config, std::int32_t testID,
+                                 std::uint8_t exposure, bool redo, const StoredExposures& stored,
+                                 const DosimeterReadings& r) {
+    Builder b{config, exposure, redo, stored, importStatus(config, exposure)};
+    const bool doseMode = config.TVMode() == 0;
+    if (testID == 300) {
+        b.add(b.setting(2));  // the adjacent value, as the detector record carries it
+    }
+    if (doseMode) {
+        b.add(r.dose);
+    }
+    for (const auto* field :
+         {&r.doseRate, &r.temperature, &r.pressure, &r.adcf, &r.bias, &r.leakage}) {
+        b.add(*field);
+    }
+    if (testID == 100) {
+        std::pair<std::string, std::string> dose, rate;
+        b.derive([&] {
+            if (doseMode) {
+                dose = averageAndCv(withCurrent(stored, 2, exposure, redo, point(r.dose)), false);
+            }
+        });
+        b.derive([&] {
+            rate = averageAndCv(
+                withCurrent(stored, doseMode ? 3 : 2, exposure, redo, point(r.doseRate)), false);
+        });
+        if (doseMode) {
+            b.add(dose.first);
+        }
+        b.add(rate.first);
+        if (doseMode) {
+            b.add(dose.second);
+        }
+        b.add(rate.second);
+    } else if (testID == 1100 && doseMode) {
+        std::vector<std::string> values;
+        b.derive([&] { values = withCurrent(stored, 2, exposure, redo, point(r.dose), true); });
+        const std::int32_t unit = config.TVDoseUnit();
+        Aec a;
+        b.derive([&] {
+            a = aecValues(config, values, unit == 0 ? 0.001 : 0.000001, unit == 1, unit == 2);
+        });
+        for (const auto& v : {a.sd, a.cv, a.ese, a.factor, a.agd}) {
+            b.add(plain(v));
+        }
+    } else if (!doseMode) {
+        b.record += ",";  // the dose's place stays counted at the end
+    }
+    return b.record;
+}
+
+std::string BuildMasRecord(const CConfigCommon& config, std::int32_t testID, std::uint8_t exposure,
+                           bool redo, const StoredExposures& stored, const MasReadings& r) {
+    Builder b{config, exposure, redo, stored, importStatus(config, exposure)};
+    const std::string* readings[] = {&r.mA, &r.mAs, &r.mAsPulse, &r.doseMas};
+    for (const auto* field : readings) {
+        b.add(*field);
+    }
+    if (testID != 100) {
+        return b.record;
+    }
+    // The first of the four consecutive mA columns; none without an mAs meter.
+    std::uint8_t first = 0;
+    switch (config.DetectorName()) {
+        case 2:
+            first = 2;
+            break;
+        case 4:
+            first = 9;
+            break;
+        case 5:
+            first = config.TVMode() == 0 ? 9 : 8;
+            break;
+        default:
+            break;
+    }
+    std::vector<std::string> averages(4), cvs(4);
+    for (std::uint8_t k = 0; k < 4 && first != 0; ++k) {
+        b.derive([&] {
+            std::tie(averages[k], cvs[k]) =
+                averageAndCv(withCurrent(stored, static_cast<std::uint8_t>(first + k), exposure,
+                                         redo, point(*readings[k])),
+                             false);
+        });
+    }
+    for (const auto& v : averages)
+        b.add(v);
+    for (const auto& v : cvs)
+        b.add(v);
+    return b.record;
+}
+
+std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID,
+                                std::uint8_t exposure, bool redo, const StoredExposures& stored,
+                                const DataReadings& r) {
+    Builder b{config, exposure, redo, stored, {}};
+    const std::string status = importStatus(config, exposure);
+    const bool fluoro = config.MeasurementMode() == 3;
+    const std::string& t =
+        (config.MeasurementTimeUnit() != 1 && !fluoro) ? r.pulses : r.exposureTime;
+    auto base = [&] {
+        b.record = status;
+        for (const auto* field :
+             {&r.kvpAvg, &r.kvpMax, &r.kvpPpv, &r.dose, &r.doseRate, &t, &r.hvl}) {
+            b.add(*field);
+        }
+    };
+    switch (testID) {
+        case 100: {
+            base();
+            const std::string* columns[] = {&r.kvpAvg,   &r.kvpMax, &r.kvpPpv, &r.dose,
+                                            &r.doseRate, &t,        &r.hvl};
+            std::vector<std::string> averages, cvs;
+            for (std::uint8_t c = 0; c < 7; ++c) {
+                std::pair<std::string, std::string> pair;
+                b.derive([&] {
+                    pair = averageAndCv(withCurrent(stored, static_cast<std::uint8_t>(c + 2),
+                                                    exposure, redo, point(*columns[c])),
+                                        true);
+                });
+                averages.push_back(pair.first);
+                cvs.push_back(pair.second);
+            }
+            for (const auto& v : averages)
+                b.add(v);
+            for (const auto& v : cvs)
+                b.add(v);
+            break;
+        }
+        case 200: {
+            base();
+            std::string percent, difference, timer;
+            b.derive([&] {
+                const double k = number(b.setting(4));
+                if (!isNumber(r.kvpAvg)) {
+                    return;
+                }
+                const double diff = number(r.kvpAvg) - k;
+                difference = plain(diff);
+                if (k > 0) {
+                    percent = twoDecimals(diff / k * 100);
+                    difference = twoDecimals(diff);
+                }
+            });
+            b.add(percent);
+            b.add(difference);
+            if (config.GeneratorSetup() == 2) {
+                b.derive([&] {
+                    const double set = number(b.setting(6));
+                    if (isNumber(r.exposureTime) && set > 0) {
+                        timer = twoDecimals((number(r.exposureTime) - set) / set * 100);
+                    }
+                });
+                b.add(timer);
+            }
+            break;
+        }
+        case 300: {
+            b.record = status + "," + b.setting(2);
+            for (const auto* field :
+                 {&r.kvpAvg, &r.kvpMax, &r.kvpPpv, &r.dose, &r.doseRate, &t, &r.hvl}) {
+                b.add(*field);
+            }
+            Number x;
+            std::string linearity;
+            b.derive([&] {
+                const double dose = number(r.dose), s = number(b.setting(4));
+                if (isNumber(r.dose) && dose > 0 && s > 0) {
+                    if (config.GeneratorSetup() == 1) {
+                        x = dose / s;
+                    } else if (config.MeasurementTimeUnit() == 1 && number(r.exposureTime) > 0) {
+                        x = dose / (s * number(r.exposureTime) * 0.001);
+                    }
+                }
+            });
+            const std::string xText = twoDecimals(x);
+            b.derive([&] {
+                if (exposure == 0 || !x || !stored.value) {
+                    return;
+                }
+                // A previous exposure without dose per mAs gives no coefficient, not a fail.
+                const std::string previous = stored.value(exposure - 1, 10);
+                if (previous.empty() || !isNumber(previous)) {
+                    return;
+                }
+                const double p = number(previous), current = number(xText);
+                if (p + current > 0) {
+                    linearity = twoDecimals((current - p) / (current + p));
+                }
+            });
+            b.add(xText);
+            b.add(linearity);
+            break;
+        }
+        case 500:
+        case 700: {
+            b.record = status;
+            for (const auto* field :
+                 {&r.kvpAvg, &r.kvpMax, &r.kvpPpv, &r.dose, &r.doseRate, &r.exposureTime}) {
+                b.add(*field);
+            }
+            if (fluoro && config.MeasurementFluoroType() != 1) {
+                b.add(r.pulseRate);
+                b.add(r.pulseWidth);
+            }
+            b.add(r.hvl);
+            if (testID == 500) {
+                std::string error;
+                b.derive([&] {
+                    const double k = number(b.setting(2));
+                    if (k > 0 && isNumber(r.kvpAvg)) {
+                        error = twoDecimals((number(r.kvpAvg) - k) / k * 100);
+                    }
+                });
+                b.add(error);
+            } else {
+                b.add(b.setting(4));
+                b.add(b.setting(5));
+            }
+            break;
+        }
+        case 900: {
+            base();
+            const double nominal = config.pMachineKV();
+            Number mean4, sd4, mean, sd, deviation, percent, cv;
+            b.derive([&] {
+                const auto values = withCurrent(stored, 2, exposure, redo, point(r.kvpAvg));
+                std::vector<std::string> first;
+                double sum4 = 0, sum = 0;
+                bool valid4 = true, valid = true;
+                for (std::size_t i = 0; i < values.size(); ++i) {
+                    if (!isNumber(values[i])) {
+                        valid = false;
+                        valid4 = valid4 && i >= 4;
+                        break;
+                    }
+                    sum += number(values[i]);
+                    if (i < 4) {
+                        sum4 += number(values[i]);
+                        first.push_back(values[i]);
+                    }
+                }
+                if (valid4 && !first.empty()) {
+                    mean4 = sum4 / static_cast<double>(first.size());
+                    sd4 = sampleDeviation(first);
+                }
+                if (valid) {
+                    mean = sum / static_cast<double>(values.size());
+                    sd = sampleDeviation(values);
+                    deviation = *mean - nominal;
+                    if (nominal > 0) {
+                        percent = (*mean - nominal) / nominal * 100;
+                    }
+                    if (*mean > 0) {
+                        cv = *sd / *mean;
+                    }
+                }
+            });
+            for (const auto& v :
+                 {mean4, sd4, mean, sd, deviation, Number(nominal * 0.05), percent, cv}) {
+                b.add(twoDecimals(v));
+            }
+            break;
+        }
+        case 1100: {
+            base();
+            std::vector<std::string> values;
+            b.derive([&] { values = withCurrent(stored, 5, exposure, redo, point(r.dose), true); });
+            const bool unitR = config.MeasurementExposure() == 1;
+            const double scale = fluoro ? (unitR ? 1 : 0.001) : (unitR ? 0.001 : 0.000001);
+            std::string masCv;
+            b.derive([&] { masCv = config.GetmASCV(); });
+            Aec a;
+            b.derive([&] { a = aecValues(config, values, scale, !unitR, false); });
+            for (const auto& v : {twoDecimals(a.mean), twoDecimals(a.sd), twoDecimals(a.cv), masCv,
+                                  twoDecimals(a.ese), twoDecimals(a.factor), twoDecimals(a.agd)}) {
+                b.add(v);
+            }
+            break;
+        }
+        case 1200: {
+            base();
+            Number rate;
+            if (isNumber(r.dose) && isNumber(r.exposureTime) && number(r.exposureTime) > 0) {
+                const double dose = number(r.dose), time = number(r.exposureTime);
+                const bool unitR = config.MeasurementExposure() == 1;
+                rate = fluoro ? (unitR ? dose * 1000 / time : dose * 100 / time)
+                              : (unitR ? dose / (time * 0.001) : dose * 0.1 / (time * 0.001));
+            }
+            if (rate && !std::isfinite(*rate)) {
+                rate.reset();
+            }
+            b.add(twoDecimals(rate));
+            b.add(rate ? twoDecimals(*rate * 0.00873) : std::string());
+            const double value = rate.value_or(0);
+            RegistrySettings::Dose82(value >= 800 ? 1 : 2);
+            RegistrySettings::Dose75(value >= 513 ? 1 : 2);
+            break;
+        }
+        default:
+            return {};
+    }
+    return b.record;
+}
+
+}  // namespace testlib

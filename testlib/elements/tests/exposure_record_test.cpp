@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <automation/locale.h>
+#include <automation/strings.h>
+
+#include "../../foundation/tests/testlib_fixture.h"
+#include "testlib/CConfigCommon.h"
+#include "testlib/ExposureRecord.h"
+#include "testlib/RegistrySettings.h"
+
+namespace testlib {
+namespace {
+
+using automation::LocaleSettings;
+using automation::ScopedLocale;
+using testing::kLocales;
+using Fields = std::vector<std::string>;
+
+// The result's stored exposures: columns by position and the fields of earlier records.
+struct FakeStore {
+    std::map<std::uint8_t, Fields> columns;
+    std::map<std::pair<int, int>, std::string> values;
+    StoredExposures view() {
+        return {[this](std::uint8_t c) { return columns[c]; },
+                [this](std::uint8_t e, std::uint8_t i) {
+                    return values[{e, i}];
+                }};
+    }
+};
+
+class ExposureRecordTest : public testing::TestlibTest {
+  protected:
+    Fields build(std::int32_t testID, const DataReadings& r, std::uint8_t exposure = 0) {
+        config.OwnerTestID(testID);
+        const std::string record =
+            BuildExposureRecord(config, testID, exposure, false, store.view(), r);
+        if (record.empty()) {
+            return {};
+        }
+        return automation::Split(record, ",").values();
+    }
+    static DataReadings kv(const std::string& kvp, const std::string& dose = "1",
+                           const std::string& time = "100") {
+        return {kvp, kvp, kvp, dose, "2", time, "3", "4", "5", "0.3"};
+    }
+    CConfigCommon config;
+    FakeStore store;
+};
+
+TEST_F(ExposureRecordTest, FieldCountsByTest) {
+    const std::pair<std::int32_t, std::size_t> cases[] = {
+        {100, 22}, {200, 10}, {300, 11}, {500, 9}, {700, 10}, {900, 16}, {1100, 15}, {1200, 10}};
+    for (const auto& [id, count] : cases) {
+        EXPECT_EQ(build(id, kv("80")).size(), count) << id;
+    }
+    EXPECT_TRUE(build(400, kv("80")).empty());
+    config.GeneratorSetup(2);
+    EXPECT_EQ(build(200, kv("80")).size(), 11u);
+    config.MeasurementMode(3);
+    config.MeasurementFluoroType(2);
+    Fields pulsed = build(500, kv("80"));
+    ASSERT_EQ(pulsed.size(), 11u);
+    EXPECT_EQ(pulsed[7], "4") << "pulse rate after the time";
+    EXPECT_EQ(pulsed[8], "5");
+    EXPECT_EQ(build(700, kv("80")).size(), 12u);
+}
+
+TEST_F(ExposureRecordTest, ReadingsKeepTheirTextWithAPoint) {
+    for (const char* locale : kLocales) {
+        const ScopedLocale scoped(LocaleSettings::fromName(locale));
+        DataReadings r = kv("1,5");
+        r.kvpMax = "OL";
+        const Fields f = build(100, r);
+        EXPECT_EQ(f[1], "1.5");
+        EXPECT_EQ(f[2], "OL");
+        EXPECT_EQ(f[8], "1.5") << "average of one reading";
+        EXPECT_EQ(f[9], "") << "no average over a mark";
+        EXPECT_EQ(f[15], "0.0");
+        EXPECT_EQ(f[16], "");
+        config.pNoOfExposures(0);
+        EXPECT_EQ(build(100, r)[0], "");
+        config.pNoOfExposures(2);
+    }
+}
+
+TEST_F(ExposureRecordTest, Reproducibility) {
+    for (const char* locale : kLocales) {
+        const ScopedLocale scoped(LocaleSettings::fromName(locale));
+        store = {};
+        Fields f = build(100, kv("80.12", "0"));
+        EXPECT_EQ(f[8], "80.12");
+        EXPECT_EQ(f[11], "0") << "a reading of 0 averages plain";
+        EXPECT_EQ(f[18], "") << "and has no CV";
+        store.columns[2] = {"80.12"};
+        f = build(100, kv("80.50"), 1);
+        EXPECT_EQ(f[8], "80.31");
+        EXPECT_EQ(f[15], "0.0");
+    }
+}
+
+TEST_F(ExposureRecordTest, AccuracyAndLinearity) {
+    for (const char* locale : kLocales) {
+        const ScopedLocale scoped(LocaleSettings::fromName(locale));
+        config.GeneratorSetup(1);
+        config.pNoOfExposures(2);
+        config.OwnerTestID(200);
+        config.SetValue(0, 4, "80");
+        config.SetValue(0, 6, "100");
+        Fields f = build(200, kv("78.4", "1", "105"));
+        EXPECT_EQ(f[8], "-2.0");
+        EXPECT_EQ(f[9], "-1.6");
+        config.GeneratorSetup(2);
+        f = build(200, kv("78.4", "1", "105"));
+        EXPECT_EQ(f[10], "5.0");
+
+        config.GeneratorSetup(1);
+        config.OwnerTestID(300);
+        config.SetValue(0, 4, "10");
+        config.SetValue(1, 4, "20");
+        store = {};
+        f = build(300, kv("80", "1.234"));
+        EXPECT_EQ(f[9], "0.12");
+        EXPECT_EQ(f[10], "");
+        f = build(300, kv("80", "2.6"), 1);
+        EXPECT_EQ(f[9], "0.13");
+        EXPECT_EQ(f[10], "") << "no stored dose per mAs: no coefficient";
+        store.values[{0, 10}] = "0.12";
+        f = build(300, kv("80", "2.6"), 1);
+        EXPECT_EQ(f[10], "0.04");
+    }
+}
+
+TEST_F(ExposureRecordTest, MammographicKvp) {
+    for (const char* locale : kLocales) {
+        const ScopedLocale scoped(LocaleSettings::fromName(locale));
+        config.pMachineKV(28);
+        store.columns[2] = {"27.5", "28.0", "28.5", "28.0"};
+        const Fields f = build(900, kv("27.9"), 4);
+        const Fields expected = {"28.0", "0.41", "27.98", "0.36", "-0.02", "1.4", "-0.07", "0.01"};
+        EXPECT_EQ(Fields(f.begin() + 8, f.end()), expected);
+        store.columns[2] = {"27.5", "28.0", "28.5", "28.0", "OL"};
+        const Fields marked = build(900, kv("OL"), 4);
+        EXPECT_EQ(marked[8], "28.0") << "the first four stay valid";
+        EXPECT_EQ(marked[10], "");
+    }
+}
+
+TEST_F(ExposureRecordTest, AecAndGlandularDose) {
+    config.MeasurementExposure(1);  // mR
+    config.pEnergyCorrectionFactor("1");
+    config.pSourceToDetectorDistance("65");
+    config.pSourceToBuckyDistance("60");
+    config.pBreastThickness("4.2");
+    config.pNominalKV("28");
+    config.pMeasuredHVL("0.32");
+    config.pGlandularFraction("0.5");
+    config.pTargetMaterial("mo");
+    config.pFilter("MO");
+    for (const char* locale : kLocales) {
+        const ScopedLocale scoped(LocaleSettings::fromName(locale));
+        store.columns[5] = {"500", "9999"};  // a later exposure is not counted
+        const Fields f = build(1100, kv("28", "520"), 1);
+        EXPECT_EQ(f[8], "0.51");
+        EXPECT_EQ(f[9], "0.01");
+        EXPECT_EQ(f[10], "0.03");
+        EXPECT_EQ(f[12], "0.69");
+        EXPECT_EQ(f[13], "165.05");
+        EXPECT_EQ(f[14], "114.22");
+        EXPECT_EQ(RegistrySettings::Dose78(), 2);
+        EXPECT_EQ(RegistrySettings::Dose80(), 1);
+    }
+    // In the gray family the dose is taken back to R before the factor applies.
+    config.MeasurementExposure(2);
+    store.columns[5] = {"4365"};
+    Fields f = build(1100, kv("28", "4365"), 1);
+    EXPECT_EQ(f[12], "0.01");
+    EXPECT_EQ(f[14], "111.98") << "as 0.5 R would";
+    // Nothing to compute: fields empty, statuses not evaluated.
+    config.pTargetMaterial("W");
+    config.pSourceToBuckyDistance("4");
+    f = build(1100, kv("28", "OL"));
+    EXPECT_EQ(f[8], "");
+    EXPECT_EQ(f[14], "");
+    EXPECT_EQ(RegistrySettings::Dose78(), 0);
+    EXPECT_EQ(RegistrySettings::Dose80(), 0);
+}
+
+TEST_F(ExposureRecordTest, RadiationOutput) {
+    config.MeasurementExposure(1);
+    struct Case {
+        std::string dose, time, rate, kerma;
+        int dose82, dose75;
+    };
+    const Case cases[] = {{"120", "100", "1200.0", "10.48", 1, 1},
+                          {"60", "100", "600.0", "5.24", 2, 1},
+                          {"60", "0", "", "", 2, 2}};
+    for (const char* locale : kLocales) {
+        const ScopedLocale scoped(LocaleSettings::fromName(locale));
+        for (const auto& c : cases) {
+            const Fields f = build(1200, kv("28", c.dose, c.time));
+            EXPECT_EQ(f[8], c.rate);
+            EXPECT_EQ(f[9], c.kerma);
+            EXPECT_EQ(RegistrySettings::Dose82(), c.dose82);
+            EXPECT_EQ(RegistrySettings::Dose75(), c.dose75);
+        }
+    }
+}
+
+TEST_F(ExposureRecordTest, BadReadingsGiveEmptyOrFiniteValues) {
+    const std::string bad[] = {"", "garbage", "1E308", "-1E308", "ul", "1,2,3"};
+    for (const auto& text : bad) {
+        store.columns[2] = {text, "1E308"};
+        store.columns[5] = {text};
+        for (std::int32_t id : {100, 200, 300, 500, 700, 900, 1100, 1200}) {
+            // A redo past the stored exposures must not read beyond them.
+            config.OwnerTestID(id);
+            const std::string record =
+                BuildExposureRecord(config, id, 9, true, store.view(), kv(text, text, text));
+            EXPECT_EQ(record.find("inf"), std::string::npos) << id << " " << text;
+            EXPECT_EQ(record.find("nan"), std::string::npos) << id << " " << text;
+        }
+    }
+}
+
+Fields fieldsOf(const std::string& record) {
+    return automation::Split(record, ",").values();
+}
+
+TEST_F(ExposureRecordTest, DosimeterAndMasMeterRecords) {
+    const DosimeterReadings d{"22", "760", "1,01", "0.1", "100", "50", "300"};
+    struct Case {
+        std::int32_t testID, tvMode;
+        std::size_t count;
+    };
+    const Case cases[] = {{100, 0, 12}, {100, 1, 9}, {300, 0, 9}, {1100, 0, 13},
+                          {1100, 1, 8}, {500, 0, 8}, {500, 1, 8}};
+    for (const auto& c : cases) {
+        config.TVMode(c.tvMode);
+        config.OwnerTestID(c.testID);
+        const Fields f =
+            fieldsOf(BuildDosimeterRecord(config, c.testID, 0, false, store.view(), d));
+        EXPECT_EQ(f.size(), c.count) << c.testID << " mode " << c.tvMode;
+    }
+    config.TVMode(0);
+    config.OwnerTestID(100);
+    Fields f = fieldsOf(BuildDosimeterRecord(config, 100, 0, false, store.view(), d));
+    EXPECT_EQ(f[5], "1.01");
+    EXPECT_EQ(f[8], "100") << "average dose, plain";
+    EXPECT_EQ(f[10], "0") << "CV of one value, plain";
+
+    // AEC in R: 100 and 110 vary by far more than half a percent.
+    config.TVDoseUnit(0);
+    config.OwnerTestID(1100);
+    store.columns[2] = {"100"};
+    BuildDosimeterRecord(config, 1100, 1, false, store.view(),
+                         {"22", "760", "1", "0", "110", "5", "300"});
+    EXPECT_EQ(RegistrySettings::Dose78(), 2);
+
+    const MasReadings m{"100", "10,5", "1", "2"};
+    for (std::int32_t kind : {1, 2, 4, 5}) {
+        config.DetectorName(kind);
+        config.OwnerTestID(100);
+        f = fieldsOf(BuildMasRecord(config, 100, 0, false, store.view(), m));
+        ASSERT_EQ(f.size(), 13u);
+        EXPECT_EQ(f[2], "10.5");
+        EXPECT_EQ(f[6], kind == 1 ? "" : "10.5") << "no mAs meter: no statistics";
+    }
+    EXPECT_EQ(fieldsOf(BuildMasRecord(config, 200, 0, false, store.view(), m)).size(), 5u);
+}
+
+}  // namespace
+}  // namespace testlib
