@@ -287,6 +287,8 @@ TEST_F(SimulatorModel, ConnectFlagChoosesTheReadingsOfTheSession) {
     startSimulator({DetectorConfig{4, 1001, Link::Usb}});
     const std::uint32_t id = connectFirst(4, 6);  // detector function of the combined device
     ASSERT_NE(id, 0u);
+    // The exposure must follow the connect flag on the detector's side.
+    ASSERT_TRUE(eventually([&] { return state()["connect-flag"] == "1"; }));
     nr.NREnableMeasurement(id);
     ASSERT_TRUE(
         eventually([&] { return sim("expose kvp=80 dose=1 time=100").rfind("ok", 0) == 0; }));
