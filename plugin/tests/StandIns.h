@@ -18,6 +18,7 @@
 #include <host/Standards.h>
 #include <host/TestContainerCore.h>
 #include <host/TestElementCore.h>
+#include <instrument/_CHalvexQuery.h>
 #include <testlib/CConfigCommon.h>
 #include <testlib/GGlobals.h>
 #include <testlib/IInstrumentIdentity.h>
@@ -89,10 +90,14 @@ class StandInElement : public Core {
     }
 };
 
-class StandInQuery : public testlib::IHalvexAppRegistration {
+class StandInQuery : public instrument::_CHalvexQuery {
   public:
     void RegisterApp() override { events().push_back("RegisterApp"); }
     void CloseApp() override { events().push_back("CloseApp"); }
+    void ScanAndConnectToDetector() override {}
+    bool IsDetectorConnected() override { return false; }
+    void SendDetectorType(std::int32_t) override {}
+    void ResetTheDetectors() override {}
 };
 
 inline void registerStandIns() {

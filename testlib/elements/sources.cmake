@@ -4,7 +4,6 @@ target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/TestGuideLines.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/ExposureRecord.cpp)
 target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
-target_link_libraries(OvantHalvexTest PUBLIC OvantHalvexKivo)
 
 list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/guide_lines_test.cpp

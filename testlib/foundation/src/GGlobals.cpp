@@ -114,7 +114,7 @@ std::int32_t RegisterTestInstrument(const std::shared_ptr<host::ITestEquipmentLi
 
 void CRegisterDll::RegisterApp() {
     automation::skipOnError(
-        [&] { query_ = automation::createObjectAs<IHalvexAppRegistration>(kQueryProgId); });
+        [&] { query_ = automation::createObjectAs<instrument::_CHalvexQuery>(kQueryProgId); });
     automation::skipOnError([&] { automation::objectRef(query_).RegisterApp(); });
     InitExposureLabel();
 }

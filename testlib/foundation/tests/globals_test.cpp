@@ -117,9 +117,13 @@ TEST_F(Globals, InstrumentsGetTheNextFreeNumberOrTheirOwn) {
 }
 
 // The instrument library's query object, as the registration sees it.
-struct StubQuery : IHalvexAppRegistration {
+struct StubQuery : instrument::_CHalvexQuery {
     void RegisterApp() override { log().push_back("RegisterApp"); }
     void CloseApp() override { log().push_back("CloseApp"); }
+    void ScanAndConnectToDetector() override {}
+    bool IsDetectorConnected() override { return false; }
+    void SendDetectorType(std::int32_t) override {}
+    void ResetTheDetectors() override {}
     static std::vector<std::string>& log() {
         static std::vector<std::string> calls;
         return calls;

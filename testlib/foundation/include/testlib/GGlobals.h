@@ -8,6 +8,8 @@
 
 #include <automation/object.h>
 
+#include <instrument/_CHalvexQuery.h>
+
 #include "testlib/IHalvexPlugIn.h"
 
 namespace host {
@@ -17,8 +19,6 @@ class ITestEquipmentList;
 }  // namespace host
 
 namespace testlib {
-
-class IHalvexAppRegistration;
 
 // The library's global object; one instance, behind GGlobals::instance().
 class GGlobals : public virtual automation::Object {
@@ -54,7 +54,7 @@ class CRegisterDll : public virtual automation::Object {
     void CloseApp();
 
   private:
-    std::shared_ptr<IHalvexAppRegistration> query_;
+    std::shared_ptr<instrument::_CHalvexQuery> query_;
 };
 
 }  // namespace testlib

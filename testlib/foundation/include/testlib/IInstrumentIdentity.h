@@ -15,12 +15,4 @@ class IInstrumentIdentity : public virtual automation::Object {
     virtual std::string FirmwareVersion() const = 0;
 };
 
-// The instrument library's query object as the registration uses it ("OvantHalvexKivo.
-// CHalvexQuery" offers it): registers the process with the protocol library and ends that.
-class IHalvexAppRegistration : public virtual automation::Object {
-  public:
-    virtual void RegisterApp() = 0;
-    virtual void CloseApp() = 0;
-};
-
 }  // namespace testlib
