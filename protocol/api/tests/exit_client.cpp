@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -68,6 +69,7 @@ bool connectFirst(const Api& api) {
     NRDetectorInfo info[8] = {};  // more than the simulator of the test presents
     if (api.NRGetDetectorInfoOfType(4, info) != 1)
         return false;
+    std::free(info[0].Calibration.Entries);  // the caller's copy of the filter list
     uint32_t id = info[0].NameSerial;
     const uint8_t kinds[] = {4};
     if (api.NRConnectToDetectors(&id, kinds, 1) != 1)

@@ -2,6 +2,7 @@
 // library are read back through the library and from the simulator's state, which decodes
 // them by its own reading of the packets; the bytes on the wire are seen through a tap.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -100,7 +101,11 @@ const RoundTrip kRoundTrips[] = {
     {"SerialNumber",
      4,
      [](NRApi& nr, std::uint32_t id) { return nr.NRSetSerialNumber(id, 30004321) == 1; },
-     [](NRApi& nr, std::uint32_t) { return nr.NRGetDetectorInfo(30004321).RawSerial == 4321; },
+     [](NRApi& nr, std::uint32_t) {
+         NRDetectorInfo info = nr.NRGetDetectorInfo(30004321);
+         std::free(info.Calibration.Entries);  // the caller's copy of the filter list
+         return info.RawSerial == 4321;
+     },
      {{"serial", "4321"}}},
     {"MeasurementSettings",
      4,
