@@ -9,6 +9,6 @@ list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/guide_lines_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/exposure_record_test.cpp)
 
-ovant_add_fuzzer(records_fuzzer LABEL testlib
+ovant_add_fuzzer(records_fuzzer LABEL testlib RUNS 2000
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/records_fuzzer.cpp
     LIBS OvantHalvexTest)
