@@ -21,6 +21,7 @@
 #include "testlib/FHalvexTestGuide.h"
 #include "testlib/GGlobals.h"
 #include "testlib/MMiscUtils.h"
+#include "testlib/TestGuideLayout.h"
 
 namespace testlib {
 
@@ -62,6 +63,9 @@ class RealTestGuideWindow final : public TestGuideWindow {
         form_->ShowWaveforms(waveform);
     }
     std::int32_t DetectorType() const override { return form_->DetectorType(); }
+    void SetDetailsItems(automation::Array<std::int16_t>& items) override {
+        form_->SetDetailsItems(items);
+    }
 
   private:
     std::shared_ptr<FHalvexTestGuide> form_;
@@ -265,6 +269,7 @@ automation::Variant CTestCommon::StatusLines() {
              UpdateStatusText(*config, kivo_.get(), TestID(), exposureIndex_, statusState_)) {
             lines.emplace_back(std::move(line));
         }
+        generatorByMas_ = GeneratorByMas(config.get(), TestID(), generatorByMas_);
     }
     return automation::Variant(automation::VariantArray::fromVector(std::move(lines)));
 }
@@ -411,6 +416,43 @@ void CTestCommon::StoreInstrumentInfo(const std::shared_ptr<CMtiData2>& first,
         result->InstrumentNumber(RegisterTestInstrument(runContext_->TestEquipment(), second));
     }
     runContext_->ElementDone(self);
+}
+
+namespace {
+
+void handOver(TestGuideWindow* window, std::vector<std::int16_t> items) {
+    if (window == nullptr || items.empty()) {
+        return;  // the pane keeps what it had
+    }
+    auto array = automation::Array<std::int16_t>::fromVector(std::move(items));
+    guarded([&] { window->SetDetailsItems(array); });
+}
+
+}  // namespace
+
+void CTestCommon::ShowIdleLayout() {
+    handOver(window_.get(), IdleLayoutItems(TestID(), generatorByMas_));
+}
+
+void CTestCommon::ShowRunningLayout() {
+    if (!window_) {
+        return;
+    }
+    std::int32_t detectorType = 0;
+    if (TestID() == 100 && generatorByMas_) {
+        guarded([&] { detectorType = window_->DetectorType(); });
+    }
+    handOver(window_.get(), RunningLayoutItems(TestID(), generatorByMas_, detectorType));
+}
+
+void CTestCommon::mfrmTestGuide_DisplayIonChamber() {
+    if (!kivo_) {
+        return;
+    }
+    guarded([&] { kivo_->ShowDosimeterIonChamber(); });
+    if (window_) {
+        guarded([&] { window_->SetDetailsText(StatusLines()); });
+    }
 }
 
 }  // namespace testlib

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <automation/error.h>
 #include <automation/object.h>
+#include <host/DataDocument.h>
+#include <host/IDataElement.h>
 #include <host/ITestEquipmentList.h>
 #include <host/RunContext.h>
 
@@ -24,8 +28,15 @@ namespace {
 class RecordingWindow : public TestGuideWindow {
   public:
     std::vector<std::string> calls;
+    std::function<void()> onShow;  // the operator's actions while the window shows
+    std::int32_t detectorType = 1;
     void Load() override { calls.emplace_back("Load"); }
-    void ShowModal() override { calls.emplace_back("ShowModal"); }
+    void ShowModal() override {
+        calls.emplace_back("ShowModal");
+        if (onShow) {
+            onShow();
+        }
+    }
     void Unload() override { calls.emplace_back("Unload"); }
     void InitializeTestGuide(const std::shared_ptr<host::ITestElement>&,
                              const std::shared_ptr<host::IRunContext>&,
@@ -50,7 +61,14 @@ class RecordingWindow : public TestGuideWindow {
     void pWaveformExposureNo(std::uint8_t) override {}
     void WaveformType(std::uint8_t) override {}
     void ShowWaveforms(const std::shared_ptr<IWaveform>&) override {}
-    std::int32_t DetectorType() const override { return 1; }
+    std::int32_t DetectorType() const override { return detectorType; }
+    void SetDetailsItems(automation::Array<std::int16_t>& items) override {
+        std::string text = "Items";
+        for (std::int32_t i = items.LBound(); i <= items.UBound(); ++i) {
+            text += " " + std::to_string(items(i));
+        }
+        calls.push_back(text);
+    }
 };
 
 class DenyingRunContext : public host::RunContext {
@@ -204,6 +222,70 @@ TEST_F(TestCommon, EmptyOrZeroSerialListsRegisterNothing) {
     }
     EXPECT_EQ(context->TestEquipment()->Count(), 0);
     EXPECT_EQ(context->DoneElements().size(), 3u);
+}
+
+TEST_F(TestCommon, LayoutsFollowTestGeneratorAndDetectorKind) {
+    struct Case {
+        std::int32_t testID, generatorSetup, detectorType;
+        std::string running, idle;
+    };
+    const Case cases[] = {
+        {200, 2, 1, "Items 1 2 4 5 6 7 9", "Items 1 2 3 4 5 6 7 8 9"},
+        {300, 1, 1, "Items 1 2 4 6 8", "Items 1 2 3 4 5 6 7 8"},
+        {100, 1, 4, "Items 1 2 3 8", "Items 1 2 3 4 5 6 7 8"},
+        {1000, 1, 1, "", ""},  // no layout: the pane keeps what it had
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.testID);
+        auto e = std::make_shared<CTestCommon>();
+        e->Initialize("OvantHalvexTest", c.testID, 1);
+        std::dynamic_pointer_cast<CConfigCommon>(e->Configuration())
+            ->GeneratorSetup(c.generatorSetup);
+        e->SetKivoFactory([this] { return kivo; });
+        e->SetWindowFactory([this] { return window; });
+        window->calls.clear();
+        window->detectorType = c.detectorType;
+        std::vector<std::string> items;
+        window->onShow = [&] {
+            const auto before = window->calls.size();
+            e->ShowRunningLayout();
+            e->ShowIdleLayout();
+            items.assign(window->calls.begin() + static_cast<std::ptrdiff_t>(before),
+                         window->calls.end());
+        };
+        e->Perform(context);
+        const std::vector<std::string> expected = c.running.empty()
+                                                      ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{c.running, c.idle};
+        EXPECT_EQ(items, expected);
+    }
+}
+
+TEST_F(TestCommon, IonChamberWaitsForTheInstrument) {
+    int details = 0;
+    window->onShow = [&] {
+        const auto before = std::count(window->calls.begin(), window->calls.end(), "Details");
+        element->mfrmTestGuide_DisplayIonChamber();
+        details = static_cast<int>(
+            std::count(window->calls.begin(), window->calls.end(), "Details") - before);
+    };
+    element->Perform(context);
+    EXPECT_EQ(details, 0) << "no instrument object yet";
+    element->Perform(context);
+    EXPECT_EQ(details, 1);
+    element->mfrmTestGuide_DisplayIonChamber();  // outside Perform: no window, no crash
+}
+
+TEST_F(TestCommon, ResultItemNodeGetsAFreshResult) {
+    element->Perform(context);
+    const auto before = element->Result();
+    const auto document = std::make_shared<host::DataDocument>();
+    element->Load(document->CreateElement("ResultItem"), nullptr);
+    EXPECT_NE(element->Result(), before);
+    const auto kept = element->Result();
+    // Not an element node: the host's load error reaches the caller; the result stays.
+    EXPECT_THROW(element->Load(document->CreateElement("Other"), nullptr), automation::Error);
+    EXPECT_EQ(element->Result(), kept);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include <automation/array.h>
 #include <automation/variant.h>
 #include <host/ITestElement.h>
 
@@ -53,6 +54,7 @@ class TestGuideWindow {
     virtual void WaveformType(std::uint8_t type) = 0;
     virtual void ShowWaveforms(const std::shared_ptr<IWaveform>& waveform) = 0;
     virtual std::int32_t DetectorType() const = 0;
+    virtual void SetDetailsItems(automation::Array<std::int16_t>& items) = 0;
 };
 
 std::shared_ptr<TestGuideWindow> MakeTestGuideWindow();
@@ -109,6 +111,12 @@ class CTestCommon : public virtual host::ITestElement,
     RunFlags& Flags() { return flags_; }
     const std::shared_ptr<instrument::_CHalvexKivo>& Kivo() const { return kivo_; }
 
+    // The details pane: which entries apply (idle, during a run) and the ion-chamber button.
+    // Each step is skipped when it fails (no window, no instrument).
+    void ShowIdleLayout();
+    void ShowRunningLayout();
+    void mfrmTestGuide_DisplayIonChamber();
+
   private:
     void PrepareResult(bool force);
     void StoreInstrumentInfo(const std::shared_ptr<CMtiData2>& first,
@@ -128,7 +136,8 @@ class CTestCommon : public virtual host::ITestElement,
     StatusLineState statusState_;
     std::uint8_t exposureCount_ = 0;
     std::uint8_t exposureIndex_ = 0;  // the exposure to be taken next
-    std::string printSelection_;      // split off the comment when the window opened
+    bool generatorByMas_ = false;
+    std::string printSelection_;  // split off the comment when the window opened
 };
 
 }  // namespace testlib
