@@ -290,7 +290,7 @@ void CTestCommon::ShowWindow(bool previouslyEvaluated) {
     }
     window.SetRunState(0, previouslyEvaluated);
     window.ShowTestStatus(core_->Result());
-    window.InitializeTestGuide(shared_from_this(), runContext_, StatusLines());
+    window.InitializeTestGuide(shared_from_this(), runContext_.lock(), StatusLines());
     window.DefineResultColumns(core_->Configuration(), true);
     result_->pTestGuide(true);
     if (previouslyEvaluated) {
@@ -402,7 +402,8 @@ void CTestCommon::StoreInstrumentInfo(const std::shared_ptr<CMtiData2>& first,
         result_.reset();
         return;
     }
-    if (!flags_.storeResult || flags_.stopRequested || !runContext_) {
+    const auto runContext = runContext_.lock();
+    if (!flags_.storeResult || flags_.stopRequested || !runContext) {
         return;
     }
     const auto result = std::dynamic_pointer_cast<CResultCommon>(core_->Result());
@@ -410,12 +411,12 @@ void CTestCommon::StoreInstrumentInfo(const std::shared_ptr<CMtiData2>& first,
         return;
     }
     const auto self = shared_from_this();
-    result->UpdateAllStatus(self, runContext_->SelectedStandards(), flags_.notApplicable);
-    result->InstrumentNumber(RegisterTestInstrument(runContext_->TestEquipment(), first));
+    result->UpdateAllStatus(self, runContext->SelectedStandards(), flags_.notApplicable);
+    result->InstrumentNumber(RegisterTestInstrument(runContext->TestEquipment(), first));
     if (second) {
-        result->InstrumentNumber(RegisterTestInstrument(runContext_->TestEquipment(), second));
+        result->InstrumentNumber(RegisterTestInstrument(runContext->TestEquipment(), second));
     }
-    runContext_->ElementDone(self);
+    runContext->ElementDone(self);
 }
 
 namespace {

@@ -126,7 +126,8 @@ class CTestCommon : public virtual host::ITestElement,
     const std::shared_ptr<instrument::_CHalvexKivo>& EnsureKivo();
 
     std::shared_ptr<host::TestElementCore> core_;
-    std::shared_ptr<host::IRunContext> runContext_;
+    // Weak: the run context keeps the elements it was told are done.
+    std::weak_ptr<host::IRunContext> runContext_;
     std::shared_ptr<CResultCommon> result_;
     std::shared_ptr<TestGuideWindow> window_;
     std::shared_ptr<instrument::_CHalvexKivo> kivo_;
