@@ -212,6 +212,27 @@ TEST_F(TestCommon, EvaluatedElementOpenedTwiceKeepsItsComment) {
     EXPECT_EQ(result()->Comment(), "");
 }
 
+// A window that fails while being prepared: the element returns to idle and cleans up.
+class FailingWindow : public RecordingWindow {
+  public:
+    void DefineResultColumns(const std::shared_ptr<host::IConfigData>&, bool) override {
+        throw automation::Error(5, "columns");
+    }
+};
+
+TEST_F(TestCommon, FailingWindowLeavesNothingBehind) {
+    const auto failing = std::make_shared<FailingWindow>();
+    element->SetWindowFactory([failing] { return failing; });
+    element->Flags().storeResult = true;
+    element->Flags().runGuard = true;
+    element->Perform(context);
+    const std::vector<std::string> tail(failing->calls.end() - 3, failing->calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"SetRunState 0 0", "Status ", "Unload"}));
+    EXPECT_FALSE(element->Flags().storeResult);
+    EXPECT_FALSE(element->Flags().runGuard);
+    EXPECT_TRUE(context->DoneElements().empty());
+}
+
 TEST_F(TestCommon, EmptyOrZeroSerialListsRegisterNothing) {
     for (const char* serials : {"", ",", "0,0,"}) {
         kivo->serialNumbers = serials;
