@@ -41,3 +41,7 @@ AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XResultListView", testlib::XResultLis
 #include "testlib/XResultFlxGrid.h"
 
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XResultFlxGrid", testlib::XResultFlxGrid);
+
+#include "testlib/CTestCommon.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CTestCommon", testlib::CTestCommon);

@@ -1,0 +1,144 @@
+// The test element of every instrument test (test IDs 100 to 1200): identity and persistence
+// through the host's element core, its own configuration, limits and result, and Perform, which
+// shows the modal test-guide window, records the detectors used and reports the element done.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <automation/array.h>
+#include <automation/variant.h>
+#include <host/ITestElement.h>
+
+#include "testlib/TestGuideLines.h"
+
+namespace host {
+class TestElementCore;
+class IConfigData;
+class IResultData;
+}  // namespace host
+
+namespace instrument {
+class _CHalvexKivo;
+}  // namespace instrument
+
+namespace testlib {
+
+class CResultCommon;
+class CMtiData2;
+class IWaveform;
+
+// The test-guide window as the element uses it: the window's own members, virtual so a
+// recording window can stand in for tests. MakeTestGuideWindow gives the real one.
+class TestGuideWindow {
+  public:
+    virtual ~TestGuideWindow() = default;
+    virtual void Load() = 0;
+    // Returns when the window hides or unloads.
+    virtual void ShowModal() = 0;
+    virtual void Unload() = 0;
+    virtual void InitializeTestGuide(const std::shared_ptr<host::ITestElement>& element,
+                                     const std::shared_ptr<host::IRunContext>& runContext,
+                                     const automation::Variant& message) = 0;
+    virtual void SetRunState(std::int32_t state, bool evaluated) = 0;
+    virtual void ShowTestStatus(const std::shared_ptr<host::IResultData>& result) = 0;
+    virtual void SetStatusText(const std::string& text) = 0;
+    virtual void SetDetailsText(const automation::Variant& lines) = 0;
+    virtual void DefineResultColumns(const std::shared_ptr<host::IConfigData>& configuration,
+                                     bool initialDefinition) = 0;
+    virtual void DisplayTestResult(const std::shared_ptr<host::ITestElement>& test,
+                                   std::uint8_t exposure) = 0;
+    virtual void pWaveformExposureNo(std::uint8_t value) = 0;
+    virtual void WaveformType(std::uint8_t type) = 0;
+    virtual void ShowWaveforms(const std::shared_ptr<IWaveform>& waveform) = 0;
+    virtual std::int32_t DetectorType() const = 0;
+    virtual void SetDetailsItems(automation::Array<std::int16_t>& items) = 0;
+};
+
+std::shared_ptr<TestGuideWindow> MakeTestGuideWindow();
+
+class CTestCommon : public virtual host::ITestElement,
+                    public std::enable_shared_from_this<CTestCommon> {
+  public:
+    using WindowFactory = std::function<std::shared_ptr<TestGuideWindow>()>;
+    using KivoFactory = std::function<std::shared_ptr<instrument::_CHalvexKivo>()>;
+
+    CTestCommon();
+    ~CTestCommon() override;
+
+    std::string PlugInID() const override;
+    std::int32_t TestID() const override;
+    std::string ID() const override;
+    void ID(const std::string& id) override;
+    std::shared_ptr<host::ITestElement> Parent() const override;
+    void Parent(const std::shared_ptr<host::ITestElement>& parent) override;
+    std::shared_ptr<host::IElementInfo> Info() const override;
+    std::shared_ptr<host::IElementFilter> Filter() const override;
+    std::shared_ptr<host::IResultData> Result() const override;
+    std::shared_ptr<host::ILimitData> Limits() const override;
+    std::shared_ptr<host::IConfigData> Configuration() const override;
+    void Initialize(const std::string& category, std::int32_t testID, std::int32_t kind) override;
+    std::shared_ptr<host::ITestElement> Clone() override;
+    void Perform(const std::shared_ptr<host::IRunContext>& runContext) override;
+    void Load(const std::shared_ptr<host::IDataElement>& node,
+              const std::shared_ptr<host::ILoadLog>& log) override;
+    std::shared_ptr<host::IDataElement> Save(const std::shared_ptr<host::IDataDocument>& document,
+                                             std::int32_t flags) override;
+    void PrintReport(const std::shared_ptr<host::IReport>& report, std::int32_t option) override;
+    bool QuerySetParent(const std::shared_ptr<host::ITestElement>& newParent) override;
+    void Terminate() override;
+    void UpdateReferences() override;
+    automation::Variant GetMeasurementList() override;
+
+    // Library members: a fresh clone takes the copied core; the element owns its limits.
+    void ReplaceCore(const std::shared_ptr<host::TestElementCore>& core);
+    void ClaimLimits();
+
+    // The one creation point of the window and of the instrument; tests replace them.
+    void SetWindowFactory(WindowFactory factory) { windowFactory_ = std::move(factory); }
+    void SetKivoFactory(KivoFactory factory) { kivoFactory_ = std::move(factory); }
+
+    // Run-state flags (the exposure run sets them; read by StoreInstrumentInfo).
+    struct RunFlags {
+        bool runGuard = false;
+        bool stopRequested = false;
+        bool discardResult = false;
+        bool storeResult = false;
+        bool notApplicable = false;
+    };
+    RunFlags& Flags() { return flags_; }
+    const std::shared_ptr<instrument::_CHalvexKivo>& Kivo() const { return kivo_; }
+
+    // The details pane: which entries apply (idle, during a run) and the ion-chamber button.
+    // Each step is skipped when it fails (no window, no instrument).
+    void ShowIdleLayout();
+    void ShowRunningLayout();
+    void mfrmTestGuide_DisplayIonChamber();
+
+  private:
+    void PrepareResult(bool force);
+    void StoreInstrumentInfo(const std::shared_ptr<CMtiData2>& first,
+                             const std::shared_ptr<CMtiData2>& second);
+    void ShowWindow(bool previouslyEvaluated);
+    automation::Variant StatusLines();
+    const std::shared_ptr<instrument::_CHalvexKivo>& EnsureKivo();
+
+    std::shared_ptr<host::TestElementCore> core_;
+    // Weak: the run context keeps the elements it was told are done.
+    std::weak_ptr<host::IRunContext> runContext_;
+    std::shared_ptr<CResultCommon> result_;
+    std::shared_ptr<TestGuideWindow> window_;
+    std::shared_ptr<instrument::_CHalvexKivo> kivo_;
+    WindowFactory windowFactory_;
+    KivoFactory kivoFactory_;
+    RunFlags flags_;
+    StatusLineState statusState_;
+    std::uint8_t exposureCount_ = 0;
+    std::uint8_t exposureIndex_ = 0;  // the exposure to be taken next
+    bool generatorByMas_ = false;
+    std::string printSelection_;  // split off the comment when the window opened
+};
+
+}  // namespace testlib

@@ -1,0 +1,459 @@
+#include "testlib/CTestCommon.h"
+
+#include <exception>
+#include <vector>
+
+#include <automation/array.h>
+#include <automation/error.h>
+#include <forms/Form.h>
+#include <host/ErrorReporter.h>
+#include <host/IDataElement.h>
+#include <host/IRunContext.h>
+#include <host/IStandardCollection.h>
+#include <host/LanguageService.h>
+#include <host/TestElementCore.h>
+#include <instrument/CHalvexKivo.h>
+
+#include "testlib/CConfigCommon.h"
+#include "testlib/CLimitData.h"
+#include "testlib/CMtiData2.h"
+#include "testlib/CResultCommon.h"
+#include "testlib/FHalvexTestGuide.h"
+#include "testlib/GGlobals.h"
+#include "testlib/MMiscUtils.h"
+#include "testlib/TestGuideLayout.h"
+
+namespace testlib {
+
+namespace {
+
+constexpr const char* kLogSource = "OvantHalvexTest.CTestRadioRepro";
+
+// The real window behind the element's seam.
+class RealTestGuideWindow final : public TestGuideWindow {
+  public:
+    RealTestGuideWindow() : form_(std::make_shared<FHalvexTestGuide>()) {}
+    void Load() override { forms::Load(*form_); }
+    void ShowModal() override { form_->Show(forms::modal); }
+    void Unload() override { forms::Unload(*form_); }
+    void InitializeTestGuide(const std::shared_ptr<host::ITestElement>& element,
+                             const std::shared_ptr<host::IRunContext>& runContext,
+                             const automation::Variant& message) override {
+        form_->InitializeTestGuide(element, runContext, message);
+    }
+    void SetRunState(std::int32_t state, bool evaluated) override {
+        form_->SetRunState(state, evaluated);
+    }
+    void ShowTestStatus(const std::shared_ptr<host::IResultData>& result) override {
+        form_->ShowTestStatus(result);
+    }
+    void SetStatusText(const std::string& text) override { form_->SetStatusText(text); }
+    void SetDetailsText(const automation::Variant& lines) override { form_->SetDetailsText(lines); }
+    void DefineResultColumns(const std::shared_ptr<host::IConfigData>& configuration,
+                             bool initialDefinition) override {
+        form_->DefineResultColumns(configuration, initialDefinition);
+    }
+    void DisplayTestResult(const std::shared_ptr<host::ITestElement>& test,
+                           std::uint8_t exposure) override {
+        form_->DisplayTestResult(test, exposure);
+    }
+    void pWaveformExposureNo(std::uint8_t value) override { form_->pWaveformExposureNo(value); }
+    void WaveformType(std::uint8_t type) override { form_->WaveformType(type); }
+    void ShowWaveforms(const std::shared_ptr<IWaveform>& waveform) override {
+        form_->ShowWaveforms(waveform);
+    }
+    std::int32_t DetectorType() const override { return form_->DetectorType(); }
+    void SetDetailsItems(automation::Array<std::int16_t>& items) override {
+        form_->SetDetailsItems(items);
+    }
+
+  private:
+    std::shared_ptr<FHalvexTestGuide> form_;
+};
+
+// Each step of the element carries on when it fails.
+template <typename Step>
+void guarded(Step&& step) {
+    try {
+        step();
+    } catch (const std::exception&) {
+    }
+}
+
+// "123,456," → {"123", "456", ""}: one entry per detector, each followed by ",".
+std::vector<std::string> splitList(const std::string& list) {
+    std::vector<std::string> entries;
+    std::string::size_type start = 0;
+    for (;;) {
+        const auto comma = list.find(',', start);
+        entries.push_back(list.substr(start, comma - start));
+        if (comma == std::string::npos) {
+            return entries;
+        }
+        start = comma + 1;
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<TestGuideWindow> MakeTestGuideWindow() {
+    return std::make_shared<RealTestGuideWindow>();
+}
+
+CTestCommon::CTestCommon() : core_(std::make_shared<host::TestElementCore>()) {
+    core_->Configuration(std::make_shared<CConfigCommon>());
+    core_->Limits(std::make_shared<CLimitData>());
+    // The limits learn their owner in ClaimLimits: the element is not shared yet.
+}
+
+CTestCommon::~CTestCommon() = default;
+
+std::string CTestCommon::PlugInID() const {
+    return core_->PlugInID();
+}
+std::int32_t CTestCommon::TestID() const {
+    return core_->TestID();
+}
+std::string CTestCommon::ID() const {
+    return core_->ID();
+}
+void CTestCommon::ID(const std::string& id) {
+    core_->ID(id);
+}
+std::shared_ptr<host::ITestElement> CTestCommon::Parent() const {
+    return core_->Parent();
+}
+void CTestCommon::Parent(const std::shared_ptr<host::ITestElement>& parent) {
+    core_->Parent(parent);
+}
+std::shared_ptr<host::IElementInfo> CTestCommon::Info() const {
+    return core_->Info();
+}
+std::shared_ptr<host::IElementFilter> CTestCommon::Filter() const {
+    return core_->Filter();
+}
+std::shared_ptr<host::IResultData> CTestCommon::Result() const {
+    return core_->Result();
+}
+std::shared_ptr<host::ILimitData> CTestCommon::Limits() const {
+    return core_->Limits();
+}
+std::shared_ptr<host::IConfigData> CTestCommon::Configuration() const {
+    return core_->Configuration();
+}
+
+void CTestCommon::Initialize(const std::string& category, std::int32_t testID, std::int32_t kind) {
+    core_->Initialize(category, testID, kind);
+    ClaimLimits();
+}
+
+automation::Variant CTestCommon::GetMeasurementList() {
+    automation::Array<std::string> list;
+    list.ReDim({{0, 20}, {0, 1}});
+    return automation::Variant(list);
+}
+
+bool CTestCommon::QuerySetParent(const std::shared_ptr<host::ITestElement>&) {
+    return true;
+}
+
+void CTestCommon::Terminate() {
+    core_->Terminate();
+}
+
+void CTestCommon::PrintReport(const std::shared_ptr<host::IReport>& report, std::int32_t option) {
+    core_->PrintReport(report, option);
+}
+
+void CTestCommon::UpdateReferences() {
+    if (const auto limits = core_->Limits()) {
+        if (const auto standards = limits->Standards()) {
+            standards->UpdateReferences(shared_from_this());
+        }
+    }
+}
+
+void CTestCommon::ReplaceCore(const std::shared_ptr<host::TestElementCore>& core) {
+    if (!core) {
+        return;
+    }
+    guarded([&] { core_->Terminate(); });
+    core_ = core;
+    if (const auto config = std::dynamic_pointer_cast<CConfigCommon>(core_->Configuration())) {
+        config->OwnerTestID(core_->TestID());
+    }
+}
+
+void CTestCommon::ClaimLimits() {
+    if (const auto limits = std::dynamic_pointer_cast<CLimitData>(core_->Limits())) {
+        bool hasDialog = true;
+        std::shared_ptr<host::ITestElement> self;
+        guarded([&] { self = shared_from_this(); });
+        if (self) {
+            limits->SetOwner(self, hasDialog);
+        }
+    }
+}
+
+std::shared_ptr<host::ITestElement> CTestCommon::Clone() {
+    try {
+        const auto copy = std::make_shared<CTestCommon>();
+        copy->windowFactory_ = windowFactory_;
+        copy->kivoFactory_ = kivoFactory_;
+        copy->ReplaceCore(core_->CopyTo());
+        copy->ClaimLimits();
+        return copy;
+    } catch (const automation::Error& error) {
+        host::errorReporter().LogError(error, kLogSource);
+        return nullptr;
+    }
+}
+
+void CTestCommon::Load(const std::shared_ptr<host::IDataElement>& node,
+                       const std::shared_ptr<host::ILoadLog>& log) {
+    try {
+        if (node && node->Name() == "ResultItem") {
+            PrepareResult(true);
+        }
+        if (const auto result = std::dynamic_pointer_cast<CResultCommon>(core_->Result())) {
+            result->OwnerTestID(core_->TestID());
+        }
+        core_->Load(node, log);
+    } catch (const automation::Error& error) {
+        const auto number = static_cast<std::uint32_t>(error.number());
+        if ((number >= 0x8004A2C0u && number <= 0x8004A2C2u) || number == 0x8004A2C8u) {
+            throw;
+        }
+        host::errorReporter().LogError(error, kLogSource);
+    }
+}
+
+std::shared_ptr<host::IDataElement> CTestCommon::Save(
+    const std::shared_ptr<host::IDataDocument>& document, std::int32_t flags) {
+    try {
+        return core_->Save(document, flags);
+    } catch (const automation::Error& error) {
+        if (static_cast<std::uint32_t>(error.number()) == 0x8004A2CDu) {
+            throw;
+        }
+        host::errorReporter().LogError(error, kLogSource);
+        return nullptr;
+    }
+}
+
+void CTestCommon::PrepareResult(bool force) {
+    if (force || !core_->Result()) {
+        auto result = std::make_shared<CResultCommon>();
+        result->Initialize(core_->Configuration());
+        core_->Result(result);
+        result_ = result;
+    } else {
+        result_ = std::dynamic_pointer_cast<CResultCommon>(core_->Result());
+    }
+    if (result_) {
+        result_->OwnerTestID(TestID());
+    }
+}
+
+const std::shared_ptr<instrument::_CHalvexKivo>& CTestCommon::EnsureKivo() {
+    if (!kivo_) {
+        kivo_ = kivoFactory_ ? kivoFactory_() : std::make_shared<instrument::CHalvexKivo>();
+    }
+    return kivo_;
+}
+
+automation::Variant CTestCommon::StatusLines() {
+    std::vector<automation::Variant> lines;
+    if (const auto config = std::dynamic_pointer_cast<CConfigCommon>(core_->Configuration())) {
+        for (auto& line :
+             UpdateStatusText(*config, kivo_.get(), TestID(), exposureIndex_, statusState_)) {
+            lines.emplace_back(std::move(line));
+        }
+        generatorByMas_ = GeneratorByMas(config.get(), TestID(), generatorByMas_);
+    }
+    return automation::Variant(automation::VariantArray::fromVector(std::move(lines)));
+}
+
+void CTestCommon::ShowWindow(bool previouslyEvaluated) {
+    auto& window = *window_;
+    window.Load();
+    const auto config = std::dynamic_pointer_cast<CConfigCommon>(core_->Configuration());
+    exposureCount_ = config ? static_cast<std::uint8_t>(config->pNoOfExposures()) : 0;
+    const std::string comment = result_->Comment();
+    printSelection_.clear();
+    if (!comment.empty()) {
+        printSelection_ = host::languageService().ToPlainText(comment, true);
+        if (config) {
+            config->PrintTheComment(printSelection_);
+        }
+        result_->Comment(host::languageService().ToPlainText(comment, false));
+    }
+    window.SetRunState(0, previouslyEvaluated);
+    window.ShowTestStatus(core_->Result());
+    window.InitializeTestGuide(shared_from_this(), runContext_.lock(), StatusLines());
+    window.DefineResultColumns(core_->Configuration(), true);
+    result_->pTestGuide(true);
+    if (previouslyEvaluated) {
+        for (std::uint8_t i = 1; i != 0 && i <= exposureCount_; ++i) {
+            std::uint8_t row = static_cast<std::uint8_t>(i - 1);
+            bool waveform = true;
+            if (!result_->ShowResultInTestguide(row, waveform)) {
+                continue;
+            }
+            window.DisplayTestResult(shared_from_this(), i);
+            window.pWaveformExposureNo(i);
+            for (const std::uint8_t type : {std::uint8_t{1}, std::uint8_t{3}}) {
+                result_->WaveformType(type);
+                window.WaveformType(type);
+                if (const auto current = result_->CurrentWaveform()) {
+                    window.ShowWaveforms(current);
+                }
+            }
+            result_->WaveformType(1);
+            window.WaveformType(1);
+        }
+    }
+    window.SetDetailsText(StatusLines());
+    window.ShowModal();
+    result_->pTestGuide(false);
+}
+
+void CTestCommon::Perform(const std::shared_ptr<host::IRunContext>& runContext) {
+    if (!runContext || !runContext->CanPerform(shared_from_this())) {
+        return;
+    }
+    bool windowShown = false;
+    try {
+        PrepareResult(false);
+        bool previouslyEvaluated = false;
+        if (!result_) {
+            PrepareResult(true);
+        } else {
+            previouslyEvaluated = result_->Status() != 0;
+        }
+        runContext_ = runContext;
+        window_ = windowFactory_ ? windowFactory_() : MakeTestGuideWindow();
+        if (GetRemainingSkipped()) {
+            runContext->Status(host::kNavigateSkip);
+            flags_.notApplicable = false;
+            flags_.discardResult = true;
+            SetRemainingSkipped(false);
+        } else if (GetRemainingNA()) {
+            runContext->Status(host::kNavigateNext);
+            flags_.discardResult = false;
+            flags_.notApplicable = true;
+            flags_.storeResult = true;
+            // As the NA button does: a stop left by an earlier run must not cancel the NA.
+            flags_.stopRequested = false;
+            SetRemainingNA(false);
+        } else {
+            windowShown = true;
+            ShowWindow(previouslyEvaluated);
+        }
+    } catch (const std::exception&) {
+        if (window_) {
+            guarded([&] { window_->SetRunState(0, false); });
+            guarded([&] { window_->SetStatusText(""); });
+        }
+        flags_.storeResult = false;
+        flags_.runGuard = false;
+        if (result_) {
+            result_->pTestGuide(false);
+        }
+    }
+
+    auto first = std::make_shared<CMtiData2>();
+    std::shared_ptr<CMtiData2> second;
+    guarded([&] {
+        const auto& kivo = EnsureKivo();
+        const auto serials = splitList(kivo->pSerialNumber());
+        const auto firmware = splitList(kivo->pFirmWareVersion());
+        for (std::size_t i = 0; i < serials.size() && i < 2; ++i) {
+            if (serials[i].empty()) {
+                continue;
+            }
+            auto& identity = i == 0 ? first : second;
+            if (!identity) {
+                identity = std::make_shared<CMtiData2>();
+            }
+            identity->DetectorName(kivo->pDetectorName(static_cast<std::int32_t>(i)));
+            identity->SerialNumber(serials[i]);
+            // A shorter firmware list leaves the version empty.
+            identity->FirmwareVersion(i < firmware.size() ? firmware[i] : std::string());
+        }
+        kivo->CloseWindow();
+    });
+    if (windowShown && result_ && (result_->Status() == 1 || result_->Status() == 2)) {
+        // Only this opening's selection goes back: the configuration may still hold one of
+        // an earlier visit, which would grow the comment at each opening.
+        result_->Comment(result_->Comment() + printSelection_);
+    }
+    if (window_) {
+        guarded([&] { window_->Unload(); });
+        window_.reset();
+    }
+    guarded([&] { StoreInstrumentInfo(first, second); });
+}
+
+void CTestCommon::StoreInstrumentInfo(const std::shared_ptr<CMtiData2>& first,
+                                      const std::shared_ptr<CMtiData2>& second) {
+    if (flags_.discardResult) {
+        core_->Result(nullptr);
+        result_.reset();
+        return;
+    }
+    const auto runContext = runContext_.lock();
+    if (!flags_.storeResult || flags_.stopRequested || !runContext) {
+        return;
+    }
+    const auto result = std::dynamic_pointer_cast<CResultCommon>(core_->Result());
+    if (!result) {
+        return;
+    }
+    const auto self = shared_from_this();
+    result->UpdateAllStatus(self, runContext->SelectedStandards(), flags_.notApplicable);
+    result->InstrumentNumber(RegisterTestInstrument(runContext->TestEquipment(), first));
+    if (second) {
+        result->InstrumentNumber(RegisterTestInstrument(runContext->TestEquipment(), second));
+    }
+    runContext->ElementDone(self);
+}
+
+namespace {
+
+void handOver(TestGuideWindow* window, std::vector<std::int16_t> items) {
+    if (window == nullptr || items.empty()) {
+        return;  // the pane keeps what it had
+    }
+    auto array = automation::Array<std::int16_t>::fromVector(std::move(items));
+    guarded([&] { window->SetDetailsItems(array); });
+}
+
+}  // namespace
+
+void CTestCommon::ShowIdleLayout() {
+    handOver(window_.get(), IdleLayoutItems(TestID(), generatorByMas_));
+}
+
+void CTestCommon::ShowRunningLayout() {
+    if (!window_) {
+        return;
+    }
+    std::int32_t detectorType = 0;
+    if (TestID() == 100 && generatorByMas_) {
+        guarded([&] { detectorType = window_->DetectorType(); });
+    }
+    handOver(window_.get(), RunningLayoutItems(TestID(), generatorByMas_, detectorType));
+}
+
+void CTestCommon::mfrmTestGuide_DisplayIonChamber() {
+    if (!kivo_) {
+        return;
+    }
+    guarded([&] { kivo_->ShowDosimeterIonChamber(); });
+    if (window_) {
+        guarded([&] { window_->SetDetailsText(StatusLines()); });
+    }
+}
+
+}  // namespace testlib

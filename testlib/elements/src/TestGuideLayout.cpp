@@ -1,0 +1,97 @@
+#include "testlib/TestGuideLayout.h"
+
+#include <numeric>
+
+#include "testlib/CConfigCommon.h"
+
+namespace testlib {
+
+namespace {
+
+std::vector<std::int16_t> firstItems(std::int16_t count) {
+    std::vector<std::int16_t> items(static_cast<std::size_t>(count));
+    std::iota(items.begin(), items.end(), std::int16_t{1});
+    return items;
+}
+
+}  // namespace
+
+bool GeneratorByMas(const CConfigCommon* config, std::int32_t testID, bool current) {
+    if (config == nullptr || (config->DetectorName() != 1 && config->DetectorName() != 4)) {
+        return current;
+    }
+    if (testID != 100 && testID != 200 && testID != 300) {
+        return current;
+    }
+    switch (config->GeneratorSetup()) {
+        case 1:
+            return true;
+        case 2:
+            return false;
+        default:
+            return current;
+    }
+}
+
+std::vector<std::int16_t> IdleLayoutItems(std::int32_t testID, bool generatorByMas) {
+    // The generator set by mA and time has one set-up line more, for tests 100 to 300 only.
+    if (testID >= 100 && testID <= 300) {
+        return firstItems(generatorByMas ? 8 : 9);
+    }
+    switch (testID) {
+        case 500:
+            return firstItems(8);
+        case 700:
+            return firstItems(10);
+        case 900:
+            return firstItems(9);
+        case 1100:
+            return firstItems(23);
+        case 1200:
+            return firstItems(11);
+        default:
+            return {};
+    }
+}
+
+std::vector<std::int16_t> RunningLayoutItems(std::int32_t testID, bool generatorByMas,
+                                             std::int32_t windowDetectorType) {
+    switch (testID) {
+        case 100:
+            if (!generatorByMas) {
+                return {1, 2, 9};
+            }
+            switch (windowDetectorType) {
+                case 1:
+                    return {1, 2, 8};
+                case 2:
+                case 3:
+                    return {1, 2, 4};
+                case 4:
+                case 5:
+                    return {1, 2, 3, 8};
+                default:
+                    return {};
+            }
+        case 200:
+            return generatorByMas ? std::vector<std::int16_t>{1, 2, 4, 5, 6, 8}
+                                  : std::vector<std::int16_t>{1, 2, 4, 5, 6, 7, 9};
+        case 300:
+            return generatorByMas ? std::vector<std::int16_t>{1, 2, 4, 6, 8}
+                                  : std::vector<std::int16_t>{1, 2, 4, 6, 9};
+        case 500:
+            return {1, 2, 5, 6, 8};
+        case 700:
+            return {1, 2, 5, 6, 7, 8, 10};
+        case 900:
+            return {1, 2, 9};
+        case 1100:
+            return {1, 2, 5, 23};
+        case 1200:
+            return {1, 2, 8, 9, 11};
+        default:
+            return {};
+    }
+}
+
+}  // namespace testlib

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <automation/error.h>
+#include <automation/object.h>
+#include <host/DataDocument.h>
+#include <host/IDataElement.h>
+#include <host/ITestEquipmentList.h>
+#include <host/RunContext.h>
+
+#include "../../foundation/tests/testlib_fixture.h"
+#include "scripted_kivo.h"
+#include "testlib/CConfigCommon.h"
+#include "testlib/CResultCommon.h"
+#include "testlib/CTestCommon.h"
+#include "testlib/MMiscUtils.h"
+
+namespace testlib {
+namespace {
+
+// Records what the element asks of the window; showing returns at once, as if the operator
+// had pressed a navigation button that leaves the run context's code as it is.
+class RecordingWindow : public TestGuideWindow {
+  public:
+    std::vector<std::string> calls;
+    std::function<void()> onShow;  // the operator's actions while the window shows
+    std::int32_t detectorType = 1;
+    void Load() override { calls.emplace_back("Load"); }
+    void ShowModal() override {
+        calls.emplace_back("ShowModal");
+        if (onShow) {
+            onShow();
+        }
+    }
+    void Unload() override { calls.emplace_back("Unload"); }
+    void InitializeTestGuide(const std::shared_ptr<host::ITestElement>&,
+                             const std::shared_ptr<host::IRunContext>&,
+                             const automation::Variant&) override {
+        calls.emplace_back("InitializeTestGuide");
+    }
+    void SetRunState(std::int32_t state, bool evaluated) override {
+        calls.push_back("SetRunState " + std::to_string(state) + (evaluated ? " 1" : " 0"));
+    }
+    void ShowTestStatus(const std::shared_ptr<host::IResultData>&) override {
+        calls.emplace_back("ShowTestStatus");
+    }
+    void SetStatusText(const std::string& text) override { calls.push_back("Status " + text); }
+    void SetDetailsText(const automation::Variant&) override { calls.emplace_back("Details"); }
+    void DefineResultColumns(const std::shared_ptr<host::IConfigData>&, bool) override {
+        calls.emplace_back("DefineResultColumns");
+    }
+    void DisplayTestResult(const std::shared_ptr<host::ITestElement>&,
+                           std::uint8_t exposure) override {
+        calls.push_back("DisplayTestResult " + std::to_string(exposure));
+    }
+    void pWaveformExposureNo(std::uint8_t) override {}
+    void WaveformType(std::uint8_t) override {}
+    void ShowWaveforms(const std::shared_ptr<IWaveform>&) override {}
+    std::int32_t DetectorType() const override { return detectorType; }
+    void SetDetailsItems(automation::Array<std::int16_t>& items) override {
+        std::string text = "Items";
+        for (std::int32_t i = items.LBound(); i <= items.UBound(); ++i) {
+            text += " " + std::to_string(items(i));
+        }
+        calls.push_back(text);
+    }
+};
+
+class DenyingRunContext : public host::RunContext {
+  public:
+    bool CanPerform(const std::shared_ptr<host::ITestElement>&) override { return false; }
+};
+
+class TestCommon : public testing::TestlibTest {
+  protected:
+    TestCommon() {
+        element->Initialize("OvantHalvexTest", 100, 1);
+        element->SetWindowFactory([this] {
+            ++windowsMade;
+            return window;
+        });
+        element->SetKivoFactory([this] { return kivo; });
+    }
+    ~TestCommon() override {
+        SetRemainingNA(false);
+        SetRemainingSkipped(false);
+    }
+    std::shared_ptr<CResultCommon> result() const {
+        return std::dynamic_pointer_cast<CResultCommon>(element->Result());
+    }
+    std::shared_ptr<CTestCommon> element = std::make_shared<CTestCommon>();
+    std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>();
+    std::shared_ptr<testing::ScriptedKivo> kivo = std::make_shared<testing::ScriptedKivo>();
+    std::shared_ptr<host::RunContext> context = std::make_shared<host::RunContext>();
+    int windowsMade = 0;
+};
+
+TEST_F(TestCommon, CreatedByIdentifierAndCloned) {
+    const auto created =
+        automation::createObjectAs<host::ITestElement>("OvantHalvexTest.CTestCommon");
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(created->QuerySetParent(nullptr));
+    const auto list = created->GetMeasurementList();
+    ASSERT_TRUE(list.isArray());
+    EXPECT_EQ(list.array().UBound(1), 20);
+    EXPECT_EQ(list.array().UBound(2), 1);
+    EXPECT_EQ(list.array()(20, 1).toString(), "");
+
+    element->ID("T1");
+    const auto copy = element->Clone();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->TestID(), 100);
+    EXPECT_NE(copy->Configuration(), element->Configuration()) << "a deep copy";
+    EXPECT_EQ(std::dynamic_pointer_cast<CConfigCommon>(copy->Configuration())->OwnerTestID(), 100);
+}
+
+TEST_F(TestCommon, CanPerformFalseTouchesNothing) {
+    const auto denying = std::make_shared<DenyingRunContext>();
+    denying->Status(host::kNavigatePrevious);
+    element->Perform(denying);
+    EXPECT_EQ(windowsMade, 0);
+    EXPECT_FALSE(element->Result());
+    EXPECT_EQ(denying->Status(), host::kNavigatePrevious);
+}
+
+TEST_F(TestCommon, RemainingTestsPaths) {
+    struct Case {
+        bool skipped, na, earlierStop;
+        std::int32_t status;
+        bool resultKept, done;
+    };
+    const Case cases[] = {
+        {true, false, false, host::kNavigateSkip, false, false},
+        {false, true, false, host::kNavigateNext, true, true},
+        // A stop left by an earlier run does not cancel the NA, as the NA button clears it.
+        {false, true, true, host::kNavigateNext, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.skipped) + std::to_string(c.na) +
+                     std::to_string(c.earlierStop));
+        auto e = std::make_shared<CTestCommon>();
+        e->Initialize("OvantHalvexTest", 100, 1);
+        e->SetKivoFactory([this] { return kivo; });
+        e->SetWindowFactory([this] { return window; });
+        e->Flags().stopRequested = c.earlierStop;
+        auto run = std::make_shared<host::RunContext>();
+        SetRemainingSkipped(c.skipped);
+        SetRemainingNA(c.na);
+        window->calls.clear();
+        e->Perform(run);
+        EXPECT_EQ(run->Status(), c.status);
+        EXPECT_EQ(static_cast<bool>(e->Result()), c.resultKept);
+        EXPECT_EQ(run->DoneElements().size(), c.done ? 1u : 0u);
+        EXPECT_FALSE(GetRemainingSkipped());
+        EXPECT_FALSE(GetRemainingNA());
+        EXPECT_EQ(std::count(window->calls.begin(), window->calls.end(), "ShowModal"), 0)
+            << "no window shown";
+    }
+}
+
+TEST_F(TestCommon, WindowPathShowsThenUnloadsAndRecordsOnlyAStartedRun) {
+    element->Perform(context);
+    const std::vector<std::string> expected = {"Load",
+                                               "SetRunState 0 0",
+                                               "ShowTestStatus",
+                                               "InitializeTestGuide",
+                                               "DefineResultColumns",
+                                               "Details",
+                                               "ShowModal",
+                                               "Unload"};
+    EXPECT_EQ(window->calls, expected);
+    EXPECT_TRUE(result());
+    EXPECT_TRUE(context->DoneElements().empty()) << "never started: nothing recorded";
+
+    // A started run left by Next: evaluated, the second detector's number kept, done.
+    kivo->serialNumbers = "1234,5678,9999,";
+    kivo->firmware = "1.0,";  // shorter than the serial list
+    element->Flags().storeResult = true;
+    element->Perform(context);
+    ASSERT_EQ(context->DoneElements().size(), 1u);
+    ASSERT_TRUE(context->TestEquipment());
+    EXPECT_EQ(context->TestEquipment()->Count(), 2) << "the third detector is ignored";
+    EXPECT_EQ(result()->InstrumentNumber(), 2);
+
+    // Stopped runs and Abort record nothing; Abort drops the result.
+    element->Flags().stopRequested = true;
+    element->Perform(context);
+    EXPECT_EQ(context->DoneElements().size(), 1u);
+    element->Flags().discardResult = true;
+    element->Perform(context);
+    EXPECT_FALSE(element->Result());
+}
+
+TEST_F(TestCommon, EvaluatedElementOpenedTwiceKeepsItsComment) {
+    element->Perform(context);
+    bool pass = true;
+    result()->InitResultStatus(pass);
+    result()->Comment("tube noisy!print this");
+    element->Perform(context);
+    element->Perform(context);
+    EXPECT_EQ(result()->Comment(), "tube noisy!print this");
+    EXPECT_NE(std::find(window->calls.begin(), window->calls.end(), "SetRunState 0 1"),
+              window->calls.end());
+
+    result()->Comment("");  // the selection of the earlier visit must not come back
+    element->Perform(context);
+    EXPECT_EQ(result()->Comment(), "");
+}
+
+// A window that fails while being prepared: the element returns to idle and cleans up.
+class FailingWindow : public RecordingWindow {
+  public:
+    void DefineResultColumns(const std::shared_ptr<host::IConfigData>&, bool) override {
+        throw automation::Error(5, "columns");
+    }
+};
+
+TEST_F(TestCommon, FailingWindowLeavesNothingBehind) {
+    const auto failing = std::make_shared<FailingWindow>();
+    element->SetWindowFactory([failing] { return failing; });
+    element->Flags().storeResult = true;
+    element->Flags().runGuard = true;
+    element->Perform(context);
+    const std::vector<std::string> tail(failing->calls.end() - 3, failing->calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"SetRunState 0 0", "Status ", "Unload"}));
+    EXPECT_FALSE(element->Flags().storeResult);
+    EXPECT_FALSE(element->Flags().runGuard);
+    EXPECT_TRUE(context->DoneElements().empty());
+}
+
+TEST_F(TestCommon, EmptyOrZeroSerialListsRegisterNothing) {
+    for (const char* serials : {"", ",", "0,0,"}) {
+        kivo->serialNumbers = serials;
+        element->Flags().storeResult = true;
+        element->Flags().stopRequested = false;
+        element->Flags().discardResult = false;
+        element->Perform(context);
+    }
+    EXPECT_EQ(context->TestEquipment()->Count(), 0);
+    EXPECT_EQ(context->DoneElements().size(), 3u);
+}
+
+TEST_F(TestCommon, LayoutsFollowTestGeneratorAndDetectorKind) {
+    struct Case {
+        std::int32_t testID, generatorSetup, detectorType;
+        std::string running, idle;
+    };
+    const Case cases[] = {
+        {200, 2, 1, "Items 1 2 4 5 6 7 9", "Items 1 2 3 4 5 6 7 8 9"},
+        {300, 1, 1, "Items 1 2 4 6 8", "Items 1 2 3 4 5 6 7 8"},
+        {100, 1, 4, "Items 1 2 3 8", "Items 1 2 3 4 5 6 7 8"},
+        {1000, 1, 1, "", ""},  // no layout: the pane keeps what it had
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.testID);
+        auto e = std::make_shared<CTestCommon>();
+        e->Initialize("OvantHalvexTest", c.testID, 1);
+        std::dynamic_pointer_cast<CConfigCommon>(e->Configuration())
+            ->GeneratorSetup(c.generatorSetup);
+        e->SetKivoFactory([this] { return kivo; });
+        e->SetWindowFactory([this] { return window; });
+        window->calls.clear();
+        window->detectorType = c.detectorType;
+        std::vector<std::string> items;
+        window->onShow = [&] {
+            const auto before = window->calls.size();
+            e->ShowRunningLayout();
+            e->ShowIdleLayout();
+            items.assign(window->calls.begin() + static_cast<std::ptrdiff_t>(before),
+                         window->calls.end());
+        };
+        e->Perform(context);
+        const std::vector<std::string> expected = c.running.empty()
+                                                      ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{c.running, c.idle};
+        EXPECT_EQ(items, expected);
+    }
+}
+
+TEST_F(TestCommon, IonChamberWaitsForTheInstrument) {
+    int details = 0;
+    window->onShow = [&] {
+        const auto before = std::count(window->calls.begin(), window->calls.end(), "Details");
+        element->mfrmTestGuide_DisplayIonChamber();
+        details = static_cast<int>(
+            std::count(window->calls.begin(), window->calls.end(), "Details") - before);
+    };
+    element->Perform(context);
+    EXPECT_EQ(details, 0) << "no instrument object yet";
+    element->Perform(context);
+    EXPECT_EQ(details, 1);
+    element->mfrmTestGuide_DisplayIonChamber();  // outside Perform: no window, no crash
+}
+
+TEST_F(TestCommon, ResultItemNodeGetsAFreshResult) {
+    element->Perform(context);
+    const auto before = element->Result();
+    const auto document = std::make_shared<host::DataDocument>();
+    element->Load(document->CreateElement("ResultItem"), nullptr);
+    EXPECT_NE(element->Result(), before);
+    const auto kept = element->Result();
+    // Not an element node: the host's load error reaches the caller; the result stays.
+    EXPECT_THROW(element->Load(document->CreateElement("Other"), nullptr), automation::Error);
+    EXPECT_EQ(element->Result(), kept);
+}
+
+}  // namespace
+}  // namespace testlib
