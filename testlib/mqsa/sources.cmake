@@ -15,7 +15,7 @@ list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/result_mqsa_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_mqsa_test.cpp)
 
-ovant_add_fuzzer(mqsa_fuzzer LABEL testlib
+ovant_add_fuzzer(mqsa_fuzzer LABEL testlib RUNS 5000
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/mqsa_fuzzer.cpp
     LIBS OvantHalvexTest
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus)
