@@ -4,6 +4,7 @@ target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/TestGuideLines.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TestGuideLayout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CTestCommon.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/CTestCommonRun.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/ExposureRecord.cpp)
 target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 
