@@ -12,6 +12,7 @@ list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/guide_lines_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/guide_layout_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_common_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/exposure_run_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/exposure_record_test.cpp)
 
 ovant_add_fuzzer(records_fuzzer LABEL testlib RUNS 2000
