@@ -22,3 +22,11 @@ ovant_add_fuzzer(records_fuzzer LABEL testlib RUNS 2000
 ovant_add_benchmark(testlib_run_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/run_bench.cpp
     LIBS OvantHalvexTest platform_testing)
+
+# Elements carried out against the detector simulator in the process, one process per case.
+ovant_add_tests(testlib_sim_tests LABEL testlib
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/sim/element_sim_test.cpp
+    LIBS OvantHalvexTest platform_testing protocol_testing)
+if(TARGET testlib_sim_tests)
+    add_dependencies(testlib_sim_tests OvantNRDll halvex-sim)
+endif()
