@@ -1,4 +1,5 @@
 // Single instrument test elements carried out against the simulator, one process per case.
+#include <host/ITestEquipment.h>
 #include <host/ITestEquipmentList.h>
 #include <host/RunContext.h>
 
@@ -40,6 +41,9 @@ TEST_F(ElementSimTest, FluoroscopicExposureEndedByStop) {
     EXPECT_NE(resultOf(element)->Status(), 0);
     EXPECT_EQ(context->DoneElements().size(), 1u);
     ASSERT_EQ(context->TestEquipment()->Count(), 1);
+    const auto detector = context->TestEquipment()->NewEnum().front();
+    EXPECT_EQ(detector->SerialNumber(), "1234");
+    EXPECT_EQ(detector->FirmwareVersion(), "3.12 - 0.7") << "the simulator's versions";
     EXPECT_FALSE(RunInProgress());
 }
 
