@@ -503,7 +503,7 @@ TEST_F(ExposureRun, AFailingStartLeavesNoRunBehind) {
     const auto failing = std::make_shared<FailingAfterRunWindow>();
     element->SetWindowFactory([failing] { return failing; });
     everyPollExposes();
-    failing->onShow = [this, failing] {
+    failing->onShow = [this, failing = failing.get()] {
         element->mfrmTestGuide_StartTest();
         EXPECT_FALSE(element->PollTimerRunning());
         EXPECT_FALSE(RunInProgress());
