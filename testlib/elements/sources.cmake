@@ -5,6 +5,7 @@ target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/TestGuideLayout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CTestCommon.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CTestGroup.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/CTestCommonRun.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/ExposureRecord.cpp)
 target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 
@@ -13,8 +14,13 @@ list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/guide_layout_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_common_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_group_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/exposure_run_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/exposure_record_test.cpp)
 
 ovant_add_fuzzer(records_fuzzer LABEL testlib RUNS 2000
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/records_fuzzer.cpp
     LIBS OvantHalvexTest)
+
+ovant_add_benchmark(testlib_run_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/run_bench.cpp
+    LIBS OvantHalvexTest platform_testing)
