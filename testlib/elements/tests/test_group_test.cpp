@@ -20,6 +20,7 @@
 #include <host/TestElementCore.h>
 
 #include "../../foundation/tests/testlib_fixture.h"
+#include "recording_window.h"
 #include "scripted_kivo.h"
 #include "testlib/CLimitData.h"
 #include "testlib/CResultTestGroup.h"
@@ -408,52 +409,14 @@ TEST_F(TestGroup, ResultStoredAndLoadedBack) {
     fresh->Terminate();
 }
 
-// The instrument test element behind the group: a window whose operator presses one navigation
-// button per visit.
-class NavigatingWindow : public TestGuideWindow {
-  public:
-    NavigatingWindow(std::shared_ptr<host::RunContext>& context, std::deque<std::int32_t> codes,
-                     int& shown)
-        : context_(context), codes_(std::move(codes)), shown_(shown) {}
-    void Load() override {}
-    void ShowModal() override {
-        ++shown_;
-        if (!codes_.empty()) {
-            context_->Status(codes_.front());
-            codes_.pop_front();
-        }
-    }
-    void Unload() override {}
-    void InitializeTestGuide(const std::shared_ptr<host::ITestElement>&,
-                             const std::shared_ptr<host::IRunContext>&,
-                             const automation::Variant&) override {}
-    void SetRunState(std::int32_t, bool) override {}
-    void ShowTestStatus(const std::shared_ptr<host::IResultData>&) override {}
-    void SetStatusText(const std::string&) override {}
-    void SetDetailsText(const automation::Variant&) override {}
-    void DefineResultColumns(const std::shared_ptr<host::IConfigData>&, bool) override {}
-    void DisplayTestResult(const std::shared_ptr<host::ITestElement>&, std::uint8_t) override {}
-    void pWaveformExposureNo(std::uint8_t) override {}
-    void WaveformType(std::uint8_t) override {}
-    void ShowWaveforms(const std::shared_ptr<IWaveform>&) override {}
-    std::int32_t DetectorType() const override { return 1; }
-    void SetDetailsItems(automation::Array<std::int16_t>&) override {}
-
-  private:
-    std::shared_ptr<host::RunContext>& context_;
-    std::deque<std::int32_t> codes_;
-    int& shown_;
-};
-
 TEST_F(TestGroup, InstrumentTestsSkippedThenVisitedAgain) {
     const auto kivo = std::make_shared<testing::ScriptedKivo>();
-    int shown = 0;
-    const auto window = std::make_shared<NavigatingWindow>(
-        context, std::deque<std::int32_t>{host::kNavigateNext}, shown);
+    const auto window = std::make_shared<testing::RecordingWindow>();
     const auto common = std::make_shared<CTestCommon>();
     common->Initialize("Halvex", 100, 100);
     common->SetKivoFactory([&] { return kivo; });
     common->SetWindowFactory([&] { return window; });
+    window->onShow = [&] { common->mfrmTestGuide_NextTest(); };
 
     const auto group = makeGroup();
     group->Add(std::make_shared<ScriptedChild>("1", "30", log), nullptr, 1);
@@ -463,14 +426,14 @@ TEST_F(TestGroup, InstrumentTestsSkippedThenVisitedAgain) {
     // Skipping the first skips the instrument test without its window; it keeps no result.
     perform(group);
     EXPECT_EQ(joined(log), "1 3:skipped");
-    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(window->count("ShowModal"), 0u);
     EXPECT_FALSE(common->Result());
 
     // Visited again and left with Next, the instrument test may still discard its result: the
     // group goes on with the child after it.
     log.clear();
     perform(group);
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(window->count("ShowModal"), 1u);
     EXPECT_EQ(joined(log), "1 3");
     EXPECT_EQ(context->Status(), host::kNavigateNext);
     EXPECT_TRUE(reportedDone(group));
@@ -478,9 +441,7 @@ TEST_F(TestGroup, InstrumentTestsSkippedThenVisitedAgain) {
 
 TEST_F(TestGroup, InstrumentTestsMarkedNotApplicableAsAWhole) {
     const auto kivo = std::make_shared<testing::ScriptedKivo>();
-    int shown = 0;
-    const auto window =
-        std::make_shared<NavigatingWindow>(context, std::deque<std::int32_t>{}, shown);
+    const auto window = std::make_shared<testing::RecordingWindow>();
     const auto group = makeGroup();
     group->Add(std::make_shared<ScriptedChild>("1", "N", log), nullptr, 1);
     std::vector<std::shared_ptr<CTestCommon>> commons;
@@ -493,7 +454,7 @@ TEST_F(TestGroup, InstrumentTestsMarkedNotApplicableAsAWhole) {
         commons.push_back(common);
     }
     perform(group);
-    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(window->count("ShowModal"), 0u);
     for (const auto& common : commons) {
         EXPECT_EQ(resultStatus(common), 3);
         EXPECT_TRUE(reportedDone(common));
