@@ -332,36 +332,47 @@ void CTestGroup::RunChildren(const std::shared_ptr<host::IRunContext>& runContex
             if (!child) {
                 return;
             }
-            child->Perform(runContext);
-            switch (context.Status()) {
-                case host::kNavigatePrevious:
-                    if (--i == 0) {
-                        context.Status(host::kNavigatePrevious);
-                    }
-                    break;
-                case host::kNavigateAbort:
-                    i = 0;
-                    break;
-                case host::kNavigateSkip:
-                    if (i == 1) {
-                        TrailingPass(runContext, i, true);
-                        return;
-                    }
+            if (!context.CanPerform(child)) {
+                // A child the run passes over leaves no code of its own: the run goes on the way
+                // it was moving, so neither a code an earlier element left nor an old result of
+                // this one skips or marks the rest of the group.
+                if (context.Status() == host::kNavigatePrevious) {
+                    --i;
+                } else {
                     ++i;
-                    context.Status(host::kNavigateSkip);
-                    break;
-                default: {
-                    // A child that kept no result (discarded, or never run as its filter excludes
-                    // it) is not marked not applicable.
-                    const auto result = child->Result();
-                    const bool notApplicable = result && result->Status() == kNotApplicable;
-                    if (notApplicable && i == 1) {
-                        TrailingPass(runContext, i, false);
-                        return;
+                }
+            } else {
+                child->Perform(runContext);
+                switch (context.Status()) {
+                    case host::kNavigatePrevious:
+                        if (--i == 0) {
+                            context.Status(host::kNavigatePrevious);
+                        }
+                        break;
+                    case host::kNavigateAbort:
+                        i = 0;
+                        break;
+                    case host::kNavigateSkip:
+                        if (i == 1) {
+                            TrailingPass(runContext, i, true);
+                            return;
+                        }
+                        ++i;
+                        context.Status(host::kNavigateSkip);
+                        break;
+                    default: {
+                        // A child that kept no result (it discarded it) is not marked not
+                        // applicable.
+                        const auto result = child->Result();
+                        const bool notApplicable = result && result->Status() == kNotApplicable;
+                        if (notApplicable && i == 1) {
+                            TrailingPass(runContext, i, false);
+                            return;
+                        }
+                        ++i;
+                        context.Status(host::kNavigateNext);
+                        break;
                     }
-                    ++i;
-                    context.Status(host::kNavigateNext);
-                    break;
                 }
             }
             if (i == 0) {

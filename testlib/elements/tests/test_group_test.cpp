@@ -44,14 +44,18 @@ std::string joined(const Log& log) {
 // A child that answers each visit as its script says and takes the run-wide flags as the
 // library's elements do. Script letters, one per visit: '0' next, '1' previous, '2' abort,
 // '3' skip, 'N' marked not applicable, '-' next leaving no result. A child whose script is "x"
-// is excluded by its filter and never runs.
+// is excluded by its filter and never runs; "X" is excluded too and holds a not-applicable
+// result of an earlier run.
 class ScriptedChild : public host::TestElementCore {
   public:
     ScriptedChild(std::string name, const std::string& script, Log& log)
         : name_(std::move(name)), script_(script.begin(), script.end()), log_(log) {
         Initialize("Halvex", 100, 100);
-        if (script == "x") {
+        if (script == "x" || script == "X") {
             Filter()->Flags(0);
+        }
+        if (script == "X") {
+            keepResult(3);
         }
     }
     void Perform(const std::shared_ptr<host::IRunContext>& context) override {
@@ -160,6 +164,7 @@ TEST_F(TestGroup, NavigationScripts) {
         const char* performed;
         std::int32_t status;
         std::int32_t groupResult;
+        std::int32_t codeBefore = host::kNavigateNext;  // what the element before left
     };
     const Case cases[] = {
         {"next through", {"0", "0", "0"}, "1 2 3", host::kNavigateNext, 1},
@@ -177,6 +182,22 @@ TEST_F(TestGroup, NavigationScripts) {
         {"next without a result", {"0", "-", "0"}, "1 2 3", host::kNavigateNext, 1},
         {"first leaves no result", {"-", "0"}, "1 2", host::kNavigateNext, 1},
         {"first excluded", {"x", "0", "0"}, "2 3", host::kNavigateNext, 1},
+        // An excluded child leaves no code: neither the skip of the element before the group
+        // nor its own old result skips or marks the rest.
+        {"first excluded after a skip",
+         {"x", "0", "0"},
+         "2 3",
+         host::kNavigateNext,
+         1,
+         host::kNavigateSkip},
+        {"first excluded with an old NA result", {"X", "0", "0"}, "2 3", host::kNavigateNext, 1},
+        {"previous over an excluded child",
+         {"0", "x", "10", "0"},
+         "1 3 1 3 4",
+         host::kNavigateNext,
+         1},
+        {"previous over an excluded first child", {"x", "10"}, "2", host::kNavigatePrevious, 1},
+        {"excluded last child after a skip", {"0", "3", "x"}, "1 2", host::kNavigateNext, 1},
         // The flag a refusing child did not take is gone when the run ends.
         {"trailing pass over an excluded child", {"3", "x"}, "1", host::kNavigateSkip, 0},
         {"NA pass over an excluded child", {"N", "0", "x"}, "1 2:na", host::kNavigateNext, 3},
@@ -185,6 +206,7 @@ TEST_F(TestGroup, NavigationScripts) {
         SCOPED_TRACE(c.what);
         log.clear();
         context = std::make_shared<host::RunContext>();
+        context->Status(c.codeBefore);
         const auto group = makeGroup();
         addChildren(group, c.scripts, log);
         perform(group);
