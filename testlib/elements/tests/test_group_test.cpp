@@ -16,6 +16,8 @@
 #include <host/HostErrors.h>
 #include <host/IDataElement.h>
 #include <host/IElementInfo.h>
+#include <host/IPlugIn.h>
+#include <host/PlugInTable.h>
 #include <host/RunContext.h>
 #include <host/TestElementCore.h>
 
@@ -429,6 +431,59 @@ TEST_F(TestGroup, ResultStoredAndLoadedBack) {
     fresh->Perform(context);
     EXPECT_FALSE(fresh->Save(doc, host::kSaveResult));
     fresh->Terminate();
+}
+
+// The plug-in that makes the elements of a stored group again: groups for the test IDs 1 to 3,
+// plain elements with a status result for the others.
+class GroupPlugIn : public host::IPlugIn {
+  public:
+    std::string ID() const override { return "Halvex"; }
+    automation::ObjectPtr Icon(std::int32_t, std::int32_t, std::int32_t) override { return {}; }
+    std::string Name() const override { return "Halvex"; }
+    std::int32_t Flags() const override { return 0; }
+    std::shared_ptr<host::ISetup> Setup() const override { return nullptr; }
+    automation::ObjectPtr ControlPanel() const override { return {}; }
+    std::shared_ptr<host::ITestContainer> Tests() override { return nullptr; }
+    std::string Version() const override { return "1.0.0"; }
+    std::shared_ptr<host::IPlugInMenu> PlugInMenu() const override { return nullptr; }
+    void Initialize(const automation::ObjectPtr&) override {}
+    std::shared_ptr<host::ITestElement> CreateTest(std::int32_t testID) override {
+        if (testID >= 1 && testID <= 3) {
+            return makeGroup(testID);
+        }
+        auto element = std::make_shared<host::TestElementCore>();
+        element->Initialize("Halvex", testID, testID);
+        element->Result(std::make_shared<CResultTestGroup>());
+        return element;
+    }
+    std::shared_ptr<host::IConfigData> CreateDutData() override { return nullptr; }
+};
+
+TEST_F(TestGroup, StoredGroupLoadsItsChildrenAndResult) {
+    host::plugInTable().Add(std::make_shared<GroupPlugIn>());
+    const auto group = makeGroup();
+    addChildren(group, {"0"}, log);
+    const auto nested = makeGroup(2);
+    addChildren(nested, {"0"}, log, "n");
+    group->Add(nested, nullptr, 1);
+    perform(group);
+    const auto document = std::make_shared<host::DataDocument>();
+    const auto node = group->Save(document, host::kSaveResult);
+    ASSERT_TRUE(node);
+
+    const auto loaded = makeGroup();
+    host::loadElement(loaded, node, nullptr);
+    host::plugInTable().Remove("Halvex");
+    EXPECT_EQ(resultStatus(loaded), 1);
+    ASSERT_EQ(loaded->Count(), 2);
+    EXPECT_EQ(loaded->Item(1)->TestID(), 100);
+    EXPECT_EQ(loaded->Item(1)->Parent(), loaded) << "the group is the parent, not its core";
+    const auto loadedNested = std::dynamic_pointer_cast<CTestGroup>(loaded->Item(2));
+    ASSERT_TRUE(loadedNested);
+    EXPECT_EQ(loadedNested->Parent(), loaded);
+    EXPECT_EQ(resultStatus(loadedNested), 1);
+    ASSERT_EQ(loadedNested->Count(), 1);
+    EXPECT_EQ(loadedNested->Item(1)->Parent(), loadedNested);
 }
 
 TEST_F(TestGroup, InstrumentTestsSkippedThenVisitedAgain) {
