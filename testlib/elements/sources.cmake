@@ -25,10 +25,11 @@ ovant_add_benchmark(testlib_run_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/run_bench.cpp
     LIBS OvantHalvexTest platform_testing)
 
-# Elements run against the detector simulator in this process: one process per case.
-ovant_add_tests(testlib_end_to_end_tests LABEL testlib
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/end_to_end_test.cpp
-    LIBS OvantHalvexTest protocol_testing platform_testing)
-if(TARGET testlib_end_to_end_tests)
-    add_dependencies(testlib_end_to_end_tests OvantNRDll STKUSB)
+# Elements carried out against the detector simulator in the process, one process per case.
+ovant_add_tests(testlib_sim_tests LABEL testlib
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/sim/element_sim_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/sim/group_sim_test.cpp
+    LIBS OvantHalvexTest platform_testing protocol_testing)
+if(TARGET testlib_sim_tests)
+    add_dependencies(testlib_sim_tests OvantNRDll halvex-sim STKUSB)
 endif()

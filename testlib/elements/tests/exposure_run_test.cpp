@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <automation/array.h>
+#include <automation/error.h>
 #include <forms/Application.h>
 #include <host/ITestEquipmentList.h>
 #include <host/RunContext.h>
@@ -486,6 +487,34 @@ TEST_F(ExposureRun, WakeUpAndDrawWaveform) {
     EXPECT_TRUE(window->has("WakeUp off"));
     EXPECT_EQ(window->count("ShowWaveforms"), 1u);
     EXPECT_EQ(result()->WaveformType(), 3);
+}
+
+// A window that fails once the run has ended: the start ends at once and leaves no run.
+class FailingAfterRunWindow : public RecordingWindow {
+  public:
+    void ShowTestStatus(const std::shared_ptr<host::IResultData>& result) override {
+        RecordingWindow::ShowTestStatus(result);
+        throw automation::Error(5, "progress");
+    }
+};
+
+TEST_F(ExposureRun, AFailingStartLeavesNoRunBehind) {
+    make(100, 2);
+    const auto failing = std::make_shared<FailingAfterRunWindow>();
+    element->SetWindowFactory([failing] { return failing; });
+    everyPollExposes();
+    failing->onShow = [this, failing = failing.get()] {
+        element->mfrmTestGuide_StartTest();
+        EXPECT_FALSE(element->PollTimerRunning());
+        EXPECT_FALSE(RunInProgress());
+        EXPECT_FALSE(element->Flags().runGuard);
+        EXPECT_EQ(kivo->calls.back(), "EnableMeasurements(False)");
+        const std::vector<std::string> tail(failing->calls.end() - 2, failing->calls.end());
+        EXPECT_EQ(tail, (std::vector<std::string>{"SetRunState 0 0", "Status "}));
+        element->mfrmTestGuide_NextTest();
+    };
+    element->Perform(context);
+    EXPECT_TRUE(context->DoneElements().empty()) << "store result cleared";
 }
 
 }  // namespace
