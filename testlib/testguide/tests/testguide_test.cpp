@@ -19,6 +19,7 @@
 #include "testlib/CConfigCommon.h"
 #include "testlib/CMeasurement.h"
 #include "testlib/CResultCommon.h"
+#include "testlib/CResultMQSA.h"
 #include "testlib/FHalvexTestGuide.h"
 #include "testlib/XTransparent.h"
 
@@ -543,6 +544,23 @@ TEST_F(TestGuideTest, NoDetectorAtOpenIsOneConnectionLostAfterTwoSeconds) {
 }
 
 // ------------------------------------------------------------------------- menu
+
+// A click on the survey page marks the survey result's item before the window passes it on;
+// an instrument result there is left alone.
+TEST_F(TestGuideTest, ASurveyClickMarksTheSurveyResultThenRaisesItemClicked) {
+    makeElement(1100);
+    open();
+    std::vector<bool> clicked;
+    window->ItemClicked.connect([&](bool row) { clicked.push_back(row); });
+    view().raise("MQSAClick", {3, 2});  // the instrument result: nothing to mark
+    const auto survey = std::make_shared<CResultMQSA>();
+    survey->Initialize(nullptr);
+    element->Result(survey);
+    view().raise("MQSAClick", {3, 3});
+    view().raise("MQSAClick", {0, 2});
+    EXPECT_EQ(survey->Items()->Item(3)->Value().toString(), "Fail");
+    EXPECT_EQ(clicked, (std::vector<bool>{true, true, false}));
+}
 
 TEST_F(TestGuideTest, TheMenuOffersRedoOnlyWhereItAppliesAndShowAllToggles) {
     limits->add("IEC", {"ER kVp Avg"});
