@@ -516,28 +516,38 @@ TEST_F(TestGroup, InstrumentTestsSkippedThenVisitedAgain) {
     EXPECT_TRUE(reportedDone(group));
 }
 
-TEST_F(TestGroup, InstrumentTestsMarkedNotApplicableAsAWhole) {
+// Skipping or marking the first child passes over the instrument tests after it, also those
+// of a nested group, without opening a window.
+TEST_F(TestGroup, InstrumentTestsSkippedOrNotApplicableAsAWhole) {
     const auto kivo = std::make_shared<testing::ScriptedKivo>();
-    const auto window = std::make_shared<testing::RecordingWindow>();
-    const auto group = makeGroup();
-    group->Add(std::make_shared<ScriptedChild>("1", "N", log), nullptr, 1);
-    std::vector<std::shared_ptr<CTestCommon>> commons;
-    for (const std::int32_t testID : {100, 200}) {
-        auto common = std::make_shared<CTestCommon>();
-        common->Initialize("Halvex", testID, testID);
-        common->SetKivoFactory([&] { return kivo; });
-        common->SetWindowFactory([&] { return window; });
-        group->Add(common, nullptr, 1);
-        commons.push_back(common);
+    for (const bool skipped : {false, true}) {
+        SCOPED_TRACE(skipped ? "skipped" : "not applicable");
+        context = std::make_shared<host::RunContext>();
+        const auto window = std::make_shared<testing::RecordingWindow>();
+        const auto group = makeGroup();
+        group->Add(std::make_shared<ScriptedChild>("1", skipped ? "3" : "N", log), nullptr, 1);
+        const auto nested = makeGroup(2);
+        std::vector<std::shared_ptr<CTestCommon>> commons;
+        for (const std::int32_t testID : {100, 200}) {
+            auto common = std::make_shared<CTestCommon>();
+            common->Initialize("Halvex", testID, testID);
+            common->SetKivoFactory([&] { return kivo; });
+            common->SetWindowFactory([&] { return window; });
+            (testID == 100 ? std::static_pointer_cast<CTestGroup>(group) : nested)
+                ->Add(common, nullptr, 1);
+            commons.push_back(common);
+        }
+        group->Add(nested, nullptr, 1);
+        perform(group);
+        EXPECT_EQ(window->count("ShowModal"), 0u);
+        for (const auto& common : commons) {
+            EXPECT_EQ(resultStatus(common), skipped ? -1 : 3);
+            EXPECT_EQ(reportedDone(common), !skipped);
+        }
+        EXPECT_EQ(resultStatus(nested), skipped ? 0 : 3);
+        EXPECT_EQ(resultStatus(group), skipped ? 0 : 3);
+        EXPECT_EQ(context->Status(), skipped ? host::kNavigateSkip : host::kNavigateNext);
     }
-    perform(group);
-    EXPECT_EQ(window->count("ShowModal"), 0u);
-    for (const auto& common : commons) {
-        EXPECT_EQ(resultStatus(common), 3);
-        EXPECT_TRUE(reportedDone(common));
-    }
-    EXPECT_EQ(resultStatus(group), 3);
-    EXPECT_EQ(context->Status(), host::kNavigateNext);
 }
 
 }  // namespace
