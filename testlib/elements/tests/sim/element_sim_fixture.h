@@ -79,11 +79,10 @@ class ElementSimTest : public nrdll_test::NRLibraryTest {
         window.ExecuteToolbarCommand(window.xtbToolbar->Button(id), true);
     }
 
-    // Performs the element: Start, the run (watch is called every 50 ms while it goes on),
-    // then Next.
-    void perform(const std::shared_ptr<CTestCommon>& element,
+    // The operator of the element's next test-guide window: Start, the run (watch is called
+    // every 50 ms while it goes on), then Next.
+    void operate(const std::shared_ptr<CTestCommon>& element,
                  std::function<void(FHalvexTestGuide&)> watch) {
-        connectEverything();
         op->onModal("FHalvexTestGuide", [this, element, watch](forms::Form& form) {
             auto& window = dynamic_cast<FHalvexTestGuide&>(form);
             auto& app = forms::Application::instance();
@@ -104,15 +103,23 @@ class ElementSimTest : public nrdll_test::NRLibraryTest {
                 press(window, host::testguide::kButtonNext);
             }
         });
+    }
+
+    // Performs the element as operate says, connecting the simulated detectors at Start.
+    void perform(const std::shared_ptr<CTestCommon>& element,
+                 std::function<void(FHalvexTestGuide&)> watch) {
+        connectEverything();
+        operate(element, std::move(watch));
         element->Perform(context);
     }
 
     // A watch that exposes once for each exposure the run waits for.
     std::function<void(FHalvexTestGuide&)> exposeEach(const std::shared_ptr<CTestCommon>& element,
                                                       std::string options) {
-        return [this, element, options](FHalvexTestGuide&) {
-            if (element->ExposureIndex() == exposed && !element->Run().redoActive) {
-                ++exposed;
+        auto exposed = std::make_shared<std::uint8_t>(0);
+        return [this, element, options, exposed](FHalvexTestGuide&) {
+            if (element->ExposureIndex() == *exposed && !element->Run().redoActive) {
+                ++*exposed;
                 sim("expose " + options);
             }
         };
@@ -133,7 +140,6 @@ class ElementSimTest : public nrdll_test::NRLibraryTest {
     forms::ScopedOperator scopedOperator{op};
     instrument::CHalvexQuery query;
     std::shared_ptr<host::RunContext> context = std::make_shared<host::RunContext>();
-    std::uint8_t exposed = 0;
     bool timedOut = false;
 };
 
