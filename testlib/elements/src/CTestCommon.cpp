@@ -229,6 +229,12 @@ void CTestCommon::ReplaceCore(const std::shared_ptr<host::TestElementCore>& core
     }
     guarded([&] { core_->Terminate(); });
     core_ = core;
+    AdoptTestID();
+}
+
+void CTestCommon::AdoptTestID() {
+    // A configuration the core made or loaded learns its test ID here; the result's rows
+    // follow it.
     if (const auto config = std::dynamic_pointer_cast<CConfigCommon>(core_->Configuration())) {
         config->OwnerTestID(core_->TestID());
     }
@@ -263,12 +269,14 @@ void CTestCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                        const std::shared_ptr<host::ILoadLog>& log) {
     try {
         if (node && node->Name() == "ResultItem") {
+            AdoptTestID();
             PrepareResult(true);
         }
         if (const auto result = std::dynamic_pointer_cast<CResultCommon>(core_->Result())) {
             result->OwnerTestID(core_->TestID());
         }
         core_->Load(node, log);
+        AdoptTestID();
     } catch (const automation::Error& error) {
         const auto number = static_cast<std::uint32_t>(error.number());
         if ((number >= 0x8004A2C0u && number <= 0x8004A2C2u) || number == 0x8004A2C8u) {

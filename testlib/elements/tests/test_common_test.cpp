@@ -12,6 +12,7 @@
 #include <host/IDataElement.h>
 #include <host/ITestEquipmentList.h>
 #include <host/RunContext.h>
+#include <host/TestElementCore.h>
 
 #include "../../foundation/tests/testlib_fixture.h"
 #include "recording_window.h"
@@ -262,6 +263,31 @@ TEST_F(TestCommon, ResultItemNodeGetsAFreshResult) {
     // Not an element node: the host's load error reaches the caller; the result stays.
     EXPECT_THROW(element->Load(document->CreateElement("Other"), nullptr), automation::Error);
     EXPECT_EQ(element->Result(), kept);
+}
+
+// An element made by identifier takes its test ID from the stored element, so the result
+// loaded after it gets that test's rows.
+TEST_F(TestCommon, StoredElementLoadsIntoOneMadeByIdentifierWithItsTestsRows) {
+    const auto stored =
+        automation::createObjectAs<host::ITestElement>("OvantHalvexTest.CTestCommon");
+    stored->Initialize("Halvex", 200, 200);
+    const auto common = std::dynamic_pointer_cast<CTestCommon>(stored);
+    common->SetWindowFactory([this] { return window; });
+    common->SetKivoFactory([this] { return kivo; });
+    stored->Perform(context);
+    ASSERT_TRUE(stored->Result());
+    const auto document = std::make_shared<host::DataDocument>();
+    const auto node = stored->Save(document, host::kSaveResult);
+    ASSERT_TRUE(node);
+
+    const auto loaded =
+        automation::createObjectAs<host::ITestElement>("OvantHalvexTest.CTestCommon");
+    host::loadElement(loaded, node, nullptr);
+    EXPECT_EQ(loaded->TestID(), 200);
+    EXPECT_EQ(std::dynamic_pointer_cast<CConfigCommon>(loaded->Configuration())->OwnerTestID(),
+              200);
+    EXPECT_EQ(loaded->GetMeasurementList().array().UBound(1),
+              stored->GetMeasurementList().array().UBound(1));
 }
 
 }  // namespace

@@ -195,6 +195,7 @@ class CTestCommon : public virtual host::ITestElement,
 
   private:
     void PrepareResult(bool force);
+    void AdoptTestID();
     void StoreInstrumentInfo(const std::shared_ptr<CMtiData2>& first,
                              const std::shared_ptr<CMtiData2>& second);
     void ShowWindow(bool previouslyEvaluated);
