@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <forms/Form.h>
+#include <forms/ScriptedOperator.h>
 #include <host/DefaultCallBack.h>
+#include <host/Sequence.h>
 #include <testlib/FDialogWrapper.h>
 
 #include "Fixture.h"
@@ -184,6 +186,70 @@ TEST_F(PlugInTest, UnboundPageStoresNothing) {
     host::RegistryAccess registry;  // no key made, nothing written
     EXPECT_NE(errorOf([&] { registry.OpenKey(host::HKEY_LOCAL_MACHINE, kPreferencesKey); }), 0);
 }
+
+std::string hiveFile(const platform::testing::PrivateRuntime& runtime) {
+    std::ifstream file(runtime.folder() / "registry" / "HKEY_LOCAL_MACHINE.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// The page the host's preferences window shows (docked from the plug-in's dialog host).
+std::shared_ptr<XPlugInPrefs> shownPage() {
+    for (const auto& form : forms::Forms()) {
+        if (auto* site = form->Controls().find("isc")) {
+            if (auto page = std::dynamic_pointer_cast<XPlugInPrefs>(site->shared_from_this())) {
+                return page;
+            }
+        }
+    }
+    return nullptr;
+}
+
+struct EditCase {
+    const char* name;
+    bool chooseGy;
+    const char* button;  // cmdOK, cmdCancel, or nullptr for the close box
+    bool saved;
+};
+
+class EditPreferences : public PlugInTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(EditPreferences, OkAfterAChangeSavesTheRestNothing) {
+    const EditCase& c = GetParam();
+    install("/t.mpc");
+    const auto setup = std::make_shared<CHalvexSetUp>();
+    setup->Initialize();  // defaults written, as at start-up
+    const std::string before = hiveFile(runtime_);
+    const auto op = std::make_shared<forms::ScriptedOperator>();
+    const forms::ScopedOperator installed(op);
+    op->onModal(host::kPreferencesWindow, [&](forms::Form& window) {
+        const auto page = shownPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->Container(), &window);
+        if (c.chooseGy) {
+            page->cmbDoseUnit->chooseItem(1);
+        }
+        if (c.button == nullptr) {
+            forms::Unload(window, forms::unloadFromControlMenu);
+        } else {
+            dynamic_cast<forms::MouseInput*>(window.Controls().find(c.button))->click();
+        }
+    });
+    EXPECT_EQ(host::editPreferences(setup, "Halvex"), c.saved);
+    EXPECT_EQ(op->modalForms().size(), 1u);
+    EXPECT_EQ(shownPage(), nullptr);  // unloaded
+    if (c.saved) {
+        EXPECT_EQ(stored()["DoseUnit"], "2");
+    } else {
+        EXPECT_EQ(hiveFile(runtime_), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, EditPreferences,
+                         ::testing::Values(EditCase{"OkAfterChange", true, "cmdOK", true},
+                                           EditCase{"OkWithoutChange", false, "cmdOK", false},
+                                           EditCase{"Cancel", true, "cmdCancel", false},
+                                           EditCase{"CloseBox", true, nullptr, false}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace plugin::testing

@@ -22,6 +22,7 @@
 #include <host/IReport.h>
 #include <host/IReportFont.h>
 #include <host/IResultData.h>
+#include <host/ISetup.h>
 #include <host/ITestContainer.h>
 #include <host/ITestElement.h>
 #include <host/ITestEquipment.h>
@@ -48,7 +49,8 @@ constexpr const char* kUsage =
     "       ovant configure TEMPLATE [--gui] [--operator SCRIPT] [--plugin PROGID]...\n"
     "       ovant run TEMPLATE [--gui] [--results FILE] [--operator SCRIPT] [--plugin PROGID]...\n"
     "       ovant report RESULTS --pdf FILE [--plugin PROGID]...\n"
-    "       ovant setup [--template FILE]\n";
+    "       ovant setup [--template FILE]\n"
+    "       ovant preferences [--gui] [--operator SCRIPT] [--plugin PROGID]...\n";
 
 class UsageError : public std::runtime_error {
   public:
@@ -127,7 +129,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             throw UsageError("an option that " + options.command + " does not take");
         }
     };
-    if (options.gui && options.command != "configure" && options.command != "run") {
+    if (options.gui && options.command != "configure" && options.command != "run" &&
+        options.command != "preferences") {
         throw UsageError("an option that " + options.command + " does not take");
     }
     if (options.templateFile && options.command != "setup") {
@@ -137,6 +140,8 @@ Options parseOptions(const std::vector<std::string>& args) {
         allow(0, false, false, false);
     } else if (options.command == "configure") {
         allow(1, false, true, false);
+    } else if (options.command == "preferences") {
+        allow(0, false, true, false);
     } else if (options.command == "run") {
         allow(1, true, true, false);
     } else if (options.command == "report") {
@@ -486,6 +491,33 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     return outcome == host::RunOutcome::aborted ? kExitAborted : kExitOK;
 }
 
+// Opens each plug-in's preferences in the host's window; OK after a change saves them.
+int preferences(const Options& options, std::ostream& out, std::ostream& err) {
+    const auto renderer = makeRenderer(options);
+    const auto op = makeOperator(options, err, renderer);
+    host::PlugInHost plugIns;
+    loadPlugIns(plugIns, options);
+    {
+        const forms::ScopedOperator installed(op);
+        for (const auto& plugIn : plugIns.PlugIns()) {
+            const auto setup = plugIn->Setup();
+            if (!setup || !setup->HasDialog()) {
+                out << plugIn->ID() << ": no preferences to edit\n";
+                continue;
+            }
+            try {
+                out << plugIn->ID()
+                    << (host::editPreferences(setup, plugIn->ID()) ? ": preferences saved\n"
+                                                                   : ": preferences not changed\n");
+            } catch (const automation::Error& error) {
+                throw CommandError("the preferences of " + plugIn->ID() +
+                                   " cannot be edited: " + describe(error));
+            }
+        }
+    }
+    return reportProblems(*op, err) ? kExitFailed : kExitOK;
+}
+
 // A table cell that shows text as it is (separators and braces inside stay text), in bold
 // when asked.
 std::string cell(const std::string& text, bool bold = false) {
@@ -618,6 +650,9 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         }
         if (options.command == "configure") {
             return configure(options, out, err);
+        }
+        if (options.command == "preferences") {
+            return preferences(options, out, err);
         }
         if (options.command == "run") {
             return run(options, out, err);

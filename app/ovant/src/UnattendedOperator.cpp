@@ -13,8 +13,10 @@
 #include <forms/ControlHost.h>
 #include <forms/Form.h>
 #include <forms/InputEvents.h>
+#include <forms/ListControl.h>
 #include <forms/ListView.h>
 #include <forms/OperatorError.h>
+#include <host/testguide/XTgToolbar.h>
 
 namespace ovant {
 
@@ -31,7 +33,7 @@ struct Token {
 };
 
 struct Action {
-    enum Kind { click, type, check, close } kind;
+    enum Kind { click, type, check, choose, press, close } kind;
     std::string control;
     std::string text;
 };
@@ -138,7 +140,8 @@ std::vector<Action> readActions(const LineReader& reader, const std::vector<Toke
     while (true) {
         const std::size_t left = tokens.size() - i;
         if (left == 0) {
-            reader.fail("a window entry needs an action (click, type or close)");
+            reader.fail(
+                "a window entry needs an action (click, type, check, choose, press or close)");
         }
         const Token& verb = tokens[i];
         std::size_t used = 0;
@@ -167,13 +170,29 @@ std::vector<Action> readActions(const LineReader& reader, const std::vector<Toke
             }
             actions.back().text = tokens[i + 2].text;
             used = 3;
+        } else if (verb.is("choose")) {
+            actions.push_back({Action::choose, controlAt(i + 1), {}});
+            if (left < 3 || tokens[i + 2].is(";")) {
+                reader.fail("choose needs an item (its text, or its index from 1) after the list");
+            }
+            actions.back().text = tokens[i + 2].text;
+            used = 3;
+        } else if (verb.is("press")) {
+            actions.push_back({Action::press, controlAt(i + 1), {}});
+            if (left < 3) {
+                reader.fail("press needs a toolbar button's ID after the toolbar");
+            }
+            reader.number<std::int32_t>(tokens[i + 2], 0, std::numeric_limits<std::int32_t>::max(),
+                                        "the button ID");
+            actions.back().text = tokens[i + 2].text;
+            used = 3;
         } else if (verb.is("close")) {
             actions.push_back({Action::close, {}, {}});
             used = 1;
         } else {
             reader.fail("\"" + verb.text +
                         "\" is no window action (click CONTROL, type CONTROL \"TEXT\", "
-                        "check CONTROL ITEM, close)");
+                        "check CONTROL ITEM, choose CONTROL ITEM, press TOOLBAR ID, close)");
         }
         i += used;
         if (i == tokens.size()) {
@@ -185,6 +204,20 @@ std::vector<Action> readActions(const LineReader& reader, const std::vector<Toke
         }
         ++i;
     }
+}
+
+// A page another window holds (a dialog docked into this one by its handle) whose name is
+// name: the page's controls are reached through it, as the person sees them in the window.
+forms::Control* dockedPage(const forms::ControlHost& window, const std::string& name) {
+    for (const auto& holder : forms::Forms()) {
+        for (const auto& control : holder->Controls()) {
+            auto* visual = dynamic_cast<forms::VisualControl*>(control.get());
+            if (visual && visual->Container() == &window && control->Name() == name) {
+                return control.get();
+            }
+        }
+    }
+    return nullptr;
 }
 
 // The control a script names: "name", "name(index)", "userControl.name".
@@ -209,6 +242,9 @@ forms::Control* findControl(forms::ControlHost& form, const std::string& path) {
             part.resize(open);
         }
         control = host->Controls().find(part, index);
+        if (control == nullptr && host == &form) {
+            control = dockedPage(form, part);
+        }
         if (control == nullptr || dot == std::string::npos) {
             return control;
         }
@@ -237,6 +273,25 @@ bool checkListItem(forms::ListView& list, const std::string& item) {
     } catch (const automation::Error&) {
         return false;
     }
+}
+
+// Picks a list's item as the operator does: by its text, or by index from 1 when the item is
+// a whole number that is no item's text. False when there is no such item.
+bool chooseListItem(forms::ListControl& list, const std::string& item) {
+    for (std::int32_t i = 0; i < list.ListCount(); ++i) {
+        if (list.List(i) == item) {
+            list.chooseItem(i);
+            return true;
+        }
+    }
+    std::int32_t index = 0;
+    const auto [ptr, ec] = std::from_chars(item.data(), item.data() + item.size(), index);
+    if (ec != std::errc{} || ptr != item.data() + item.size() || index < 1 ||
+        index > list.ListCount()) {
+        return false;
+    }
+    list.chooseItem(index - 1);
+    return true;
 }
 
 // Unloads the form as its close box does; one that refuses is hidden, so no run waits.
@@ -324,6 +379,26 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                             } else {
                                 refusal = "cannot check an item of " + action.control;
                             }
+                        } else if (action.kind == Action::choose) {
+                            if (auto* list = dynamic_cast<forms::ListControl*>(control)) {
+                                if (chooseListItem(*list, action.text)) {
+                                    continue;
+                                }
+                                refusal = "has no item " + action.text + " in " + action.control;
+                            } else {
+                                refusal = "cannot choose an item of " + action.control;
+                            }
+                        } else if (action.kind == Action::press) {
+                            auto* toolbar = dynamic_cast<host::testguide::XTgToolbar*>(control);
+                            const std::int32_t id = std::stoi(action.text);
+                            const auto button = toolbar ? toolbar->Button(id) : nullptr;
+                            if (button && button->Enabled() && button->Visible()) {
+                                toolbar->clickButton(id);
+                                continue;
+                            }
+                            refusal = toolbar ? "shows no enabled button " + action.text + " on " +
+                                                    action.control
+                                              : "has no toolbar " + action.control;
                         } else if (action.kind == Action::click) {
                             if (auto* mouse = dynamic_cast<forms::MouseInput*>(control)) {
                                 mouse->click();

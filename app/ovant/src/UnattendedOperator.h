@@ -9,10 +9,15 @@
 //                                       ignore, yes or no; its prompt must hold the part
 //   window FORM [after MS] ACTION [; ACTION]...
 //                                       the next modal show of that form, MS ms after it
-//                                       opens: click CONTROL, type CONTROL "TEXT" or close
+//                                       opens: click CONTROL, type CONTROL "TEXT",
+//                                       check LISTVIEW ITEM (key or index from 1),
+//                                       choose LIST ITEM (text or index from 1),
+//                                       press TOOLBAR ID (a test-guide toolbar's button)
+//                                       or close
 //   menu COMMAND|"CAPTION" [after MS]   the next pop-up menu: that entry (0 dismisses)
 // A control is named as on its form: "cmdNext", an element of a control array "cmdNav(2)",
-// a control inside a user control "tgToolbar.cmdStart".
+// a control inside a user control "tgToolbar.cmdStart", a page docked into the window by
+// its name on its own form ("isc.cmbDoseUnit").
 #pragma once
 
 #include <cstdint>

@@ -27,6 +27,8 @@
 
 namespace host {
 
+class ISetup;
+
 class ILoadLog;
 class IRunContext;
 class IStandardCollection;
@@ -84,5 +86,12 @@ RunOutcome runSequence(const std::vector<std::shared_ptr<ITestElement>>& element
 // change; false for an element without a dialog.
 inline constexpr const char* kConfigureWindow = "FConfigureElement";
 bool configureElement(const std::shared_ptr<ITestElement>& element);
+
+// Opens a plug-in's preferences (ISetup::CreateDialog) docked into the host's modal window
+// kPreferencesWindow, which has the buttons cmdOK and cmdCancel: OK after a "Change" saves
+// them (ISetup::RegSave with the plug-in's key); Cancel, the close box or OK without a change
+// save nothing. True when they were saved; false also for a plug-in without a dialog.
+inline constexpr const char* kPreferencesWindow = "FPreferences";
+bool editPreferences(const std::shared_ptr<ISetup>& setup, const std::string& plugInID);
 
 }  // namespace host
