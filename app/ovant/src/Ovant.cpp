@@ -1,6 +1,7 @@
 #include "Ovant.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <stdexcept>
 
 #include <automation/error.h>
+#include <forms/Application.h>
+#include <forms/Form.h>
 #include <forms/Operator.h>
 #include <forms/Renderer.h>
 #include <host/ErrorReporter.h>
@@ -47,7 +50,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: ovant list-tests [--plugin PROGID]...\n"
     "       ovant configure TEMPLATE [--gui] [--operator SCRIPT] [--plugin PROGID]...\n"
-    "       ovant run TEMPLATE [--gui] [--results FILE] [--operator SCRIPT] [--plugin PROGID]...\n"
+    "       ovant run TEMPLATE [--gui] [--results FILE] [--operator SCRIPT] [--timeout SECONDS]\n"
+    "                 [--plugin PROGID]...\n"
     "       ovant report RESULTS --pdf FILE [--plugin PROGID]...\n"
     "       ovant setup [--template FILE]\n"
     "       ovant preferences [--gui] [--operator SCRIPT] [--plugin PROGID]...\n";
@@ -71,6 +75,8 @@ struct Options {
     std::optional<std::string> operatorScript;
     std::optional<std::string> pdf;
     std::optional<std::string> templateFile;
+    std::uint32_t timeoutSeconds = kDefaultRunTimeout;
+    bool timeoutGiven = false;
     bool gui = false;  // windows for a person
 };
 
@@ -114,6 +120,20 @@ Options parseOptions(const std::vector<std::string>& args) {
             single(options.pdf);
         } else if (arg == "--template") {
             single(options.templateFile);
+        } else if (arg == "--timeout") {
+            if (options.timeoutGiven) {
+                throw UsageError(arg + " is given twice");
+            }
+            options.timeoutGiven = true;
+            std::uint32_t seconds = 0;
+            const auto [ptr, ec] =
+                std::from_chars(value.data(), value.data() + value.size(), seconds);
+            if (ec != std::errc{} || ptr != value.data() + value.size() || seconds < 1 ||
+                seconds > kMaxRunTimeout) {
+                throw UsageError("--timeout takes whole seconds from 1 to " +
+                                 std::to_string(kMaxRunTimeout) + ", not \"" + value + "\"");
+            }
+            options.timeoutSeconds = seconds;
         } else {
             throw UsageError("unknown option " + arg);
         }
@@ -131,6 +151,9 @@ Options parseOptions(const std::vector<std::string>& args) {
     };
     if (options.gui && options.command != "configure" && options.command != "run" &&
         options.command != "preferences") {
+        throw UsageError("an option that " + options.command + " does not take");
+    }
+    if (options.timeoutGiven && options.command != "run") {
         throw UsageError("an option that " + options.command + " does not take");
     }
     if (options.templateFile && options.command != "setup") {
@@ -174,12 +197,69 @@ std::string describe(const automation::Error& error) {
     return text.str();
 }
 
-void loadPlugIns(host::PlugInHost& plugIns, const Options& options) {
+// The plug-in's preferences key; without it (or with it empty) the plug-in loads nothing.
+constexpr const char* kHalvexKey = "Software\\Quelt\\ovant\\Halvex";
+
+bool halvexKeyInstalled() {
+    try {
+        host::RegistryAccess registry;
+        registry.OpenKey(host::HKEY_LOCAL_MACHINE, kHalvexKey);
+        return registry.ValueCount() > 0;
+    } catch (const automation::Error&) {
+        return false;
+    }
+}
+
+// What the error log and the load log took in while one plug-in loaded.
+std::string entriesSince(std::size_t before, const host::LoadLog& log, std::size_t logBefore) {
+    std::string text;
+    const auto entries = host::errorReporter().Entries();
+    for (std::size_t i = std::min(before, entries.size()); i < entries.size(); ++i) {
+        const auto& entry = entries[i];
+        text += "  " + std::string(entry.raised ? "raised" : "logged") + " " +
+                describe(automation::Error(entry.number, entry.source, entry.description)) +
+                " (severity " + std::to_string(entry.severity) + ", " + entry.source + ")\n";
+    }
+    const auto messages = log.MessageCount();
+    if (static_cast<std::size_t>(messages) > logBefore) {
+        text += log.Text();
+    }
+    return text;
+}
+
+// Loads every plug-in the command names. With needTests, a plug-in must also offer its tests
+// (it came up); when one does not, the command ends, explained by the log entries of its
+// load and, for the system's plug-in without its preferences, a hint at `ovant setup`.
+void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTests = true) {
     for (const auto& progId : options.plugIns) {
+        const std::size_t before = host::errorReporter().Entries().size();
+        const auto logBefore = static_cast<std::size_t>(plugIns.Log()->MessageCount());
+        const auto explained = [&](const std::string& what) {
+            std::string text = what;
+            const std::string entries = entriesSince(before, *plugIns.Log(), logBefore);
+            if (!entries.empty()) {
+                text += "\nwhile it loaded:\n" + entries;
+            }
+            if (progId == kDefaultPlugIn && !halvexKeyInstalled()) {
+                text += std::string(text.ends_with("\n") ? "" : "\n") +
+                        "the plug-in's preferences (HKEY_LOCAL_MACHINE\\" + kHalvexKey +
+                        ") are not installed: run \"ovant setup\" first";
+            }
+            return CommandError(text);
+        };
+        std::shared_ptr<host::IPlugIn> plugIn;
         try {
-            plugIns.Load(progId);
+            plugIn = plugIns.Load(progId);
         } catch (const automation::Error& error) {
-            throw CommandError("cannot load the plug-in \"" + progId + "\": " + describe(error));
+            throw explained("cannot load the plug-in \"" + progId + "\": " + describe(error));
+        }
+        if (!needTests) {
+            continue;
+        }
+        try {
+            automation::objectRef(plugIn->Tests());
+        } catch (const automation::Error& error) {
+            throw explained("the plug-in \"" + progId + "\" did not come up: " + describe(error));
         }
     }
 }
@@ -424,6 +504,40 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
     return reportProblems(*op, err) ? kExitFailed : kExitOK;
 }
 
+// The run's context, watched for the time-out: it knows the element it let perform last, and
+// once the time is up it lets none perform and has every element's run end as aborted.
+class WatchedRunContext : public host::RunContext {
+  public:
+    bool CanPerform(const std::shared_ptr<host::ITestElement>& element) override {
+        if (timedOut) {
+            return false;
+        }
+        const bool may = host::RunContext::CanPerform(element);
+        if (may) {
+            current = element;
+        }
+        return may;
+    }
+    using host::RunContext::Status;
+    std::int32_t Status() const override {
+        return timedOut ? host::kNavigateAbort : host::RunContext::Status();
+    }
+
+    std::shared_ptr<host::ITestElement> current;
+    bool timedOut = false;
+};
+
+// Past the time-out every window still open is closed as by its close box (hidden when it
+// refuses), which stops the element's run; the context then aborts the sequence.
+void stopTheRun(WatchedRunContext& context) {
+    context.timedOut = true;
+    for (const auto& form : forms::Forms()) {
+        if (form->Visible() && !forms::Unload(*form, forms::unloadFromControlMenu)) {
+            form->Hide();
+        }
+    }
+}
+
 int run(const Options& options, std::ostream& out, std::ostream& err) {
     // A results file named on the command line that exists now is the operator's to replace;
     // one that appears during the run (another run's) is not.
@@ -440,7 +554,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     loadPlugIns(plugIns, options);
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
     host::Sequence& sequence = held->sequence;
-    const auto context = std::make_shared<host::RunContext>();
+    const auto context = std::make_shared<WatchedRunContext>();
     context->SelectedStandards(sequence.selectedStandards);
 
     sequence.run.templateFile = options.operand;
@@ -449,6 +563,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     host::RunOutcome outcome = host::RunOutcome::aborted;
     {
         const forms::ScopedOperator installed(op);
+        auto& application = forms::Application::instance();
+        const auto timer = application.setTimeout(options.timeoutSeconds * 1000,
+                                                  [context] { stopTheRun(*context); });
         try {
             outcome = host::runSequence(sequence.elements, context);
         } catch (const automation::Error& error) {
@@ -458,6 +575,16 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
             err << "ovant: the run stopped: " << error.what() << "\n";
             failed = true;
         }
+        application.killTimer(timer);
+    }
+    if (context->timedOut) {
+        err << "ovant: the run took longer than " << options.timeoutSeconds << " s";
+        if (context->current) {
+            err << " and was stopped in test " << context->current->TestID() << " ("
+                << elementTitle(*context->current) << ")";
+        }
+        err << "; aborted\n";
+        failed = true;
     }
     sequence.run.finished = now();
     sequence.run.outcome = failed ? "failed" : host::outcomeText(outcome);
@@ -496,7 +623,7 @@ int preferences(const Options& options, std::ostream& out, std::ostream& err) {
     const auto renderer = makeRenderer(options);
     const auto op = makeOperator(options, err, renderer);
     host::PlugInHost plugIns;
-    loadPlugIns(plugIns, options);
+    loadPlugIns(plugIns, options, false);
     {
         const forms::ScopedOperator installed(op);
         for (const auto& plugIn : plugIns.PlugIns()) {
@@ -596,9 +723,7 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
     return kExitOK;
 }
 
-// The plug-in's preferences key and the template installed beside the plug-in library.
-constexpr const char* kHalvexKey = "Software\\Quelt\\ovant\\Halvex";
-
+// The template installed beside the plug-in library.
 std::filesystem::path installedTemplate() {
     const std::filesystem::path programFolder =
         automation::libraryFolder(reinterpret_cast<const void*>(&installedTemplate));
