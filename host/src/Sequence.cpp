@@ -14,8 +14,12 @@
 #include "host/IDataElement.h"
 #include "host/IDataNodeList.h"
 #include "host/IDialog.h"
+#include "host/ILimitData.h"
 #include "host/IRunContext.h"
 #include "host/ISetup.h"
+#include "host/IStandard.h"
+#include "host/IStandardCollection.h"
+#include "host/ITestContainer.h"
 #include "host/ITestElement.h"
 #include "host/PersistenceService.h"
 #include "host/RegistryAccess.h"
@@ -243,6 +247,37 @@ DialogOutcome showDocked(const std::shared_ptr<IDialog>& dialog, const automatio
 }
 
 }  // namespace
+
+void selectStandards(const std::vector<std::shared_ptr<ITestElement>>& elements,
+                     const std::shared_ptr<IStandardCollection>& selected) {
+    if (!selected) {
+        return;
+    }
+    for (const auto& element : elements) {
+        if (!element) {
+            continue;
+        }
+        if (const auto limits = element->Limits()) {
+            for (std::int32_t i = 1; i <= selected->Count(); ++i) {
+                const auto standard = selected->Item(i);
+                const auto own = limits->Standards();
+                bool present = false;
+                for (std::int32_t j = 1; own && j <= own->Count() && !present; ++j) {
+                    const auto held = own->Item(j);
+                    present = held->ID() == standard->ID() && held->Name() == standard->Name();
+                }
+                if (!present) {
+                    std::string id = standard->ID();
+                    std::string name = standard->Name();
+                    limits->CreateStandard(id, name);
+                }
+            }
+        }
+        if (const auto container = std::dynamic_pointer_cast<ITestContainer>(element)) {
+            selectStandards(container->NewEnum(), selected);
+        }
+    }
+}
 
 bool configureElement(const std::shared_ptr<ITestElement>& element) {
     const auto configuration = automation::objectRef(element).Configuration();

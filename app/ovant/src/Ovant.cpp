@@ -556,6 +556,11 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     host::Sequence& sequence = held->sequence;
     const auto context = std::make_shared<WatchedRunContext>();
     context->SelectedStandards(sequence.selectedStandards);
+    try {
+        host::selectStandards(sequence.elements, sequence.selectedStandards);
+    } catch (const automation::Error& error) {
+        throw CommandError("cannot select the run's standards: " + describe(error));
+    }
 
     sequence.run.templateFile = options.operand;
     sequence.run.started = now();

@@ -28,6 +28,7 @@
 namespace host {
 
 class ISetup;
+class IStandardCollection;
 
 class ILoadLog;
 class IRunContext;
@@ -78,6 +79,13 @@ void saveSequence(const std::string& path, const std::string& rootName, const Se
 // reaches the caller.
 RunOutcome runSequence(const std::vector<std::shared_ptr<ITestElement>>& elements,
                        const std::shared_ptr<IRunContext>& context);
+
+// Gives every element, the children of groups included, each selected standard its limits
+// lack (same ID and Name), through ILimitData::CreateStandard, as a sequence editor does
+// when standards are selected: the element's own limits come from its plug-in that way.
+// Elements without limits are passed over.
+void selectStandards(const std::vector<std::shared_ptr<ITestElement>>& elements,
+                     const std::shared_ptr<IStandardCollection>& selected);
 
 // Opens the element's configuration dialog as a host's sequence editor does: it gets a
 // call-back, is initialised with the configuration, docked into the host's modal window
