@@ -14,6 +14,7 @@
 #include <host/RunContext.h>
 
 #include "../../foundation/tests/testlib_fixture.h"
+#include "recording_window.h"
 #include "scripted_kivo.h"
 #include "testlib/CConfigCommon.h"
 #include "testlib/CResultCommon.h"
@@ -23,58 +24,12 @@
 namespace testlib {
 namespace {
 
-// Records what the element asks of the window; showing returns at once, as if the operator
-// had pressed a navigation button that leaves the run context's code as it is.
-class RecordingWindow : public TestGuideWindow {
-  public:
-    std::vector<std::string> calls;
-    std::function<void()> onShow;  // the operator's actions while the window shows
-    std::int32_t detectorType = 1;
-    void Load() override { calls.emplace_back("Load"); }
-    void ShowModal() override {
-        calls.emplace_back("ShowModal");
-        if (onShow) {
-            onShow();
-        }
-    }
-    void Unload() override { calls.emplace_back("Unload"); }
-    void InitializeTestGuide(const std::shared_ptr<host::ITestElement>&,
-                             const std::shared_ptr<host::IRunContext>&,
-                             const automation::Variant&) override {
-        calls.emplace_back("InitializeTestGuide");
-    }
-    void SetRunState(std::int32_t state, bool evaluated) override {
-        calls.push_back("SetRunState " + std::to_string(state) + (evaluated ? " 1" : " 0"));
-    }
-    void ShowTestStatus(const std::shared_ptr<host::IResultData>&) override {
-        calls.emplace_back("ShowTestStatus");
-    }
-    void SetStatusText(const std::string& text) override { calls.push_back("Status " + text); }
-    void SetDetailsText(const automation::Variant&) override { calls.emplace_back("Details"); }
-    void DefineResultColumns(const std::shared_ptr<host::IConfigData>&, bool) override {
-        calls.emplace_back("DefineResultColumns");
-    }
-    void DisplayTestResult(const std::shared_ptr<host::ITestElement>&,
-                           std::uint8_t exposure) override {
-        calls.push_back("DisplayTestResult " + std::to_string(exposure));
-    }
-    void pWaveformExposureNo(std::uint8_t) override {}
-    void WaveformType(std::uint8_t) override {}
-    void ShowWaveforms(const std::shared_ptr<IWaveform>&) override {}
-    std::int32_t DetectorType() const override { return detectorType; }
-    void SetDetailsItems(automation::Array<std::int16_t>& items) override {
-        std::string text = "Items";
-        for (std::int32_t i = items.LBound(); i <= items.UBound(); ++i) {
-            text += " " + std::to_string(items(i));
-        }
-        calls.push_back(text);
-    }
-};
-
 class DenyingRunContext : public host::RunContext {
   public:
     bool CanPerform(const std::shared_ptr<host::ITestElement>&) override { return false; }
 };
+
+using testing::RecordingWindow;
 
 class TestCommon : public testing::TestlibTest {
   protected:
