@@ -504,6 +504,18 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
     return reportProblems(*op, err) ? kExitFailed : kExitOK;
 }
 
+// One line per element with its outcome, a group's children indented below it.
+void printOutcomes(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
+                   const std::string& indent, std::ostream& out) {
+    for (const auto& element : elements) {
+        out << indent << element->TestID() << "  " << elementTitle(*element) << "  "
+            << resultText(*element) << "\n";
+        if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+            printOutcomes(container->NewEnum(), indent + "  ", out);
+        }
+    }
+}
+
 // The run's context, watched for the time-out: it knows the element it let perform last, and
 // once the time is up it lets none perform and has every element's run end as aborted.
 class WatchedRunContext : public host::RunContext {
@@ -611,10 +623,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
             << " appeared during the run and was not replaced; the results are saved to " << savedTo
             << "\n";
     }
-    for (const auto& element : sequence.elements) {
-        out << "  " << element->TestID() << "  " << elementTitle(*element) << "  "
-            << resultText(*element) << "\n";
-    }
+    printOutcomes(sequence.elements, "  ", out);
     out << "run " << sequence.run.outcome << "; results saved to " << savedTo << "\n";
     const bool problems = reportProblems(*op, err);
     if (failed || problems || displaced) {

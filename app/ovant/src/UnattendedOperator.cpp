@@ -345,6 +345,13 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                 reader.fail("write: window FORM [after MS] ACTION [; ACTION]...");
             }
             const std::string form = tokens[1].text;
+            if (tokens.size() >= 3 && tokens[2].is("wait")) {
+                if (tokens.size() > 3) {
+                    reader.fail("\"wait\" stands alone: the window closes by itself");
+                }
+                windowScripts_[form].push_back(true);
+                continue;
+            }
             i = 2;
             const std::uint32_t delay = delayAt(reader, tokens, i);
             std::vector<Action> actions = readActions(reader, tokens, i);
@@ -418,7 +425,7 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                     }
                 },
                 delay);
-            ++windowScripts_[form];
+            windowScripts_[form].push_back(false);
         } else if (kind.is("menu")) {
             if (tokens.size() < 2) {
                 reader.fail("write: menu COMMAND|\"CAPTION\" [after MS]");
@@ -458,9 +465,12 @@ std::int32_t UnattendedOperator::messageBox(const forms::MessageBoxRequest& requ
 
 void UnattendedOperator::modalShown(forms::Form& form) {
     const auto scripted = windowScripts_.find(form.Name());
-    if (scripted != windowScripts_.end() && scripted->second > 0) {
-        --scripted->second;
-        scripted_.modalShown(form);
+    if (scripted != windowScripts_.end() && !scripted->second.empty()) {
+        const bool closesItself = scripted->second.front();
+        scripted->second.pop_front();
+        if (!closesItself) {
+            scripted_.modalShown(form);
+        }
         return;
     }
     if (person_) {
@@ -511,7 +521,11 @@ forms::PopupMenuAnswer UnattendedOperator::popupMenu(const forms::PopupMenuReque
 std::vector<std::string> UnattendedOperator::problems() const {
     std::vector<std::string> all = scripted_.failures();
     all.insert(all.end(), problems_.begin(), problems_.end());
-    if (const std::size_t unused = scripted_.pendingAnswers(); unused > 0) {
+    std::size_t waits = 0;
+    for (const auto& [form, entries] : windowScripts_) {
+        waits += static_cast<std::size_t>(std::count(entries.begin(), entries.end(), true));
+    }
+    if (const std::size_t unused = scripted_.pendingAnswers() + waits; unused > 0) {
         all.push_back(std::to_string(unused) + " entries of the operator script were not used");
     }
     return all;

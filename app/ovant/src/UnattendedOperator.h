@@ -7,6 +7,7 @@
 // backslash escapes a quote or a backslash):
 //   box ANSWER ["PROMPT PART"]          the next message box: ok, cancel, abort, retry,
 //                                       ignore, yes or no; its prompt must hold the part
+//   window FORM wait                    the next modal show of that form closes by itself
 //   window FORM [after MS] ACTION [; ACTION]...
 //                                       the next modal show of that form, MS ms after it
 //                                       opens: click CONTROL, type CONTROL "TEXT",
@@ -21,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -68,7 +70,8 @@ class UnattendedOperator : public forms::Operator {
     std::ostream& notes_;
     std::shared_ptr<forms::Operator> person_;
     forms::ScriptedOperator scripted_;
-    std::map<std::string, int> windowScripts_;  // scripted shows not yet used, by form
+    // Scripted shows not yet used, by form, in order: true for a window that closes by itself.
+    std::map<std::string, std::deque<bool>> windowScripts_;
     std::vector<std::pair<const forms::Form*, std::uint64_t>> closing_;
     std::vector<std::string> problems_;
 };
