@@ -698,6 +698,24 @@ void printRunRecord(host::IReport& report, const host::Sequence& sequence) {
                "Equipment|Model|Serial number|Firmware version;", body);
 }
 
+// Per element a bold heading (test ID, name, result), then what it prints itself; a group's
+// heading is followed by its children's, indented, each with what that child prints.
+void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IReport>& report,
+                   const std::vector<std::shared_ptr<host::ITestElement>>& elements,
+                   const std::string& indent) {
+    for (const auto& element : elements) {
+        resetReportSettings(pdf);
+        printTable(pdf, "<+2400|<+8400;", "",
+                   cell(indent + std::to_string(element->TestID()), true) + "|" +
+                       cell(elementTitle(*element) + ": " + resultText(*element), true) + ";");
+        if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+            printElements(pdf, report, container->NewEnum(), indent + "    ");
+        } else {
+            element->PrintReport(report, pdf.Options());
+        }
+    }
+}
+
 int report(const Options& options, std::ostream& out, std::ostream& err) {
     host::PlugInHost plugIns;
     loadPlugIns(plugIns, options);
@@ -715,13 +733,7 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
         const auto pdf =
             std::make_shared<host::report::PdfReport>(partial, host::languageService(), settings);
         printRunRecord(*pdf, sequence);
-        for (const auto& element : sequence.elements) {
-            resetReportSettings(*pdf);
-            printTable(*pdf, "<+2400|<+8400;", "",
-                       cell(std::to_string(element->TestID()), true) + "|" +
-                           cell(elementTitle(*element) + ": " + resultText(*element), true) + ";");
-            element->PrintReport(pdf, pdf->Options());
-        }
+        printElements(*pdf, pdf, sequence.elements, "");
         pages = pdf->PageNumber();
         pdf->Close();
         std::filesystem::rename(partial, target);
