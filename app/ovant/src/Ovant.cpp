@@ -40,6 +40,7 @@
 #include <host/Sequence.h>
 #include <host/TestElementCore.h>
 #include <host/report/PdfReport.h>
+#include <host/testguide/XTgToolbar.h>
 
 #include "UnattendedOperator.h"
 
@@ -539,10 +540,32 @@ class WatchedRunContext : public host::RunContext {
     bool timedOut = false;
 };
 
-// Past the time-out every window still open is closed as by its close box (hidden when it
-// refuses), which stops the element's run; the context then aborts the sequence.
-void stopTheRun(WatchedRunContext& context) {
+// Past the time-out the run is stopped as the operator stops it: on every test-guide toolbar
+// showing, Stop and then Abort (confirmed); a window still open after that is closed as by
+// its close box (hidden when it refuses). The context then aborts the sequence.
+void stopTheRun(WatchedRunContext& context, UnattendedOperator& op) {
     context.timedOut = true;
+    op.stopping();
+    for (const auto& form : forms::Forms()) {
+        if (!form->Visible()) {
+            continue;
+        }
+        for (const auto& control : form->Controls()) {
+            const auto toolbar = std::dynamic_pointer_cast<host::testguide::XTgToolbar>(control);
+            if (!toolbar) {
+                continue;
+            }
+            for (const std::int32_t id :
+                 {host::testguide::kButtonStop, host::testguide::kButtonAbort}) {
+                automation::skipOnError([&] {
+                    const auto button = toolbar->Button(id);
+                    if (button && button->Enabled() && button->Visible()) {
+                        toolbar->clickButton(id);
+                    }
+                });
+            }
+        }
+    }
     for (const auto& form : forms::Forms()) {
         if (form->Visible() && !forms::Unload(*form, forms::unloadFromControlMenu)) {
             form->Hide();
@@ -582,7 +605,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         const forms::ScopedOperator installed(op);
         auto& application = forms::Application::instance();
         const auto timer = application.setTimeout(options.timeoutSeconds * 1000,
-                                                  [context] { stopTheRun(*context); });
+                                                  [context, op] { stopTheRun(*context, *op); });
         try {
             outcome = host::runSequence(sequence.elements, context);
         } catch (const automation::Error& error) {

@@ -452,6 +452,20 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
 // A box or menu the script gets wrong is a failure the scripted operator records; the run
 // goes on with the default button or a dismissed menu rather than stopping in the middle.
 std::int32_t UnattendedOperator::messageBox(const forms::MessageBoxRequest& request) {
+    if (stopping_) {
+        notes_ << "operator: message box \"" << request.prompt << "\" answered to stop the run\n";
+        switch (request.buttons & 7) {
+            case forms::abortRetryIgnore:
+                return forms::answerAbort;
+            case forms::yesNoCancel:
+            case forms::yesNo:
+                return forms::answerYes;
+            case forms::retryCancel:
+                return forms::answerCancel;
+            default:
+                return forms::answerOK;
+        }
+    }
     if (person_ && !scripted_.expectsMessageBox()) {
         return person_->messageBox(request);
     }

@@ -60,6 +60,10 @@ class UnattendedOperator : public forms::Operator {
     void modalEnded(forms::Form& form) override;
     forms::PopupMenuAnswer popupMenu(const forms::PopupMenuRequest& request) override;
 
+    // The run is being stopped: from now on every message box is answered with the button
+    // that goes on with the stop (Yes, OK, Abort; Cancel for retry boxes).
+    void stopping() { stopping_ = true; }
+
     // What went wrong for the operator: the scripted operator's failures, windows closed for
     // want of an action, and script entries never used.
     std::vector<std::string> problems() const;
@@ -74,6 +78,7 @@ class UnattendedOperator : public forms::Operator {
     std::map<std::string, std::deque<bool>> windowScripts_;
     std::vector<std::pair<const forms::Form*, std::uint64_t>> closing_;
     std::vector<std::string> problems_;
+    bool stopping_ = false;
 };
 
 }  // namespace ovant

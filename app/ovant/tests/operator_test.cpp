@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <forms/Application.h>
 #include <forms/ComboBox.h>
 #include <forms/CommandButton.h>
 #include <forms/Form.h>
@@ -62,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"window F drag a",
                   "s.txt:1: \"drag\" is no window action (click CONTROL, type CONTROL \"TEXT\", "
                   "check CONTROL ITEM, choose CONTROL ITEM, press TOOLBAR ID, close)"},
+        BadScript{"window F wait ; close",
+                  "s.txt:1: \"wait\" stands alone: the window closes by itself"},
         BadScript{"window F press xtbToolbar",
                   "s.txt:1: press needs a toolbar button's ID after the toolbar"},
         BadScript{"window F press xtbToolbar Start",
@@ -191,6 +194,17 @@ TEST_F(Unattended, PressesToolbarButtonsAndChoosesInDockedLists) {
         ElementsAre("the window FToolbar has no item 4 in isc; closed",
                     "the window FToolbar shows no enabled button 103 on xtbToolbar; closed"));
     forms::Unload(*holder);
+}
+
+TEST_F(Unattended, AWaitedWindowIsLeftToCloseItself) {
+    op->load("window FTest wait\nwindow FTest wait\n", "s");
+    const auto form = std::make_shared<FTest>();
+    forms::Application::instance().setTimeout(20, [&] {
+        dynamic_cast<forms::CommandButton*>(form->Controls().find("cmdNav", 0))->click();
+    });
+    form->Show(forms::modal);
+    EXPECT_EQ(form->clicks, "nav0 ");
+    EXPECT_THAT(op->problems(), ElementsAre("1 entries of the operator script were not used"));
 }
 
 TEST_F(Unattended, NeverWaitsWhereTheScriptIsSilentOrWrong) {
