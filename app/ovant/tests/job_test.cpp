@@ -119,6 +119,10 @@ TEST_F(Job, TheRadiographicSetRunsAndPrints) {
     EXPECT_THAT(output(), HasSubstr("Halvex  Halvex X-Ray Test Device  2.0.2\n  1  Radiography\n"
                                     "    100  Reproducibility\n"));
 
+    // Gray chosen on the preferences page reaches the run's results.
+    writeFile(file("gray.txt"), "window FPreferences choose isc.cmbDoseUnit Gy ; click cmdOK\n");
+    ASSERT_EQ(ovant("preferences --operator '" + file("gray.txt") + "'"), 0) << output();
+
     const Simulator simulator(binaries_, (kJob / "exposures.txt").string());
     ASSERT_TRUE(simulator.started());
     const std::string results = file("radiographic.results.xml");
@@ -133,6 +137,8 @@ TEST_F(Job, TheRadiographicSetRunsAndPrints) {
     EXPECT_THAT(statuses(xml), ::testing::ElementsAre("1:2", "100:1", "200:2", "300:1"));
     EXPECT_THAT(xml, HasSubstr("SerialNumber=\"100001\""));
     EXPECT_THAT(xml, HasSubstr("Outcome=\"completed\""));
+    EXPECT_THAT(xml, HasSubstr("<Unit>23013::uGy</Unit>"));
+    EXPECT_THAT(xml, ::testing::Not(HasSubstr("::mR</Unit>")));
 
     ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("r.pdf") + "'"), 0) << output();
     ASSERT_EQ(
