@@ -18,11 +18,17 @@ mkdir -p "$out"
 # The plug-in's preferences, as an installer sets them.
 "$bin/ovant" setup
 
-# The simulator sends the job's exposures in order, one a second while the tests measure.
-"$bin/halvex-sim" --no-stdin --no-control --quiet --period 1000 \
-    --exposures "$job/exposures.txt" &
+# The simulator sends the job's exposures in order, one a second while the tests measure;
+# the run starts once it says it is running (its devices are there).
+"$bin/halvex-sim" --no-stdin --no-control --period 1000 \
+    --exposures "$job/exposures.txt" 2>"$out/halvex-sim.log" &
 sim=$!
 trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+    grep -q "running" "$out/halvex-sim.log" 2>/dev/null && break
+    kill -0 "$sim" 2>/dev/null || { cat "$out/halvex-sim.log" >&2; exit 1; }
+    sleep 0.1
+done
 
 status=0
 "$bin/ovant" run "$job/radiographic.xml" --operator "$job/operator.txt" \

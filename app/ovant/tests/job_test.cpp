@@ -30,14 +30,15 @@ using ::testing::HasSubstr;
 
 const std::filesystem::path kJob = OVANT_JOB_DIR;
 
-// The simulator in its own process for as long as this object lives.
+// The simulator in its own process for as long as this object lives, ready (its devices
+// present) when made: it says so on its standard error. Its exposures come a second apart:
+// more than one poll tick of the tests, so no reading waits behind another.
 class Simulator {
   public:
     Simulator(const std::string& binaries, const std::string& exposures) {
         std::vector<std::string> args{binaries + "/bin/halvex-sim",
                                       "--no-stdin",
                                       "--no-control",
-                                      "--quiet",
                                       "--period",
                                       "1000",
                                       "--exposures",
@@ -47,9 +48,31 @@ class Simulator {
             argv.push_back(arg.data());
         }
         argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            return;
+        }
+        messages_ = fds[0];
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+        ::posix_spawn_file_actions_addclose(&actions, fds[0]);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
             pid_ = -1;
         }
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        // Until it runs, or ends (the pipe closes).
+        std::string said;
+        char buffer[256];
+        while (pid_ > 0 && said.find("running") == std::string::npos) {
+            const ssize_t n = ::read(messages_, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            said.append(buffer, static_cast<std::size_t>(n));
+        }
+        ready_ = said.find("running") != std::string::npos;
     }
     ~Simulator() {
         if (pid_ > 0) {
@@ -57,13 +80,18 @@ class Simulator {
             int status = 0;
             ::waitpid(pid_, &status, 0);
         }
+        if (messages_ >= 0) {
+            ::close(messages_);  // kept open so that its later messages never meet a closed pipe
+        }
     }
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
-    bool started() const { return pid_ > 0; }
+    bool ready() const { return ready_; }
 
   private:
     pid_t pid_ = -1;
+    int messages_ = -1;
+    bool ready_ = false;
 };
 
 class Job : public ::testing::Test {
@@ -124,7 +152,7 @@ TEST_F(Job, TheRadiographicSetRunsAndPrints) {
     ASSERT_EQ(ovant("preferences --operator '" + file("gray.txt") + "'"), 0) << output();
 
     const Simulator simulator(binaries_, (kJob / "exposures.txt").string());
-    ASSERT_TRUE(simulator.started());
+    ASSERT_TRUE(simulator.ready());
     const std::string results = file("radiographic.results.xml");
     ASSERT_EQ(ovant("run " + job("radiographic.xml") + " --operator " + job("operator.txt") +
                     " --results '" + results + "' --timeout 60"),
