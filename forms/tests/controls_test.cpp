@@ -17,6 +17,7 @@
 #include "forms/Label.h"
 #include "forms/ListBox.h"
 #include "forms/Menu.h"
+#include "forms/NamedPictures.h"
 #include "forms/OptionButton.h"
 #include "forms/PictureBox.h"
 #include "forms/TabStrip.h"
@@ -477,6 +478,28 @@ TEST_F(ControlsTest, FormLoadUnloadAndClientArea) {
     EXPECT_DOUBLE_EQ(form->ScaleHeight(), 4000 - 120 - 285);
     EXPECT_NE(form->hWnd(), 0);
     EXPECT_EQ(errorNumber([&] { form->Move(0, 0, -1); }), 380);
+}
+
+TEST_F(ControlsTest, NamedPicturesLiveAsLongAsTheirLibraryEntersThem) {
+    {
+        NamedPictures library("LibA");
+        library.add("Dot(2X1)", 2, 1, [](int w, int h) {
+            return std::vector<std::uint32_t>(static_cast<std::size_t>(w * h), 0x0000FFu);
+        });
+        // A drawing of the wrong size is cut or padded to the picture's size.
+        library.add("Short", 2, 2, [](int, int) { return std::vector<std::uint32_t>{1}; });
+        EXPECT_EQ(errorNumber([&] { library.add("dot(2x1)", 1, 1, {}); }), 457);
+
+        const auto picture = LoadResPicture("liba", "DOT(2x1)");
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->source(), "res:liba/DOT(2x1)");
+        EXPECT_EQ(picture->widthPixels(), 2);
+        EXPECT_EQ(picture->pixels(), (std::vector<std::uint32_t>{0xFF, 0xFF}));
+        EXPECT_EQ(LoadResPicture("LibA", "Short")->pixels(),
+                  (std::vector<std::uint32_t>{1, 0, 0, 0}));
+        EXPECT_EQ(errorNumber([&] { LoadResPicture("LibB", "Dot(2X1)"); }), 326);
+    }
+    EXPECT_EQ(errorNumber([&] { LoadResPicture("LibA", "Dot(2X1)"); }), 326);
 }
 
 TEST_F(ControlsTest, PicturesSizeTheirHoldersAndContainersHideTheirControls) {
