@@ -9,6 +9,9 @@
 #include <QStyleOptionButton>
 #include <QWidgetAction>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <set>
 
 #include <automation/dates.h>
@@ -16,6 +19,7 @@
 #include <forms/ControlHost.h>
 #include <forms/DTPicker.h>
 #include <forms/FlexGrid.h>
+#include <forms/GraphControl.h>
 #include <forms/ListView.h>
 #include <forms/SurveyGrid.h>
 #include <forms/TabStrip.h>
@@ -650,6 +654,255 @@ class SurveyGridView final : public PaintedView<forms::SurveyGrid> {
     }
 };
 
+// The graph control: the chart of its last redraw (values written since do not show until the
+// system applies them). Titles above, the value axis on the left, the point labels below; a
+// dark plotting area, as the system's white default curve expects. A curve with more points
+// than pixel columns is drawn per column (its lowest to its highest value there), so a short
+// spike in a long waveform still shows.
+class GraphView final : public PaintedView<forms::GraphControl> {
+  public:
+    using PaintedView::PaintedView;
+
+  protected:
+    void draw(QPainter& painter, forms::GraphControl& m) override {
+        const forms::Chart& chart = m.chart();
+        const QRect all = widget_->rect();
+        painter.fillRect(all, qcolor(forms::sysButtonFace));
+        const QFont font = qfont(m.Font());
+        QFont titleFont = font;
+        titleFont.setBold(true);
+        titleFont.setPointSizeF(font.pointSizeF() * 1.2);
+        const QFontMetrics metrics(font);
+        const int line = metrics.height();
+        painter.setPen(qcolor(forms::sysButtonText));
+
+        // Titles, then the axis texts around the plotting area.
+        int top = 4;
+        if (!chart.mainTitle.empty()) {
+            painter.setFont(titleFont);
+            const int height = QFontMetrics(titleFont).height();
+            painter.drawText(QRect(0, top, all.width(), height), Qt::AlignCenter,
+                             qs(chart.mainTitle));
+            top += height;
+        }
+        painter.setFont(font);
+        if (!chart.subTitle.empty()) {
+            painter.drawText(QRect(0, top, all.width(), line), Qt::AlignCenter, qs(chart.subTitle));
+            top += line;
+        }
+        top += line / 2;
+        const Scale scale = scaleOf(chart);
+        int tickWidth = 0;
+        for (int i = 0; i <= scale.steps; ++i) {
+            tickWidth = std::max(tickWidth, metrics.horizontalAdvance(tickText(scale, i)));
+        }
+        const int left = 4 + (chart.yAxisLabel.empty() ? 0 : line + 4) + tickWidth + 6;
+        const int bottom = all.height() - 4 - (chart.xAxisLabel.empty() ? 0 : line) - line - 4;
+        const QRect plot(left, top, std::max(1, all.width() - left - 12),
+                         std::max(1, bottom - top));
+        if (!chart.yAxisLabel.empty()) {
+            painter.save();
+            painter.translate(4, plot.center().y());
+            painter.rotate(-90);
+            painter.drawText(QRect(-plot.height() / 2 - 40, 0, plot.height() + 80, line),
+                             Qt::AlignCenter, qs(chart.yAxisLabel));
+            painter.restore();
+        }
+        if (!chart.xAxisLabel.empty()) {
+            painter.drawText(QRect(plot.left(), all.height() - 4 - line, plot.width(), line),
+                             Qt::AlignCenter, qs(chart.xAxisLabel));
+        }
+
+        painter.fillRect(plot, Qt::black);
+        const bool valueGrid = chart.gridLines == 0 || chart.gridLines == 1;
+        const bool timeGrid = chart.gridLines == 0 || chart.gridLines == 2;
+        const QColor gridColour(0x60, 0x60, 0x60);
+        for (int i = 0; i <= scale.steps; ++i) {
+            const int y = yOf(scale, plot, scale.low + i * scale.step);
+            painter.setPen(qcolor(forms::sysButtonText));
+            painter.drawText(QRect(0, y - line / 2, left - 6, line),
+                             Qt::AlignRight | Qt::AlignVCenter, tickText(scale, i));
+            if (valueGrid && i > 0 && i < scale.steps) {
+                painter.setPen(QPen(gridColour, 1, Qt::DotLine));
+                painter.drawLine(plot.left(), y, plot.right(), y);
+            }
+        }
+        const auto points = static_cast<int>(chart.pointLabels.size());
+        if (points > 0) {
+            // As many point labels as fit, evenly spaced, each with its time grid line.
+            int widest = 1;
+            for (const auto& label : chart.pointLabels) {
+                widest = std::max(widest, metrics.horizontalAdvance(qs(label)));
+            }
+            const int fit = std::max(1, plot.width() / (widest + 12));
+            const int every = std::max(1, (points + fit - 1) / fit);
+            for (int p = 0; p < points; p += every) {
+                const int x = xOf(plot, points, p);
+                if (timeGrid && x > plot.left() && x < plot.right()) {
+                    painter.setPen(QPen(gridColour, 1, Qt::DotLine));
+                    painter.drawLine(x, plot.top(), x, plot.bottom());
+                }
+                painter.setPen(qcolor(forms::sysButtonText));
+                painter.drawText(QRect(x - widest, plot.bottom() + 3, 2 * widest, line),
+                                 Qt::AlignHCenter | Qt::AlignTop, qs(chart.pointLabels[p]));
+            }
+        }
+
+        painter.save();
+        painter.setClipRect(plot);
+        for (std::size_t s = 0; s < chart.series.size(); ++s) {
+            const QColor colour =
+                s < chart.seriesColors.size() ? qcolor(chart.seriesColors[s]) : defaultColour(s);
+            drawSeries(painter, chart.plottingMethod, chart.series[s], scale, plot, colour);
+        }
+        painter.restore();
+        painter.setPen(qcolor(forms::sysButtonShadow));
+        painter.drawRect(plot.adjusted(0, 0, -1, -1));
+    }
+
+  private:
+    struct Scale {
+        double low = 0;
+        double step = 1;
+        int steps = 1;
+        int decimals = 0;
+    };
+    // Round ticks that take in every value (and zero for bars and areas, which stand on it).
+    static Scale scaleOf(const forms::Chart& chart) {
+        double low = std::numeric_limits<double>::max();
+        double high = std::numeric_limits<double>::lowest();
+        for (const auto& series : chart.series) {
+            for (float value : series) {
+                if (std::isfinite(value)) {
+                    low = std::min(low, static_cast<double>(value));
+                    high = std::max(high, static_cast<double>(value));
+                }
+            }
+        }
+        if (low > high) {
+            low = 0;
+            high = 1;
+        }
+        if (chart.plottingMethod != kLine) {
+            low = std::min(low, 0.0);
+            high = std::max(high, 0.0);
+        }
+        if (high - low < 1e-9) {
+            low -= 1;
+            high += 1;
+        }
+        const double rough = (high - low) / 5;
+        const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
+        double step = magnitude;
+        for (double factor : {1.0, 2.0, 5.0, 10.0}) {
+            step = factor * magnitude;
+            if (step >= rough) {
+                break;
+            }
+        }
+        Scale scale;
+        scale.step = step;
+        scale.low = std::floor(low / step) * step;
+        scale.steps = std::max(1, static_cast<int>(std::ceil((high - scale.low) / step - 1e-9)));
+        scale.decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
+        return scale;
+    }
+    static QString tickText(const Scale& scale, int i) {
+        return QString::number(scale.low + i * scale.step, 'f', scale.decimals);
+    }
+    static int yOf(const Scale& scale, const QRect& plot, double value) {
+        const double span = scale.steps * scale.step;
+        const double share = (value - scale.low) / span;
+        return plot.bottom() - static_cast<int>(std::lround(share * (plot.height() - 1)));
+    }
+    // Point p of n across the plotting area, the first on its left edge, the last on its right.
+    static int xOf(const QRect& plot, int n, int p) {
+        if (n <= 1) {
+            return plot.center().x();
+        }
+        return plot.left() +
+               static_cast<int>(std::lround(static_cast<double>(p) * (plot.width() - 1) / (n - 1)));
+    }
+    static QColor defaultColour(std::size_t series) {
+        static const QColor colours[] = {Qt::white, Qt::green, Qt::yellow, Qt::cyan, Qt::magenta};
+        return colours[series % std::size(colours)];
+    }
+    static constexpr std::int32_t kLine = 0;
+    static constexpr std::int32_t kBar = 1;
+
+    static void drawSeries(QPainter& painter, std::int32_t method, const std::vector<float>& values,
+                           const Scale& scale, const QRect& plot, const QColor& colour) {
+        const int n = static_cast<int>(values.size());
+        if (n == 0) {
+            return;
+        }
+        const int base =
+            yOf(scale, plot, std::clamp(0.0, scale.low, scale.low + scale.steps * scale.step));
+        painter.setPen(QPen(colour, 1));
+        if (method == kBar && n <= plot.width() / 2) {
+            // Room for separate bars, each centred on its point's slot.
+            const double slot = static_cast<double>(plot.width()) / n;
+            for (int p = 0; p < n; ++p) {
+                const int y = yOf(scale, plot, values[p]);
+                const int x = plot.left() + static_cast<int>(p * slot + slot * 0.15);
+                const int width = std::max(1, static_cast<int>(slot * 0.7));
+                painter.fillRect(
+                    QRect(QPoint(x, std::min(y, base)), QPoint(x + width - 1, std::max(y, base))),
+                    colour);
+            }
+            return;
+        }
+        // Per pixel column: the lowest and highest value of the points that fall in it, and the
+        // first and last, so consecutive columns join as the curve runs.
+        struct Column {
+            int x;
+            int low, high, first, last;
+        };
+        std::vector<Column> columns;
+        for (int p = 0; p < n; ++p) {
+            const int x = xOf(plot, n, p);
+            const int y = yOf(scale, plot, values[p]);
+            if (columns.empty() || columns.back().x != x) {
+                columns.push_back({x, y, y, y, y});
+            } else {
+                Column& c = columns.back();
+                c.low = std::min(c.low, y);
+                c.high = std::max(c.high, y);
+                c.last = y;
+            }
+        }
+        if (method == kLine) {
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                const Column& c = columns[i];
+                if (i > 0) {
+                    painter.drawLine(columns[i - 1].x, columns[i - 1].last, c.x, c.first);
+                }
+                painter.drawLine(c.x, c.low, c.x, c.high);
+            }
+            if (columns.size() == 1) {
+                painter.drawPoint(columns.front().x, columns.front().first);
+            }
+            return;
+        }
+        // Areas (and bars too dense to part): filled from the zero line to the curve.
+        QPolygon outline;
+        outline << QPoint(columns.front().x, base);
+        for (const Column& c : columns) {
+            outline << QPoint(c.x, c.first);
+            if (c.low != c.first || c.high != c.first) {
+                outline << QPoint(c.x, c.low < base ? c.low : c.high) << QPoint(c.x, c.last);
+            }
+        }
+        outline << QPoint(columns.back().x, base);
+        painter.setBrush(colour);
+        painter.drawPolygon(outline);
+        for (const Column& c : columns) {
+            painter.drawLine(c.x, std::min({c.low, base}), c.x, std::max({c.high, base}));
+        }
+        painter.setBrush(Qt::NoBrush);
+    }
+};
+
 // Kinds without a view of their own yet: a framed box with the control's kind and name.
 class PlaceholderView final : public PaintedView<forms::VisualControl> {
   public:
@@ -690,6 +943,9 @@ std::unique_ptr<View> makePaintedView(Session& session,
     }
     if (auto m = std::dynamic_pointer_cast<forms::SurveyGrid>(control)) {
         return std::make_unique<SurveyGridView>(session, m, new PaintedWidget(parent));
+    }
+    if (auto m = std::dynamic_pointer_cast<forms::GraphControl>(control)) {
+        return std::make_unique<GraphView>(session, m, new PaintedWidget(parent));
     }
     if (dynamic_cast<forms::ControlHost*>(control.get())) {
         return nullptr;  // user controls: a surface for their parts
