@@ -399,6 +399,34 @@ TEST_F(ControlsTest, ToolbarButtonClickAndTabSelection) {
     EXPECT_TRUE(tabs.Tabs().Item(2).Selected());
 }
 
+TEST_F(ControlsTest, ToolbarButtonRectsFitCaptionsAndWrapAtTheWidth) {
+    Toolbar bar;
+    bar.ButtonWidth(600);
+    bar.Buttons().Add({}, "a", "A");                       // the toolbar's width
+    bar.Buttons().Add({}, "long", "A long caption here");  // its caption's
+    bar.Buttons().Add({}, "hidden", "Hidden").Visible(false);
+    bar.Buttons().Add({}, "own", "Own").Width(900);
+    const double caption =
+        pixelsToTwips(fontMetric().textWidthPixels(bar.Font(), "A long caption here"));
+
+    auto rects = bar.buttonRects(100000);
+    ASSERT_EQ(rects.size(), 3u);
+    EXPECT_EQ(rects[0].width, 600);
+    EXPECT_GT(rects[1].width, caption);
+    EXPECT_EQ(rects[1].left, 600);
+    EXPECT_EQ(rects[2].index, 4);
+    EXPECT_EQ(rects[2].width, 900);
+    EXPECT_EQ(rects[2].top, 0);
+
+    // Narrower: the third button starts a second row; narrower than any button, one a row.
+    rects = bar.buttonRects(600 + rects[1].width + 100);
+    EXPECT_EQ(rects[2].left, 0);
+    EXPECT_EQ(rects[2].top, bar.ButtonHeight());
+    rects = bar.buttonRects(10);
+    EXPECT_EQ(rects[2].top, 2 * bar.ButtonHeight());
+    EXPECT_EQ(rects[0].top, 0);
+}
+
 TEST_F(ControlsTest, MenuArrayElementsAreLoadedLikeTheFirst) {
     auto form = std::make_shared<Form>("Wave");
     auto root = form->add<Menu>("mnuStdList");

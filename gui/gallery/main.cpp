@@ -217,11 +217,16 @@ class TestGuide : public Form {
         details = add<host::testguide::XTestWizard>("xtwDetails");
         toolbar = add<host::testguide::XTgToolbar>("xtbToolbar");
         wave = add<PictureBox>("xdwWaveform");
+        pane->Move(0, 0, 9600, 5175);
+        details->Move(330, 450, 8550, 1700);
+        toolbar->Move(0, 5175, 9600, 630);
         Load.connect([this] {
             details->ShowText("1. Click 'Start' to begin the test.");
             pane->DetailsControl(details);
             auto item = std::make_shared<host::testguide::TgPaneItem>();
             item->Caption("kVp [KV]");
+            item->BackColor(16244694);
+            wave->BackColor(16244694);
             pane->AddPage(item, wave);
             pane->Attach(*this);
             std::int32_t flags = 7;

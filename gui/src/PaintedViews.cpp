@@ -20,11 +20,13 @@
 #include <forms/DTPicker.h>
 #include <forms/FlexGrid.h>
 #include <forms/GraphControl.h>
+#include <forms/ImageList.h>
 #include <forms/ListView.h>
 #include <forms/SurveyGrid.h>
 #include <forms/TabStrip.h>
 #include <forms/Toolbar.h>
 #include <forms/UpDown.h>
+#include <host/testguide/XTgContentPane.h>
 
 #include "Convert.h"
 #include "Session.h"
@@ -123,29 +125,51 @@ class ScrollBars {
     QScrollBar* horizontal_;
 };
 
-// --- list view (report view) --------------------------------------------------------------
-
-class ListViewView final : public PaintedView<forms::ListView> {
+// A painted view with scroll bars: they show the model's position and hand a person's
+// scrolling to the model's operator call.
+template <typename Model>
+class ScrolledView : public PaintedView<Model> {
   public:
-    ListViewView(Session& session, const std::shared_ptr<forms::ListView>& model,
-                 PaintedWidget* widget)
-        : PaintedView(session, model, widget), bars_(widget, [this](int dx, int dy) {
-              if (auto* m = this->model()) {
-                  act([&] { m->operatorScroll(dx, dy); });
+    ScrolledView(Session& session, const std::shared_ptr<Model>& model, PaintedWidget* widget)
+        : PaintedView<Model>(session, model, widget), bars_(widget, [this](int dx, int dy) {
+              if (Model* m = this->model()) {
+                  this->act([&] { scroll(*m, dx, dy); });
               }
           }) {
         widget->setAttribute(Qt::WA_OpaquePaintEvent);
-        widget->setMouseTracking(true);
     }
     void synchronize() override {
-        PaintedView::synchronize();
-        if (auto* m = model()) {
-            bars_.show(*widget_, m->maxVerticalScroll(), m->verticalScrollPos(), px(m->rowHeight()),
-                       m->maxHorizontalScroll(), m->horizontalScrollPos(), 16);
+        PaintedView<Model>::synchronize();
+        if (Model* m = this->model()) {
+            placeBars(*m, bars_);
         }
     }
 
   protected:
+    // A bar moved by dx across and dy down, in the bar's units.
+    virtual void scroll(Model& model, int dx, int dy) = 0;
+    virtual void placeBars(Model& model, ScrollBars& bars) = 0;
+
+  private:
+    ScrollBars bars_;
+};
+
+// --- list view (report view) --------------------------------------------------------------
+
+class ListViewView final : public ScrolledView<forms::ListView> {
+  public:
+    ListViewView(Session& session, const std::shared_ptr<forms::ListView>& model,
+                 PaintedWidget* widget)
+        : ScrolledView(session, model, widget) {
+        widget->setMouseTracking(true);
+    }
+
+  protected:
+    void scroll(forms::ListView& m, int dx, int dy) override { m.operatorScroll(dx, dy); }
+    void placeBars(forms::ListView& m, ScrollBars& bars) override {
+        bars.show(*widget_, m.maxVerticalScroll(), m.verticalScrollPos(), px(m.rowHeight()),
+                  m.maxHorizontalScroll(), m.horizontalScrollPos(), 16);
+    }
     void draw(QPainter& painter, forms::ListView& m) override {
         painter.fillRect(widget_->rect(), qcolor(m.BackColor()));
         const int hScroll = m.horizontalScrollPos();
@@ -275,7 +299,6 @@ class ListViewView final : public PaintedView<forms::ListView> {
     static double firstWidth(const forms::ListView& m) {
         return m.ColumnHeaders().Count() ? m.ColumnHeaders()(1).Width() : m.Width();
     }
-    ScrollBars bars_;
     std::int32_t dragging_ = 0;
     int dragStart_ = 0;
     double dragWidth_ = 0;
@@ -283,31 +306,20 @@ class ListViewView final : public PaintedView<forms::ListView> {
 
 // --- flex grid ----------------------------------------------------------------------------
 
-class FlexGridView final : public PaintedView<forms::FlexGrid> {
+class FlexGridView final : public ScrolledView<forms::FlexGrid> {
   public:
-    FlexGridView(Session& session, const std::shared_ptr<forms::FlexGrid>& model,
-                 PaintedWidget* widget)
-        : PaintedView(session, model, widget), bars_(widget, [this](int dx, int dy) {
-              if (auto* m = this->model()) {
-                  act([&] { m->operatorScroll(dy, dx); });
-              }
-          }) {
-        widget->setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-    void synchronize() override {
-        PaintedView::synchronize();
-        if (auto* m = model()) {
-            const int vMax = m->ScrollBars() & 2 ? std::max(0, m->Rows() - 1 - m->FixedRows()) : 0;
-            const int hMax = m->ScrollBars() & 1 ? std::max(0, m->Cols() - 1 - m->FixedCols()) : 0;
-            const bool fits = m->lastVisibleRow() >= m->Rows() - 1 && m->TopRow() == m->FixedRows();
-            const bool fitsAcross =
-                m->lastVisibleCol() >= m->Cols() - 1 && m->LeftCol() == m->FixedCols();
-            bars_.show(*widget_, fits ? 0 : vMax, m->TopRow() - m->FixedRows(), 1,
-                       fitsAcross ? 0 : hMax, m->LeftCol() - m->FixedCols(), 1);
-        }
-    }
+    using ScrolledView::ScrolledView;
 
   protected:
+    void scroll(forms::FlexGrid& m, int dx, int dy) override { m.operatorScroll(dy, dx); }
+    void placeBars(forms::FlexGrid& m, ScrollBars& bars) override {
+        const int vMax = m.ScrollBars() & 2 ? std::max(0, m.Rows() - 1 - m.FixedRows()) : 0;
+        const int hMax = m.ScrollBars() & 1 ? std::max(0, m.Cols() - 1 - m.FixedCols()) : 0;
+        const bool fits = m.lastVisibleRow() >= m.Rows() - 1 && m.TopRow() == m.FixedRows();
+        const bool fitsAcross = m.lastVisibleCol() >= m.Cols() - 1 && m.LeftCol() == m.FixedCols();
+        bars.show(*widget_, fits ? 0 : vMax, m.TopRow() - m.FixedRows(), 1, fitsAcross ? 0 : hMax,
+                  m.LeftCol() - m.FixedCols(), 1);
+    }
     void draw(QPainter& painter, forms::FlexGrid& m) override {
         painter.fillRect(widget_->rect(), qcolor(m.BackColorBkg()));
         std::vector<std::int32_t> rows;
@@ -401,7 +413,6 @@ class FlexGridView final : public PaintedView<forms::FlexGrid> {
                                            : Qt::AlignBottom;
         return h | v;
     }
-    ScrollBars bars_;
 };
 
 // --- toolbar, tab strip, date picker, up-down ---------------------------------------------
@@ -411,39 +422,39 @@ class ToolbarView final : public PaintedView<forms::Toolbar> {
     using PaintedView::PaintedView;
 
   protected:
-    // A button's width: its own or the toolbar's, and at least its caption's.
-    static int buttonWidth(const forms::Toolbar& m, const forms::Button& button) {
-        const int set = px(button.Width() > 0 ? button.Width() : m.ButtonWidth());
-        const int text = QFontMetrics(qfont(m.Font())).horizontalAdvance(qs(button.Caption())) + 12;
-        return std::max({8, set, text});
-    }
-    // The buttons laid out from the left.
-    static std::vector<std::pair<std::int32_t, QRect>> layout(forms::Toolbar& m) {
+    // The buttons where the model lays them out for the drawn width (rows wrap as the host's
+    // toolbar counts them).
+    std::vector<std::pair<std::int32_t, QRect>> layout(const forms::Toolbar& m) const {
         std::vector<std::pair<std::int32_t, QRect>> out;
-        int left = 2;
-        for (std::int32_t i = 1; i <= m.Buttons().Count(); ++i) {
-            const forms::Button& button = m.Buttons()(i);
-            if (!button.Visible()) {
-                continue;
-            }
-            const int width = buttonWidth(m, button);
-            out.emplace_back(i, QRect(left, 2, width, px(m.ButtonHeight())));
-            left += width;
+        for (const forms::ToolbarButtonRect& r : m.buttonRects(twips(widget_->width()))) {
+            out.emplace_back(r.index, QRect(px(r.left), px(r.top), px(r.width), px(r.height)));
         }
         return out;
     }
     void draw(QPainter& painter, forms::Toolbar& m) override {
         painter.fillRect(widget_->rect(), qcolor(forms::sysButtonFace));
-        painter.setFont(qfont(m.Font()));
+        const QFont font = qfont(m.Font());
+        painter.setFont(font);
+        const QFontMetrics metrics(font);
         for (const auto& [index, rect] : layout(m)) {
             const forms::Button& button = m.Buttons()(index);
+            const QRect face = rect.adjusted(1, 1, -1, -1);
+            if (button.Style() == forms::buttonSeparator) {
+                painter.setPen(qcolor(forms::sysButtonShadow));
+                painter.drawLine(face.center().x(), face.top() + 2, face.center().x(),
+                                 face.bottom() - 2);
+                continue;
+            }
             if (button.Value() == forms::buttonPressed) {
-                painter.fillRect(rect, qcolor(forms::sys3DLight));
+                painter.fillRect(face, qcolor(forms::sys3DLight));
             }
             painter.setPen(qcolor(button.Enabled() ? forms::sysButtonText : forms::sysGrayText));
-            drawText(painter, rect, button.Caption(), Qt::AlignCenter);
+            // A caption wider than its button (a width set by code) ends in an ellipsis.
+            const QString caption =
+                metrics.elidedText(qs(button.Caption()), Qt::ElideRight, face.width() - 4);
+            painter.drawText(face, Qt::AlignCenter | Qt::TextSingleLine, caption);
             painter.setPen(qcolor(forms::sysButtonShadow));
-            painter.drawRect(rect.adjusted(0, 0, -1, -1));
+            painter.drawRect(face.adjusted(0, 0, -1, -1));
         }
     }
     bool input(QEvent& event) override {
@@ -600,25 +611,31 @@ class UpDownView final : public PaintedView<forms::UpDown> {
     }
 };
 
-// The survey grid: header, then rows of cells in their own colours and fonts; a click goes to
-// the model, which selects the cell under the pointer.
-class SurveyGridView final : public PaintedView<forms::SurveyGrid> {
+// The survey grid: header, then rows of cells in their own colours, fonts, alignment and
+// icons, from the model's scroll position; a click goes to the model, which selects the cell
+// under the pointer.
+class SurveyGridView final : public ScrolledView<forms::SurveyGrid> {
   public:
-    using PaintedView::PaintedView;
+    using ScrolledView::ScrolledView;
 
   protected:
+    void scroll(forms::SurveyGrid& m, int dx, int dy) override { m.operatorScroll(dy, dx); }
+    void placeBars(forms::SurveyGrid& m, ScrollBars& bars) override {
+        bars.show(*widget_, m.maxVerticalScroll(), m.verticalScrollPos(), 1,
+                  m.maxHorizontalScroll(), m.horizontalScrollPos(), 16);
+    }
     void draw(QPainter& painter, forms::SurveyGrid& m) override {
         painter.fillRect(widget_->rect(), qcolor(m.BackColor()));
         const int header = m.headerHeight();
         painter.fillRect(QRect(0, 0, widget_->width(), header), qcolor(forms::sysButtonFace));
-        painter.setFont(qfont(m.Font()));
-        int left = 0;
+        int left = -m.horizontalScrollPos();
         for (std::int32_t c = 1; c <= m.Columns(); ++c) {
             const forms::SurveyColumn& column = m.Column(c);
             if (!column.Visible()) {
                 continue;
             }
             const QRect cell(left, 0, column.Width(), header);
+            painter.setFont(qfont(m.Font()));
             painter.setPen(qcolor(forms::sysButtonText));
             drawText(painter, cell, column.Header(),
                      Qt::AlignVCenter |
@@ -628,22 +645,9 @@ class SurveyGridView final : public PaintedView<forms::SurveyGrid> {
             painter.setPen(qcolor(forms::sysButtonShadow));
             painter.drawLine(cell.right(), 0, cell.right(), header - 1);
             int top = header;
-            for (std::int32_t r = 1; r <= m.Rows() && top < widget_->height(); ++r) {
-                const QRect box(left, top, column.Width(), m.RowHeight(r));
-                const bool selected = r == m.SelectedRow() && (m.RowMode() || c == m.SelectedCol());
-                painter.fillRect(box, selected
-                                          ? qcolor(m.hasFocus() ? m.HighlightBackColor()
-                                                                : m.NoFocusHighlightBackColor())
-                                          : qcolor(m.CellBackColor(r, c)));
-                painter.setFont(qfont(m.CellFont(r, c)));
-                painter.setPen(qcolor(m.CellForeColor(r, c)));
-                drawText(painter, box.adjusted(m.CellIndent(r, c), 0, 0, 0), m.CellText(r, c),
-                         Qt::AlignVCenter | Qt::AlignLeft);
-                if (m.GridLines()) {
-                    painter.setPen(QColor(0xC0, 0xC0, 0xC0));
-                    painter.drawLine(box.right(), box.top(), box.right(), box.bottom());
-                    painter.drawLine(box.left(), box.bottom(), box.right(), box.bottom());
-                }
+            for (std::int32_t r = m.verticalScrollPos() + 1;
+                 r <= m.Rows() && top < widget_->height(); ++r) {
+                drawCell(painter, m, r, c, QRect(left, top, column.Width(), m.RowHeight(r)));
                 top += m.RowHeight(r);
             }
             left += column.Width();
@@ -651,6 +655,39 @@ class SurveyGridView final : public PaintedView<forms::SurveyGrid> {
         painter.setPen(qcolor(forms::sysButtonShadow));
         painter.drawLine(0, header - 1, widget_->width(), header - 1);
         painter.drawRect(widget_->rect().adjusted(0, 0, -1, -1));
+    }
+
+  private:
+    void drawCell(QPainter& painter, forms::SurveyGrid& m, std::int32_t r, std::int32_t c,
+                  const QRect& box) {
+        const bool selected = r == m.SelectedRow() && (m.RowMode() || c == m.SelectedCol());
+        painter.fillRect(box, selected ? qcolor(m.hasFocus() ? m.HighlightBackColor()
+                                                             : m.NoFocusHighlightBackColor())
+                                       : qcolor(m.CellBackColor(r, c)));
+        QRect inner = box.adjusted(m.CellIndent(r, c), 0, 0, 0);
+        const std::int32_t icon = m.CellIcon(r, c);
+        if (icon >= 0 && m.ImageList() && !m.DisableIcons() &&
+            icon < m.ImageList()->ListImages().Count()) {
+            const forms::PicturePtr& picture = m.ImageList()->ListImages()(icon + 1).Picture();
+            const QPixmap pixmap(picture ? qs(picture->source()) : QString());
+            if (!pixmap.isNull()) {
+                painter.drawPixmap(inner.left() + 1,
+                                   inner.top() + (inner.height() - pixmap.height()) / 2, pixmap);
+                inner.setLeft(inner.left() + pixmap.width() + 2);
+            }
+        }
+        const std::int32_t flags = m.CellTextAlign(r, c);
+        painter.setFont(qfont(m.CellFont(r, c)));
+        painter.setPen(qcolor(m.CellForeColor(r, c)));
+        drawText(painter, inner, m.CellText(r, c),
+                 Qt::AlignVCenter | (flags & forms::textRight    ? Qt::AlignRight
+                                     : flags & forms::textCenter ? Qt::AlignHCenter
+                                                                 : Qt::AlignLeft));
+        if (m.GridLines()) {
+            painter.setPen(QColor(0xC0, 0xC0, 0xC0));
+            painter.drawLine(box.right(), box.top(), box.right(), box.bottom());
+            painter.drawLine(box.left(), box.bottom(), box.right(), box.bottom());
+        }
     }
 };
 
@@ -903,6 +940,116 @@ class GraphView final : public PaintedView<forms::GraphControl> {
     }
 };
 
+// The host's content pane: a row of tabs along its top (page 0, the result page, then each
+// available page with its item's picture and caption), the parts sitting on it below. A press
+// on a tab chooses that page; a press elsewhere goes to the pane.
+class ContentPaneView final : public PaintedView<host::testguide::XTgContentPane> {
+  public:
+    using PaintedView::PaintedView;
+
+  protected:
+    struct Tab {
+        std::int32_t page;
+        QRect rect;
+    };
+    std::vector<Tab> tabs(const host::testguide::XTgContentPane& m) const {
+        std::vector<Tab> out;
+        if (m.PageCount() == 0) {
+            return out;
+        }
+        const QFontMetrics metrics(qfont(m.Font()));
+        const int height = px(host::testguide::kTabRowHeight);
+        int left = 2;
+        for (std::int32_t page = 0; page <= m.PageCount(); ++page) {
+            if (!m.PageAvailable(page)) {
+                continue;
+            }
+            int width = height + 4;  // the result page: a table glyph
+            if (page > 0) {
+                const auto& item = *m.PageItem(page);
+                width = metrics.horizontalAdvance(qs(item.Caption())) + 16 +
+                        (pictureOf(item, false).isNull() ? 0 : height);
+            }
+            out.push_back({page, QRect(left, 2, width, height - 2)});
+            left += width;
+        }
+        return out;
+    }
+    static QPixmap pictureOf(const host::testguide::TgPaneItem& item, bool selected) {
+        const forms::PicturePtr& picture =
+            selected && item.SelectedPicture() ? item.SelectedPicture() : item.Picture();
+        return picture ? QPixmap(qs(picture->source())) : QPixmap();
+    }
+    void draw(QPainter& painter, host::testguide::XTgContentPane& m) override {
+        const auto row = tabs(m);
+        const std::int32_t selected = m.SelectedPage();
+        const forms::Color page = selected > 0 ? m.PageItem(selected)->BackColor() : m.BackColor();
+        painter.fillRect(widget_->rect(), qcolor(m.BackColor()));
+        if (row.empty()) {
+            return;
+        }
+        const int top = px(host::testguide::kTabRowHeight);
+        painter.fillRect(QRect(0, top, widget_->width(), widget_->height() - top), qcolor(page));
+        painter.setPen(qcolor(forms::sysButtonShadow));
+        painter.drawLine(0, top, widget_->width(), top);
+        painter.setFont(qfont(m.Font()));
+        for (const Tab& tab : row) {
+            const bool current = tab.page == selected;
+            const QRect rect = current ? tab.rect.adjusted(0, -2, 0, 1) : tab.rect;
+            painter.fillRect(rect, current ? qcolor(page)
+                                           : qcolor(tab.page > 0 ? m.PageItem(tab.page)->BackColor()
+                                                                 : forms::sysButtonFace));
+            painter.setPen(qcolor(forms::sysButtonShadow));
+            painter.drawRect(rect.adjusted(0, 0, -1, current ? 0 : -1));
+            painter.setPen(qcolor(forms::sysButtonText));
+            if (tab.page == 0) {
+                const QRect glyph = rect.adjusted(7, 6, -7, -5);
+                painter.drawRect(glyph);
+                for (int i = 1; i < 3; ++i) {
+                    const int y = glyph.top() + glyph.height() * i / 3;
+                    painter.drawLine(glyph.left(), y, glyph.right(), y);
+                }
+                painter.drawLine(glyph.center().x(), glyph.top(), glyph.center().x(),
+                                 glyph.bottom());
+                continue;
+            }
+            const auto& item = *m.PageItem(tab.page);
+            QRect text = rect;
+            const QPixmap picture = pictureOf(item, current);
+            if (!picture.isNull()) {
+                painter.drawPixmap(rect.left() + 4, rect.top() + (rect.height() - 16) / 2,
+                                   picture.scaled(16, 16, Qt::KeepAspectRatio));
+                text.setLeft(rect.left() + 4 + 16);
+            }
+            painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, qs(item.Caption()));
+        }
+    }
+    bool input(QEvent& event) override {
+        auto* m = model();
+        if (!m || !m->Enabled()) {
+            return true;
+        }
+        if (event.type() == QEvent::MouseButtonPress) {
+            const auto& e = static_cast<QMouseEvent&>(event);
+            const QPoint at = e.position().toPoint();
+            for (const Tab& tab : tabs(*m)) {
+                if (tab.rect.contains(at)) {
+                    const std::int32_t page = tab.page;
+                    act([&] { m->choosePage(page); });
+                    return true;
+                }
+            }
+            act([&] {
+                m->pressMouse(buttonOf(e.button()), shiftOf(e.modifiers()), twips(at.x()),
+                              twips(at.y()));
+            });
+            return true;
+        }
+        return event.type() == QEvent::MouseButtonRelease ||
+               event.type() == QEvent::MouseButtonDblClick;
+    }
+};
+
 // Kinds without a view of their own yet: a framed box with the control's kind and name.
 class PlaceholderView final : public PaintedView<forms::VisualControl> {
   public:
@@ -946,6 +1093,9 @@ std::unique_ptr<View> makePaintedView(Session& session,
     }
     if (auto m = std::dynamic_pointer_cast<forms::GraphControl>(control)) {
         return std::make_unique<GraphView>(session, m, new PaintedWidget(parent));
+    }
+    if (auto m = std::dynamic_pointer_cast<host::testguide::XTgContentPane>(control)) {
+        return std::make_unique<ContentPaneView>(session, m, new PaintedWidget(parent));
     }
     if (dynamic_cast<forms::ControlHost*>(control.get())) {
         return nullptr;  // user controls: a surface for their parts

@@ -102,6 +102,7 @@ TEST_F(ToolbarTest, AddedButtonsGoBehindTheButtonTheyNameAndIDsAreUnique) {
 }
 
 TEST_F(ToolbarTest, ClickRaisesButtonClickWithTheButtonTypedAndByName) {
+    toolbar->Width(20000);  // one row however the buttons come and go
     create(7);
     auto wake = toolbar->AddButton(300, "Wake Up");
     std::vector<std::pair<std::int32_t, bool>> clicks;
@@ -165,6 +166,15 @@ TEST_F(ToolbarTest, HeightFollowsTheButtonsThatFitAndReportsEachChange) {
     toolbar->Width(20000);
     EXPECT_EQ(toolbar->Height(), oneRow);
     EXPECT_EQ(changes, before) << "no change of height, no event";
+}
+
+TEST_F(ToolbarTest, ButtonsWithoutAPictureAreWideEnoughForTheirCaptions) {
+    create(7);
+    toolbar->AddButton(1200, "Target/Filter Mo/Rh");
+    for (const auto& button : toolbar->tbrButtons->buttonRects(toolbar->tbrButtons->Width())) {
+        const forms::Button& shown = toolbar->tbrButtons->Buttons()(button.index);
+        EXPECT_GT(button.width, toolbar->TextWidth(shown.Caption())) << shown.Caption();
+    }
 }
 
 TEST_F(ToolbarTest, StandardSelectorOffersTheElementsStandardsAndReportsTheOperatorsChoice) {
