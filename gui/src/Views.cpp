@@ -436,6 +436,9 @@ class SurfaceView final : public NativeView<forms::VisualControl, QWidget> {
     void show(const forms::VisualControl& c, QWidget& w) override {
         auto* label = qobject_cast<QLabel*>(&w);
         if (!label) {
+            // A user control shows its own colour unless it is transparent.
+            const auto* user = dynamic_cast<const forms::UserControl*>(&c);
+            w.setAutoFillBackground(user && user->BackStyle() == 1);
             return;
         }
         forms::PicturePtr picture;
@@ -495,10 +498,7 @@ std::unique_ptr<View> makeView(Session& session,
         return painted;
     }
     // User controls and kinds without a view of their own: a surface their parts sit on.
-    auto* surface = new QWidget(parent);
-    surface->setAutoFillBackground(std::dynamic_pointer_cast<forms::UserControl>(control) !=
-                                   nullptr);
-    return std::make_unique<SurfaceView>(session, control, surface);
+    return std::make_unique<SurfaceView>(session, control, new QWidget(parent));
 }
 
 }  // namespace gui

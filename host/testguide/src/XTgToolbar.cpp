@@ -110,6 +110,7 @@ bool TgStandardSelector::Calculate() const {
 }
 
 XTgToolbar::XTgToolbar() : UserControl("XTgToolbar", 8895, kMinimumHeight) {
+    BackColor(forms::sysButtonFace);
     tbrButtons = add<forms::Toolbar>("tbrButtons");
     tbrButtons->ButtonHeight(kRowHeight);
     lblProgress = add<forms::Label>("lblProgress");
@@ -277,11 +278,14 @@ void XTgToolbar::layoutButtons() {
         placed.empty() ? 1 : static_cast<int>(placed.back().top / tbrButtons->ButtonHeight()) + 1;
     const double height = std::max(kMinimumHeight, rows * kRowHeight + 240);
     tbrButtons->Move(0, 0, room, height);
-    lblProgress->Move(room, 0, Width() - room, kRowHeight / 2 + 60);
-    cboStandard->Move(room, kRowHeight, Width() - room);
+    // The selector right under the progress part, so that it fits a one-row toolbar.
+    const double progressHeight = kRowHeight / 2 + 60;
+    lblProgress->Move(room, 0, Width() - room, progressHeight);
+    cboStandard->Move(room, progressHeight, Width() - room);
     const bool grew = height != Height();
     if (grew) {
-        Height(height);
+        // The toolbar lies along its window's bottom edge: it grows and shrinks upwards.
+        Move(Left(), std::max(0.0, Top() + Height() - height), Width(), height);
     }
     laying_ = false;
     if (grew) {

@@ -146,7 +146,8 @@ TEST_F(ToolbarTest, AClickWhileAnotherClicksHandlerRunsIsDeliveredToo) {
 
 TEST_F(ToolbarTest, HeightFollowsTheButtonsThatFitAndReportsEachChange) {
     create(7);
-    toolbar->Width(12000);
+    toolbar->Move(0, 5175, 12000, toolbar->Height());
+    const double bottom = toolbar->Top() + toolbar->Height();
     int changes = 0;
     toolbar->SizeChanged.connect([&] { ++changes; });
     const double oneRow = toolbar->Height();
@@ -157,15 +158,25 @@ TEST_F(ToolbarTest, HeightFollowsTheButtonsThatFitAndReportsEachChange) {
     }
     EXPECT_GT(toolbar->Height(), oneRow);
     EXPECT_GE(changes, 1);
+    EXPECT_EQ(toolbar->Top() + toolbar->Height(), bottom) << "grown upwards";
 
     for (auto& button : added) {
         button->Visible(false);
     }
     EXPECT_EQ(toolbar->Height(), oneRow);
+    EXPECT_EQ(toolbar->Top(), 5175);
     const int before = changes;
     toolbar->Width(20000);
     EXPECT_EQ(toolbar->Height(), oneRow);
     EXPECT_EQ(changes, before) << "no change of height, no event";
+}
+
+TEST_F(ToolbarTest, ProgressAndSelectorFitAOneRowToolbar) {
+    create(7);
+    toolbar->Width(20000);
+    EXPECT_LE(toolbar->lblProgress->Top() + toolbar->lblProgress->Height(),
+              toolbar->cboStandard->Top());
+    EXPECT_LE(toolbar->cboStandard->Top() + toolbar->cboStandard->Height(), toolbar->Height());
 }
 
 TEST_F(ToolbarTest, ButtonsWithoutAPictureAreWideEnoughForTheirCaptions) {
