@@ -399,6 +399,20 @@ TEST_F(ControlsTest, ToolbarButtonClickAndTabSelection) {
     EXPECT_TRUE(tabs.Tabs().Item(2).Selected());
 }
 
+TEST_F(ControlsTest, WindowsAndUserControlsHaveTheButtonFaceColourAsTheirControls) {
+    // Labels, buttons and frames are button face; a window or user control of another colour
+    // would show them as grey patches.
+    struct XUser : UserControl {
+        XUser() : UserControl("XUser") {}
+    };
+    Form form("Colours");
+    XUser user;
+    Label label;
+    EXPECT_EQ(form.BackColor(), sysButtonFace);
+    EXPECT_EQ(user.BackColor(), sysButtonFace);
+    EXPECT_EQ(label.BackColor(), form.BackColor());
+}
+
 TEST_F(ControlsTest, ToolbarButtonRectsFitCaptionsAndWrapAtTheWidth) {
     Toolbar bar;
     bar.ButtonWidth(600);
