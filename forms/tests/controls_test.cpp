@@ -275,7 +275,9 @@ TEST_F(ControlsTest, AutoSizeLabelTakesTheSizeOfItsCaption) {
 // A user control that raises an event with by-reference arguments.
 class XProbe : public UserControl {
   public:
-    XProbe() : UserControl("XProbe") {}
+    XProbe() : UserControl("XProbe") {
+        Resize.connect([this] { ++resizes; });
+    }
     void fire() {
         std::int16_t button = 2;
         float x = 30;
@@ -284,6 +286,7 @@ class XProbe : public UserControl {
     }
     automation::Event<std::int16_t&, float&, std::int32_t> MouseDown;
     std::int16_t lastButton = 0;
+    int resizes = 0;
 };
 AUTOMATION_REGISTER_CLASS("FormsTest.XProbe", XProbe);
 
@@ -306,6 +309,8 @@ TEST_F(ControlsTest, ControlsAddCreatesAUserControlAndDeliversItsEventsByName) {
     });
     auto probe = std::dynamic_pointer_cast<XProbe>(added->object());
     ASSERT_TRUE(probe);
+    // Sited at its size (a layout for it), then moved to another size.
+    EXPECT_EQ(probe->resizes, 2);
     probe->fire();
     EXPECT_EQ(seen, std::vector<std::string>{"MouseDown"});
     EXPECT_EQ(probe->lastButton, 1);
