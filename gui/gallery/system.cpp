@@ -75,7 +75,7 @@ std::shared_ptr<testlib::FHalvexTestGuide> open(std::int32_t testID, bool wavefo
                                     "1. Set the tube to 80 kV.\r\n2. Click 'Start' and expose.")));
     window->DefineResultColumns(config, true);
     auto& view = automation::objectRef(window->ResultView());
-    for (std::uint8_t row = 1; row <= 3; ++row) {
+    for (std::uint8_t row = 1; row <= 2; ++row) {
         view.SetValue(row, 1, "1");
         for (std::uint8_t col = 2; col <= 6; ++col) {
             view.SetValue(row, col, std::to_string(78 + row) + "." + std::to_string(col));
