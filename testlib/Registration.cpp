@@ -45,3 +45,11 @@ AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XResultFlxGrid", testlib::XResultFlxG
 #include "testlib/CTestCommon.h"
 
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CTestCommon", testlib::CTestCommon);
+
+#include "testlib/CTestGroup.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CTestGroup", testlib::CTestGroup);
+
+#include "testlib/CTestMQSA.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CTestMQSA", testlib::CTestMQSA);

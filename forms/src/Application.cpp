@@ -18,6 +18,8 @@ namespace {
 
 // Real time a virtual-clock loop with nothing scheduled waits for another thread to post.
 constexpr auto kIdlePostWait = std::chrono::seconds(1);
+// Longest sleep of an idle DoEvents on the real clock.
+constexpr std::uint32_t kIdleYieldMs = 10;
 
 bool reached(std::uint32_t now, std::uint32_t due) {
     return static_cast<std::int32_t>(due - now) <= 0;
@@ -261,6 +263,14 @@ void Application::DoEvents() {
         const auto delta =
             next ? static_cast<std::int32_t>(next->due - clock->tickCount()) : std::int32_t{1};
         vc->advance(static_cast<std::uint32_t>(std::max<std::int32_t>(1, delta)));
+        lastDoEventsIdle_ = !pumpOnce();
+        return;
+    }
+    if (!vc && lastDoEventsIdle_) {
+        // A yielding loop on the real clock sleeps until a post or the next timer (bounded,
+        // for state another thread changes without posting) instead of spinning a core.
+        const std::uint32_t deadline = clock->tickCount() + kIdleYieldMs;
+        waitForWork(&deadline);
         lastDoEventsIdle_ = !pumpOnce();
         return;
     }

@@ -209,6 +209,30 @@ TEST_F(ApplicationTest, SingleDoEventsDoesNotMoveTime) {
     EXPECT_EQ(platform::tickCount(), 1000u);
 }
 
+// On the real clock a yielding loop sleeps between timers instead of spinning, and a post
+// from another thread still ends the sleep.
+TEST_F(ApplicationTest, AnIdleDoEventsLoopOnTheRealClockWaitsForWork) {
+    platform::ScopedClock real(std::make_shared<platform::RealClock>());
+    Timer timer;
+    int ticks = 0;
+    timer.TimerEvent.connect([&] { ++ticks; });
+    timer.Interval(30);
+    int turns = 0;
+    while (ticks == 0) {
+        DoEvents();
+        ++turns;
+    }
+    EXPECT_LT(turns, 50) << "the loop spun";
+
+    timer.Enabled(false);
+    bool posted = false;
+    std::thread poster([&] { app.post([&] { posted = true; }); });
+    while (!posted) {
+        DoEvents();
+    }
+    poster.join();
+}
+
 class MenuForm : public Form {
   public:
     MenuForm() : Form("MenuForm") {

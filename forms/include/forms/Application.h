@@ -56,7 +56,8 @@ class Application {
 
     // Runs the posted messages and the due timers once. Under a virtual clock, a DoEvents
     // that finds nothing to do right after another that found nothing lets time run to the
-    // next timer (1 ms when there is none): a loop that yields is how the system waits.
+    // next timer (1 ms when there is none): a loop that yields is how the system waits. On
+    // the real clock such a DoEvents sleeps until a post or the next timer, 10 ms at most.
     void DoEvents();
 
     // Runs messages and timers until done() is true: a modal loop. waitingFor names what it

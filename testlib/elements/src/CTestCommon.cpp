@@ -12,6 +12,7 @@
 #include <host/IStandardCollection.h>
 #include <host/LanguageService.h>
 #include <host/TestElementCore.h>
+#include <host/testguide/XTgContentPane.h>
 #include <instrument/CHalvexKivo.h>
 
 #include "testlib/CConfigCommon.h"
@@ -66,6 +67,52 @@ class RealTestGuideWindow final : public TestGuideWindow {
     void SetDetailsItems(automation::Array<std::int16_t>& items) override {
         form_->SetDetailsItems(items);
     }
+    void Hide() override { form_->Hide(); }
+    void ClearResults() override { form_->ClearResults(); }
+    void ClearTestStatus() override { form_->ClearTestStatus(); }
+    void EnableNextButton(bool enable) override { form_->EnableNextButton(enable); }
+    void EnableWakeUpButton(bool enable) override { form_->EnableWakeUpButton(enable); }
+    void EnableMenuRedoExposure() override { form_->EnableMenuRedoExposure(); }
+    void EnableResetButton(bool enable) override { form_->EnableResetButton(enable); }
+    void SelectContentPage(std::int32_t page) override {
+        automation::objectRef(form_->xtwWizard).SelectPage(page);
+    }
+    void DisplaySensorResetScreen(bool display, const std::string& message) override {
+        form_->DisplaySensorResetScreen(display, message, false);
+    }
+    std::vector<automation::ScopedConnection> ConnectEvents(
+        const std::weak_ptr<CTestCommon>& element) override {
+        // Each handler finds its element or does nothing: the window may outlive it.
+        const auto to = [element](auto member) {
+            return [element, member](auto... args) {
+                if (const auto self = element.lock()) {
+                    ((*self).*member)(args...);
+                }
+            };
+        };
+        auto& f = *form_;
+        std::vector<automation::ScopedConnection> c;
+        c.emplace_back(f.StartTest.connect(to(&CTestCommon::mfrmTestGuide_StartTest)));
+        c.emplace_back(f.StopTest.connect(to(&CTestCommon::mfrmTestGuide_StopTest)));
+        c.emplace_back(f.AbortTest.connect(to(&CTestCommon::mfrmTestGuide_AbortTest)));
+        c.emplace_back(f.NextTest.connect(to(&CTestCommon::mfrmTestGuide_NextTest)));
+        c.emplace_back(f.Previous.connect(to(&CTestCommon::mfrmTestGuide_Previous)));
+        c.emplace_back(f.Skip.connect(to(&CTestCommon::mfrmTestGuide_Skip)));
+        c.emplace_back(f.NA.connect(to(&CTestCommon::mfrmTestGuide_NA)));
+        c.emplace_back(f.ReDoExposure.connect(to(&CTestCommon::mfrmTestGuide_ReDoExposure)));
+        c.emplace_back(f.DrawWaveForm.connect(to(&CTestCommon::mfrmTestGuide_DrawWaveForm)));
+        c.emplace_back(f.WakeUpDetector.connect(to(&CTestCommon::mfrmTestGuide_WakeUpDetector)));
+        c.emplace_back(
+            f.DisplayIonChamber.connect(to(&CTestCommon::mfrmTestGuide_DisplayIonChamber)));
+        c.emplace_back(f.TargetFilterChangedEvent.connect([element](const std::string& text) {
+            if (const auto self = element.lock()) {
+                self->mfrmTestGuide_TargetFilterChangedEvent(text);
+            }
+        }));
+        c.emplace_back(f.MASInputChanged.connect(to(&CTestCommon::mfrmTestGuide_MASInputChanged)));
+        c.emplace_back(f.ConnectionLost.connect(to(&CTestCommon::mfrmTestGuide_ConnectionLost)));
+        return c;
+    }
 
   private:
     std::shared_ptr<FHalvexTestGuide> form_;
@@ -106,7 +153,9 @@ CTestCommon::CTestCommon() : core_(std::make_shared<host::TestElementCore>()) {
     // The limits learn their owner in ClaimLimits: the element is not shared yet.
 }
 
-CTestCommon::~CTestCommon() = default;
+CTestCommon::~CTestCommon() {
+    guarded([&] { ReleaseRunObjects(); });
+}
 
 std::string CTestCommon::PlugInID() const {
     return core_->PlugInID();
@@ -158,6 +207,7 @@ bool CTestCommon::QuerySetParent(const std::shared_ptr<host::ITestElement>&) {
 }
 
 void CTestCommon::Terminate() {
+    ReleaseRunObjects();
     core_->Terminate();
 }
 
@@ -179,6 +229,12 @@ void CTestCommon::ReplaceCore(const std::shared_ptr<host::TestElementCore>& core
     }
     guarded([&] { core_->Terminate(); });
     core_ = core;
+    AdoptTestID();
+}
+
+void CTestCommon::AdoptTestID() {
+    // A configuration the core made or loaded learns its test ID here; the result's rows
+    // follow it.
     if (const auto config = std::dynamic_pointer_cast<CConfigCommon>(core_->Configuration())) {
         config->OwnerTestID(core_->TestID());
     }
@@ -213,12 +269,14 @@ void CTestCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                        const std::shared_ptr<host::ILoadLog>& log) {
     try {
         if (node && node->Name() == "ResultItem") {
+            AdoptTestID();
             PrepareResult(true);
         }
         if (const auto result = std::dynamic_pointer_cast<CResultCommon>(core_->Result())) {
             result->OwnerTestID(core_->TestID());
         }
         core_->Load(node, log);
+        AdoptTestID();
     } catch (const automation::Error& error) {
         const auto number = static_cast<std::uint32_t>(error.number());
         if ((number >= 0x8004A2C0u && number <= 0x8004A2C2u) || number == 0x8004A2C8u) {
@@ -258,6 +316,7 @@ void CTestCommon::PrepareResult(bool force) {
 const std::shared_ptr<instrument::_CHalvexKivo>& CTestCommon::EnsureKivo() {
     if (!kivo_) {
         kivo_ = kivoFactory_ ? kivoFactory_() : std::make_shared<instrument::CHalvexKivo>();
+        ConnectKivo();
     }
     return kivo_;
 }
@@ -333,6 +392,8 @@ void CTestCommon::Perform(const std::shared_ptr<host::IRunContext>& runContext) 
         }
         runContext_ = runContext;
         window_ = windowFactory_ ? windowFactory_() : MakeTestGuideWindow();
+        run_.leaving = false;
+        windowConnections_ = window_->ConnectEvents(weak_from_this());
         if (GetRemainingSkipped()) {
             runContext->Status(host::kNavigateSkip);
             flags_.notApplicable = false;
@@ -388,6 +449,10 @@ void CTestCommon::Perform(const std::shared_ptr<host::IRunContext>& runContext) 
         // an earlier visit, which would grow the comment at each opening.
         result_->Comment(result_->Comment() + printSelection_);
     }
+    if (flags_.runGuard) {
+        AbandonRun();  // the window closed under a run that could not end
+    }
+    windowConnections_.clear();
     if (window_) {
         guarded([&] { window_->Unload(); });
         window_.reset();

@@ -2,6 +2,7 @@
 // element made, and readings raised through its events by the test itself.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,20 +20,34 @@ class ScriptedKivo : public instrument::_CHalvexKivo {
     std::string calConst = "1.5";
     std::string calFactor = "0.9";
     std::vector<std::string> calls;
+    // The poll: raises the readings of the turn and answers whether the exposure finished.
+    std::function<bool()> poll;
+    bool powerOk = true;
+    float resolution = 0;
+    std::string samples;  // what a waveform download returns
+    struct WaveformRequest {
+        float rMin, rMax;
+        std::int32_t points, value;
+    };
+    std::vector<WaveformRequest> waveformRequests;
 
     bool pChargingStatus() override { return charging; }
     std::uint8_t pPercentageCharge() override { return percentage; }
-    float pResolution() override { return 0; }
+    float pResolution() override { return resolution; }
     void pCurrentMode(const std::string&) override { calls.emplace_back("pCurrentMode"); }
     void pCurrentSettings(const std::string&) override { calls.emplace_back("pCurrentSettings"); }
     double pGetExposureTime() override { return 0; }
     double pGetExposurekVp() override { return 0; }
-    void InitTimer() override {}
-    bool CheckDetectorPowerStatus(std::int32_t, std::int32_t) override { return true; }
-    std::string GetWaveformInSecs(float, float, std::int32_t, std::int32_t) override { return {}; }
+    void InitTimer() override { calls.emplace_back("InitTimer"); }
+    bool CheckDetectorPowerStatus(std::int32_t, std::int32_t) override { return powerOk; }
+    std::string GetWaveformInSecs(float rMin, float rMax, std::int32_t points,
+                                  std::int32_t value) override {
+        waveformRequests.push_back({rMin, rMax, points, value});
+        return samples;
+    }
     bool CheckDataStatus() override {
         calls.emplace_back("CheckDataStatus");
-        return true;
+        return poll ? poll() : true;
     }
     void DetectorWakeUp() override {}
     void EnableMeasurements(bool value) override {

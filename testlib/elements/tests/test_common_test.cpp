@@ -12,8 +12,10 @@
 #include <host/IDataElement.h>
 #include <host/ITestEquipmentList.h>
 #include <host/RunContext.h>
+#include <host/TestElementCore.h>
 
 #include "../../foundation/tests/testlib_fixture.h"
+#include "recording_window.h"
 #include "scripted_kivo.h"
 #include "testlib/CConfigCommon.h"
 #include "testlib/CResultCommon.h"
@@ -23,58 +25,12 @@
 namespace testlib {
 namespace {
 
-// Records what the element asks of the window; showing returns at once, as if the operator
-// had pressed a navigation button that leaves the run context's code as it is.
-class RecordingWindow : public TestGuideWindow {
-  public:
-    std::vector<std::string> calls;
-    std::function<void()> onShow;  // the operator's actions while the window shows
-    std::int32_t detectorType = 1;
-    void Load() override { calls.emplace_back("Load"); }
-    void ShowModal() override {
-        calls.emplace_back("ShowModal");
-        if (onShow) {
-            onShow();
-        }
-    }
-    void Unload() override { calls.emplace_back("Unload"); }
-    void InitializeTestGuide(const std::shared_ptr<host::ITestElement>&,
-                             const std::shared_ptr<host::IRunContext>&,
-                             const automation::Variant&) override {
-        calls.emplace_back("InitializeTestGuide");
-    }
-    void SetRunState(std::int32_t state, bool evaluated) override {
-        calls.push_back("SetRunState " + std::to_string(state) + (evaluated ? " 1" : " 0"));
-    }
-    void ShowTestStatus(const std::shared_ptr<host::IResultData>&) override {
-        calls.emplace_back("ShowTestStatus");
-    }
-    void SetStatusText(const std::string& text) override { calls.push_back("Status " + text); }
-    void SetDetailsText(const automation::Variant&) override { calls.emplace_back("Details"); }
-    void DefineResultColumns(const std::shared_ptr<host::IConfigData>&, bool) override {
-        calls.emplace_back("DefineResultColumns");
-    }
-    void DisplayTestResult(const std::shared_ptr<host::ITestElement>&,
-                           std::uint8_t exposure) override {
-        calls.push_back("DisplayTestResult " + std::to_string(exposure));
-    }
-    void pWaveformExposureNo(std::uint8_t) override {}
-    void WaveformType(std::uint8_t) override {}
-    void ShowWaveforms(const std::shared_ptr<IWaveform>&) override {}
-    std::int32_t DetectorType() const override { return detectorType; }
-    void SetDetailsItems(automation::Array<std::int16_t>& items) override {
-        std::string text = "Items";
-        for (std::int32_t i = items.LBound(); i <= items.UBound(); ++i) {
-            text += " " + std::to_string(items(i));
-        }
-        calls.push_back(text);
-    }
-};
-
 class DenyingRunContext : public host::RunContext {
   public:
     bool CanPerform(const std::shared_ptr<host::ITestElement>&) override { return false; }
 };
+
+using testing::RecordingWindow;
 
 class TestCommon : public testing::TestlibTest {
   protected:
@@ -307,6 +263,31 @@ TEST_F(TestCommon, ResultItemNodeGetsAFreshResult) {
     // Not an element node: the host's load error reaches the caller; the result stays.
     EXPECT_THROW(element->Load(document->CreateElement("Other"), nullptr), automation::Error);
     EXPECT_EQ(element->Result(), kept);
+}
+
+// An element made by identifier takes its test ID from the stored element, so the result
+// loaded after it gets that test's rows.
+TEST_F(TestCommon, StoredElementLoadsIntoOneMadeByIdentifierWithItsTestsRows) {
+    const auto stored =
+        automation::createObjectAs<host::ITestElement>("OvantHalvexTest.CTestCommon");
+    stored->Initialize("Halvex", 200, 200);
+    const auto common = std::dynamic_pointer_cast<CTestCommon>(stored);
+    common->SetWindowFactory([this] { return window; });
+    common->SetKivoFactory([this] { return kivo; });
+    stored->Perform(context);
+    ASSERT_TRUE(stored->Result());
+    const auto document = std::make_shared<host::DataDocument>();
+    const auto node = stored->Save(document, host::kSaveResult);
+    ASSERT_TRUE(node);
+
+    const auto loaded =
+        automation::createObjectAs<host::ITestElement>("OvantHalvexTest.CTestCommon");
+    host::loadElement(loaded, node, nullptr);
+    EXPECT_EQ(loaded->TestID(), 200);
+    EXPECT_EQ(std::dynamic_pointer_cast<CConfigCommon>(loaded->Configuration())->OwnerTestID(),
+              200);
+    EXPECT_EQ(loaded->GetMeasurementList().array().UBound(1),
+              stored->GetMeasurementList().array().UBound(1));
 }
 
 }  // namespace

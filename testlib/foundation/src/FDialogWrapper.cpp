@@ -138,4 +138,21 @@ void FDialogWrapper::SetFocus() {
     automation::skipOnError([&] { automation::objectRef(page_).SetFocus(); });
 }
 
+std::shared_ptr<host::IDialog> CreatePageDialog(const std::string& progId,
+                                                const automation::Variant& data) {
+    std::shared_ptr<host::IDialog> dialog;
+    automation::skipOnError([&] {
+        auto wrapper = std::make_shared<FDialogWrapper>();
+        forms::Load(*wrapper);
+        wrapper->CreateSetupCtrl(progId);
+        if (!wrapper->page()) {
+            wrapper->Unload();
+            return;
+        }
+        wrapper->Initialize(data);
+        dialog = wrapper;
+    });
+    return dialog;
+}
+
 }  // namespace testlib

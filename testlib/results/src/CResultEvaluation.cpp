@@ -158,31 +158,39 @@ bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& o
     }
 }
 
-void CResultCommon::BuildServiceRecord(const std::shared_ptr<host::IElementFilter>& filter) {
-    automation::skipOnError([&] {
-        if (!filter || (filter->Flags() & 1) == 0 || status_ == 0) {
-            return;
-        }
-        std::string code;
-        std::string list;
-        if (status_ == 3) {
-            code = "NA";
-        } else {
-            for (const auto& row : *rows_) {
-                std::string text;
-                std::int32_t status = 0;
-                row->GetValueText(text, status);
-                if (status == 2) {
-                    code = "F";
-                }
-                if (!text.empty()) {
-                    list += "/" + text;
-                }
+std::shared_ptr<host::IServiceRecord> MakeServiceRecord(
+    const std::shared_ptr<host::IElementFilter>& filter, std::int32_t status,
+    const MeasurementRows* rows) {
+    if (!filter || (filter->Flags() & 1) == 0 || status == 0) {
+        return nullptr;
+    }
+    std::string code;
+    std::string list;
+    if (status == 3) {
+        code = "NA";
+    } else if (rows != nullptr) {
+        for (const auto& row : *rows) {
+            std::string text;
+            std::int32_t rowStatus = 0;
+            row->GetValueText(text, rowStatus);
+            if (rowStatus == 2) {
+                code = "F";
+            }
+            if (!text.empty()) {
+                list += "/" + text;
             }
         }
-        auto record = std::make_shared<host::ServiceRecord>();
-        record->Initialize(filter, code, list);
-        serviceRecord_ = record;
+    }
+    auto record = std::make_shared<host::ServiceRecord>();
+    record->Initialize(filter, code, list);
+    return record;
+}
+
+void CResultCommon::BuildServiceRecord(const std::shared_ptr<host::IElementFilter>& filter) {
+    automation::skipOnError([&] {
+        if (auto record = MakeServiceRecord(filter, status_, rows_.get())) {
+            serviceRecord_ = std::move(record);
+        }
     });
 }
 

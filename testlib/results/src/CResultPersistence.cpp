@@ -47,21 +47,10 @@ bool CResultCommon::HasDialog() {
 }
 
 std::shared_ptr<host::IDialog> CResultCommon::CreateDialog() {
-    std::shared_ptr<host::IDialog> result;
-    automation::skipOnError([&] {
-        auto wrapper = std::make_shared<FDialogWrapper>();
-        forms::Load(*wrapper);
-        wrapper->CreateSetupCtrl("OvantHalvexTest.XDischargeWaveform");
-        if (!wrapper->page()) {
-            // No waveform view in this library: no dialog.
-            wrapper->Unload();
-            return;
-        }
-        wrapper->Initialize(automation::Variant(automation::ObjectPtr(
-            std::static_pointer_cast<host::IResultData>(shared_from_this()))));
-        result = wrapper;
-    });
-    return result;
+    // No waveform view in this library: no dialog.
+    return CreatePageDialog("OvantHalvexTest.XDischargeWaveform",
+                            automation::Variant(automation::ObjectPtr(
+                                std::static_pointer_cast<host::IResultData>(shared_from_this()))));
 }
 
 std::int32_t CResultCommon::MeasurementCount() const {

@@ -12,6 +12,7 @@
 
 #include "TestGuideShared.h"
 #include "testlib/CMeasurement.h"
+#include "testlib/CResultMQSA.h"
 #include "testlib/FHalvexTestGuide.h"
 #include "testlib/IHalvexResult.h"
 #include "testlib/MMiscUtils.h"
@@ -57,6 +58,12 @@ void FHalvexTestGuide::OnResultViewEvent(forms::EventInfo& info) {
             ItemClicked.raise(info.argument(0).toDouble() != 0);
         } else if (name == "MQSAClick") {
             // The survey result takes the click first, when it is there.
+            skipOnError([&] {
+                const auto survey = std::dynamic_pointer_cast<CResultMQSA>(
+                    automation::objectRef(mTestElement).Result());
+                automation::objectRef(survey).MQSAClickHandle(toByte(info.argument(0).toDouble()),
+                                                              toByte(info.argument(1).toDouble()));
+            });
             ItemClicked.raise(info.argument(0).toDouble() != 0);
         } else if (name == "MQSAHelpText") {
             xtwDetails->ShowText(info.argument(0));

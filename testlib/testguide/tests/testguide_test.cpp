@@ -2,6 +2,7 @@
 // answers scripted, a recording result view and a scripted operator.
 #include <gtest/gtest.h>
 
+#include <automation/automation.h>
 #include <automation/object.h>
 #include <forms/Application.h>
 #include <forms/PopupMenus.h>
@@ -16,7 +17,9 @@
 #include "../../foundation/tests/testlib_fixture.h"
 #include "testguide_fakes.h"
 #include "testlib/CConfigCommon.h"
+#include "testlib/CMeasurement.h"
 #include "testlib/CResultCommon.h"
+#include "testlib/CResultMQSA.h"
 #include "testlib/FHalvexTestGuide.h"
 #include "testlib/XTransparent.h"
 
@@ -542,6 +545,23 @@ TEST_F(TestGuideTest, NoDetectorAtOpenIsOneConnectionLostAfterTwoSeconds) {
 
 // ------------------------------------------------------------------------- menu
 
+// A click on the survey page marks the survey result's item before the window passes it on;
+// an instrument result there is left alone.
+TEST_F(TestGuideTest, ASurveyClickMarksTheSurveyResultThenRaisesItemClicked) {
+    makeElement(1100);
+    open();
+    std::vector<bool> clicked;
+    window->ItemClicked.connect([&](bool row) { clicked.push_back(row); });
+    view().raise("MQSAClick", {3, 2});  // the instrument result: nothing to mark
+    const auto survey = std::make_shared<CResultMQSA>();
+    survey->Initialize(nullptr);
+    element->Result(survey);
+    view().raise("MQSAClick", {3, 3});
+    view().raise("MQSAClick", {0, 2});
+    EXPECT_EQ(survey->Items()->Item(3)->Value().toString(), "Fail");
+    EXPECT_EQ(clicked, (std::vector<bool>{true, true, false}));
+}
+
 TEST_F(TestGuideTest, TheMenuOffersRedoOnlyWhereItAppliesAndShowAllToggles) {
     limits->add("IEC", {"ER kVp Avg"});
     makeElement(200);
@@ -698,6 +718,76 @@ TEST_F(TestGuideTest, MaColumnsAreJoinedWithTheAverageAndCvRowsOnTest100) {
     // Dose/mAs is the DosemAs column.
     view().raise("ItemClick", {1, 5, "Dose/mAs"});
     EXPECT_TRUE(view().called("ShowTestResult 1"));
+}
+
+// The value an exposure's stored rows hold for a key ("" when empty).
+std::string storedValue(const CResultCommon& result, std::size_t exposure, const std::string& key) {
+    const auto rows = result.Snapshot(exposure - 1);
+    if (!rows) {
+        return "<no exposure>";
+    }
+    const auto value = rows->Item(key)->Value();
+    return value.isEmpty() ? std::string() : automation::CStr(value);
+}
+
+TEST_F(TestGuideTest, Test100JoinsThirteenFieldsFromSevenColumns) {
+    makeElement(100, 4);
+    config->DetectorName(4);
+    result->Initialize(config);
+    open();
+    // Seven columns: the flag, two detector columns, then the four mAs columns.
+    view().columns.resize(7);
+    const std::uint8_t e = view().pNoOfExposures();
+    for (std::uint8_t c = 1; c <= 7; ++c) {
+        view().SetValue(1, c, std::to_string(c));
+        view().SetValue(static_cast<std::uint8_t>(e + 2), c, "1" + std::to_string(c));
+        view().SetValue(static_cast<std::uint8_t>(e + 3), c, "2" + std::to_string(c));
+    }
+    view().raise("ItemClick", {1, 4, "ER mA"});
+    const std::pair<const char*, const char*> expected[] = {
+        {"Import Waveform", "1"},
+        {"ER mA", "4"},
+        {"ER mAs", "5"},
+        {"ER mAsPulse", "6"},
+        {"ER Avg mA", "14"},
+        {"ER Avg mAs", "15"},
+        {"ER Avg mAsPulse", "16"},
+        {"ER CV mA", "24"},
+        {"ER CV mAs", "25"},
+        {"ER CV mAsPulse", "26"},
+        // The detector columns are not part of the mAs record.
+        {"kVp Avg", ""},
+    };
+    for (const auto& [key, value] : expected) {
+        EXPECT_EQ(storedValue(*result, 1, key), value) << key;
+    }
+    EXPECT_TRUE(view().called("ShowTestResult 1"));
+}
+
+TEST_F(TestGuideTest, AnMaEntryForExposure2Of3ChangesExposure2Only) {
+    makeElement(200, 4);
+    config->DetectorName(4);
+    config->pNoOfExposures(3);
+    result->Initialize(config);
+    for (std::uint8_t exposure = 1; exposure <= 3; ++exposure) {
+        result->StoreResult("1,8" + std::to_string(exposure) + ",81,80,1,4,100,2.8,1,1", 1);
+        result->StoreResult("0,100,20,0.1,x", 3);
+        result->UpdateStatus(element, nullptr, exposure, false);
+    }
+    open();
+    const auto n = static_cast<std::uint8_t>(view().NoOfColumnHeaders());
+    view().SetValue(2, 1, "0");
+    view().SetValue(2, static_cast<std::uint8_t>(n - 3), "150");
+    view().SetValue(2, static_cast<std::uint8_t>(n - 2), "30");
+    view().raise("ItemClick", {2, n - 3, "ER mA"});
+    for (std::size_t exposure = 1; exposure <= 3; ++exposure) {
+        SCOPED_TRACE(exposure);
+        EXPECT_EQ(storedValue(*result, exposure, "ER mA"), exposure == 2 ? "150" : "100");
+        EXPECT_EQ(storedValue(*result, exposure, "ER mAs"), exposure == 2 ? "30" : "20");
+        // The edited exposure keeps its own detector readings.
+        EXPECT_EQ(storedValue(*result, exposure, "kVp Avg"), "8" + std::to_string(exposure));
+    }
+    EXPECT_TRUE(view().called("ShowTestResult 2"));
 }
 
 // ------------------------------------------------------------------------- pages, members

@@ -8,10 +8,14 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
 #include <automation/array.h>
+#include <automation/event.h>
 #include <automation/variant.h>
 #include <host/ITestElement.h>
 
+#include "testlib/ExposureRecord.h"
 #include "testlib/TestGuideLines.h"
 
 namespace host {
@@ -28,6 +32,9 @@ namespace testlib {
 
 class CResultCommon;
 class CMtiData2;
+class CConfigCommon;
+class CTestCommon;
+class FrmTimer;
 class IWaveform;
 
 // The test-guide window as the element uses it: the window's own members, virtual so a
@@ -55,6 +62,25 @@ class TestGuideWindow {
     virtual void ShowWaveforms(const std::shared_ptr<IWaveform>& waveform) = 0;
     virtual std::int32_t DetectorType() const = 0;
     virtual void SetDetailsItems(automation::Array<std::int16_t>& items) = 0;
+
+    // Members of the exposure run; a stand-in that does not care keeps these defaults.
+    virtual void Hide() {}
+    virtual void ClearResults() {}
+    virtual void ClearTestStatus() {}
+    virtual void EnableNextButton(bool) {}
+    virtual void EnableWakeUpButton(bool) {}
+    virtual void EnableMenuRedoExposure() {}
+    // The toolbar's stop variant (item 201).
+    virtual void EnableResetButton(bool) {}
+    // The content pane's page by number.
+    virtual void SelectContentPage(std::int32_t) {}
+    virtual void DisplaySensorResetScreen(bool, const std::string&) {}
+    // Connects the window's events to the element's handlers; the element drops the
+    // connections when it unloads the window. A stand-in that raises nothing returns none.
+    virtual std::vector<automation::ScopedConnection> ConnectEvents(
+        const std::weak_ptr<CTestCommon>&) {
+        return {};
+    }
 };
 
 std::shared_ptr<TestGuideWindow> MakeTestGuideWindow();
@@ -111,6 +137,56 @@ class CTestCommon : public virtual host::ITestElement,
     RunFlags& Flags() { return flags_; }
     const std::shared_ptr<instrument::_CHalvexKivo>& Kivo() const { return kivo_; }
 
+    // The exposure run's state between ticks.
+    struct RunState {
+        bool exposureFinished = false;
+        bool redoActive = false;
+        bool stopButtonOn = false;
+        bool ignoreData = false;
+        bool waveformAllowed = false;
+        bool exposureCounted = false;  // the operator's stop counted the current exposure
+        bool leaving = false;          // a navigation command hid the window
+        std::int32_t sleepTimeout = 0;
+        std::int32_t shutdownTimeout = 0;
+        std::string lastKvp;
+        std::string lastExposureTime;
+    };
+    const RunState& Run() const { return run_; }
+    std::uint8_t ExposureIndex() const { return exposureIndex_; }
+    // The poll timer (created at the first run; absent before).
+    const std::shared_ptr<FrmTimer>& PollTimer() const { return timer_; }
+    bool PollTimerRunning() const;
+
+    // --- Handlers of the window's events
+    void mfrmTestGuide_StartTest();
+    void mfrmTestGuide_StopTest();
+    void mfrmTestGuide_AbortTest();
+    void mfrmTestGuide_NextTest();
+    void mfrmTestGuide_Previous();
+    void mfrmTestGuide_Skip();
+    void mfrmTestGuide_NA();
+    // 1-based; 0 or past the configured exposures does nothing.
+    void mfrmTestGuide_ReDoExposure(std::uint8_t exposureNumber);
+    void mfrmTestGuide_DrawWaveForm(std::uint8_t exposureNumber, bool flag,
+                                    std::uint8_t waveformType);
+    void mfrmTestGuide_WakeUpDetector();
+    void mfrmTestGuide_TargetFilterChangedEvent(const std::string& targetFilter);
+    void mfrmTestGuide_ConnectionLost();
+    void mfrmTestGuide_MASInputChanged();
+
+    // --- Handlers of the instrument's events
+    void kivo_DataReady(const DataReadings& readings);
+    void kivo_AddWakeUpButton(bool wakeUp);
+    void kivo_EnableStopButton(bool value);
+    void kivo_CheckExposureWaveform(std::uint8_t waveformType);
+    void kivo_TestSWDataReady(const DosimeterReadings& readings);
+    void kivo_TestmAsDataReady(const MasReadings& readings);
+    void kivo_DisplaySensorResetMsg(bool display);
+    void kivo_ZeroingmAs(bool value);
+
+    // --- The poll timer's tick
+    void mFrmTimer_FireTimer();
+
     // The details pane: which entries apply (idle, during a run) and the ion-chamber button.
     // Each step is skipped when it fails (no window, no instrument).
     void ShowIdleLayout();
@@ -119,11 +195,29 @@ class CTestCommon : public virtual host::ITestElement,
 
   private:
     void PrepareResult(bool force);
+    void AdoptTestID();
     void StoreInstrumentInfo(const std::shared_ptr<CMtiData2>& first,
                              const std::shared_ptr<CMtiData2>& second);
     void ShowWindow(bool previouslyEvaluated);
     automation::Variant StatusLines();
     const std::shared_ptr<instrument::_CHalvexKivo>& EnsureKivo();
+    void ConnectKivo();
+    // The exposure run (CTestCommonRun.cpp).
+    void RunExposures();
+    void RetrieveWaveform(std::uint8_t waveformType);
+    void FinishRun();
+    void Navigate(std::int32_t status);
+    void GiveDetailsLines();
+    void EnsureTimer(bool fluoroscopic);
+    void StartPollTimer();
+    void StopPollTimer();
+    // Leaves no run behind: timer stopped, flags cleared, measurements off, window idle.
+    void AbandonRun();
+    bool IsFluoroscopic() const;
+    std::shared_ptr<CConfigCommon> Config() const;
+    std::shared_ptr<CResultCommon> CoreResult();
+    StoredExposures StoredOf(const std::shared_ptr<CResultCommon>& result) const;
+    void ReleaseRunObjects();
 
     std::shared_ptr<host::TestElementCore> core_;
     // Weak: the run context keeps the elements it was told are done.
@@ -134,6 +228,11 @@ class CTestCommon : public virtual host::ITestElement,
     WindowFactory windowFactory_;
     KivoFactory kivoFactory_;
     RunFlags flags_;
+    RunState run_;
+    std::shared_ptr<FrmTimer> timer_;
+    std::vector<automation::ScopedConnection> windowConnections_;
+    std::vector<automation::ScopedConnection> kivoConnections_;
+    automation::ScopedConnection timerConnection_;
     StatusLineState statusState_;
     std::uint8_t exposureCount_ = 0;
     std::uint8_t exposureIndex_ = 0;  // the exposure to be taken next

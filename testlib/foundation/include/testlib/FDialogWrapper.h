@@ -60,4 +60,9 @@ class FDialogWrapper : public forms::Form, public host::IDialog {
     std::shared_ptr<forms::UserControl> site_;
 };
 
+// A loaded wrapper holding the page of that identifier, initialised with data (a result or a
+// configuration); Nothing when the page cannot be created or a step fails.
+std::shared_ptr<host::IDialog> CreatePageDialog(const std::string& progId,
+                                                const automation::Variant& data);
+
 }  // namespace testlib

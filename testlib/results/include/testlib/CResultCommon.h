@@ -60,6 +60,14 @@ class CConfigCommon;
 
 using MeasurementRows = automation::KeyedCollection<std::shared_ptr<CMeasurement>>;
 
+// The service record of a result with this status and these rows: code "NA" and no list for
+// status 3, else "F" when a row failed and "/" before the value text of every row that has
+// one. Nothing (the caller keeps its earlier record) when the filter's bit 0 is clear or the
+// status is 0; no rows count as none.
+std::shared_ptr<host::IServiceRecord> MakeServiceRecord(
+    const std::shared_ptr<host::IElementFilter>& filter, std::int32_t status,
+    const MeasurementRows* rows);
+
 class CResultCommon : public host::IResultData,
                       public IResultWaveforms,
                       public std::enable_shared_from_this<CResultCommon> {

@@ -1,0 +1,59 @@
+// Any bytes as a stored document, loaded into the survey's configuration and result (fresh
+// and marked), then saved again.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <automation/error.h>
+#include <host/DataDocument.h>
+#include <host/ErrorReporter.h>
+#include <host/IDataElement.h>
+#include <host/LoadLog.h>
+
+#include "testlib/CConfigMQSA.h"
+#include "testlib/CResultMQSA.h"
+
+namespace {
+
+template <typename Loadable>
+void loadAndSave(Loadable& object, const std::shared_ptr<host::IDataElement>& node) {
+    try {
+        object.Load(node, std::make_shared<host::LoadLog>());
+    } catch (const automation::Error&) {
+        // a refused node reaches the caller as an error: that is the contract
+    }
+    auto out = std::make_shared<host::DataDocument>();
+    try {
+        if (auto saved = object.Save(out)) {
+            out->RootElement(saved);
+            (void)out->XmlText();
+        }
+    } catch (const automation::Error&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    host::DataDocument document;
+    try {
+        document.LoadXml(std::string(reinterpret_cast<const char*>(data), size), "fuzz");
+    } catch (const automation::Error&) {
+        return 0;
+    }
+    const auto root = document.RootElement();
+    auto config = std::make_shared<testlib::CConfigMQSA>();
+    loadAndSave(*config, root);
+    auto result = std::make_shared<testlib::CResultMQSA>();
+    result->Initialize(config);
+    result->MQSAClickHandle(1, 2);
+    loadAndSave(*result, root);
+    for (std::int32_t i = 0; i <= 50; ++i) {
+        (void)result->Measurement(i);
+    }
+    result->pUpdateMQSATestStatus();
+    host::errorReporter().Clear();
+    automation::clearPendingHostError();
+    return 0;
+}

@@ -1,0 +1,138 @@
+// The test element of the mammography survey (test ID 1300). It drives no instrument: Perform
+// shows the test-guide window with the survey's entry view, where the physicist marks each
+// checklist item; the survey, its evaluation and its pages are the CResultMQSA that the host's
+// core holds as the element's result, with a CConfigMQSA as configuration.
+//
+// Decisions where the run lost entries or left state behind:
+// - Opening the window clears the discard-result flag, so an Abort or Skip of an earlier
+//   visit does not drop what this visit enters.
+// - A failing Perform resets the window's run state and status text and unloads the window.
+// - The comment's print selection, split off into the configuration while the window shows,
+//   goes back to the comment when the window closes: opening and leaving keep the comment.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <automation/event.h>
+#include <automation/variant.h>
+#include <host/ITestElement.h>
+
+namespace host {
+class TestElementCore;
+class IConfigData;
+class IResultData;
+}  // namespace host
+
+namespace testlib {
+
+class CResultMQSA;
+
+// The test-guide window as the survey element uses it: the window's members and the six
+// events the element handles, virtual so a recording window can stand in for tests.
+// MakeSurveyGuideWindow gives the real one.
+class SurveyGuideWindow {
+  public:
+    virtual ~SurveyGuideWindow() = default;
+    virtual void Load() = 0;
+    // Returns when the window hides or unloads.
+    virtual void ShowModal() = 0;
+    virtual void Hide() = 0;
+    virtual void Unload() = 0;
+    virtual void InitializeTestGuide(const std::shared_ptr<host::ITestElement>& element,
+                                     const std::shared_ptr<host::IRunContext>& runContext,
+                                     const automation::Variant& message) = 0;
+    virtual void SetRunState(std::int32_t state, bool evaluated) = 0;
+    virtual void ShowTestStatus(const std::shared_ptr<host::IResultData>& result) = 0;
+    virtual void SetStatusText(const std::string& text) = 0;
+    virtual void DefineResultColumns(const std::shared_ptr<host::IConfigData>& configuration,
+                                     bool initialDefinition) = 0;
+    virtual void DisplayTestResult(const std::shared_ptr<host::ITestElement>& test,
+                                   std::uint8_t exposure) = 0;
+    virtual void EnableStartStopButton(bool enable) = 0;
+    virtual void EnableNextButton(bool enable) = 0;
+
+    automation::Event<> AbortTest;
+    automation::Event<> NextTest;
+    automation::Event<> Previous;
+    automation::Event<> Skip;
+    automation::Event<> NA;
+    automation::Event<bool> ItemClicked;
+};
+
+std::shared_ptr<SurveyGuideWindow> MakeSurveyGuideWindow();
+
+class CTestMQSA : public virtual host::ITestElement,
+                  public std::enable_shared_from_this<CTestMQSA> {
+  public:
+    using WindowFactory = std::function<std::shared_ptr<SurveyGuideWindow>()>;
+
+    CTestMQSA();
+    ~CTestMQSA() override;
+
+    std::string PlugInID() const override;
+    std::int32_t TestID() const override;
+    std::string ID() const override;
+    void ID(const std::string& id) override;
+    std::shared_ptr<host::ITestElement> Parent() const override;
+    void Parent(const std::shared_ptr<host::ITestElement>& parent) override;
+    std::shared_ptr<host::IElementInfo> Info() const override;
+    std::shared_ptr<host::IElementFilter> Filter() const override;
+    std::shared_ptr<host::IResultData> Result() const override;
+    std::shared_ptr<host::ILimitData> Limits() const override;
+    std::shared_ptr<host::IConfigData> Configuration() const override;
+    void Initialize(const std::string& category, std::int32_t testID, std::int32_t kind) override;
+    std::shared_ptr<host::ITestElement> Clone() override;
+    void Perform(const std::shared_ptr<host::IRunContext>& runContext) override;
+    void Load(const std::shared_ptr<host::IDataElement>& node,
+              const std::shared_ptr<host::ILoadLog>& log) override;
+    std::shared_ptr<host::IDataElement> Save(const std::shared_ptr<host::IDataDocument>& document,
+                                             std::int32_t flags) override;
+    void PrintReport(const std::shared_ptr<host::IReport>& report, std::int32_t option) override;
+    bool QuerySetParent(const std::shared_ptr<host::ITestElement>&) override { return true; }
+    void Terminate() override;
+    void UpdateReferences() override;
+    automation::Variant GetMeasurementList() override { return {}; }
+
+    // --- Friend members
+    std::shared_ptr<host::TestElementCore> CoreCopy() const;
+    void CopyFrom(const std::shared_ptr<CTestMQSA>& source);
+
+    // The one creation point of the window; tests replace it.
+    void SetWindowFactory(WindowFactory factory) { windowFactory_ = std::move(factory); }
+
+    // Run flags, kept from one run to the next.
+    bool DiscardResult() const { return discardResult_; }
+    bool NotApplicable() const { return notApplicable_; }
+
+  private:
+    void PrepareResult(bool force);
+    automation::Variant InstructionLines() const;
+    void HandOverResult();
+    void ShowWindow(bool alreadyEvaluated);
+    void ConnectWindow();
+    void Navigate(std::int32_t status);
+    void ClaimLimits();
+
+    void mfrmTestGuide_AbortTest();
+    void mfrmTestGuide_NextTest();
+    void mfrmTestGuide_Previous();
+    void mfrmTestGuide_Skip();
+    void mfrmTestGuide_NA();
+    void mfrmTestGuide_ItemClicked(bool item);
+
+    std::shared_ptr<host::TestElementCore> core_;
+    // Weak: the run context keeps the elements it was told are done.
+    std::weak_ptr<host::IRunContext> runContext_;
+    std::shared_ptr<CResultMQSA> survey_;
+    std::shared_ptr<SurveyGuideWindow> mfrmTestGuide_;
+    std::vector<automation::ScopedConnection> windowEvents_;
+    WindowFactory windowFactory_;
+    bool discardResult_ = false;
+    bool notApplicable_ = false;
+};
+
+}  // namespace testlib

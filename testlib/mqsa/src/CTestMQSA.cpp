@@ -1,0 +1,464 @@
+#include "testlib/CTestMQSA.h"
+
+#include <automation/error.h>
+#include <automation/numbers.h>
+#include <forms/Form.h>
+#include <host/ErrorReporter.h>
+#include <host/IDataElement.h>
+#include <host/IReport.h>
+#include <host/IRunContext.h>
+#include <host/IStandardCollection.h>
+#include <host/LanguageService.h>
+#include <host/RegistryAccess.h>
+#include <host/TestElementCore.h>
+
+#include "testlib/CConfigMQSA.h"
+#include "testlib/CLimitData.h"
+#include "testlib/CResultMQSA.h"
+#include "testlib/FHalvexTestGuide.h"
+#include "testlib/MMiscUtils.h"
+
+namespace testlib {
+
+namespace {
+
+constexpr const char* kLogSource = "OvantHalvexTest.CTestMQSA";
+constexpr const char* kHostRegistryKey = "Software\\Quelt\\ovant";
+constexpr std::int32_t kSurveyTestID = 1300;
+
+// The report's option bits the survey looks at.
+constexpr std::int32_t kPrintSurveyPages = 4;
+constexpr std::int32_t kFailedOnly = 16;
+
+// The real window behind the element's seam; its events reach the seam's.
+class RealSurveyGuideWindow final : public SurveyGuideWindow {
+  public:
+    RealSurveyGuideWindow() : form_(std::make_shared<FHalvexTestGuide>()) {
+        forward(form_->AbortTest, AbortTest);
+        forward(form_->NextTest, NextTest);
+        forward(form_->Previous, Previous);
+        forward(form_->Skip, Skip);
+        forward(form_->NA, NA);
+        connections_.emplace_back(
+            form_->ItemClicked.connect([this](bool item) { ItemClicked.raise(item); }));
+    }
+    void Load() override { forms::Load(*form_); }
+    void ShowModal() override { form_->Show(forms::modal); }
+    void Hide() override { form_->Hide(); }
+    void Unload() override { forms::Unload(*form_); }
+    void InitializeTestGuide(const std::shared_ptr<host::ITestElement>& element,
+                             const std::shared_ptr<host::IRunContext>& runContext,
+                             const automation::Variant& message) override {
+        form_->InitializeTestGuide(element, runContext, message);
+    }
+    void SetRunState(std::int32_t state, bool evaluated) override {
+        form_->SetRunState(state, evaluated);
+    }
+    void ShowTestStatus(const std::shared_ptr<host::IResultData>& result) override {
+        form_->ShowTestStatus(result);
+    }
+    void SetStatusText(const std::string& text) override { form_->SetStatusText(text); }
+    void DefineResultColumns(const std::shared_ptr<host::IConfigData>& configuration,
+                             bool initialDefinition) override {
+        form_->DefineResultColumns(configuration, initialDefinition);
+    }
+    void DisplayTestResult(const std::shared_ptr<host::ITestElement>& test,
+                           std::uint8_t exposure) override {
+        form_->DisplayTestResult(test, exposure);
+    }
+    void EnableStartStopButton(bool enable) override { form_->EnableStartStopButton(enable); }
+    void EnableNextButton(bool enable) override { form_->EnableNextButton(enable); }
+
+  private:
+    void forward(automation::Event<>& from, automation::Event<>& to) {
+        connections_.emplace_back(from.connect([&to] { to.raise(); }));
+    }
+
+    std::shared_ptr<FHalvexTestGuide> form_;
+    std::vector<automation::ScopedConnection> connections_;
+};
+
+}  // namespace
+
+std::shared_ptr<SurveyGuideWindow> MakeSurveyGuideWindow() {
+    return std::make_shared<RealSurveyGuideWindow>();
+}
+
+CTestMQSA::CTestMQSA() : core_(std::make_shared<host::TestElementCore>()) {
+    core_->Initialize("Halvex", kSurveyTestID, 3);
+    core_->Configuration(std::make_shared<CConfigMQSA>());
+    core_->Limits(std::make_shared<CLimitData>());
+    // The limits learn their owner in ClaimLimits: the element is not shared yet.
+}
+
+CTestMQSA::~CTestMQSA() = default;
+
+std::string CTestMQSA::PlugInID() const {
+    return core_->PlugInID();
+}
+std::int32_t CTestMQSA::TestID() const {
+    return core_->TestID();
+}
+std::string CTestMQSA::ID() const {
+    return core_->ID();
+}
+void CTestMQSA::ID(const std::string& id) {
+    core_->ID(id);
+}
+std::shared_ptr<host::ITestElement> CTestMQSA::Parent() const {
+    return core_->Parent();
+}
+void CTestMQSA::Parent(const std::shared_ptr<host::ITestElement>& parent) {
+    core_->Parent(parent);
+}
+std::shared_ptr<host::IElementInfo> CTestMQSA::Info() const {
+    return core_->Info();
+}
+std::shared_ptr<host::IElementFilter> CTestMQSA::Filter() const {
+    return core_->Filter();
+}
+std::shared_ptr<host::IResultData> CTestMQSA::Result() const {
+    return core_->Result();
+}
+std::shared_ptr<host::ILimitData> CTestMQSA::Limits() const {
+    return core_->Limits();
+}
+std::shared_ptr<host::IConfigData> CTestMQSA::Configuration() const {
+    return core_->Configuration();
+}
+
+void CTestMQSA::Initialize(const std::string& category, std::int32_t testID, std::int32_t kind) {
+    core_->Initialize(category, testID, kind);
+    ClaimLimits();
+}
+
+void CTestMQSA::Terminate() {
+    core_->Terminate();
+}
+
+void CTestMQSA::UpdateReferences() {
+    if (const auto limits = core_->Limits()) {
+        if (const auto standards = limits->Standards()) {
+            standards->UpdateReferences(shared_from_this());
+        }
+    }
+}
+
+void CTestMQSA::ClaimLimits() {
+    const auto limits = std::dynamic_pointer_cast<CLimitData>(core_->Limits());
+    if (!limits) {
+        return;
+    }
+    std::shared_ptr<host::ITestElement> self;
+    automation::skipOnError([&] { self = shared_from_this(); });
+    if (self) {
+        bool hasDialog = false;
+        limits->SetOwner(self, hasDialog);
+    }
+}
+
+std::shared_ptr<host::TestElementCore> CTestMQSA::CoreCopy() const {
+    return core_->CopyTo();
+}
+
+void CTestMQSA::CopyFrom(const std::shared_ptr<CTestMQSA>& source) {
+    if (!source) {
+        return;
+    }
+    auto copy = source->CoreCopy();
+    automation::skipOnError([&] { core_->Terminate(); });
+    core_ = std::move(copy);
+    windowFactory_ = source->windowFactory_;
+    ClaimLimits();
+}
+
+std::shared_ptr<host::ITestElement> CTestMQSA::Clone() {
+    try {
+        auto copy = std::make_shared<CTestMQSA>();
+        copy->CopyFrom(shared_from_this());
+        return copy;
+    } catch (...) {
+        host::errorReporter().LogError(automation::currentError(), kLogSource);
+        return nullptr;
+    }
+}
+
+void CTestMQSA::Load(const std::shared_ptr<host::IDataElement>& node,
+                     const std::shared_ptr<host::ILoadLog>& log) {
+    try {
+        if (node && node->Name() == "ResultItem") {
+            PrepareResult(true);
+        }
+        core_->Load(node, log);
+    } catch (const automation::Error& error) {
+        const auto number = static_cast<std::uint32_t>(error.number());
+        if ((number >= 0x8004A2C0u && number <= 0x8004A2C2u) || number == 0x8004A2C8u) {
+            throw;
+        }
+        host::errorReporter().LogError(error, kLogSource);
+    }
+}
+
+std::shared_ptr<host::IDataElement> CTestMQSA::Save(
+    const std::shared_ptr<host::IDataDocument>& document, std::int32_t flags) {
+    try {
+        return core_->Save(document, flags);
+    } catch (const automation::Error& error) {
+        if (static_cast<std::uint32_t>(error.number()) == 0x8004A2CDu) {
+            throw;
+        }
+        host::errorReporter().LogError(error, kLogSource);
+        return nullptr;
+    }
+}
+
+void CTestMQSA::PrepareResult(bool force) {
+    if (force || !core_->Result()) {
+        auto result = std::make_shared<CResultMQSA>();
+        result->Initialize(std::dynamic_pointer_cast<CConfigMQSA>(core_->Configuration()));
+        core_->Result(result);
+        survey_ = std::move(result);
+    } else {
+        survey_ = std::dynamic_pointer_cast<CResultMQSA>(core_->Result());
+    }
+}
+
+automation::Variant CTestMQSA::InstructionLines() const {
+    std::vector<automation::Variant> lines{automation::Variant(
+        host::languageService().GetText("Halvex", "22848::Please select Pass, Fail or NA."))};
+    return automation::Variant(automation::VariantArray::fromVector(std::move(lines)));
+}
+
+void CTestMQSA::HandOverResult() {
+    if (discardResult_) {
+        core_->Result(nullptr);
+        survey_.reset();
+        return;
+    }
+    const auto survey = std::dynamic_pointer_cast<CResultMQSA>(core_->Result());
+    const auto runContext = runContext_.lock();
+    if (!survey || !runContext) {
+        return;
+    }
+    const auto self = shared_from_this();
+    survey->UpdateStatus(self, runContext->SelectedStandards(), notApplicable_);
+    runContext->ElementDone(self);
+}
+
+void CTestMQSA::ConnectWindow() {
+    windowEvents_.clear();
+    auto& window = *mfrmTestGuide_;
+    // The handlers hold the element weakly: the window may outlive a run that failed.
+    const std::weak_ptr<CTestMQSA> weak = weak_from_this();
+    const auto on = [&](automation::Event<>& event, void (CTestMQSA::*handler)()) {
+        windowEvents_.emplace_back(event.connect([weak, handler] {
+            if (const auto self = weak.lock()) {
+                ((*self).*handler)();
+            }
+        }));
+    };
+    on(window.AbortTest, &CTestMQSA::mfrmTestGuide_AbortTest);
+    on(window.NextTest, &CTestMQSA::mfrmTestGuide_NextTest);
+    on(window.Previous, &CTestMQSA::mfrmTestGuide_Previous);
+    on(window.Skip, &CTestMQSA::mfrmTestGuide_Skip);
+    on(window.NA, &CTestMQSA::mfrmTestGuide_NA);
+    windowEvents_.emplace_back(window.ItemClicked.connect([weak](bool item) {
+        if (const auto self = weak.lock()) {
+            self->mfrmTestGuide_ItemClicked(item);
+        }
+    }));
+}
+
+void CTestMQSA::ShowWindow(bool alreadyEvaluated) {
+    auto& window = *mfrmTestGuide_;
+    // This visit's entries are kept, whatever an earlier visit ended with.
+    discardResult_ = false;
+    window.Load();
+    if (survey_) {
+        survey_->pUpdateMQSATestStatus();
+    }
+    window.SetRunState(0, alreadyEvaluated);
+    window.ShowTestStatus(core_->Result());
+    window.InitializeTestGuide(shared_from_this(), runContext_.lock(), InstructionLines());
+    window.DefineResultColumns(core_->Configuration(), true);
+    std::string printSelection;
+    const auto result = core_->Result();
+    if (result && !result->Comment().empty()) {
+        const std::string comment = result->Comment();
+        auto& language = host::languageService();
+        printSelection = language.ToPlainText(comment, true);
+        if (const auto config = std::dynamic_pointer_cast<CConfigMQSA>(core_->Configuration())) {
+            config->PrintTheComment(printSelection);
+        }
+        result->Comment(language.ToPlainText(comment, false));
+    }
+    if (alreadyEvaluated) {
+        window.DisplayTestResult(shared_from_this(), 0);
+    }
+    window.EnableStartStopButton(false);
+    window.ShowModal();
+    if (result && !printSelection.empty()) {
+        result->Comment(result->Comment() + printSelection);
+    }
+}
+
+void CTestMQSA::Perform(const std::shared_ptr<host::IRunContext>& runContext) {
+    if (!runContext || !runContext->CanPerform(shared_from_this())) {
+        return;
+    }
+    try {
+        PrepareResult(false);
+        if (!core_->Result()) {
+            auto result = std::make_shared<CResultMQSA>();
+            core_->Result(result);
+            survey_ = std::move(result);
+        }
+        const bool alreadyEvaluated = core_->Result()->Status() != 0;
+        runContext_ = runContext;
+        mfrmTestGuide_ = windowFactory_ ? windowFactory_() : MakeSurveyGuideWindow();
+        if (!mfrmTestGuide_) {
+            automation::raise(automation::err::kObjectNotSet, kLogSource, "No test-guide window");
+        }
+        ConnectWindow();
+        if (GetRemainingSkipped()) {
+            runContext->Status(host::kNavigateSkip);
+            notApplicable_ = false;
+            discardResult_ = true;
+            SetRemainingSkipped(false);
+        } else if (GetRemainingNA()) {
+            runContext->Status(host::kNavigateNext);
+            discardResult_ = false;
+            notApplicable_ = true;
+            SetRemainingNA(false);
+        } else {
+            ShowWindow(alreadyEvaluated);
+        }
+        windowEvents_.clear();
+        mfrmTestGuide_->Unload();
+        mfrmTestGuide_.reset();
+        HandOverResult();
+    } catch (...) {
+        windowEvents_.clear();
+        if (const auto window = std::move(mfrmTestGuide_)) {
+            automation::skipOnError([&] { window->SetRunState(0, false); });
+            automation::skipOnError([&] { window->SetStatusText(""); });
+            automation::skipOnError([&] { window->Unload(); });
+        }
+    }
+}
+
+void CTestMQSA::Navigate(std::int32_t status) {
+    if (const auto runContext = runContext_.lock()) {
+        automation::skipOnError([&] { runContext->Status(status); });
+    }
+}
+
+void CTestMQSA::mfrmTestGuide_AbortTest() {
+    Navigate(host::kNavigateAbort);
+    discardResult_ = true;
+    if (mfrmTestGuide_) {
+        automation::skipOnError([&] { mfrmTestGuide_->Hide(); });
+    }
+}
+
+void CTestMQSA::mfrmTestGuide_NextTest() {
+    Navigate(host::kNavigateNext);
+    if (mfrmTestGuide_) {
+        automation::skipOnError([&] { mfrmTestGuide_->Hide(); });
+    }
+}
+
+void CTestMQSA::mfrmTestGuide_Previous() {
+    Navigate(host::kNavigatePrevious);
+    if (mfrmTestGuide_) {
+        automation::skipOnError([&] { mfrmTestGuide_->Hide(); });
+    }
+}
+
+void CTestMQSA::mfrmTestGuide_Skip() {
+    Navigate(host::kNavigateSkip);
+    discardResult_ = true;
+    if (mfrmTestGuide_) {
+        automation::skipOnError([&] { mfrmTestGuide_->Hide(); });
+    }
+}
+
+void CTestMQSA::mfrmTestGuide_NA() {
+    Navigate(host::kNavigateNext);
+    discardResult_ = false;
+    notApplicable_ = true;
+    if (survey_) {
+        automation::skipOnError([&] { survey_->TestNotApp(); });
+    }
+    if (mfrmTestGuide_) {
+        automation::skipOnError([&] { mfrmTestGuide_->Hide(); });
+    }
+}
+
+void CTestMQSA::mfrmTestGuide_ItemClicked(bool) {
+    notApplicable_ = false;
+    if (!survey_) {
+        return;
+    }
+    const bool complete = survey_->Status() != 0;
+    if (complete) {
+        discardResult_ = false;
+    }
+    if (mfrmTestGuide_) {
+        automation::skipOnError([&] { mfrmTestGuide_->ShowTestStatus(survey_); });
+        if (complete) {
+            automation::skipOnError([&] { mfrmTestGuide_->EnableNextButton(true); });
+        }
+    }
+}
+
+void CTestMQSA::PrintReport(const std::shared_ptr<host::IReport>& report, std::int32_t option) {
+    automation::skipOnError([&] { core_->PrintReport(report, option); });
+    if (!report) {
+        return;
+    }
+    const auto survey = std::dynamic_pointer_cast<CResultMQSA>(core_->Result());
+    std::int32_t options = 0;
+    automation::skipOnError([&] { options = report->Options(); });
+    if (!survey || ((options & kFailedOnly) != 0 && survey->Status() != 2)) {
+        return;
+    }
+    if ((options & kPrintSurveyPages) == 0) {
+        return;
+    }
+    const auto config = std::dynamic_pointer_cast<CConfigMQSA>(core_->Configuration());
+    std::string title;
+    std::string subTitle;
+    automation::skipOnError([&] { title = report->Title(); });
+    automation::skipOnError([&] { subTitle = report->SubTitle(); });
+    automation::skipOnError([&] { survey->PrintComment(report); });
+    automation::skipOnError(
+        [&] { report->PrintText("<+" + std::to_string(report->PageWidth(-1)), ""); });
+    using Page = void (CResultMQSA::*)(const std::shared_ptr<host::IReport>&,
+                                       const std::shared_ptr<CConfigMQSA>&);
+    for (const Page page :
+         {&CResultMQSA::GetPreliminaryResultsData, &CResultMQSA::GetSummaryOneData,
+          &CResultMQSA::GetSummaryTwoData, &CResultMQSA::GetAssistantLogData}) {
+        automation::skipOnError([&] { report->NewPage(); });
+        automation::skipOnError([&] { ((*survey).*page)(report, config); });
+    }
+    automation::skipOnError([&] {
+        std::string format;
+        std::string header;
+        std::string rows = ";";
+        report->PrintTable(format, header, rows, 0, 0, 0);
+    });
+    automation::skipOnError([&] { report->PrintText(title, subTitle); });
+    // A value of 1 asks once for a page break after the survey.
+    automation::skipOnError([&] {
+        host::RegistryAccess registry;
+        registry.OpenKey(host::HKEY_LOCAL_MACHINE, kHostRegistryKey);
+        const auto value = registry.GetValue("MQSA");
+        if (automation::Val(value.toString()) == 1.0) {
+            report->NewPage();
+            registry.SetValue("MQSA", automation::Variant(std::int32_t{0}));
+        }
+    });
+}
+
+}  // namespace testlib
