@@ -735,8 +735,10 @@ class GraphView final : public PaintedView<forms::GraphControl> {
         }
         const int left = 4 + (chart.yAxisLabel.empty() ? 0 : line + 4) + tickWidth + 6;
         const int bottom = all.height() - 4 - (chart.xAxisLabel.empty() ? 0 : line) - line - 4;
-        const QRect plot(left, top, std::max(1, all.width() - left - 12),
-                         std::max(1, bottom - top));
+        const QRect frame(left, top, std::max(3, all.width() - left - 12),
+                          std::max(3, bottom - top));
+        // Values lie inside the frame, so a curve at the top of the scale is not hidden by it.
+        const QRect plot = frame.adjusted(1, 1, -1, -1);
         if (!chart.yAxisLabel.empty()) {
             painter.save();
             painter.translate(4, plot.center().y());
@@ -750,7 +752,7 @@ class GraphView final : public PaintedView<forms::GraphControl> {
                              Qt::AlignCenter, qs(chart.xAxisLabel));
         }
 
-        painter.fillRect(plot, Qt::black);
+        painter.fillRect(frame, Qt::black);
         const bool valueGrid = chart.gridLines == 0 || chart.gridLines == 1;
         const bool timeGrid = chart.gridLines == 0 || chart.gridLines == 2;
         const QColor gridColour(0x60, 0x60, 0x60);
@@ -794,7 +796,7 @@ class GraphView final : public PaintedView<forms::GraphControl> {
         }
         painter.restore();
         painter.setPen(qcolor(forms::sysButtonShadow));
-        painter.drawRect(plot.adjusted(0, 0, -1, -1));
+        painter.drawRect(frame.adjusted(0, 0, -1, -1));
     }
 
   private:
@@ -860,6 +862,8 @@ class GraphView final : public PaintedView<forms::GraphControl> {
         return plot.left() +
                static_cast<int>(std::lround(static_cast<double>(p) * (plot.width() - 1) / (n - 1)));
     }
+    // A value that is no number (a broken sample) is drawn on the zero line.
+    static double finite(float value) { return std::isfinite(value) ? value : 0.0; }
     static QColor defaultColour(std::size_t series) {
         static const QColor colours[] = {Qt::white, Qt::green, Qt::yellow, Qt::cyan, Qt::magenta};
         return colours[series % std::size(colours)];
@@ -880,7 +884,7 @@ class GraphView final : public PaintedView<forms::GraphControl> {
             // Room for separate bars, each centred on its point's slot.
             const double slot = static_cast<double>(plot.width()) / n;
             for (int p = 0; p < n; ++p) {
-                const int y = yOf(scale, plot, values[p]);
+                const int y = yOf(scale, plot, finite(values[p]));
                 const int x = plot.left() + static_cast<int>(p * slot + slot * 0.15);
                 const int width = std::max(1, static_cast<int>(slot * 0.7));
                 painter.fillRect(
@@ -898,7 +902,7 @@ class GraphView final : public PaintedView<forms::GraphControl> {
         std::vector<Column> columns;
         for (int p = 0; p < n; ++p) {
             const int x = xOf(plot, n, p);
-            const int y = yOf(scale, plot, values[p]);
+            const int y = yOf(scale, plot, finite(values[p]));
             if (columns.empty() || columns.back().x != x) {
                 columns.push_back({x, y, y, y, y});
             } else {

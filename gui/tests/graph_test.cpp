@@ -1,6 +1,8 @@
 // The graph control drawn from its last redraw: where the curve must be in the picture.
 #include <QImage>
 
+#include <limits>
+
 #include <forms/GraphControl.h>
 
 #include "gui_fixture.h"
@@ -160,6 +162,21 @@ TEST_F(GraphTest, LongWaveformKeepsAOnePointSpike) {
     const int spike = shot.count(kCurve, upper);
     EXPECT_GT(spike, 0);
     EXPECT_LT(spike, upper.height() * 4) << "one narrow column, not a band";
+    Unload(*form);
+}
+
+TEST_F(GraphTest, SamplesThatAreNoNumberDoNotSpoilTheCurve) {
+    auto form = std::make_shared<GraphForm>();
+    form->data(
+        {1, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 5, 5});
+    form->redraw();
+    form->Show();
+    const Picture shot = picture(*form);
+    // The scale comes from the numbers: the last points (5) are at the top.
+    const QRect right(shot.plot.right() - shot.plot.width() / 5, shot.plot.top(),
+                      shot.plot.width() / 5, shot.plot.height());
+    ASSERT_GE(shot.top(right), 0);
+    EXPECT_LT(shot.top(right) - shot.plot.top(), shot.plot.height() / 5);
     Unload(*form);
 }
 
