@@ -276,7 +276,9 @@ TEST_F(ControlsTest, AutoSizeLabelTakesTheSizeOfItsCaption) {
 // A user control that raises an event with by-reference arguments.
 class XProbe : public UserControl {
   public:
-    XProbe() : UserControl("XProbe") {}
+    XProbe() : UserControl("XProbe") {
+        Resize.connect([this] { ++resizes; });
+    }
     void fire() {
         std::int16_t button = 2;
         float x = 30;
@@ -285,6 +287,7 @@ class XProbe : public UserControl {
     }
     automation::Event<std::int16_t&, float&, std::int32_t> MouseDown;
     std::int16_t lastButton = 0;
+    int resizes = 0;
 };
 AUTOMATION_REGISTER_CLASS("FormsTest.XProbe", XProbe);
 
@@ -307,6 +310,8 @@ TEST_F(ControlsTest, ControlsAddCreatesAUserControlAndDeliversItsEventsByName) {
     });
     auto probe = std::dynamic_pointer_cast<XProbe>(added->object());
     ASSERT_TRUE(probe);
+    // Sited at its size (a layout for it), then moved to another size.
+    EXPECT_EQ(probe->resizes, 2);
     probe->fire();
     EXPECT_EQ(seen, std::vector<std::string>{"MouseDown"});
     EXPECT_EQ(probe->lastButton, 1);
@@ -398,6 +403,48 @@ TEST_F(ControlsTest, ToolbarButtonClickAndTabSelection) {
     tabs.SelectedItem(tabs.Tabs().Item("ma"));
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(tabs.Tabs().Item(2).Selected());
+}
+
+TEST_F(ControlsTest, WindowsAndUserControlsHaveTheButtonFaceColourAsTheirControls) {
+    // Labels, buttons and frames are button face; a window or user control of another colour
+    // would show them as grey patches.
+    struct XUser : UserControl {
+        XUser() : UserControl("XUser") {}
+    };
+    Form form("Colours");
+    XUser user;
+    Label label;
+    EXPECT_EQ(form.BackColor(), sysButtonFace);
+    EXPECT_EQ(user.BackColor(), sysButtonFace);
+    EXPECT_EQ(label.BackColor(), form.BackColor());
+}
+
+TEST_F(ControlsTest, ToolbarButtonRectsFitCaptionsAndWrapAtTheWidth) {
+    Toolbar bar;
+    bar.ButtonWidth(600);
+    bar.Buttons().Add({}, "a", "A");                       // the toolbar's width
+    bar.Buttons().Add({}, "long", "A long caption here");  // its caption's
+    bar.Buttons().Add({}, "hidden", "Hidden").Visible(false);
+    bar.Buttons().Add({}, "own", "Own").Width(900);
+    const double caption =
+        pixelsToTwips(fontMetric().textWidthPixels(bar.Font(), "A long caption here"));
+
+    auto rects = bar.buttonRects(100000);
+    ASSERT_EQ(rects.size(), 3u);
+    EXPECT_EQ(rects[0].width, 600);
+    EXPECT_GT(rects[1].width, caption);
+    EXPECT_EQ(rects[1].left, 600);
+    EXPECT_EQ(rects[2].index, 4);
+    EXPECT_EQ(rects[2].width, 900);
+    EXPECT_EQ(rects[2].top, 0);
+
+    // Narrower: the third button starts a second row; narrower than any button, one a row.
+    rects = bar.buttonRects(600 + rects[1].width + 100);
+    EXPECT_EQ(rects[2].left, 0);
+    EXPECT_EQ(rects[2].top, bar.ButtonHeight());
+    rects = bar.buttonRects(10);
+    EXPECT_EQ(rects[2].top, 2 * bar.ButtonHeight());
+    EXPECT_EQ(rects[0].top, 0);
 }
 
 TEST_F(ControlsTest, MenuArrayElementsAreLoadedLikeTheFirst) {
