@@ -302,6 +302,42 @@ TEST_P(InstrumentSimulatorTest, AnUnpluggedDetectorIsAnnouncedOnceAndEmptied) {
     kivo.CloseWindow();
 }
 
+// A meter that is zeroing takes no exposure: the notice stays up through it and goes when the
+// zeroing ends, with no reading in between.
+TEST_P(InstrumentSimulatorTest, ZeroingMeterTakesNoExposureUntilItEnds) {
+    startSimulator({device(2, 1234)});
+    connectWith({"MAS0"});
+    query.ScanAndConnectToDetector();
+    ASSERT_GT(connectedId(), 0u);
+    CHalvexKivo kivo;
+    kivo.pCurrentMode("RADIO");
+    std::vector<std::string> events;
+    kivo.ZeroingmAs.connect(
+        [&](bool value) { events.push_back(value ? "ZeroingmAs(True)" : "ZeroingmAs(False)"); });
+    kivo.TestmAsDataReady.connect([&](std::string mA, std::string, std::string, std::string) {
+        events.push_back("TestmAsDataReady(" + mA + ")");
+    });
+    kivo.EnableMeasurements(true);
+    ASSERT_EQ(sim("zeroing on").rfind("ok", 0), 0u);
+    ASSERT_TRUE(nrdll_test::eventually([&] {
+        kivo.CheckDataStatus();
+        return !events.empty();
+    }));
+    ASSERT_EQ(sim("expose ma=100 mas=10").rfind("ok", 0), 0u);
+    // A request answered after the exposure: whatever the meter sent of it has arrived.
+    nr.NRGetBatteryStatus(connectedId(), 1);
+    kivo.CheckDataStatus();
+    EXPECT_EQ(events, std::vector<std::string>{"ZeroingmAs(True)"});
+
+    ASSERT_EQ(sim("zeroing off").rfind("ok", 0), 0u);
+    ASSERT_TRUE(nrdll_test::eventually([&] {
+        kivo.CheckDataStatus();
+        return events.size() > 1;
+    }));
+    kivo.CheckDataStatus();
+    EXPECT_EQ(events, (std::vector<std::string>{"ZeroingmAs(True)", "ZeroingmAs(False)"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, InstrumentSimulatorTest, ::testing::Values("C", "de_DE.UTF-8"),
                          [](const auto& info) {
                              return std::string(info.param) == "C" ? "C" : "German";

@@ -583,7 +583,9 @@ bool Detector::expose(const Exposure& exposure) {
         sendReading(kFunctionDosimeter, kDosimeterData, dosimeterDataPayload(3, exposure));
         sendReading(kFunctionDosimeter, kDosimeterData, dosimeterDataPayload(4, exposure));
     }
-    if (hasMasPart()) {
+    if (hasMasPart() && zeroing_) {
+        log("mAs meter zeroing: no mAs readings of the exposure");
+    } else if (hasMasPart()) {
         sendReading(kFunctionMas, kMasData, masDataPayload(1, exposure));  // start
         sendReading(kFunctionMas, kMasData, masDataPayload(3, exposure));  // data and end
     }
@@ -648,8 +650,9 @@ void Detector::sendKey(std::uint8_t key) {
     broadcast(kKey, Bytes{key});
 }
 
-void Detector::sendMasStatus(std::uint8_t status) {
-    sendReading(kFunctionMas, kMasData, masDataPayload(status, lastExposure_));
+void Detector::setZeroing(bool on) {
+    zeroing_ = on;
+    sendReading(kFunctionMas, kMasData, masDataPayload(on ? 8 : 4, lastExposure_));
 }
 
 void Detector::setBattery(std::uint8_t state, std::uint8_t percent, std::uint8_t charging) {
@@ -767,6 +770,7 @@ std::string Detector::stateText() const {
         << "power-mode=" << unsigned{s.powerMode} << "\n"
         << "connect-flag=" << unsigned{s.connectFlag} << "\n"
         << "measuring=" << (measuring_ ? 1 : 0) << "\n"
+        << "zeroing=" << (zeroing_ ? 1 : 0) << "\n"
         << "dose-unit=" << unsigned{s.doseUnit} << "\n"
         << "rate-unit=" << unsigned{s.rateUnit} << "\n"
         << "fluoro-type=" << unsigned{s.fluoroType} << "\n"

@@ -44,7 +44,9 @@ const std::vector<CommandHelp>& commandHelp() {
         {"plug", "plug N", "detector N comes back (replug)"},
         {"status", "status code=N [detector=N]",
          "an unsolicited status: 1 start, 3 end of a fluoroscopic exposure, 7 zero error"},
-        {"zeroing", "zeroing on|off [detector=N]", "the mAs meter reports zeroing (8) or idle (4)"},
+        {"zeroing", "zeroing on|off [detector=N]",
+         "the mAs meter starts zeroing (reports 8; no mAs readings of exposures until it ends) or "
+         "ends it (reports 4)"},
         {"key", "key N [detector=N]", "a key press, 1 to 6"},
         {"chambers", "chambers clear [detector=N]", "removes every ion chamber of a dosimeter"},
         {"chamber", "chamber name=NAME [factors=NAME:CONSTANT;...] [default=K] [detector=N]",
@@ -465,7 +467,7 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
         }
         for (auto* detector : targets) {
             if (detector->hasMasPart()) {
-                detector->sendMasStatus(command.words[0] == "on" ? 8 : 4);
+                detector->setZeroing(command.words[0] == "on");
             }
         }
         return "ok";

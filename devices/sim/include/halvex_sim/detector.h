@@ -145,7 +145,9 @@ class Detector {
     void queueExposure(std::map<std::string, std::string> options);
     void sendStatus(std::uint8_t statusCode);
     void sendKey(std::uint8_t key);
-    void sendMasStatus(std::uint8_t status);
+    // The mAs meter starts (reports status 8) or ends (reports 4) its zeroing; while it
+    // zeroes it takes no exposure.
+    void setZeroing(bool on);
     void setBattery(std::uint8_t state, std::uint8_t percent, std::uint8_t charging);
     // The ion chambers of a dosimeter: cleared, added (name, factors with their constants,
     // the 1-based default factor or 0) with the next free numbers, the selected pair.
@@ -242,6 +244,7 @@ class Detector {
     std::uint8_t readout_[3] = {1, 4, 2};
     std::uint8_t batteryState_ = 1, batteryPercent_ = 85, charging_ = 0;
     bool measuring_ = false;
+    bool zeroing_ = false;
     std::int64_t clockOffset_ = 0;  // seconds set by the library's date and time
     std::vector<Chamber> chambers_;
     std::uint16_t selectedChamber_ = 1, selectedCal_ = 1;
