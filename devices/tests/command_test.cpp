@@ -49,6 +49,8 @@ TEST(ControlCommand, ReadsNumbersWhateverTheLocale) {
     EXPECT_EQ(parseDecimal("1.25"), 1.25);
     EXPECT_FALSE(parseDecimal("1,25"));
     EXPECT_FALSE(parseDecimal("nan"));
+    EXPECT_FALSE(parseDecimal("inf"));
+    EXPECT_EQ(parseDecimal("1.5e-12"), 1.5e-12);  // a leakage current
     EXPECT_EQ(parseUnsigned("42", 42), 42u);
     EXPECT_FALSE(parseUnsigned("43", 42));
     EXPECT_FALSE(parseUnsigned("-1", 42));

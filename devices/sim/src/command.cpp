@@ -77,7 +77,7 @@ std::optional<Command> parseCommand(std::string_view line, std::string& error) {
 std::optional<double> parseDecimal(std::string_view text) {
     double value = 0;
     auto [end, result] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (result != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
         return std::nullopt;
     }
