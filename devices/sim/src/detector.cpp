@@ -217,9 +217,16 @@ Detector::Detector(int number, DetectorConfig config, EventLoop& loop, Hooks hoo
                           {"W/Rh", 0x02, 4},       {"W/Ag", 0x02, 5},  {"Dental W/Al", 0x88, 6},
                           {"Rh/Rh", 0x02, 0}};
     }
-    if (hasDosimeterPart()) {
+    if (hasDosimeterPart() && config_.chambers) {
+        for (const auto& chamber : *config_.chambers) {
+            addChamber(chamber.name, chamber.factors, 0);
+        }
+    } else if (hasDosimeterPart()) {
         chambers_ = {{"RC6", 1, 1, {{"Radio", 1, 9120000, 1}, {"Fluoro", 2, 9050000, 1}}},
                      {"Mammo 15cc", 2, 3, {{"Mammo", 3, 11000000, 2}}}};
+    }
+    if (config_.selected) {
+        selectChamber(config_.selected->first, config_.selected->second);
     }
     for (std::uint32_t set = 0; set < 3; ++set) {
         for (std::uint32_t k = 0; k < 10; ++k) {

@@ -312,24 +312,6 @@ std::optional<std::uint32_t> numberOption(const Command& command, const std::str
 }
 
 // Calibration factors NAME:CONSTANT;... (names of 1 to 15 characters).
-bool parseCalFactors(const std::string& text,
-                     std::vector<std::pair<std::string, std::uint32_t>>& out, std::string& error) {
-    std::stringstream entries(text);
-    std::string entry;
-    while (std::getline(entries, entry, ';')) {
-        auto colon = entry.find(':');
-        auto constant = colon == std::string::npos
-                            ? std::nullopt
-                            : parseUnsigned(std::string_view(entry).substr(colon + 1), 0xFFFFFFFF);
-        if (colon == 0 || colon > 15 || !constant) {
-            error = "factor '" + entry + "' is not NAME:CONSTANT with a name of 1 to 15 characters";
-            return false;
-        }
-        out.emplace_back(entry.substr(0, colon), *constant);
-    }
-    return true;
-}
-
 // Options a command does not know are refused, so a typo does not pass silently.
 bool onlyOptions(const Command& command, std::initializer_list<const char*> known,
                  std::string& error) {
@@ -504,7 +486,8 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
             return refuse(error.empty() ? "chamber needs name= of 1 to 15 characters" : error);
         }
         std::vector<std::pair<std::string, std::uint32_t>> list;
-        if (factors != command.options.end() && !parseCalFactors(factors->second, list, error)) {
+        if (factors != command.options.end() &&
+            !parseCalFactors(factors->second, ';', list, error)) {
             return refuse(error);
         }
         std::string answer = "ok";

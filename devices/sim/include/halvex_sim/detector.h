@@ -34,6 +34,13 @@ struct TargetFilterSpec {
     std::uint8_t value;  // 0 marks an invalid entry
 };
 
+// An ion chamber of a dosimeter's chamber file: its name and calibration factors (name,
+// constant), the first the default.
+struct ChamberSpec {
+    std::string name;
+    std::vector<std::pair<std::string, std::uint32_t>> factors;
+};
+
 struct DetectorConfig {
     std::uint8_t kind = 4;  // DetectorKind 1 to 5
     std::uint32_t serial = 100001;
@@ -46,6 +53,10 @@ struct DetectorConfig {
     std::optional<std::array<std::uint8_t, 6>> selfTest{};
     // The target/filter table; none: the built-in one of the detector's kind.
     std::optional<std::vector<TargetFilterSpec>> filters{};
+    // A dosimeter's ion chambers, numbered from 1 in order; none: the built-in ones.
+    std::optional<std::vector<ChamberSpec>> chambers{};
+    // The selected chamber and calibration factor (0x4F); none: 1 and 1.
+    std::optional<std::pair<std::uint16_t, std::uint16_t>> selected{};
 };
 
 // One way to reach the library: a USB connection or a radio route. write() sends one
