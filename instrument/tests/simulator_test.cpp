@@ -143,13 +143,16 @@ class InstrumentSimulatorTest : public nrdll_test::NRLibraryTest,
     automation::ScopedWallClock wall{automation::DateSerial(2026, 12, 14)};
     std::shared_ptr<forms::ScriptedOperator> op = std::make_shared<forms::ScriptedOperator>();
     forms::ScopedOperator scopedOperator{op};
-    TraceViewer viewer{runtime_.folder() / "trace"};
+    // Only where a test reads the lines: a viewer nobody reads fills up, and every trace line
+    // then waits out its send time-out.
+    std::unique_ptr<TraceViewer> viewer;
     CHalvexQuery query;
     Details seen;
     std::vector<std::string> events;
 };
 
 TEST_P(InstrumentSimulatorTest, AllInOneDetectorAloneOfACombinedDevice) {
+    viewer = std::make_unique<TraceViewer>(runtime_.folder() / "trace");
     startSimulator({device(4, 1234)});
     connectWith({"AIO0"});
     op->answerMessageBox(forms::answerOK, "   Target/Filter: Rh/Rh Invalid     \r\n");
@@ -167,7 +170,7 @@ TEST_P(InstrumentSimulatorTest, AllInOneDetectorAloneOfACombinedDevice) {
     ASSERT_EQ(beeps.size(), 2u);
     EXPECT_EQ(beeps[0].frequency, 2500u);
     EXPECT_EQ(beeps[1].durationMs, 200u);
-    const auto lines = viewer.lines();
+    const auto lines = viewer->lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         ": $SaveNConnectToDetectors$ - AIO Detector :: 40001234\t"),
               lines.end());
@@ -351,6 +354,9 @@ TEST_P(InstrumentSimulatorTest, AFluoroscopicExposureCompletesWithItsEndStatus) 
     kivo.pDoseUnits(1);
     kivo.pDoseRateUnits(3);
     kivo.EnableMeasurements(true);
+    ASSERT_EQ(sim("status code=1").rfind("ok", 0), 0u);
+    drain();
+    EXPECT_FALSE(kivo.CheckDataStatus());  // started, not ended
     ASSERT_EQ(sim("expose rate=0.5").rfind("ok", 0), 0u);
     ASSERT_TRUE(nrdll_test::eventually([&] { return kivo.CheckDataStatus(); }));
     ASSERT_GE(events.size(), 2u);
@@ -390,7 +396,7 @@ TEST_P(InstrumentSimulatorTest, AVeryLowBatteryOverThreePollsIsAnnouncedOnce) {
     kivo.CloseWindow();
 }
 
-TEST_P(InstrumentSimulatorTest, DosimeterSensorsInTheChosenUnits) {
+TEST_P(InstrumentSimulatorTest, DosimeterSensorsInTheChosenUnitsAndTheirErrors) {
     startSimulator({device(3, 1234)});
     connectWith({"DOSE0"});
     query.ScanAndConnectToDetector();
@@ -407,6 +413,34 @@ TEST_P(InstrumentSimulatorTest, DosimeterSensorsInTheChosenUnits) {
     }));
     EXPECT_EQ(events,
               std::vector<std::string>{"TestSWDataReady(68|" + n("29.9") + "|" + n("1.5") + ")"});
+
+    events.clear();
+    kivo.dosimeterUnits(3, 3);  // K, mbar
+    ASSERT_EQ(sim("expose temp=20 pressure=760 leakage=1.5e-12").rfind("ok", 0), 0u);
+    ASSERT_TRUE(nrdll_test::eventually([&] {
+        kivo.CheckDataStatus();
+        return !events.empty();
+    }));
+    EXPECT_EQ(events, std::vector<std::string>{"TestSWDataReady(" + n("293.2") + "|1013|" +
+                                               n("1.5") + ")"});
+
+    // Sensor codes 7: one error notice and no reading; cleared: one withdrawal.
+    events.clear();
+    ASSERT_EQ(sim("expose temp=20@7 pressure=760@7").rfind("ok", 0), 0u);
+    ASSERT_TRUE(nrdll_test::eventually([&] {
+        kivo.CheckDataStatus();
+        return !events.empty();
+    }));
+    drain();
+    kivo.CheckDataStatus();
+    EXPECT_EQ(events, std::vector<std::string>{
+                          "DisplayErrorMsg(Temperature / Pressure Sensor Error. |Error|True)"});
+    ASSERT_EQ(sim("expose temp=20 pressure=760").rfind("ok", 0), 0u);
+    ASSERT_TRUE(nrdll_test::eventually([&] {
+        kivo.CheckDataStatus();
+        return events.size() > 1;
+    }));
+    EXPECT_EQ(events.at(1), "DisplayErrorMsg(||False)");
 }
 
 // A meter that is zeroing takes no exposure: the notice stays up through it and goes when the
