@@ -49,6 +49,8 @@ TEST(ControlCommand, ReadsNumbersWhateverTheLocale) {
     EXPECT_EQ(parseDecimal("1.25"), 1.25);
     EXPECT_FALSE(parseDecimal("1,25"));
     EXPECT_FALSE(parseDecimal("nan"));
+    EXPECT_FALSE(parseDecimal("inf"));
+    EXPECT_EQ(parseDecimal("1.5e-12"), 1.5e-12);  // a leakage current
     EXPECT_EQ(parseUnsigned("42", 42), 42u);
     EXPECT_FALSE(parseUnsigned("43", 42));
     EXPECT_FALSE(parseUnsigned("-1", 42));
@@ -156,6 +158,12 @@ TEST(ProgramOptions, DetectorsAndTheirChecks) {
         {"halvex-sim", "--detector", "kind=1,filters=Mo/Mo:22:256"},
         {"halvex-sim", "--detector", "kind=1,filters=A name longer than 15:22:1"},
         {"halvex-sim", "--detector", "kind=1,filters=:22:1"},
+        {"halvex-sim", "--detector", "kind=1,chambers=RC6"},
+        {"halvex-sim", "--detector", "kind=3,chambers=A name longer than 15"},
+        {"halvex-sim", "--detector", "kind=3,chambers=RC6/Radio"},
+        {"halvex-sim", "--detector", "kind=3,chambers=;RC6"},
+        {"halvex-sim", "--detector", "kind=3,selected=1"},
+        {"halvex-sim", "--detector", "kind=3,selected=1:65536"},
         {"halvex-sim", "--detector", "kind=6"},
         {"halvex-sim", "--detector", "kind=1,serial=16777216"},
         {"halvex-sim", "--detector", "kind=1,link=wifi"},

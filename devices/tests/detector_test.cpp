@@ -1,5 +1,6 @@
 #include <ctime>
 
+#include "halvex_sim/options.h"
 #include "sim_fixture.h"
 
 namespace devices_test {
@@ -195,7 +196,58 @@ TEST_F(DetectorOverUsb, TakesFirmwareAndTargetFilterUploads) {
 class DosimeterOverUsb : public DetectorOverUsb {
   protected:
     void SetUp() override { open({3, 42, halvex_sim::Link::Usb}); }
+    // Reply 0x4F: chamber, its name, factor, its name.
+    static Bytes selection(std::uint8_t chamber, const std::string& name, std::uint8_t factor,
+                           const std::string& factorName) {
+        Bytes out{0x00, chamber};
+        out.insert(out.end(), name.begin(), name.end());
+        out.resize(17, 0);
+        out.insert(out.end(), {0x00, factor});
+        out.insert(out.end(), factorName.begin(), factorName.end());
+        out.resize(34, 0);
+        return out;
+    }
 };
+
+// The chamber list and selection given at start-up.
+class DosimeterFromOptions : public DosimeterOverUsb {
+  protected:
+    void SetUp() override {}
+    void start(const char* spec) {
+        std::string error;
+        const char* argv[] = {"halvex-sim", "--detector", spec};
+        auto options = halvex_sim::parseProgramOptions(3, argv, error);
+        ASSERT_TRUE(options) << error;
+        open(options->simulator.detectors.at(0));
+    }
+};
+
+TEST_F(DosimeterFromOptions, ChamberListAndSelectedPair) {
+    start(
+        "kind=3,serial=42,chambers=DCT 10/CT:8800000/Dental:8700000;Mammo 6cc/Mammo:11000000,"
+        "selected=2:3");
+    EXPECT_EQ(ask(0x43), request(0x43, {2}));
+    EXPECT_EQ(payloadOf(ask(0x4F)), selection(2, "Mammo 6cc", 3, "Mammo"));
+    device_->write(request(0x44));
+    auto start = payloadOf(takeAndAcknowledge(0x44));
+    ASSERT_EQ(start.size(), 2u);
+    const std::size_t length = std::size_t{start[0]} << 8 | start[1];
+    std::string file;
+    while (file.size() < length) {
+        auto packet = payloadOf(takeAndAcknowledge(0x59));
+        ASSERT_FALSE(packet.empty());
+        file.append(packet.begin() + 1, packet.end());
+    }
+    takeAndAcknowledge(0x5A);
+    EXPECT_EQ(file,
+              "2\rDCT 10\t1\t2\t1\tCT\t1\t8800000\t1\tDental\t2\t8700000\t1\r"
+              "Mammo 6cc\t2\t1\t3\tMammo\t3\t11000000\t1\r");
+}
+
+TEST_F(DosimeterFromOptions, NoChambers) {
+    start("kind=3,serial=42,chambers=none");
+    EXPECT_EQ(ask(0x43), request(0x43, {0}));
+}
 
 TEST_F(DosimeterOverUsb, SendsItsChamberFileInBlocks) {
     device_->write(request(0x44));
@@ -226,16 +278,7 @@ TEST_F(DosimeterOverUsb, ChamberListAndSelectedPairFromCommands) {
     EXPECT_EQ(run("chamber name=Mammo6cc"), "ok 2");
     EXPECT_EQ(ask(0x43), request(0x43, {2}));
     EXPECT_EQ(run("select chamber=1 cal=2"), "ok");
-    // Reply 0x4F: chamber, its name, factor, its name.
-    Bytes selection{0x00, 0x01};
-    for (char c : std::string("DCT10"))
-        selection.push_back(static_cast<std::uint8_t>(c));
-    selection.resize(17, 0);
-    selection.insert(selection.end(), {0x00, 0x02});
-    for (char c : std::string("Dental"))
-        selection.push_back(static_cast<std::uint8_t>(c));
-    selection.resize(34, 0);
-    EXPECT_EQ(payloadOf(ask(0x4F)), selection);
+    EXPECT_EQ(payloadOf(ask(0x4F)), selection(1, "DCT10", 2, "Dental"));
     for (const char* bad : {"chamber factors=CT:1", "chamber name=X factors=CT",
                             "chamber name=X factors=:5", "select chamber=1", "chambers"}) {
         EXPECT_EQ(run(bad).rfind("error: ", 0), 0u) << bad;

@@ -26,8 +26,8 @@ std::string runProgram(const std::string& arguments) {
 TEST(Program, HelpDocumentsEveryOptionAndCommand) {
     auto help = runProgram("--help");
     for (const char* option :
-         {"--detector", "kind=", "serial=", "link=usb|xbee|stick",
-          "variant=", "type=", "caldate=", "mascaldate=", "selftest=", "filters=", "--exposures",
+         {"--detector", "kind=", "serial=", "link=usb|xbee|stick", "variant=", "type=", "caldate=",
+          "mascaldate=", "selftest=", "filters=", "chambers=", "selected=", "--exposures",
           "--period", "--control", "--no-control", "--no-stdin", "--quiet", "--help"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }

@@ -1073,10 +1073,11 @@ std::string CHalvexKivo::masDownload(std::uint32_t id, std::int32_t kind, std::i
     return text;
 }
 
-std::string CHalvexKivo::GetWaveformInSecs(float rMin, float rMax, std::int32_t ldataPoints,
-                                           std::int32_t lValue) {
+std::string CHalvexKivo::waveformOfEntries(bool seconds, bool kv, float rMax,
+                                           std::int32_t ldataPoints,
+                                           const EntryDownload& download) {
+    const WaveformMessages& titles = seconds ? kSecondsTitles : kMilliSecondsTitles;
     std::string text;
-    const bool kv = lValue == 1;
     const std::size_t count = connectedDetectors().size();
     for (std::size_t i = 0; i < count; ++i) {
         const auto& detectors = connectedDetectors();
@@ -1093,22 +1094,21 @@ std::string CHalvexKivo::GetWaveformInSecs(float rMin, float rMax, std::int32_t 
         if (static_cast<std::int32_t>(id) <= 0) {
             waveformMessage(std::to_string(static_cast<std::int32_t>(id)) +
                                 T("22442:: is not a valid serial number."),
-                            kSecondsTitles.serialTitle);
+                            titles.serialTitle);
             continue;
         }
         if (ldataPoints <= 0) {
             waveformMessage(T("22440::Invalid number of data points to download."),
-                            kSecondsTitles.pointsTitle);
+                            titles.pointsTitle);
             continue;
         }
         if (!(rMax > 0)) {
             waveformMessage(T("22438::Exposure end time should be greater than 0."),
-                            kSecondsTitles.endTitle);
+                            titles.endTitle);
             continue;
         }
         try {
-            text = kv ? kvDownload(rMin, rMax, ldataPoints, true, id, kind)
-                      : masDownload(id, kind, lValue);
+            text = download(id, kind);
         } catch (...) {
             text.clear();
         }
@@ -1116,43 +1116,20 @@ std::string CHalvexKivo::GetWaveformInSecs(float rMin, float rMax, std::int32_t 
     return text;
 }
 
+std::string CHalvexKivo::GetWaveformInSecs(float rMin, float rMax, std::int32_t ldataPoints,
+                                           std::int32_t lValue) {
+    const bool kv = lValue == 1;
+    return waveformOfEntries(true, kv, rMax, ldataPoints, [&](std::uint32_t id, std::int32_t kind) {
+        return kv ? kvDownload(rMin, rMax, ldataPoints, true, id, kind)
+                  : masDownload(id, kind, lValue);
+    });
+}
+
 std::string CHalvexKivo::GetWaveformInMilliSec(float rMin, float rMax, std::int32_t ldataPoints) {
-    std::string text;
-    const std::size_t count = connectedDetectors().size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto& detectors = connectedDetectors();
-        if (i >= detectors.size()) {
-            break;
-        }
-        const std::int32_t kind = connectedKind(i);
-        if (!isKind(kind, {1, 4})) {
-            continue;
-        }
-        text.clear();
-        const std::uint32_t id = detectors[i].NameSerial;
-        if (static_cast<std::int32_t>(id) <= 0) {
-            waveformMessage(std::to_string(static_cast<std::int32_t>(id)) +
-                                T("22442:: is not a valid serial number."),
-                            kMilliSecondsTitles.serialTitle);
-            continue;
-        }
-        if (ldataPoints <= 0) {
-            waveformMessage(T("22440::Invalid number of data points to download."),
-                            kMilliSecondsTitles.pointsTitle);
-            continue;
-        }
-        if (!(rMax > 0)) {
-            waveformMessage(T("22438::Exposure end time should be greater than 0."),
-                            kMilliSecondsTitles.endTitle);
-            continue;
-        }
-        try {
-            text = kvDownload(rMin, rMax, ldataPoints, false, id, kind);
-        } catch (...) {
-            text.clear();
-        }
-    }
-    return text;
+    return waveformOfEntries(false, true, rMax, ldataPoints,
+                             [&](std::uint32_t id, std::int32_t kind) {
+                                 return kvDownload(rMin, rMax, ldataPoints, false, id, kind);
+                             });
 }
 
 }  // namespace instrument

@@ -99,18 +99,60 @@ class InstrumentSimulatorTest : public nrdll_test::NRLibraryTest,
         });
     }
     std::uint32_t connectedId() const { return (*libraryState().ConnectedDetectors)[0].NameSerial; }
+    // Connects the all-in-one detector of a kind-4 device (id 20001234).
+    void connectAllInOne() {
+        startSimulator({device(4, 1234)});
+        connectWith({"AIO0"});
+        op->answerMessageBox(forms::answerOK, "Rh/Rh");
+        query.ScanAndConnectToDetector();
+    }
+    // Whatever the simulator sent before this call has reached the library: its answer to a
+    // request comes after them.
+    void drain() { nr.NRGetBatteryStatus(connectedId(), 1); }
+    std::string n(std::string text) const {
+        if (german()) {
+            std::replace(text.begin(), text.end(), '.', ',');
+        }
+        return text;
+    }
+    // The poll's events as text.
+    void record(CHalvexKivo& kivo) {
+        kivo.EnableStopButton.connect([this](bool value) {
+            events.push_back(std::string("EnableStopButton(") + (value ? "True" : "False") + ")");
+        });
+        kivo.DataReady.connect(
+            [this](std::string& a, std::string& b, std::string& c, std::string& d, std::string& e,
+                   std::string& f, std::string& g, std::string& h, std::string& i, std::string& j) {
+                events.push_back("DataReady(" + a + "|" + b + "|" + c + "|" + d + "|" + e + "|" +
+                                 f + "|" + g + "|" + h + "|" + i + "|" + j + ")");
+            });
+        kivo.TestSWDataReady.connect([this](std::string temperature, std::string pressure,
+                                            std::string, std::string leakage, std::string,
+                                            std::string, std::string) {
+            events.push_back("TestSWDataReady(" + temperature + "|" + pressure + "|" + leakage +
+                             ")");
+        });
+        kivo.DisplayErrorMsg.connect([this](std::string text, std::string caption, bool value) {
+            events.push_back("DisplayErrorMsg(" + text + "|" + caption + "|" +
+                             (value ? "True" : "False") + ")");
+        });
+    }
     std::int32_t connectedKind() const { return (*libraryState().ConnectedDetectorKinds)[0]; }
 
     automation::ScopedLocale locale{automation::LocaleSettings::fromName(GetParam())};
     automation::ScopedWallClock wall{automation::DateSerial(2026, 12, 14)};
     std::shared_ptr<forms::ScriptedOperator> op = std::make_shared<forms::ScriptedOperator>();
     forms::ScopedOperator scopedOperator{op};
-    TraceViewer viewer{runtime_.folder() / "trace"};
+    // Only where a test reads the lines: a viewer nobody reads fills up, and every trace line
+    // then waits out its send time-out.
+    std::unique_ptr<TraceViewer> viewer;
     CHalvexQuery query;
     Details seen;
+    std::vector<std::string> events;
 };
 
 TEST_P(InstrumentSimulatorTest, AllInOneDetectorAloneOfACombinedDevice) {
+    viewer = std::make_unique<TraceViewer>(runtime_.folder() / "trace");
     startSimulator({device(4, 1234)});
     connectWith({"AIO0"});
     op->answerMessageBox(forms::answerOK, "   Target/Filter: Rh/Rh Invalid     \r\n");
@@ -128,7 +170,7 @@ TEST_P(InstrumentSimulatorTest, AllInOneDetectorAloneOfACombinedDevice) {
     ASSERT_EQ(beeps.size(), 2u);
     EXPECT_EQ(beeps[0].frequency, 2500u);
     EXPECT_EQ(beeps[1].durationMs, 200u);
-    const auto lines = viewer.lines();
+    const auto lines = viewer->lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         ": $SaveNConnectToDetectors$ - AIO Detector :: 40001234\t"),
               lines.end());
@@ -300,6 +342,141 @@ TEST_P(InstrumentSimulatorTest, AnUnpluggedDetectorIsAnnouncedOnceAndEmptied) {
               "Connection lost with the detector : 1234");
     EXPECT_FALSE(kivo.pMeasurementStatus());
     kivo.CloseWindow();
+}
+
+TEST_P(InstrumentSimulatorTest, AFluoroscopicExposureCompletesWithItsEndStatus) {
+    connectAllInOne();
+    ASSERT_EQ(connectedId(), 20001234u);
+    CHalvexKivo kivo;
+    record(kivo);
+    kivo.pCurrentMode("FLUORO");
+    kivo.ChangeDetectorMode();
+    kivo.pDoseUnits(1);
+    kivo.pDoseRateUnits(3);
+    kivo.EnableMeasurements(true);
+    ASSERT_EQ(sim("status code=1").rfind("ok", 0), 0u);
+    drain();
+    EXPECT_FALSE(kivo.CheckDataStatus());  // started, not ended
+    ASSERT_EQ(sim("expose rate=0.5").rfind("ok", 0), 0u);
+    ASSERT_TRUE(nrdll_test::eventually([&] { return kivo.CheckDataStatus(); }));
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0], "EnableStopButton(True)");
+    // The dose rate in the fifth text, in the unit asked for (mGy/h).
+    EXPECT_NE(std::find_if(events.begin(), events.end(),
+                           [](const std::string& e) {
+                               return e.rfind("DataReady(", 0) == 0 &&
+                                      e.find("|1800|") != std::string::npos;
+                           }),
+              events.end())
+        << ::testing::PrintToString(events);
+    EXPECT_NE(sim("state 1").find("mode=3\n"), std::string::npos);
+}
+
+TEST_P(InstrumentSimulatorTest, AVeryLowBatteryOverThreePollsIsAnnouncedOnce) {
+    connectAllInOne();
+    ASSERT_EQ(connectedId(), 20001234u);
+    CHalvexKivo kivo;
+    kivo.pCurrentMode("RADIO");
+    kivo.EnableMeasurements(true);
+    ASSERT_EQ(sim("battery state=3").rfind("ok", 0), 0u);
+    platform::clearBeepLog();
+    for (int i = 0; i < 3; ++i) {
+        drain();  // the poll reads what the last battery request brought
+        kivo.CheckDataStatus();
+    }
+    const auto beeps = platform::beepLog();
+    ASSERT_EQ(beeps.size(), 3u);
+    for (const auto& beep : beeps) {
+        EXPECT_EQ(beep.frequency, 2500u);
+        EXPECT_EQ(beep.durationMs, 400u);
+    }
+    ASSERT_TRUE(kivo.generalNotice());
+    EXPECT_EQ(kivo.generalNotice()->Caption(), "Very Low Battery");
+    EXPECT_EQ(kivo.generalNotice()->lblHeading->Caption(), "Low battery detector : 20001234");
+    kivo.CloseWindow();
+}
+
+TEST_P(InstrumentSimulatorTest, DosimeterSensorsInTheChosenUnitsAndTheirErrors) {
+    startSimulator({device(3, 1234)});
+    connectWith({"DOSE0"});
+    query.ScanAndConnectToDetector();
+    ASSERT_GT(connectedId(), 0u);
+    CHalvexKivo kivo;
+    record(kivo);
+    kivo.pCurrentMode("RADIO");
+    kivo.dosimeterUnits(2, 1);  // F, inHg
+    kivo.EnableMeasurements(true);
+    ASSERT_EQ(sim("expose temp=20 pressure=760 leakage=1.5e-12").rfind("ok", 0), 0u);
+    ASSERT_TRUE(nrdll_test::eventually([&] {
+        kivo.CheckDataStatus();
+        return !events.empty();
+    }));
+    EXPECT_EQ(events,
+              std::vector<std::string>{"TestSWDataReady(68|" + n("29.9") + "|" + n("1.5") + ")"});
+
+    events.clear();
+    kivo.dosimeterUnits(3, 3);  // K, mbar
+    ASSERT_EQ(sim("expose temp=20 pressure=760 leakage=1.5e-12").rfind("ok", 0), 0u);
+    ASSERT_TRUE(nrdll_test::eventually([&] {
+        kivo.CheckDataStatus();
+        return !events.empty();
+    }));
+    EXPECT_EQ(events, std::vector<std::string>{"TestSWDataReady(" + n("293.2") + "|1013|" +
+                                               n("1.5") + ")"});
+
+    // Sensor codes 7: one error notice and no reading; cleared: one withdrawal.
+    events.clear();
+    ASSERT_EQ(sim("expose temp=20@7 pressure=760@7").rfind("ok", 0), 0u);
+    ASSERT_TRUE(nrdll_test::eventually([&] {
+        kivo.CheckDataStatus();
+        return !events.empty();
+    }));
+    drain();
+    kivo.CheckDataStatus();
+    EXPECT_EQ(events, std::vector<std::string>{
+                          "DisplayErrorMsg(Temperature / Pressure Sensor Error. |Error|True)"});
+    ASSERT_EQ(sim("expose temp=20 pressure=760").rfind("ok", 0), 0u);
+    ASSERT_TRUE(nrdll_test::eventually([&] {
+        kivo.CheckDataStatus();
+        return events.size() > 1;
+    }));
+    EXPECT_EQ(events.at(1), "DisplayErrorMsg(||False)");
+}
+
+// A meter that is zeroing takes no exposure: the notice stays up through it and goes when the
+// zeroing ends, with no reading in between.
+TEST_P(InstrumentSimulatorTest, ZeroingMeterTakesNoExposureUntilItEnds) {
+    startSimulator({device(2, 1234)});
+    connectWith({"MAS0"});
+    query.ScanAndConnectToDetector();
+    ASSERT_GT(connectedId(), 0u);
+    CHalvexKivo kivo;
+    kivo.pCurrentMode("RADIO");
+    std::vector<std::string> events;
+    kivo.ZeroingmAs.connect(
+        [&](bool value) { events.push_back(value ? "ZeroingmAs(True)" : "ZeroingmAs(False)"); });
+    kivo.TestmAsDataReady.connect([&](std::string mA, std::string, std::string, std::string) {
+        events.push_back("TestmAsDataReady(" + mA + ")");
+    });
+    kivo.EnableMeasurements(true);
+    ASSERT_EQ(sim("zeroing on").rfind("ok", 0), 0u);
+    ASSERT_TRUE(nrdll_test::eventually([&] {
+        kivo.CheckDataStatus();
+        return !events.empty();
+    }));
+    ASSERT_EQ(sim("expose ma=100 mas=10").rfind("ok", 0), 0u);
+    // A request answered after the exposure: whatever the meter sent of it has arrived.
+    nr.NRGetBatteryStatus(connectedId(), 1);
+    kivo.CheckDataStatus();
+    EXPECT_EQ(events, std::vector<std::string>{"ZeroingmAs(True)"});
+
+    ASSERT_EQ(sim("zeroing off").rfind("ok", 0), 0u);
+    ASSERT_TRUE(nrdll_test::eventually([&] {
+        kivo.CheckDataStatus();
+        return events.size() > 1;
+    }));
+    kivo.CheckDataStatus();
+    EXPECT_EQ(events, (std::vector<std::string>{"ZeroingmAs(True)", "ZeroingmAs(False)"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, InstrumentSimulatorTest, ::testing::Values("C", "de_DE.UTF-8"),

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <sstream>
 
 namespace halvex_sim {
 
@@ -77,7 +78,7 @@ std::optional<Command> parseCommand(std::string_view line, std::string& error) {
 std::optional<double> parseDecimal(std::string_view text) {
     double value = 0;
     auto [end, result] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (result != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
         return std::nullopt;
     }
@@ -101,6 +102,24 @@ std::optional<std::uint8_t> parseHexByte(std::string_view text) {
         return std::nullopt;
     }
     return static_cast<std::uint8_t>(value);
+}
+
+bool parseCalFactors(const std::string& text, char separator,
+                     std::vector<std::pair<std::string, std::uint32_t>>& out, std::string& error) {
+    std::stringstream entries(text);
+    std::string entry;
+    while (std::getline(entries, entry, separator)) {
+        auto colon = entry.find(':');
+        auto constant = colon == std::string::npos
+                            ? std::nullopt
+                            : parseUnsigned(std::string_view(entry).substr(colon + 1), 0xFFFFFFFF);
+        if (colon == 0 || colon > 15 || !constant) {
+            error = "factor '" + entry + "' is not NAME:CONSTANT with a name of 1 to 15 characters";
+            return false;
+        }
+        out.emplace_back(entry.substr(0, colon), *constant);
+    }
+    return true;
 }
 
 }  // namespace halvex_sim

@@ -217,9 +217,16 @@ Detector::Detector(int number, DetectorConfig config, EventLoop& loop, Hooks hoo
                           {"W/Rh", 0x02, 4},       {"W/Ag", 0x02, 5},  {"Dental W/Al", 0x88, 6},
                           {"Rh/Rh", 0x02, 0}};
     }
-    if (hasDosimeterPart()) {
+    if (hasDosimeterPart() && config_.chambers) {
+        for (const auto& chamber : *config_.chambers) {
+            addChamber(chamber.name, chamber.factors, 0);
+        }
+    } else if (hasDosimeterPart()) {
         chambers_ = {{"RC6", 1, 1, {{"Radio", 1, 9120000, 1}, {"Fluoro", 2, 9050000, 1}}},
                      {"Mammo 15cc", 2, 3, {{"Mammo", 3, 11000000, 2}}}};
+    }
+    if (config_.selected) {
+        selectChamber(config_.selected->first, config_.selected->second);
     }
     for (std::uint32_t set = 0; set < 3; ++set) {
         for (std::uint32_t k = 0; k < 10; ++k) {
@@ -583,7 +590,9 @@ bool Detector::expose(const Exposure& exposure) {
         sendReading(kFunctionDosimeter, kDosimeterData, dosimeterDataPayload(3, exposure));
         sendReading(kFunctionDosimeter, kDosimeterData, dosimeterDataPayload(4, exposure));
     }
-    if (hasMasPart()) {
+    if (hasMasPart() && zeroing_) {
+        log("mAs meter zeroing: no mAs readings of the exposure");
+    } else if (hasMasPart()) {
         sendReading(kFunctionMas, kMasData, masDataPayload(1, exposure));  // start
         sendReading(kFunctionMas, kMasData, masDataPayload(3, exposure));  // data and end
     }
@@ -648,8 +657,9 @@ void Detector::sendKey(std::uint8_t key) {
     broadcast(kKey, Bytes{key});
 }
 
-void Detector::sendMasStatus(std::uint8_t status) {
-    sendReading(kFunctionMas, kMasData, masDataPayload(status, lastExposure_));
+void Detector::setZeroing(bool on) {
+    zeroing_ = on;
+    sendReading(kFunctionMas, kMasData, masDataPayload(on ? 8 : 4, lastExposure_));
 }
 
 void Detector::setBattery(std::uint8_t state, std::uint8_t percent, std::uint8_t charging) {
@@ -767,6 +777,7 @@ std::string Detector::stateText() const {
         << "power-mode=" << unsigned{s.powerMode} << "\n"
         << "connect-flag=" << unsigned{s.connectFlag} << "\n"
         << "measuring=" << (measuring_ ? 1 : 0) << "\n"
+        << "zeroing=" << (zeroing_ ? 1 : 0) << "\n"
         << "dose-unit=" << unsigned{s.doseUnit} << "\n"
         << "rate-unit=" << unsigned{s.rateUnit} << "\n"
         << "fluoro-type=" << unsigned{s.fluoroType} << "\n"

@@ -18,7 +18,8 @@ struct OptionHelp {
 
 const OptionHelp kOptions[] = {
     {"--detector kind=K,serial=S,link=usb|xbee|stick[,variant=1][,type=1|2][,caldate=D.M.Y]"
-     "[,mascaldate=D.M.Y][,selftest=BBBBBB][,filters=NAME:FLAGS:VALUE;...]",
+     "[,mascaldate=D.M.Y][,selftest=BBBBBB][,filters=NAME:FLAGS:VALUE;...]"
+     "[,chambers=NAME/FACTOR:CONSTANT/...;...][,selected=C:F]",
      "a detector to present (repeatable): kind 1 all-in-one detector, 2 mAs meter, 3 dosimeter, "
      "4 all-in-one detector with mAs meter, 5 dosimeter with mAs meter; serial 1 to 16777215; "
      "variant 1 uses the second family of device codes; type 1 presents a readout unit; "
@@ -28,7 +29,13 @@ const OptionHelp kOptions[] = {
      "table, entries separated by ';': a name of 1 to 15 characters (no ',' ';' ':'), the "
      "flags in hex (bits 0 to 3 valid in modes 1 radio, 2 mammo, 3 fluoro, 4 dental, bits 4 "
      "to 7 the default there) and the value (0 to 255, 0 an invalid entry), for example "
-     "filters=Mo/Mo:22:2;Rh/Rh:02:0. Default: kind=4,serial=100001,link=usb"},
+     "filters=Mo/Mo:22:2;Rh/Rh:02:0; chambers a dosimeter's ion chambers, entries separated "
+     "by ';', each a name of 1 to 15 characters (no ',' ';' ':' '/') and its calibration "
+     "factors NAME:CONSTANT after '/', the first the default, numbered from 1 in order, or none "
+     "for an empty list (default: RC6 with Radio and Fluoro, Mammo 15cc with Mammo); selected "
+     "the selected chamber and factor (default 1:1), for example "
+     "chambers=RC6/Radio:9120000;Mammo 15cc/Mammo:11000000,selected=2:2. "
+     "Default: kind=4,serial=100001,link=usb"},
     {"--period MS",
      "exposures every MS ms while measurements are enabled (default 5000; 0: only "
      "scripted exposures)"},
@@ -82,6 +89,31 @@ std::optional<std::vector<TargetFilterSpec>> parseFilters(const std::string& tex
         }
     }
     return filters;
+}
+
+// "NAME/FACTOR:CONSTANT/...;NAME/...", or "none" for a dosimeter without chambers.
+std::optional<std::vector<ChamberSpec>> parseChambers(const std::string& text, std::string& error) {
+    std::vector<ChamberSpec> chambers;
+    if (text == "none") {
+        return chambers;
+    }
+    std::stringstream entries(text);
+    std::string entry;
+    while (std::getline(entries, entry, ';')) {
+        const auto slash = entry.find('/');
+        ChamberSpec chamber{entry.substr(0, slash), {}};
+        if (chamber.name.empty() || chamber.name.size() > 15 ||
+            chamber.name.find(':') != std::string::npos) {
+            error = "chamber '" + entry + "' needs a name of 1 to 15 characters";
+            return std::nullopt;
+        }
+        if (slash != std::string::npos &&
+            !parseCalFactors(entry.substr(slash + 1), '/', chamber.factors, error)) {
+            return std::nullopt;
+        }
+        chambers.push_back(std::move(chamber));
+    }
+    return chambers;
 }
 
 }  // namespace
@@ -165,10 +197,34 @@ std::optional<DetectorConfig> parseDetectorSpec(const std::string& spec, std::st
                 return std::nullopt;
             }
             config.filters = std::move(*filters);
+        } else if (key == "chambers") {
+            auto chambers = parseChambers(value, error);
+            if (!chambers) {
+                return std::nullopt;
+            }
+            config.chambers = std::move(*chambers);
+        } else if (key == "selected") {
+            const auto colon = value.find(':');
+            const auto chamber = colon == std::string::npos
+                                     ? std::nullopt
+                                     : parseUnsigned(value.substr(0, colon), 65535);
+            const auto cal = colon == std::string::npos
+                                 ? std::nullopt
+                                 : parseUnsigned(value.substr(colon + 1), 65535);
+            if (!chamber || !cal) {
+                error = "selected must be CHAMBER:FACTOR, each 0 to 65535";
+                return std::nullopt;
+            }
+            config.selected = std::make_pair(static_cast<std::uint16_t>(*chamber),
+                                             static_cast<std::uint16_t>(*cal));
         } else {
             error = "unknown detector option '" + key + "'";
             return std::nullopt;
         }
+    }
+    if ((config.chambers || config.selected) && config.kind != 3 && config.kind != 5) {
+        error = "chambers and selected need a dosimeter (kind 3 or 5)";
+        return std::nullopt;
     }
     if (seen.count("serial") == 0) {
         config.serial = 0;  // numbered by the caller

@@ -44,7 +44,9 @@ const std::vector<CommandHelp>& commandHelp() {
         {"plug", "plug N", "detector N comes back (replug)"},
         {"status", "status code=N [detector=N]",
          "an unsolicited status: 1 start, 3 end of a fluoroscopic exposure, 7 zero error"},
-        {"zeroing", "zeroing on|off [detector=N]", "the mAs meter reports zeroing (8) or idle (4)"},
+        {"zeroing", "zeroing on|off [detector=N]",
+         "the mAs meter starts zeroing (reports 8; no mAs readings of exposures until it ends) or "
+         "ends it (reports 4)"},
         {"key", "key N [detector=N]", "a key press, 1 to 6"},
         {"chambers", "chambers clear [detector=N]", "removes every ion chamber of a dosimeter"},
         {"chamber", "chamber name=NAME [factors=NAME:CONSTANT;...] [default=K] [detector=N]",
@@ -310,24 +312,6 @@ std::optional<std::uint32_t> numberOption(const Command& command, const std::str
 }
 
 // Calibration factors NAME:CONSTANT;... (names of 1 to 15 characters).
-bool parseCalFactors(const std::string& text,
-                     std::vector<std::pair<std::string, std::uint32_t>>& out, std::string& error) {
-    std::stringstream entries(text);
-    std::string entry;
-    while (std::getline(entries, entry, ';')) {
-        auto colon = entry.find(':');
-        auto constant = colon == std::string::npos
-                            ? std::nullopt
-                            : parseUnsigned(std::string_view(entry).substr(colon + 1), 0xFFFFFFFF);
-        if (colon == 0 || colon > 15 || !constant) {
-            error = "factor '" + entry + "' is not NAME:CONSTANT with a name of 1 to 15 characters";
-            return false;
-        }
-        out.emplace_back(entry.substr(0, colon), *constant);
-    }
-    return true;
-}
-
 // Options a command does not know are refused, so a typo does not pass silently.
 bool onlyOptions(const Command& command, std::initializer_list<const char*> known,
                  std::string& error) {
@@ -465,7 +449,7 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
         }
         for (auto* detector : targets) {
             if (detector->hasMasPart()) {
-                detector->sendMasStatus(command.words[0] == "on" ? 8 : 4);
+                detector->setZeroing(command.words[0] == "on");
             }
         }
         return "ok";
@@ -502,7 +486,8 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
             return refuse(error.empty() ? "chamber needs name= of 1 to 15 characters" : error);
         }
         std::vector<std::pair<std::string, std::uint32_t>> list;
-        if (factors != command.options.end() && !parseCalFactors(factors->second, list, error)) {
+        if (factors != command.options.end() &&
+            !parseCalFactors(factors->second, ';', list, error)) {
             return refuse(error);
         }
         std::string answer = "ok";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -133,6 +134,12 @@ class CHalvexKivo : public _CHalvexKivo {
     std::string kvDownload(float rMin, float rMax, std::int32_t ldataPoints, bool seconds,
                            std::uint32_t id, std::int32_t kind);
     std::string masDownload(std::uint32_t id, std::int32_t kind, std::int32_t lValue);
+    // The text of the last connected entry that holds the waveform (kV or mA), after the
+    // entry checks shared by both downloads; their boxes take the titles of the seconds or
+    // the milliseconds download.
+    using EntryDownload = std::function<std::string(std::uint32_t id, std::int32_t kind)>;
+    std::string waveformOfEntries(bool seconds, bool kv, float rMax, std::int32_t ldataPoints,
+                                  const EntryDownload& download);
     bool fluoroscopy() const;
     bool mammography() const;
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace halvex_sim {
@@ -28,5 +29,10 @@ std::optional<double> parseDecimal(std::string_view text);
 std::optional<std::uint32_t> parseUnsigned(std::string_view text, std::uint32_t maximum);
 // One or two hex digits.
 std::optional<std::uint8_t> parseHexByte(std::string_view text);
+
+// Calibration factors of an ion chamber, "NAME:CONSTANT" entries separated by separator;
+// false with a message in error for a malformed one.
+bool parseCalFactors(const std::string& text, char separator,
+                     std::vector<std::pair<std::string, std::uint32_t>>& out, std::string& error);
 
 }  // namespace halvex_sim

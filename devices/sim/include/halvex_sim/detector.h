@@ -34,6 +34,13 @@ struct TargetFilterSpec {
     std::uint8_t value;  // 0 marks an invalid entry
 };
 
+// An ion chamber of a dosimeter's chamber file: its name and calibration factors (name,
+// constant), the first the default.
+struct ChamberSpec {
+    std::string name;
+    std::vector<std::pair<std::string, std::uint32_t>> factors;
+};
+
 struct DetectorConfig {
     std::uint8_t kind = 4;  // DetectorKind 1 to 5
     std::uint32_t serial = 100001;
@@ -46,6 +53,10 @@ struct DetectorConfig {
     std::optional<std::array<std::uint8_t, 6>> selfTest{};
     // The target/filter table; none: the built-in one of the detector's kind.
     std::optional<std::vector<TargetFilterSpec>> filters{};
+    // A dosimeter's ion chambers, numbered from 1 in order; none: the built-in ones.
+    std::optional<std::vector<ChamberSpec>> chambers{};
+    // The selected chamber and calibration factor (0x4F); none: 1 and 1.
+    std::optional<std::pair<std::uint16_t, std::uint16_t>> selected{};
 };
 
 // One way to reach the library: a USB connection or a radio route. write() sends one
@@ -145,7 +156,9 @@ class Detector {
     void queueExposure(std::map<std::string, std::string> options);
     void sendStatus(std::uint8_t statusCode);
     void sendKey(std::uint8_t key);
-    void sendMasStatus(std::uint8_t status);
+    // The mAs meter starts (reports status 8) or ends (reports 4) its zeroing; while it
+    // zeroes it takes no exposure.
+    void setZeroing(bool on);
     void setBattery(std::uint8_t state, std::uint8_t percent, std::uint8_t charging);
     // The ion chambers of a dosimeter: cleared, added (name, factors with their constants,
     // the 1-based default factor or 0) with the next free numbers, the selected pair.
@@ -242,6 +255,7 @@ class Detector {
     std::uint8_t readout_[3] = {1, 4, 2};
     std::uint8_t batteryState_ = 1, batteryPercent_ = 85, charging_ = 0;
     bool measuring_ = false;
+    bool zeroing_ = false;
     std::int64_t clockOffset_ = 0;  // seconds set by the library's date and time
     std::vector<Chamber> chambers_;
     std::uint16_t selectedChamber_ = 1, selectedCal_ = 1;
