@@ -18,6 +18,7 @@
 #include <host/Standards.h>
 #include <host/TestContainerCore.h>
 #include <host/TestElementCore.h>
+#include <host/testing/StandardsLimits.h>
 #include <instrument/_CHalvexQuery.h>
 #include <testlib/CConfigCommon.h>
 #include <testlib/GGlobals.h>
@@ -34,41 +35,7 @@ inline std::vector<std::string>& events() {
     return list;
 }
 
-class StandInLimits : public host::ILimitData {
-  public:
-    std::string Description() const override { return {}; }
-    void Description(const std::string&) override {}
-    bool HasDialog() const override { return false; }
-    std::shared_ptr<host::IStandardCollection> Standards() const override { return standards_; }
-    std::shared_ptr<host::ITestElement> Owner() const override { return nullptr; }
-    std::shared_ptr<host::ILimitData> Clone() override {
-        auto copy = std::make_shared<StandInLimits>();
-        copy->standards_ = automation::castObject<host::StandardCollection>(standards_->Clone());
-        return copy;
-    }
-    std::shared_ptr<host::IDialog> CreateDialog() override { return nullptr; }
-    std::shared_ptr<host::IStandard> CreateStandard(std::string&, std::string&) override {
-        return nullptr;
-    }
-    void Load(const std::shared_ptr<host::IDataElement>& node,
-              const std::shared_ptr<host::ILoadLog>& log) override {
-        standards_->Load(node, log);
-    }
-    std::shared_ptr<host::IDataElement> Save(const std::shared_ptr<host::IDataDocument>&) override {
-        return nullptr;
-    }
-    void PrintReport(const std::shared_ptr<host::IReport>&, const automation::Variant&) override {}
-    void UpdateLimits(const automation::Variant&) override {}
-    std::shared_ptr<host::IStandardCollection> FindFailedStandards(
-        const std::shared_ptr<host::IMeasurement>&,
-        const std::shared_ptr<host::IStandardCollection>&) override {
-        return nullptr;
-    }
-
-  private:
-    std::shared_ptr<host::StandardCollection> standards_ =
-        std::make_shared<host::StandardCollection>();
-};
+using StandInLimits = host::testing::StandardsLimits;
 
 // Records its Initialize with the test ID its configuration's defaults were made for (-1:
 // none were).

@@ -13,40 +13,11 @@
 #include <host/RunContext.h>
 #include <host/Standards.h>
 #include <host/TestElementCore.h>
+#include <host/testing/StandardsLimits.h>
 
 namespace host::testguide::testing {
 
 using forms::testing::errorNumber;
-
-// Limits that only hold standards.
-class FakeLimits : public host::ILimitData {
-  public:
-    std::string Description() const override { return {}; }
-    void Description(const std::string&) override {}
-    bool HasDialog() const override { return true; }
-    std::shared_ptr<host::IStandardCollection> Standards() const override { return standards; }
-    std::shared_ptr<host::ITestElement> Owner() const override { return nullptr; }
-    std::shared_ptr<host::ILimitData> Clone() override { return nullptr; }
-    std::shared_ptr<host::IDialog> CreateDialog() override { return nullptr; }
-    std::shared_ptr<host::IStandard> CreateStandard(std::string&, std::string&) override {
-        return nullptr;
-    }
-    void Load(const std::shared_ptr<host::IDataElement>&,
-              const std::shared_ptr<host::ILoadLog>&) override {}
-    std::shared_ptr<host::IDataElement> Save(const std::shared_ptr<host::IDataDocument>&) override {
-        return nullptr;
-    }
-    void PrintReport(const std::shared_ptr<host::IReport>&, const automation::Variant&) override {}
-    void UpdateLimits(const automation::Variant&) override {}
-    std::shared_ptr<host::IStandardCollection> FindFailedStandards(
-        const std::shared_ptr<host::IMeasurement>&,
-        const std::shared_ptr<host::IStandardCollection>&) override {
-        return nullptr;
-    }
-
-    std::shared_ptr<host::StandardCollection> standards =
-        std::make_shared<host::StandardCollection>();
-};
 
 inline std::shared_ptr<host::Standard> makeStandard(const std::string& id,
                                                     const std::string& name) {
@@ -60,7 +31,8 @@ inline std::shared_ptr<host::Standard> makeStandard(const std::string& id,
 inline std::shared_ptr<host::TestElementCore> makeElement(const std::vector<std::string>& ids) {
     auto element = std::make_shared<host::TestElementCore>();
     element->Initialize("Halvex", 100, 100);
-    auto limits = std::make_shared<FakeLimits>();
+    auto limits = std::make_shared<host::testing::StandardsLimits>();
+    limits->hasDialog = true;
     for (const auto& id : ids) {
         limits->standards->Add(makeStandard(id, id + " complete"));
     }

@@ -12,6 +12,7 @@
 #include <forms/UserControl.h>
 #include <host/ILimitData.h>
 #include <host/Standards.h>
+#include <host/testing/StandardsLimits.h>
 #include <instrument/CHalvexKivo.h>
 #include <instrument/CHalvexQuery.h>
 
@@ -210,30 +211,8 @@ class RecordingView : public forms::UserControl, public IHalvexResult {
 };
 
 // Limits that hold the standards given.
-class Limits : public host::ILimitData {
+class Limits : public host::testing::StandardsLimits {
   public:
-    std::string Description() const override { return {}; }
-    void Description(const std::string&) override {}
-    bool HasDialog() const override { return hasDialog; }
-    std::shared_ptr<host::IStandardCollection> Standards() const override { return standards; }
-    std::shared_ptr<host::ITestElement> Owner() const override { return nullptr; }
-    std::shared_ptr<host::ILimitData> Clone() override { return nullptr; }
-    std::shared_ptr<host::IDialog> CreateDialog() override { return nullptr; }
-    std::shared_ptr<host::IStandard> CreateStandard(std::string&, std::string&) override {
-        return nullptr;
-    }
-    void Load(const std::shared_ptr<host::IDataElement>&,
-              const std::shared_ptr<host::ILoadLog>&) override {}
-    std::shared_ptr<host::IDataElement> Save(const std::shared_ptr<host::IDataDocument>&) override {
-        return nullptr;
-    }
-    void PrintReport(const std::shared_ptr<host::IReport>&, const automation::Variant&) override {}
-    void UpdateLimits(const automation::Variant&) override {}
-    std::shared_ptr<host::IStandardCollection> FindFailedStandards(
-        const std::shared_ptr<host::IMeasurement>&,
-        const std::shared_ptr<host::IStandardCollection>&) override {
-        return nullptr;
-    }
     // A standard whose expected results have these keys.
     void add(const std::string& id, const std::vector<std::string>& keys) {
         auto standard = std::make_shared<host::Standard>();
@@ -245,10 +224,6 @@ class Limits : public host::ILimitData {
         }
         standards->Add(standard);
     }
-
-    std::shared_ptr<host::StandardCollection> standards =
-        std::make_shared<host::StandardCollection>();
-    bool hasDialog = false;
 };
 
 }  // namespace testlib::testing
