@@ -81,8 +81,9 @@ class TestGuideWindow {
 
 std::shared_ptr<TestGuideWindow> MakeTestGuideWindow();
 
-// A handler for one of the window's events that calls the element's member while the element
-// lives and does nothing after: the window may outlive a run that failed.
+// A handler for an event of the window (or of anything else the element listens to) that calls
+// the element's member while the element lives and does nothing after: the source may outlive
+// a run that failed.
 template <typename Element, typename... Args>
 auto ElementHandler(std::weak_ptr<Element> element, void (Element::*member)(Args...)) {
     return [element = std::move(element), member](const Args&... args) {
