@@ -1,16 +1,41 @@
 #!/usr/bin/env bash
-# Builds the system and runs its main job: the detector simulator presents an all-in-one
-# detector with an mAs meter over USB, and the protocol library's diagnostic client scans,
-# connects, enables measurements, prints the readings of its exposures and downloads a waveform.
+# Installs, builds and runs the system's main job: the radiographic test set performed
+# unattended against the detector simulator (protocol -> instrument -> test elements ->
+# results -> limits -> XML -> PDF). Prints where the PDF is and exits with the run's code
+# (0 when the run completed, 1 when it failed, 3 when it was aborted).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
+cmake --build --preset default -j "${OVANT_BUILD_JOBS:-$(nproc)}"
 
 bin=build/default/bin
-"$bin/halvex-sim" --no-stdin --no-control --period 3000 &
+job=app/ovant/jobs/radiographic
+out=build/default/job
+mkdir -p "$out"
+
+# The plug-in's preferences, as an installer sets them.
+"$bin/ovant" setup
+
+# The simulator sends the job's exposures in order, one a second while the tests measure;
+# the run starts once it says it is running (its devices are there).
+"$bin/halvex-sim" --no-stdin --no-control --period 1000 \
+    --exposures "$job/exposures.txt" 2>"$out/halvex-sim.log" &
 sim=$!
 trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true' EXIT
-"$bin/nrdiag" --seconds 20
+for _ in $(seq 100); do
+    grep -q "running" "$out/halvex-sim.log" 2>/dev/null && break
+    kill -0 "$sim" 2>/dev/null || { cat "$out/halvex-sim.log" >&2; exit 1; }
+    sleep 0.1
+done
+
+status=0
+"$bin/ovant" run "$job/radiographic.xml" --operator "$job/operator.txt" \
+    --results "$out/radiographic.results.xml" --timeout 300 || status=$?
+if [ -f "$out/radiographic.results.xml" ]; then
+    "$bin/ovant" report "$out/radiographic.results.xml" --pdf "$out/radiographic.pdf" ||
+        { [ "$status" -ne 0 ] || status=$?; }
+    echo "PDF: $(realpath "$out/radiographic.pdf")"
+fi
+exit "$status"

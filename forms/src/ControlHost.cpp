@@ -107,6 +107,8 @@ std::shared_ptr<UserControl> Controls::Add(std::string_view progId, const std::s
     }
     host_.adopt(control, name, -1, container);
     control->Visible(false);
+    // Sited at its own size: it lays its parts out for it, as when it is resized.
+    control->Resize.raise();
     return control;
 }
 

@@ -53,6 +53,7 @@ std::vector<std::shared_ptr<Form>> Forms() {
 }
 
 Form::Form(std::string name) : ControlHost("Form", 4800, 3600) {
+    BackColor(sysButtonFace);
     Visible(false);
     Name(name);
     Caption(std::move(name));

@@ -8,6 +8,7 @@ namespace forms {
 namespace {
 constexpr std::int32_t kImageGapPixels = 2;
 constexpr std::int32_t kTextPaddingPixels = 8;
+constexpr std::int32_t kWheelRows = 3;
 }  // namespace
 
 void SurveyGrid::AddColumn(const std::string& key, const std::string& header,
@@ -60,6 +61,7 @@ void SurveyGrid::Rows(std::int32_t value) {
         row.cells.resize(static_cast<std::size_t>(columns_.Count()));
     }
     selectedRow_ = std::min(selectedRow_, value);
+    vScroll_ = std::min(vScroll_, maxVerticalScroll());
 }
 
 std::int32_t SurveyGrid::defaultRowHeight() const {
@@ -180,15 +182,49 @@ void SurveyGrid::dragColumnWidth(const automation::Variant& indexOrKey, std::int
     }
 }
 
+std::int32_t SurveyGrid::maxVerticalScroll() const {
+    // Scrolled past as few rows as let the rest fit below the header.
+    std::int32_t room = static_cast<std::int32_t>(twipsToPixels(Height())) - headerHeight();
+    std::int32_t shown = 0;
+    for (std::int32_t r = Rows(); r >= 1; --r) {
+        room -= RowHeight(r);
+        if (room < 0 && shown > 0) {
+            return r;
+        }
+        ++shown;
+    }
+    return 0;
+}
+
+std::int32_t SurveyGrid::maxHorizontalScroll() const {
+    std::int32_t total = 0;
+    for (const auto& column : columns_) {
+        total += column->Visible() ? column->Width() : 0;
+    }
+    return std::max(0, total - static_cast<std::int32_t>(twipsToPixels(Width())));
+}
+
+void SurveyGrid::operatorScroll(std::int32_t rows, std::int32_t pixelsAcross) {
+    vScroll_ = std::clamp(vScroll_ + rows, 0, maxVerticalScroll());
+    hScroll_ = std::clamp(hScroll_ + pixelsAcross, 0, maxHorizontalScroll());
+}
+
+void SurveyGrid::onWheel(std::int32_t rotation) {
+    // A notch (120) away from the operator scrolls up by three rows.
+    operatorScroll(-rotation * kWheelRows / 120, 0);
+}
+
 void SurveyGrid::onPointer(float x, float y) {
-    // Rows and columns under the pointer (pixels below the header); outside: no change.
-    const auto px = static_cast<std::int32_t>(twipsToPixels(x));
+    // Rows and columns under the pointer (pixels below the header, scrolled); outside: no
+    // change.
+    auto px = static_cast<std::int32_t>(twipsToPixels(x));
     std::int32_t py = static_cast<std::int32_t>(twipsToPixels(y)) - headerHeight();
     if (py < 0 || px < 0) {
         return;
     }
+    px += hScroll_;
     std::int32_t row = 0;
-    for (std::int32_t r = 1; r <= Rows() && row == 0; ++r) {
+    for (std::int32_t r = vScroll_ + 1; r <= Rows() && row == 0; ++r) {
         py -= RowHeight(r);
         if (py < 0) {
             row = r;

@@ -1,6 +1,13 @@
 #include "forms/Toolbar.h"
 
+#include <algorithm>
+
+#include "forms/FontMetric.h"
+
 namespace forms {
+namespace {
+constexpr int kCaptionPaddingPixels = 12;
+}  // namespace
 
 void Button::Style(std::int16_t value) {
     requireValid(value >= buttonDefault && value <= buttonDropdown);
@@ -40,6 +47,32 @@ void Toolbar::ButtonHeight(double value) {
 void Toolbar::Style(std::int16_t value) {
     requireValid(value == 0 || value == 1);
     style_ = value;
+}
+
+std::vector<ToolbarButtonRect> Toolbar::buttonRects(double width) const {
+    std::vector<ToolbarButtonRect> rects;
+    double left = 0;
+    double top = 0;
+    for (const auto& button : buttons_) {
+        if (!button->Visible()) {
+            continue;
+        }
+        double w = button->Width();
+        if (w <= 0) {
+            const int caption = button->Caption().empty()
+                                    ? 0
+                                    : fontMetric().textWidthPixels(Font(), button->Caption()) +
+                                          kCaptionPaddingPixels;
+            w = std::max(buttonWidth_, pixelsToTwips(caption));
+        }
+        if (left > 0 && left + w > width) {
+            left = 0;
+            top += buttonHeight_;
+        }
+        rects.push_back({button->Index(), left, top, w, buttonHeight_});
+        left += w;
+    }
+    return rects;
 }
 
 void Toolbar::clickButton(const automation::Variant& indexOrKey) {

@@ -17,6 +17,7 @@
 #include "forms/Label.h"
 #include "forms/ListBox.h"
 #include "forms/Menu.h"
+#include "forms/NamedPictures.h"
 #include "forms/OptionButton.h"
 #include "forms/PictureBox.h"
 #include "forms/TabStrip.h"
@@ -275,7 +276,9 @@ TEST_F(ControlsTest, AutoSizeLabelTakesTheSizeOfItsCaption) {
 // A user control that raises an event with by-reference arguments.
 class XProbe : public UserControl {
   public:
-    XProbe() : UserControl("XProbe") {}
+    XProbe() : UserControl("XProbe") {
+        Resize.connect([this] { ++resizes; });
+    }
     void fire() {
         std::int16_t button = 2;
         float x = 30;
@@ -284,6 +287,7 @@ class XProbe : public UserControl {
     }
     automation::Event<std::int16_t&, float&, std::int32_t> MouseDown;
     std::int16_t lastButton = 0;
+    int resizes = 0;
 };
 AUTOMATION_REGISTER_CLASS("FormsTest.XProbe", XProbe);
 
@@ -306,6 +310,8 @@ TEST_F(ControlsTest, ControlsAddCreatesAUserControlAndDeliversItsEventsByName) {
     });
     auto probe = std::dynamic_pointer_cast<XProbe>(added->object());
     ASSERT_TRUE(probe);
+    // Sited at its size (a layout for it), then moved to another size.
+    EXPECT_EQ(probe->resizes, 2);
     probe->fire();
     EXPECT_EQ(seen, std::vector<std::string>{"MouseDown"});
     EXPECT_EQ(probe->lastButton, 1);
@@ -399,6 +405,48 @@ TEST_F(ControlsTest, ToolbarButtonClickAndTabSelection) {
     EXPECT_TRUE(tabs.Tabs().Item(2).Selected());
 }
 
+TEST_F(ControlsTest, WindowsAndUserControlsHaveTheButtonFaceColourAsTheirControls) {
+    // Labels, buttons and frames are button face; a window or user control of another colour
+    // would show them as grey patches.
+    struct XUser : UserControl {
+        XUser() : UserControl("XUser") {}
+    };
+    Form form("Colours");
+    XUser user;
+    Label label;
+    EXPECT_EQ(form.BackColor(), sysButtonFace);
+    EXPECT_EQ(user.BackColor(), sysButtonFace);
+    EXPECT_EQ(label.BackColor(), form.BackColor());
+}
+
+TEST_F(ControlsTest, ToolbarButtonRectsFitCaptionsAndWrapAtTheWidth) {
+    Toolbar bar;
+    bar.ButtonWidth(600);
+    bar.Buttons().Add({}, "a", "A");                       // the toolbar's width
+    bar.Buttons().Add({}, "long", "A long caption here");  // its caption's
+    bar.Buttons().Add({}, "hidden", "Hidden").Visible(false);
+    bar.Buttons().Add({}, "own", "Own").Width(900);
+    const double caption =
+        pixelsToTwips(fontMetric().textWidthPixels(bar.Font(), "A long caption here"));
+
+    auto rects = bar.buttonRects(100000);
+    ASSERT_EQ(rects.size(), 3u);
+    EXPECT_EQ(rects[0].width, 600);
+    EXPECT_GT(rects[1].width, caption);
+    EXPECT_EQ(rects[1].left, 600);
+    EXPECT_EQ(rects[2].index, 4);
+    EXPECT_EQ(rects[2].width, 900);
+    EXPECT_EQ(rects[2].top, 0);
+
+    // Narrower: the third button starts a second row; narrower than any button, one a row.
+    rects = bar.buttonRects(600 + rects[1].width + 100);
+    EXPECT_EQ(rects[2].left, 0);
+    EXPECT_EQ(rects[2].top, bar.ButtonHeight());
+    rects = bar.buttonRects(10);
+    EXPECT_EQ(rects[2].top, 2 * bar.ButtonHeight());
+    EXPECT_EQ(rects[0].top, 0);
+}
+
 TEST_F(ControlsTest, MenuArrayElementsAreLoadedLikeTheFirst) {
     auto form = std::make_shared<Form>("Wave");
     auto root = form->add<Menu>("mnuStdList");
@@ -477,6 +525,28 @@ TEST_F(ControlsTest, FormLoadUnloadAndClientArea) {
     EXPECT_DOUBLE_EQ(form->ScaleHeight(), 4000 - 120 - 285);
     EXPECT_NE(form->hWnd(), 0);
     EXPECT_EQ(errorNumber([&] { form->Move(0, 0, -1); }), 380);
+}
+
+TEST_F(ControlsTest, NamedPicturesLiveAsLongAsTheirLibraryEntersThem) {
+    {
+        NamedPictures library("LibA");
+        library.add("Dot(2X1)", 2, 1, [](int w, int h) {
+            return std::vector<std::uint32_t>(static_cast<std::size_t>(w * h), 0x0000FFu);
+        });
+        // A drawing of the wrong size is cut or padded to the picture's size.
+        library.add("Short", 2, 2, [](int, int) { return std::vector<std::uint32_t>{1}; });
+        EXPECT_EQ(errorNumber([&] { library.add("dot(2x1)", 1, 1, {}); }), 457);
+
+        const auto picture = LoadResPicture("liba", "DOT(2x1)");
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->source(), "res:liba/DOT(2x1)");
+        EXPECT_EQ(picture->widthPixels(), 2);
+        EXPECT_EQ(picture->pixels(), (std::vector<std::uint32_t>{0xFF, 0xFF}));
+        EXPECT_EQ(LoadResPicture("LibA", "Short")->pixels(),
+                  (std::vector<std::uint32_t>{1, 0, 0, 0}));
+        EXPECT_EQ(errorNumber([&] { LoadResPicture("LibB", "Dot(2X1)"); }), 326);
+    }
+    EXPECT_EQ(errorNumber([&] { LoadResPicture("LibA", "Dot(2X1)"); }), 326);
 }
 
 TEST_F(ControlsTest, PicturesSizeTheirHoldersAndContainersHideTheirControls) {

@@ -89,6 +89,35 @@ TEST_F(SurveyGridTest, ColumnWidthChangeCanBeAdjustedOrCancelled) {
     EXPECT_EQ(columns, (std::vector<std::int32_t>{2, 3}));
 }
 
+TEST_F(SurveyGridTest, ScrollsByRowsWithinTheRangeAndClicksFollow) {
+    // 2400 twips: 160 pixels, a header of 21 and rows of 17 leave room for 8 rows of 20.
+    for (std::int32_t r = 1; r <= 20; ++r) {
+        grid.CellText(r, 1, "row " + std::to_string(r));
+    }
+    EXPECT_EQ(grid.maxVerticalScroll(), 12);
+    EXPECT_EQ(grid.maxHorizontalScroll(), 550 + 80 + 80 - 320);
+    grid.turnWheel(-120);  // towards the operator: down three rows
+    EXPECT_EQ(grid.verticalScrollPos(), 3);
+    grid.operatorScroll(100, -5);
+    EXPECT_EQ(grid.verticalScrollPos(), 12);
+    EXPECT_EQ(grid.horizontalScrollPos(), 0);
+    grid.turnWheel(120);
+    EXPECT_EQ(grid.verticalScrollPos(), 9);
+    grid.operatorScroll(0, 400);
+    EXPECT_EQ(grid.horizontalScrollPos(), grid.maxHorizontalScroll());
+
+    // The first row shown is row 10; pixel 240 across is 630 in the grid: column 3.
+    grid.click(leftButton, 0, pixelsToTwips(240), pixelsToTwips(21 + 17 + 2));
+    EXPECT_EQ(grid.SelectedRow(), 11);
+    EXPECT_EQ(grid.SelectedCol(), 3);
+
+    // Fewer rows: the position stays in range.
+    grid.Rows(10);
+    EXPECT_EQ(grid.verticalScrollPos(), 2);
+    grid.Rows(3);
+    EXPECT_EQ(grid.verticalScrollPos(), 0);
+}
+
 TEST_F(SurveyGridTest, AutoWidthFitsTheWidestCell) {
     grid.CellDetails(1, 1, "short");
     grid.CellDetails(2, 1, "a much longer description text", textLeft, -1, kGridColor, kGridColor,

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -187,6 +188,23 @@ class Common : public Form {
         survey->SelectCell(2, 1);
         auto graph = add<GraphControl>("grfWave");
         graph->Move(4500, 2800, 4200, 2400);
+        // A kV waveform as the system draws one: a white curve of many points with time labels.
+        const std::int32_t points = 2000;
+        graph->property(graph::kSubTitle, automation::Variant(std::string("Exposure # 1")));
+        graph->property(graph::kXAxisLabel, automation::Variant(std::string("Time [msec]")));
+        graph->property(graph::kYAxisLabel, automation::Variant(std::string("kVp [KV]")));
+        graph->property(graph::kSeriesColors, automation::Variant(std::int32_t{0xFFFFFF}), {0});
+        graph->property(graph::kPoints, automation::Variant(points));
+        for (std::int32_t p = 0; p < points; ++p) {
+            const double t = p / 10.0;
+            const double rise = t < 20 ? t / 20 : t > 170 ? std::max(0.0, (190 - t) / 20) : 1.0;
+            const float kv = static_cast<float>(28 * rise + (p % 7 == 0 ? 0.6 : 0.0));
+            graph->property(graph::kYData, automation::Variant(kv), {0, p});
+            graph->property(
+                graph::kPointLabels,
+                automation::Variant(std::to_string(p / 10) + "." + std::to_string(p % 10)), {p});
+        }
+        graph->property(graph::kAction, automation::Variant(std::int16_t{graph::kActionRedraw}));
     }
 };
 
@@ -199,11 +217,16 @@ class TestGuide : public Form {
         details = add<host::testguide::XTestWizard>("xtwDetails");
         toolbar = add<host::testguide::XTgToolbar>("xtbToolbar");
         wave = add<PictureBox>("xdwWaveform");
+        pane->Move(0, 0, 9600, 5175);
+        details->Move(330, 450, 8550, 1700);
+        toolbar->Move(0, 5175, 9600, 630);
         Load.connect([this] {
             details->ShowText("1. Click 'Start' to begin the test.");
             pane->DetailsControl(details);
             auto item = std::make_shared<host::testguide::TgPaneItem>();
             item->Caption("kVp [KV]");
+            item->BackColor(16244694);
+            wave->BackColor(16244694);
             pane->AddPage(item, wave);
             pane->Attach(*this);
             std::int32_t flags = 7;

@@ -123,22 +123,44 @@ void FormWindow::synchronizeViews() {
         return std::none_of(all.begin(), all.end(),
                             [&](const auto& item) { return item.first.get() == entry.first; });
     });
-    // New views: a container's view exists before the controls placed in it.
+    // Where a control's widget sits: in its container's view, else in its user control's,
+    // else in the window; nullptr while that view does not exist yet.
+    auto parentOf = [&](const forms::VisualControl& control,
+                        const forms::ControlHost* host) -> QWidget* {
+        const forms::Control* holder = control.Container();
+        if (!holder && host != form.get()) {
+            holder = dynamic_cast<const forms::Control*>(host);
+        }
+        if (!holder || holder == form.get()) {
+            return this;
+        }
+        const View* view = viewOf(*holder);
+        return view ? view->inner() : nullptr;
+    };
+    // New views, a container's before the controls placed in it (a control may be added
+    // before the control that later holds it).
+    for (bool made = true; made;) {
+        made = false;
+        for (const auto& [control, host] : all) {
+            if (views_.count(control.get()) != 0) {
+                continue;
+            }
+            if (QWidget* parent = parentOf(*control, host)) {
+                views_.emplace(control.get(), makeView(session_, control, parent));
+                made = true;
+            }
+        }
+    }
+    // Controls moved into another container since (a page taken into a pane, given back).
     for (const auto& [control, host] : all) {
-        if (views_.count(control.get()) != 0) {
-            continue;
+        const auto found = views_.find(control.get());
+        QWidget* parent = parentOf(*control, host);
+        if (found == views_.end()) {
+            views_.emplace(control.get(), makeView(session_, control, this));
+        } else if (QWidget* widget = found->second->widget();
+                   widget && parent && widget->parentWidget() != parent) {
+            widget->setParent(parent);
         }
-        QWidget* parent = this;
-        if (forms::VisualControl* container = control->Container()) {
-            if (View* view = viewOf(*container)) {
-                parent = view->inner();
-            }
-        } else if (host != form.get()) {
-            if (View* view = viewOf(*host)) {
-                parent = view->inner();
-            }
-        }
-        views_.emplace(control.get(), makeView(session_, control, parent));
     }
     for (const auto& [control, host] : all) {
         views_.at(control.get())->synchronize();

@@ -9,6 +9,9 @@
 #include <QStyleOptionButton>
 #include <QWidgetAction>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <set>
 
 #include <automation/dates.h>
@@ -16,11 +19,14 @@
 #include <forms/ControlHost.h>
 #include <forms/DTPicker.h>
 #include <forms/FlexGrid.h>
+#include <forms/GraphControl.h>
+#include <forms/ImageList.h>
 #include <forms/ListView.h>
 #include <forms/SurveyGrid.h>
 #include <forms/TabStrip.h>
 #include <forms/Toolbar.h>
 #include <forms/UpDown.h>
+#include <host/testguide/XTgContentPane.h>
 
 #include "Convert.h"
 #include "Session.h"
@@ -119,29 +125,51 @@ class ScrollBars {
     QScrollBar* horizontal_;
 };
 
-// --- list view (report view) --------------------------------------------------------------
-
-class ListViewView final : public PaintedView<forms::ListView> {
+// A painted view with scroll bars: they show the model's position and hand a person's
+// scrolling to the model's operator call.
+template <typename Model>
+class ScrolledView : public PaintedView<Model> {
   public:
-    ListViewView(Session& session, const std::shared_ptr<forms::ListView>& model,
-                 PaintedWidget* widget)
-        : PaintedView(session, model, widget), bars_(widget, [this](int dx, int dy) {
-              if (auto* m = this->model()) {
-                  act([&] { m->operatorScroll(dx, dy); });
+    ScrolledView(Session& session, const std::shared_ptr<Model>& model, PaintedWidget* widget)
+        : PaintedView<Model>(session, model, widget), bars_(widget, [this](int dx, int dy) {
+              if (Model* m = this->model()) {
+                  this->act([&] { scroll(*m, dx, dy); });
               }
           }) {
         widget->setAttribute(Qt::WA_OpaquePaintEvent);
-        widget->setMouseTracking(true);
     }
     void synchronize() override {
-        PaintedView::synchronize();
-        if (auto* m = model()) {
-            bars_.show(*widget_, m->maxVerticalScroll(), m->verticalScrollPos(), px(m->rowHeight()),
-                       m->maxHorizontalScroll(), m->horizontalScrollPos(), 16);
+        PaintedView<Model>::synchronize();
+        if (Model* m = this->model()) {
+            placeBars(*m, bars_);
         }
     }
 
   protected:
+    // A bar moved by dx across and dy down, in the bar's units.
+    virtual void scroll(Model& model, int dx, int dy) = 0;
+    virtual void placeBars(Model& model, ScrollBars& bars) = 0;
+
+  private:
+    ScrollBars bars_;
+};
+
+// --- list view (report view) --------------------------------------------------------------
+
+class ListViewView final : public ScrolledView<forms::ListView> {
+  public:
+    ListViewView(Session& session, const std::shared_ptr<forms::ListView>& model,
+                 PaintedWidget* widget)
+        : ScrolledView(session, model, widget) {
+        widget->setMouseTracking(true);
+    }
+
+  protected:
+    void scroll(forms::ListView& m, int dx, int dy) override { m.operatorScroll(dx, dy); }
+    void placeBars(forms::ListView& m, ScrollBars& bars) override {
+        bars.show(*widget_, m.maxVerticalScroll(), m.verticalScrollPos(), px(m.rowHeight()),
+                  m.maxHorizontalScroll(), m.horizontalScrollPos(), 16);
+    }
     void draw(QPainter& painter, forms::ListView& m) override {
         painter.fillRect(widget_->rect(), qcolor(m.BackColor()));
         const int hScroll = m.horizontalScrollPos();
@@ -271,7 +299,6 @@ class ListViewView final : public PaintedView<forms::ListView> {
     static double firstWidth(const forms::ListView& m) {
         return m.ColumnHeaders().Count() ? m.ColumnHeaders()(1).Width() : m.Width();
     }
-    ScrollBars bars_;
     std::int32_t dragging_ = 0;
     int dragStart_ = 0;
     double dragWidth_ = 0;
@@ -279,31 +306,20 @@ class ListViewView final : public PaintedView<forms::ListView> {
 
 // --- flex grid ----------------------------------------------------------------------------
 
-class FlexGridView final : public PaintedView<forms::FlexGrid> {
+class FlexGridView final : public ScrolledView<forms::FlexGrid> {
   public:
-    FlexGridView(Session& session, const std::shared_ptr<forms::FlexGrid>& model,
-                 PaintedWidget* widget)
-        : PaintedView(session, model, widget), bars_(widget, [this](int dx, int dy) {
-              if (auto* m = this->model()) {
-                  act([&] { m->operatorScroll(dy, dx); });
-              }
-          }) {
-        widget->setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-    void synchronize() override {
-        PaintedView::synchronize();
-        if (auto* m = model()) {
-            const int vMax = m->ScrollBars() & 2 ? std::max(0, m->Rows() - 1 - m->FixedRows()) : 0;
-            const int hMax = m->ScrollBars() & 1 ? std::max(0, m->Cols() - 1 - m->FixedCols()) : 0;
-            const bool fits = m->lastVisibleRow() >= m->Rows() - 1 && m->TopRow() == m->FixedRows();
-            const bool fitsAcross =
-                m->lastVisibleCol() >= m->Cols() - 1 && m->LeftCol() == m->FixedCols();
-            bars_.show(*widget_, fits ? 0 : vMax, m->TopRow() - m->FixedRows(), 1,
-                       fitsAcross ? 0 : hMax, m->LeftCol() - m->FixedCols(), 1);
-        }
-    }
+    using ScrolledView::ScrolledView;
 
   protected:
+    void scroll(forms::FlexGrid& m, int dx, int dy) override { m.operatorScroll(dy, dx); }
+    void placeBars(forms::FlexGrid& m, ScrollBars& bars) override {
+        const int vMax = m.ScrollBars() & 2 ? std::max(0, m.Rows() - 1 - m.FixedRows()) : 0;
+        const int hMax = m.ScrollBars() & 1 ? std::max(0, m.Cols() - 1 - m.FixedCols()) : 0;
+        const bool fits = m.lastVisibleRow() >= m.Rows() - 1 && m.TopRow() == m.FixedRows();
+        const bool fitsAcross = m.lastVisibleCol() >= m.Cols() - 1 && m.LeftCol() == m.FixedCols();
+        bars.show(*widget_, fits ? 0 : vMax, m.TopRow() - m.FixedRows(), 1, fitsAcross ? 0 : hMax,
+                  m.LeftCol() - m.FixedCols(), 1);
+    }
     void draw(QPainter& painter, forms::FlexGrid& m) override {
         painter.fillRect(widget_->rect(), qcolor(m.BackColorBkg()));
         std::vector<std::int32_t> rows;
@@ -397,7 +413,6 @@ class FlexGridView final : public PaintedView<forms::FlexGrid> {
                                            : Qt::AlignBottom;
         return h | v;
     }
-    ScrollBars bars_;
 };
 
 // --- toolbar, tab strip, date picker, up-down ---------------------------------------------
@@ -407,39 +422,39 @@ class ToolbarView final : public PaintedView<forms::Toolbar> {
     using PaintedView::PaintedView;
 
   protected:
-    // A button's width: its own or the toolbar's, and at least its caption's.
-    static int buttonWidth(const forms::Toolbar& m, const forms::Button& button) {
-        const int set = px(button.Width() > 0 ? button.Width() : m.ButtonWidth());
-        const int text = QFontMetrics(qfont(m.Font())).horizontalAdvance(qs(button.Caption())) + 12;
-        return std::max({8, set, text});
-    }
-    // The buttons laid out from the left.
-    static std::vector<std::pair<std::int32_t, QRect>> layout(forms::Toolbar& m) {
+    // The buttons where the model lays them out for the drawn width (rows wrap as the host's
+    // toolbar counts them).
+    std::vector<std::pair<std::int32_t, QRect>> layout(const forms::Toolbar& m) const {
         std::vector<std::pair<std::int32_t, QRect>> out;
-        int left = 2;
-        for (std::int32_t i = 1; i <= m.Buttons().Count(); ++i) {
-            const forms::Button& button = m.Buttons()(i);
-            if (!button.Visible()) {
-                continue;
-            }
-            const int width = buttonWidth(m, button);
-            out.emplace_back(i, QRect(left, 2, width, px(m.ButtonHeight())));
-            left += width;
+        for (const forms::ToolbarButtonRect& r : m.buttonRects(twips(widget_->width()))) {
+            out.emplace_back(r.index, QRect(px(r.left), px(r.top), px(r.width), px(r.height)));
         }
         return out;
     }
     void draw(QPainter& painter, forms::Toolbar& m) override {
         painter.fillRect(widget_->rect(), qcolor(forms::sysButtonFace));
-        painter.setFont(qfont(m.Font()));
+        const QFont font = qfont(m.Font());
+        painter.setFont(font);
+        const QFontMetrics metrics(font);
         for (const auto& [index, rect] : layout(m)) {
             const forms::Button& button = m.Buttons()(index);
+            const QRect face = rect.adjusted(1, 1, -1, -1);
+            if (button.Style() == forms::buttonSeparator) {
+                painter.setPen(qcolor(forms::sysButtonShadow));
+                painter.drawLine(face.center().x(), face.top() + 2, face.center().x(),
+                                 face.bottom() - 2);
+                continue;
+            }
             if (button.Value() == forms::buttonPressed) {
-                painter.fillRect(rect, qcolor(forms::sys3DLight));
+                painter.fillRect(face, qcolor(forms::sys3DLight));
             }
             painter.setPen(qcolor(button.Enabled() ? forms::sysButtonText : forms::sysGrayText));
-            drawText(painter, rect, button.Caption(), Qt::AlignCenter);
+            // A caption wider than its button (a width set by code) ends in an ellipsis.
+            const QString caption =
+                metrics.elidedText(qs(button.Caption()), Qt::ElideRight, face.width() - 4);
+            painter.drawText(face, Qt::AlignCenter | Qt::TextSingleLine, caption);
             painter.setPen(qcolor(forms::sysButtonShadow));
-            painter.drawRect(rect.adjusted(0, 0, -1, -1));
+            painter.drawRect(face.adjusted(0, 0, -1, -1));
         }
     }
     bool input(QEvent& event) override {
@@ -596,25 +611,31 @@ class UpDownView final : public PaintedView<forms::UpDown> {
     }
 };
 
-// The survey grid: header, then rows of cells in their own colours and fonts; a click goes to
-// the model, which selects the cell under the pointer.
-class SurveyGridView final : public PaintedView<forms::SurveyGrid> {
+// The survey grid: header, then rows of cells in their own colours, fonts, alignment and
+// icons, from the model's scroll position; a click goes to the model, which selects the cell
+// under the pointer.
+class SurveyGridView final : public ScrolledView<forms::SurveyGrid> {
   public:
-    using PaintedView::PaintedView;
+    using ScrolledView::ScrolledView;
 
   protected:
+    void scroll(forms::SurveyGrid& m, int dx, int dy) override { m.operatorScroll(dy, dx); }
+    void placeBars(forms::SurveyGrid& m, ScrollBars& bars) override {
+        bars.show(*widget_, m.maxVerticalScroll(), m.verticalScrollPos(), 1,
+                  m.maxHorizontalScroll(), m.horizontalScrollPos(), 16);
+    }
     void draw(QPainter& painter, forms::SurveyGrid& m) override {
         painter.fillRect(widget_->rect(), qcolor(m.BackColor()));
         const int header = m.headerHeight();
         painter.fillRect(QRect(0, 0, widget_->width(), header), qcolor(forms::sysButtonFace));
-        painter.setFont(qfont(m.Font()));
-        int left = 0;
+        int left = -m.horizontalScrollPos();
         for (std::int32_t c = 1; c <= m.Columns(); ++c) {
             const forms::SurveyColumn& column = m.Column(c);
             if (!column.Visible()) {
                 continue;
             }
             const QRect cell(left, 0, column.Width(), header);
+            painter.setFont(qfont(m.Font()));
             painter.setPen(qcolor(forms::sysButtonText));
             drawText(painter, cell, column.Header(),
                      Qt::AlignVCenter |
@@ -624,22 +645,9 @@ class SurveyGridView final : public PaintedView<forms::SurveyGrid> {
             painter.setPen(qcolor(forms::sysButtonShadow));
             painter.drawLine(cell.right(), 0, cell.right(), header - 1);
             int top = header;
-            for (std::int32_t r = 1; r <= m.Rows() && top < widget_->height(); ++r) {
-                const QRect box(left, top, column.Width(), m.RowHeight(r));
-                const bool selected = r == m.SelectedRow() && (m.RowMode() || c == m.SelectedCol());
-                painter.fillRect(box, selected
-                                          ? qcolor(m.hasFocus() ? m.HighlightBackColor()
-                                                                : m.NoFocusHighlightBackColor())
-                                          : qcolor(m.CellBackColor(r, c)));
-                painter.setFont(qfont(m.CellFont(r, c)));
-                painter.setPen(qcolor(m.CellForeColor(r, c)));
-                drawText(painter, box.adjusted(m.CellIndent(r, c), 0, 0, 0), m.CellText(r, c),
-                         Qt::AlignVCenter | Qt::AlignLeft);
-                if (m.GridLines()) {
-                    painter.setPen(QColor(0xC0, 0xC0, 0xC0));
-                    painter.drawLine(box.right(), box.top(), box.right(), box.bottom());
-                    painter.drawLine(box.left(), box.bottom(), box.right(), box.bottom());
-                }
+            for (std::int32_t r = m.verticalScrollPos() + 1;
+                 r <= m.Rows() && top < widget_->height(); ++r) {
+                drawCell(painter, m, r, c, QRect(left, top, column.Width(), m.RowHeight(r)));
                 top += m.RowHeight(r);
             }
             left += column.Width();
@@ -647,6 +655,402 @@ class SurveyGridView final : public PaintedView<forms::SurveyGrid> {
         painter.setPen(qcolor(forms::sysButtonShadow));
         painter.drawLine(0, header - 1, widget_->width(), header - 1);
         painter.drawRect(widget_->rect().adjusted(0, 0, -1, -1));
+    }
+
+  private:
+    void drawCell(QPainter& painter, forms::SurveyGrid& m, std::int32_t r, std::int32_t c,
+                  const QRect& box) {
+        const bool selected = r == m.SelectedRow() && (m.RowMode() || c == m.SelectedCol());
+        painter.fillRect(box, selected ? qcolor(m.hasFocus() ? m.HighlightBackColor()
+                                                             : m.NoFocusHighlightBackColor())
+                                       : qcolor(m.CellBackColor(r, c)));
+        QRect inner = box.adjusted(m.CellIndent(r, c), 0, 0, 0);
+        const std::int32_t icon = m.CellIcon(r, c);
+        if (icon >= 0 && m.ImageList() && !m.DisableIcons() &&
+            icon < m.ImageList()->ListImages().Count()) {
+            const forms::PicturePtr& picture = m.ImageList()->ListImages()(icon + 1).Picture();
+            const QPixmap pixmap(picture ? qs(picture->source()) : QString());
+            if (!pixmap.isNull()) {
+                painter.drawPixmap(inner.left() + 1,
+                                   inner.top() + (inner.height() - pixmap.height()) / 2, pixmap);
+                inner.setLeft(inner.left() + pixmap.width() + 2);
+            }
+        }
+        const std::int32_t flags = m.CellTextAlign(r, c);
+        painter.setFont(qfont(m.CellFont(r, c)));
+        painter.setPen(qcolor(m.CellForeColor(r, c)));
+        drawText(painter, inner, m.CellText(r, c),
+                 Qt::AlignVCenter | (flags & forms::textRight    ? Qt::AlignRight
+                                     : flags & forms::textCenter ? Qt::AlignHCenter
+                                                                 : Qt::AlignLeft));
+        if (m.GridLines()) {
+            painter.setPen(QColor(0xC0, 0xC0, 0xC0));
+            painter.drawLine(box.right(), box.top(), box.right(), box.bottom());
+            painter.drawLine(box.left(), box.bottom(), box.right(), box.bottom());
+        }
+    }
+};
+
+// The graph control: the chart of its last redraw (values written since do not show until the
+// system applies them). Titles above, the value axis on the left, the point labels below; a
+// dark plotting area, as the system's white default curve expects. A curve with more points
+// than pixel columns is drawn per column (its lowest to its highest value there), so a short
+// spike in a long waveform still shows.
+class GraphView final : public PaintedView<forms::GraphControl> {
+  public:
+    using PaintedView::PaintedView;
+
+  protected:
+    void draw(QPainter& painter, forms::GraphControl& m) override {
+        const forms::Chart& chart = m.chart();
+        const QRect all = widget_->rect();
+        painter.fillRect(all, qcolor(forms::sysButtonFace));
+        const QFont font = qfont(m.Font());
+        QFont titleFont = font;
+        titleFont.setBold(true);
+        titleFont.setPointSizeF(font.pointSizeF() * 1.2);
+        const QFontMetrics metrics(font);
+        const int line = metrics.height();
+        painter.setPen(qcolor(forms::sysButtonText));
+
+        // Titles, then the axis texts around the plotting area.
+        int top = 4;
+        if (!chart.mainTitle.empty()) {
+            painter.setFont(titleFont);
+            const int height = QFontMetrics(titleFont).height();
+            painter.drawText(QRect(0, top, all.width(), height), Qt::AlignCenter,
+                             qs(chart.mainTitle));
+            top += height;
+        }
+        painter.setFont(font);
+        if (!chart.subTitle.empty()) {
+            painter.drawText(QRect(0, top, all.width(), line), Qt::AlignCenter, qs(chart.subTitle));
+            top += line;
+        }
+        top += line / 2;
+        const Scale scale = scaleOf(chart);
+        int tickWidth = 0;
+        for (int i = 0; i <= scale.steps; ++i) {
+            tickWidth = std::max(tickWidth, metrics.horizontalAdvance(tickText(scale, i)));
+        }
+        const int left = 4 + (chart.yAxisLabel.empty() ? 0 : line + 4) + tickWidth + 6;
+        const int bottom = all.height() - 4 - (chart.xAxisLabel.empty() ? 0 : line) - line - 4;
+        const QRect frame(left, top, std::max(3, all.width() - left - 12),
+                          std::max(3, bottom - top));
+        // Values lie inside the frame, so a curve at the top of the scale is not hidden by it.
+        const QRect plot = frame.adjusted(1, 1, -1, -1);
+        if (!chart.yAxisLabel.empty()) {
+            painter.save();
+            painter.translate(4, plot.center().y());
+            painter.rotate(-90);
+            painter.drawText(QRect(-plot.height() / 2 - 40, 0, plot.height() + 80, line),
+                             Qt::AlignCenter, qs(chart.yAxisLabel));
+            painter.restore();
+        }
+        if (!chart.xAxisLabel.empty()) {
+            painter.drawText(QRect(plot.left(), all.height() - 4 - line, plot.width(), line),
+                             Qt::AlignCenter, qs(chart.xAxisLabel));
+        }
+
+        painter.fillRect(frame, Qt::black);
+        const bool valueGrid = chart.gridLines == 0 || chart.gridLines == 1;
+        const bool timeGrid = chart.gridLines == 0 || chart.gridLines == 2;
+        const QColor gridColour(0x60, 0x60, 0x60);
+        for (int i = 0; i <= scale.steps; ++i) {
+            const int y = yOf(scale, plot, scale.low + i * scale.step);
+            painter.setPen(qcolor(forms::sysButtonText));
+            painter.drawText(QRect(0, y - line / 2, left - 6, line),
+                             Qt::AlignRight | Qt::AlignVCenter, tickText(scale, i));
+            if (valueGrid && i > 0 && i < scale.steps) {
+                painter.setPen(QPen(gridColour, 1, Qt::DotLine));
+                painter.drawLine(plot.left(), y, plot.right(), y);
+            }
+        }
+        const auto points = static_cast<int>(chart.pointLabels.size());
+        if (points > 0) {
+            // As many point labels as fit, evenly spaced, each with its time grid line.
+            int widest = 1;
+            for (const auto& label : chart.pointLabels) {
+                widest = std::max(widest, metrics.horizontalAdvance(qs(label)));
+            }
+            const int fit = std::max(1, plot.width() / (widest + 12));
+            const int every = std::max(1, (points + fit - 1) / fit);
+            for (int p = 0; p < points; p += every) {
+                const int x = xOf(plot, points, p);
+                if (timeGrid && x > plot.left() && x < plot.right()) {
+                    painter.setPen(QPen(gridColour, 1, Qt::DotLine));
+                    painter.drawLine(x, plot.top(), x, plot.bottom());
+                }
+                painter.setPen(qcolor(forms::sysButtonText));
+                painter.drawText(QRect(x - widest, plot.bottom() + 3, 2 * widest, line),
+                                 Qt::AlignHCenter | Qt::AlignTop, qs(chart.pointLabels[p]));
+            }
+        }
+
+        painter.save();
+        painter.setClipRect(plot);
+        for (std::size_t s = 0; s < chart.series.size(); ++s) {
+            const QColor colour =
+                s < chart.seriesColors.size() ? qcolor(chart.seriesColors[s]) : defaultColour(s);
+            drawSeries(painter, chart.plottingMethod, chart.series[s], scale, plot, colour);
+        }
+        painter.restore();
+        painter.setPen(qcolor(forms::sysButtonShadow));
+        painter.drawRect(frame.adjusted(0, 0, -1, -1));
+    }
+
+  private:
+    struct Scale {
+        double low = 0;
+        double step = 1;
+        int steps = 1;
+        int decimals = 0;
+    };
+    // Round ticks that take in every value (and zero for bars and areas, which stand on it).
+    static Scale scaleOf(const forms::Chart& chart) {
+        double low = std::numeric_limits<double>::max();
+        double high = std::numeric_limits<double>::lowest();
+        for (const auto& series : chart.series) {
+            for (float value : series) {
+                if (std::isfinite(value)) {
+                    low = std::min(low, static_cast<double>(value));
+                    high = std::max(high, static_cast<double>(value));
+                }
+            }
+        }
+        if (low > high) {
+            low = 0;
+            high = 1;
+        }
+        if (chart.plottingMethod != kLine) {
+            low = std::min(low, 0.0);
+            high = std::max(high, 0.0);
+        }
+        if (high - low < 1e-9) {
+            low -= 1;
+            high += 1;
+        }
+        const double rough = (high - low) / 5;
+        const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
+        double step = magnitude;
+        for (double factor : {1.0, 2.0, 5.0, 10.0}) {
+            step = factor * magnitude;
+            if (step >= rough) {
+                break;
+            }
+        }
+        Scale scale;
+        scale.step = step;
+        scale.low = std::floor(low / step) * step;
+        scale.steps = std::max(1, static_cast<int>(std::ceil((high - scale.low) / step - 1e-9)));
+        scale.decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
+        return scale;
+    }
+    static QString tickText(const Scale& scale, int i) {
+        return QString::number(scale.low + i * scale.step, 'f', scale.decimals);
+    }
+    static int yOf(const Scale& scale, const QRect& plot, double value) {
+        const double span = scale.steps * scale.step;
+        const double share = (value - scale.low) / span;
+        return plot.bottom() - static_cast<int>(std::lround(share * (plot.height() - 1)));
+    }
+    // Point p of n across the plotting area, the first on its left edge, the last on its right.
+    static int xOf(const QRect& plot, int n, int p) {
+        if (n <= 1) {
+            return plot.center().x();
+        }
+        return plot.left() +
+               static_cast<int>(std::lround(static_cast<double>(p) * (plot.width() - 1) / (n - 1)));
+    }
+    // A value that is no number (a broken sample) is drawn on the zero line.
+    static double finite(float value) { return std::isfinite(value) ? value : 0.0; }
+    static QColor defaultColour(std::size_t series) {
+        static const QColor colours[] = {Qt::white, Qt::green, Qt::yellow, Qt::cyan, Qt::magenta};
+        return colours[series % std::size(colours)];
+    }
+    static constexpr std::int32_t kLine = 0;
+    static constexpr std::int32_t kBar = 1;
+
+    static void drawSeries(QPainter& painter, std::int32_t method, const std::vector<float>& values,
+                           const Scale& scale, const QRect& plot, const QColor& colour) {
+        const int n = static_cast<int>(values.size());
+        if (n == 0) {
+            return;
+        }
+        const int base =
+            yOf(scale, plot, std::clamp(0.0, scale.low, scale.low + scale.steps * scale.step));
+        painter.setPen(QPen(colour, 1));
+        if (method == kBar && n <= plot.width() / 2) {
+            // Room for separate bars, each centred on its point's slot.
+            const double slot = static_cast<double>(plot.width()) / n;
+            for (int p = 0; p < n; ++p) {
+                const int y = yOf(scale, plot, finite(values[p]));
+                const int x = plot.left() + static_cast<int>(p * slot + slot * 0.15);
+                const int width = std::max(1, static_cast<int>(slot * 0.7));
+                painter.fillRect(
+                    QRect(QPoint(x, std::min(y, base)), QPoint(x + width - 1, std::max(y, base))),
+                    colour);
+            }
+            return;
+        }
+        // Per pixel column: the lowest and highest value of the points that fall in it, and the
+        // first and last, so consecutive columns join as the curve runs.
+        struct Column {
+            int x;
+            int low, high, first, last;
+        };
+        std::vector<Column> columns;
+        for (int p = 0; p < n; ++p) {
+            const int x = xOf(plot, n, p);
+            const int y = yOf(scale, plot, finite(values[p]));
+            if (columns.empty() || columns.back().x != x) {
+                columns.push_back({x, y, y, y, y});
+            } else {
+                Column& c = columns.back();
+                c.low = std::min(c.low, y);
+                c.high = std::max(c.high, y);
+                c.last = y;
+            }
+        }
+        if (method == kLine) {
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                const Column& c = columns[i];
+                if (i > 0) {
+                    painter.drawLine(columns[i - 1].x, columns[i - 1].last, c.x, c.first);
+                }
+                painter.drawLine(c.x, c.low, c.x, c.high);
+            }
+            if (columns.size() == 1) {
+                painter.drawPoint(columns.front().x, columns.front().first);
+            }
+            return;
+        }
+        // Areas (and bars too dense to part): filled from the zero line to the curve.
+        QPolygon outline;
+        outline << QPoint(columns.front().x, base);
+        for (const Column& c : columns) {
+            outline << QPoint(c.x, c.first);
+            if (c.low != c.first || c.high != c.first) {
+                outline << QPoint(c.x, c.low < base ? c.low : c.high) << QPoint(c.x, c.last);
+            }
+        }
+        outline << QPoint(columns.back().x, base);
+        painter.setBrush(colour);
+        painter.drawPolygon(outline);
+        for (const Column& c : columns) {
+            painter.drawLine(c.x, std::min({c.low, base}), c.x, std::max({c.high, base}));
+        }
+        painter.setBrush(Qt::NoBrush);
+    }
+};
+
+// The host's content pane: a row of tabs along its top (page 0, the result page, then each
+// available page with its item's picture and caption), the parts sitting on it below. A press
+// on a tab chooses that page; a press elsewhere goes to the pane.
+class ContentPaneView final : public PaintedView<host::testguide::XTgContentPane> {
+  public:
+    using PaintedView::PaintedView;
+
+  protected:
+    struct Tab {
+        std::int32_t page;
+        QRect rect;
+    };
+    std::vector<Tab> tabs(const host::testguide::XTgContentPane& m) const {
+        std::vector<Tab> out;
+        if (m.PageCount() == 0) {
+            return out;
+        }
+        const QFontMetrics metrics(qfont(m.Font()));
+        const int height = px(host::testguide::kTabRowHeight);
+        int left = 2;
+        for (std::int32_t page = 0; page <= m.PageCount(); ++page) {
+            if (!m.PageAvailable(page)) {
+                continue;
+            }
+            int width = height + 4;  // the result page: a table glyph
+            if (page > 0) {
+                const auto& item = *m.PageItem(page);
+                width = metrics.horizontalAdvance(qs(item.Caption())) + 16 +
+                        (pictureOf(item, false).isNull() ? 0 : height);
+            }
+            out.push_back({page, QRect(left, 2, width, height - 2)});
+            left += width;
+        }
+        return out;
+    }
+    static QPixmap pictureOf(const host::testguide::TgPaneItem& item, bool selected) {
+        const forms::PicturePtr& picture =
+            selected && item.SelectedPicture() ? item.SelectedPicture() : item.Picture();
+        return picture ? QPixmap(qs(picture->source())) : QPixmap();
+    }
+    void draw(QPainter& painter, host::testguide::XTgContentPane& m) override {
+        const auto row = tabs(m);
+        const std::int32_t selected = m.SelectedPage();
+        const forms::Color page = selected > 0 ? m.PageItem(selected)->BackColor() : m.BackColor();
+        painter.fillRect(widget_->rect(), qcolor(m.BackColor()));
+        if (row.empty()) {
+            return;
+        }
+        const int top = px(host::testguide::kTabRowHeight);
+        painter.fillRect(QRect(0, top, widget_->width(), widget_->height() - top), qcolor(page));
+        painter.setPen(qcolor(forms::sysButtonShadow));
+        painter.drawLine(0, top, widget_->width(), top);
+        painter.setFont(qfont(m.Font()));
+        for (const Tab& tab : row) {
+            const bool current = tab.page == selected;
+            const QRect rect = current ? tab.rect.adjusted(0, -2, 0, 1) : tab.rect;
+            painter.fillRect(rect, current ? qcolor(page)
+                                           : qcolor(tab.page > 0 ? m.PageItem(tab.page)->BackColor()
+                                                                 : forms::sysButtonFace));
+            painter.setPen(qcolor(forms::sysButtonShadow));
+            painter.drawRect(rect.adjusted(0, 0, -1, current ? 0 : -1));
+            painter.setPen(qcolor(forms::sysButtonText));
+            if (tab.page == 0) {
+                const QRect glyph = rect.adjusted(7, 6, -7, -5);
+                painter.drawRect(glyph);
+                for (int i = 1; i < 3; ++i) {
+                    const int y = glyph.top() + glyph.height() * i / 3;
+                    painter.drawLine(glyph.left(), y, glyph.right(), y);
+                }
+                painter.drawLine(glyph.center().x(), glyph.top(), glyph.center().x(),
+                                 glyph.bottom());
+                continue;
+            }
+            const auto& item = *m.PageItem(tab.page);
+            QRect text = rect;
+            const QPixmap picture = pictureOf(item, current);
+            if (!picture.isNull()) {
+                painter.drawPixmap(rect.left() + 4, rect.top() + (rect.height() - 16) / 2,
+                                   picture.scaled(16, 16, Qt::KeepAspectRatio));
+                text.setLeft(rect.left() + 4 + 16);
+            }
+            painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, qs(item.Caption()));
+        }
+    }
+    bool input(QEvent& event) override {
+        auto* m = model();
+        if (!m || !m->Enabled()) {
+            return true;
+        }
+        if (event.type() == QEvent::MouseButtonPress) {
+            const auto& e = static_cast<QMouseEvent&>(event);
+            const QPoint at = e.position().toPoint();
+            for (const Tab& tab : tabs(*m)) {
+                if (tab.rect.contains(at)) {
+                    const std::int32_t page = tab.page;
+                    act([&] { m->choosePage(page); });
+                    return true;
+                }
+            }
+            act([&] {
+                m->pressMouse(buttonOf(e.button()), shiftOf(e.modifiers()), twips(at.x()),
+                              twips(at.y()));
+            });
+            return true;
+        }
+        return event.type() == QEvent::MouseButtonRelease ||
+               event.type() == QEvent::MouseButtonDblClick;
     }
 };
 
@@ -690,6 +1094,12 @@ std::unique_ptr<View> makePaintedView(Session& session,
     }
     if (auto m = std::dynamic_pointer_cast<forms::SurveyGrid>(control)) {
         return std::make_unique<SurveyGridView>(session, m, new PaintedWidget(parent));
+    }
+    if (auto m = std::dynamic_pointer_cast<forms::GraphControl>(control)) {
+        return std::make_unique<GraphView>(session, m, new PaintedWidget(parent));
+    }
+    if (auto m = std::dynamic_pointer_cast<host::testguide::XTgContentPane>(control)) {
+        return std::make_unique<ContentPaneView>(session, m, new PaintedWidget(parent));
     }
     if (dynamic_cast<forms::ControlHost*>(control.get())) {
         return nullptr;  // user controls: a surface for their parts

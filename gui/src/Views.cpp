@@ -186,13 +186,43 @@ void PaintedWidget::paintEvent(QPaintEvent*) {
 
 namespace {
 
+// Writes a widget's property only when it differs: a write repaints, moves a text cursor or
+// raises the widget's own signals.
+template <typename T, typename Write>
+void update(const T& shown, const T& wanted, Write write) {
+    if (shown != wanted) {
+        write(wanted);
+    }
+}
+
+// A caption on a label, button, check or option button.
+template <typename Widget>
+void showCaption(Widget& widget, const std::string& caption) {
+    update(widget.text(), qs(caption), [&](const QString& text) { widget.setText(text); });
+}
+
+Qt::Alignment horizontal(std::int16_t alignment) {
+    return alignment == forms::alignRight    ? Qt::AlignRight
+           : alignment == forms::alignCenter ? Qt::AlignHCenter
+                                             : Qt::AlignLeft;
+}
+
+// A native widget of one kind for a model of one kind: show() brings the widget up to date
+// with a model that is still there.
 template <typename Model, typename Widget>
 class NativeView : public View {
   public:
     NativeView(Session& session, const std::shared_ptr<Model>& model, Widget* widget)
         : View(session, model, widget) {}
+    void synchronize() final {
+        View::synchronize();
+        if (const Model* m = model(); m && widget_) {
+            show(*m, *native());
+        }
+    }
 
   protected:
+    virtual void show(const Model& m, Widget& w) = 0;
     Model* model() const { return dynamic_cast<Model*>(control()); }
     Widget* native() const { return static_cast<Widget*>(widget_.data()); }
 };
@@ -200,62 +230,44 @@ class NativeView : public View {
 class LabelView final : public NativeView<forms::Label, QLabel> {
   public:
     using NativeView::NativeView;
-    void synchronize() override {
-        View::synchronize();
-        const auto* m = model();
-        if (!m) {
-            return;
-        }
-        native()->setTextFormat(Qt::PlainText);
-        if (native()->text() != qs(m->Caption())) {
-            native()->setText(qs(m->Caption()));
-        }
-        const Qt::Alignment align = m->Alignment() == forms::alignRight    ? Qt::AlignRight
-                                    : m->Alignment() == forms::alignCenter ? Qt::AlignHCenter
-                                                                           : Qt::AlignLeft;
-        native()->setAlignment(align | Qt::AlignTop);
-        native()->setWordWrap(m->WordWrap() || m->Height() > 2 * m->FontSize() * 20 * 1.5);
-        native()->setAutoFillBackground(m->BackStyle() == 1);
-        native()->setFrameStyle(m->BorderStyle() == 1 ? (QFrame::Panel | QFrame::Sunken)
-                                                      : QFrame::NoFrame);
+
+  protected:
+    void show(const forms::Label& m, QLabel& w) override {
+        w.setTextFormat(Qt::PlainText);
+        showCaption(w, m.Caption());
+        w.setAlignment(horizontal(m.Alignment()) | Qt::AlignTop);
+        w.setWordWrap(m.WordWrap() || m.Height() > 2 * m.FontSize() * 20 * 1.5);
+        w.setAutoFillBackground(m.BackStyle() == 1);
+        w.setFrameStyle(m.BorderStyle() == 1 ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
     }
 };
 
-class TextBoxView final : public View {
+// A single-line text box is a line edit, a multi-line one a plain text edit.
+class TextBoxView final : public NativeView<forms::TextBox, QWidget> {
   public:
-    TextBoxView(Session& session, const std::shared_ptr<forms::TextBox>& model, QWidget* widget)
-        : View(session, model, widget) {}
-    void synchronize() override {
-        View::synchronize();
-        const auto* m = dynamic_cast<forms::TextBox*>(control());
-        if (!m) {
-            return;
-        }
-        const QString text = qs(m->Text());
-        if (auto* line = qobject_cast<QLineEdit*>(widget_.data())) {
-            if (line->text() != text) {
-                line->setText(text);
-            }
-            line->setEchoMode(m->PasswordChar().empty() ? QLineEdit::Normal : QLineEdit::Password);
-            line->setAlignment(m->Alignment() == forms::alignRight    ? Qt::AlignRight
-                               : m->Alignment() == forms::alignCenter ? Qt::AlignHCenter
-                                                                      : Qt::AlignLeft);
-            if (line->selectionStart() != m->SelStart() ||
-                line->selectedText().size() != m->SelLength()) {
-                if (m->SelLength() > 0) {
-                    line->setSelection(m->SelStart(), m->SelLength());
+    using NativeView::NativeView;
+
+  protected:
+    void show(const forms::TextBox& m, QWidget& w) override {
+        const QString text = qs(m.Text());
+        if (auto* line = qobject_cast<QLineEdit*>(&w)) {
+            update(line->text(), text, [&](const QString& t) { line->setText(t); });
+            line->setEchoMode(m.PasswordChar().empty() ? QLineEdit::Normal : QLineEdit::Password);
+            line->setAlignment(horizontal(m.Alignment()));
+            if (line->selectionStart() != m.SelStart() ||
+                line->selectedText().size() != m.SelLength()) {
+                if (m.SelLength() > 0) {
+                    line->setSelection(m.SelStart(), m.SelLength());
                 } else {
                     line->deselect();
-                    line->setCursorPosition(m->SelStart());
+                    line->setCursorPosition(m.SelStart());
                 }
             }
-        } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget_.data())) {
-            if (edit->toPlainText() != text) {
-                edit->setPlainText(text);
-            }
+        } else if (auto* edit = qobject_cast<QPlainTextEdit*>(&w)) {
+            update(edit->toPlainText(), text, [&](const QString& t) { edit->setPlainText(t); });
             QTextCursor cursor = edit->textCursor();
-            cursor.setPosition(m->SelStart());
-            cursor.setPosition(m->SelStart() + m->SelLength(), QTextCursor::KeepAnchor);
+            cursor.setPosition(m.SelStart());
+            cursor.setPosition(m.SelStart() + m.SelLength(), QTextCursor::KeepAnchor);
             edit->setTextCursor(cursor);
         }
     }
@@ -264,38 +276,28 @@ class TextBoxView final : public View {
 class ButtonView final : public NativeView<forms::CommandButton, QPushButton> {
   public:
     using NativeView::NativeView;
-    void synchronize() override {
-        View::synchronize();
-        const auto* m = model();
-        if (!m) {
-            return;
-        }
-        if (native()->text() != qs(m->Caption())) {
-            native()->setText(qs(m->Caption()));
-        }
-        native()->setDefault(m->Default());
+
+  protected:
+    void show(const forms::CommandButton& m, QPushButton& w) override {
+        showCaption(w, m.Caption());
+        w.setDefault(m.Default());
     }
 };
 
 class CheckBoxView final : public NativeView<forms::CheckBox, QCheckBox> {
   public:
-    using NativeView::NativeView;
-    void synchronize() override {
-        View::synchronize();
-        const auto* m = model();
-        if (!m) {
-            return;
-        }
-        if (native()->text() != qs(m->Caption())) {
-            native()->setText(qs(m->Caption()));
-        }
-        native()->setTristate(true);
-        const Qt::CheckState state = m->Value() == forms::checkChecked  ? Qt::Checked
-                                     : m->Value() == forms::checkGrayed ? Qt::PartiallyChecked
-                                                                        : Qt::Unchecked;
-        if (native()->checkState() != state) {
-            native()->setCheckState(state);
-        }
+    CheckBoxView(Session& session, const std::shared_ptr<forms::CheckBox>& model, QCheckBox* widget)
+        : NativeView(session, model, widget) {
+        widget->setTristate(true);  // grayed
+    }
+
+  protected:
+    void show(const forms::CheckBox& m, QCheckBox& w) override {
+        showCaption(w, m.Caption());
+        const Qt::CheckState state = m.Value() == forms::checkChecked  ? Qt::Checked
+                                     : m.Value() == forms::checkGrayed ? Qt::PartiallyChecked
+                                                                       : Qt::Unchecked;
+        update(w.checkState(), state, [&](Qt::CheckState s) { w.setCheckState(s); });
     }
 };
 
@@ -306,18 +308,11 @@ class OptionView final : public NativeView<forms::OptionButton, QRadioButton> {
         : NativeView(session, model, widget) {
         widget->setAutoExclusive(false);  // the model clears the siblings
     }
-    void synchronize() override {
-        View::synchronize();
-        const auto* m = model();
-        if (!m) {
-            return;
-        }
-        if (native()->text() != qs(m->Caption())) {
-            native()->setText(qs(m->Caption()));
-        }
-        if (native()->isChecked() != m->Value()) {
-            native()->setChecked(m->Value());
-        }
+
+  protected:
+    void show(const forms::OptionButton& m, QRadioButton& w) override {
+        showCaption(w, m.Caption());
+        update(w.isChecked(), m.Value(), [&](bool on) { w.setChecked(on); });
     }
 };
 
@@ -346,30 +341,23 @@ class ComboView final : public NativeView<forms::ComboBox, QComboBox> {
             widget->lineEdit()->installEventFilter(this);
         }
     }
-    void synchronize() override {
-        View::synchronize();
-        const auto* m = model();
-        if (!m) {
-            return;
-        }
-        QStringList shown;
-        for (int i = 0; i < native()->count(); ++i) {
-            shown << native()->itemText(i);
-        }
-        const QStringList items = itemsOf(*m);
-        if (shown != items) {
-            native()->clear();
-            native()->addItems(items);
-        }
-        if (native()->currentIndex() != m->ListIndex()) {
-            native()->setCurrentIndex(m->ListIndex());
-        }
-        if (native()->isEditable() && native()->currentText() != qs(m->Text())) {
-            native()->setEditText(qs(m->Text()));
-        }
-    }
 
   protected:
+    void show(const forms::ComboBox& m, QComboBox& w) override {
+        QStringList shown;
+        for (int i = 0; i < w.count(); ++i) {
+            shown << w.itemText(i);
+        }
+        update(shown, itemsOf(m), [&](const QStringList& items) {
+            w.clear();
+            w.addItems(items);
+        });
+        update(w.currentIndex(), static_cast<int>(m.ListIndex()),
+               [&](int index) { w.setCurrentIndex(index); });
+        if (w.isEditable()) {
+            update(w.currentText(), qs(m.Text()), [&](const QString& t) { w.setEditText(t); });
+        }
+    }
     bool input(QEvent& event) override {
         // The mouse opens Qt's drop-down; keys go to the model.
         return forwardKey(event);
@@ -379,41 +367,33 @@ class ComboView final : public NativeView<forms::ComboBox, QComboBox> {
 class ListBoxView final : public NativeView<forms::ListBox, QListWidget> {
   public:
     using NativeView::NativeView;
-    void synchronize() override {
-        View::synchronize();
-        const auto* m = model();
-        if (!m) {
-            return;
+
+  protected:
+    void show(const forms::ListBox& m, QListWidget& w) override {
+        QStringList shown;
+        for (int i = 0; i < w.count(); ++i) {
+            shown << w.item(i)->text();
         }
-        const QStringList items = itemsOf(*m);
-        bool same = native()->count() == items.size();
-        for (int i = 0; same && i < items.size(); ++i) {
-            same = native()->item(i)->text() == items[i];
-        }
-        if (!same) {
-            native()->clear();
-            native()->addItems(items);
-        }
-        for (int i = 0; i < native()->count(); ++i) {
-            QListWidgetItem* item = native()->item(i);
-            if (m->Style() == forms::listCheckbox) {
-                const auto state = m->Selected(i) ? Qt::Checked : Qt::Unchecked;
+        update(shown, itemsOf(m), [&](const QStringList& items) {
+            w.clear();
+            w.addItems(items);
+        });
+        for (int i = 0; i < w.count(); ++i) {
+            QListWidgetItem* item = w.item(i);
+            if (m.Style() == forms::listCheckbox) {
+                const auto state = m.Selected(i) ? Qt::Checked : Qt::Unchecked;
                 if (item->checkState() != state || !(item->flags() & Qt::ItemIsUserCheckable)) {
                     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
                     item->setCheckState(state);
                 }
             }
-            const bool selected = m->MultiSelect() != 0 ? m->Selected(i) : i == m->ListIndex();
-            if (item->isSelected() != selected) {
-                item->setSelected(selected);
-            }
+            const bool selected = m.MultiSelect() != 0 ? m.Selected(i) : i == m.ListIndex();
+            update(item->isSelected(), selected, [&](bool on) { item->setSelected(on); });
         }
-        if (m->ListIndex() >= 0 && native()->currentRow() != m->ListIndex()) {
-            native()->setCurrentRow(m->ListIndex(), QItemSelectionModel::NoUpdate);
+        if (m.ListIndex() >= 0 && w.currentRow() != m.ListIndex()) {
+            w.setCurrentRow(m.ListIndex(), QItemSelectionModel::NoUpdate);
         }
     }
-
-  protected:
     bool input(QEvent& event) override {
         if (event.type() == QEvent::MouseButtonPress) {
             const auto& e = static_cast<QMouseEvent&>(event);
@@ -439,47 +419,43 @@ class ListBoxView final : public NativeView<forms::ListBox, QListWidget> {
 class FrameView final : public NativeView<forms::Frame, QGroupBox> {
   public:
     using NativeView::NativeView;
-    void synchronize() override {
-        View::synchronize();
-        const auto* m = model();
-        if (!m) {
-            return;
-        }
-        if (native()->title() != qs(m->Caption())) {
-            native()->setTitle(qs(m->Caption()));
-        }
-        native()->setFlat(m->BorderStyle() == 0);
+
+  protected:
+    void show(const forms::Frame& m, QGroupBox& w) override {
+        update(w.title(), qs(m.Caption()), [&](const QString& t) { w.setTitle(t); });
+        w.setFlat(m.BorderStyle() == 0);
     }
 };
 
 // Picture boxes, images and user controls: a plain surface, with a picture when it has one.
-class SurfaceView final : public View {
+class SurfaceView final : public NativeView<forms::VisualControl, QWidget> {
   public:
-    SurfaceView(Session& session, const std::shared_ptr<forms::VisualControl>& model,
-                QWidget* widget)
-        : View(session, model, widget) {}
-    void synchronize() override {
-        View::synchronize();
-        auto* label = qobject_cast<QLabel*>(widget_.data());
-        const auto* c = control();
-        if (!label || !c) {
+    using NativeView::NativeView;
+
+  protected:
+    void show(const forms::VisualControl& c, QWidget& w) override {
+        auto* label = qobject_cast<QLabel*>(&w);
+        if (!label) {
+            // A user control shows its own colour unless it is transparent.
+            const auto* user = dynamic_cast<const forms::UserControl*>(&c);
+            w.setAutoFillBackground(user && user->BackStyle() == 1);
             return;
         }
         forms::PicturePtr picture;
-        if (const auto* box = dynamic_cast<const forms::PictureBox*>(c)) {
+        if (const auto* box = dynamic_cast<const forms::PictureBox*>(&c)) {
             picture = box->Picture();
             label->setAutoFillBackground(true);
             label->setFrameStyle(box->BorderStyle() == 1 ? (QFrame::Panel | QFrame::Sunken)
                                                          : QFrame::NoFrame);
-        } else if (const auto* image = dynamic_cast<const forms::Image*>(c)) {
+        } else if (const auto* image = dynamic_cast<const forms::Image*>(&c)) {
             picture = image->Picture();
             label->setScaledContents(image->Stretch());
         }
         const QString source = picture ? qs(picture->source()) : QString();
-        if (label->property("source").toString() != source) {
-            label->setProperty("source", source);
-            label->setPixmap(source.isEmpty() ? QPixmap() : QPixmap(source));
-        }
+        update(label->property("source").toString(), source, [&](const QString& s) {
+            label->setProperty("source", s);
+            label->setPixmap(s.isEmpty() ? QPixmap() : QPixmap(s));
+        });
     }
 };
 
@@ -522,10 +498,7 @@ std::unique_ptr<View> makeView(Session& session,
         return painted;
     }
     // User controls and kinds without a view of their own: a surface their parts sit on.
-    auto* surface = new QWidget(parent);
-    surface->setAutoFillBackground(std::dynamic_pointer_cast<forms::UserControl>(control) !=
-                                   nullptr);
-    return std::make_unique<SurfaceView>(session, control, surface);
+    return std::make_unique<SurfaceView>(session, control, new QWidget(parent));
 }
 
 }  // namespace gui

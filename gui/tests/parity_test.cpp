@@ -292,10 +292,10 @@ TEST_F(ParityTest, PersonAndOperatorCallsRaiseTheSameEvents) {
              bar->Buttons().Add({}, "b", "Stop");
          },
          [](TestForm& f, QWidget& w) {
-             const auto& bar = f.get<Toolbar>("tbr");
-             const int first = std::max({8, px(bar.ButtonWidth()),
-                                         QFontMetrics(w.font()).horizontalAdvance("Start") + 12});
-             QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(2 + first + 4, 6));
+             const ToolbarButtonRect second =
+                 f.get<Toolbar>("tbr").buttonRects(twips(w.width()))[1];
+             QTest::mouseClick(&w, Qt::LeftButton, {},
+                               QPoint(px(second.left + second.width / 2), px(second.height / 2)));
          },
          [](TestForm& f) { f.get<Toolbar>("tbr").clickButton(2); }},
         {"tab",

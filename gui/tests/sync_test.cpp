@@ -6,6 +6,7 @@
 
 #include <forms/CheckBox.h>
 #include <forms/CommandButton.h>
+#include <forms/Frame.h>
 #include <forms/ListBox.h>
 #include <forms/TextBox.h>
 
@@ -104,6 +105,33 @@ TEST_F(SyncTest, ModelWritesShowInTheWidgets) {
     Unload(*form);
     pump();
     EXPECT_EQ(session->windowOf(*form), nullptr);
+}
+
+TEST_F(SyncTest, WidgetsSitInTheirContainersWhicheverCameFirst) {
+    // The button is added before the frame that holds it, the text box moves in and out later.
+    auto form = std::make_shared<Form>("Containers");
+    auto button = form->add<CommandButton>("cmd");
+    auto frame = form->add<Frame>("fra");
+    frame->Move(600, 600, 3000, 2000);
+    button->Container(frame.get());
+    button->Move(150, 300, 1200, 375);
+    auto text = form->add<TextBox>("txt");
+    text->Move(150, 150, 1200, 300);
+    form->Show();
+    QWidget* frameWidget = widgetOf(*form, *frame);
+    QWidget* window = session->windowOf(*form);
+    EXPECT_EQ(widgetOf(*form, *button)->parentWidget(), frameWidget);
+    EXPECT_EQ(widgetOf(*form, *text)->parentWidget(), window);
+
+    text->Container(frame.get());
+    pump();
+    EXPECT_EQ(widgetOf(*form, *text)->parentWidget(), frameWidget);
+    EXPECT_TRUE(widgetOf(*form, *text)->isVisibleTo(window));
+    text->Container(nullptr);
+    pump();
+    EXPECT_EQ(widgetOf(*form, *text)->parentWidget(), window);
+    EXPECT_TRUE(widgetOf(*form, *text)->isVisibleTo(window));
+    Unload(*form);
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 #include <automation/error.h>
 #include <automation/variant.h>
 
-#include "host/DataDocument.h"
+#include <forms/CommandButton.h>
 #include <forms/Form.h>
+#include "host/DataDocument.h"
 
 #include "host/DefaultCallBack.h"
 #include "host/HostErrors.h"
@@ -13,9 +14,15 @@
 #include "host/IDataElement.h"
 #include "host/IDataNodeList.h"
 #include "host/IDialog.h"
+#include "host/ILimitData.h"
 #include "host/IRunContext.h"
+#include "host/ISetup.h"
+#include "host/IStandard.h"
+#include "host/IStandardCollection.h"
+#include "host/ITestContainer.h"
 #include "host/ITestElement.h"
 #include "host/PersistenceService.h"
+#include "host/RegistryAccess.h"
 #include "host/Standards.h"
 #include "host/TestElementCore.h"
 #include "host/TestEquipmentList.h"
@@ -173,6 +180,105 @@ RunOutcome runSequence(const std::vector<std::shared_ptr<ITestElement>>& element
     return RunOutcome::completed;
 }
 
+namespace {
+
+// The host's modal window for a dialog of the system, with OK and Cancel when asked.
+class DialogWindow : public forms::Form {
+  public:
+    DialogWindow(const std::string& name, const std::string& caption, bool buttons)
+        : forms::Form(name) {
+        Caption(caption);
+        Move(0, 0, 9600, 7200);
+        if (!buttons) {
+            return;
+        }
+        cmdOK = add<forms::CommandButton>("cmdOK");
+        cmdOK->Caption("OK");
+        cmdOK->Default(true);
+        cmdCancel = add<forms::CommandButton>("cmdCancel");
+        cmdCancel->Caption("Cancel");
+        cmdCancel->Cancel(true);
+        const double top = ScaleHeight() - kButtonStrip + 120;
+        cmdOK->Move(static_cast<float>(ScaleWidth() - 2640), static_cast<float>(top), 1200, 360);
+        cmdCancel->Move(static_cast<float>(ScaleWidth() - 1320), static_cast<float>(top), 1200,
+                        360);
+        cmdOK->Click.connect([this] {
+            accepted = true;
+            Hide();
+        });
+        cmdCancel->Click.connect([this] { Hide(); });
+    }
+
+    // The height the dialog gets: the window's inside, less the buttons' strip.
+    double pageHeight() const { return ScaleHeight() - (cmdOK ? kButtonStrip : 0); }
+
+    static constexpr double kButtonStrip = 600;
+    std::shared_ptr<forms::CommandButton> cmdOK;
+    std::shared_ptr<forms::CommandButton> cmdCancel;
+    bool accepted = false;
+};
+
+struct DialogOutcome {
+    bool changed = false;   // a "Change" came through the call-back
+    bool accepted = false;  // closed with OK
+};
+
+// A dialog gets a call-back, is initialised with its data (when the host gives it any),
+// docked into the window by its
+// handle, sized to it and shown; a docked one stays until the operator closes the window, one
+// that does not dock shows itself. It is unloaded also when showing fails.
+DialogOutcome showDocked(const std::shared_ptr<IDialog>& dialog, const automation::Variant* data,
+                         DialogWindow& window) {
+    const auto callBack = std::make_shared<DefaultCallBack>();
+    dialog->CallBack(callBack);
+    const std::unique_ptr<IDialog, void (*)(IDialog*)> unloader(dialog.get(),
+                                                                [](IDialog* d) { d->Unload(); });
+    if (data != nullptr) {
+        dialog->Initialize(*data);
+    }
+    dialog->Dock(window.hWnd());
+    dialog->Move(0, 0, static_cast<float>(window.ScaleWidth()),
+                 static_cast<float>(window.pageHeight()));
+    dialog->Show(1);
+    if (dialog->IsDocked()) {
+        window.Show(forms::modal);
+    }
+    return {!callBack->Notifications().empty(), window.accepted};
+}
+
+}  // namespace
+
+void selectStandards(const std::vector<std::shared_ptr<ITestElement>>& elements,
+                     const std::shared_ptr<IStandardCollection>& selected) {
+    if (!selected) {
+        return;
+    }
+    for (const auto& element : elements) {
+        if (!element) {
+            continue;
+        }
+        if (const auto limits = element->Limits()) {
+            for (std::int32_t i = 1; i <= selected->Count(); ++i) {
+                const auto standard = selected->Item(i);
+                const auto own = limits->Standards();
+                bool present = false;
+                for (std::int32_t j = 1; own && j <= own->Count() && !present; ++j) {
+                    const auto held = own->Item(j);
+                    present = held->ID() == standard->ID() && held->Name() == standard->Name();
+                }
+                if (!present) {
+                    std::string id = standard->ID();
+                    std::string name = standard->Name();
+                    limits->CreateStandard(id, name);
+                }
+            }
+        }
+        if (const auto container = std::dynamic_pointer_cast<ITestContainer>(element)) {
+            selectStandards(container->NewEnum(), selected);
+        }
+    }
+}
+
 bool configureElement(const std::shared_ptr<ITestElement>& element) {
     const auto configuration = automation::objectRef(element).Configuration();
     if (!configuration || !configuration->HasDialog()) {
@@ -182,25 +288,27 @@ bool configureElement(const std::shared_ptr<ITestElement>& element) {
     if (!dialog) {
         return false;
     }
-    const auto callBack = std::make_shared<DefaultCallBack>();
-    dialog->CallBack(callBack);
-    // The dialog is unloaded also when showing it fails.
-    const std::unique_ptr<IDialog, void (*)(IDialog*)> unloader(dialog.get(),
-                                                                [](IDialog* d) { d->Unload(); });
-    dialog->Initialize(automation::Variant(configuration));
-    // The host's own modal window: a docked page is shown inside it; a dialog that does not
-    // dock shows itself.
-    const auto window = std::make_shared<forms::Form>(kConfigureWindow);
-    window->Caption(element->ID());
-    window->Move(0, 0, 9600, 7200);
-    dialog->Dock(window->hWnd());
-    dialog->Move(0, 0, static_cast<float>(window->ScaleWidth()),
-                 static_cast<float>(window->ScaleHeight()));
-    dialog->Show(1);
-    if (dialog->IsDocked()) {
-        window->Show(forms::modal);
+    const auto window = std::make_shared<DialogWindow>(kConfigureWindow, element->ID(), false);
+    const automation::Variant data(configuration);
+    return showDocked(dialog, &data, *window).changed;
+}
+
+bool editPreferences(const std::shared_ptr<ISetup>& setup, const std::string& plugInID) {
+    if (!setup || !setup->HasDialog()) {
+        return false;
     }
-    return !callBack->Notifications().empty();
+    const auto dialog = setup->CreateDialog();
+    if (!dialog) {
+        return false;
+    }
+    const auto window = std::make_shared<DialogWindow>(kPreferencesWindow, plugInID, true);
+    // The plug-in's dialog comes bound to its preferences.
+    const DialogOutcome outcome = showDocked(dialog, nullptr, *window);
+    if (!outcome.accepted || !outcome.changed) {
+        return false;
+    }
+    setup->RegSave(HKEY_LOCAL_MACHINE, "Software\\Quelt\\ovant\\" + plugInID);
+    return true;
 }
 
 }  // namespace host

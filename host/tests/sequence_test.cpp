@@ -14,8 +14,11 @@
 #include "host/IConfigData.h"
 #include "host/IDialog.h"
 #include "host/IElementFilter.h"
+#include "host/ILimitData.h"
 #include "host/RunContext.h"
 #include "host/Sequence.h"
+#include "host/Standards.h"
+#include "host/TestContainerCore.h"
 #include "host/TestElementCore.h"
 
 namespace host {
@@ -99,6 +102,82 @@ INSTANTIATE_TEST_SUITE_P(
                        "ABC",
                        RunOutcome::completed}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// Limits that hold standards and record what they are asked to create.
+class RecordingLimits : public ILimitData {
+  public:
+    explicit RecordingLimits(std::vector<std::string>& created) : created_(created) {}
+    std::string Description() const override { return {}; }
+    void Description(const std::string&) override {}
+    bool HasDialog() const override { return false; }
+    std::shared_ptr<IStandardCollection> Standards() const override { return standards; }
+    std::shared_ptr<ITestElement> Owner() const override { return nullptr; }
+    std::shared_ptr<ILimitData> Clone() override { return nullptr; }
+    std::shared_ptr<IDialog> CreateDialog() override { return nullptr; }
+    std::shared_ptr<IStandard> CreateStandard(std::string& alphaName,
+                                              std::string& completeName) override {
+        created_.push_back(alphaName + "/" + completeName);
+        auto standard = std::make_shared<Standard>();
+        standard->Initialize(alphaName, completeName, 1);
+        standards->Add(standard);
+        return standard;
+    }
+    void Load(const std::shared_ptr<IDataElement>&, const std::shared_ptr<ILoadLog>&) override {}
+    std::shared_ptr<IDataElement> Save(const std::shared_ptr<IDataDocument>&) override {
+        return nullptr;
+    }
+    void PrintReport(const std::shared_ptr<IReport>&, const automation::Variant&) override {}
+    void UpdateLimits(const automation::Variant&) override {}
+    std::shared_ptr<IStandardCollection> FindFailedStandards(
+        const std::shared_ptr<IMeasurement>&,
+        const std::shared_ptr<IStandardCollection>&) override {
+        return nullptr;
+    }
+
+    std::shared_ptr<StandardCollection> standards = std::make_shared<StandardCollection>();
+
+  private:
+    std::vector<std::string>& created_;
+};
+
+std::shared_ptr<Standard> standard(const std::string& id, const std::string& name) {
+    auto made = std::make_shared<Standard>();
+    made->Initialize(id, name, 1);
+    return made;
+}
+
+TEST(Sequence, SelectedStandardsReachEveryElementThatLacksThem) {
+    std::vector<std::string> created;
+    const auto withLimits = [&](const std::shared_ptr<TestElementCore>& element) {
+        auto limits = std::make_shared<RecordingLimits>(created);
+        element->Limits(limits);
+        return limits;
+    };
+    const auto single = std::make_shared<TestElementCore>();
+    const auto singleLimits = withLimits(single);
+    // Holds SITE already; a standard of that ID under another name is another standard.
+    singleLimits->standards->Add(standard("SITE", "Site limits"));
+    const auto group = std::make_shared<TestContainerCore>();
+    withLimits(group);
+    const auto child = std::make_shared<TestElementCore>();
+    withLimits(child);
+    group->Add(child, nullptr, 1);
+    group->Add(std::make_shared<TestElementCore>(), nullptr, 1);  // no limits: passed over
+
+    const auto selected = std::make_shared<StandardCollection>();
+    selected->Add(standard("SITE", "Site limits"));
+    selected->Add(standard("IEC", "IEC 61223-3-1"));
+    selectStandards({single, group}, selected);
+    EXPECT_EQ(created, (std::vector<std::string>{"IEC/IEC 61223-3-1", "SITE/Site limits",
+                                                 "IEC/IEC 61223-3-1", "SITE/Site limits",
+                                                 "IEC/IEC 61223-3-1"}));
+    // Selecting again finds them all present.
+    created.clear();
+    selectStandards({single, group}, selected);
+    EXPECT_TRUE(created.empty());
+    selectStandards({single}, nullptr);
+    EXPECT_TRUE(created.empty());
+}
 
 TEST(Sequence, AnEmptySequenceCompletes) {
     EXPECT_EQ(runSequence({}, std::make_shared<RunContext>()), RunOutcome::completed);

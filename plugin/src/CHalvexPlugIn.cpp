@@ -322,10 +322,6 @@ std::shared_ptr<host::ISetup> CHalvexPlugIn::Setup() const {
     return setup_;
 }
 
-automation::ObjectPtr CHalvexPlugIn::Icon(std::int32_t, std::int32_t, std::int32_t) {
-    return nullptr;
-}
-
 std::shared_ptr<host::ITestContainer> CHalvexPlugIn::Tests() {
     try {
         if (!library_ || !ready_) {

@@ -11,6 +11,9 @@
 #include <host/HostErrors.h>
 #include <host/IDialog.h>
 #include <host/RegistryAccess.h>
+#include <testlib/FDialogWrapper.h>
+
+#include "plugin/XPlugInPrefs.h"
 
 namespace plugin {
 namespace {
@@ -47,7 +50,24 @@ std::string applicationFolder() {
 }
 
 std::shared_ptr<host::IDialog> CHalvexSetUp::CreateDialog() {
-    return nullptr;
+    std::shared_ptr<testlib::FDialogWrapper> wrapper;
+    try {
+        // The plug-in's dialog host moves its page also for heights of 0 or less.
+        wrapper = std::make_shared<testlib::FDialogWrapper>(true);
+        forms::Load(*wrapper);
+        if (wrapper->CreateSetupCtrl(kPrefsPageClass).isEmpty() || !wrapper->page()) {
+            automation::raise(
+                automation::err::kCannotCreateObject, kSetupSource,
+                std::string("The preferences page ") + kPrefsPageClass + " cannot be made");
+        }
+        wrapper->Initialize(automation::Variant(automation::ObjectPtr(shared_from_this())));
+        return wrapper;
+    } catch (...) {
+        if (wrapper) {
+            wrapper->Unload();
+        }
+        return nullptr;
+    }
 }
 
 void CHalvexSetUp::Initialize() {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,24 @@
 #include "StandIns.h"
 
 namespace plugin::testing {
+
+using Values = std::map<std::string, std::string>;
+
+// The preferences as the hive holds them.
+inline Values stored() {
+    host::RegistryAccess registry;
+    registry.OpenKey(host::HKEY_LOCAL_MACHINE, kPreferencesKey);
+    Values values;
+    for (const char* name :
+         {"Configuration", "SleepTimeOut", "ShutdownTimeout", "DoseUnit", "DoseRateUnit",
+          "FluoroType", "TimeUnit", "PercentKV", "Delay", "IncludeDelay", "SDDUnit"}) {
+        const auto value = registry.GetValue(name);
+        if (!value.isEmpty()) {
+            values[name] = value.toString();
+        }
+    }
+    return values;
+}
 
 class PlugInTest : public ::testing::Test {
   protected:

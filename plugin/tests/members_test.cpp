@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <forms/Picture.h>
+
 #include <host/IStandard.h>
 #include <host/IStandardCollection.h>
 #include <host/LanguageService.h>
@@ -40,6 +42,50 @@ TEST_F(Members, Identity) {
     EXPECT_EQ(plugIn_->PlugInMenu(), nullptr);
     EXPECT_EQ(plugIn_->CreateDutData(), nullptr);
     EXPECT_NE(plugIn_->Setup(), nullptr);
+}
+
+struct IconCase {
+    std::int32_t testID;
+    std::int32_t size;
+    const char* picture;  // empty: none
+    int width, height;
+};
+
+TEST(Icons, ChosenBySizeAndTestID) {
+    // Icons need no start-up: they are the library's own pictures.
+    const auto plugIn = std::make_shared<CHalvexPlugIn>();
+    for (const IconCase& c : std::initializer_list<IconCase>{{1100, 0, "TE:MBT(16X16X256)", 16, 16},
+                                                             {1100, 1, "TE:MBT(32X16X256)", 32, 16},
+                                                             {1100, 2, "", 0, 0},
+                                                             {2, 1, "Halvex(16X16X256)", 16, 16},
+                                                             {0, 2, "Halvex(32X32X256)", 32, 32},
+                                                             {400, 0, "TE:RHT(16X16X256)", 16, 16},
+                                                             {1300, 1, "TE:MQT(32X16X256)", 32, 16},
+                                                             {800, 0, "", 0, 0},
+                                                             {100, 3, "", 0, 0},
+                                                             {3, 3, "", 0, 0},
+                                                             {-1, 0, "", 0, 0}}) {
+        SCOPED_TRACE(std::to_string(c.testID) + " size " + std::to_string(c.size));
+        const auto picture =
+            std::dynamic_pointer_cast<forms::Picture>(plugIn->Icon(c.testID, c.size, 0));
+        if (*c.picture == 0) {
+            EXPECT_EQ(plugIn->Icon(c.testID, c.size, 0), nullptr);
+            continue;
+        }
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->source(), std::string("res:OvantHalvex/") + c.picture);
+        EXPECT_EQ(picture->widthPixels(), c.width);
+        EXPECT_EQ(picture->heightPixels(), c.height);
+        ASSERT_EQ(picture->pixels().size(), static_cast<std::size_t>(c.width * c.height));
+        // Drawn: a frame round a field that is not all one colour.
+        EXPECT_NE(picture->pixels().front(), picture->pixels()[c.width + c.width / 2]);
+    }
+    // Tests of one group differ from each other.
+    const auto pixels = [&](std::int32_t id) {
+        return std::dynamic_pointer_cast<forms::Picture>(plugIn->Icon(id, 0, 0))->pixels();
+    };
+    EXPECT_NE(pixels(100), pixels(200));
+    EXPECT_NE(pixels(100), pixels(500));
 }
 
 TEST_F(Members, CreateTestGivesIndependentCopiesWithoutStandards) {

@@ -9,23 +9,6 @@
 namespace plugin::testing {
 namespace {
 
-using Values = std::map<std::string, std::string>;
-
-Values stored() {
-    host::RegistryAccess registry;
-    registry.OpenKey(host::HKEY_LOCAL_MACHINE, kPreferencesKey);
-    Values values;
-    for (const char* name :
-         {"Configuration", "SleepTimeOut", "ShutdownTimeout", "DoseUnit", "DoseRateUnit",
-          "FluoroType", "TimeUnit", "PercentKV", "Delay", "IncludeDelay", "SDDUnit"}) {
-        const auto value = registry.GetValue(name);
-        if (!value.isEmpty()) {
-            values[name] = value.toString();
-        }
-    }
-    return values;
-}
-
 struct LoadCase {
     const char* name;
     Values before;

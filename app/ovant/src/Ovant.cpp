@@ -1,6 +1,7 @@
 #include "Ovant.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <stdexcept>
 
 #include <automation/error.h>
+#include <forms/Application.h>
+#include <forms/Form.h>
 #include <forms/Operator.h>
 #include <forms/Renderer.h>
 #include <host/ErrorReporter.h>
@@ -22,6 +25,7 @@
 #include <host/IReport.h>
 #include <host/IReportFont.h>
 #include <host/IResultData.h>
+#include <host/ISetup.h>
 #include <host/ITestContainer.h>
 #include <host/ITestElement.h>
 #include <host/ITestEquipment.h>
@@ -36,6 +40,7 @@
 #include <host/Sequence.h>
 #include <host/TestElementCore.h>
 #include <host/report/PdfReport.h>
+#include <host/testguide/XTgToolbar.h>
 
 #include "UnattendedOperator.h"
 
@@ -46,9 +51,11 @@ namespace {
 constexpr const char* kUsage =
     "usage: ovant list-tests [--plugin PROGID]...\n"
     "       ovant configure TEMPLATE [--gui] [--operator SCRIPT] [--plugin PROGID]...\n"
-    "       ovant run TEMPLATE [--gui] [--results FILE] [--operator SCRIPT] [--plugin PROGID]...\n"
+    "       ovant run TEMPLATE [--gui] [--results FILE] [--operator SCRIPT] [--timeout SECONDS]\n"
+    "                 [--plugin PROGID]...\n"
     "       ovant report RESULTS --pdf FILE [--plugin PROGID]...\n"
-    "       ovant setup [--template FILE]\n";
+    "       ovant setup [--template FILE]\n"
+    "       ovant preferences [--gui] [--operator SCRIPT] [--plugin PROGID]...\n";
 
 class UsageError : public std::runtime_error {
   public:
@@ -69,6 +76,8 @@ struct Options {
     std::optional<std::string> operatorScript;
     std::optional<std::string> pdf;
     std::optional<std::string> templateFile;
+    std::uint32_t timeoutSeconds = kDefaultRunTimeout;
+    bool timeoutGiven = false;
     bool gui = false;  // windows for a person
 };
 
@@ -112,6 +121,20 @@ Options parseOptions(const std::vector<std::string>& args) {
             single(options.pdf);
         } else if (arg == "--template") {
             single(options.templateFile);
+        } else if (arg == "--timeout") {
+            if (options.timeoutGiven) {
+                throw UsageError(arg + " is given twice");
+            }
+            options.timeoutGiven = true;
+            std::uint32_t seconds = 0;
+            const auto [ptr, ec] =
+                std::from_chars(value.data(), value.data() + value.size(), seconds);
+            if (ec != std::errc{} || ptr != value.data() + value.size() || seconds < 1 ||
+                seconds > kMaxRunTimeout) {
+                throw UsageError("--timeout takes whole seconds from 1 to " +
+                                 std::to_string(kMaxRunTimeout) + ", not \"" + value + "\"");
+            }
+            options.timeoutSeconds = seconds;
         } else {
             throw UsageError("unknown option " + arg);
         }
@@ -127,7 +150,11 @@ Options parseOptions(const std::vector<std::string>& args) {
             throw UsageError("an option that " + options.command + " does not take");
         }
     };
-    if (options.gui && options.command != "configure" && options.command != "run") {
+    if (options.gui && options.command != "configure" && options.command != "run" &&
+        options.command != "preferences") {
+        throw UsageError("an option that " + options.command + " does not take");
+    }
+    if (options.timeoutGiven && options.command != "run") {
         throw UsageError("an option that " + options.command + " does not take");
     }
     if (options.templateFile && options.command != "setup") {
@@ -137,6 +164,8 @@ Options parseOptions(const std::vector<std::string>& args) {
         allow(0, false, false, false);
     } else if (options.command == "configure") {
         allow(1, false, true, false);
+    } else if (options.command == "preferences") {
+        allow(0, false, true, false);
     } else if (options.command == "run") {
         allow(1, true, true, false);
     } else if (options.command == "report") {
@@ -169,12 +198,69 @@ std::string describe(const automation::Error& error) {
     return text.str();
 }
 
-void loadPlugIns(host::PlugInHost& plugIns, const Options& options) {
+// The plug-in's preferences key; without it (or with it empty) the plug-in loads nothing.
+constexpr const char* kHalvexKey = "Software\\Quelt\\ovant\\Halvex";
+
+bool halvexKeyInstalled() {
+    try {
+        host::RegistryAccess registry;
+        registry.OpenKey(host::HKEY_LOCAL_MACHINE, kHalvexKey);
+        return registry.ValueCount() > 0;
+    } catch (const automation::Error&) {
+        return false;
+    }
+}
+
+// What the error log and the load log took in while one plug-in loaded.
+std::string entriesSince(std::size_t before, const host::LoadLog& log, std::size_t logBefore) {
+    std::string text;
+    const auto entries = host::errorReporter().Entries();
+    for (std::size_t i = std::min(before, entries.size()); i < entries.size(); ++i) {
+        const auto& entry = entries[i];
+        text += "  " + std::string(entry.raised ? "raised" : "logged") + " " +
+                describe(automation::Error(entry.number, entry.source, entry.description)) +
+                " (severity " + std::to_string(entry.severity) + ", " + entry.source + ")\n";
+    }
+    const auto messages = log.MessageCount();
+    if (static_cast<std::size_t>(messages) > logBefore) {
+        text += log.Text();
+    }
+    return text;
+}
+
+// Loads every plug-in the command names. With needTests, a plug-in must also offer its tests
+// (it came up); when one does not, the command ends, explained by the log entries of its
+// load and, for the system's plug-in without its preferences, a hint at `ovant setup`.
+void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTests = true) {
     for (const auto& progId : options.plugIns) {
+        const std::size_t before = host::errorReporter().Entries().size();
+        const auto logBefore = static_cast<std::size_t>(plugIns.Log()->MessageCount());
+        const auto explained = [&](const std::string& what) {
+            std::string text = what;
+            const std::string entries = entriesSince(before, *plugIns.Log(), logBefore);
+            if (!entries.empty()) {
+                text += "\nwhile it loaded:\n" + entries;
+            }
+            if (progId == kDefaultPlugIn && !halvexKeyInstalled()) {
+                text += std::string(text.ends_with("\n") ? "" : "\n") +
+                        "the plug-in's preferences (HKEY_LOCAL_MACHINE\\" + kHalvexKey +
+                        ") are not installed: run \"ovant setup\" first";
+            }
+            return CommandError(text);
+        };
+        std::shared_ptr<host::IPlugIn> plugIn;
         try {
-            plugIns.Load(progId);
+            plugIn = plugIns.Load(progId);
         } catch (const automation::Error& error) {
-            throw CommandError("cannot load the plug-in \"" + progId + "\": " + describe(error));
+            throw explained("cannot load the plug-in \"" + progId + "\": " + describe(error));
+        }
+        if (!needTests) {
+            continue;
+        }
+        try {
+            automation::objectRef(plugIn->Tests());
+        } catch (const automation::Error& error) {
+            throw explained("the plug-in \"" + progId + "\" did not come up: " + describe(error));
         }
     }
 }
@@ -419,6 +505,74 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
     return reportProblems(*op, err) ? kExitFailed : kExitOK;
 }
 
+// One line per element with its outcome, a group's children indented below it.
+void printOutcomes(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
+                   const std::string& indent, std::ostream& out) {
+    for (const auto& element : elements) {
+        out << indent << element->TestID() << "  " << elementTitle(*element) << "  "
+            << resultText(*element) << "\n";
+        if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+            printOutcomes(container->NewEnum(), indent + "  ", out);
+        }
+    }
+}
+
+// The run's context, watched for the time-out: it knows the element it let perform last, and
+// once the time is up it lets none perform and has every element's run end as aborted.
+class WatchedRunContext : public host::RunContext {
+  public:
+    bool CanPerform(const std::shared_ptr<host::ITestElement>& element) override {
+        if (timedOut) {
+            return false;
+        }
+        const bool may = host::RunContext::CanPerform(element);
+        if (may) {
+            current = element;
+        }
+        return may;
+    }
+    using host::RunContext::Status;
+    std::int32_t Status() const override {
+        return timedOut ? host::kNavigateAbort : host::RunContext::Status();
+    }
+
+    std::shared_ptr<host::ITestElement> current;
+    bool timedOut = false;
+};
+
+// Past the time-out the run is stopped as the operator stops it: on every test-guide toolbar
+// showing, Stop and then Abort (confirmed); a window still open after that is closed as by
+// its close box (hidden when it refuses). The context then aborts the sequence.
+void stopTheRun(WatchedRunContext& context, UnattendedOperator& op) {
+    context.timedOut = true;
+    op.stopping();
+    for (const auto& form : forms::Forms()) {
+        if (!form->Visible()) {
+            continue;
+        }
+        for (const auto& control : form->Controls()) {
+            const auto toolbar = std::dynamic_pointer_cast<host::testguide::XTgToolbar>(control);
+            if (!toolbar) {
+                continue;
+            }
+            for (const std::int32_t id :
+                 {host::testguide::kButtonStop, host::testguide::kButtonAbort}) {
+                automation::skipOnError([&] {
+                    const auto button = toolbar->Button(id);
+                    if (button && button->Enabled() && button->Visible()) {
+                        toolbar->clickButton(id);
+                    }
+                });
+            }
+        }
+    }
+    for (const auto& form : forms::Forms()) {
+        if (form->Visible() && !forms::Unload(*form, forms::unloadFromControlMenu)) {
+            form->Hide();
+        }
+    }
+}
+
 int run(const Options& options, std::ostream& out, std::ostream& err) {
     // A results file named on the command line that exists now is the operator's to replace;
     // one that appears during the run (another run's) is not.
@@ -435,8 +589,13 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     loadPlugIns(plugIns, options);
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
     host::Sequence& sequence = held->sequence;
-    const auto context = std::make_shared<host::RunContext>();
+    const auto context = std::make_shared<WatchedRunContext>();
     context->SelectedStandards(sequence.selectedStandards);
+    try {
+        host::selectStandards(sequence.elements, sequence.selectedStandards);
+    } catch (const automation::Error& error) {
+        throw CommandError("cannot select the run's standards: " + describe(error));
+    }
 
     sequence.run.templateFile = options.operand;
     sequence.run.started = now();
@@ -444,6 +603,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     host::RunOutcome outcome = host::RunOutcome::aborted;
     {
         const forms::ScopedOperator installed(op);
+        auto& application = forms::Application::instance();
+        const auto timer = application.setTimeout(options.timeoutSeconds * 1000,
+                                                  [context, op] { stopTheRun(*context, *op); });
         try {
             outcome = host::runSequence(sequence.elements, context);
         } catch (const automation::Error& error) {
@@ -453,6 +615,16 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
             err << "ovant: the run stopped: " << error.what() << "\n";
             failed = true;
         }
+        application.killTimer(timer);
+    }
+    if (context->timedOut) {
+        err << "ovant: the run took longer than " << options.timeoutSeconds << " s";
+        if (context->current) {
+            err << " and was stopped in test " << context->current->TestID() << " ("
+                << elementTitle(*context->current) << ")";
+        }
+        err << "; aborted\n";
+        failed = true;
     }
     sequence.run.finished = now();
     sequence.run.outcome = failed ? "failed" : host::outcomeText(outcome);
@@ -474,16 +646,40 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
             << " appeared during the run and was not replaced; the results are saved to " << savedTo
             << "\n";
     }
-    for (const auto& element : sequence.elements) {
-        out << "  " << element->TestID() << "  " << elementTitle(*element) << "  "
-            << resultText(*element) << "\n";
-    }
+    printOutcomes(sequence.elements, "  ", out);
     out << "run " << sequence.run.outcome << "; results saved to " << savedTo << "\n";
     const bool problems = reportProblems(*op, err);
     if (failed || problems || displaced) {
         return kExitFailed;
     }
     return outcome == host::RunOutcome::aborted ? kExitAborted : kExitOK;
+}
+
+// Opens each plug-in's preferences in the host's window; OK after a change saves them.
+int preferences(const Options& options, std::ostream& out, std::ostream& err) {
+    const auto renderer = makeRenderer(options);
+    const auto op = makeOperator(options, err, renderer);
+    host::PlugInHost plugIns;
+    loadPlugIns(plugIns, options, false);
+    {
+        const forms::ScopedOperator installed(op);
+        for (const auto& plugIn : plugIns.PlugIns()) {
+            const auto setup = plugIn->Setup();
+            if (!setup || !setup->HasDialog()) {
+                out << plugIn->ID() << ": no preferences to edit\n";
+                continue;
+            }
+            try {
+                out << plugIn->ID()
+                    << (host::editPreferences(setup, plugIn->ID()) ? ": preferences saved\n"
+                                                                   : ": preferences not changed\n");
+            } catch (const automation::Error& error) {
+                throw CommandError("the preferences of " + plugIn->ID() +
+                                   " cannot be edited: " + describe(error));
+            }
+        }
+    }
+    return reportProblems(*op, err) ? kExitFailed : kExitOK;
 }
 
 // A table cell that shows text as it is (separators and braces inside stay text), in bold
@@ -525,6 +721,24 @@ void printRunRecord(host::IReport& report, const host::Sequence& sequence) {
                "Equipment|Model|Serial number|Firmware version;", body);
 }
 
+// Per element a bold heading (test ID, name, result), then what it prints itself; a group's
+// heading is followed by its children's, indented, each with what that child prints.
+void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IReport>& report,
+                   const std::vector<std::shared_ptr<host::ITestElement>>& elements,
+                   const std::string& indent) {
+    for (const auto& element : elements) {
+        resetReportSettings(pdf);
+        printTable(pdf, "<+2400|<+8400;", "",
+                   cell(indent + std::to_string(element->TestID()), true) + "|" +
+                       cell(elementTitle(*element) + ": " + resultText(*element), true) + ";");
+        if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+            printElements(pdf, report, container->NewEnum(), indent + "    ");
+        } else {
+            element->PrintReport(report, pdf.Options());
+        }
+    }
+}
+
 int report(const Options& options, std::ostream& out, std::ostream& err) {
     host::PlugInHost plugIns;
     loadPlugIns(plugIns, options);
@@ -542,13 +756,7 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
         const auto pdf =
             std::make_shared<host::report::PdfReport>(partial, host::languageService(), settings);
         printRunRecord(*pdf, sequence);
-        for (const auto& element : sequence.elements) {
-            resetReportSettings(*pdf);
-            printTable(*pdf, "<+2400|<+8400;", "",
-                       cell(std::to_string(element->TestID()), true) + "|" +
-                           cell(elementTitle(*element) + ": " + resultText(*element), true) + ";");
-            element->PrintReport(pdf, pdf->Options());
-        }
+        printElements(*pdf, pdf, sequence.elements, "");
         pages = pdf->PageNumber();
         pdf->Close();
         std::filesystem::rename(partial, target);
@@ -564,9 +772,7 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
     return kExitOK;
 }
 
-// The plug-in's preferences key and the template installed beside the plug-in library.
-constexpr const char* kHalvexKey = "Software\\Quelt\\ovant\\Halvex";
-
+// The template installed beside the plug-in library.
 std::filesystem::path installedTemplate() {
     const std::filesystem::path programFolder =
         automation::libraryFolder(reinterpret_cast<const void*>(&installedTemplate));
@@ -618,6 +824,9 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         }
         if (options.command == "configure") {
             return configure(options, out, err);
+        }
+        if (options.command == "preferences") {
+            return preferences(options, out, err);
         }
         if (options.command == "run") {
             return run(options, out, err);

@@ -5,6 +5,8 @@
 //   ovant report RESULTS --pdf FILE [--plugin PROGID]...
 #pragma once
 
+#include <cstdint>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,6 +21,10 @@ inline constexpr int kExitAborted = 3;  // the run was aborted; its results are 
 
 // The plug-in loaded when no --plugin is given.
 inline constexpr const char* kDefaultPlugIn = "OvantHalvex.CHalvexPlugIn";
+
+// How long a run may take before it is stopped and aborted (--timeout), in seconds.
+inline constexpr std::uint32_t kDefaultRunTimeout = 600;
+inline constexpr std::uint32_t kMaxRunTimeout = 7 * 24 * 3600;
 
 // Runs one command (args without the program name); output to out, errors and notes to err.
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

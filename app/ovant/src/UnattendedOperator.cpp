@@ -13,8 +13,10 @@
 #include <forms/ControlHost.h>
 #include <forms/Form.h>
 #include <forms/InputEvents.h>
+#include <forms/ListControl.h>
 #include <forms/ListView.h>
 #include <forms/OperatorError.h>
+#include <host/testguide/XTgToolbar.h>
 
 namespace ovant {
 
@@ -31,7 +33,7 @@ struct Token {
 };
 
 struct Action {
-    enum Kind { click, type, check, close } kind;
+    enum Kind { click, type, check, choose, press, close } kind;
     std::string control;
     std::string text;
 };
@@ -138,7 +140,8 @@ std::vector<Action> readActions(const LineReader& reader, const std::vector<Toke
     while (true) {
         const std::size_t left = tokens.size() - i;
         if (left == 0) {
-            reader.fail("a window entry needs an action (click, type or close)");
+            reader.fail(
+                "a window entry needs an action (click, type, check, choose, press or close)");
         }
         const Token& verb = tokens[i];
         std::size_t used = 0;
@@ -167,13 +170,29 @@ std::vector<Action> readActions(const LineReader& reader, const std::vector<Toke
             }
             actions.back().text = tokens[i + 2].text;
             used = 3;
+        } else if (verb.is("choose")) {
+            actions.push_back({Action::choose, controlAt(i + 1), {}});
+            if (left < 3 || tokens[i + 2].is(";")) {
+                reader.fail("choose needs an item (its text, or its index from 1) after the list");
+            }
+            actions.back().text = tokens[i + 2].text;
+            used = 3;
+        } else if (verb.is("press")) {
+            actions.push_back({Action::press, controlAt(i + 1), {}});
+            if (left < 3) {
+                reader.fail("press needs a toolbar button's ID after the toolbar");
+            }
+            reader.number<std::int32_t>(tokens[i + 2], 0, std::numeric_limits<std::int32_t>::max(),
+                                        "the button ID");
+            actions.back().text = tokens[i + 2].text;
+            used = 3;
         } else if (verb.is("close")) {
             actions.push_back({Action::close, {}, {}});
             used = 1;
         } else {
             reader.fail("\"" + verb.text +
                         "\" is no window action (click CONTROL, type CONTROL \"TEXT\", "
-                        "check CONTROL ITEM, close)");
+                        "check CONTROL ITEM, choose CONTROL ITEM, press TOOLBAR ID, close)");
         }
         i += used;
         if (i == tokens.size()) {
@@ -185,6 +204,20 @@ std::vector<Action> readActions(const LineReader& reader, const std::vector<Toke
         }
         ++i;
     }
+}
+
+// A page another window holds (a dialog docked into this one by its handle) whose name is
+// name: the page's controls are reached through it, as the person sees them in the window.
+forms::Control* dockedPage(const forms::ControlHost& window, const std::string& name) {
+    for (const auto& holder : forms::Forms()) {
+        for (const auto& control : holder->Controls()) {
+            auto* visual = dynamic_cast<forms::VisualControl*>(control.get());
+            if (visual && visual->Container() == &window && control->Name() == name) {
+                return control.get();
+            }
+        }
+    }
+    return nullptr;
 }
 
 // The control a script names: "name", "name(index)", "userControl.name".
@@ -209,6 +242,9 @@ forms::Control* findControl(forms::ControlHost& form, const std::string& path) {
             part.resize(open);
         }
         control = host->Controls().find(part, index);
+        if (control == nullptr && host == &form) {
+            control = dockedPage(form, part);
+        }
         if (control == nullptr || dot == std::string::npos) {
             return control;
         }
@@ -237,6 +273,25 @@ bool checkListItem(forms::ListView& list, const std::string& item) {
     } catch (const automation::Error&) {
         return false;
     }
+}
+
+// Picks a list's item as the operator does: by its text, or by index from 1 when the item is
+// a whole number that is no item's text. False when there is no such item.
+bool chooseListItem(forms::ListControl& list, const std::string& item) {
+    for (std::int32_t i = 0; i < list.ListCount(); ++i) {
+        if (list.List(i) == item) {
+            list.chooseItem(i);
+            return true;
+        }
+    }
+    std::int32_t index = 0;
+    const auto [ptr, ec] = std::from_chars(item.data(), item.data() + item.size(), index);
+    if (ec != std::errc{} || ptr != item.data() + item.size() || index < 1 ||
+        index > list.ListCount()) {
+        return false;
+    }
+    list.chooseItem(index - 1);
+    return true;
 }
 
 // Unloads the form as its close box does; one that refuses is hidden, so no run waits.
@@ -290,6 +345,13 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                 reader.fail("write: window FORM [after MS] ACTION [; ACTION]...");
             }
             const std::string form = tokens[1].text;
+            if (tokens.size() >= 3 && tokens[2].is("wait")) {
+                if (tokens.size() > 3) {
+                    reader.fail("\"wait\" stands alone: the window closes by itself");
+                }
+                windowScripts_[form].push_back(true);
+                continue;
+            }
             i = 2;
             const std::uint32_t delay = delayAt(reader, tokens, i);
             std::vector<Action> actions = readActions(reader, tokens, i);
@@ -324,6 +386,26 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                             } else {
                                 refusal = "cannot check an item of " + action.control;
                             }
+                        } else if (action.kind == Action::choose) {
+                            if (auto* list = dynamic_cast<forms::ListControl*>(control)) {
+                                if (chooseListItem(*list, action.text)) {
+                                    continue;
+                                }
+                                refusal = "has no item " + action.text + " in " + action.control;
+                            } else {
+                                refusal = "cannot choose an item of " + action.control;
+                            }
+                        } else if (action.kind == Action::press) {
+                            auto* toolbar = dynamic_cast<host::testguide::XTgToolbar*>(control);
+                            const std::int32_t id = std::stoi(action.text);
+                            const auto button = toolbar ? toolbar->Button(id) : nullptr;
+                            if (button && button->Enabled() && button->Visible()) {
+                                toolbar->clickButton(id);
+                                continue;
+                            }
+                            refusal = toolbar ? "shows no enabled button " + action.text + " on " +
+                                                    action.control
+                                              : "has no toolbar " + action.control;
                         } else if (action.kind == Action::click) {
                             if (auto* mouse = dynamic_cast<forms::MouseInput*>(control)) {
                                 mouse->click();
@@ -343,7 +425,7 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                     }
                 },
                 delay);
-            ++windowScripts_[form];
+            windowScripts_[form].push_back(false);
         } else if (kind.is("menu")) {
             if (tokens.size() < 2) {
                 reader.fail("write: menu COMMAND|\"CAPTION\" [after MS]");
@@ -370,6 +452,20 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
 // A box or menu the script gets wrong is a failure the scripted operator records; the run
 // goes on with the default button or a dismissed menu rather than stopping in the middle.
 std::int32_t UnattendedOperator::messageBox(const forms::MessageBoxRequest& request) {
+    if (stopping_) {
+        notes_ << "operator: message box \"" << request.prompt << "\" answered to stop the run\n";
+        switch (request.buttons & 7) {
+            case forms::abortRetryIgnore:
+                return forms::answerAbort;
+            case forms::yesNoCancel:
+            case forms::yesNo:
+                return forms::answerYes;
+            case forms::retryCancel:
+                return forms::answerCancel;
+            default:
+                return forms::answerOK;
+        }
+    }
     if (person_ && !scripted_.expectsMessageBox()) {
         return person_->messageBox(request);
     }
@@ -383,9 +479,12 @@ std::int32_t UnattendedOperator::messageBox(const forms::MessageBoxRequest& requ
 
 void UnattendedOperator::modalShown(forms::Form& form) {
     const auto scripted = windowScripts_.find(form.Name());
-    if (scripted != windowScripts_.end() && scripted->second > 0) {
-        --scripted->second;
-        scripted_.modalShown(form);
+    if (scripted != windowScripts_.end() && !scripted->second.empty()) {
+        const bool closesItself = scripted->second.front();
+        scripted->second.pop_front();
+        if (!closesItself) {
+            scripted_.modalShown(form);
+        }
         return;
     }
     if (person_) {
@@ -436,7 +535,11 @@ forms::PopupMenuAnswer UnattendedOperator::popupMenu(const forms::PopupMenuReque
 std::vector<std::string> UnattendedOperator::problems() const {
     std::vector<std::string> all = scripted_.failures();
     all.insert(all.end(), problems_.begin(), problems_.end());
-    if (const std::size_t unused = scripted_.pendingAnswers(); unused > 0) {
+    std::size_t waits = 0;
+    for (const auto& [form, entries] : windowScripts_) {
+        waits += static_cast<std::size_t>(std::count(entries.begin(), entries.end(), true));
+    }
+    if (const std::size_t unused = scripted_.pendingAnswers() + waits; unused > 0) {
         all.push_back(std::to_string(unused) + " entries of the operator script were not used");
     }
     return all;

@@ -7,15 +7,22 @@
 // backslash escapes a quote or a backslash):
 //   box ANSWER ["PROMPT PART"]          the next message box: ok, cancel, abort, retry,
 //                                       ignore, yes or no; its prompt must hold the part
+//   window FORM wait                    the next modal show of that form closes by itself
 //   window FORM [after MS] ACTION [; ACTION]...
 //                                       the next modal show of that form, MS ms after it
-//                                       opens: click CONTROL, type CONTROL "TEXT" or close
+//                                       opens: click CONTROL, type CONTROL "TEXT",
+//                                       check LISTVIEW ITEM (key or index from 1),
+//                                       choose LIST ITEM (text or index from 1),
+//                                       press TOOLBAR ID (a test-guide toolbar's button)
+//                                       or close
 //   menu COMMAND|"CAPTION" [after MS]   the next pop-up menu: that entry (0 dismisses)
 // A control is named as on its form: "cmdNext", an element of a control array "cmdNav(2)",
-// a control inside a user control "tgToolbar.cmdStart".
+// a control inside a user control "tgToolbar.cmdStart", a page docked into the window by
+// its name on its own form ("isc.cmbDoseUnit").
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -53,6 +60,10 @@ class UnattendedOperator : public forms::Operator {
     void modalEnded(forms::Form& form) override;
     forms::PopupMenuAnswer popupMenu(const forms::PopupMenuRequest& request) override;
 
+    // The run is being stopped: from now on every message box is answered with the button
+    // that goes on with the stop (Yes, OK, Abort; Cancel for retry boxes).
+    void stopping() { stopping_ = true; }
+
     // What went wrong for the operator: the scripted operator's failures, windows closed for
     // want of an action, and script entries never used.
     std::vector<std::string> problems() const;
@@ -63,9 +74,11 @@ class UnattendedOperator : public forms::Operator {
     std::ostream& notes_;
     std::shared_ptr<forms::Operator> person_;
     forms::ScriptedOperator scripted_;
-    std::map<std::string, int> windowScripts_;  // scripted shows not yet used, by form
+    // Scripted shows not yet used, by form, in order: true for a window that closes by itself.
+    std::map<std::string, std::deque<bool>> windowScripts_;
     std::vector<std::pair<const forms::Form*, std::uint64_t>> closing_;
     std::vector<std::string> problems_;
+    bool stopping_ = false;
 };
 
 }  // namespace ovant

@@ -7,12 +7,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <forms/Application.h>
+#include <forms/ComboBox.h>
 #include <forms/CommandButton.h>
 #include <forms/Form.h>
 #include <forms/ListView.h>
 #include <forms/Menu.h>
 #include <forms/Operator.h>
 #include <forms/TextBox.h>
+#include <host/testguide/XTgToolbar.h>
 
 #include "UnattendedOperator.h"
 
@@ -48,16 +51,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "s.txt:3: \"maybe\" is no answer (ok, cancel, abort, retry, ignore, yes, no)"},
         BadScript{"box ok part", "s.txt:1: write: box ANSWER [\"PROMPT PART\"]"},
         BadScript{"box ok \"open", "s.txt:1: a quoted text is not closed"},
-        BadScript{"window F", "s.txt:1: a window entry needs an action (click, type or close)"},
+        BadScript{"window F",
+                  "s.txt:1: a window entry needs an action (click, type, check, choose, press or "
+                  "close)"},
         BadScript{"window F click a click b",
                   "s.txt:1: \"click\" follows an action; actions are separated by \";\""},
         BadScript{"window F after 3600001 close",
                   "s.txt:1: the delay \"3600001\" is not a number from 0 to 3600000"},
         BadScript{"window F after -1 close",
                   "s.txt:1: the delay \"-1\" is not a number from 0 to 3600000"},
-        BadScript{"window F press a",
-                  "s.txt:1: \"press\" is no window action (click CONTROL, type CONTROL \"TEXT\", "
-                  "check CONTROL ITEM, close)"},
+        BadScript{"window F drag a",
+                  "s.txt:1: \"drag\" is no window action (click CONTROL, type CONTROL \"TEXT\", "
+                  "check CONTROL ITEM, choose CONTROL ITEM, press TOOLBAR ID, close)"},
+        BadScript{"window F wait ; close",
+                  "s.txt:1: \"wait\" stands alone: the window closes by itself"},
+        BadScript{"window F press xtbToolbar",
+                  "s.txt:1: press needs a toolbar button's ID after the toolbar"},
+        BadScript{"window F press xtbToolbar Start",
+                  "s.txt:1: the button ID \"Start\" is not a number from 0 to 2147483647"},
+        BadScript{"window F choose cmbUnit ; close",
+                  "s.txt:1: choose needs an item (its text, or its index from 1) after the list"},
         BadScript{"window F check lvwDetector",
                   "s.txt:1: check needs a list item (its key, or its index from 1) after the "
                   "control"},
@@ -130,6 +143,68 @@ TEST_F(Unattended, TicksListItemsByKeyOrIndex) {
     second->Show(forms::modal);
     EXPECT_THAT(op->problems(),
                 ElementsAre("the window FTest has no item DOSE1 in lvwDetector; closed"));
+}
+
+// A window with a test-guide toolbar, and a page of another form docked into it by handle.
+class FToolbar : public forms::Form {
+  public:
+    FToolbar() : Form("FToolbar") {
+        xtbToolbar = add<host::testguide::XTgToolbar>("xtbToolbar");
+        std::int32_t flags = 0;
+        xtbToolbar->CreateButtons(flags, 3);
+        xtbToolbar->Button(103)->Enabled(false);
+        xtbToolbar->ButtonClick.connect(
+            [this](const auto& button, bool) { clicks += std::to_string(button->ID()) + " "; });
+    }
+    std::shared_ptr<host::testguide::XTgToolbar> xtbToolbar;
+    std::string clicks;
+};
+
+class FPageHolder : public forms::Form {
+  public:
+    FPageHolder() : Form("FPageHolder") {
+        isc = add<forms::ComboBox>("isc", nullptr, -1, forms::comboDropdownList);
+        for (const char* unit : {"R", "Gy", "10"}) {
+            isc->AddItem(unit);
+        }
+    }
+    std::shared_ptr<forms::ComboBox> isc;
+};
+
+TEST_F(Unattended, PressesToolbarButtonsAndChoosesInDockedLists) {
+    op->load(
+        "window FToolbar press xtbToolbar 202 ; choose isc Gy ; choose isc 3 ; close\n"
+        "window FToolbar choose isc 4\n"
+        "window FToolbar press xtbToolbar 103\n",
+        "s");
+    const auto holder = std::make_shared<FPageHolder>();
+    forms::Load(*holder);
+    for (int round = 0; round < 3; ++round) {
+        const auto window = std::make_shared<FToolbar>();
+        holder->isc->Container(window.get());  // docked
+        window->Show(forms::modal);
+        if (round == 0) {
+            EXPECT_EQ(window->clicks, "202 ");
+            // "3" is an item's text only as the index: the third item.
+            EXPECT_EQ(holder->isc->Text(), "10");
+        }
+    }
+    EXPECT_THAT(
+        op->problems(),
+        ElementsAre("the window FToolbar has no item 4 in isc; closed",
+                    "the window FToolbar shows no enabled button 103 on xtbToolbar; closed"));
+    forms::Unload(*holder);
+}
+
+TEST_F(Unattended, AWaitedWindowIsLeftToCloseItself) {
+    op->load("window FTest wait\nwindow FTest wait\n", "s");
+    const auto form = std::make_shared<FTest>();
+    forms::Application::instance().setTimeout(20, [&] {
+        dynamic_cast<forms::CommandButton*>(form->Controls().find("cmdNav", 0))->click();
+    });
+    form->Show(forms::modal);
+    EXPECT_EQ(form->clicks, "nav0 ");
+    EXPECT_THAT(op->problems(), ElementsAre("1 entries of the operator script were not used"));
 }
 
 TEST_F(Unattended, NeverWaitsWhereTheScriptIsSilentOrWrong) {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <host/RegistryAccess.h>
+#include <platform/clock.h>
 #include <platform/testing/PrivateRuntime.h>
 
 #include "Ovant.h"
@@ -505,6 +506,52 @@ TEST_F(Ovant, SetupNamesTheTemplateOnceAndRefusesANonTemplate) {
     registry.OpenKey(host::HKEY_LOCAL_MACHINE, "Software\\Quelt\\ovant\\Halvex");
     EXPECT_EQ(registry.GetValue("Configuration").toString(), file("t.mpc"));
     EXPECT_EQ(registry.ValueCount(), 1);
+}
+
+}  // namespace
+}  // namespace ovant
+
+namespace ovant {
+namespace {
+
+TEST_F(Ovant, ARunPastItsTimeOutIsStoppedAndSavedAsFailed) {
+    platform::ScopedClock clock(std::make_shared<platform::VirtualClock>(0));
+    // The window would stay open for an hour: the run's ten seconds end it first.
+    writeFile(file("run.xml"), kTwoTests);
+    writeFile(file("script.txt"), "window FFakeTestGuide after 3600000 click cmdPass\n");
+    const Outcome ran = command({"run", file("run.xml"), "--results", file("results.xml"),
+                                 "--operator", file("script.txt"), "--timeout", "10"});
+    EXPECT_EQ(ran.exit, kExitFailed);
+    EXPECT_THAT(ran.err, HasSubstr("the run took longer than 10 s and was stopped in test 100 "
+                                   "(Fake exposure); aborted"));
+    EXPECT_THAT(ran.out, HasSubstr("run failed; results saved to " + file("results.xml")));
+    const std::string results = readFile(file("results.xml"));
+    EXPECT_THAT(results, HasSubstr("Outcome=\"failed\""));
+    // The second test never ran.
+    EXPECT_THAT(ran.out, HasSubstr("  200  Fake output  not run\n"));
+}
+
+TEST_F(Ovant, TimeOutIsWholeSecondsForRunOnly) {
+    for (const char* bad : {"0", "-1", "1.5", "x", "604801"}) {
+        const Outcome ran = command({"run", file("run.xml"), "--timeout", bad});
+        EXPECT_EQ(ran.exit, kExitUsage) << bad;
+        EXPECT_THAT(ran.err, HasSubstr("--timeout takes whole seconds from 1 to 604800")) << bad;
+    }
+    EXPECT_EQ(command({"list-tests", "--timeout", "5"}).exit, kExitUsage);
+}
+
+TEST_F(Ovant, APlugInThatDoesNotComeUpIsExplained) {
+    platform::testing::PrivateRuntime runtime;  // no preferences installed
+    const Outcome listed = command({"list-tests"}, false);
+    EXPECT_EQ(listed.exit, kExitFailed);
+    // Without a template path the start-up fails on the missing file.
+    EXPECT_THAT(listed.err,
+                HasSubstr("cannot load the plug-in \"OvantHalvex.CHalvexPlugIn\": error "));
+    EXPECT_THAT(listed.err, HasSubstr("(0x8004A22A)"));
+    // The entries of that load: the empty key, then the template that could not be read.
+    EXPECT_THAT(listed.err, HasSubstr("while it loaded:\n"));
+    EXPECT_THAT(listed.err, HasSubstr("0x8004A28E"));
+    EXPECT_THAT(listed.err, HasSubstr("run \"ovant setup\" first"));
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // width in pixels) whose cells are written in one call with text, alignment flags, an
 // image of the bound image list, colours, font and indent. Rows grow as cells are written
 // below the last one. The operator's click selects the cell under the pointer before
-// MouseDown is raised; dragging a column divider raises ColumnWidthChanged with the new
-// width by reference (a handler may change it or cancel).
+// MouseDown is raised; the wheel and the scroll bars scroll by rows; dragging a column divider
+// raises ColumnWidthChanged with the new width by reference (a handler may change it or cancel).
 #pragma once
 
 #include <cstdint>
@@ -121,8 +121,17 @@ class SurveyGrid : public VisualControl, public KeyboardInput, public MouseInput
     // The header's height in pixels (a painter's read; the rows start below it).
     std::int32_t headerHeight() const;
 
+    // Scroll position: rows scrolled past and pixels across; the maxima leave the last row
+    // and the right edge of the last column in view. A painter's reads.
+    std::int32_t verticalScrollPos() const { return vScroll_; }
+    std::int32_t horizontalScrollPos() const { return hScroll_; }
+    std::int32_t maxVerticalScroll() const;
+    std::int32_t maxHorizontalScroll() const;
+
     // The operator drags the divider after a column.
     void dragColumnWidth(const automation::Variant& indexOrKey, std::int32_t widthPixels);
+    // The operator scrolls by rows and pixels across (clamped to the range).
+    void operatorScroll(std::int32_t rows, std::int32_t pixelsAcross);
 
     // Column (1-based), new width in pixels, Cancel.
     automation::Event<std::int32_t, std::int32_t&, bool&> ColumnWidthChanged;
@@ -151,6 +160,7 @@ class SurveyGrid : public VisualControl, public KeyboardInput, public MouseInput
     };
 
     void onPointer(float x, float y) override;
+    void onWheel(std::int32_t rotation) override;
     const Cell& cell(std::int32_t row, std::int32_t col) const;
     Cell& writableCell(std::int32_t row, std::int32_t col);
     std::int32_t defaultRowHeight() const;
@@ -159,6 +169,8 @@ class SurveyGrid : public VisualControl, public KeyboardInput, public MouseInput
     std::vector<Row> rows_;
     std::int32_t selectedRow_ = 0;
     std::int32_t selectedCol_ = 0;
+    std::int32_t vScroll_ = 0;
+    std::int32_t hScroll_ = 0;
     bool redraw_ = true;
     forms::ImageList* imageList_ = nullptr;
     std::int16_t borderStyle_ = 1;

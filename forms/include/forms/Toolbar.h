@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "forms/Captioned.h"
 #include "forms/CollectionItems.h"
@@ -63,6 +64,15 @@ class Buttons : public CollectionItems<Button> {
                 const automation::Variant& image = {});
 };
 
+// Where a button is drawn, in twips from the toolbar's top left corner.
+struct ToolbarButtonRect {
+    std::int32_t index = 0;
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+};
+
 class Toolbar : public VisualControl, public MouseInput {
   public:
     Toolbar() : VisualControl("Toolbar", 4800, 420) { BackColor(sysButtonFace); }
@@ -77,6 +87,12 @@ class Toolbar : public VisualControl, public MouseInput {
     void ButtonHeight(double value);
     std::int16_t Style() const { return style_; }  // 0 standard, 1 flat
     void Style(std::int16_t value);
+
+    // The visible buttons laid out for a width: from the left, in rows of ButtonHeight that
+    // wrap where a button would pass the width (a row holds one button at least). A button
+    // is as wide as its own Width, else as the toolbar's ButtonWidth or its caption,
+    // whichever is wider. A painter's read; the host's toolbar counts its rows by it.
+    std::vector<ToolbarButtonRect> buttonRects(double width) const;
 
     // The operator clicks a button.
     void clickButton(const automation::Variant& indexOrKey);

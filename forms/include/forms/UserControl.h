@@ -73,7 +73,9 @@ class UserControl : public ControlHost {
 
   protected:
     UserControl(std::string typeName, double width = 2400, double height = 1800)
-        : ControlHost(std::move(typeName), width, height) {}
+        : ControlHost(std::move(typeName), width, height) {
+        BackColor(sysButtonFace);
+    }
 
     // RaiseEvent name(args...): typed handlers first, then ObjectEvent.
     template <typename... Params, typename... Args>

@@ -27,6 +27,9 @@
 
 namespace host {
 
+class ISetup;
+class IStandardCollection;
+
 class ILoadLog;
 class IRunContext;
 class IStandardCollection;
@@ -77,6 +80,13 @@ void saveSequence(const std::string& path, const std::string& rootName, const Se
 RunOutcome runSequence(const std::vector<std::shared_ptr<ITestElement>>& elements,
                        const std::shared_ptr<IRunContext>& context);
 
+// Gives every element, the children of groups included, each selected standard its limits
+// lack (same ID and Name), through ILimitData::CreateStandard, as a sequence editor does
+// when standards are selected: the element's own limits come from its plug-in that way.
+// Elements without limits are passed over.
+void selectStandards(const std::vector<std::shared_ptr<ITestElement>>& elements,
+                     const std::shared_ptr<IStandardCollection>& selected);
+
 // Opens the element's configuration dialog as a host's sequence editor does: it gets a
 // call-back, is initialised with the configuration, docked into the host's modal window
 // (kConfigureWindow; Dock, Move, Show), shown until the operator closes that window, and is
@@ -84,5 +94,12 @@ RunOutcome runSequence(const std::vector<std::shared_ptr<ITestElement>>& element
 // change; false for an element without a dialog.
 inline constexpr const char* kConfigureWindow = "FConfigureElement";
 bool configureElement(const std::shared_ptr<ITestElement>& element);
+
+// Opens a plug-in's preferences (ISetup::CreateDialog) docked into the host's modal window
+// kPreferencesWindow, which has the buttons cmdOK and cmdCancel: OK after a "Change" saves
+// them (ISetup::RegSave with the plug-in's key); Cancel, the close box or OK without a change
+// save nothing. True when they were saved; false also for a plug-in without a dialog.
+inline constexpr const char* kPreferencesWindow = "FPreferences";
+bool editPreferences(const std::shared_ptr<ISetup>& setup, const std::string& plugInID);
 
 }  // namespace host

@@ -7,10 +7,6 @@
 
 namespace host::testguide {
 
-namespace {
-constexpr double kTabHeight = 360;
-}
-
 XTgContentPane::XTgContentPane() : UserControl("XTgContentPane", 8895, 5175) {
     Resize.connect([this] { arrange(); });
 }
@@ -153,7 +149,7 @@ void XTgContentPane::arrange() {
     for (std::size_t i = 0; i < pages_.size(); ++i) {
         auto& control = *pages_[i].control;
         control.Container(this);
-        control.Move(0, kTabHeight, ScaleWidth(), std::max(0.0, ScaleHeight() - kTabHeight));
+        control.Move(0, kTabRowHeight, ScaleWidth(), std::max(0.0, ScaleHeight() - kTabRowHeight));
         control.Visible(static_cast<std::int32_t>(i) + 1 == selected_);
     }
 }

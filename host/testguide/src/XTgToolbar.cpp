@@ -110,7 +110,9 @@ bool TgStandardSelector::Calculate() const {
 }
 
 XTgToolbar::XTgToolbar() : UserControl("XTgToolbar", 8895, kMinimumHeight) {
+    BackColor(forms::sysButtonFace);
     tbrButtons = add<forms::Toolbar>("tbrButtons");
+    tbrButtons->ButtonHeight(kRowHeight);
     lblProgress = add<forms::Label>("lblProgress");
     cboStandard = add<forms::ComboBox>("cboStandard", nullptr, -1, forms::comboDropdownList);
     progress_ = std::make_shared<TgProgress>(lblProgress);
@@ -264,30 +266,26 @@ void XTgToolbar::layoutButtons() {
     }
     laying_ = true;
     const double room = std::max(kPictureButtonWidth, Width() - kPartWidth);
-    int rows = 1;
-    double used = 0;
     for (const auto& button : buttons_) {
-        if (!button->Visible()) {
-            continue;
-        }
-        const double width =
-            button->Value()
-                ? std::max(kPictureButtonWidth, TextWidth(button->Caption()) + kCaptionPadding)
-                : kPictureButtonWidth;
-        button->button_->Width(width);
-        if (used > 0 && used + width > room) {
-            ++rows;
-            used = 0;
-        }
-        used += width;
+        // A button without a picture shows its caption in its place.
+        const bool caption = button->Value() || button->button_->Image().isEmpty();
+        button->button_->Width(
+            caption ? std::max(kPictureButtonWidth, TextWidth(button->Caption()) + kCaptionPadding)
+                    : kPictureButtonWidth);
     }
+    const auto placed = tbrButtons->buttonRects(room);
+    const int rows =
+        placed.empty() ? 1 : static_cast<int>(placed.back().top / tbrButtons->ButtonHeight()) + 1;
     const double height = std::max(kMinimumHeight, rows * kRowHeight + 240);
     tbrButtons->Move(0, 0, room, height);
-    lblProgress->Move(room, 0, Width() - room, kRowHeight / 2 + 60);
-    cboStandard->Move(room, kRowHeight, Width() - room);
+    // The selector right under the progress part, so that it fits a one-row toolbar.
+    const double progressHeight = kRowHeight / 2 + 60;
+    lblProgress->Move(room, 0, Width() - room, progressHeight);
+    cboStandard->Move(room, progressHeight, Width() - room);
     const bool grew = height != Height();
     if (grew) {
-        Height(height);
+        // The toolbar lies along its window's bottom edge: it grows and shrinks upwards.
+        Move(Left(), std::max(0.0, Top() + Height() - height), Width(), height);
     }
     laying_ = false;
     if (grew) {

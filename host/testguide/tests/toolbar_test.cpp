@@ -102,6 +102,7 @@ TEST_F(ToolbarTest, AddedButtonsGoBehindTheButtonTheyNameAndIDsAreUnique) {
 }
 
 TEST_F(ToolbarTest, ClickRaisesButtonClickWithTheButtonTypedAndByName) {
+    toolbar->Width(20000);  // one row however the buttons come and go
     create(7);
     auto wake = toolbar->AddButton(300, "Wake Up");
     std::vector<std::pair<std::int32_t, bool>> clicks;
@@ -145,7 +146,8 @@ TEST_F(ToolbarTest, AClickWhileAnotherClicksHandlerRunsIsDeliveredToo) {
 
 TEST_F(ToolbarTest, HeightFollowsTheButtonsThatFitAndReportsEachChange) {
     create(7);
-    toolbar->Width(12000);
+    toolbar->Move(0, 5175, 12000, toolbar->Height());
+    const double bottom = toolbar->Top() + toolbar->Height();
     int changes = 0;
     toolbar->SizeChanged.connect([&] { ++changes; });
     const double oneRow = toolbar->Height();
@@ -156,15 +158,34 @@ TEST_F(ToolbarTest, HeightFollowsTheButtonsThatFitAndReportsEachChange) {
     }
     EXPECT_GT(toolbar->Height(), oneRow);
     EXPECT_GE(changes, 1);
+    EXPECT_EQ(toolbar->Top() + toolbar->Height(), bottom) << "grown upwards";
 
     for (auto& button : added) {
         button->Visible(false);
     }
     EXPECT_EQ(toolbar->Height(), oneRow);
+    EXPECT_EQ(toolbar->Top(), 5175);
     const int before = changes;
     toolbar->Width(20000);
     EXPECT_EQ(toolbar->Height(), oneRow);
     EXPECT_EQ(changes, before) << "no change of height, no event";
+}
+
+TEST_F(ToolbarTest, ProgressAndSelectorFitAOneRowToolbar) {
+    create(7);
+    toolbar->Width(20000);
+    EXPECT_LE(toolbar->lblProgress->Top() + toolbar->lblProgress->Height(),
+              toolbar->cboStandard->Top());
+    EXPECT_LE(toolbar->cboStandard->Top() + toolbar->cboStandard->Height(), toolbar->Height());
+}
+
+TEST_F(ToolbarTest, ButtonsWithoutAPictureAreWideEnoughForTheirCaptions) {
+    create(7);
+    toolbar->AddButton(1200, "Target/Filter Mo/Rh");
+    for (const auto& button : toolbar->tbrButtons->buttonRects(toolbar->tbrButtons->Width())) {
+        const forms::Button& shown = toolbar->tbrButtons->Buttons()(button.index);
+        EXPECT_GT(button.width, toolbar->TextWidth(shown.Caption())) << shown.Caption();
+    }
 }
 
 TEST_F(ToolbarTest, StandardSelectorOffersTheElementsStandardsAndReportsTheOperatorsChoice) {

@@ -81,4 +81,7 @@ class CHalvexPlugIn : public host::IPlugIn,
 // raises 6 when it does not fit.
 std::int32_t templateTestID(const std::string& text);
 
+// The name of the picture Icon loads for a test ID and size code; empty for none.
+std::string iconName(std::int32_t testID, std::int32_t size);
+
 }  // namespace plugin

@@ -14,7 +14,7 @@ inline constexpr const char* kPreferencesKey = "Software\\Quelt\\ovant\\Halvex";
 inline constexpr const char* kTemplateFileName = "Ovant Halvex.mpc";
 inline constexpr const char* kSetupSource = "OvantHalvex.CHalvexSetup";
 
-class CHalvexSetUp : public host::ISetup {
+class CHalvexSetUp : public host::ISetup, public std::enable_shared_from_this<CHalvexSetUp> {
   public:
     bool HasDialog() const override { return true; }
     automation::Variant Settings() const override { return {}; }

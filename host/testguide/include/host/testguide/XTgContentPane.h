@@ -51,6 +51,9 @@ class TgPaneItem : public virtual automation::Object {
     std::string caption_;
 };
 
+// The height of the row of tabs along the pane's top, in twips; pages 1 ... lie below it.
+inline constexpr double kTabRowHeight = 360;
+
 // Dispatch identifier of SelectPage.
 inline constexpr std::int32_t kDispSelectPage = 0x6003000d;
 

@@ -1,0 +1,161 @@
+// Painted views draw where the model lays things out: the scrolled survey grid, the wrapped
+// toolbar and the content pane's tabs; a person's press there reaches the right part.
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <forms/PictureBox.h>
+#include <forms/SurveyGrid.h>
+#include <forms/Toolbar.h>
+#include <host/testguide/XTgContentPane.h>
+
+#include "Convert.h"
+#include "gui_fixture.h"
+
+namespace gui {
+namespace {
+
+using testing::GuiTest;
+using namespace forms;
+
+class PaintedTest : public GuiTest {
+  protected:
+    static QColor pixel(QWidget& widget, QPoint at) {
+        return widget.grab().toImage().pixelColor(at);
+    }
+    static QScrollBar* bar(QWidget& widget, Qt::Orientation orientation) {
+        for (auto* scroll : widget.findChildren<QScrollBar*>()) {
+            if (scroll->orientation() == orientation) {
+                return scroll;
+            }
+        }
+        return nullptr;
+    }
+};
+
+// Row r's own colour, so the picture tells which row is drawn where.
+Color rowColour(std::int32_t r) {
+    return RGB(r * 10, 200, 255 - r * 10);
+}
+
+TEST_F(PaintedTest, SurveyGridDrawsAndHitsTheScrolledRows) {
+    auto form = std::make_shared<Form>("Survey");
+    auto grid = form->add<SurveyGrid>("sgd");
+    grid->Move(150, 150, 3000, 1800);
+    grid->AddColumn("a", "A", headerLeft, -1, 150);
+    grid->AddColumn("b", "B", headerLeft, -1, 150);
+    for (std::int32_t r = 1; r <= 20; ++r) {
+        grid->CellDetails(r, 1, "r" + std::to_string(r), textLeft, -1, rowColour(r));
+    }
+    form->Show();
+    QWidget& widget = *widgetOf(*form, *grid);
+    const QPoint firstRow(4, grid->headerHeight() + grid->RowHeight(1) / 2);
+    EXPECT_EQ(pixel(widget, firstRow), qcolor(rowColour(1)));
+
+    QWheelEvent wheel(QPointF(firstRow), widget.mapToGlobal(QPointF(firstRow)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &wheel);
+    pump();
+    ASSERT_EQ(grid->verticalScrollPos(), 3);
+    EXPECT_EQ(pixel(widget, firstRow), qcolor(rowColour(4)));
+    QScrollBar* vertical = bar(widget, Qt::Vertical);
+    ASSERT_NE(vertical, nullptr);
+    EXPECT_TRUE(vertical->isVisible());
+    EXPECT_EQ(vertical->value(), 3);
+    EXPECT_EQ(vertical->maximum(), grid->maxVerticalScroll());
+
+    vertical->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    pump();
+    EXPECT_EQ(grid->verticalScrollPos(), 4);
+    EXPECT_EQ(pixel(widget, firstRow), qcolor(rowColour(5)));
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, firstRow);
+    EXPECT_EQ(grid->SelectedRow(), 5);
+
+    // Across: the columns are wider than the grid; the bar moves them by pixels.
+    QScrollBar* across = bar(widget, Qt::Horizontal);
+    ASSERT_NE(across, nullptr);
+    EXPECT_TRUE(across->isVisible());
+    across->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    pump();
+    EXPECT_GT(grid->horizontalScrollPos(), 0);
+    QTest::mouseClick(&widget, Qt::LeftButton, {},
+                      QPoint(150 - grid->horizontalScrollPos() + 4, firstRow.y()));
+    EXPECT_EQ(grid->SelectedCol(), 2);
+    Unload(*form);
+}
+
+TEST_F(PaintedTest, ToolbarButtonsWrapAsTheModelLaysThemOut) {
+    auto form = std::make_shared<Form>("Bar");
+    auto toolbar = form->add<Toolbar>("tbr");
+    for (const char* caption : {"Abort", "Previous", "Settings", "Ion Chamber"}) {
+        toolbar->Buttons().Add({}, caption, caption);
+    }
+    toolbar->Move(0, 0, 2400, 1200);
+    std::vector<std::string> clicked;
+    toolbar->ButtonClick.connect([&](Button& b) { clicked.push_back(b.Key()); });
+    form->Show();
+    QWidget& widget = *widgetOf(*form, *toolbar);
+    const auto rects = toolbar->buttonRects(twips(widget.width()));
+    ASSERT_EQ(rects.size(), 4u);
+    ASSERT_GT(rects.back().top, 0) << "the narrow toolbar wraps";
+    for (const ToolbarButtonRect& r : rects) {
+        QTest::mouseClick(&widget, Qt::LeftButton, {},
+                          QPoint(px(r.left + r.width / 2), px(r.top + r.height / 2)));
+    }
+    EXPECT_EQ(clicked, (std::vector<std::string>{"Abort", "Previous", "Settings", "Ion Chamber"}));
+    Unload(*form);
+}
+
+TEST_F(PaintedTest, ContentPaneTabsChooseThePagesAndPressesElsewhereReachThePane) {
+    using host::testguide::TgPaneItem;
+    using host::testguide::XTgContentPane;
+    auto form = std::make_shared<Form>("Guide");
+    form->Move(0, 0, 9000, 6000);
+    auto pane = form->add<XTgContentPane>("xtwWizard");
+    pane->Move(0, 0, 8895, 5175);
+    auto page = form->add<PictureBox>("picPage");
+    auto item = std::make_shared<TgPaneItem>();
+    item->Caption("kVp [KV]");
+    std::vector<std::string> log;
+    pane->PageSelected.connect([&](std::int32_t n) { log.push_back("page " + std::to_string(n)); });
+    pane->MouseDown.connect([&](std::int16_t button, std::int16_t, float, float) {
+        log.push_back("down " + std::to_string(button));
+    });
+    form->Load.connect([&] {
+        pane->AddPage(item, page);
+        pane->Attach(*form);
+    });
+    form->Show();
+    QWidget& widget = *widgetOf(*form, *pane);
+    QWidget& pageWidget = *widgetOf(*form, *page);
+    EXPECT_FALSE(pageWidget.isVisibleTo(&widget));
+
+    // The tab of page 1 follows the result page's; it is the right one of the two.
+    const int row = px(host::testguide::kTabRowHeight);
+    int right = widget.width() - 1;
+    const QImage picture = widget.grab().toImage();
+    const QColor back = picture.pixelColor(right, row / 2);
+    while (right > 0 && picture.pixelColor(right, row / 2) == back) {
+        --right;
+    }
+    ASSERT_GT(right, row) << "two tabs drawn";
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(right - 8, row / 2));
+    pump();
+    EXPECT_EQ(pane->SelectedPage(), 1);
+    EXPECT_TRUE(pageWidget.isVisibleTo(&widget));
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(8, row / 2));
+    QTest::mouseClick(&widget, Qt::RightButton, {}, QPoint(200, row + 40));
+    pump();
+    EXPECT_EQ(pane->SelectedPage(), 0);
+
+    // A page taken off the tabs cannot be chosen: the press lands on the pane.
+    pane->ShowPage(1, false);
+    pump();
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(right - 8, row / 2));
+    EXPECT_EQ(log, (std::vector<std::string>{"page 1", "page 0", "down 2", "down 1"}));
+    pane->Detach(*form);
+    Unload(*form);
+}
+
+}  // namespace
+}  // namespace gui
