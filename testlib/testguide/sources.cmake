@@ -1,10 +1,12 @@
-# The test-guide window and its transparent caption control.
+# The test-guide window, its transparent caption control and the seam the test elements
+# reach it through.
 target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/XTransparent.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/FHalvexTestGuide.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TestGuideColumns.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TestGuideDetector.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/src/TestGuideMenu.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/src/TestGuideMenu.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TestGuideWindow.cpp)
 target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 # The instrument library is created by name; only its interfaces are compiled in.
 target_include_directories(OvantHalvexTest PRIVATE ${PROJECT_SOURCE_DIR}/instrument/include)

@@ -12,14 +12,12 @@
 #include <host/IStandardCollection.h>
 #include <host/LanguageService.h>
 #include <host/TestElementCore.h>
-#include <host/testguide/XTgContentPane.h>
 #include <instrument/CHalvexKivo.h>
 
 #include "testlib/CConfigCommon.h"
 #include "testlib/CLimitData.h"
 #include "testlib/CMtiData2.h"
 #include "testlib/CResultCommon.h"
-#include "testlib/FHalvexTestGuide.h"
 #include "testlib/GGlobals.h"
 #include "testlib/MMiscUtils.h"
 #include "testlib/TestGuideLayout.h"
@@ -29,94 +27,6 @@ namespace testlib {
 namespace {
 
 constexpr const char* kLogSource = "OvantHalvexTest.CTestRadioRepro";
-
-// The real window behind the element's seam.
-class RealTestGuideWindow final : public TestGuideWindow {
-  public:
-    RealTestGuideWindow() : form_(std::make_shared<FHalvexTestGuide>()) {}
-    void Load() override { forms::Load(*form_); }
-    void ShowModal() override { form_->Show(forms::modal); }
-    void Unload() override { forms::Unload(*form_); }
-    void InitializeTestGuide(const std::shared_ptr<host::ITestElement>& element,
-                             const std::shared_ptr<host::IRunContext>& runContext,
-                             const automation::Variant& message) override {
-        form_->InitializeTestGuide(element, runContext, message);
-    }
-    void SetRunState(std::int32_t state, bool evaluated) override {
-        form_->SetRunState(state, evaluated);
-    }
-    void ShowTestStatus(const std::shared_ptr<host::IResultData>& result) override {
-        form_->ShowTestStatus(result);
-    }
-    void SetStatusText(const std::string& text) override { form_->SetStatusText(text); }
-    void SetDetailsText(const automation::Variant& lines) override { form_->SetDetailsText(lines); }
-    void DefineResultColumns(const std::shared_ptr<host::IConfigData>& configuration,
-                             bool initialDefinition) override {
-        form_->DefineResultColumns(configuration, initialDefinition);
-    }
-    void DisplayTestResult(const std::shared_ptr<host::ITestElement>& test,
-                           std::uint8_t exposure) override {
-        form_->DisplayTestResult(test, exposure);
-    }
-    void pWaveformExposureNo(std::uint8_t value) override { form_->pWaveformExposureNo(value); }
-    void WaveformType(std::uint8_t type) override { form_->WaveformType(type); }
-    void ShowWaveforms(const std::shared_ptr<IWaveform>& waveform) override {
-        form_->ShowWaveforms(waveform);
-    }
-    std::int32_t DetectorType() const override { return form_->DetectorType(); }
-    void SetDetailsItems(automation::Array<std::int16_t>& items) override {
-        form_->SetDetailsItems(items);
-    }
-    void Hide() override { form_->Hide(); }
-    void ClearResults() override { form_->ClearResults(); }
-    void ClearTestStatus() override { form_->ClearTestStatus(); }
-    void EnableNextButton(bool enable) override { form_->EnableNextButton(enable); }
-    void EnableWakeUpButton(bool enable) override { form_->EnableWakeUpButton(enable); }
-    void EnableMenuRedoExposure() override { form_->EnableMenuRedoExposure(); }
-    void EnableResetButton(bool enable) override { form_->EnableResetButton(enable); }
-    void SelectContentPage(std::int32_t page) override {
-        automation::objectRef(form_->xtwWizard).SelectPage(page);
-    }
-    void DisplaySensorResetScreen(bool display, const std::string& message) override {
-        form_->DisplaySensorResetScreen(display, message, false);
-    }
-    std::vector<automation::ScopedConnection> ConnectEvents(
-        const std::weak_ptr<CTestCommon>& element) override {
-        // Each handler finds its element or does nothing: the window may outlive it.
-        const auto to = [element](auto member) {
-            return [element, member](auto... args) {
-                if (const auto self = element.lock()) {
-                    ((*self).*member)(args...);
-                }
-            };
-        };
-        auto& f = *form_;
-        std::vector<automation::ScopedConnection> c;
-        c.emplace_back(f.StartTest.connect(to(&CTestCommon::mfrmTestGuide_StartTest)));
-        c.emplace_back(f.StopTest.connect(to(&CTestCommon::mfrmTestGuide_StopTest)));
-        c.emplace_back(f.AbortTest.connect(to(&CTestCommon::mfrmTestGuide_AbortTest)));
-        c.emplace_back(f.NextTest.connect(to(&CTestCommon::mfrmTestGuide_NextTest)));
-        c.emplace_back(f.Previous.connect(to(&CTestCommon::mfrmTestGuide_Previous)));
-        c.emplace_back(f.Skip.connect(to(&CTestCommon::mfrmTestGuide_Skip)));
-        c.emplace_back(f.NA.connect(to(&CTestCommon::mfrmTestGuide_NA)));
-        c.emplace_back(f.ReDoExposure.connect(to(&CTestCommon::mfrmTestGuide_ReDoExposure)));
-        c.emplace_back(f.DrawWaveForm.connect(to(&CTestCommon::mfrmTestGuide_DrawWaveForm)));
-        c.emplace_back(f.WakeUpDetector.connect(to(&CTestCommon::mfrmTestGuide_WakeUpDetector)));
-        c.emplace_back(
-            f.DisplayIonChamber.connect(to(&CTestCommon::mfrmTestGuide_DisplayIonChamber)));
-        c.emplace_back(f.TargetFilterChangedEvent.connect([element](const std::string& text) {
-            if (const auto self = element.lock()) {
-                self->mfrmTestGuide_TargetFilterChangedEvent(text);
-            }
-        }));
-        c.emplace_back(f.MASInputChanged.connect(to(&CTestCommon::mfrmTestGuide_MASInputChanged)));
-        c.emplace_back(f.ConnectionLost.connect(to(&CTestCommon::mfrmTestGuide_ConnectionLost)));
-        return c;
-    }
-
-  private:
-    std::shared_ptr<FHalvexTestGuide> form_;
-};
 
 // Each step of the element carries on when it fails.
 template <typename Step>
@@ -142,10 +52,6 @@ std::vector<std::string> splitList(const std::string& list) {
 }
 
 }  // namespace
-
-std::shared_ptr<TestGuideWindow> MakeTestGuideWindow() {
-    return std::make_shared<RealTestGuideWindow>();
-}
 
 CTestCommon::CTestCommon() : core_(std::make_shared<host::TestElementCore>()) {
     core_->Configuration(std::make_shared<CConfigCommon>());
@@ -377,6 +283,36 @@ void CTestCommon::ShowWindow(bool previouslyEvaluated) {
     result_->pTestGuide(false);
 }
 
+void CTestCommon::ConnectWindow() {
+    windowConnections_.clear();
+    auto& w = *window_;
+    const std::weak_ptr<CTestCommon> self = weak_from_this();
+    auto& c = windowConnections_;
+    c.emplace_back(
+        w.StartTest.connect(ElementHandler(self, &CTestCommon::mfrmTestGuide_StartTest)));
+    c.emplace_back(w.StopTest.connect(ElementHandler(self, &CTestCommon::mfrmTestGuide_StopTest)));
+    c.emplace_back(
+        w.AbortTest.connect(ElementHandler(self, &CTestCommon::mfrmTestGuide_AbortTest)));
+    c.emplace_back(w.NextTest.connect(ElementHandler(self, &CTestCommon::mfrmTestGuide_NextTest)));
+    c.emplace_back(w.Previous.connect(ElementHandler(self, &CTestCommon::mfrmTestGuide_Previous)));
+    c.emplace_back(w.Skip.connect(ElementHandler(self, &CTestCommon::mfrmTestGuide_Skip)));
+    c.emplace_back(w.NA.connect(ElementHandler(self, &CTestCommon::mfrmTestGuide_NA)));
+    c.emplace_back(
+        w.ReDoExposure.connect(ElementHandler(self, &CTestCommon::mfrmTestGuide_ReDoExposure)));
+    c.emplace_back(
+        w.DrawWaveForm.connect(ElementHandler(self, &CTestCommon::mfrmTestGuide_DrawWaveForm)));
+    c.emplace_back(
+        w.WakeUpDetector.connect(ElementHandler(self, &CTestCommon::mfrmTestGuide_WakeUpDetector)));
+    c.emplace_back(w.DisplayIonChamber.connect(
+        ElementHandler(self, &CTestCommon::mfrmTestGuide_DisplayIonChamber)));
+    c.emplace_back(w.TargetFilterChangedEvent.connect(
+        ElementHandler(self, &CTestCommon::mfrmTestGuide_TargetFilterChangedEvent)));
+    c.emplace_back(w.MASInputChanged.connect(
+        ElementHandler(self, &CTestCommon::mfrmTestGuide_MASInputChanged)));
+    c.emplace_back(
+        w.ConnectionLost.connect(ElementHandler(self, &CTestCommon::mfrmTestGuide_ConnectionLost)));
+}
+
 void CTestCommon::Perform(const std::shared_ptr<host::IRunContext>& runContext) {
     if (!runContext || !runContext->CanPerform(shared_from_this())) {
         return;
@@ -393,7 +329,7 @@ void CTestCommon::Perform(const std::shared_ptr<host::IRunContext>& runContext) 
         runContext_ = runContext;
         window_ = windowFactory_ ? windowFactory_() : MakeTestGuideWindow();
         run_.leaving = false;
-        windowConnections_ = window_->ConnectEvents(weak_from_this());
+        ConnectWindow();
         if (GetRemainingSkipped()) {
             runContext->Status(host::kNavigateSkip);
             flags_.notApplicable = false;

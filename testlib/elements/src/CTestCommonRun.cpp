@@ -111,21 +111,12 @@ void CTestCommon::ConnectKivo() {
                                       pulseRate, pulseWidth, hvl});
             }
         }));
-    c.emplace_back(k.AddWakeUpButton.connect([weak](bool value) {
-        if (const auto self = weak.lock()) {
-            self->kivo_AddWakeUpButton(value);
-        }
-    }));
-    c.emplace_back(k.EnableStopButton.connect([weak](bool value) {
-        if (const auto self = weak.lock()) {
-            self->kivo_EnableStopButton(value);
-        }
-    }));
-    c.emplace_back(k.CheckExposureWaveform.connect([weak](std::uint8_t type) {
-        if (const auto self = weak.lock()) {
-            self->kivo_CheckExposureWaveform(type);
-        }
-    }));
+    c.emplace_back(
+        k.AddWakeUpButton.connect(ElementHandler(weak, &CTestCommon::kivo_AddWakeUpButton)));
+    c.emplace_back(
+        k.EnableStopButton.connect(ElementHandler(weak, &CTestCommon::kivo_EnableStopButton)));
+    c.emplace_back(k.CheckExposureWaveform.connect(
+        ElementHandler(weak, &CTestCommon::kivo_CheckExposureWaveform)));
     c.emplace_back(k.TestSWDataReady.connect(
         [weak](std::string temperature, std::string pressure, std::string adcf, std::string leakage,
                std::string dose, std::string doseRate, std::string bias) {
@@ -140,27 +131,17 @@ void CTestCommon::ConnectKivo() {
                 self->kivo_TestmAsDataReady({mA, mAs, mAsPulse, doseMas});
             }
         }));
-    c.emplace_back(k.DisplaySensorResetMsg.connect([weak](bool value) {
-        if (const auto self = weak.lock()) {
-            self->kivo_DisplaySensorResetMsg(value);
-        }
-    }));
-    c.emplace_back(k.ZeroingmAs.connect([weak](bool value) {
-        if (const auto self = weak.lock()) {
-            self->kivo_ZeroingmAs(value);
-        }
-    }));
+    c.emplace_back(k.DisplaySensorResetMsg.connect(
+        ElementHandler(weak, &CTestCommon::kivo_DisplaySensorResetMsg)));
+    c.emplace_back(k.ZeroingmAs.connect(ElementHandler(weak, &CTestCommon::kivo_ZeroingmAs)));
 }
 
 void CTestCommon::EnsureTimer(bool fluoroscopic) {
     if (!timer_) {
         timer_ = std::make_shared<FrmTimer>();
         const std::weak_ptr<CTestCommon> weak = weak_from_this();
-        timerConnection_ = timer_->FireTimer.connect([weak] {
-            if (const auto self = weak.lock()) {
-                self->mFrmTimer_FireTimer();
-            }
-        });
+        timerConnection_ =
+            timer_->FireTimer.connect(ElementHandler(weak, &CTestCommon::mFrmTimer_FireTimer));
     }
     // The form's timer starts enabled: a new interval would start it at once.
     timer_->StopTimer();

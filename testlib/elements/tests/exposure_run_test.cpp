@@ -148,7 +148,8 @@ TEST_F(ExposureRun, TickIntervalsAndASlowPoll) {
 }
 
 // What a run leaves: the navigation code, the result, whether the element reported itself
-// done, the exposures counted and the window's last state.
+// done, the exposures counted and the window's last state. The operator presses through the
+// window's events, as the real window raises them.
 TEST_F(ExposureRun, ScriptsAndOutcomes) {
     struct Case {
         const char* name;
@@ -165,44 +166,44 @@ TEST_F(ExposureRun, ScriptsAndOutcomes) {
         {"next without start",
          5,
          {},
-         [](ExposureRun& t) { t.element->mfrmTestGuide_NextTest(); },
+         [](ExposureRun& t) { t.window->NextTest.raise(); },
          host::kNavigateNext,
          true,
          false,
          0,
          false},
-        {"0 exposures", 0, nothing, [](ExposureRun& t) { t.element->mfrmTestGuide_NextTest(); },
+        {"0 exposures", 0, nothing, [](ExposureRun& t) { t.window->NextTest.raise(); },
          host::kNavigateNext, true, true, 0, false},
         {"power check fails after 2 of 5", 5,
          [](ExposureRun& t, int n) { t.kivo->powerOk = n < 2; },
-         [](ExposureRun& t) { t.element->mfrmTestGuide_NextTest(); }, host::kNavigateNext, true,
-         false, 2, true},
+         [](ExposureRun& t) { t.window->NextTest.raise(); }, host::kNavigateNext, true, false, 2,
+         true},
         {"radiographic stop", 5,
          [](ExposureRun& t, int n) {
              if (n == 2) {
-                 t.element->mfrmTestGuide_StopTest();
+                 t.window->StopTest.raise();
              }
          },
-         [](ExposureRun& t) { t.element->mfrmTestGuide_NextTest(); }, host::kNavigateNext, true,
-         false, 2, true},
+         [](ExposureRun& t) { t.window->NextTest.raise(); }, host::kNavigateNext, true, false, 2,
+         true},
         {"abort during the run", 5,
          [](ExposureRun& t, int n) {
              if (n == 2) {
-                 t.element->mfrmTestGuide_AbortTest();
+                 t.window->AbortTest.raise();
              }
          },
          [](ExposureRun&) {}, host::kNavigateAbort, false, false, 2, true},
-        {"skip", 5, nothing, [](ExposureRun& t) { t.element->mfrmTestGuide_Skip(); },
-         host::kNavigateSkip, false, false, 5, false},
-        {"previous", 5, nothing, [](ExposureRun& t) { t.element->mfrmTestGuide_Previous(); },
+        {"skip", 5, nothing, [](ExposureRun& t) { t.window->Skip.raise(); }, host::kNavigateSkip,
+         false, false, 5, false},
+        {"previous", 5, nothing, [](ExposureRun& t) { t.window->Previous.raise(); },
          host::kNavigatePrevious, true, true, 5, false},
-        {"not applicable", 5, nothing, [](ExposureRun& t) { t.element->mfrmTestGuide_NA(); },
+        {"not applicable", 5, nothing, [](ExposureRun& t) { t.window->NA.raise(); },
          host::kNavigateNext, true, true, 5, false},
         // Next pressed in the middle of a run: the wait ends with the window.
         {"next during the run", 5,
          [](ExposureRun& t, int n) {
              if (n == 3) {
-                 t.element->mfrmTestGuide_NextTest();
+                 t.window->NextTest.raise();
              }
          },
          [](ExposureRun&) {}, host::kNavigateNext, true, true, 3, false},
@@ -218,7 +219,7 @@ TEST_F(ExposureRun, ScriptsAndOutcomes) {
         everyPollExposes([this, &c](int n) { c.duringPoll(*this, n); });
         window->onShow = [this, &c] {
             if (c.duringPoll) {
-                element->mfrmTestGuide_StartTest();
+                window->StartTest.raise();
             }
             c.after(*this);
         };

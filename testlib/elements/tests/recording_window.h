@@ -1,5 +1,6 @@
-// A window that records what the element asks of it; showing runs the operator's script
-// (onShow) and returns, as a hidden window does.
+// A window that records what an element asks of it; showing runs the operator's script
+// (onShow) and returns, as a hidden window does. The script presses buttons by raising the
+// window's events or calling the element's handlers.
 #pragma once
 
 #include <algorithm>
@@ -9,51 +10,49 @@
 #include <string>
 #include <vector>
 
-#include "testlib/CTestCommon.h"
+#include <automation/error.h>
+#include <host/IResultData.h>
+
+#include "testlib/TestGuideWindow.h"
 
 namespace testlib::testing {
 
-// Records what the element asks of the window; showing returns at once, as if the operator
-// had pressed a navigation button that leaves the run context's code as it is.
 class RecordingWindow : public TestGuideWindow {
   public:
     std::vector<std::string> calls;
     std::function<void()> onShow;  // the operator's actions while the window shows
+    bool failOnShow = false;       // showing raises, as a window that cannot open
     std::int32_t detectorType = 1;
+    automation::Variant message;  // the last one InitializeTestGuide was given
+
     void Load() override { calls.emplace_back("Load"); }
     void ShowModal() override {
         calls.emplace_back("ShowModal");
+        if (failOnShow) {
+            automation::raise(automation::err::kInvalidProcedureCall);
+        }
         if (onShow) {
             onShow();
         }
     }
+    void Hide() override { calls.emplace_back("Hide"); }
     void Unload() override { calls.emplace_back("Unload"); }
     void InitializeTestGuide(const std::shared_ptr<host::ITestElement>&,
                              const std::shared_ptr<host::IRunContext>&,
-                             const automation::Variant&) override {
+                             const automation::Variant& text) override {
         calls.emplace_back("InitializeTestGuide");
+        message = text;
     }
     void SetRunState(std::int32_t state, bool evaluated) override {
         calls.push_back("SetRunState " + std::to_string(state) + (evaluated ? " 1" : " 0"));
     }
-    void ShowTestStatus(const std::shared_ptr<host::IResultData>&) override {
-        calls.emplace_back("ShowTestStatus");
+    // The result's status, -1 for none.
+    void ShowTestStatus(const std::shared_ptr<host::IResultData>& result) override {
+        calls.push_back("ShowTestStatus " + std::to_string(result ? result->Status() : -1));
     }
+    void ClearTestStatus() override { calls.emplace_back("ClearTestStatus"); }
     void SetStatusText(const std::string& text) override { calls.push_back("Status " + text); }
     void SetDetailsText(const automation::Variant&) override { calls.emplace_back("Details"); }
-    void DefineResultColumns(const std::shared_ptr<host::IConfigData>&, bool) override {
-        calls.emplace_back("DefineResultColumns");
-    }
-    void DisplayTestResult(const std::shared_ptr<host::ITestElement>&,
-                           std::uint8_t exposure) override {
-        calls.push_back("DisplayTestResult " + std::to_string(exposure));
-    }
-    void pWaveformExposureNo(std::uint8_t) override {}
-    void WaveformType(std::uint8_t) override {}
-    void ShowWaveforms(const std::shared_ptr<IWaveform>&) override {
-        calls.emplace_back("ShowWaveforms");
-    }
-    std::int32_t DetectorType() const override { return detectorType; }
     void SetDetailsItems(automation::Array<std::int16_t>& items) override {
         std::string text = "Items";
         for (std::int32_t i = items.LBound(); i <= items.UBound(); ++i) {
@@ -61,9 +60,23 @@ class RecordingWindow : public TestGuideWindow {
         }
         calls.push_back(text);
     }
-    void Hide() override { calls.emplace_back("Hide"); }
+    void DefineResultColumns(const std::shared_ptr<host::IConfigData>&, bool) override {
+        calls.emplace_back("DefineResultColumns");
+    }
+    void DisplayTestResult(const std::shared_ptr<host::ITestElement>&,
+                           std::uint8_t exposure) override {
+        calls.push_back("DisplayTestResult " + std::to_string(exposure));
+    }
     void ClearResults() override { calls.emplace_back("ClearResults"); }
-    void ClearTestStatus() override { calls.emplace_back("ClearTestStatus"); }
+    void pWaveformExposureNo(std::uint8_t) override {}
+    void WaveformType(std::uint8_t) override {}
+    void ShowWaveforms(const std::shared_ptr<IWaveform>&) override {
+        calls.emplace_back("ShowWaveforms");
+    }
+    std::int32_t DetectorType() const override { return detectorType; }
+    void EnableStartStopButton(bool on) override {
+        calls.push_back(on ? "StartStop on" : "StartStop off");
+    }
     void EnableNextButton(bool on) override { calls.push_back(on ? "Next on" : "Next off"); }
     void EnableWakeUpButton(bool on) override { calls.push_back(on ? "WakeUp on" : "WakeUp off"); }
     void EnableMenuRedoExposure() override { calls.emplace_back("EnableMenuRedoExposure"); }
@@ -71,8 +84,8 @@ class RecordingWindow : public TestGuideWindow {
     void SelectContentPage(std::int32_t page) override {
         calls.push_back("Page " + std::to_string(page));
     }
-    void DisplaySensorResetScreen(bool display, const std::string& message) override {
-        calls.push_back(std::string(display ? "Overlay " : "No overlay ") + message);
+    void DisplaySensorResetScreen(bool display, const std::string& text) override {
+        calls.push_back(std::string(display ? "Overlay " : "No overlay ") + text);
     }
 
     std::size_t count(const std::string& call) const {

@@ -123,7 +123,7 @@ TEST_F(TestCommon, WindowPathShowsThenUnloadsAndRecordsOnlyAStartedRun) {
     element->Perform(context);
     const std::vector<std::string> expected = {"Load",
                                                "SetRunState 0 0",
-                                               "ShowTestStatus",
+                                               "ShowTestStatus 0",
                                                "InitializeTestGuide",
                                                "DefineResultColumns",
                                                "Details",

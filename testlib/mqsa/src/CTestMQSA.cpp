@@ -2,7 +2,6 @@
 
 #include <automation/error.h>
 #include <automation/numbers.h>
-#include <forms/Form.h>
 #include <host/ErrorReporter.h>
 #include <host/IDataElement.h>
 #include <host/IReport.h>
@@ -15,7 +14,6 @@
 #include "testlib/CConfigMQSA.h"
 #include "testlib/CLimitData.h"
 #include "testlib/CResultMQSA.h"
-#include "testlib/FHalvexTestGuide.h"
 #include "testlib/MMiscUtils.h"
 
 namespace testlib {
@@ -30,59 +28,7 @@ constexpr std::int32_t kSurveyTestID = 1300;
 constexpr std::int32_t kPrintSurveyPages = 4;
 constexpr std::int32_t kFailedOnly = 16;
 
-// The real window behind the element's seam; its events reach the seam's.
-class RealSurveyGuideWindow final : public SurveyGuideWindow {
-  public:
-    RealSurveyGuideWindow() : form_(std::make_shared<FHalvexTestGuide>()) {
-        forward(form_->AbortTest, AbortTest);
-        forward(form_->NextTest, NextTest);
-        forward(form_->Previous, Previous);
-        forward(form_->Skip, Skip);
-        forward(form_->NA, NA);
-        connections_.emplace_back(
-            form_->ItemClicked.connect([this](bool item) { ItemClicked.raise(item); }));
-    }
-    void Load() override { forms::Load(*form_); }
-    void ShowModal() override { form_->Show(forms::modal); }
-    void Hide() override { form_->Hide(); }
-    void Unload() override { forms::Unload(*form_); }
-    void InitializeTestGuide(const std::shared_ptr<host::ITestElement>& element,
-                             const std::shared_ptr<host::IRunContext>& runContext,
-                             const automation::Variant& message) override {
-        form_->InitializeTestGuide(element, runContext, message);
-    }
-    void SetRunState(std::int32_t state, bool evaluated) override {
-        form_->SetRunState(state, evaluated);
-    }
-    void ShowTestStatus(const std::shared_ptr<host::IResultData>& result) override {
-        form_->ShowTestStatus(result);
-    }
-    void SetStatusText(const std::string& text) override { form_->SetStatusText(text); }
-    void DefineResultColumns(const std::shared_ptr<host::IConfigData>& configuration,
-                             bool initialDefinition) override {
-        form_->DefineResultColumns(configuration, initialDefinition);
-    }
-    void DisplayTestResult(const std::shared_ptr<host::ITestElement>& test,
-                           std::uint8_t exposure) override {
-        form_->DisplayTestResult(test, exposure);
-    }
-    void EnableStartStopButton(bool enable) override { form_->EnableStartStopButton(enable); }
-    void EnableNextButton(bool enable) override { form_->EnableNextButton(enable); }
-
-  private:
-    void forward(automation::Event<>& from, automation::Event<>& to) {
-        connections_.emplace_back(from.connect([&to] { to.raise(); }));
-    }
-
-    std::shared_ptr<FHalvexTestGuide> form_;
-    std::vector<automation::ScopedConnection> connections_;
-};
-
 }  // namespace
-
-std::shared_ptr<SurveyGuideWindow> MakeSurveyGuideWindow() {
-    return std::make_shared<RealSurveyGuideWindow>();
-}
 
 CTestMQSA::CTestMQSA() : core_(std::make_shared<host::TestElementCore>()) {
     core_->Initialize("Halvex", kSurveyTestID, 3);
@@ -247,26 +193,17 @@ void CTestMQSA::HandOverResult() {
 
 void CTestMQSA::ConnectWindow() {
     windowEvents_.clear();
-    auto& window = *mfrmTestGuide_;
+    auto& w = *mfrmTestGuide_;
     // The handlers hold the element weakly: the window may outlive a run that failed.
-    const std::weak_ptr<CTestMQSA> weak = weak_from_this();
-    const auto on = [&](automation::Event<>& event, void (CTestMQSA::*handler)()) {
-        windowEvents_.emplace_back(event.connect([weak, handler] {
-            if (const auto self = weak.lock()) {
-                ((*self).*handler)();
-            }
-        }));
-    };
-    on(window.AbortTest, &CTestMQSA::mfrmTestGuide_AbortTest);
-    on(window.NextTest, &CTestMQSA::mfrmTestGuide_NextTest);
-    on(window.Previous, &CTestMQSA::mfrmTestGuide_Previous);
-    on(window.Skip, &CTestMQSA::mfrmTestGuide_Skip);
-    on(window.NA, &CTestMQSA::mfrmTestGuide_NA);
-    windowEvents_.emplace_back(window.ItemClicked.connect([weak](bool item) {
-        if (const auto self = weak.lock()) {
-            self->mfrmTestGuide_ItemClicked(item);
-        }
-    }));
+    const std::weak_ptr<CTestMQSA> self = weak_from_this();
+    auto& c = windowEvents_;
+    c.emplace_back(w.AbortTest.connect(ElementHandler(self, &CTestMQSA::mfrmTestGuide_AbortTest)));
+    c.emplace_back(w.NextTest.connect(ElementHandler(self, &CTestMQSA::mfrmTestGuide_NextTest)));
+    c.emplace_back(w.Previous.connect(ElementHandler(self, &CTestMQSA::mfrmTestGuide_Previous)));
+    c.emplace_back(w.Skip.connect(ElementHandler(self, &CTestMQSA::mfrmTestGuide_Skip)));
+    c.emplace_back(w.NA.connect(ElementHandler(self, &CTestMQSA::mfrmTestGuide_NA)));
+    c.emplace_back(
+        w.ItemClicked.connect(ElementHandler(self, &CTestMQSA::mfrmTestGuide_ItemClicked)));
 }
 
 void CTestMQSA::ShowWindow(bool alreadyEvaluated) {
@@ -315,7 +252,7 @@ void CTestMQSA::Perform(const std::shared_ptr<host::IRunContext>& runContext) {
         }
         const bool alreadyEvaluated = core_->Result()->Status() != 0;
         runContext_ = runContext;
-        mfrmTestGuide_ = windowFactory_ ? windowFactory_() : MakeSurveyGuideWindow();
+        mfrmTestGuide_ = windowFactory_ ? windowFactory_() : MakeTestGuideWindow();
         if (!mfrmTestGuide_) {
             automation::raise(automation::err::kObjectNotSet, kLogSource, "No test-guide window");
         }

@@ -8,6 +8,7 @@
 
 #include <automation/error.h>
 #include <automation/object.h>
+#include <forms/Form.h>
 #include <host/DataDocument.h>
 #include <host/ErrorReporter.h>
 #include <host/IDataElement.h>
@@ -16,63 +17,21 @@
 #include <host/RunContext.h>
 #include <host/TestElementCore.h>
 #include <host/report/RecordingReport.h>
+#include <host/testguide/XTgToolbar.h>
 
+#include "../../elements/tests/recording_window.h"
 #include "../../foundation/tests/testlib_fixture.h"
 #include "testlib/CConfigMQSA.h"
 #include "testlib/CMeasurement.h"
 #include "testlib/CResultMQSA.h"
 #include "testlib/CTestMQSA.h"
+#include "testlib/FHalvexTestGuide.h"
 #include "testlib/MMiscUtils.h"
 
 namespace testlib {
 namespace {
 
-// Records what the element asks of the window; while it shows, the operator's script runs.
-class RecordingWindow : public SurveyGuideWindow {
-  public:
-    std::vector<std::string> calls;
-    std::function<void(RecordingWindow&)> onShow;
-    bool failOnShow = false;
-    void Load() override { calls.emplace_back("Load"); }
-    void ShowModal() override {
-        calls.emplace_back("ShowModal");
-        if (failOnShow) {
-            automation::raise(automation::err::kInvalidProcedureCall);
-        }
-        if (onShow) {
-            onShow(*this);
-        }
-    }
-    void Hide() override { calls.emplace_back("Hide"); }
-    void Unload() override { calls.emplace_back("Unload"); }
-    void InitializeTestGuide(const std::shared_ptr<host::ITestElement>&,
-                             const std::shared_ptr<host::IRunContext>&,
-                             const automation::Variant& message) override {
-        calls.push_back("InitializeTestGuide " + message.array()(0).toString());
-    }
-    void SetRunState(std::int32_t state, bool evaluated) override {
-        calls.push_back("SetRunState " + std::to_string(state) + (evaluated ? " 1" : " 0"));
-    }
-    void ShowTestStatus(const std::shared_ptr<host::IResultData>& result) override {
-        calls.push_back("ShowTestStatus " + std::to_string(result ? result->Status() : -1));
-    }
-    void SetStatusText(const std::string& text) override {
-        calls.push_back("SetStatusText " + text);
-    }
-    void DefineResultColumns(const std::shared_ptr<host::IConfigData>&, bool) override {
-        calls.emplace_back("DefineResultColumns");
-    }
-    void DisplayTestResult(const std::shared_ptr<host::ITestElement>&,
-                           std::uint8_t exposure) override {
-        calls.push_back("DisplayTestResult " + std::to_string(exposure));
-    }
-    void EnableStartStopButton(bool enable) override {
-        calls.push_back(std::string("EnableStartStopButton ") + (enable ? "1" : "0"));
-    }
-    void EnableNextButton(bool enable) override {
-        calls.push_back(std::string("EnableNextButton ") + (enable ? "1" : "0"));
-    }
-};
+using testing::RecordingWindow;
 
 class DenyingRunContext : public host::RunContext {
   public:
@@ -96,7 +55,7 @@ class TestMQSA : public testing::TestlibTest {
         element->SetWindowFactory([this] {
             ++windowsMade;
             window = std::make_shared<RecordingWindow>();
-            window->onShow = script;
+            window->onShow = [this, w = window.get()] { script(*w); };
             return window;
         });
     }
@@ -160,9 +119,9 @@ TEST_F(TestMQSA, OpeningTheWindowFollowsItsOrder) {
     run([](RecordingWindow& w) { w.NextTest.raise(); });
     EXPECT_EQ(window->calls,
               (std::vector<std::string>{"Load", "SetRunState 0 0", "ShowTestStatus 0",
-                                        "InitializeTestGuide Please select Pass, Fail or NA.",
-                                        "DefineResultColumns", "EnableStartStopButton 0",
-                                        "ShowModal", "Hide", "Unload"}));
+                                        "InitializeTestGuide", "DefineResultColumns",
+                                        "StartStop off", "ShowModal", "Hide", "Unload"}));
+    EXPECT_EQ(window->message.array()(0).toString(), "Please select Pass, Fail or NA.");
 }
 
 TEST_F(TestMQSA, NavigationScriptsGiveTheirOutcomes) {
@@ -215,7 +174,7 @@ TEST_F(TestMQSA, NavigationScriptsGiveTheirOutcomes) {
         element->SetWindowFactory([this] {
             ++windowsMade;
             window = std::make_shared<RecordingWindow>();
-            window->onShow = script;
+            window->onShow = [this, w = window.get()] { script(*w); };
             return window;
         });
         SetRemainingSkipped(c.remainingSkipped);
@@ -240,6 +199,39 @@ TEST_F(TestMQSA, NavigationScriptsGiveTheirOutcomes) {
     }
 }
 
+// The real window: its toolbar's buttons reach the survey's handlers through the seam.
+TEST_F(TestMQSA, RealWindowButtonsReachTheSurvey) {
+    struct Case {
+        std::int32_t button;
+        std::int32_t navigation;
+        bool resultKept;
+        std::int32_t status;  // of the kept result
+    };
+    const Case cases[] = {
+        {host::testguide::kButtonNA, host::kNavigateNext, true, 3},
+        {host::testguide::kButtonSkip, host::kNavigateSkip, false, 0},
+        {host::testguide::kButtonPrevious, host::kNavigatePrevious, true, 0},
+        {host::testguide::kButtonNext, host::kNavigateNext, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        element = std::make_shared<CTestMQSA>();
+        element->Initialize("Halvex", 1300, 3);
+        op->onModal("FHalvexTestGuide", [&c](forms::Form& form) {
+            auto& window = dynamic_cast<FHalvexTestGuide&>(form);
+            window.ExecuteToolbarCommand(window.xtbToolbar->Button(c.button), true);
+        });
+        context = std::make_shared<host::RunContext>();
+        element->Perform(context);
+        EXPECT_EQ(context->Status(), c.navigation);
+        ASSERT_EQ(static_cast<bool>(element->Result()), c.resultKept);
+        if (c.resultKept) {
+            EXPECT_EQ(element->Result()->Status(), c.status);
+        }
+        EXPECT_EQ(done(), c.resultKept);
+    }
+}
+
 TEST_F(TestMQSA, NotApplicableMarksTheUntouchedItems) {
     run([this](RecordingWindow& w) {
         survey()->MQSAClickHandle(1, 2);
@@ -257,10 +249,10 @@ TEST_F(TestMQSA, NextIsOfferedOnlyOnceEveryItemIsMarked) {
         w.AbortTest.raise();  // as if an earlier press had set it; the visit goes on
         survey()->MQSAClickHandle(1, 3);
         w.ItemClicked.raise(true);
-        EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), "EnableNextButton 1"), 0);
+        EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), "Next on"), 0);
         EXPECT_TRUE(element->DiscardResult()) << "an incomplete survey keeps the flag";
         markAll(w, survey(), 2);
-        EXPECT_EQ(w.calls.back(), "EnableNextButton 1");
+        EXPECT_EQ(w.calls.back(), "Next on");
         EXPECT_FALSE(element->DiscardResult());
         w.NextTest.raise();
     });
@@ -314,8 +306,8 @@ TEST_F(TestMQSA, AFailingWindowIsResetAndUnloaded) {
     });
     run(nullptr);
     const std::vector<std::string> tail(window->calls.end() - 4, window->calls.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"ShowModal", "SetRunState 0 0", "SetStatusText ",
-                                              "Unload"}));
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"ShowModal", "SetRunState 0 0", "Status ", "Unload"}));
     EXPECT_FALSE(done());
     // Events of a window left behind reach no element.
     window->AbortTest.raise();

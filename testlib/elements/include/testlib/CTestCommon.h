@@ -17,6 +17,7 @@
 
 #include "testlib/ExposureRecord.h"
 #include "testlib/TestGuideLines.h"
+#include "testlib/TestGuideWindow.h"
 
 namespace host {
 class TestElementCore;
@@ -36,54 +37,6 @@ class CConfigCommon;
 class CTestCommon;
 class FrmTimer;
 class IWaveform;
-
-// The test-guide window as the element uses it: the window's own members, virtual so a
-// recording window can stand in for tests. MakeTestGuideWindow gives the real one.
-class TestGuideWindow {
-  public:
-    virtual ~TestGuideWindow() = default;
-    virtual void Load() = 0;
-    // Returns when the window hides or unloads.
-    virtual void ShowModal() = 0;
-    virtual void Unload() = 0;
-    virtual void InitializeTestGuide(const std::shared_ptr<host::ITestElement>& element,
-                                     const std::shared_ptr<host::IRunContext>& runContext,
-                                     const automation::Variant& message) = 0;
-    virtual void SetRunState(std::int32_t state, bool evaluated) = 0;
-    virtual void ShowTestStatus(const std::shared_ptr<host::IResultData>& result) = 0;
-    virtual void SetStatusText(const std::string& text) = 0;
-    virtual void SetDetailsText(const automation::Variant& lines) = 0;
-    virtual void DefineResultColumns(const std::shared_ptr<host::IConfigData>& configuration,
-                                     bool initialDefinition) = 0;
-    virtual void DisplayTestResult(const std::shared_ptr<host::ITestElement>& test,
-                                   std::uint8_t exposure) = 0;
-    virtual void pWaveformExposureNo(std::uint8_t value) = 0;
-    virtual void WaveformType(std::uint8_t type) = 0;
-    virtual void ShowWaveforms(const std::shared_ptr<IWaveform>& waveform) = 0;
-    virtual std::int32_t DetectorType() const = 0;
-    virtual void SetDetailsItems(automation::Array<std::int16_t>& items) = 0;
-
-    // Members of the exposure run; a stand-in that does not care keeps these defaults.
-    virtual void Hide() {}
-    virtual void ClearResults() {}
-    virtual void ClearTestStatus() {}
-    virtual void EnableNextButton(bool) {}
-    virtual void EnableWakeUpButton(bool) {}
-    virtual void EnableMenuRedoExposure() {}
-    // The toolbar's stop variant (item 201).
-    virtual void EnableResetButton(bool) {}
-    // The content pane's page by number.
-    virtual void SelectContentPage(std::int32_t) {}
-    virtual void DisplaySensorResetScreen(bool, const std::string&) {}
-    // Connects the window's events to the element's handlers; the element drops the
-    // connections when it unloads the window. A stand-in that raises nothing returns none.
-    virtual std::vector<automation::ScopedConnection> ConnectEvents(
-        const std::weak_ptr<CTestCommon>&) {
-        return {};
-    }
-};
-
-std::shared_ptr<TestGuideWindow> MakeTestGuideWindow();
 
 class CTestCommon : public virtual host::ITestElement,
                     public std::enable_shared_from_this<CTestCommon> {
@@ -199,6 +152,7 @@ class CTestCommon : public virtual host::ITestElement,
     void StoreInstrumentInfo(const std::shared_ptr<CMtiData2>& first,
                              const std::shared_ptr<CMtiData2>& second);
     void ShowWindow(bool previouslyEvaluated);
+    void ConnectWindow();
     automation::Variant StatusLines();
     const std::shared_ptr<instrument::_CHalvexKivo>& EnsureKivo();
     void ConnectKivo();

@@ -21,6 +21,8 @@
 #include <automation/variant.h>
 #include <host/ITestElement.h>
 
+#include "testlib/TestGuideWindow.h"
+
 namespace host {
 class TestElementCore;
 class IConfigData;
@@ -31,44 +33,10 @@ namespace testlib {
 
 class CResultMQSA;
 
-// The test-guide window as the survey element uses it: the window's members and the six
-// events the element handles, virtual so a recording window can stand in for tests.
-// MakeSurveyGuideWindow gives the real one.
-class SurveyGuideWindow {
-  public:
-    virtual ~SurveyGuideWindow() = default;
-    virtual void Load() = 0;
-    // Returns when the window hides or unloads.
-    virtual void ShowModal() = 0;
-    virtual void Hide() = 0;
-    virtual void Unload() = 0;
-    virtual void InitializeTestGuide(const std::shared_ptr<host::ITestElement>& element,
-                                     const std::shared_ptr<host::IRunContext>& runContext,
-                                     const automation::Variant& message) = 0;
-    virtual void SetRunState(std::int32_t state, bool evaluated) = 0;
-    virtual void ShowTestStatus(const std::shared_ptr<host::IResultData>& result) = 0;
-    virtual void SetStatusText(const std::string& text) = 0;
-    virtual void DefineResultColumns(const std::shared_ptr<host::IConfigData>& configuration,
-                                     bool initialDefinition) = 0;
-    virtual void DisplayTestResult(const std::shared_ptr<host::ITestElement>& test,
-                                   std::uint8_t exposure) = 0;
-    virtual void EnableStartStopButton(bool enable) = 0;
-    virtual void EnableNextButton(bool enable) = 0;
-
-    automation::Event<> AbortTest;
-    automation::Event<> NextTest;
-    automation::Event<> Previous;
-    automation::Event<> Skip;
-    automation::Event<> NA;
-    automation::Event<bool> ItemClicked;
-};
-
-std::shared_ptr<SurveyGuideWindow> MakeSurveyGuideWindow();
-
 class CTestMQSA : public virtual host::ITestElement,
                   public std::enable_shared_from_this<CTestMQSA> {
   public:
-    using WindowFactory = std::function<std::shared_ptr<SurveyGuideWindow>()>;
+    using WindowFactory = std::function<std::shared_ptr<TestGuideWindow>()>;
 
     CTestMQSA();
     ~CTestMQSA() override;
@@ -128,7 +96,7 @@ class CTestMQSA : public virtual host::ITestElement,
     // Weak: the run context keeps the elements it was told are done.
     std::weak_ptr<host::IRunContext> runContext_;
     std::shared_ptr<CResultMQSA> survey_;
-    std::shared_ptr<SurveyGuideWindow> mfrmTestGuide_;
+    std::shared_ptr<TestGuideWindow> mfrmTestGuide_;
     std::vector<automation::ScopedConnection> windowEvents_;
     WindowFactory windowFactory_;
     bool discardResult_ = false;
