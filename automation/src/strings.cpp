@@ -368,6 +368,13 @@ Array<std::string> Split(std::string_view text, std::string_view delimiter, std:
     if (const ByteKeys keys(text, delimiter, mode); keys.usable()) {
         std::size_t begin = 0;
         if (!delimiter.empty()) {
+            // Counting first spares the long sample lists their regrowth.
+            std::size_t count = 1;
+            for (std::size_t at = keys.text().find(keys.find()); at != std::string_view::npos;
+                 at = keys.text().find(keys.find(), at + delimiter.size())) {
+                ++count;
+            }
+            parts.reserve(limit == -1 ? count : std::min(count, static_cast<std::size_t>(limit)));
             while (more()) {
                 const std::size_t found = keys.text().find(keys.find(), begin);
                 if (found == std::string_view::npos) {
