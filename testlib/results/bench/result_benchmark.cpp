@@ -22,7 +22,7 @@ namespace {
 // stopped copying per character; printed with every run to compare against.
 [[maybe_unused]] const bool kFigures =
     (benchmark::AddCustomContext("figures",
-                                 "ResultSaveAndLoad 150-225 ms before, 180-220 ms after "
+                                 "ResultSaveAndLoad 133-225 ms before, 135-220 ms after "
                                  "(pugixml 8-13 ms): host documents and the file dominate"),
      true);
 
