@@ -73,11 +73,16 @@ DecimalDigits decimalDigits(double value, int significantDigits) {
 double decimalToDouble(std::string_view mantissa, long exponent) {
     // Leading zeros tell nothing; count the places before the point of what is left to know
     // whether an out-of-range result is too large or too small.
-    std::string text(mantissa);
-    text += 'e';
-    text += std::to_string(exponent);
     double value = 0.0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    std::from_chars_result result{};
+    if (exponent == 0) {
+        result = std::from_chars(mantissa.data(), mantissa.data() + mantissa.size(), value);
+    } else {
+        std::string text(mantissa);
+        text += 'e';
+        text += std::to_string(exponent);
+        result = std::from_chars(text.data(), text.data() + text.size(), value);
+    }
     if (result.ec == std::errc::result_out_of_range) {
         long magnitude = exponent;
         const std::size_t point = mantissa.find('.');

@@ -3,7 +3,9 @@
 #include <automation/error.h>
 #include <automation/locale.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "number_text.h"
 
@@ -85,15 +87,17 @@ std::int32_t Mod(const Variant& a, const Variant& b) {
 }
 
 double Val(std::string_view text) {
-    // Blanks, tabs and line feeds do not count wherever they stand.
+    // Blanks, tabs and line feeds do not count wherever they stand; most texts have none, and
+    // those are read in place.
+    const auto isSkipped = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
     std::string compact;
-    compact.reserve(text.size());
-    for (char c : text) {
-        if (c != ' ' && c != '\t' && c != '\n') {
-            compact += c;
-        }
+    std::string_view s = text;
+    if (std::any_of(text.begin(), text.end(), isSkipped)) {
+        compact.reserve(text.size());
+        std::copy_if(text.begin(), text.end(), std::back_inserter(compact),
+                     [&](char c) { return !isSkipped(c); });
+        s = compact;
     }
-    const std::string_view s = compact;
     if (const int base = detail::radixPrefix(s); base != 0) {
         std::size_t end = 2;
         while (end < s.size() && detail::isDigitOf(s[end], base)) {
@@ -103,21 +107,23 @@ double Val(std::string_view text) {
     }
     std::size_t pos = 0;
     const bool negative = detail::readSign(s, pos);
-    std::string mantissa;
+    // The mantissa is the run of digits with at most one point.
+    const std::size_t mantissaBegin = pos;
     bool point = false;
+    bool digit = false;
     for (; pos < s.size(); ++pos) {
         if (s[pos] >= '0' && s[pos] <= '9') {
-            mantissa += s[pos];
+            digit = true;
         } else if (s[pos] == '.' && !point) {
-            mantissa += '.';
             point = true;
         } else {
             break;
         }
     }
-    if (mantissa.find_first_of("0123456789") == std::string::npos) {
+    if (!digit) {
         return 0.0;
     }
+    const std::string_view mantissa = s.substr(mantissaBegin, pos - mantissaBegin);
     long exponent = 0;
     if (!detail::readExponent(s, pos, exponent)) {
         exponent = 0;  // a bare "E" ends the number

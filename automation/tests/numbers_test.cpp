@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "test_support.h"
 
@@ -110,6 +112,23 @@ TEST_P(NumberText, ValReadsTheLeadingNumber) {
     EXPECT_EQ(errorOf([] { Val("1e400"); }), err::kOverflow);
     EXPECT_EQ(errorOf([] { Val("&H100000000"); }), err::kOverflow);
     EXPECT_EQ(errorOf([] { Val(std::string(400, '9')); }), err::kOverflow);
+    // Without an exponent the digits are read as they stand; the range checks still hold.
+    const std::pair<std::string, double> plain[] = {
+        {"5.", 5},
+        {".5", 0.5},
+        {"1E308", 1e308},
+        {"1.7976931348623157E308", 1.7976931348623157e308},
+        {"000.250", 0.25},
+        {"-0", 0},
+        {"0." + std::string(400, '0') + "1", 0},
+        {"0." + std::string(400, '9'), 1},
+    };
+    for (const auto& [text, expected] : plain) {
+        EXPECT_DOUBLE_EQ(Val(text), expected) << text;
+    }
+    EXPECT_FALSE(std::signbit(Val("-0")));
+    EXPECT_EQ(errorOf([] { Val("1E309"); }), err::kOverflow);
+    EXPECT_EQ(errorOf([] { Val("1" + std::string(309, '0')); }), err::kOverflow);
 }
 
 AUTOMATION_UNDER_BOTH_LOCALES(NumberText);

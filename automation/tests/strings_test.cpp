@@ -6,6 +6,8 @@
 #include "test_support.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace automation {
 namespace {
@@ -106,6 +108,88 @@ TEST(Strings, ReplaceSplitAndJoin) {
     EXPECT_EQ(Split("1 und 2 UND 3", " UND ", -1, CompareMode::Text).size(), 3u);
     EXPECT_EQ(Join(Split("a,b,c", ","), ";"), "a;b;c");
     EXPECT_EQ(Join(Array<std::string>()), "");
+}
+
+// Searches run on bytes where that is exact; these are the texts where bytes and characters
+// part: malformed bytes (each one character, read as U+FFFD), several-byte characters before
+// a match, case folding outside ASCII, overlapping matches and delimiters at either end.
+TEST(Strings, SearchCountsCharactersWhateverTheBytes) {
+    const std::string replacement = "\xEF\xBF\xBD";  // U+FFFD
+    EXPECT_EQ(InStr("a\xFF"
+                    "b",
+                    replacement),
+              2);
+    EXPECT_EQ(InStr("\xFF"
+                    "ab",
+                    "b"),
+              3);
+    EXPECT_EQ(InStr("\xE2\x82"
+                    "x",
+                    "x"),
+              3);  // a truncated sequence is two characters
+    EXPECT_EQ(InStr("éé", "é", CompareMode::Text), 1);
+    EXPECT_EQ(InStr(2, "ÉéX", "x", CompareMode::Text), 3);
+    EXPECT_EQ(InStr(3, "ÄÖ", ""), 3);
+    EXPECT_EQ(InStr(4, "ÄÖ", ""), 0);
+    EXPECT_EQ(InStrRev("aaaa", "aa"), 3);
+    EXPECT_EQ(InStrRev("äbä", "ä", 2), 1);
+    EXPECT_EQ(InStrRev("äbä", "ä", 3), 3);
+    EXPECT_EQ(InStrRev("äb", "b", 3), 0);
+    EXPECT_EQ(InStrRev("x\xFFy\xFF", replacement), 4);
+
+    EXPECT_EQ(StrComp("\xFF", replacement), 0);
+    EXPECT_EQ(StrComp("ab", "abc"), -1);
+    EXPECT_EQ(StrComp("é", "z"), 1);  // code point order
+    EXPECT_EQ(StrComp("\xFF", "\xF0\x90\x80\x80"), -1);
+    EXPECT_EQ(StrComp("ΣΑ", "σα", CompareMode::Text), 0);
+
+    EXPECT_EQ(Replace("aaaa", "aa", "b"), "bb");
+    EXPECT_EQ(Replace("aaa", "aa", "b"), "ba");
+    EXPECT_EQ(Replace("ää", "x", "y", 3), "");
+    EXPECT_EQ(Replace("ää", "x", "y", 2), "ä");
+    EXPECT_EQ(Replace("x\xFFy", replacement, "?"), "x?y");
+    EXPECT_EQ(Replace("ÄaÄa", "ä", "-", 2, 1, CompareMode::Text), "a-a");
+    EXPECT_EQ(Replace("a,b,c,d", ",", ";", 1, 0), "a,b,c,d");
+
+    struct Case {
+        std::string text;
+        std::string delimiter;
+        int limit;
+        CompareMode mode;
+        std::vector<std::string> parts;
+    };
+    const Case cases[] = {
+        {",a,", ",", -1, CompareMode::Binary, {"", "a", ""}},
+        {"aaa", "aa", -1, CompareMode::Binary, {"", "a"}},
+        {"a,b,c", ",", 1, CompareMode::Binary, {"a,b,c"}},
+        {"äXöxü", "x", -1, CompareMode::Text, {"ä", "ö", "ü"}},
+        {"äXöxü", "x", 2, CompareMode::Text, {"ä", "öxü"}},
+        {"1\xFF"
+         "2\xFE"
+         "3",
+         replacement,
+         -1,
+         CompareMode::Binary,
+         {"1", "2", "3"}},
+        {"a\xFF,b", ",", -1, CompareMode::Binary, {"a\xFF", "b"}},
+        {"ÄÖ", "ö", -1, CompareMode::Text, {"Ä", ""}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Split(c.text, c.delimiter, c.limit, c.mode).values(), c.parts) << c.text;
+    }
+}
+
+// Text compares match lower-cased bytes in place, which holds only while lower-casing keeps
+// each character's byte length.
+TEST(Strings, CaseMappingKeepsByteLength) {
+    for (std::int32_t c = 0; c < 0x3000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            continue;
+        }
+        const std::string one = ChrW(c);
+        ASSERT_EQ(LCase(one).size(), one.size()) << c;
+        ASSERT_EQ(UCase(one).size(), one.size()) << c;
+    }
 }
 
 TEST(Strings, TrimOnlyBlanks) {

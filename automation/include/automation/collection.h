@@ -53,7 +53,14 @@ class KeyedCollection : public Object {
         }
         items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at),
                       Entry{std::move(folded), std::move(item)});
-        reindex();
+        // Appending moves no other item: only the new key needs its place.
+        if (at + 1 == items_.size()) {
+            if (items_[at].key) {
+                index_.emplace(*items_[at].key, at);
+            }
+        } else {
+            reindex();
+        }
     }
 
     // The item at a 1-based position or under a key.
@@ -63,7 +70,15 @@ class KeyedCollection : public Object {
     const T& operator()(const Variant& indexOrKey) const { return Item(indexOrKey); }
 
     void Remove(const Variant& indexOrKey) {
-        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(locate(indexOrKey)));
+        const std::size_t at = locate(indexOrKey);
+        if (at + 1 == items_.size()) {
+            if (items_[at].key) {
+                index_.erase(*items_[at].key);
+            }
+            items_.pop_back();
+            return;
+        }
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
         reindex();
     }
     void Clear() {

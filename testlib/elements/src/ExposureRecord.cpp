@@ -67,18 +67,23 @@ double sampleDeviation(const std::vector<std::string>& values) {
 }
 
 // Average and coefficient of variation of test 100; empty when a mark is among the values.
+// Each value is checked and read once: the column grows with every exposure.
 std::pair<std::string, std::string> averageAndCv(const std::vector<std::string>& values,
                                                  bool rounded) {
+    const ReadingMarks marks;
+    std::vector<double> numbers;
+    numbers.reserve(values.size());
     double sum = 0;
     for (const auto& v : values) {
-        if (!isNumber(v)) {
+        if (!marks.IsInRange(v)) {
             return {};
         }
-        sum += number(v);
+        numbers.push_back(number(v));
+        sum += numbers.back();
     }
     const double average = sum / static_cast<double>(values.size());
     if (average > 0) {
-        const double cv = sampleDeviation(values) / average;
+        const double cv = StandardDeviation(numbers) / average;
         return rounded ? std::pair{twoDecimals(average), twoDecimals(cv)}
                        : std::pair{plain(average), plain(cv)};
     }
@@ -119,8 +124,9 @@ Aec aecValues(const CConfigCommon& c, const std::vector<std::string>& readings, 
     std::vector<std::string> scaled;
     double sum = 0;
     bool valid = true;
+    const ReadingMarks marks;
     for (const auto& v : readings) {
-        if (!isNumber(v)) {
+        if (!marks.IsInRange(v)) {
             valid = false;
             break;
         }
@@ -399,8 +405,9 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
                 std::vector<std::string> first;
                 double sum4 = 0, sum = 0;
                 bool valid4 = true, valid = true;
+                const ReadingMarks marks;
                 for (std::size_t i = 0; i < values.size(); ++i) {
-                    if (!isNumber(values[i])) {
+                    if (!marks.IsInRange(values[i])) {
                         valid = false;
                         valid4 = valid4 && i >= 4;
                         break;

@@ -1,10 +1,12 @@
 #include "testlib/MMiscUtils.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <vector>
 
 #include <automation/error.h>
 #include <automation/numbers.h>
@@ -263,6 +265,11 @@ std::string BooleanText(bool value) {
 double ParseInvariantNumber(const std::string& text) {
     double result = 0;
     automation::skipOnError([&] {
+        // Most texts are already invariant and are read in place.
+        if (text.find_first_of(",%") == std::string::npos) {
+            result = automation::Val(text);
+            return;
+        }
         std::string invariant;
         invariant.reserve(text.size());
         for (char c : text) {
@@ -280,18 +287,28 @@ double ParseInvariantNumber(const std::string& text) {
 double StandardDeviation(const automation::Array<std::string>& values) {
     const std::int32_t first = values.LBound();
     const std::int32_t last = values.UBound();
-    const std::int64_t n = std::int64_t{last} - first + 1;
+    std::vector<double> numbers;
+    numbers.reserve(
+        static_cast<std::size_t>(std::max<std::int64_t>(0, std::int64_t{last} - first + 1)));
+    for (std::int32_t i = first; i <= last; ++i) {
+        numbers.push_back(ParseInvariantNumber(values(i)));
+    }
+    return StandardDeviation(numbers);
+}
+
+double StandardDeviation(std::span<const double> values) {
+    const std::size_t n = values.size();
     if (n < 2) {
         return 0;
     }
     double sum = 0;
-    for (std::int32_t i = first; i <= last; ++i) {
-        sum += ParseInvariantNumber(values(i));
+    for (double v : values) {
+        sum += v;
     }
     const double mean = sum / static_cast<double>(n);
     double squares = 0;
-    for (std::int32_t i = first; i <= last; ++i) {
-        const double d = ParseInvariantNumber(values(i)) - mean;
+    for (double v : values) {
+        const double d = v - mean;
         squares += d * d;
     }
     const double result = std::sqrt(squares / static_cast<double>(n - 1));
@@ -329,10 +346,17 @@ bool IsAllowedNumericKey(std::int16_t& keyCode) {
 }
 
 bool IsInRangeReading(const std::string& text) {
-    for (const char* key : {"22420::OL", "22421::UL"}) {
+    return ReadingMarks().IsInRange(text);
+}
+
+ReadingMarks::ReadingMarks()
+    : overRange_(HalvexText("22420::OL")), underRange_(HalvexText("22421::UL")) {}
+
+bool ReadingMarks::IsInRange(const std::string& text) const {
+    for (const std::string* mark : {&overRange_, &underRange_}) {
         // A mark whose lookup failed marks nothing.
-        const std::string mark = HalvexText(key);
-        if (!mark.empty() && automation::StrComp(text, mark, automation::CompareMode::Text) == 0) {
+        if (!mark->empty() &&
+            automation::StrComp(text, *mark, automation::CompareMode::Text) == 0) {
             return false;
         }
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include <automation/array.h>
@@ -69,6 +70,8 @@ double ParseInvariantNumber(const std::string& text);
 // (0 below two elements). Errors reach the caller: an array without bounds raises 9, a
 // result that is not finite raises 6.
 double StandardDeviation(const automation::Array<std::string>& values);
+// The same of numbers already read; raises 6 when the result is not finite.
+double StandardDeviation(std::span<const double> values);
 // a - b rounded to the larger count of decimals of the two texts, as a number text of the
 // user's locale ("0.3" - "0.1" gives "0.2").
 std::string RoundedDifference(const std::string& a, const std::string& b);
@@ -82,6 +85,16 @@ bool IsAllowedNumericKey(std::int16_t& keyCode);
 // False for the instrument's over-range or under-range mark (in any letter case), true for
 // every other text. Other code calls it IsOverUnderRange.
 bool IsInRangeReading(const std::string& text);
+// The same with the marks looked up once, for checking many readings in a row.
+class ReadingMarks {
+  public:
+    ReadingMarks();
+    bool IsInRange(const std::string& text) const;
+
+  private:
+    std::string overRange_;
+    std::string underRange_;
+};
 inline bool IsOverUnderRange(const std::string& text) {
     return IsInRangeReading(text);
 }
