@@ -8,7 +8,6 @@ packages=(
     clang libclang-rt-14-dev
     libpugixml-dev libcairo2-dev fonts-dejavu-core poppler-utils
     qt6-base-dev fonts-liberation2 xvfb xauth
-    linux-perf
 )
 
 missing=()
