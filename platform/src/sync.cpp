@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -30,29 +29,17 @@ struct Event::Impl {
     ResetMode mode;
     bool set = false;
     detail::UniqueFd fd;
-    // The descriptor is kept in step only once someone has asked for it: a write and a read
-    // per set and reset under the shared lock would lengthen every wake-up of a waiter.
-    std::atomic<bool> polled{false};
-    bool fdSignalled = false;
     std::condition_variable cv;
     std::vector<std::condition_variable*> watchers;  // waitAny() calls watching this event
 
-    // Under eventsMutex(), like the two below.
-    void signalFd() {
-        if (!polled.load(std::memory_order_relaxed) || fdSignalled) {
-            return;
-        }
-        fdSignalled = true;
-        const std::uint64_t one = 1;
-        [[maybe_unused]] auto n = ::write(fd.get(), &one, sizeof one);
-    }
-
+    // Under eventsMutex().
     void raise() {
         if (set) {
             return;
         }
         set = true;
-        signalFd();
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(fd.get(), &one, sizeof one);
         cv.notify_all();
         for (auto* watcher : watchers) {
             watcher->notify_all();
@@ -64,11 +51,8 @@ struct Event::Impl {
             return;
         }
         set = false;
-        if (fdSignalled) {
-            fdSignalled = false;
-            std::uint64_t value = 0;
-            [[maybe_unused]] auto n = ::read(fd.get(), &value, sizeof value);
-        }
+        std::uint64_t value = 0;
+        [[maybe_unused]] auto n = ::read(fd.get(), &value, sizeof value);
     }
 
     // Lets one waiter through: an auto-reset event clears itself.
@@ -118,13 +102,6 @@ bool Event::wait(std::uint32_t timeoutMs) {
 }
 
 int Event::pollFd() const {
-    if (!impl_->polled.load(std::memory_order_acquire)) {
-        std::lock_guard guard(eventsMutex());
-        impl_->polled.store(true, std::memory_order_release);
-        if (impl_->set) {
-            impl_->signalFd();
-        }
-    }
     return impl_->fd.get();
 }
 

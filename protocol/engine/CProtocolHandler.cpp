@@ -209,36 +209,11 @@ std::uint16_t CProtocolHandler::SendAndWait(std::span<const std::uint8_t> packet
     request->Command = command;
     request->Tries = 0;
     request->TimeoutId = 0;
-    const ProtocolRequest* queued = request.get();
     EnqueueRequest(std::move(request));
     // Woken by its completion, by the give-up after the last try, or by a connection loss.
-    if (completion) {
+    if (completion)
         completion->wait();
-        RemoveCompleted(queued);
-    }
     return connectionState_ == kConnectionLost ? 0 : 1;
-}
-
-void CProtocolHandler::RemoveCompleted(const ProtocolRequest* request) {
-    if (!queueLock_)
-        return;
-    std::uint16_t armed = 0;
-    {
-        QueueGuard guard(*queueLock_);
-        const auto found = std::find_if(queue_.begin(), queue_.end(), [&](const auto& queued) {
-            return queued.get() == request;
-        });
-        if (found == queue_.end())
-            return;  // the worker has removed it (given up, or it stood on it)
-        if (found == workerPosition_ || (*found)->State != Done) {
-            wakeEvent_->set();
-            return;
-        }
-        armed = (*found)->TimeoutId;
-        queue_.erase(found);
-    }
-    if (armed)
-        TimerManager::GetTimerManager()->RemoveTimeout(armed);
 }
 
 void CProtocolHandler::EnqueueRequest(std::unique_ptr<ProtocolRequest> request) {
@@ -321,11 +296,7 @@ void CProtocolHandler::WakeAllRequests() {
 }
 
 void CProtocolHandler::WorkerLoop() {
-    QueuePosition& position = workerPosition_;
-    {
-        QueueGuard guard(*queueLock_);
-        position = queue_.end();
-    }
+    QueuePosition position = queue_.end();
     bool idlePass = false;
     auto timers = [] { return TimerManager::GetTimerManager(); };
     auto write = [this](const ProtocolRequest& request) {
@@ -438,20 +409,19 @@ void CProtocolHandler::OnRequestTimeout(std::uint16_t id) {
 std::uint16_t CProtocolHandler::CompleteRequest(std::uint8_t code, std::uint16_t acknowledge) {
     {
         QueueGuard guard(*queueLock_);
-        bool forWorker = false;
+        bool completed = false;
         for (auto& request : queue_) {
             if (request->Command != code || request->Tries == 0 || request->State == Done) {
                 continue;
             }
             request->State = Done;
+            completed = true;
             if (request->CompletionEvent)
                 request->CompletionEvent->set();
-            else
-                forWorker = true;
         }
-        // A done request is removed by its waiting caller, or else by the worker; a packet
-        // that no request awaits, such as a waveform block, leaves the worker asleep.
-        if (forWorker)
+        // The worker has work only when a request is done (it removes it); a packet that no
+        // request awaits, such as a waveform block, leaves it asleep.
+        if (completed)
             wakeEvent_->set();
     }
     if (!acknowledge)
