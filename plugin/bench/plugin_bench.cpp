@@ -23,6 +23,7 @@
 #include <forms/Application.h>
 #include <forms/ScriptedOperator.h>
 #include <halvex_sim/simulator.h>
+#include <host/ErrorReporter.h>
 #include <host/RunContext.h>
 #include <host/Sequence.h>
 #include <host/testguide/XTgToolbar.h>
@@ -330,6 +331,17 @@ void BM_UnattendedRun(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
+        const auto recorded = [] {
+            const auto& op = *environment().op;
+            return op.messageBoxes().size() + op.modalForms().size() + op.popupMenus().size();
+        };
+        const auto recordedBefore = recorded();
+        const auto scans = [] {
+            const auto& forms = environment().op->modalForms();
+            return std::count(forms.begin(), forms.end(), "FScanForDetectors");
+        };
+        const auto scansBefore = scans();
+        const auto errorsBefore = host::errorReporter().Entries().size();
         const Resources before;
         std::vector<Resources> atStart;
         bool timedOut = false;
@@ -383,6 +395,13 @@ void BM_UnattendedRun(benchmark::State& state) {
             (perElement(&Resources::heapBytes) - keptPerElement) / 1024;
         state.counters["heap_left_after_release_kB"] =
             (released.heapBytes - before.heapBytes) / 1024;
+        // The benchmark's operator records every box and window it answers (outside the heap
+        // the elements may keep).
+        state.counters["operator_records"] = static_cast<double>(recorded() - recordedBefore);
+        state.counters["scan_windows"] = static_cast<double>(scans() - scansBefore);
+        // Kept by the host's error log, which holds its last 1000 entries.
+        state.counters["error_log_entries"] =
+            static_cast<double>(host::errorReporter().Entries().size() - errorsBefore);
         state.counters["elements_alive_after_release"] = static_cast<double>(alive);
         state.counters["threads_per_element"] = perElement(&Resources::threads);
         state.counters["fds_per_element"] = perElement(&Resources::descriptors);
