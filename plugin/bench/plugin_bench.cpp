@@ -371,9 +371,11 @@ void BM_UnattendedRun(benchmark::State& state) {
         elements.clear();
         group.reset();
         context.reset();
-        const Resources released;
         const auto alive = std::count_if(watched.begin(), watched.end(),
                                          [](const auto& element) { return !element.expired(); });
+        // A weak reference keeps the storage of an element made together with its count.
+        watched.clear();
+        const Resources released;
         if (!complete) {
             state.SkipWithError("the run did not store every exposure of every element");
             return;
