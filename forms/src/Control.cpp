@@ -49,6 +49,14 @@ void VisualControl::Move(double left, std::optional<double> top, std::optional<d
     onMoved(resized);
 }
 
+void VisualControl::Align(std::int16_t value) {
+    requireValid(value >= alignNone && value <= alignBottom);
+    align_ = value;
+    if (Host() != nullptr && value != alignNone) {
+        Host()->alignControls();
+    }
+}
+
 bool VisualControl::isShowing() const {
     if (!visible_) {
         return false;

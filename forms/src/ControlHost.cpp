@@ -108,7 +108,7 @@ std::shared_ptr<UserControl> Controls::Add(std::string_view progId, const std::s
     host_.adopt(control, name, -1, container);
     control->Visible(false);
     // Sited at its own size: it lays its parts out for it, as when it is resized.
-    control->Resize.raise();
+    control->raiseResize();
     return control;
 }
 
@@ -197,7 +197,31 @@ void ControlHost::release(Control& control) {
 
 void ControlHost::onMoved(bool resized) {
     if (resized) {
-        Resize.raise();
+        raiseResize();
+    }
+}
+
+void ControlHost::raiseResize() {
+    alignControls();
+    Resize.raise();
+}
+
+void ControlHost::alignControls() {
+    double top = 0;
+    double bottom = ScaleHeight();
+    for (const auto& item : controls_.items_) {
+        auto* visual = dynamic_cast<VisualControl*>(item.get());
+        if (!visual || visual->Container() != this || visual->Align() == alignNone) {
+            continue;
+        }
+        const double height = visual->Height();
+        if (visual->Align() == alignTop) {
+            visual->Move(0, top, ScaleWidth(), height);
+            top += height;
+        } else {
+            bottom = std::max(top, bottom - height);
+            visual->Move(0, bottom, ScaleWidth(), height);
+        }
     }
 }
 

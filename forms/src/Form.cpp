@@ -91,7 +91,7 @@ void Form::Show(std::int32_t mode) {
     Visible(true);
     if (!shownSinceLoad_) {
         shownSinceLoad_ = true;
-        Resize.raise();
+        raiseResize();
         if (!loaded_ || !Visible()) {
             return;  // unloaded or hidden by its own Resize handler
         }

@@ -527,6 +527,36 @@ TEST_F(ControlsTest, FormLoadUnloadAndClientArea) {
     EXPECT_EQ(errorNumber([&] { form->Move(0, 0, -1); }), 380);
 }
 
+// Aligned controls follow their window's edges when it is resized, before its own Resize
+// handler runs; controls inside a container and unaligned ones keep their place.
+TEST_F(ControlsTest, AlignedControlsKeepToTheirEdgesAsTheWindowIsResized) {
+    auto form = std::make_shared<Form>("Docked");
+    auto bar = form->add<PictureBox>("picBar");
+    auto header = form->add<PictureBox>("picHeader");
+    auto frame = form->add<Frame>("fraInside");
+    auto inside = form->add<PictureBox>("picInside", frame.get());
+    bar->Move(100, 200, 300, 600);
+    header->Move(100, 200, 300, 400);
+    inside->Move(50, 60, 70, 80);
+    inside->Align(alignBottom);
+    bar->Align(alignBottom);
+    header->Align(alignTop);
+    EXPECT_DOUBLE_EQ(bar->Top(), form->ScaleHeight() - 600) << "aligned when set";
+
+    double barTopSeen = 0;
+    form->Resize.connect([&] { barTopSeen = bar->Top(); });
+    form->Move(0, 0, 9000, 7000);
+    EXPECT_DOUBLE_EQ(bar->Left(), 0);
+    EXPECT_DOUBLE_EQ(bar->Top(), form->ScaleHeight() - 600);
+    EXPECT_DOUBLE_EQ(bar->Width(), form->ScaleWidth());
+    EXPECT_DOUBLE_EQ(bar->Height(), 600);
+    EXPECT_DOUBLE_EQ(barTopSeen, bar->Top()) << "placed before the window's handler";
+    EXPECT_DOUBLE_EQ(header->Top(), 0);
+    EXPECT_DOUBLE_EQ(header->Width(), form->ScaleWidth());
+    EXPECT_DOUBLE_EQ(inside->Top(), 60);
+    EXPECT_EQ(errorNumber([&] { bar->Align(3); }), 380);
+}
+
 TEST_F(ControlsTest, NamedPicturesLiveAsLongAsTheirLibraryEntersThem) {
     {
         NamedPictures library("LibA");

@@ -65,6 +65,12 @@ class Control : public virtual automation::Object, public std::enable_shared_fro
     automation::Variant tag_;
 };
 
+enum Alignment : std::int16_t {
+    alignNone = 0,
+    alignTop = 1,
+    alignBottom = 2,
+};
+
 class VisualControl : public Control {
   public:
     ~VisualControl() override;
@@ -86,6 +92,11 @@ class VisualControl : public Control {
     bool isShowing() const;
     using Control::Enabled;
     void Enabled(bool value) override;
+
+    // Docking along an edge of its host's client area (alignNone, alignTop, alignBottom): the
+    // host keeps an aligned control there, full width, whenever the host is resized.
+    std::int16_t Align() const { return align_; }
+    void Align(std::int16_t value);
 
     // The container it sits in: a frame, picture box, tab page holder or its host (nullptr).
     VisualControl* Container() const { return container_; }
@@ -155,6 +166,7 @@ class VisualControl : public Control {
     double height_;
     bool visible_ = true;
     VisualControl* container_ = nullptr;
+    std::int16_t align_ = 0;
     forms::Font font_;
     Color foreColor_ = sysWindowText;
     Color backColor_ = sysWindowBackground;

@@ -112,6 +112,10 @@ class ControlHost : public VisualControl {
     VisualControl* ActiveControl() const;
 
     automation::Event<> Resize;
+    // Places the aligned controls along their edges, then raises Resize.
+    void raiseResize();
+    // Places the controls aligned to an edge of the client area, in the order they were added.
+    void alignControls();
 
     // A key pressed in control that its window takes: Tab and Shift+Tab move the focus in
     // TabIndex order; Enter presses the window's Default button (unless a button or a

@@ -111,6 +111,8 @@ bool TgStandardSelector::Calculate() const {
 
 XTgToolbar::XTgToolbar() : UserControl("XTgToolbar", 8895, kMinimumHeight) {
     BackColor(forms::sysButtonFace);
+    // Its window keeps it along the bottom edge, full width, as the window is resized.
+    Align(forms::alignBottom);
     tbrButtons = add<forms::Toolbar>("tbrButtons");
     tbrButtons->ButtonHeight(kRowHeight);
     lblProgress = add<forms::Label>("lblProgress");

@@ -99,10 +99,12 @@ TEST_F(WindowTest, ControlsRaiseTheirEventsToTheWindowWhileItIsShownModally) {
         .answerMessageBox(forms::answerYes, "abort");
     window->Show(forms::modal);
     EXPECT_FALSE(window->Visible());
+    // The first show puts the toolbar along the window's bottom edge at the window's width,
+    // where its buttons take another number of rows.
     EXPECT_EQ(window->log,
-              (std::vector<std::string>{"button 202 clicked", "clicked OK", "notice OK", "page 1",
-                                        "standard DIN", "button 101 clicked", "button 101 clicked",
-                                        "abort"}));
+              (std::vector<std::string>{"resize", "button 202 clicked", "clicked OK", "notice OK",
+                                        "page 1", "standard DIN", "button 101 clicked",
+                                        "button 101 clicked", "abort"}));
     EXPECT_EQ(op->modalForms(), std::vector<std::string>{"FHalvexTestGuide"});
 }
 

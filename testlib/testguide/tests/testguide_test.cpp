@@ -545,6 +545,19 @@ TEST_F(TestGuideTest, NoDetectorAtOpenIsOneConnectionLostAfterTwoSeconds) {
 
 // ------------------------------------------------------------------------- menu
 
+// A person resizes the window: the toolbar stays along its bottom edge, full width, and the
+// content pane fills what is above it.
+TEST_F(TestGuideTest, AResizedWindowKeepsTheToolbarAlongItsBottomEdge) {
+    makeElement(200);
+    open();
+    window->Move(0, 0, 14000, 10000);
+    const auto& bar = *window->xtbToolbar;
+    EXPECT_DOUBLE_EQ(bar.Top() + bar.Height(), window->ScaleHeight());
+    EXPECT_DOUBLE_EQ(bar.Width(), window->ScaleWidth());
+    EXPECT_DOUBLE_EQ(window->xtwWizard->Height(), window->ScaleHeight() - bar.Height());
+    EXPECT_DOUBLE_EQ(window->xtwWizard->Width(), window->ScaleWidth());
+}
+
 // A click on the survey page marks the survey result's item before the window passes it on;
 // an instrument result there is left alone.
 TEST_F(TestGuideTest, ASurveyClickMarksTheSurveyResultThenRaisesItemClicked) {
