@@ -53,7 +53,7 @@ std::vector<std::string> splitList(const std::string& list) {
 
 }  // namespace
 
-CTestCommon::CTestCommon() : core_(std::make_shared<host::TestElementCore>()) {
+CTestCommon::CTestCommon() {
     core_->Configuration(std::make_shared<CConfigCommon>());
     core_->Limits(std::make_shared<CLimitData>());
     // The limits learn their owner in ClaimLimits: the element is not shared yet.
@@ -61,40 +61,6 @@ CTestCommon::CTestCommon() : core_(std::make_shared<host::TestElementCore>()) {
 
 CTestCommon::~CTestCommon() {
     guarded([&] { ReleaseRunObjects(); });
-}
-
-std::string CTestCommon::PlugInID() const {
-    return core_->PlugInID();
-}
-std::int32_t CTestCommon::TestID() const {
-    return core_->TestID();
-}
-std::string CTestCommon::ID() const {
-    return core_->ID();
-}
-void CTestCommon::ID(const std::string& id) {
-    core_->ID(id);
-}
-std::shared_ptr<host::ITestElement> CTestCommon::Parent() const {
-    return core_->Parent();
-}
-void CTestCommon::Parent(const std::shared_ptr<host::ITestElement>& parent) {
-    core_->Parent(parent);
-}
-std::shared_ptr<host::IElementInfo> CTestCommon::Info() const {
-    return core_->Info();
-}
-std::shared_ptr<host::IElementFilter> CTestCommon::Filter() const {
-    return core_->Filter();
-}
-std::shared_ptr<host::IResultData> CTestCommon::Result() const {
-    return core_->Result();
-}
-std::shared_ptr<host::ILimitData> CTestCommon::Limits() const {
-    return core_->Limits();
-}
-std::shared_ptr<host::IConfigData> CTestCommon::Configuration() const {
-    return core_->Configuration();
 }
 
 void CTestCommon::Initialize(const std::string& category, std::int32_t testID, std::int32_t kind) {

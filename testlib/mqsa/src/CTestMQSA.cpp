@@ -30,7 +30,7 @@ constexpr std::int32_t kFailedOnly = 16;
 
 }  // namespace
 
-CTestMQSA::CTestMQSA() : core_(std::make_shared<host::TestElementCore>()) {
+CTestMQSA::CTestMQSA() {
     core_->Initialize("Halvex", kSurveyTestID, 3);
     core_->Configuration(std::make_shared<CConfigMQSA>());
     core_->Limits(std::make_shared<CLimitData>());
@@ -38,40 +38,6 @@ CTestMQSA::CTestMQSA() : core_(std::make_shared<host::TestElementCore>()) {
 }
 
 CTestMQSA::~CTestMQSA() = default;
-
-std::string CTestMQSA::PlugInID() const {
-    return core_->PlugInID();
-}
-std::int32_t CTestMQSA::TestID() const {
-    return core_->TestID();
-}
-std::string CTestMQSA::ID() const {
-    return core_->ID();
-}
-void CTestMQSA::ID(const std::string& id) {
-    core_->ID(id);
-}
-std::shared_ptr<host::ITestElement> CTestMQSA::Parent() const {
-    return core_->Parent();
-}
-void CTestMQSA::Parent(const std::shared_ptr<host::ITestElement>& parent) {
-    core_->Parent(parent);
-}
-std::shared_ptr<host::IElementInfo> CTestMQSA::Info() const {
-    return core_->Info();
-}
-std::shared_ptr<host::IElementFilter> CTestMQSA::Filter() const {
-    return core_->Filter();
-}
-std::shared_ptr<host::IResultData> CTestMQSA::Result() const {
-    return core_->Result();
-}
-std::shared_ptr<host::ILimitData> CTestMQSA::Limits() const {
-    return core_->Limits();
-}
-std::shared_ptr<host::IConfigData> CTestMQSA::Configuration() const {
-    return core_->Configuration();
-}
 
 void CTestMQSA::Initialize(const std::string& category, std::int32_t testID, std::int32_t kind) {
     core_->Initialize(category, testID, kind);

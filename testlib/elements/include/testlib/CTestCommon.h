@@ -15,6 +15,8 @@
 #include <automation/variant.h>
 #include <host/ITestElement.h>
 
+#include "testlib/CoreElement.h"
+
 #include "testlib/ExposureRecord.h"
 #include "testlib/TestGuideLines.h"
 #include "testlib/TestGuideWindow.h"
@@ -38,8 +40,7 @@ class CTestCommon;
 class FrmTimer;
 class IWaveform;
 
-class CTestCommon : public virtual host::ITestElement,
-                    public std::enable_shared_from_this<CTestCommon> {
+class CTestCommon : public CoreElement, public std::enable_shared_from_this<CTestCommon> {
   public:
     using WindowFactory = std::function<std::shared_ptr<TestGuideWindow>()>;
     using KivoFactory = std::function<std::shared_ptr<instrument::_CHalvexKivo>()>;
@@ -47,17 +48,6 @@ class CTestCommon : public virtual host::ITestElement,
     CTestCommon();
     ~CTestCommon() override;
 
-    std::string PlugInID() const override;
-    std::int32_t TestID() const override;
-    std::string ID() const override;
-    void ID(const std::string& id) override;
-    std::shared_ptr<host::ITestElement> Parent() const override;
-    void Parent(const std::shared_ptr<host::ITestElement>& parent) override;
-    std::shared_ptr<host::IElementInfo> Info() const override;
-    std::shared_ptr<host::IElementFilter> Filter() const override;
-    std::shared_ptr<host::IResultData> Result() const override;
-    std::shared_ptr<host::ILimitData> Limits() const override;
-    std::shared_ptr<host::IConfigData> Configuration() const override;
     void Initialize(const std::string& category, std::int32_t testID, std::int32_t kind) override;
     std::shared_ptr<host::ITestElement> Clone() override;
     void Perform(const std::shared_ptr<host::IRunContext>& runContext) override;
@@ -173,7 +163,6 @@ class CTestCommon : public virtual host::ITestElement,
     StoredExposures StoredOf(const std::shared_ptr<CResultCommon>& result) const;
     void ReleaseRunObjects();
 
-    std::shared_ptr<host::TestElementCore> core_;
     // Weak: the run context keeps the elements it was told are done.
     std::weak_ptr<host::IRunContext> runContext_;
     std::shared_ptr<CResultCommon> result_;

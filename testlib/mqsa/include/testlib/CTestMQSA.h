@@ -21,6 +21,8 @@
 #include <automation/variant.h>
 #include <host/ITestElement.h>
 
+#include "testlib/CoreElement.h"
+
 #include "testlib/TestGuideWindow.h"
 
 namespace host {
@@ -33,25 +35,13 @@ namespace testlib {
 
 class CResultMQSA;
 
-class CTestMQSA : public virtual host::ITestElement,
-                  public std::enable_shared_from_this<CTestMQSA> {
+class CTestMQSA : public CoreElement, public std::enable_shared_from_this<CTestMQSA> {
   public:
     using WindowFactory = std::function<std::shared_ptr<TestGuideWindow>()>;
 
     CTestMQSA();
     ~CTestMQSA() override;
 
-    std::string PlugInID() const override;
-    std::int32_t TestID() const override;
-    std::string ID() const override;
-    void ID(const std::string& id) override;
-    std::shared_ptr<host::ITestElement> Parent() const override;
-    void Parent(const std::shared_ptr<host::ITestElement>& parent) override;
-    std::shared_ptr<host::IElementInfo> Info() const override;
-    std::shared_ptr<host::IElementFilter> Filter() const override;
-    std::shared_ptr<host::IResultData> Result() const override;
-    std::shared_ptr<host::ILimitData> Limits() const override;
-    std::shared_ptr<host::IConfigData> Configuration() const override;
     void Initialize(const std::string& category, std::int32_t testID, std::int32_t kind) override;
     std::shared_ptr<host::ITestElement> Clone() override;
     void Perform(const std::shared_ptr<host::IRunContext>& runContext) override;
@@ -92,7 +82,6 @@ class CTestMQSA : public virtual host::ITestElement,
     void mfrmTestGuide_NA();
     void mfrmTestGuide_ItemClicked(bool item);
 
-    std::shared_ptr<host::TestElementCore> core_;
     // Weak: the run context keeps the elements it was told are done.
     std::weak_ptr<host::IRunContext> runContext_;
     std::shared_ptr<CResultMQSA> survey_;
