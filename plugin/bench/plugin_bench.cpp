@@ -3,7 +3,8 @@
 // clock):
 // - the time from an exposure to its row stored and evaluated, over 50 exposures taken at
 //   spread moments of the 500 ms poll;
-// - the cost of one poll tick on a result holding 50 exposures, without and with a reading;
+// - the cost of one poll tick on a result holding 50 exposures, without and with a reading,
+//   and of saving that result to a scratch document (the host program's progress look);
 // - a long unattended run of 20 elements of 10 exposures through host::runSequence: heap growth
 //   beyond what the results keep, and threads, descriptors and shared sections per element.
 // The protocol library keeps its registration for the life of the process, so every case
@@ -23,7 +24,9 @@
 #include <forms/Application.h>
 #include <forms/ScriptedOperator.h>
 #include <halvex_sim/simulator.h>
+#include <host/DataDocument.h>
 #include <host/ErrorReporter.h>
+#include <host/IResultData.h>
 #include <host/RunContext.h>
 #include <host/Sequence.h>
 #include <host/testguide/XTgToolbar.h>
@@ -319,6 +322,11 @@ void BM_PollTickOn50Exposures(benchmark::State& state) {
         state.counters["idle_tick_median_ms"] = median(idleTicks);
         state.counters["idle_tick_max_ms"] = maximum(idleTicks);
         state.counters["reading_tick_ms"] = readingTick;
+        // What the host program's progress look costs on such a result: a save to a scratch
+        // document (it looks every 100 ms during a run).
+        const auto start = Steady::now();
+        element->Result()->Save(std::make_shared<host::DataDocument>());
+        state.counters["result_save_ms"] = msSince(start);
     }
 }
 BENCHMARK(BM_PollTickOn50Exposures)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

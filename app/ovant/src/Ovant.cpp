@@ -42,6 +42,7 @@
 #include <host/report/PdfReport.h>
 #include <host/testguide/XTgToolbar.h>
 
+#include "ExposureProgress.h"
 #include "UnattendedOperator.h"
 
 namespace ovant {
@@ -56,6 +57,9 @@ constexpr const char* kUsage =
     "       ovant report RESULTS --pdf FILE [--plugin PROGID]...\n"
     "       ovant setup [--template FILE]\n"
     "       ovant preferences [--gui] [--operator SCRIPT] [--plugin PROGID]...\n";
+
+// How often a run's progress is looked at.
+constexpr std::uint32_t kProgressLookMs = 100;
 
 class UsageError : public std::runtime_error {
   public:
@@ -521,6 +525,8 @@ void printOutcomes(const std::vector<std::shared_ptr<host::ITestElement>>& eleme
 // once the time is up it lets none perform and has every element's run end as aborted.
 class WatchedRunContext : public host::RunContext {
   public:
+    explicit WatchedRunContext(ExposureProgress& progress) : progress_(progress) {}
+
     bool CanPerform(const std::shared_ptr<host::ITestElement>& element) override {
         if (timedOut) {
             return false;
@@ -528,8 +534,13 @@ class WatchedRunContext : public host::RunContext {
         const bool may = host::RunContext::CanPerform(element);
         if (may) {
             current = element;
+            progress_.performing(element);
         }
         return may;
+    }
+    void ElementDone(const std::shared_ptr<host::ITestElement>& element) override {
+        progress_.look();  // its last exposure may have come after the last look
+        host::RunContext::ElementDone(element);
     }
     using host::RunContext::Status;
     std::int32_t Status() const override {
@@ -538,6 +549,9 @@ class WatchedRunContext : public host::RunContext {
 
     std::shared_ptr<host::ITestElement> current;
     bool timedOut = false;
+
+  private:
+    ExposureProgress& progress_;
 };
 
 // Past the time-out the run is stopped as the operator stops it: on every test-guide toolbar
@@ -589,7 +603,8 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     loadPlugIns(plugIns, options);
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
     host::Sequence& sequence = held->sequence;
-    const auto context = std::make_shared<WatchedRunContext>();
+    ExposureProgress progress(out, elementTitle, resultText);
+    const auto context = std::make_shared<WatchedRunContext>(progress);
     context->SelectedStandards(sequence.selectedStandards);
     try {
         host::selectStandards(sequence.elements, sequence.selectedStandards);
@@ -606,6 +621,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         auto& application = forms::Application::instance();
         const auto timer = application.setTimeout(options.timeoutSeconds * 1000,
                                                   [context, op] { stopTheRun(*context, *op); });
+        // A fifth of the plug-in's poll tick: each stored exposure is told well within one.
+        const auto look =
+            application.setTimer(kProgressLookMs, [&progress] { progress.pacedLook(); });
         try {
             outcome = host::runSequence(sequence.elements, context);
         } catch (const automation::Error& error) {
@@ -615,7 +633,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
             err << "ovant: the run stopped: " << error.what() << "\n";
             failed = true;
         }
+        application.killTimer(look);
         application.killTimer(timer);
+        progress.performing(nullptr);
     }
     if (context->timedOut) {
         err << "ovant: the run took longer than " << options.timeoutSeconds << " s";

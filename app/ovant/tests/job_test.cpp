@@ -158,6 +158,13 @@ TEST_F(Job, TheRadiographicSetRunsAndPrints) {
                     " --results '" + results + "' --timeout 60"),
               0)
         << output();
+    // A line per stored exposure as the run goes, the status as it stands after it.
+    EXPECT_THAT(output(), HasSubstr("100  Reproducibility  exposure 1 of 2  pass so far\n"
+                                    "100  Reproducibility  exposure 2 of 2  pass so far\n"
+                                    "200  kVp Accuracy  exposure 1 of 1  fail so far\n"
+                                    "300  Linearity  exposure 1 of 2  pass so far\n"
+                                    "300  Linearity  exposure 2 of 2  pass so far\n"))
+        << output();
     EXPECT_THAT(output(), HasSubstr("  1  Radiography  fail\n    100  Reproducibility  pass\n"
                                     "    200  kVp Accuracy  fail\n    300  Linearity  pass\n"));
     EXPECT_THAT(output(), ::testing::Not(HasSubstr("operator:")));

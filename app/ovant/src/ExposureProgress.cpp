@@ -1,0 +1,103 @@
+#include "ExposureProgress.h"
+
+#include <utility>
+
+#include <automation/error.h>
+#include <host/DataDocument.h>
+#include <host/FormatService.h>
+#include <host/IConfigData.h>
+#include <host/IDataElement.h>
+#include <host/IDataNodeList.h>
+#include <host/IResultData.h>
+#include <host/ITestContainer.h>
+#include <host/ITestElement.h>
+
+namespace ovant {
+
+namespace {
+
+std::int32_t plannedExposures(const host::ITestElement& element) {
+    const auto config = element.Configuration();
+    if (!config) {
+        return 0;
+    }
+    const auto saved = config->Save(std::make_shared<host::DataDocument>());
+    const auto count = saved ? saved->FindChild("NumberOfExposures", 0) : nullptr;
+    if (!count) {
+        return 0;
+    }
+    return host::FormatService::TextToWholeNumber(count->Text()).value_or(0);
+}
+
+std::int32_t storedExposures(const host::ITestElement& element) {
+    const auto result = element.Result();
+    if (!result || result->Status() == 0) {
+        return 0;  // nothing evaluated: nothing stored yet, and nothing to save
+    }
+    const auto saved = result->Save(std::make_shared<host::DataDocument>());
+    if (!saved) {
+        return 0;
+    }
+    const auto children = saved->ChildNodes();
+    std::int32_t stored = 0;
+    for (std::int32_t i = 0; i < children->Count(); ++i) {
+        if (children->Item(i)->Name() == "Waveform") {
+            ++stored;
+        }
+    }
+    return stored;
+}
+
+}  // namespace
+
+ExposureProgress::ExposureProgress(std::ostream& out, Describe title, Describe status)
+    : out_(out), title_(std::move(title)), status_(std::move(status)) {}
+
+void ExposureProgress::performing(const std::shared_ptr<host::ITestElement>& element) {
+    look();
+    element_.reset();
+    planned_ = 0;
+    stored_ = 0;
+    if (!element || std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+        return;
+    }
+    // An element that will not tell is simply not followed: the run is what matters.
+    automation::skipOnError([&] {
+        planned_ = plannedExposures(*element);
+        stored_ = storedExposures(*element);
+        element_ = element;
+    });
+}
+
+void ExposureProgress::pacedLook() {
+    if (Clock::now() >= nextLook_) {
+        look();
+    }
+}
+
+void ExposureProgress::look() {
+    if (!element_) {
+        return;
+    }
+    const auto start = Clock::now();
+    std::int32_t stored = stored_;
+    automation::skipOnError([&] { stored = storedExposures(*element_); });
+    const auto end = Clock::now();
+    nextLook_ = end + 4 * (end - start);
+    if (stored < stored_) {
+        stored_ = stored;  // the test started over
+    }
+    for (std::int32_t n = stored_ + 1; n <= stored; ++n) {
+        out_ << element_->TestID() << "  " << title_(*element_) << "  exposure " << n;
+        if (planned_ > 0) {
+            out_ << " of " << planned_;
+        }
+        out_ << "  " << status_(*element_) << " so far\n";
+    }
+    if (stored > stored_) {
+        out_.flush();
+        stored_ = stored;
+    }
+}
+
+}  // namespace ovant

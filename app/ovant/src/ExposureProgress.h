@@ -1,0 +1,49 @@
+// The terminal's view of a run in progress: a line for each exposure the current test stores,
+// learnt as a host learns it, through the element's interfaces. The element's result, saved
+// to a scratch document, holds one "Waveform" element per stored exposure; its configuration,
+// saved the same way, holds the exposures to take ("NumberOfExposures"; 0 or absent: no fixed
+// number). The status is the result's, as it stands after the exposure.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace host {
+class ITestElement;
+}
+
+namespace ovant {
+
+class ExposureProgress {
+  public:
+    // title names an element in the lines; status gives the text of its result's status.
+    using Describe = std::function<std::string(const host::ITestElement&)>;
+    ExposureProgress(std::ostream& out, Describe title, Describe status);
+
+    // The element about to perform: the one before gets its last look first. Groups are not
+    // followed (their children perform in turn).
+    void performing(const std::shared_ptr<host::ITestElement>& element);
+    // Looks at the current element's result and writes a line for each exposure stored since
+    // the last look.
+    void look();
+    // A look, unless the last one was so recent that looking again would take more than a
+    // fifth of the time between them: a look saves the whole result, which grows with it.
+    void pacedLook();
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    std::ostream& out_;
+    Describe title_;
+    Describe status_;
+    std::shared_ptr<host::ITestElement> element_;
+    std::int32_t planned_ = 0;
+    std::int32_t stored_ = 0;
+    Clock::time_point nextLook_{};
+};
+
+}  // namespace ovant

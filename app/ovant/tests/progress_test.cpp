@@ -1,0 +1,190 @@
+// The run's progress lines: what the terminal learns of each stored exposure through the
+// element's result and configuration.
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <automation/error.h>
+#include <host/IConfigData.h>
+#include <host/IDataDocument.h>
+#include <host/IDataElement.h>
+#include <host/IResultData.h>
+#include <host/TestContainerCore.h>
+#include <host/TestElementCore.h>
+
+#include "ExposureProgress.h"
+
+namespace ovant {
+namespace {
+
+// A result that stores as the instrument tests' results do: one "Waveform" per exposure.
+class StoredResult : public host::IResultData {
+  public:
+    std::int32_t exposures = 0;
+    std::int32_t status = 0;
+    bool refuses = false;  // its Save raises
+
+    std::string Comment() const override { return {}; }
+    void Comment(const std::string&) override {}
+    bool HasDialog() override { return false; }
+    std::int32_t Status() const override { return status; }
+    std::shared_ptr<host::IMeasurement> Measurement(const automation::Variant&) override {
+        return nullptr;
+    }
+    std::int32_t MeasurementCount() const override { return 0; }
+    std::shared_ptr<host::IServiceRecord> ServiceRecord() const override { return nullptr; }
+    std::int32_t MTIID() const override { return 0; }
+    std::shared_ptr<host::IDialog> CreateDialog() override { return nullptr; }
+    void Load(const std::shared_ptr<host::IDataElement>&,
+              const std::shared_ptr<host::ILoadLog>&) override {}
+    std::shared_ptr<host::IDataElement> Save(
+        const std::shared_ptr<host::IDataDocument>& document) override {
+        if (refuses) {
+            automation::raise(automation::err::kInternalError, "StoredResult", "cannot save");
+        }
+        auto element = document->CreateElement("ResultItem");
+        for (std::int32_t n = 0; n < exposures; ++n) {
+            element->AddTextElement("Measurement", "");
+        }
+        for (std::int32_t n = 0; n < exposures; ++n) {
+            element->AddTextElement("Waveform", "");
+            element->AddTextElement("mAsWaveform", "");
+        }
+        return element;
+    }
+    void PrintReport(const std::shared_ptr<host::IReport>&, const automation::ObjectPtr&) override {
+    }
+};
+
+class PlannedConfig : public host::IConfigData {
+  public:
+    std::string planned;  // empty: no count stored
+
+    bool HasDialog() const override { return false; }
+    std::shared_ptr<host::IConfigData> Clone() override {
+        return std::make_shared<PlannedConfig>(*this);
+    }
+    std::shared_ptr<host::IDialog> CreateDialog() override { return nullptr; }
+    void Load(const std::shared_ptr<host::IDataElement>&,
+              const std::shared_ptr<host::ILoadLog>&) override {}
+    std::shared_ptr<host::IDataElement> Save(
+        const std::shared_ptr<host::IDataDocument>& document) override {
+        auto element = document->CreateElement("PlugInData");
+        if (!planned.empty()) {
+            element->AddTextElement("NumberOfExposures", planned);
+        }
+        return element;
+    }
+    void PrintReport(const std::shared_ptr<host::IReport>&) override {}
+};
+
+struct Element {
+    std::shared_ptr<host::TestElementCore> element = std::make_shared<host::TestElementCore>();
+    std::shared_ptr<StoredResult> result = std::make_shared<StoredResult>();
+    std::shared_ptr<PlannedConfig> config = std::make_shared<PlannedConfig>();
+
+    Element(std::int32_t testID, const std::string& planned) {
+        element->Initialize("Halvex", testID, testID);
+        element->Result(result);
+        config->planned = planned;
+        element->Configuration(config);
+    }
+    void store(std::int32_t exposures, std::int32_t status) {
+        result->exposures = exposures;
+        result->status = status;
+    }
+};
+
+class Progress : public ::testing::Test {
+  protected:
+    std::ostringstream out;
+    ExposureProgress progress{
+        out, [](const host::ITestElement& e) { return "Test " + std::to_string(e.TestID()); },
+        [](const host::ITestElement& e) {
+            return e.Result()->Status() == 2 ? std::string("fail") : std::string("pass");
+        }};
+
+    std::string lines() {
+        std::string text = out.str();
+        out.str({});
+        return text;
+    }
+};
+
+TEST_F(Progress, EachStoredExposureIsToldOnceWithTheStatusAfterIt) {
+    Element test(200, "3");
+    progress.performing(test.element);
+    progress.look();
+    EXPECT_EQ(lines(), "") << "nothing stored yet";
+
+    test.store(1, 1);
+    progress.look();
+    EXPECT_EQ(lines(), "200  Test 200  exposure 1 of 3  pass so far\n");
+    progress.look();
+    EXPECT_EQ(lines(), "") << "the same exposure twice";
+
+    // Two exposures between looks: both are told.
+    test.store(3, 2);
+    progress.look();
+    EXPECT_EQ(lines(),
+              "200  Test 200  exposure 2 of 3  fail so far\n"
+              "200  Test 200  exposure 3 of 3  fail so far\n");
+}
+
+TEST_F(Progress, ATestThatStartsOverIsToldFromItsFirstExposure) {
+    Element test(100, "2");
+    progress.performing(test.element);
+    test.store(2, 1);
+    progress.look();
+    lines();
+    test.store(0, 0);  // started again: the stored exposures are gone
+    progress.look();
+    test.store(1, 1);
+    progress.look();
+    EXPECT_EQ(lines(), "100  Test 100  exposure 1 of 2  pass so far\n");
+}
+
+TEST_F(Progress, TheNextElementGivesThePreviousOneItsLastLook) {
+    Element first(100, "1");
+    Element second(300, "");  // no fixed number of exposures
+    progress.performing(first.element);
+    first.store(1, 1);
+    progress.performing(second.element);
+    second.store(1, 2);
+    progress.performing(nullptr);
+    EXPECT_EQ(lines(),
+              "100  Test 100  exposure 1 of 1  pass so far\n"
+              "300  Test 300  exposure 1  fail so far\n");
+}
+
+TEST_F(Progress, WhatCannotBeToldIsPassedOver) {
+    // A group is not followed: its children perform in turn.
+    const auto group = std::make_shared<host::TestContainerCore>();
+    group->Initialize("Halvex", 1, 1);
+    progress.performing(group);
+    progress.look();
+
+    // A result not evaluated is not looked into, nor one that cannot be saved.
+    Element unevaluated(100, "2");
+    unevaluated.result->exposures = 1;
+    progress.performing(unevaluated.element);
+    progress.look();
+
+    Element refusing(200, "1");
+    progress.performing(refusing.element);
+    refusing.store(1, 1);
+    refusing.result->refuses = true;
+    EXPECT_NO_THROW(progress.look());
+
+    // A count that does not read counts as none.
+    Element unreadable(300, "many");
+    progress.performing(unreadable.element);
+    unreadable.store(1, 1);
+    progress.look();
+    EXPECT_EQ(lines(), "300  Test 300  exposure 1  pass so far\n");
+}
+
+}  // namespace
+}  // namespace ovant
