@@ -189,6 +189,33 @@ TEST_F(Job, TheRadiographicSetRunsAndPrints) {
         0);
 }
 
+// Without a detector the job's first test says so, the run ends and what it holds is saved.
+TEST_F(Job, ARunWithoutADetectorIsReportedAndSaved) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string results = file("none.results.xml");
+    EXPECT_EQ(ovant("run " + job("radiographic.xml") + " --operator " + job("operator.txt") +
+                    " --results '" + results + "' --timeout 60"),
+              1)
+        << output();
+    EXPECT_THAT(output(), HasSubstr("No Detector Found"));
+    EXPECT_THAT(output(), HasSubstr("results saved to " + results));
+    EXPECT_THAT(statuses(readFile(results)),
+                ::testing::ElementsAre("1:0", "100:0", "200:0", "300:0"));
+}
+
+// A template naming a test the plug-in does not offer is refused before anything runs.
+TEST_F(Job, ATemplateNamingAnUnofferedTestIsRefused) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    writeFile(file("t400.xml"),
+              "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"400\"/></TestTemplate>\n");
+    EXPECT_EQ(ovant("run '" + file("t400.xml") + "' --results '" + file("t400.results.xml") +
+                    "' --timeout 60"),
+              1)
+        << output();
+    EXPECT_THAT(output(), HasSubstr("(test ID 400): Error 0x8004A233"));
+    EXPECT_FALSE(std::filesystem::exists(file("t400.results.xml")));
+}
+
 TEST_F(Job, PreferencesChosenOnThePageAreSavedByOkOnly) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     ASSERT_EQ(ovant("list-tests"), 0) << output();  // the first load writes the defaults
