@@ -24,10 +24,11 @@ run_preset asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build/asan -j "$jobs" --output-on-failure
 
-# The thread sanitizer runs the threaded layers only, so only their tests are built.
-run_preset tsan --target tests.platform tests.protocol tests.devices
+# The thread sanitizer runs the threaded layers and the instrument library, which drives the
+# protocol library's threads in the process; only their tests are built.
+run_preset tsan --target tests.platform tests.protocol tests.devices tests.instrument
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir build/tsan -j "$jobs" --output-on-failure -L 'platform|protocol|devices'
+    ctest --test-dir build/tsan -j "$jobs" --output-on-failure -L 'platform|protocol|devices|instrument'
 
 run_preset fuzz --target fuzzers
 ctest --test-dir build/fuzz -j "$jobs" --output-on-failure -L fuzz
