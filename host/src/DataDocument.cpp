@@ -1,7 +1,6 @@
 #include "host/DataDocument.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include <pugixml.hpp>
 
@@ -318,13 +317,29 @@ void DataDocument::LoadXml(std::string_view text, const std::string& origin) {
     state_ = std::move(loaded);
 }
 
-std::string DataDocument::XmlText() const {
-    std::ostringstream out;
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    if (const pugi::xml_node root = state_->root()) {
-        root.print(out, "  ", pugi::format_indent, pugi::encoding_utf8);
+namespace {
+
+// Appends pugixml's output to a text as it comes.
+class TextWriter : public pugi::xml_writer {
+  public:
+    explicit TextWriter(std::string& text) : text_(text) {}
+    void write(const void* data, std::size_t size) override {
+        text_.append(static_cast<const char*>(data), size);
     }
-    return out.str();
+
+  private:
+    std::string& text_;
+};
+
+}  // namespace
+
+std::string DataDocument::XmlText() const {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    if (const pugi::xml_node root = state_->root()) {
+        TextWriter writer(text);
+        root.print(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
+    }
+    return text;
 }
 
 }  // namespace host
