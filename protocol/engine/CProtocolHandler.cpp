@@ -344,11 +344,15 @@ void CProtocolHandler::WorkerLoop() {
         }
         if (NextRequest(position)) {
             // A whole pass found nothing to do: sleep until something changes. Every change
-            // (new request, reply, time-out, loss, stop) sets the wake event.
+            // it has to act on sets the wake event. Asleep it stands nowhere, so that the
+            // callers of answered requests take them out themselves; woken, it starts again
+            // at the first request, where it stood.
             if (idlePass) {
+                position = queue_.end();
+                idlePass = false;
                 guard.release();
                 wakeEvent_->wait();
-                guard.acquire();
+                continue;
             }
             idlePass = true;
         }
