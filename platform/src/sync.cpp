@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -29,17 +30,29 @@ struct Event::Impl {
     ResetMode mode;
     bool set = false;
     detail::UniqueFd fd;
+    // The descriptor is kept in step only once someone has asked for it: a write and a read
+    // per set and reset under the shared lock would lengthen every wake-up of a waiter.
+    std::atomic<bool> polled{false};
+    bool fdSignalled = false;
     std::condition_variable cv;
     std::vector<std::condition_variable*> watchers;  // waitAny() calls watching this event
 
-    // Under eventsMutex().
+    // Under eventsMutex(), like the two below.
+    void signalFd() {
+        if (!polled.load(std::memory_order_relaxed) || fdSignalled) {
+            return;
+        }
+        fdSignalled = true;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(fd.get(), &one, sizeof one);
+    }
+
     void raise() {
         if (set) {
             return;
         }
         set = true;
-        const std::uint64_t one = 1;
-        [[maybe_unused]] auto n = ::write(fd.get(), &one, sizeof one);
+        signalFd();
         cv.notify_all();
         for (auto* watcher : watchers) {
             watcher->notify_all();
@@ -51,8 +64,11 @@ struct Event::Impl {
             return;
         }
         set = false;
-        std::uint64_t value = 0;
-        [[maybe_unused]] auto n = ::read(fd.get(), &value, sizeof value);
+        if (fdSignalled) {
+            fdSignalled = false;
+            std::uint64_t value = 0;
+            [[maybe_unused]] auto n = ::read(fd.get(), &value, sizeof value);
+        }
     }
 
     // Lets one waiter through: an auto-reset event clears itself.
@@ -102,6 +118,13 @@ bool Event::wait(std::uint32_t timeoutMs) {
 }
 
 int Event::pollFd() const {
+    if (!impl_->polled.load(std::memory_order_acquire)) {
+        std::lock_guard guard(eventsMutex());
+        impl_->polled.store(true, std::memory_order_release);
+        if (impl_->set) {
+            impl_->signalFd();
+        }
+    }
     return impl_->fd.get();
 }
 

@@ -59,6 +59,13 @@ TEST_F(SyncTest, PollFdIsReadableExactlyWhileSet) {
     EXPECT_TRUE(readable(manual.pollFd()));
     manual.reset();
     EXPECT_FALSE(readable(manual.pollFd()));
+
+    // Set before anyone asked for the descriptor: it is readable once asked for.
+    Event early(ResetMode::Auto);
+    early.set();
+    EXPECT_TRUE(readable(early.pollFd()));
+    EXPECT_TRUE(early.wait(0));
+    EXPECT_FALSE(readable(early.pollFd()));
 }
 
 TEST_F(SyncTest, WaitAnyReturnsTheSetEventOrTimesOut) {

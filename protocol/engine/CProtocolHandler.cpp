@@ -211,9 +211,35 @@ std::uint16_t CProtocolHandler::SendAndWait(std::span<const std::uint8_t> packet
     request->TimeoutId = 0;
     EnqueueRequest(std::move(request));
     // Woken by its completion, by the give-up after the last try, or by a connection loss.
-    if (completion)
+    if (completion) {
         completion->wait();
+        RemoveCompleted(*completion);
+    }
     return connectionState_ == kConnectionLost ? 0 : 1;
+}
+
+void CProtocolHandler::RemoveCompleted(const platform::Event& completion) {
+    if (!queueLock_)
+        return;
+    std::uint16_t armed = 0;
+    {
+        QueueGuard guard(*queueLock_);
+        // Found by its event, which the caller still holds: no other request can have it.
+        const auto found = std::find_if(queue_.begin(), queue_.end(), [&](const auto& queued) {
+            return queued->CompletionEvent.get() == &completion;
+        });
+        if (found == queue_.end())
+            return;  // the worker has removed it (given up, or it stood on it)
+        if (found == workerPosition_ || (*found)->State != Done) {
+            wakeEvent_->set();
+            return;
+        }
+        armed = (*found)->TimeoutId;
+        queue_.erase(found);
+    }
+    // No manager means nothing armed is left (and none is made again for it).
+    if (const auto timers = TimerManager::ExistingTimerManager(); armed && timers)
+        timers->RemoveTimeout(armed);
 }
 
 void CProtocolHandler::EnqueueRequest(std::unique_ptr<ProtocolRequest> request) {
@@ -296,7 +322,11 @@ void CProtocolHandler::WakeAllRequests() {
 }
 
 void CProtocolHandler::WorkerLoop() {
-    QueuePosition position = queue_.end();
+    QueuePosition& position = workerPosition_;
+    {
+        QueueGuard guard(*queueLock_);
+        position = queue_.end();
+    }
     bool idlePass = false;
     auto timers = [] { return TimerManager::GetTimerManager(); };
     auto write = [this](const ProtocolRequest& request) {
@@ -314,15 +344,20 @@ void CProtocolHandler::WorkerLoop() {
         }
         if (NextRequest(position)) {
             // A whole pass found nothing to do: sleep until something changes. Every change
-            // (new request, reply, time-out, loss, stop) sets the wake event.
+            // it has to act on sets the wake event. Asleep it stands nowhere, so that the
+            // callers of answered requests take them out themselves; woken, it starts again
+            // at the first request, where it stood.
             if (idlePass) {
+                position = queue_.end();
+                idlePass = false;
                 guard.release();
                 wakeEvent_->wait();
-                guard.acquire();
+                continue;
             }
             idlePass = true;
         }
-        ProtocolRequest* request = position->get();  // only this thread deletes requests
+        // No other thread removes the request the worker stands on.
+        ProtocolRequest* request = position->get();
         switch (request->State) {
             case Done: {
                 const std::uint16_t armed = request->TimeoutId;
@@ -409,19 +444,20 @@ void CProtocolHandler::OnRequestTimeout(std::uint16_t id) {
 std::uint16_t CProtocolHandler::CompleteRequest(std::uint8_t code, std::uint16_t acknowledge) {
     {
         QueueGuard guard(*queueLock_);
-        bool completed = false;
+        bool forWorker = false;
         for (auto& request : queue_) {
             if (request->Command != code || request->Tries == 0 || request->State == Done) {
                 continue;
             }
             request->State = Done;
-            completed = true;
             if (request->CompletionEvent)
                 request->CompletionEvent->set();
+            else
+                forWorker = true;
         }
-        // The worker has work only when a request is done (it removes it); a packet that no
-        // request awaits, such as a waveform block, leaves it asleep.
-        if (completed)
+        // A done request is removed by its waiting caller, or else by the worker; a packet
+        // that no request awaits, such as a waveform block, leaves the worker asleep.
+        if (forWorker)
             wakeEvent_->set();
     }
     if (!acknowledge)

@@ -122,11 +122,14 @@ void StatusRequestThroughLibrary(benchmark::State& state) {
 }
 BENCHMARK(StatusRequestThroughLibrary)->UseRealTime();
 
-// The same request written to the simulator's USB device and its reply read, by hand.
+// The same request written to the simulator's USB device and its reply read and acknowledged
+// (the detector expects it, as the library does), by hand.
 void StatusRequestPlainSocket(benchmark::State& state) {
     World& w = world();
     NRUSB_HANDLE handle = NRUSBOpenDevice(w.devicePath.c_str());
     const std::vector<std::uint8_t> request = protocol::PacketBuilder(kStatusRequest).finish();
+    const std::vector<std::uint8_t> acknowledge =
+        protocol::PacketBuilder(0x1B).u8(kStatusRequest).finish();
     std::uint8_t reply[256];
     for (auto _ : state) {
         NRUSBWriteData(handle, request.data(), static_cast<std::uint16_t>(request.size()), -1);
@@ -139,6 +142,8 @@ void StatusRequestPlainSocket(benchmark::State& state) {
             if (have >= 2)
                 want = 2 + reply[1] + 1;
         }
+        NRUSBWriteData(handle, acknowledge.data(), static_cast<std::uint16_t>(acknowledge.size()),
+                       -1);
     }
     NRUSBCloseDevice(handle);
     state.SetItemsProcessed(state.iterations());

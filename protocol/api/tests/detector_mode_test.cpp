@@ -195,6 +195,10 @@ TEST_F(DetectorMode, DetectorThatStopsAnsweringIsLost) {
     startSimulator({DetectorConfig{4, kSerial, Link::Usb}});
     const std::uint32_t id = connectFirst(4, 4);
     ASSERT_NE(id, 0u);
+    // The update thread's first battery request may still be answered after the detector
+    // falls silent, and that reply completes every battery request then written: let its
+    // cycle end first.
+    nr.NRPauseUpdateThread();
     sim("fault silence count=1000");
     const NRBatteryStatus battery = nr.NRGetBatteryStatus(id, 1);
     EXPECT_EQ(battery.BatteryState, 0u);

@@ -241,6 +241,9 @@ class CProtocolHandler {
     using QueuePosition = std::list<std::unique_ptr<ProtocolRequest>>::iterator;
     bool NextRequest(QueuePosition& position);
     RequestState RemoveRequest(QueuePosition& position);
+    // The waiting caller takes its completed request out of the queue itself, unless the
+    // worker stands on it (then the worker is woken to do it).
+    void RemoveCompleted(const platform::Event& completion);
     void WakeAllRequests();
     void stopBulkThreads();
 
@@ -362,6 +365,9 @@ class CProtocolHandler {
 
     // queue; the queue lock guards the list and every request's state fields
     std::list<std::unique_ptr<ProtocolRequest>> queue_;
+    // Where the worker stands in the queue (end when nowhere); the request there is the one
+    // it may be using outside the queue lock, so no other thread removes it.
+    QueuePosition workerPosition_ = queue_.end();
     std::unique_ptr<platform::Semaphore> queueLock_;
     std::unique_ptr<platform::Event> wakeEvent_;
     std::mutex writeMutex_;

@@ -10,7 +10,8 @@
 namespace protocol {
 
 enum RequestState : std::int32_t {
-    Done = 0,          // completed or released by a connection loss; the worker removes it
+    Done = 0,          // completed or released by a connection loss; its waiting caller or the
+                       // worker removes it
     Sent = 1,          // written, awaiting its reply or time-out
     ToSend = 2,        // to be written, first time or again after a time-out
     SendOnce = 3,      // written once and removed; no reply awaited
