@@ -406,7 +406,11 @@ TEST_P(InstrumentSimulatorTest, DosimeterSensorsInTheChosenUnitsAndTheirErrors) 
     kivo.pCurrentMode("RADIO");
     kivo.dosimeterUnits(2, 1);  // F, inHg
     kivo.EnableMeasurements(true);
+    // The dosimeter reports an exposure as start, data and end; a start also raises the data
+    // flag, so a poll between them reads the exposure twice. Each exposure is polled once
+    // all three are in (drain).
     ASSERT_EQ(sim("expose temp=20 pressure=760 leakage=1.5e-12").rfind("ok", 0), 0u);
+    drain();
     ASSERT_TRUE(nrdll_test::eventually([&] {
         kivo.CheckDataStatus();
         return !events.empty();
@@ -417,6 +421,7 @@ TEST_P(InstrumentSimulatorTest, DosimeterSensorsInTheChosenUnitsAndTheirErrors) 
     events.clear();
     kivo.dosimeterUnits(3, 3);  // K, mbar
     ASSERT_EQ(sim("expose temp=20 pressure=760 leakage=1.5e-12").rfind("ok", 0), 0u);
+    drain();
     ASSERT_TRUE(nrdll_test::eventually([&] {
         kivo.CheckDataStatus();
         return !events.empty();
@@ -427,15 +432,16 @@ TEST_P(InstrumentSimulatorTest, DosimeterSensorsInTheChosenUnitsAndTheirErrors) 
     // Sensor codes 7: one error notice and no reading; cleared: one withdrawal.
     events.clear();
     ASSERT_EQ(sim("expose temp=20@7 pressure=760@7").rfind("ok", 0), 0u);
+    drain();
     ASSERT_TRUE(nrdll_test::eventually([&] {
         kivo.CheckDataStatus();
         return !events.empty();
     }));
-    drain();
     kivo.CheckDataStatus();
     EXPECT_EQ(events, std::vector<std::string>{
                           "DisplayErrorMsg(Temperature / Pressure Sensor Error. |Error|True)"});
     ASSERT_EQ(sim("expose temp=20 pressure=760").rfind("ok", 0), 0u);
+    drain();
     ASSERT_TRUE(nrdll_test::eventually([&] {
         kivo.CheckDataStatus();
         return events.size() > 1;
