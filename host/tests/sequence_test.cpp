@@ -20,6 +20,7 @@
 #include "host/Standards.h"
 #include "host/TestContainerCore.h"
 #include "host/TestElementCore.h"
+#include "host/testing/StandardsLimits.h"
 
 namespace host {
 namespace {
@@ -104,16 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // Limits that hold standards and record what they are asked to create.
-class RecordingLimits : public ILimitData {
+class RecordingLimits : public testing::StandardsLimits {
   public:
     explicit RecordingLimits(std::vector<std::string>& created) : created_(created) {}
-    std::string Description() const override { return {}; }
-    void Description(const std::string&) override {}
-    bool HasDialog() const override { return false; }
-    std::shared_ptr<IStandardCollection> Standards() const override { return standards; }
-    std::shared_ptr<ITestElement> Owner() const override { return nullptr; }
-    std::shared_ptr<ILimitData> Clone() override { return nullptr; }
-    std::shared_ptr<IDialog> CreateDialog() override { return nullptr; }
     std::shared_ptr<IStandard> CreateStandard(std::string& alphaName,
                                               std::string& completeName) override {
         created_.push_back(alphaName + "/" + completeName);
@@ -122,19 +116,6 @@ class RecordingLimits : public ILimitData {
         standards->Add(standard);
         return standard;
     }
-    void Load(const std::shared_ptr<IDataElement>&, const std::shared_ptr<ILoadLog>&) override {}
-    std::shared_ptr<IDataElement> Save(const std::shared_ptr<IDataDocument>&) override {
-        return nullptr;
-    }
-    void PrintReport(const std::shared_ptr<IReport>&, const automation::Variant&) override {}
-    void UpdateLimits(const automation::Variant&) override {}
-    std::shared_ptr<IStandardCollection> FindFailedStandards(
-        const std::shared_ptr<IMeasurement>&,
-        const std::shared_ptr<IStandardCollection>&) override {
-        return nullptr;
-    }
-
-    std::shared_ptr<StandardCollection> standards = std::make_shared<StandardCollection>();
 
   private:
     std::vector<std::string>& created_;

@@ -16,6 +16,7 @@
 
 #include "testlib/CLimitData.h"
 #include "testlib/CResultTestGroup.h"
+#include "testlib/CoreElement.h"
 #include "testlib/MMiscUtils.h"
 
 namespace testlib {
@@ -24,7 +25,6 @@ namespace {
 
 constexpr const char* kSource = "CTestGroup";
 constexpr std::int32_t kNotApplicable = 3;
-constexpr std::int32_t kForeignNode = host::errors::hostError(0x8004A2C8u);
 
 // The host errors a member hands on to its caller; every other error is logged and the member
 // returns.

@@ -1,6 +1,7 @@
 // A window that records what an element asks of it; showing runs the operator's script
 // (onShow) and returns, as a hidden window does. The script presses buttons by raising the
-// window's events or calling the element's handlers.
+// window's events or calling the element's handlers. Also a run context that refuses every
+// element.
 #pragma once
 
 #include <algorithm>
@@ -12,10 +13,17 @@
 
 #include <automation/error.h>
 #include <host/IResultData.h>
+#include <host/RunContext.h>
 
 #include "testlib/TestGuideWindow.h"
 
 namespace testlib::testing {
+
+// A run context that lets no element perform.
+class DenyingRunContext : public host::RunContext {
+  public:
+    bool CanPerform(const std::shared_ptr<host::ITestElement>&) override { return false; }
+};
 
 class RecordingWindow : public TestGuideWindow {
   public:

@@ -25,11 +25,7 @@
 namespace testlib {
 namespace {
 
-class DenyingRunContext : public host::RunContext {
-  public:
-    bool CanPerform(const std::shared_ptr<host::ITestElement>&) override { return false; }
-};
-
+using testing::DenyingRunContext;
 using testing::RecordingWindow;
 
 class TestCommon : public testing::TestlibTest {

@@ -103,25 +103,13 @@ void CTestMQSA::Load(const std::shared_ptr<host::IDataElement>& node,
         }
         core_->Load(node, log);
     } catch (const automation::Error& error) {
-        const auto number = static_cast<std::uint32_t>(error.number());
-        if ((number >= 0x8004A2C0u && number <= 0x8004A2C2u) || number == 0x8004A2C8u) {
-            throw;
-        }
-        host::errorReporter().LogError(error, kLogSource);
+        endFailedLoad(error, kLogSource);
     }
 }
 
 std::shared_ptr<host::IDataElement> CTestMQSA::Save(
     const std::shared_ptr<host::IDataDocument>& document, std::int32_t flags) {
-    try {
-        return core_->Save(document, flags);
-    } catch (const automation::Error& error) {
-        if (static_cast<std::uint32_t>(error.number()) == 0x8004A2CDu) {
-            throw;
-        }
-        host::errorReporter().LogError(error, kLogSource);
-        return nullptr;
-    }
+    return saveThroughCore(document, flags, kLogSource);
 }
 
 void CTestMQSA::PrepareResult(bool force) {

@@ -31,12 +31,8 @@
 namespace testlib {
 namespace {
 
+using testing::DenyingRunContext;
 using testing::RecordingWindow;
-
-class DenyingRunContext : public host::RunContext {
-  public:
-    bool CanPerform(const std::shared_ptr<host::ITestElement>&) override { return false; }
-};
 
 // Operator actions in the window.
 void markAll(RecordingWindow& window, const std::shared_ptr<CResultMQSA>& survey,

@@ -6,10 +6,17 @@
 #include <memory>
 #include <string>
 
+#include <automation/error.h>
+#include <host/ErrorReporter.h>
+#include <host/HostErrors.h>
+#include <host/IDataElement.h>
 #include <host/ITestElement.h>
 #include <host/TestElementCore.h>
 
 namespace testlib {
+
+// A node handed to an element's Load that is neither its "TestElement" nor its "ResultItem".
+inline constexpr std::int32_t kForeignNode = host::errors::hostError(0x8004A2C8u);
 
 class CoreElement : public virtual host::ITestElement {
   public:
@@ -31,6 +38,34 @@ class CoreElement : public virtual host::ITestElement {
 
   protected:
     CoreElement() : core_(std::make_shared<host::TestElementCore>()) {}
+
+    // Ends a failed Load, from its catch block: the host's errors about the node itself reach
+    // the caller; any other is logged and the load stops there.
+    static void endFailedLoad(const automation::Error& error, const char* logSource) {
+        const std::int32_t number = error.number();
+        if (number == host::errors::kElementWrongNode ||
+            number == host::errors::kElementNotCreatable ||
+            number == host::errors::kElementNodeInvalid || number == kForeignNode) {
+            throw;
+        }
+        host::errorReporter().LogError(error, logSource);
+    }
+
+    // Saves through the core: the host's "not saved" reaches the caller; any other failure is
+    // logged and gives no element.
+    std::shared_ptr<host::IDataElement> saveThroughCore(
+        const std::shared_ptr<host::IDataDocument>& document, std::int32_t flags,
+        const char* logSource) {
+        try {
+            return core_->Save(document, flags);
+        } catch (const automation::Error& error) {
+            if (error.number() == host::errors::kElementNotSaved) {
+                throw;
+            }
+            host::errorReporter().LogError(error, logSource);
+            return nullptr;
+        }
+    }
 
     std::shared_ptr<host::TestElementCore> core_;
 };
