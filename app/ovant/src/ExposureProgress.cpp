@@ -1,5 +1,6 @@
 #include "ExposureProgress.h"
 
+#include <string>
 #include <utility>
 
 #include <automation/error.h>
@@ -84,20 +85,25 @@ void ExposureProgress::look() {
     automation::skipOnError([&] { stored = storedExposures(*element_); });
     const auto end = Clock::now();
     nextLook_ = end + 4 * (end - start);
-    if (stored < stored_) {
-        stored_ = stored;  // the test started over
+    if (stored <= stored_) {
+        stored_ = stored;  // nothing new, or the test started over
+        return;
     }
+    std::string title = "Test " + std::to_string(element_->TestID());
+    std::string status;
+    automation::skipOnError([&] {
+        title = title_(*element_);
+        status = status_(*element_);
+    });
     for (std::int32_t n = stored_ + 1; n <= stored; ++n) {
-        out_ << element_->TestID() << "  " << title_(*element_) << "  exposure " << n;
+        out_ << element_->TestID() << "  " << title << "  exposure " << n;
         if (planned_ > 0) {
             out_ << " of " << planned_;
         }
-        out_ << "  " << status_(*element_) << " so far\n";
+        out_ << "  " << status << " so far\n";
     }
-    if (stored > stored_) {
-        out_.flush();
-        stored_ = stored;
-    }
+    out_.flush();
+    stored_ = stored;
 }
 
 }  // namespace ovant
