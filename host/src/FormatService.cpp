@@ -6,17 +6,15 @@
 #include <system_error>
 
 #include <automation/error.h>
+#include <automation/numbers.h>
 
 namespace host {
 
 namespace {
 
-template <typename T>
-std::string generalText(T value, int significantDigits) {
+std::string generalText(double value, int significantDigits) {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::general, significantDigits);
-    std::string text(buffer, result.ptr);
+    std::string text(buffer, automation::writeGeneral(buffer, value, significantDigits));
     if (text == "-0") {
         text = "0";
     }
