@@ -208,17 +208,68 @@ DecimalDigits decimalDigits(double value, int significantDigits) {
     return result;
 }
 
+std::optional<double> exactDecimal(std::uint64_t whole, long scale) {
+    // A whole number up to 2^53 and a power of ten a double holds exactly give the correctly
+    // rounded value in one operation, as the full reader would.
+    constexpr long kExact = static_cast<long>(kExactPowersOf10.size()) - 1;
+    if (whole == 0) {
+        return 0.0;
+    }
+    if (whole > (std::uint64_t{1} << 53) || scale < -kExact || scale > kExact) {
+        return std::nullopt;
+    }
+    return scale >= 0
+               ? static_cast<double>(whole) * kExactPowersOf10[static_cast<std::size_t>(scale)]
+               : static_cast<double>(whole) / kExactPowersOf10[static_cast<std::size_t>(-scale)];
+}
+
+std::optional<double> plainDecimal(std::string_view text) {
+    std::size_t pos = 0;
+    const bool negative = readSign(text, pos);
+    std::uint64_t whole = 0;
+    long fractionDigits = 0;
+    int significant = 0;
+    bool digit = false;
+    bool afterPoint = false;
+    for (; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c == '.' && !afterPoint) {
+            afterPoint = true;
+            continue;
+        }
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        digit = true;
+        if (whole == 0 && c == '0') {
+            fractionDigits += afterPoint ? 1 : 0;
+            continue;
+        }
+        if (++significant > 19) {
+            return std::nullopt;
+        }
+        whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+        fractionDigits += afterPoint ? 1 : 0;
+    }
+    if (!digit) {
+        return std::nullopt;
+    }
+    const auto value = exactDecimal(whole, -fractionDigits);
+    if (!value) {
+        return std::nullopt;
+    }
+    return (negative ? -*value : *value) + 0.0;
+}
+
 double decimalToDouble(std::string_view mantissa, long exponent) {
     // Leading zeros tell nothing; count the places before the point of what is left to know
     // whether an out-of-range result is too large or too small.
-    // Up to 19 significant digits below 2^53 with a power of ten a double holds exactly
-    // give the correctly rounded value in one operation, as the full reader would.
     {
         std::uint64_t whole = 0;
-        int significant = 0;
         long fractionDigits = 0;
         bool afterPoint = false;
         bool plain = true;
+        int significant = 0;
         for (const char c : mantissa) {
             if (c == '.') {
                 afterPoint = true;
@@ -235,20 +286,10 @@ double decimalToDouble(std::string_view mantissa, long exponent) {
             whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
             fractionDigits += afterPoint ? 1 : 0;
         }
-        constexpr long kExact = static_cast<long>(kExactPowersOf10.size()) - 1;
-        if (plain && whole == 0) {
-            return 0.0;
-        }
-        if (plain && whole <= (std::uint64_t{1} << 53) && exponent >= -kExact - 20 &&
-            exponent <= kExact + 20) {
-            const long scale = exponent - fractionDigits;
-            if (scale >= 0 && scale <= kExact) {
-                return static_cast<double>(whole) *
-                       kExactPowersOf10[static_cast<std::size_t>(scale)];
-            }
-            if (scale < 0 && scale >= -kExact) {
-                return static_cast<double>(whole) /
-                       kExactPowersOf10[static_cast<std::size_t>(-scale)];
+        constexpr long kFar = 1000;
+        if (plain && exponent > -kFar && exponent < kFar) {
+            if (const auto exact = exactDecimal(whole, exponent - fractionDigits)) {
+                return *exact;
             }
         }
     }

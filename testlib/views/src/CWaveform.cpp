@@ -158,11 +158,12 @@ std::shared_ptr<host::IDataElement> CWaveform::Save(
             if (!values_.empty()) {
                 const auto& format = host::formatService();
                 std::string text;
+                text.reserve(values_.size() * 8);
                 for (std::size_t i = 0; i < values_.size(); ++i) {
                     if (i > 0) {
                         text += ',';
                     }
-                    text += format.NumberToText(automation::Variant(values_[i]));
+                    format.AppendNumberText(text, values_[i]);
                 }
                 element->Text(text);
             }
