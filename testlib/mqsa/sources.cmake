@@ -3,6 +3,7 @@
 target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/MMammoCalculation.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/SeparatedTable.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/MMammoPrintConstant.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CConfigMQSA.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSA.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSAPersistence.cpp
@@ -13,7 +14,8 @@ list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/mammo_calculation_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/config_mqsa_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/result_mqsa_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/test_mqsa_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/test_mqsa_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/mammo_print_test.cpp)
 
 ovant_add_fuzzer(mqsa_fuzzer LABEL testlib RUNS 5000
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/mqsa_fuzzer.cpp
