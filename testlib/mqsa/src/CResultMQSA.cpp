@@ -265,15 +265,4 @@ void CResultMQSA::PrintReport(const std::shared_ptr<host::IReport>&, const autom
     automation::skipOnError([&] { UpdateInstrumentTestRows(); });
 }
 
-// The survey's pages are laid out with the survey record they print.
-void CResultMQSA::PrintComment(const std::shared_ptr<host::IReport>&) {}
-void CResultMQSA::GetPreliminaryResultsData(const std::shared_ptr<host::IReport>&,
-                                            const std::shared_ptr<CConfigMQSA>&) {}
-void CResultMQSA::GetSummaryOneData(const std::shared_ptr<host::IReport>&,
-                                    const std::shared_ptr<CConfigMQSA>&) {}
-void CResultMQSA::GetSummaryTwoData(const std::shared_ptr<host::IReport>&,
-                                    const std::shared_ptr<CConfigMQSA>&) {}
-void CResultMQSA::GetAssistantLogData(const std::shared_ptr<host::IReport>&,
-                                      const std::shared_ptr<CConfigMQSA>&) {}
-
 }  // namespace testlib
