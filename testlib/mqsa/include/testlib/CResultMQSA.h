@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,7 @@ namespace testlib {
 
 class CConfigMQSA;
 class CMeasurement;
+class FrmTimer;
 
 // Everything the physicist enters for one survey, in declaring order, and the two status
 // tables the evaluations fill. Numbers and dates are kept as the texts entered. Survey tables
@@ -370,6 +372,32 @@ class CResultMQSA : public host::IResultData, public std::enable_shared_from_thi
                          const automation::Array<std::string>& value);
     void readChildren(const std::shared_ptr<host::IDataElement>& node,
                       const std::shared_ptr<host::ILoadLog>& log);
+
+    // The survey's sections in the document (CResultMQSAPersistence.cpp). A failing value is
+    // logged under its name and the save or load goes on with the next.
+    using PieceHook = std::function<void(std::int32_t row, std::int32_t column,
+                                         const std::string& piece)>;
+    void readChild(const std::string& name, const std::shared_ptr<host::IDataElement>& child,
+                   const std::shared_ptr<host::ILoadLog>& log, std::shared_ptr<FrmTimer>& picker);
+    void saveSections(const std::shared_ptr<host::IDataDocument>& document,
+                      const std::shared_ptr<host::IDataElement>& root);
+    std::string tableText(SurveyTableId id) const;
+    // Number cells through Val_WR; also sees every piece as stored.
+    void readTable(const std::string& text, SurveyTableId id, std::int32_t rows,
+                   const PieceHook& also = nullptr);
+    void restoreLabels(SurveyTableId id);
+    // A table value of a section: read when present, then its labels restored (not after a
+    // short text, which keeps the cells read).
+    void loadTable(const std::shared_ptr<host::IDataElement>& element, const std::string& section,
+                   const std::string& name, SurveyTableId id, const PieceHook& also = nullptr);
+    void loadGeneralInformation(const std::shared_ptr<host::IDataElement>& element,
+                                std::shared_ptr<FrmTimer>& picker);
+    void loadCollimation(const std::shared_ptr<host::IDataElement>& element);
+    void loadResolution(const std::shared_ptr<host::IDataElement>& element);
+    void loadAEC(const std::shared_ptr<host::IDataElement>& element);
+    void loadUniformity(const std::shared_ptr<host::IDataElement>& element);
+    void loadArtifactEval(const std::shared_ptr<host::IDataElement>& element);
+    void loadImageQuality(const std::shared_ptr<host::IDataElement>& element);
 
     SurveyRecord record_;
     std::shared_ptr<Checklist> checklist_;

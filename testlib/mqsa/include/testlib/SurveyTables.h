@@ -506,4 +506,73 @@ inline constexpr std::array<SurveyTableId, 13> kSurveyLabelOrder{
     SurveyTableId::Alignment,
 };
 
+// Number cells: the cells a stored survey keeps as numbers written with the decimal separator
+// of the locale they were entered in. Loading passes them through Val_WR; every other cell
+// that is not a label is free text, taken as stored. Blocks of rows and columns, inclusive.
+struct SurveyCellBlock {
+    std::int32_t firstRow;
+    std::int32_t lastRow;
+    std::int32_t firstColumn;
+    std::int32_t lastColumn;
+};
+
+struct SurveyNumberCells {
+    SurveyTableId id;
+    std::span<const SurveyCellBlock> blocks;
+};
+
+// kVp and density of the three breast types, thickness bands only.
+inline constexpr SurveyCellBlock kEvaluationNumbers[] = {
+    {2, 5, 3, 4}, {2, 5, 7, 8}, {2, 5, 11, 12}};
+// Every set-up column, the target and collimator rows included.
+inline constexpr SurveyCellBlock kDeviXrayLightFieldNumbers[] = {{0, 9, 1, 5}};
+inline constexpr SurveyCellBlock kDeviXrayEdgeImageReceptorNumbers[] = {{0, 7, 1, 5}};
+inline constexpr SurveyCellBlock kAlignmentNumbers[] = {{0, 1, 1, 5}};
+// Not the target material (row 1) nor the magnification factor (row 6).
+inline constexpr SurveyCellBlock kResolutionNumbers[] = {{0, 0, 2, 5}, {2, 5, 2, 5}, {7, 8, 2, 5}};
+inline constexpr SurveyCellBlock kThicknesskVpTrackingNumbers[] = {
+    {2, 2, 1, 7}, {4, 7, 4, 7}, {9, 9, 0, 2}, {9, 9, 4, 5}, {9, 9, 7, 7}};
+inline constexpr SurveyCellBlock kDensityControlFunctionNumbers[] = {
+    {1, 1, 1, 2}, {1, 1, 4, 5}, {5, 13, 2, 5}};
+inline constexpr SurveyCellBlock kImageModeTrackingNumbers[] = {
+    {0, 0, 1, 7}, {4, 6, 4, 7}, {10, 10, 0, 2}, {10, 10, 4, 5}, {10, 10, 7, 7}};
+inline constexpr SurveyCellBlock kCassettesNumbers[] = {
+    {2, 4, 2, 3}, {5, 6, 3, 3}, {8, 30, 2, 3}, {31, 34, 3, 3}};
+// The resultant film optical densities.
+inline constexpr SurveyCellBlock kArtifactEvaluationNumbers[] = {{2, 2, 1, 5}};
+// Previous and current film, less the change rows' labels in column 1.
+inline constexpr SurveyCellBlock kImageQualityNumbers[] = {
+    {2, 21, 2, 2}, {2, 4, 1, 1},   {7, 7, 1, 1},   {9, 11, 1, 1},
+    {13, 14, 1, 1}, {16, 17, 1, 1}, {19, 20, 1, 1}};
+// Luminance and the two illuminances of every viewbox.
+inline constexpr SurveyCellBlock kViewboxNumbers[] = {{3, 5, 1, 4}};
+
+// Indexed by SurveyTableId.
+inline constexpr std::array<SurveyNumberCells, 13> kSurveyNumberCells{{
+    {SurveyTableId::Evaluation, kEvaluationNumbers},
+    {SurveyTableId::DeviXrayLightField, kDeviXrayLightFieldNumbers},
+    {SurveyTableId::DeviXrayEdgeImageReceptor, kDeviXrayEdgeImageReceptorNumbers},
+    {SurveyTableId::Alignment, kAlignmentNumbers},
+    {SurveyTableId::Resolution, kResolutionNumbers},
+    {SurveyTableId::ThicknesskVpTracking, kThicknesskVpTrackingNumbers},
+    {SurveyTableId::DensityControlFunction, kDensityControlFunctionNumbers},
+    {SurveyTableId::SmallCassettes, kCassettesNumbers},
+    {SurveyTableId::LargeCassettes, kCassettesNumbers},
+    {SurveyTableId::ArtifactEvaluation, kArtifactEvaluationNumbers},
+    {SurveyTableId::ImageQuality, kImageQualityNumbers},
+    {SurveyTableId::Viewbox, kViewboxNumbers},
+    {SurveyTableId::ImageModeTracking, kImageModeTrackingNumbers},
+}};
+
+inline constexpr bool isSurveyNumberCell(SurveyTableId id, std::int32_t row,
+                                         std::int32_t column) {
+    for (const auto& block : kSurveyNumberCells[static_cast<std::size_t>(id)].blocks) {
+        if (row >= block.firstRow && row <= block.lastRow && column >= block.firstColumn &&
+            column <= block.lastColumn) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace testlib
