@@ -18,7 +18,8 @@ list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/result_mqsa_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_mqsa_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/mammo_print_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/survey_storage_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/survey_storage_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/survey_pages_test.cpp)
 
 ovant_add_fuzzer(mqsa_fuzzer LABEL testlib RUNS 5000
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/mqsa_fuzzer.cpp
