@@ -21,7 +21,8 @@ list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/survey_storage_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/survey_pages_test.cpp)
 
-ovant_add_fuzzer(mqsa_fuzzer LABEL testlib RUNS 5000
+# Each input also prints the five survey pages, so the run is kept short.
+ovant_add_fuzzer(mqsa_fuzzer LABEL testlib RUNS 1000
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/mqsa_fuzzer.cpp
-    LIBS OvantHalvexTest
+    LIBS OvantHalvexTest host_report
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus)
