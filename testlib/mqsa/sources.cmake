@@ -26,3 +26,8 @@ ovant_add_fuzzer(mqsa_fuzzer LABEL testlib RUNS 1000
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/mqsa_fuzzer.cpp
     LIBS OvantHalvexTest host_report
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus)
+
+# The filled survey that the host program's end-to-end report prints.
+set(OVANT_SURVEY_FIXTURE ${CMAKE_CURRENT_LIST_DIR}/tests/data/filled-survey.xml)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tests/survey_storage_test.cpp PROPERTIES
+    COMPILE_DEFINITIONS "OVANT_SURVEY_FIXTURE=\"${OVANT_SURVEY_FIXTURE}\"")

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <host/LanguageService.h>
+#include <host/report/PdfReport.h>
 #include <host/report/RecordingReport.h>
 
 #include "../../foundation/tests/testlib_fixture.h"
@@ -204,6 +207,41 @@ TEST_F(SurveyPages, SectionCommentsPrintUnderTheirHeadings) {
     result->pComment(comments);
     result->Comment("");
     EXPECT_FALSE(has(printComments(), "PrintTable"));
+}
+
+TEST_F(SurveyPages, ATableRowPushedOntoANewPageGetsALineAtItsTop) {
+    result->Comment("remark!");  // every mark unreadable: every row
+    auto report = std::make_shared<host::report::RecordingReport>(host::languageService());
+    report->CurrentY(11000);
+    result->GetSummaryOneData(report, nullptr);
+    const auto& calls = report->calls();
+    const auto top = std::find_if(calls.begin(), calls.end(),
+                                  [](const auto& c) { return c.rfind("PageTop(7) -> ", 0) == 0; });
+    ASSERT_NE(top, calls.end());
+    const std::string y = top->substr(std::string("PageTop(7) -> ").size());
+    const auto line = std::find(top, calls.end(), "DrawLine(720, " + y + ", 11520, " + y + ")");
+    ASSERT_NE(line, calls.end());
+    EXPECT_EQ(*(line + 1), "TextStyle = 0");
+    EXPECT_EQ(count(calls, "|11. Viewbox Luminance and Room Illuminance|"), 1);
+
+    // The same pages low on a printed page, for a person to look at.
+    if (const char* binaries = std::getenv("OVANT_TEST_BINARY_DIR")) {
+        const std::filesystem::path folder =
+            std::filesystem::path(binaries) / "pictures" / "survey-pages";
+        std::filesystem::create_directories(folder);
+        auto pdf = std::make_shared<host::report::PdfReport>(folder / "continued.pdf",
+                                                             host::languageService());
+        for (const Page page : {&CResultMQSA::GetPreliminaryResultsData,
+                                &CResultMQSA::GetSummaryOneData, &CResultMQSA::GetSummaryTwoData,
+                                &CResultMQSA::GetAssistantLogData}) {
+            if (pdf->PageNumber() > 1 || pdf->CurrentY() > pdf->PageTop(-1)) {
+                pdf->NewPage();
+            }
+            pdf->CurrentY(11000);
+            (result.get()->*page)(pdf, nullptr);
+        }
+        pdf->Close();
+    }
 }
 
 }  // namespace

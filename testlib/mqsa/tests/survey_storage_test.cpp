@@ -2,7 +2,11 @@
 // to the locale, labels to the language, and a failing value costing only itself.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -491,6 +495,80 @@ TEST_F(SurveyDocument, TheLightFieldKeepsAllTenRowsAndReadsEarlierEightRowDocume
     EXPECT_EQ(earlier->DeviXrayLightField()(7, 5), "DeviXrayLightField_7_5");
     EXPECT_EQ(earlier->DeviXrayLightField()(8, 2), "");
     EXPECT_EQ(earlier->DeviXrayLightField()(8, 0), "Sum of anterior and chest edge deviations");
+}
+
+}  // namespace
+}  // namespace testlib
+
+namespace testlib {
+namespace {
+
+// A survey filled as a physicist would, saved where the decimal separator is a comma: the
+// document the host program's end-to-end report prints. OVANT_UPDATE_FIXTURES=1 rewrites it.
+TEST_F(SurveyStorage, AFilledSurveySavedUnderACommaIsTheReportsFixture) {
+    automation::ScopedLocale comma(automation::LocaleSettings::fromName("de_DE.UTF-8"));
+    auto result = fresh();
+    fill(*result);
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"Site", "North Clinic; Wing B|2"},
+             {"RoomID", "Mammo 1"},
+             {"Day", "29"},
+             {"Month", "2"},
+             {"Year", "2024"},
+             {"IQDay1", "1"},
+             {"IQMonth1", "2"},
+             {"IQYear1", "2024"},
+             {"IQDay2", "29"},
+             {"IQMonth2", "2"},
+             {"IQYear2", "2024"},
+             {"XrayUnitManufacturer", "Maker"},
+             {"XrayUnitModel", "M-3000"},
+             {"SID", "65,5"}}) {
+        for (const auto& t : kTexts) {
+            if (name == t.name) {
+                t.let(*result, value);
+            }
+        }
+    }
+    auto evaluation = result->Evaluation();
+    evaluation(2, 3) = "28,5";
+    result->Evaluation(evaluation);
+    auto quality = result->ImageQuality();
+    quality(14, 2) = "4";
+    quality(17, 2) = "3,5";
+    quality(20, 2) = "3";
+    result->ImageQuality(quality);
+    Table comments(0, 9);
+    comments(0) = "Site visited on the survey date.";
+    comments(3) = "Light field slightly off to the left;\r\nchecked twice.";
+    std::string longText;
+    for (int i = 1; i <= 60; ++i) {
+        longText += "Artifact line " + std::to_string(i) + ": faint streaks near the chest wall\r\n";
+    }
+    comments(7) = longText + "end";
+    comments(9) = "Viewbox 2 flickers.";
+    result->pComment(comments);
+    for (std::uint8_t row = 1; row <= 49; ++row) {
+        result->MQSAClickHandle(row, row == 7 || row == 25 ? 3 : row == 38 ? 4 : 2);
+    }
+    // Every print mark set.
+    std::string comment = "Survey complete";
+    for (int part = 1; part <= 50; ++part) {
+        comment += "!1";
+    }
+    result->Comment(comment);
+
+    const auto out = std::make_shared<host::DataDocument>();
+    out->RootElement(result->Save(out));
+    const std::string xml = out->XmlText();
+    EXPECT_TRUE(loggedErrors().empty()) << loggedErrors().front();
+    const std::filesystem::path fixture = OVANT_SURVEY_FIXTURE;
+    if (const char* update = std::getenv("OVANT_UPDATE_FIXTURES"); update && *update == '1') {
+        std::ofstream(fixture, std::ios::binary) << xml;
+    }
+    std::ifstream in(fixture, std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, xml) << "run with OVANT_UPDATE_FIXTURES=1 to write " << fixture;
 }
 
 }  // namespace
