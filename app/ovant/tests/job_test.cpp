@@ -262,18 +262,26 @@ std::vector<std::string> pagesOf(const std::string& text) {
     return pages;
 }
 
+// Runs a template of one survey element, which the operator marks not applicable.
+class SurveyJob : public Job {
+  protected:
+    void runSurveyMarkedNA(const std::string& results) {
+        ASSERT_EQ(ovant("setup"), 0) << output();
+        writeFile(file("survey.xml"), "<TestTemplate><TestElement PlugIn=\"Halvex\" "
+                                      "TestID=\"1300\"/></TestTemplate>\n");
+        writeFile(file("na.txt"), "window FHalvexTestGuide press xtbToolbar 301\n");
+        ASSERT_EQ(ovant("run '" + file("survey.xml") + "' --operator '" + file("na.txt") +
+                        "' --results '" + results + "' --timeout 60"),
+                  0)
+            << output();
+    }
+};
+
 // A survey the operator marks not applicable: its pages print only with the report's survey
 // bit, each on a page of its own.
-TEST_F(Job, TheSurveyPagesPrintWithTheSurveyBit) {
-    ASSERT_EQ(ovant("setup"), 0) << output();
-    writeFile(file("survey.xml"),
-              "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"1300\"/></TestTemplate>\n");
-    writeFile(file("na.txt"), "window FHalvexTestGuide press xtbToolbar 301\n");
+TEST_F(SurveyJob, TheSurveyPagesPrintWithTheSurveyBit) {
     const std::string results = file("survey.results.xml");
-    ASSERT_EQ(ovant("run '" + file("survey.xml") + "' --operator '" + file("na.txt") +
-                    "' --results '" + results + "' --timeout 60"),
-              0)
-        << output();
+    ASSERT_NO_FATAL_FAILURE(runSurveyMarkedNA(results));
 
     ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("s.pdf") + "' --options 4"), 0)
         << output();
@@ -310,16 +318,9 @@ TEST_F(Job, TheSurveyPagesPrintWithTheSurveyBit) {
 
 // The same run with a filled survey in place of the one marked NA, every print mark set:
 // every page prints its tables, and each page is pictured for a person to look at.
-TEST_F(Job, AFilledSurveyPrintsEveryPage) {
-    ASSERT_EQ(ovant("setup"), 0) << output();
-    writeFile(file("survey.xml"),
-              "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"1300\"/></TestTemplate>\n");
-    writeFile(file("na.txt"), "window FHalvexTestGuide press xtbToolbar 301\n");
+TEST_F(SurveyJob, AFilledSurveyPrintsEveryPage) {
     const std::string results = file("survey.results.xml");
-    ASSERT_EQ(ovant("run '" + file("survey.xml") + "' --operator '" + file("na.txt") +
-                    "' --results '" + results + "' --timeout 60"),
-              0)
-        << output();
+    ASSERT_NO_FATAL_FAILURE(runSurveyMarkedNA(results));
     std::string xml = readFile(results);
     std::string survey = readFile(OVANT_SURVEY_FIXTURE);
     survey = survey.substr(survey.find("<ResultItem"));

@@ -136,10 +136,11 @@ constexpr std::array<const char*, 14> kLogLines{
 
 // Headings of the ten section comments, in the order of the comment list.
 constexpr std::array<const char*, 10> kCommentHeadings{
-    "22658::General Information", "22659::Technique Chart", "23008::Assembly Evaluation",
-    "22660::Collimation",         "22661::Resolution",      "22662::AEC",
-    "22663::Uniformity",          "22664::Artifact Eval",   "22665::Image Quality",
-    "22666::Viewbox",
+    "22658::General Information", "22659::Technique Chart",
+    "23008::Assembly Evaluation", "22660::Collimation",
+    "22661::Resolution",          "22662::AEC",
+    "22663::Uniformity",          "22664::Artifact Eval",
+    "22665::Image Quality",       "22666::Viewbox",
 };
 
 // Checklist positions of the first QC item (ACR), of its MQSA twin and of the first log row.
@@ -207,6 +208,19 @@ class Page {
     explicit Page(host::IReport& report) : r(report) {}
 
     std::string text(const std::string& key) const { return r.GetText("Halvex", key, {}); }
+    // The same, empty when it cannot be had.
+    std::string safeText(const std::string& key) const {
+        std::string t;
+        skipOnError([&] { t = text(key); });
+        return t;
+    }
+    // A free text from the record, escaped for a row; empty when it cannot be had.
+    template <typename Get>
+    static std::string escaped(Get get) {
+        std::string t;
+        skipOnError([&] { t = host::escapeReportText(get()); });
+        return t;
+    }
 
     // A full-width one-column row.
     void fullRow(std::string header, std::string body) {
@@ -295,9 +309,7 @@ class Page {
                 printRow(format, *row);
                 if (conditionOrThen([&] { return r.CurrentY() < y0; })) {
                     skipOnError([&] { y0 = r.PageTop(r.FontSize()); });
-                    skipOnError([&] {
-                        r.DrawLine(r.PageLeft(kTrue), y0, r.PageRight(kTrue), y0);
-                    });
+                    skipOnError([&] { r.DrawLine(r.PageLeft(kTrue), y0, r.PageRight(kTrue), y0); });
                     if (plainAfterBreak) {
                         textStyle(0);
                     }
@@ -362,10 +374,8 @@ std::string itemCell(const Page& page, const CResultMQSA::Checklist* checklist,
         if (!checklist) {
             return;
         }
-        const automation::Variant& value =
-            checklist->Item(automation::Variant(position))->Value();
-        const std::string text =
-            value.isEmpty() ? std::string() : automation::CStr(value);
+        const automation::Variant& value = checklist->Item(automation::Variant(position))->Value();
+        const std::string text = value.isEmpty() ? std::string() : automation::CStr(value);
         if (text.empty()) {
             cell = page.text(kNA);
             return;
@@ -430,9 +440,8 @@ void CResultMQSA::PrintComment(const std::shared_ptr<host::IReport>& iarReport) 
     };
     headingSettings();
     std::string format;
-    skipOnError([&] {
-        format = "<+560|<" + std::to_string(r.PageWidth(kTrue) - 1120) + "<+!560|^+560;";
-    });
+    skipOnError(
+        [&] { format = "<+560|<" + std::to_string(r.PageWidth(kTrue) - 1120) + "<+!560|^+560;"; });
     automation::Array<std::string> comments;
     skipOnError([&] { comments = pComment(); });
     const auto entry = [&](std::int32_t k) {
@@ -519,16 +528,7 @@ void CResultMQSA::GetPreliminaryResultsData(const std::shared_ptr<host::IReport>
     Page page(*iarReport);
     auto& r = *iarReport;
     const PrintMarks marks(comment_);
-    const auto text = [&](const std::string& key) {
-        std::string t;
-        skipOnError([&] { t = page.text(key); });
-        return t;
-    };
-    const auto escaped = [](auto getter) {
-        std::string t;
-        skipOnError([&] { t = host::escapeReportText(getter()); });
-        return t;
-    };
+    const auto text = [&](const std::string& key) { return page.safeText(key); };
 
     // Opening.
     skipOnError([&] { r.Indent(0); });
@@ -545,12 +545,13 @@ void CResultMQSA::GetPreliminaryResultsData(const std::shared_ptr<host::IReport>
     // Header block.
     page.fontSize(7);
     page.textStyle(1);
-    page.fullRow("", text("22873::Site: ") + escaped([&] { return Site(); }) + ";");
-    page.fullRow("", text("23136::Room ID: ") + escaped([&] { return RoomID(); }) + ";" +
-                         text("22875::Survey Date: ") + escaped([&] { return SurveyDate(); }) +
-                         ";" + text("23137::X-Ray Unit Manufacturer: ") +
-                         escaped([&] { return XrayUnitManufacturer(); }) + ";" +
-                         text("23138::Model: ") + escaped([&] { return XrayUnitModel(); }) + ";");
+    page.fullRow("", text("22873::Site: ") + Page::escaped([&] { return Site(); }) + ";");
+    page.fullRow(
+        "", text("23136::Room ID: ") + Page::escaped([&] { return RoomID(); }) + ";" +
+                text("22875::Survey Date: ") + Page::escaped([&] { return SurveyDate(); }) + ";" +
+                text("23137::X-Ray Unit Manufacturer: ") +
+                Page::escaped([&] { return XrayUnitManufacturer(); }) + ";" +
+                text("23138::Model: ") + Page::escaped([&] { return XrayUnitModel(); }) + ";");
     page.fullRow(";", "");
 
     page.fontSize(5);
@@ -606,7 +607,7 @@ void CResultMQSA::GetPreliminaryResultsData(const std::shared_ptr<host::IReport>
     page.currentY(y0);
     page.fontSize(7);
     page.fullRow("", std::string(kCrLf) + kCrLf +
-                         escaped([&] { return PreliminaryResultsRemark(); }) + kCrLf + ";");
+                         Page::escaped([&] { return PreliminaryResultsRemark(); }) + kCrLf + ";");
     page.currentY(y1);
     const std::string label = text("22901::Recommended Corrective Action:") + ";";
     if (conditionOrThen([&] { return r.PageNumber() != p; })) {
@@ -650,16 +651,15 @@ void CResultMQSA::GetPreliminaryResultsData(const std::shared_ptr<host::IReport>
         page.textStyle(0);
         page.pageWidth(pw);
         page.pageNumber(p);
-        const std::string header = "|" + text(kQcHeading) + "|" + text(kAcrHeading) + "|" +
-                                   text(kMqsaHeading) + ";";
+        const std::string header =
+            "|" + text(kQcHeading) + "|" + text(kAcrHeading) + "|" + text(kMqsaHeading) + ";";
         std::vector<std::optional<std::string>> rows;
         const auto* checklist = checklist_.get();
         for (std::int32_t line = 0; line < 11; ++line) {
-            rows.push_back(qcRow(text(kQcLines[line]),
-                                 itemCell(page, checklist, kQcAcrFirst + line),
-                                 itemCell(page, checklist, kQcMqsaFirst + line), marks,
-                                 marks.upper() - 50 + kQcAcrFirst + line,
-                                 marks.upper() - 50 + kQcMqsaFirst + line));
+            rows.push_back(qcRow(
+                text(kQcLines[line]), itemCell(page, checklist, kQcAcrFirst + line),
+                itemCell(page, checklist, kQcMqsaFirst + line), marks,
+                marks.upper() - 50 + kQcAcrFirst + line, marks.upper() - 50 + kQcMqsaFirst + line));
         }
         page.tableBlock(header, rows, pw, p);
         page.fullRow("", ";");
@@ -681,24 +681,15 @@ void CResultMQSA::GetSummaryOneData(const std::shared_ptr<host::IReport>& iarRep
         return;
     }
     Page page(*iarReport);
-    const auto text = [&](const std::string& key) {
-        std::string t;
-        skipOnError([&] { t = page.text(key); });
-        return t;
-    };
-    const auto escaped = [](auto getter) {
-        std::string t;
-        skipOnError([&] { t = host::escapeReportText(getter()); });
-        return t;
-    };
-    const std::string date = escaped([&] { return SurveyDate(); });
+    const auto text = [&](const std::string& key) { return page.safeText(key); };
+    const std::string date = Page::escaped([&] { return SurveyDate(); });
 
     page.titleBlock();
-    page.unitBlock(escaped([&] { return Site(); }),
+    page.unitBlock(Page::escaped([&] { return Site(); }),
                    {text("23137::X-Ray Unit Manufacturer: ") +
-                        escaped([&] { return XrayUnitManufacturer(); }) + "|" +
-                        text("23136::Room ID: ") + escaped([&] { return RoomID(); }) + ";",
-                    text("23138::Model: ") + escaped([&] { return XrayUnitModel(); }) + "|" +
+                        Page::escaped([&] { return XrayUnitManufacturer(); }) + "|" +
+                        text("23136::Room ID: ") + Page::escaped([&] { return RoomID(); }) + ";",
+                    text("23138::Model: ") + Page::escaped([&] { return XrayUnitModel(); }) + "|" +
                         text("22878::Report Date: ") + date + ";",
                     text("22879::Date of Installation: ") + date + "|" +
                         text("22875::Survey Date: ") + date + ";",
@@ -709,14 +700,14 @@ void CResultMQSA::GetSummaryOneData(const std::shared_ptr<host::IReport>& iarRep
     std::int32_t pw = 0;
     std::int32_t p = 0;
     page.pageWidth(pw);
-    const std::string header = "|" + text(kPhysicistHeading) + "|" + text(kAcrHeading) + "|" +
-                               text(kMqsaHeading) + ";";
+    const std::string header =
+        "|" + text(kPhysicistHeading) + "|" + text(kAcrHeading) + "|" + text(kMqsaHeading) + ";";
     automation::Array<std::string> summary;
     skipOnError([&] { summary = SummaryPage(); });
     // The phantom scores follow their labels on lines 18 to 20.
-    const std::array<std::string, 3> scores{escaped([&] { return pSummPage1Fiber(); }),
-                                            escaped([&] { return pSummPage1Speck(); }),
-                                            escaped([&] { return pSummPage1Mass(); })};
+    const std::array<std::string, 3> scores{Page::escaped([&] { return pSummPage1Fiber(); }),
+                                            Page::escaped([&] { return pSummPage1Speck(); }),
+                                            Page::escaped([&] { return pSummPage1Mass(); })};
     std::vector<std::optional<std::string>> rows;
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(kCriterionLines.size()); ++i) {
         std::string label = text(kCriterionLines[i]);
@@ -747,11 +738,7 @@ void CResultMQSA::GetSummaryTwoData(const std::shared_ptr<host::IReport>& iarRep
     Page page(*iarReport);
     auto& r = *iarReport;
     const PrintMarks marks(comment_);
-    const auto text = [&](const std::string& key) {
-        std::string t;
-        skipOnError([&] { t = page.text(key); });
-        return t;
-    };
+    const auto text = [&](const std::string& key) { return page.safeText(key); };
 
     page.titleBlock();
     page.fullRow("", ";");
@@ -770,8 +757,8 @@ void CResultMQSA::GetSummaryTwoData(const std::shared_ptr<host::IReport>& iarRep
         }
     }
     if (table) {
-        const std::string header = "|" + text(kQcHeading) + "|" + text(kAcrHeading) + "|" +
-                                   text(kMqsaHeading) + ";";
+        const std::string header =
+            "|" + text(kQcHeading) + "|" + text(kAcrHeading) + "|" + text(kMqsaHeading) + ";";
         std::vector<std::optional<std::string>> rows;
         const auto* checklist = checklist_.get();
         for (std::int32_t k = 0; k < 11; ++k) {
@@ -824,29 +811,19 @@ void CResultMQSA::GetAssistantLogData(const std::shared_ptr<host::IReport>& iarR
     Page page(*iarReport);
     auto& r = *iarReport;
     const PrintMarks marks(comment_);
-    const auto text = [&](const std::string& key) {
-        std::string t;
-        skipOnError([&] { t = page.text(key); });
-        return t;
-    };
-    const auto escaped = [](auto getter) {
-        std::string t;
-        skipOnError([&] { t = host::escapeReportText(getter()); });
-        return t;
-    };
+    const auto text = [&](const std::string& key) { return page.safeText(key); };
 
     page.titleBlock("22872::Trainee or Assistant Log");
     const std::string signature = text("22965::Signature") + ": ";
-    page.unitBlock(escaped([&] { return Site(); }),
-                   {text("23137::X-Ray Unit Manufacturer: ") +
-                        escaped([&] { return XrayUnitManufacturer(); }) + "|" +
-                        text("23136::Room ID: ") + escaped([&] { return RoomID(); }) + ";",
-                    text("23138::Model: ") + escaped([&] { return XrayUnitModel(); }) + "|" +
-                        text("22875::Survey Date: ") + escaped([&] { return SurveyDate(); }) +
-                        ";",
-                    text("22881::Supervising ") + text("22883::Medical Physicist: ") + "|" +
-                        signature + ";",
-                    text("22882::Trainee or Assistant: ") + "|" + signature + ";"});
+    page.unitBlock(
+        Page::escaped([&] { return Site(); }),
+        {text("23137::X-Ray Unit Manufacturer: ") +
+             Page::escaped([&] { return XrayUnitManufacturer(); }) + "|" +
+             text("23136::Room ID: ") + Page::escaped([&] { return RoomID(); }) + ";",
+         text("23138::Model: ") + Page::escaped([&] { return XrayUnitModel(); }) + "|" +
+             text("22875::Survey Date: ") + Page::escaped([&] { return SurveyDate(); }) + ";",
+         text("22881::Supervising ") + text("22883::Medical Physicist: ") + "|" + signature + ";",
+         text("22882::Trainee or Assistant: ") + "|" + signature + ";"});
 
     bool list = false;
     if (marks.carried()) {
@@ -859,7 +836,8 @@ void CResultMQSA::GetAssistantLogData(const std::shared_ptr<host::IReport>& iarR
     }
     page.fontSize(5);
     page.textStyle(1);
-    page.paragraphOfKey("22962::Medical Physicist's QC Tests Performed by the Trainee or Assistant");
+    page.paragraphOfKey(
+        "22962::Medical Physicist's QC Tests Performed by the Trainee or Assistant");
     page.fullRow(";", "");
 
     std::int32_t y0 = 0;

@@ -85,9 +85,9 @@ TEST_F(MammoPrint, ExplicitWidthsGiveTheFormatAndTheBlockLines) {
     report->clear();
     EXPECT_EQ(print::ColumnsFormatEx(*report, 3, 1, 0, 1500, false, widths({2160, 5400, 1080})),
               "<+600|<+2160|<+5400|<+1080|<+");
-    EXPECT_EQ(lines(), (std::vector<std::string>{"line 2880,1500 - 2880,2000",
-                                                 "line 8280,1500 - 8280,2000",
-                                                 "line 9360,1500 - 9360,2000"}));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{"line 2880,1500 - 2880,2000", "line 8280,1500 - 8280,2000",
+                                        "line 9360,1500 - 9360,2000"}));
 }
 
 TEST_F(MammoPrint, NoColumnsDrawTheOuterEdgesAndTopZeroDrawsNothing) {
@@ -128,8 +128,7 @@ TEST_F(MammoPrint, AShortWidthListDrawsWhatItCanAndReturns) {
                            "line 720,1500 - 720,2000", "line 7920,1500 - 7920,2000",
                            "line 9120,1500 - 9120,2000", "line 9120,1500 - 9120,2000"}));
     EXPECT_EQ(print::ColumnsFormat(*report, 3, 1500, two), "<+600|<+7200|<+1200|<+");
-    EXPECT_EQ(print::ColumnsFormatEx(*report, 3, 1, 0, 1500, false, two),
-              "<+600|<+7200|<+1200|<+");
+    EXPECT_EQ(print::ColumnsFormatEx(*report, 3, 1, 0, 1500, false, two), "<+600|<+7200|<+1200|<+");
     // No widths at all: the first width cannot be read, so the columns are equal.
     EXPECT_EQ(print::ColumnsFormat(*report, 2, 1500, {}), "<+5400|<+5400");
     EXPECT_EQ(print::ColumnsFormatEx(*report, 3, 1, 0, 1500, false, {}), "<+600|<+");

@@ -24,8 +24,9 @@ namespace {
 class SurveyPages : public testing::TestlibTest {
   protected:
     SurveyPages() {
-        writeTexts("en", "22237=Pass\n22238=Fail\n22239=NA\n22873=Site: \n22964=Comments:\n"
-                         "22664=Artifact Eval\n");
+        writeTexts("en",
+                   "22237=Pass\n22238=Fail\n22239=NA\n22873=Site: \n22964=Comments:\n"
+                   "22664=Artifact Eval\n");
         writeTexts("de", "22237=Bestanden\n22238=Nicht bestanden\n22239=Entfällt\n");
         result->Initialize(nullptr);
     }
@@ -96,8 +97,7 @@ TEST_F(SurveyPages, PreliminaryMarksChooseTheRowsTheNoteAndTheBreak) {
     // Only test line 6 (position 42) marked, every QC mark 0.
     result->Comment(marked({{42, "1"}}, "0"));
     const auto calls = print(&CResultMQSA::GetPreliminaryResultsData);
-    const std::string row =
-        "\"|7.  Phantom Image Quality Evaluation**|Pass|Pass;\"";
+    const std::string row = "\"|7.  Phantom Image Quality Evaluation**|Pass|Pass;\"";
     EXPECT_EQ(count(calls, row), 1);
     EXPECT_EQ(count(calls, "|1.  Mammographic Unit Assembly"), 0);
     EXPECT_TRUE(has(calls, "**If any of the starred MQSA tests fail"));
@@ -120,8 +120,8 @@ TEST_F(SurveyPages, MarksThatCannotBeReadShowTheirRows) {
         std::string mark;
         bool shown;
     };
-    const Case cases[] = {{"1", true},   {" 2 ", true}, {"0", false},  {"-1", false},
-                          {"", true},    {"x", true},   {"1e400", true}};
+    const Case cases[] = {{"1", true}, {" 2 ", true}, {"0", false},   {"-1", false},
+                          {"", true},  {"x", true},   {"1e400", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE("mark \"" + c.mark + "\"");
         result->Comment(marked({{36, c.mark}}, "0"));
@@ -140,7 +140,8 @@ TEST_F(SurveyPages, SummaryOneListsEveryCriterionWithTheScoresAndTheDateThreeTim
     result->pSummPage1Fiber("4");
     result->SurveyDate("2/29/2024");
     const auto calls = print(&CResultMQSA::GetSummaryOneData);
-    EXPECT_TRUE(has(calls, "\"|           Phantom image quality scores:       Fibers  :      4|-|-;\""));
+    EXPECT_TRUE(
+        has(calls, "\"|           Phantom image quality scores:       Fibers  :      4|-|-;\""));
     EXPECT_EQ(count(calls, "PrintTable(\"<+600|<+8100|<+1350|<+1350;\", \"\", \"|"), 34)
         << "the heading and 33 rows";
     EXPECT_TRUE(has(calls, "Model: |Report Date: 2/29/2024;"));
@@ -231,9 +232,9 @@ TEST_F(SurveyPages, ATableRowPushedOntoANewPageGetsALineAtItsTop) {
         std::filesystem::create_directories(folder);
         auto pdf = std::make_shared<host::report::PdfReport>(folder / "continued.pdf",
                                                              host::languageService());
-        for (const Page page : {&CResultMQSA::GetPreliminaryResultsData,
-                                &CResultMQSA::GetSummaryOneData, &CResultMQSA::GetSummaryTwoData,
-                                &CResultMQSA::GetAssistantLogData}) {
+        for (const Page page :
+             {&CResultMQSA::GetPreliminaryResultsData, &CResultMQSA::GetSummaryOneData,
+              &CResultMQSA::GetSummaryTwoData, &CResultMQSA::GetAssistantLogData}) {
             if (pdf->PageNumber() > 1 || pdf->CurrentY() > pdf->PageTop(-1)) {
                 pdf->NewPage();
             }

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,18 +35,24 @@ struct TableAccess {
     std::function<Table(const CResultMQSA&)> get;
     std::function<void(CResultMQSA&, const Table&)> let;
 };
-#define SURVEY_TABLE(name)                                          \
-    TableAccess {                                                   \
+#define SURVEY_TABLE(name)                                                  \
+    TableAccess {                                                           \
         SurveyTableId::name, [](const CResultMQSA& r) { return r.name(); }, \
-            [](CResultMQSA& r, const Table& t) { r.name(t); }       \
+            [](CResultMQSA& r, const Table& t) { r.name(t); }               \
     }
 const TableAccess kTables[] = {
-    SURVEY_TABLE(Evaluation),           SURVEY_TABLE(DeviXrayLightField),
-    SURVEY_TABLE(DeviXrayEdgeImageReceptor), SURVEY_TABLE(Alignment),
-    SURVEY_TABLE(Resolution),           SURVEY_TABLE(ThicknesskVpTracking),
-    SURVEY_TABLE(DensityControlFunction), SURVEY_TABLE(SmallCassettes),
-    SURVEY_TABLE(LargeCassettes),       SURVEY_TABLE(ArtifactEvaluation),
-    SURVEY_TABLE(ImageQuality),         SURVEY_TABLE(Viewbox),
+    SURVEY_TABLE(Evaluation),
+    SURVEY_TABLE(DeviXrayLightField),
+    SURVEY_TABLE(DeviXrayEdgeImageReceptor),
+    SURVEY_TABLE(Alignment),
+    SURVEY_TABLE(Resolution),
+    SURVEY_TABLE(ThicknesskVpTracking),
+    SURVEY_TABLE(DensityControlFunction),
+    SURVEY_TABLE(SmallCassettes),
+    SURVEY_TABLE(LargeCassettes),
+    SURVEY_TABLE(ArtifactEvaluation),
+    SURVEY_TABLE(ImageQuality),
+    SURVEY_TABLE(Viewbox),
     SURVEY_TABLE(ImageModeTracking),
 };
 #undef SURVEY_TABLE
@@ -56,30 +62,59 @@ struct TextAccess {
     std::function<std::string(const CResultMQSA&)> get;
     std::function<void(CResultMQSA&, const std::string&)> let;
 };
-#define SURVEY_TEXT(name)                                                                \
-    TextAccess {                                                                         \
-        #name, [](const CResultMQSA& r) { return r.name(); },                            \
-            [](CResultMQSA& r, const std::string& v) { r.name(v); }                      \
+#define SURVEY_TEXT(name)                                                                          \
+    TextAccess {                                                                                   \
+#name, [](const CResultMQSA& r) { return r.name(); },                                      \
+                                                           [](CResultMQSA & r,                     \
+                                                              const std::string& v) { r.name(v); } \
     }
 // Every text the document keeps.
 const TextAccess kTexts[] = {
-    SURVEY_TEXT(Site), SURVEY_TEXT(Technologist), SURVEY_TEXT(RoomID), SURVEY_TEXT(Day),
-    SURVEY_TEXT(Month), SURVEY_TEXT(Year), SURVEY_TEXT(IQDay1), SURVEY_TEXT(IQMonth1),
-    SURVEY_TEXT(IQYear1), SURVEY_TEXT(IQDay2), SURVEY_TEXT(IQMonth2), SURVEY_TEXT(IQYear2),
-    SURVEY_TEXT(XrayUnitManufacturer), SURVEY_TEXT(XrayUnitModel),
-    SURVEY_TEXT(ProcessorManufacturer), SURVEY_TEXT(ProcessorModel),
-    SURVEY_TEXT(FilmManufacturer), SURVEY_TEXT(GenInfoFilmType), SURVEY_TEXT(ScreenManufacturer),
-    SURVEY_TEXT(GenInfoScreenType), SURVEY_TEXT(SID), SURVEY_TEXT(XrayTubeManufacturer),
-    SURVEY_TEXT(XrayTubeModel), SURVEY_TEXT(AECposition), SURVEY_TEXT(DensityControl),
-    SURVEY_TEXT(SmallCassetteID), SURVEY_TEXT(LargeCassetteID),
-    SURVEY_TEXT(UniformityScreenType), SURVEY_TEXT(UniformityFilmType),
-    SURVEY_TEXT(ProcessorUsed), SURVEY_TEXT(kVpSetting), SURVEY_TEXT(FocalSpot),
-    SURVEY_TEXT(AECdensityControl), SURVEY_TEXT(SmallCassetteSize),
-    SURVEY_TEXT(LargeCassetteSize), SURVEY_TEXT(SmallCassetteFilmEmulsion),
-    SURVEY_TEXT(LargeCassetteFilmEmulsion), SURVEY_TEXT(AttenuatorType),
-    SURVEY_TEXT(AttenuatorThickness), SURVEY_TEXT(AEkVpSetting),
-    SURVEY_TEXT(DensityControlSetting), SURVEY_TEXT(Phantom), SURVEY_TEXT(AECdetectorPosition),
-    SURVEY_TEXT(CassetteSize), SURVEY_TEXT(Cassette),
+    SURVEY_TEXT(Site),
+    SURVEY_TEXT(Technologist),
+    SURVEY_TEXT(RoomID),
+    SURVEY_TEXT(Day),
+    SURVEY_TEXT(Month),
+    SURVEY_TEXT(Year),
+    SURVEY_TEXT(IQDay1),
+    SURVEY_TEXT(IQMonth1),
+    SURVEY_TEXT(IQYear1),
+    SURVEY_TEXT(IQDay2),
+    SURVEY_TEXT(IQMonth2),
+    SURVEY_TEXT(IQYear2),
+    SURVEY_TEXT(XrayUnitManufacturer),
+    SURVEY_TEXT(XrayUnitModel),
+    SURVEY_TEXT(ProcessorManufacturer),
+    SURVEY_TEXT(ProcessorModel),
+    SURVEY_TEXT(FilmManufacturer),
+    SURVEY_TEXT(GenInfoFilmType),
+    SURVEY_TEXT(ScreenManufacturer),
+    SURVEY_TEXT(GenInfoScreenType),
+    SURVEY_TEXT(SID),
+    SURVEY_TEXT(XrayTubeManufacturer),
+    SURVEY_TEXT(XrayTubeModel),
+    SURVEY_TEXT(AECposition),
+    SURVEY_TEXT(DensityControl),
+    SURVEY_TEXT(SmallCassetteID),
+    SURVEY_TEXT(LargeCassetteID),
+    SURVEY_TEXT(UniformityScreenType),
+    SURVEY_TEXT(UniformityFilmType),
+    SURVEY_TEXT(ProcessorUsed),
+    SURVEY_TEXT(kVpSetting),
+    SURVEY_TEXT(FocalSpot),
+    SURVEY_TEXT(AECdensityControl),
+    SURVEY_TEXT(SmallCassetteSize),
+    SURVEY_TEXT(LargeCassetteSize),
+    SURVEY_TEXT(SmallCassetteFilmEmulsion),
+    SURVEY_TEXT(LargeCassetteFilmEmulsion),
+    SURVEY_TEXT(AttenuatorType),
+    SURVEY_TEXT(AttenuatorThickness),
+    SURVEY_TEXT(AEkVpSetting),
+    SURVEY_TEXT(DensityControlSetting),
+    SURVEY_TEXT(Phantom),
+    SURVEY_TEXT(AECdetectorPosition),
+    SURVEY_TEXT(CassetteSize),
+    SURVEY_TEXT(Cassette),
 };
 #undef SURVEY_TEXT
 
@@ -122,9 +157,7 @@ class SurveyStorage : public testing::TestlibTest {
         result->Initialize(nullptr);
         return result;
     }
-    std::shared_ptr<host::IDataElement> save(CResultMQSA& result) {
-        return result.Save(document);
-    }
+    std::shared_ptr<host::IDataElement> save(CResultMQSA& result) { return result.Save(document); }
     std::shared_ptr<CResultMQSA> reload(const std::shared_ptr<host::IDataElement>& element) {
         auto loaded = fresh();
         loaded->Load(element, nullptr);
@@ -181,9 +214,9 @@ TEST_F(SurveyStorage, EverySectionSurvivesASaveAndLoadInEitherLocale) {
         EXPECT_TRUE(loggedErrors().empty()) << loggedErrors().front();
         const auto names = childNames(element);
         const std::vector<std::string> sections{
-            "GeneralInformation", "Evaluation",   "Collimation",  "Resolution",
-            "AEC",                "Unifomity",    "ArtifactEval", "ImageQuality",
-            "Viewbox",            "SummaryPage",  "PreliminaryResults", "ResultComment"};
+            "GeneralInformation", "Evaluation",   "Collimation",  "Resolution", "AEC",
+            "Unifomity",          "ArtifactEval", "ImageQuality", "Viewbox",    "SummaryPage",
+            "PreliminaryResults", "ResultComment"};
         ASSERT_GT(names.size(), sections.size());
         EXPECT_EQ(std::vector<std::string>(names.end() - sections.size(), names.end()), sections);
         EXPECT_EQ(std::count(names.begin(), names.end(), "Measurement"), 49);
@@ -221,9 +254,9 @@ TEST_F(SurveyStorage, LabelsComeBackInTheLoadingLanguageOnly) {
         const Table table = t.get(*loaded);
         for (const auto& label : surveyTable(t.id).labels) {
             if (!label.key.empty()) {
-                EXPECT_EQ(table(label.row, label.column),
-                          language.GetText("Halvex", std::string(label.key)) +
-                              std::string(label.suffix))
+                EXPECT_EQ(
+                    table(label.row, label.column),
+                    language.GetText("Halvex", std::string(label.key)) + std::string(label.suffix))
                     << surveyTable(t.id).name << " " << label.row << "," << label.column;
             }
         }
@@ -238,12 +271,18 @@ TEST_F(SurveyStorage, LabelsComeBackInTheLoadingLanguageOnly) {
 
 TEST_F(SurveyStorage, LabelCellsAreThoseTheLoadRestores) {
     const std::pair<SurveyTableId, int> counts[] = {
-        {SurveyTableId::Evaluation, 30},           {SurveyTableId::DeviXrayLightField, 8},
-        {SurveyTableId::DeviXrayEdgeImageReceptor, 8}, {SurveyTableId::Alignment, 2},
-        {SurveyTableId::Resolution, 18},           {SurveyTableId::ThicknesskVpTracking, 39},
-        {SurveyTableId::DensityControlFunction, 23}, {SurveyTableId::SmallCassettes, 24},
-        {SurveyTableId::LargeCassettes, 24},       {SurveyTableId::ArtifactEvaluation, 13},
-        {SurveyTableId::ImageQuality, 31},         {SurveyTableId::Viewbox, 17},
+        {SurveyTableId::Evaluation, 30},
+        {SurveyTableId::DeviXrayLightField, 8},
+        {SurveyTableId::DeviXrayEdgeImageReceptor, 8},
+        {SurveyTableId::Alignment, 2},
+        {SurveyTableId::Resolution, 18},
+        {SurveyTableId::ThicknesskVpTracking, 39},
+        {SurveyTableId::DensityControlFunction, 23},
+        {SurveyTableId::SmallCassettes, 24},
+        {SurveyTableId::LargeCassettes, 24},
+        {SurveyTableId::ArtifactEvaluation, 13},
+        {SurveyTableId::ImageQuality, 31},
+        {SurveyTableId::Viewbox, 17},
         {SurveyTableId::ImageModeTracking, 39},
     };
     for (const auto& [id, count] : counts) {
@@ -507,23 +546,31 @@ namespace {
 // document the host program's end-to-end report prints. OVANT_UPDATE_FIXTURES=1 rewrites it.
 TEST_F(SurveyStorage, AFilledSurveySavedUnderACommaIsTheReportsFixture) {
     automation::ScopedLocale comma(automation::LocaleSettings::fromName("de_DE.UTF-8"));
+    // The instrument statuses are the process's: none set by earlier tests.
+    using Set = void (*)(std::int32_t);
+    for (const Set set : std::initializer_list<Set>{
+             RegistrySettings::kVpL36, RegistrySettings::kVpL38, RegistrySettings::kVpL39,
+             RegistrySettings::BQC69, RegistrySettings::BQC79, RegistrySettings::Dose75,
+             RegistrySettings::Dose80, RegistrySettings::Dose82, RegistrySettings::Dose78}) {
+        set(0);
+    }
     auto result = fresh();
     fill(*result);
-    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-             {"Site", "North Clinic; Wing B|2"},
-             {"RoomID", "Mammo 1"},
-             {"Day", "29"},
-             {"Month", "2"},
-             {"Year", "2024"},
-             {"IQDay1", "1"},
-             {"IQMonth1", "2"},
-             {"IQYear1", "2024"},
-             {"IQDay2", "29"},
-             {"IQMonth2", "2"},
-             {"IQYear2", "2024"},
-             {"XrayUnitManufacturer", "Maker"},
-             {"XrayUnitModel", "M-3000"},
-             {"SID", "65,5"}}) {
+    for (const auto& [name, value] :
+         std::vector<std::pair<std::string, std::string>>{{"Site", "North Clinic; Wing B|2"},
+                                                          {"RoomID", "Mammo 1"},
+                                                          {"Day", "29"},
+                                                          {"Month", "2"},
+                                                          {"Year", "2024"},
+                                                          {"IQDay1", "1"},
+                                                          {"IQMonth1", "2"},
+                                                          {"IQYear1", "2024"},
+                                                          {"IQDay2", "29"},
+                                                          {"IQMonth2", "2"},
+                                                          {"IQYear2", "2024"},
+                                                          {"XrayUnitManufacturer", "Maker"},
+                                                          {"XrayUnitModel", "M-3000"},
+                                                          {"SID", "65,5"}}) {
         for (const auto& t : kTexts) {
             if (name == t.name) {
                 t.let(*result, value);
@@ -543,7 +590,8 @@ TEST_F(SurveyStorage, AFilledSurveySavedUnderACommaIsTheReportsFixture) {
     comments(3) = "Light field slightly off to the left;\r\nchecked twice.";
     std::string longText;
     for (int i = 1; i <= 60; ++i) {
-        longText += "Artifact line " + std::to_string(i) + ": faint streaks near the chest wall\r\n";
+        longText +=
+            "Artifact line " + std::to_string(i) + ": faint streaks near the chest wall\r\n";
     }
     comments(7) = longText + "end";
     comments(9) = "Viewbox 2 flickers.";
@@ -567,8 +615,17 @@ TEST_F(SurveyStorage, AFilledSurveySavedUnderACommaIsTheReportsFixture) {
         std::ofstream(fixture, std::ios::binary) << xml;
     }
     std::ifstream in(fixture, std::ios::binary);
-    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(stored, xml) << "run with OVANT_UPDATE_FIXTURES=1 to write " << fixture;
+    std::vector<std::string> stored;
+    for (std::string line; std::getline(in, line);) {
+        stored.push_back(line);
+    }
+    std::istringstream made(xml);
+    std::size_t n = 0;
+    for (std::string line; std::getline(made, line); ++n) {
+        ASSERT_LT(n, stored.size()) << "run with OVANT_UPDATE_FIXTURES=1 to write " << fixture;
+        ASSERT_EQ(stored[n], line) << "line " << n + 1 << " of " << fixture;
+    }
+    EXPECT_EQ(n, stored.size());
 }
 
 }  // namespace
