@@ -245,5 +245,40 @@ TEST_F(SurveyPages, ATableRowPushedOntoANewPageGetsALineAtItsTop) {
     }
 }
 
+TEST_F(SurveyPages, ACommentThatDoesNotFitHasItsRuleSplitAtThePageBreak) {
+    auto comments = result->pComment();
+    std::string longText;
+    for (int i = 0; i < 80; ++i) {
+        longText += "line\r\n";
+    }
+    comments(3) = longText;
+    comments(5) = "\r\n";
+    result->pComment(comments);
+    result->Comment("general");
+    auto report = std::make_shared<host::report::RecordingReport>(host::languageService());
+    report->CurrentY(9000);
+    result->PrintComment(report);
+    const auto& calls = report->calls();
+    // The rule stands 560 inside the right edge: first down to the page bottom, before the
+    // text, then from the top of the page where the text ends.
+    const std::string x = std::to_string(11520 - 560);
+    EXPECT_TRUE(has(calls, "DrawLine(" + x + ", "));
+    const auto bottom = std::find_if(calls.begin(), calls.end(), [&](const auto& c) {
+        return c.rfind("DrawLine(" + x, 0) == 0 && c.find(", 15120)") != std::string::npos;
+    });
+    ASSERT_NE(bottom, calls.end());
+    const auto text = std::find_if(bottom, calls.end(), [](const auto& c) {
+        return c.rfind("PrintParagraph(\"line", 0) == 0;
+    });
+    ASSERT_NE(text, calls.end());
+    EXPECT_TRUE(std::any_of(text, calls.end(), [&](const auto& c) {
+        return c.rfind("DrawLine(" + x + ", 720, " + x + ", ", 0) == 0;
+    }));
+    // A comment of one line break counts and prints under its heading.
+    EXPECT_TRUE(has(calls, "\"|AEC:\""));
+    EXPECT_TRUE(has(calls, "PrintParagraph(\"\\r\\n\")"));
+    EXPECT_FALSE(has(calls, "Comments:")) << "the result has a general comment";
+}
+
 }  // namespace
 }  // namespace testlib
