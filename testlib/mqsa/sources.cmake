@@ -3,9 +3,12 @@
 target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/MMammoCalculation.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/SeparatedTable.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/MMammoPrintConstant.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CConfigMQSA.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSA.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSARecord.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSAPersistence.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSAReport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CTestMQSA.cpp)
 target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 
@@ -13,9 +16,18 @@ list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/mammo_calculation_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/config_mqsa_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/result_mqsa_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/test_mqsa_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/test_mqsa_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/mammo_print_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/survey_storage_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/survey_pages_test.cpp)
 
-ovant_add_fuzzer(mqsa_fuzzer LABEL testlib RUNS 5000
+# Each input also prints the five survey pages, so the run is kept short.
+ovant_add_fuzzer(mqsa_fuzzer LABEL testlib RUNS 1000
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/mqsa_fuzzer.cpp
-    LIBS OvantHalvexTest
+    LIBS OvantHalvexTest host_report
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus)
+
+# The filled survey that the host program's end-to-end report prints.
+set(OVANT_SURVEY_FIXTURE ${CMAKE_CURRENT_LIST_DIR}/tests/data/filled-survey.xml)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tests/survey_storage_test.cpp PROPERTIES
+    COMPILE_DEFINITIONS "OVANT_SURVEY_FIXTURE=\"${OVANT_SURVEY_FIXTURE}\"")

@@ -54,7 +54,7 @@ constexpr const char* kUsage =
     "       ovant configure TEMPLATE [--gui] [--operator SCRIPT] [--plugin PROGID]...\n"
     "       ovant run TEMPLATE [--gui] [--results FILE] [--operator SCRIPT] [--timeout SECONDS]\n"
     "                 [--plugin PROGID]...\n"
-    "       ovant report RESULTS --pdf FILE [--plugin PROGID]...\n"
+    "       ovant report RESULTS --pdf FILE [--options BITS] [--plugin PROGID]...\n"
     "       ovant setup [--template FILE]\n"
     "       ovant preferences [--gui] [--operator SCRIPT] [--plugin PROGID]...\n";
 
@@ -82,6 +82,8 @@ struct Options {
     std::optional<std::string> templateFile;
     std::uint32_t timeoutSeconds = kDefaultRunTimeout;
     bool timeoutGiven = false;
+    std::int32_t reportOptions = kDefaultReportOptions;
+    bool reportOptionsGiven = false;
     bool gui = false;  // windows for a person
 };
 
@@ -139,6 +141,20 @@ Options parseOptions(const std::vector<std::string>& args) {
                                  std::to_string(kMaxRunTimeout) + ", not \"" + value + "\"");
             }
             options.timeoutSeconds = seconds;
+        } else if (arg == "--options") {
+            if (options.reportOptionsGiven) {
+                throw UsageError(arg + " is given twice");
+            }
+            options.reportOptionsGiven = true;
+            std::int32_t bits = 0;
+            const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), bits);
+            if (ec != std::errc{} || ptr != value.data() + value.size() || bits < 0) {
+                throw UsageError(
+                    "--options takes the report's option bits as a whole number "
+                    "from 0, not \"" +
+                    value + "\"");
+            }
+            options.reportOptions = bits;
         } else {
             throw UsageError("unknown option " + arg);
         }
@@ -159,6 +175,9 @@ Options parseOptions(const std::vector<std::string>& args) {
         throw UsageError("an option that " + options.command + " does not take");
     }
     if (options.timeoutGiven && options.command != "run") {
+        throw UsageError("an option that " + options.command + " does not take");
+    }
+    if (options.reportOptionsGiven && options.command != "report") {
         throw UsageError("an option that " + options.command + " does not take");
     }
     if (options.templateFile && options.command != "setup") {
@@ -773,6 +792,7 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
         host::report::ReportSettings settings;
         settings.title = "Test results";
         settings.subTitle = std::filesystem::path(options.operand).filename().string();
+        settings.options = options.reportOptions;
         const auto pdf =
             std::make_shared<host::report::PdfReport>(partial, host::languageService(), settings);
         printRunRecord(*pdf, sequence);

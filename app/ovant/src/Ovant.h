@@ -2,7 +2,7 @@
 //   ovant list-tests [--plugin PROGID]...
 //   ovant configure TEMPLATE [--gui] [--operator SCRIPT] [--plugin PROGID]...
 //   ovant run TEMPLATE [--gui] [--results FILE] [--operator SCRIPT] [--plugin PROGID]...
-//   ovant report RESULTS --pdf FILE [--plugin PROGID]...
+//   ovant report RESULTS --pdf FILE [--options BITS] [--plugin PROGID]...
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,11 @@ inline constexpr int kExitAborted = 3;  // the run was aborted; its results are 
 
 // The plug-in loaded when no --plugin is given.
 inline constexpr const char* kDefaultPlugIn = "OvantHalvex.CHalvexPlugIn";
+
+// The report's option bits (what the elements print): 2 the limit columns and the standards,
+// 4 the survey pages, 8 waveforms, 16 failed results only. By default a report shows why a
+// test failed.
+inline constexpr std::int32_t kDefaultReportOptions = 2;
 
 // How long a run may take before it is stopped and aborted (--timeout), in seconds.
 inline constexpr std::uint32_t kDefaultRunTimeout = 600;

@@ -182,13 +182,12 @@ class CFakeResult : public host::IResultData {
     }
     void PrintReport(const std::shared_ptr<host::IReport>& report,
                      const automation::ObjectPtr&) override {
-        std::string body;
+        // The option bits the host printed with, as a real result reads them.
+        std::string body = "Report options|" + std::to_string(report->Options()) + ";";
         for (std::size_t i = 0; i < readings.size(); ++i) {
             body += "Reading " + std::to_string(i + 1) + "|" + readings[i] + ";";
         }
-        if (!body.empty()) {
-            printRow(*report, body);
-        }
+        printRow(*report, body);
     }
 
   private:

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,167 @@ TEST_F(Job, PreferencesChosenOnThePageAreSavedByOkOnly) {
     EXPECT_THAT(output(), HasSubstr("Halvex: preferences saved"));
     EXPECT_THAT(readFile(hive), HasSubstr("\"DoseUnit\""));
     EXPECT_THAT(readFile(hive), ::testing::ContainsRegex("DoseUnit[^\n]*\"2\""));
+}
+
+// The text of a PDF's pages (form feeds between them), blanks collapsed to one.
+std::string pdfText(const std::string& pdf, const std::string& text) {
+    if (std::system(("pdftotext -layout '" + pdf + "' '" + text + "'").c_str()) != 0) {
+        return {};
+    }
+    std::string collapsed;
+    for (const char c : readFile(text)) {
+        if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') {
+            continue;
+        }
+        collapsed += c;
+    }
+    return collapsed;
+}
+
+std::vector<std::string> pagesOf(const std::string& text) {
+    std::vector<std::string> pages;
+    std::size_t from = 0;
+    for (std::size_t at = text.find('\f'); at != std::string::npos; at = text.find('\f', from)) {
+        pages.push_back(text.substr(from, at - from));
+        from = at + 1;
+    }
+    pages.push_back(text.substr(from));
+    return pages;
+}
+
+// Runs a template of one survey element, which the operator marks not applicable.
+class SurveyJob : public Job {
+  protected:
+    void runSurveyMarkedNA(const std::string& results) {
+        ASSERT_EQ(ovant("setup"), 0) << output();
+        writeFile(file("survey.xml"), "<TestTemplate><TestElement PlugIn=\"Halvex\" "
+                                      "TestID=\"1300\"/></TestTemplate>\n");
+        writeFile(file("na.txt"), "window FHalvexTestGuide press xtbToolbar 301\n");
+        ASSERT_EQ(ovant("run '" + file("survey.xml") + "' --operator '" + file("na.txt") +
+                        "' --results '" + results + "' --timeout 60"),
+                  0)
+            << output();
+    }
+};
+
+// A survey the operator marks not applicable: its pages print only with the report's survey
+// bit, each on a page of its own.
+TEST_F(SurveyJob, TheSurveyPagesPrintWithTheSurveyBit) {
+    const std::string results = file("survey.results.xml");
+    ASSERT_NO_FATAL_FAILURE(runSurveyMarkedNA(results));
+
+    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("s.pdf") + "' --options 4"), 0)
+        << output();
+    const std::string text = pdfText(file("s.pdf"), file("s.txt"));
+    EXPECT_THAT(text, HasSubstr("2. Collimation Assessment - -"));
+    const std::string heading =
+        "MEDICAL PHYSICIST's QC Tests ACR Guides (Pass/Fail) MQSA Regs(Pass / Fail)";
+    EXPECT_EQ(text.find(heading), text.rfind(heading));
+    EXPECT_NE(text.find(heading), std::string::npos);
+    // Each survey page starts a page.
+    const auto pages = pagesOf(text);
+    const auto pageWith = [&](const std::string& part) {
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            if (pages[i].find(part) != std::string::npos) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    const int preliminary = pageWith("Preliminary Results");
+    const int one = pageWith("Phantom image quality scores");
+    const int two = pageWith("Recommendations for Quality Improvement");
+    const int log = pageWith("Trainee or Assistant Log");
+    EXPECT_GT(preliminary, 0);
+    EXPECT_GT(one, preliminary);
+    EXPECT_GT(two, one);
+    EXPECT_GT(log, two);
+
+    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("f.pdf") + "' --options 20"), 0)
+        << output();
+    EXPECT_THAT(pdfText(file("f.pdf"), file("f.txt")),
+                ::testing::Not(HasSubstr("Preliminary Results")));
+}
+
+// The same run with a filled survey in place of the one marked NA, every print mark set:
+// every page prints its tables, and each page is pictured for a person to look at.
+TEST_F(SurveyJob, AFilledSurveyPrintsEveryPage) {
+    const std::string results = file("survey.results.xml");
+    ASSERT_NO_FATAL_FAILURE(runSurveyMarkedNA(results));
+    std::string xml = readFile(results);
+    std::string survey = readFile(OVANT_SURVEY_FIXTURE);
+    survey = survey.substr(survey.find("<ResultItem"));
+    const std::size_t from = xml.find("<ResultItem");
+    const std::size_t to = xml.find("</ResultItem>", from);
+    ASSERT_NE(to, std::string::npos);
+    xml.replace(from, to + std::string("</ResultItem>").size() - from, survey);
+    writeFile(results, xml);
+
+    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("s.pdf") + "' --options 20"), 0)
+        << output();
+    const std::string text = pdfText(file("s.pdf"), file("s.txt"));
+    // Golden lines, blanks collapsed, each group on one page and the groups in page order.
+    const std::vector<std::vector<std::string>> groups{
+        {"General Information:", "Site visited on the survey date.", "Collimation:",
+         "Light field slightly off to the left;", "checked twice.", "Artifact Eval:"},
+        {"Artifact line 60: faint streaks near the chest wall", "Viewbox:",
+         "Viewbox 2 flickers."},
+        {"Preliminary Results", "Site: North Clinic; Wing B|2", "Room ID: Mammo 1",
+         "Survey Date: 2/29/2024", "X-Ray Unit Manufacturer: Maker", "Model: M-3000",
+         "7. Phantom Image Quality Evaluation** Pass Pass",
+         "11. Viewbox Luminance and Room Illuminance Pass NA", "Recommended Corrective Action:"},
+        {"1. Darkroom cleanliness (daily) Pass Fail", "11. Visual checklist (monthly) Pass Pass",
+         "Signature", "PHYSICIST's Name:", "Phone Number:"},
+        {"X-Ray Unit Manufacturer: Maker Room ID: Mammo 1", "Model: M-3000 Report Date: 2/29/2024",
+         "Date of Installation: 2/29/2024 Survey Date: 2/29/2024",
+         "PHYSICIST's Name: Signature:", "2. Collimation Assessment - -",
+         "Phantom image quality scores: Fibers : 4 - -", "Specks : 3,5 - -", "Masses : 3 - -",
+         "Room illuminance (viewbox surface & seen by observer) is 50 lux or less Pass NA"},
+        {"Medical Physicist's Recommendations for Quality Improvement:",
+         "Evaluation of Site's Technologist QC Program ACR Guides (Pass/Fail) MQSA Regs(Pass / "
+         "Fail)",
+         "1. Darkroom cleanliness (daily) Pass Fail"},
+        {"Trainee or Assistant Log", "Supervising Medical Physicist: Signature:",
+         "Trainee or Assistant: Signature:",
+         "Medical Physicist's QC Tests Performed by the Trainee or Assistant",
+         "3. Evaluation of Focal Spot Performance NA", "Radiation Output Rate Pass",
+         "Evaluation of Site's Technologist QC Program Pass"},
+    };
+    const auto pages = pagesOf(text);
+    const auto linesOf = [](const std::string& page) {
+        std::vector<std::string> lines;
+        std::istringstream in(page);
+        for (std::string line; std::getline(in, line);) {
+            const auto first = line.find_first_not_of(' ');
+            const auto last = line.find_last_not_of(' ');
+            lines.push_back(first == std::string::npos ? ""
+                                                       : line.substr(first, last - first + 1));
+        }
+        return lines;
+    };
+    int previous = -1;
+    for (const auto& group : groups) {
+        int found = -1;
+        for (std::size_t i = 0; i < pages.size() && found < 0; ++i) {
+            const auto lines = linesOf(pages[i]);
+            if (std::find(lines.begin(), lines.end(), group.front()) != lines.end()) {
+                found = static_cast<int>(i);
+            }
+        }
+        ASSERT_GT(found, previous) << group.front();
+        const auto lines = linesOf(pages[static_cast<std::size_t>(found)]);
+        for (const auto& line : group) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+        }
+        previous = found;
+    }
+    const std::string pictures = binaries_ + "/pictures/survey-pages";
+    std::filesystem::create_directories(pictures);
+    std::filesystem::copy_file(file("s.pdf"), pictures + "/survey.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(std::system(("pdftoppm -r 60 -png '" + file("s.pdf") + "' '" + pictures + "/page'")
+                              .c_str()),
+              0);
 }
 
 }  // namespace

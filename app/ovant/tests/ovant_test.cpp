@@ -30,6 +30,7 @@ namespace {
 
 using host::testing::readFile;
 using host::testing::writeFile;
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -135,6 +136,34 @@ TEST_F(Ovant, RunsATemplateSavesTheResultsAndPrintsThemToPdf) {
           "Fake output: pass", "Exposures", "Reading 1", "Reading 2"}) {
         EXPECT_THAT(page, HasSubstr(expected));
     }
+    // By default the elements print their limit columns and standards.
+    EXPECT_THAT(page, ContainsRegex("Report options +2\n"));
+}
+
+TEST_F(Ovant, ReportPassesItsOptionBitsToTheElements) {
+    ASSERT_EQ(runWith("window FFakeTestGuide click cmdPass ; click cmdNext\n"
+                      "window FFakeTestGuide click cmdPass; click cmdNext\n")
+                  .exit,
+              kExitOK);
+    const auto pageText = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> args{"report", file("results.xml"), "--pdf", file("r.pdf")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const Outcome printed = command(args);
+        EXPECT_EQ(printed.exit, kExitOK) << printed.err;
+        const std::string text = file("r.txt");
+        EXPECT_EQ(std::system(("pdftotext -layout '" + file("r.pdf") + "' '" + text + "'").c_str()),
+                  0);
+        return readFile(text);
+    };
+    EXPECT_THAT(pageText({"--options", "0"}), ContainsRegex("Report options +0\n"));
+    EXPECT_THAT(pageText({"--options", "22"}), ContainsRegex("Report options +22\n"));
+    for (const char* bad : {"-2", "x", "2.5", "99999999999"}) {
+        const Outcome refused =
+            command({"report", file("results.xml"), "--pdf", file("r.pdf"), "--options", bad});
+        EXPECT_EQ(refused.exit, kExitUsage) << bad;
+        EXPECT_THAT(refused.err, HasSubstr("--options takes the report's option bits")) << bad;
+    }
+    EXPECT_EQ(command({"run", file("run.xml"), "--options", "2"}).exit, kExitUsage);
 }
 
 struct RunCase {

@@ -1,5 +1,5 @@
 // Any bytes as a stored document, loaded into the survey's configuration and result (fresh
-// and marked), then saved again.
+// and marked), saved again, and the survey's pages printed from what was loaded.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,7 +9,9 @@
 #include <host/DataDocument.h>
 #include <host/ErrorReporter.h>
 #include <host/IDataElement.h>
+#include <host/LanguageService.h>
 #include <host/LoadLog.h>
+#include <host/report/RecordingReport.h>
 
 #include "testlib/CConfigMQSA.h"
 #include "testlib/CResultMQSA.h"
@@ -53,6 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)result->Measurement(i);
     }
     result->pUpdateMQSATestStatus();
+    auto report = std::make_shared<host::report::RecordingReport>(host::languageService());
+    result->PrintComment(report);
+    result->GetPreliminaryResultsData(report, config);
+    result->GetSummaryOneData(report, config);
+    result->GetSummaryTwoData(report, config);
+    result->GetAssistantLogData(report, config);
     host::errorReporter().Clear();
     automation::clearPendingHostError();
     return 0;

@@ -93,7 +93,7 @@ void mark(CMeasurement& item, const char* key, std::int32_t status) {
 
 }  // namespace
 
-CResultMQSA::CResultMQSA() = default;
+CResultMQSA::CResultMQSA() { createRecord(); }
 CResultMQSA::~CResultMQSA() = default;
 
 void CResultMQSA::Initialize(const std::shared_ptr<CConfigMQSA>&) {
@@ -264,16 +264,5 @@ std::shared_ptr<host::IDialog> CResultMQSA::CreateDialog() {
 void CResultMQSA::PrintReport(const std::shared_ptr<host::IReport>&, const automation::ObjectPtr&) {
     automation::skipOnError([&] { UpdateInstrumentTestRows(); });
 }
-
-// The survey's pages are laid out with the survey record they print.
-void CResultMQSA::PrintComment(const std::shared_ptr<host::IReport>&) {}
-void CResultMQSA::GetPreliminaryResultsData(const std::shared_ptr<host::IReport>&,
-                                            const std::shared_ptr<CConfigMQSA>&) {}
-void CResultMQSA::GetSummaryOneData(const std::shared_ptr<host::IReport>&,
-                                    const std::shared_ptr<CConfigMQSA>&) {}
-void CResultMQSA::GetSummaryTwoData(const std::shared_ptr<host::IReport>&,
-                                    const std::shared_ptr<CConfigMQSA>&) {}
-void CResultMQSA::GetAssistantLogData(const std::shared_ptr<host::IReport>&,
-                                      const std::shared_ptr<CConfigMQSA>&) {}
 
 }  // namespace testlib

@@ -1,8 +1,10 @@
 // The survey result in the host's documents.
 #include <optional>
+#include <span>
 
 #include <automation/error.h>
 #include <automation/numbers.h>
+#include <automation/strings.h>
 #include <automation/object.h>
 #include <host/ErrorReporter.h>
 #include <host/FormatService.h>
@@ -17,8 +19,10 @@
 
 #include "testlib/CMeasurement.h"
 #include "testlib/CResultMQSA.h"
+#include "testlib/FrmTimer.h"
 #include "testlib/MMiscUtils.h"
 #include "testlib/RegistrySettings.h"
+#include "testlib/SeparatedTable.h"
 
 namespace testlib {
 
@@ -28,6 +32,10 @@ constexpr const char* kSource = "CResultMQSA";
 constexpr std::int32_t kNotResultItem = static_cast<std::int32_t>(0x8004A3EB);
 constexpr std::int32_t kRootNotCreated = static_cast<std::int32_t>(0x8004A3EC);
 constexpr std::int32_t kMeasurementWithoutKey = static_cast<std::int32_t>(0x8004A3FF);
+constexpr std::int32_t kSectionNotCreated = static_cast<std::int32_t>(0x8004A3C3);
+constexpr const char* kSectionSource = "OvantHalvexTest.CResultMQSA";
+// Rows of the light-field table that earlier documents kept: 8 of 10.
+constexpr std::int32_t kEarlierLightFieldRows = 8;
 
 struct InstrumentStatus {
     const char* name;
@@ -48,7 +56,184 @@ const InstrumentStatus kInstrumentStatuses[] = {
     {"Dose78", RegistrySettings::Dose78, RegistrySettings::Dose78},
 };
 
+// A text value of a section: its stored name, its field, and whether it is written trimmed
+// (general information) or read through Val_WR (collimation, uniformity).
+struct SectionValue {
+    const char* name;
+    std::string SurveyRecord::*field;
+    // Written trimmed (general information); read through Val_WR (the other sections).
+    bool converted = false;
+};
+
+constexpr SectionValue kGeneralInformation[] = {
+    {"Site", &SurveyRecord::Site, true},
+    {"Technologist", &SurveyRecord::Technologist},
+    {"RoomID", &SurveyRecord::RoomID, true},
+    {"Day", &SurveyRecord::Day},
+    {"Month", &SurveyRecord::Month},
+    {"Year", &SurveyRecord::Year},
+    {"IQDay1", &SurveyRecord::IQDay1},
+    {"IQMonth1", &SurveyRecord::IQMonth1},
+    {"IQYear1", &SurveyRecord::IQYear1},
+    {"IQDay2", &SurveyRecord::IQDay2},
+    {"IQMonth2", &SurveyRecord::IQMonth2},
+    {"IQYear2", &SurveyRecord::IQYear2},
+    {"XrayUnitManufacturer", &SurveyRecord::XrayUnitManufacturer, true},
+    {"XrayUnitModel", &SurveyRecord::XrayUnitModel},
+    {"ProcessorManufacturer", &SurveyRecord::ProcessorManufacturer, true},
+    {"ProcessorModel", &SurveyRecord::ProcessorModel},
+    {"FilmManufacturer", &SurveyRecord::FilmManufacturer, true},
+    {"FilmType", &SurveyRecord::GenInfoFilmType},
+    {"ScreenManufacturer", &SurveyRecord::ScreenManufacturer, true},
+    {"ScreenType", &SurveyRecord::GenInfoScreenType},
+};
+
+// The dates rebuilt from their components, each right after its year is read.
+struct RebuiltDate {
+    const char* afterValue;
+    std::string SurveyRecord::*day;
+    std::string SurveyRecord::*month;
+    std::string SurveyRecord::*year;
+    std::string SurveyRecord::*date;
+};
+
+constexpr RebuiltDate kRebuiltDates[] = {
+    {"Year", &SurveyRecord::Day, &SurveyRecord::Month, &SurveyRecord::Year,
+     &SurveyRecord::SurveyDate},
+    {"IQYear1", &SurveyRecord::IQDay1, &SurveyRecord::IQMonth1, &SurveyRecord::IQYear1,
+     &SurveyRecord::IQDate1},
+    {"IQYear2", &SurveyRecord::IQDay2, &SurveyRecord::IQMonth2, &SurveyRecord::IQYear2,
+     &SurveyRecord::IQDate2},
+};
+
+constexpr SectionValue kResolutionValues[] = {
+    {"XrayTubeManufacturer", &SurveyRecord::XrayTubeManufacturer},
+    {"XrayTubeModel", &SurveyRecord::XrayTubeModel},
+};
+
+constexpr SectionValue kAECValues[] = {
+    {"AECposition", &SurveyRecord::AECposition},
+    {"DensityControl", &SurveyRecord::DensityControl},
+    {"SmallCassetteID", &SurveyRecord::SmallCassetteID},
+    {"LargeCassetteID", &SurveyRecord::LargeCassetteID},
+};
+
+constexpr SectionValue kUniformityValues[] = {
+    {"ScreenType", &SurveyRecord::UniformityScreenType},
+    {"ProcessorUsed", &SurveyRecord::ProcessorUsed},
+    {"FilmType", &SurveyRecord::UniformityFilmType},
+    {"kVpSetting", &SurveyRecord::kVpSetting},
+    {"FocalSpot", &SurveyRecord::FocalSpot},
+    {"AECdensityControl", &SurveyRecord::AECdensityControl},
+    {"SmallCassetteSize", &SurveyRecord::SmallCassetteSize, true},
+    {"LargeCassetteSize", &SurveyRecord::LargeCassetteSize, true},
+    {"SmallCassetteFilmEmulsion", &SurveyRecord::SmallCassetteFilmEmulsion},
+    {"LargeCassetteFilmEmulsion", &SurveyRecord::LargeCassetteFilmEmulsion},
+};
+
+constexpr SectionValue kArtifactValues[] = {
+    {"AttenuatorType", &SurveyRecord::AttenuatorType},
+    {"kVpSetting", &SurveyRecord::AEkVpSetting},
+    {"AttenuatorThickness", &SurveyRecord::AttenuatorThickness},
+    {"DensityControlSetting", &SurveyRecord::DensityControlSetting},
+};
+
+constexpr SectionValue kImageQualityValues[] = {
+    {"Phantom", &SurveyRecord::Phantom},
+    {"CassetteSize", &SurveyRecord::CassetteSize},
+    {"AECdetectorPosition", &SurveyRecord::AECdetectorPosition},
+    {"Cassette", &SurveyRecord::Cassette},
+};
+
+// Logs an error of one stored value and lets the caller go on with the next.
+void logNamed(const automation::Error& error, const std::string& name) {
+    host::errorReporter().LogError(
+        automation::Error(error.number(), error.source(), "\"" + name + "\": " + error.description()),
+        kSource);
+}
+
+// Runs one step of a save or load; a failure is logged under the value's name.
+template <typename Step>
+void namedStep(const std::string& name, Step&& step) {
+    try {
+        std::forward<Step>(step)();
+    } catch (const automation::Error& error) {
+        logNamed(error, name);
+    } catch (...) {
+        logNamed(automation::currentError(), name);
+    }
+}
+
+std::shared_ptr<host::IDataElement> createSection(
+    const std::shared_ptr<host::IDataDocument>& document, const std::string& name) {
+    std::shared_ptr<host::IDataElement> element;
+    automation::skipOnError([&] { element = document->CreateElement(name); });
+    if (!element) {
+        host::errorReporter().RaiseError("Halvex", kSectionNotCreated, kSectionSource, 3);
+    }
+    return element;
+}
+
+// The text of the first child of that name, if there is one.
+std::optional<std::string> childText(const std::shared_ptr<host::IDataElement>& element,
+                                     const std::string& name) {
+    if (const auto child = element->FindChild(name, 0)) {
+        return child->Text();
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+// One survey table's cells, as the document stores them.
+std::string CResultMQSA::tableText(SurveyTableId id) const {
+    const auto& description = surveyTable(id);
+    return WriteSeparatedBlock(record_.table(id), description.rows, description.columns);
+}
+
+void CResultMQSA::readTable(const std::string& text, SurveyTableId id, std::int32_t rows,
+                            const PieceHook& also) {
+    ReadSeparatedBlock(text, record_.table(id), rows, surveyTable(id).columns,
+                       [&](std::int32_t row, std::int32_t column, const std::string& piece) {
+                           if (also) {
+                               also(row, column, piece);
+                           }
+                           return isSurveyNumberCell(id, row, column) ? Val_WR(piece) : piece;
+                       });
+}
+
+void CResultMQSA::restoreLabels(SurveyTableId id) {
+    auto& table = record_.table(id);
+    for (const auto& label : surveyTable(id).labels) {
+        if (!label.key.empty()) {
+            table(label.row, label.column) =
+                host::languageService().GetText("Halvex", std::string(label.key)) +
+                std::string(label.suffix);
+        }
+    }
+}
+
+void CResultMQSA::loadTable(const std::shared_ptr<host::IDataElement>& element,
+                            const std::string& section, const std::string& name,
+                            SurveyTableId id, const PieceHook& also) {
+    bool restore = true;
+    namedStep(section + "/" + name, [&] {
+        if (const auto text = childText(element, name)) {
+            restore = false;
+            std::int32_t rows = surveyTable(id).rows;
+            if (id == SurveyTableId::DeviXrayLightField &&
+                automation::Split(*text, kTableSeparator).size() <
+                    static_cast<std::size_t>(rows * surveyTable(id).columns)) {
+                rows = kEarlierLightFieldRows;
+            }
+            readTable(*text, id, rows, also);
+            restore = true;
+        }
+    });
+    if (restore) {
+        namedStep(section + "/" + name, [&] { restoreLabels(id); });
+    }
+}
 
 std::shared_ptr<host::IDataElement> CResultMQSA::Save(
     const std::shared_ptr<host::IDataDocument>& document) {
@@ -85,6 +270,7 @@ std::shared_ptr<host::IDataElement> CResultMQSA::Save(
                 }
             }
         }
+        saveSections(document, root);
         return root;
     } catch (const automation::HostError& error) {
         if (error.number() == kRootNotCreated) {
@@ -139,6 +325,8 @@ void CResultMQSA::readChildren(const std::shared_ptr<host::IDataElement>& node,
     comment_.clear();
     statusText_.clear();
     status_ = 0;
+    // One date picker rebuilds the dates of the whole load.
+    std::shared_ptr<FrmTimer> picker;
     const auto children = node->ChildNodes();
     const std::int32_t count = children->Count();
     for (std::int32_t i = 0; i < count; ++i) {
@@ -147,40 +335,243 @@ void CResultMQSA::readChildren(const std::shared_ptr<host::IDataElement>& node,
             continue;
         }
         const std::string name = child->Name();
-        if (name == "Comment") {
-            comment_ = child->Text();
-        } else if (name == "Status") {
-            host::persistenceService().ReadStatusElement(child, status_, statusText_);
-        } else if (name == "ServiceRecord") {
-            auto record = std::make_shared<host::ServiceRecord>();
-            serviceRecord_ = record;
-            record->Load(child, log);
-        } else if (name == "Measurement") {
-            const std::string key = child->GetAttribute("Key");
-            if (key.empty()) {
-                continue;  // an item without a key is skipped, as its own load would
+        // A child that fails is logged under its name; the load goes on with the next.
+        namedStep(name, [&] { readChild(name, child, log, picker); });
+    }
+}
+
+void CResultMQSA::readChild(const std::string& name,
+                            const std::shared_ptr<host::IDataElement>& child,
+                            const std::shared_ptr<host::ILoadLog>& log,
+                            std::shared_ptr<FrmTimer>& picker) {
+    if (name == "Comment") {
+        comment_ = child->Text();
+    } else if (name == "Status") {
+        host::persistenceService().ReadStatusElement(child, status_, statusText_);
+    } else if (name == "ServiceRecord") {
+        auto record = std::make_shared<host::ServiceRecord>();
+        serviceRecord_ = record;
+        record->Load(child, log);
+    } else if (name == "Measurement") {
+        const std::string key = child->GetAttribute("Key");
+        if (key.empty()) {
+            return;  // an item without a key is skipped, as its own load would
+        }
+        if (!checklist_) {
+            automation::raise(automation::err::kInvalidProcedureCall, kSource,
+                              "The result has no checklist to load \"" + key + "\" into");
+        }
+        const auto item = checklist_->Item(automation::Variant(key));
+        try {
+            item->Load(child, log);
+        } catch (const automation::Error& error) {
+            if (error.number() != kMeasurementWithoutKey) {
+                throw;
             }
-            if (!checklist_) {
-                automation::raise(automation::err::kInvalidProcedureCall, kSource,
-                                  "The result has no checklist to load \"" + key + "\" into");
-            }
-            const auto item = checklist_->Item(automation::Variant(key));
-            try {
-                item->Load(child, log);
-            } catch (const automation::Error& error) {
-                if (error.number() != kMeasurementWithoutKey) {
-                    throw;
-                }
-            }
-        } else {
-            for (const auto& status : kInstrumentStatuses) {
-                if (name == status.name) {
-                    status.set(automation::CLng(automation::Variant(child->Text())));
-                    break;
-                }
+        }
+    } else if (name == "GeneralInformation") {
+        loadGeneralInformation(child, picker);
+    } else if (name == "Evaluation" || name == "Viewbox") {
+        const auto id = name == "Evaluation" ? SurveyTableId::Evaluation : SurveyTableId::Viewbox;
+        readTable(child->Text(), id, surveyTable(id).rows);
+        restoreLabels(id);
+    } else if (name == "Collimation") {
+        loadCollimation(child);
+    } else if (name == "Resolution") {
+        loadResolution(child);
+    } else if (name == "AEC") {
+        loadAEC(child);
+    } else if (name == "Unifomity") {
+        loadUniformity(child);
+    } else if (name == "ArtifactEval") {
+        loadArtifactEval(child);
+    } else if (name == "ImageQuality") {
+        loadImageQuality(child);
+    } else if (name == "SummaryPage") {
+        ReadSeparatedBlock(child->Text(), record_.SummaryPage, 33, 2);
+    } else if (name == "PreliminaryResults") {
+        ReadSeparatedBlock(child->Text(), record_.PreliminaryResults, 13, 2);
+    } else if (name == "ResultComment") {
+        ReadSeparatedBlock(child->Text(), record_.pComment, 10, 0);
+    } else {
+        for (const auto& status : kInstrumentStatuses) {
+            if (name == status.name) {
+                status.set(automation::CLng(automation::Variant(child->Text())));
+                break;
             }
         }
     }
 }
+
+// --- Sections
+
+namespace {
+
+// Each value found replaces its field; a missing one keeps it.
+void loadValues(const CResultMQSA& result, SurveyRecord& record,
+                const std::shared_ptr<host::IDataElement>& element, const std::string& section,
+                std::span<const SectionValue> values) {
+    for (const auto& value : values) {
+        namedStep(section + "/" + value.name, [&] {
+            if (const auto text = childText(element, value.name)) {
+                record.*value.field = value.converted ? result.Val_WR(*text) : *text;
+            }
+        });
+    }
+}
+
+}  // namespace
+
+void CResultMQSA::saveSections(const std::shared_ptr<host::IDataDocument>& document,
+                               const std::shared_ptr<host::IDataElement>& root) {
+    const auto& r = record_;
+    // A section is built whole before it is appended: one that fails is logged and left out.
+    const auto section = [&](const std::string& name, const auto& fill) {
+        namedStep(name, [&] {
+            const auto element = createSection(document, name);
+            fill(*element);
+            root->AppendChild(element);
+        });
+    };
+    const auto values = [&](host::IDataElement& element, const auto& list) {
+        for (const auto& value : list) {
+            element.AddTextElement(value.name, r.*value.field);
+        }
+    };
+    const auto table = [&](host::IDataElement& element, SurveyTableId id) {
+        element.AddTextElement(std::string(surveyTable(id).name), tableText(id));
+    };
+    const auto rootTable = [&](SurveyTableId id) {
+        namedStep(std::string(surveyTable(id).name), [&] {
+            root->AddTextElement(std::string(surveyTable(id).name), tableText(id));
+        });
+    };
+
+    section("GeneralInformation", [&](host::IDataElement& element) {
+        for (const auto& value : kGeneralInformation) {
+            const std::string& text = r.*value.field;
+            element.AddTextElement(value.name, value.converted ? automation::Trim(text) : text);
+        }
+    });
+    rootTable(SurveyTableId::Evaluation);
+    section("Collimation", [&](host::IDataElement& element) {
+        element.AddTextElement("SID", Val_WR(r.SID));
+        table(element, SurveyTableId::DeviXrayLightField);
+        table(element, SurveyTableId::DeviXrayEdgeImageReceptor);
+        table(element, SurveyTableId::Alignment);
+    });
+    section("Resolution", [&](host::IDataElement& element) {
+        values(element, kResolutionValues);
+        table(element, SurveyTableId::Resolution);
+    });
+    section("AEC", [&](host::IDataElement& element) {
+        values(element, kAECValues);
+        table(element, SurveyTableId::ThicknesskVpTracking);
+        table(element, SurveyTableId::DensityControlFunction);
+        table(element, SurveyTableId::ImageModeTracking);
+    });
+    section("Unifomity", [&](host::IDataElement& element) {
+        values(element, kUniformityValues);
+        table(element, SurveyTableId::SmallCassettes);
+        table(element, SurveyTableId::LargeCassettes);
+    });
+    section("ArtifactEval", [&](host::IDataElement& element) {
+        values(element, kArtifactValues);
+        table(element, SurveyTableId::ArtifactEvaluation);
+    });
+    section("ImageQuality", [&](host::IDataElement& element) {
+        values(element, kImageQualityValues);
+        table(element, SurveyTableId::ImageQuality);
+    });
+    rootTable(SurveyTableId::Viewbox);
+    namedStep("SummaryPage", [&] {
+        root->AddTextElement("SummaryPage", WriteSeparatedBlock(r.SummaryPage, 33, 2));
+    });
+    namedStep("PreliminaryResults", [&] {
+        root->AddTextElement("PreliminaryResults",
+                             WriteSeparatedBlock(r.PreliminaryResults, 13, 2));
+    });
+    namedStep("ResultComment", [&] {
+        root->AddTextElement("ResultComment", WriteSeparatedBlock(r.pComment, 10, 0));
+    });
+}
+
+
+void CResultMQSA::loadGeneralInformation(const std::shared_ptr<host::IDataElement>& element,
+                                         std::shared_ptr<FrmTimer>& picker) {
+    for (const auto& value : kGeneralInformation) {
+        namedStep(std::string("GeneralInformation/") + value.name, [&] {
+            if (const auto text = childText(element, value.name)) {
+                record_.*value.field = *text;
+            }
+        });
+        for (const auto& date : kRebuiltDates) {
+            if (std::string_view(date.afterValue) == value.name) {
+                namedStep("GeneralInformation", [&] {
+                    if (!picker) {
+                        picker = std::make_shared<FrmTimer>();
+                    }
+                    picker->SetDTPicketDate(record_.*date.day, record_.*date.month,
+                                            record_.*date.year);
+                    record_.*date.date = picker->GetDTPicketDate();
+                });
+            }
+        }
+    }
+}
+
+void CResultMQSA::loadCollimation(const std::shared_ptr<host::IDataElement>& element) {
+    namedStep("Collimation/SID", [&] {
+        if (const auto text = childText(element, "SID")) {
+            record_.SID = Val_WR(*text);
+        }
+    });
+    loadTable(element, "Collimation", "DeviXrayLightField", SurveyTableId::DeviXrayLightField);
+    loadTable(element, "Collimation", "DeviXrayEdgeImageReceptor",
+              SurveyTableId::DeviXrayEdgeImageReceptor);
+    loadTable(element, "Collimation", "Alignment", SurveyTableId::Alignment);
+}
+
+void CResultMQSA::loadResolution(const std::shared_ptr<host::IDataElement>& element) {
+    loadValues(*this, record_, element, "Resolution", kResolutionValues);
+    loadTable(element, "Resolution", "Resolution", SurveyTableId::Resolution);
+}
+
+void CResultMQSA::loadAEC(const std::shared_ptr<host::IDataElement>& element) {
+    loadValues(*this, record_, element, "AEC", kAECValues);
+    loadTable(element, "AEC", "ThicknesskVpTracking", SurveyTableId::ThicknesskVpTracking);
+    loadTable(element, "AEC", "DensityControlFunction", SurveyTableId::DensityControlFunction);
+    loadTable(element, "AEC", "ImageModeTracking", SurveyTableId::ImageModeTracking);
+}
+
+void CResultMQSA::loadUniformity(const std::shared_ptr<host::IDataElement>& element) {
+    loadValues(*this, record_, element, "Unifomity", kUniformityValues);
+    loadTable(element, "Unifomity", "SmallCassettes", SurveyTableId::SmallCassettes);
+    loadTable(element, "Unifomity", "LargeCassettes", SurveyTableId::LargeCassettes);
+}
+
+void CResultMQSA::loadArtifactEval(const std::shared_ptr<host::IDataElement>& element) {
+    loadValues(*this, record_, element, "ArtifactEval", kArtifactValues);
+    loadTable(element, "ArtifactEval", "ArtifactEvaluation", SurveyTableId::ArtifactEvaluation);
+}
+
+void CResultMQSA::loadImageQuality(const std::shared_ptr<host::IDataElement>& element) {
+    loadValues(*this, record_, element, "ImageQuality", kImageQualityValues);
+    // The phantom scores of summary page one, as stored (not converted).
+    loadTable(element, "ImageQuality", "ImageQuality", SurveyTableId::ImageQuality,
+              [&](std::int32_t row, std::int32_t column, const std::string& piece) {
+                  if (column != 2) {
+                      return;
+                  }
+                  if (row == 14) {
+                      record_.pSummPage1Fiber = piece;
+                  } else if (row == 17) {
+                      record_.pSummPage1Speck = piece;
+                  } else if (row == 20) {
+                      record_.pSummPage1Mass = piece;
+                  }
+              });
+}
+
 
 }  // namespace testlib

@@ -230,12 +230,13 @@ TEST_F(ResultMQSA, SaveAndLoadKeepTheSurvey) {
     document->RootElement(node);
     EXPECT_EQ(node->GetAttribute("MTI"), "4");
     auto names = childNames(node);
-    ASSERT_EQ(names.size(), 1u + 1u + 9u + 1u + 49u);
+    // Then the twelve survey sections and tables.
+    ASSERT_EQ(names.size(), 1u + 1u + 9u + 1u + 49u + 12u);
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 12),
               (std::vector<std::string>{"Status", "Comment", "kVpL36", "kVpL38", "kVpL39", "BQC69",
                                         "BQC79", "Dose75", "Dose80", "Dose82", "Dose78",
                                         "ServiceRecord"}));
-    EXPECT_EQ(names.back(), "Measurement");
+    EXPECT_EQ(names[60], "Measurement");
 
     RegistrySettings::kVpL36(0);
     RegistrySettings::Dose78(0);
@@ -261,7 +262,7 @@ TEST_F(ResultMQSA, SaveAndLoadKeepTheSurvey) {
     CResultMQSA open;
     open.Initialize(nullptr);
     const auto openNode = open.Save(document);
-    EXPECT_EQ(childNames(openNode).size(), 10u) << "status and the nine statuses";
+    EXPECT_EQ(childNames(openNode).size(), 22u) << "status, the nine statuses, the survey";
     EXPECT_EQ(openNode->GetAttribute("MTI"), "");
     loaded.Load(openNode, nullptr);
     EXPECT_EQ(loaded.Status(), 0);
@@ -276,7 +277,7 @@ TEST_F(ResultMQSA, StoredValuesFromOutsideGiveTheDocumentedOutcome) {
         std::string children;
         std::string mti;
         std::int32_t mtiid;
-        std::int32_t dose78;  // read after the damaged child only when the load went on
+        std::int32_t dose78;  // read after the damaged child: a failing child costs only itself
         bool logged;
     };
     const std::string dose = "<Dose78>2</Dose78>";
@@ -286,12 +287,12 @@ TEST_F(ResultMQSA, StoredValuesFromOutsideGiveTheDocumentedOutcome) {
         {"comma decimal", dose, "3,4", 3, 2, false},
         {"not a number reads 0", dose, "abc", 0, 2, false},
         {"beyond 32 bits", dose, "1E308", 9, 0, true},
-        {"status not a number", "<kVpL38>x</kVpL38>" + dose, "", 9, 0, true},
-        {"status empty", "<kVpL38/>" + dose, "", 9, 0, true},
-        {"status too large", "<kVpL38>99999999999</kVpL38>" + dose, "", 9, 0, true},
-        {"unknown item", "<Measurement Key=\"Nothing\"/>" + dose, "", 9, 0, true},
+        {"status not a number", "<kVpL38>x</kVpL38>" + dose, "", 9, 2, true},
+        {"status empty", "<kVpL38/>" + dose, "", 9, 2, true},
+        {"status too large", "<kVpL38>99999999999</kVpL38>" + dose, "", 9, 2, true},
+        {"unknown item", "<Measurement Key=\"Nothing\"/>" + dose, "", 9, 2, true},
         {"item without key", "<Measurement/>" + dose, "", 9, 2, false},
-        {"damaged status element", "<Status Code=\"x\"/>" + dose, "", 9, 0, true},
+        {"damaged status element", "<Status Code=\"x\"/>" + dose, "", 9, 2, true},
         {"unknown names ignored", "<Other>1</Other>" + dose + "<More/>", "", 9, 2, false},
     };
     for (const auto& c : cases) {
