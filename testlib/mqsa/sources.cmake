@@ -14,6 +14,7 @@ list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/mammo_calculation_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/config_mqsa_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/result_mqsa_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/survey_record_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_mqsa_test.cpp)
 
 ovant_add_fuzzer(mqsa_fuzzer LABEL testlib RUNS 5000

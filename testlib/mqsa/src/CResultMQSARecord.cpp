@@ -116,16 +116,21 @@ void CResultMQSA::createRecord() {
     }
     automation::skipOnError([&] { r.pComment = automation::Array<std::string>(0, 9); });
     for (const auto id : kSurveyLabelOrder) {
-        auto& table = r.table(id);
-        for (const auto& label : surveyTable(id).labels) {
-            automation::skipOnError([&] {
-                std::string text;
-                if (!label.key.empty()) {
-                    text = host::languageService().GetText("Halvex", std::string(label.key));
-                }
-                table(label.row, label.column) = text + std::string(label.suffix);
-            });
-        }
+        WriteSurveyLabels(r.table(id), id);
+    }
+}
+
+void WriteSurveyLabels(automation::Array<std::string>& table, SurveyTableId id,
+                       const SurveyLabelLookup& lookup) {
+    for (const auto& label : surveyTable(id).labels) {
+        automation::skipOnError([&] {
+            std::string text;
+            if (!label.key.empty()) {
+                const std::string key(label.key);
+                text = lookup ? lookup(key) : host::languageService().GetText("Halvex", key);
+            }
+            table(label.row, label.column) = text + std::string(label.suffix);
+        });
     }
 }
 
