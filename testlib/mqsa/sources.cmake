@@ -6,6 +6,7 @@ target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/CConfigMQSA.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSA.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSARecord.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSAEvaluation.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSAPersistence.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CTestMQSA.cpp)
 target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
@@ -15,6 +16,7 @@ list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/config_mqsa_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/result_mqsa_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/survey_record_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/survey_evaluation_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_mqsa_test.cpp)
 
 ovant_add_fuzzer(mqsa_fuzzer LABEL testlib RUNS 5000

@@ -209,10 +209,6 @@ void CResultMQSA::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteOwn
     automation::skipOnError([&] { BuildServiceRecord(iteOwner); });
 }
 
-void CResultMQSA::EvaluatePreliminaryResults(const std::shared_ptr<host::ITestElement>&) {}
-void CResultMQSA::EvaluateSummaryPage(const std::shared_ptr<host::ITestElement>&) {}
-void CResultMQSA::UpdateInstrumentTestRows() {}
-
 void CResultMQSA::BuildServiceRecord(const std::shared_ptr<host::ITestElement>& owner) {
     if (!owner) {
         return;
