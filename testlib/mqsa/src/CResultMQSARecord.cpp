@@ -26,16 +26,6 @@ automation::Array<std::string> makeTable(std::int32_t rows, std::int32_t columns
     return table;
 }
 
-// A cell holding the stored tables' separator would split into two cells on loading.
-std::string withoutSeparator(std::string cell) {
-    for (auto at = cell.find(kTableSeparator); at != std::string::npos;
-         at = cell.find(kTableSeparator, at)) {
-        cell.replace(at, kTableSeparator.size(), "[]");
-        at += 2;
-    }
-    return cell;
-}
-
 }  // namespace
 
 automation::Array<std::string>& SurveyRecord::table(SurveyTableId id) {
@@ -141,7 +131,7 @@ void CResultMQSA::letTable(automation::Array<std::string>& field,
     }
     auto copy = value;
     for (auto& cell : copy) {
-        cell = withoutSeparator(std::move(cell));
+        cell = WithoutTableSeparator(std::move(cell));
     }
     field = std::move(copy);
 }

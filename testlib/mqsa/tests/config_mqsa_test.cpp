@@ -106,7 +106,8 @@ TEST_F(ConfigMQSA, RoundTripBringsSizeRowsToTheLocaleAndKeepsCaptionsOfTheLangua
     }
 }
 
-TEST_F(ConfigMQSA, ForeignElementsAreRefusedWithDefaultTestGuideOptions) {
+// Mended: a refused load used to reset the test-guide options before it looked at the element.
+TEST_F(ConfigMQSA, ForeignElementsAreRefusedAndChangeNothing) {
     for (const char* xml : {"<PlugInData PlugIn=\"Other\"/>", "<PlugInData/>",
                             "<Configuration PlugIn=\"Halvex\"/>"}) {
         SCOPED_TRACE(xml);
@@ -119,7 +120,7 @@ TEST_F(ConfigMQSA, ForeignElementsAreRefusedWithDefaultTestGuideOptions) {
         } catch (const automation::Error& error) {
             EXPECT_EQ(static_cast<std::uint32_t>(error.number()), 0x8004A3C2u);
         }
-        EXPECT_EQ(config.TestGuideConfig()->Flags(), 3);
+        EXPECT_EQ(config.TestGuideConfig()->Flags(), 0);
         EXPECT_EQ(cell(config, true, 0, 1), "W");
     }
 }
@@ -181,6 +182,14 @@ TEST_F(ConfigMQSA, TablesTakeOnlyArraysOfTheirShapeAndClonesAreIndependent) {
     wrong.ReDim({{0, 0}, {0, 5}});
     config.DeviXrayLightField(automation::Variant(wrong));
     EXPECT_EQ(cell(config, true, 1, 2), "24x30");
+
+    // A cell holding the separator is stored without it, so it stays one piece when saved.
+    setCell(config, true, 1, 3, "a" + S + "b");
+    EXPECT_EQ(cell(config, true, 1, 3), "a[]b");
+    CConfigMQSA loaded;
+    loaded.Load(save(config), nullptr);
+    EXPECT_EQ(cell(loaded, true, 1, 3), "a[]b");
+    EXPECT_EQ(cell(loaded, true, 1, 4), "");
 
     auto original = std::make_shared<CConfigMQSA>();
     original->PrintTheComment("comment");
