@@ -8,7 +8,8 @@ target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSARecord.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSAEvaluation.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSAPersistence.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/src/CTestMQSA.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/src/CTestMQSA.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/XMQSAConfig.cpp)
 target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 
 list(APPEND TESTLIB_TEST_SOURCES
@@ -17,6 +18,7 @@ list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/result_mqsa_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/survey_record_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/survey_evaluation_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/mqsa_config_page_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_mqsa_test.cpp)
 
 ovant_add_fuzzer(mqsa_fuzzer LABEL testlib RUNS 5000

@@ -12,6 +12,8 @@
 
 #include "../../foundation/tests/testlib_fixture.h"
 #include "testlib/CConfigMQSA.h"
+#include "testlib/FDialogWrapper.h"
+#include "testlib/XMQSAConfig.h"
 #include "testlib/SeparatedTable.h"
 
 namespace testlib {
@@ -73,7 +75,14 @@ TEST_F(ConfigMQSA, NewConfigurationSavesItsDefaultsInTheStoredForm) {
     EXPECT_EQ(node->FindChild("OverridePrint", 0)->Text(), "True");
     EXPECT_TRUE(node->FindChild("TestGuideSettings", 0));
     EXPECT_TRUE(config.HasDialog());
-    EXPECT_FALSE(std::make_shared<CConfigMQSA>()->CreateDialog()) << "no editor page yet";
+    // The dialog hosts the editor page bound to this configuration.
+    auto shown = std::make_shared<CConfigMQSA>();
+    const auto dialog = std::dynamic_pointer_cast<FDialogWrapper>(shown->CreateDialog());
+    ASSERT_TRUE(dialog);
+    const auto page = std::dynamic_pointer_cast<XMQSAConfig>(dialog->page());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->config(), shown);
+    dialog->Unload();
 }
 
 TEST_F(ConfigMQSA, RoundTripBringsSizeRowsToTheLocaleAndKeepsCaptionsOfTheLanguage) {
