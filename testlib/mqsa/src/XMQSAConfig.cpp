@@ -94,9 +94,9 @@ XMQSAConfig::XMQSAConfig() : forms::UserControl("XMQSAConfig", 11880, 4020) {
     chkOverride->Caption("23201::Override");
     chkOverride->Move(115, 2325, 2000, 255);
 
-    // Above the frames, outside the tab order.
+    // Above the frames, outside the tab order. One line: Enter moves it on and never breaks the
+    // line, and a box one row high shows no scroll bar then.
     txtEdit = add<forms::TextBox>("txtEdit");
-    txtEdit->MultiLine(true);
     txtEdit->TabStop(false);
     txtEdit->Visible(false);
 
