@@ -25,6 +25,7 @@ constexpr double kRowHeight = 285;
 constexpr double kListWidth = 2055;
 constexpr double kGridFrameWidth = 9390;
 constexpr double kHelpHeight = 495;
+constexpr std::int16_t kKeyF2 = 113;
 
 using automation::skipOnError;
 
@@ -120,6 +121,13 @@ XMQSAConfig::XMQSAConfig() : forms::UserControl("XMQSAConfig", 11880, 4020) {
         grid->Click.connect([this, weak] {
             if (const auto clicked = weak.lock()) {
                 gridClick(clicked);
+            }
+        });
+        // From the keyboard, Enter or F2 on a grid edits its current cell as a click does.
+        grid->KeyDown.connect([this, weak](std::int16_t& keyCode, std::int16_t) {
+            const auto pressed = weak.lock();
+            if (pressed && (keyCode == forms::keyReturn || keyCode == kKeyF2)) {
+                gridClick(pressed);
             }
         });
         grid->Scroll.connect([this] {
@@ -505,7 +513,11 @@ void XMQSAConfig::layout() {
         float pageHeight = h;
         h = xhtHelpText->FitHeight(pageHeight);
     });
-    skipOnError([&] { xhtHelpText->Height(kHelpHeight); });
+    // Its designed height, as far as the page reaches below the height left above it.
+    skipOnError([&] {
+        xhtHelpText->Height(
+            std::min(kHelpHeight, std::max(0.0, ScaleHeight() - xhtHelpText->Top())));
+    });
     skipOnError([&] {
         fraCollimation->Top(0);
         fraCollimation->Height(h / 2.4 >= 1175 ? 1390 : h / 2.4);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <forms/Form.h>
+#include <forms/Layout.h>
 #include <host/ICallBack.h>
 #include <host/TestGuideConfig.h>
 #include <host/testguide/XHelpText.h>
@@ -154,6 +155,22 @@ TEST_F(MQSAConfigPage, EnterWalksTheEditableCellsAndTrimsTheCellItReaches) {
     EXPECT_EQ(cell(*config, true, 0, 1), "Mo");
 }
 
+TEST_F(MQSAConfigPage, EnterOrF2OnAGridEditsItsCurrentCellFromTheKeyboard) {
+    auto& grid = *page->flxArtifactEval;
+    grid.SetFocus();
+    grid.pressKey(forms::keyDown);
+    grid.pressKey(forms::keyRight);
+    grid.pressKey(forms::keyReturn);
+    ASSERT_TRUE(page->txtEdit->Visible());
+    EXPECT_EQ(page->txtEdit->Text(), "Mo");
+    page->txtEdit->typeText("W");
+    EXPECT_EQ(cell(*config, false, 1, 1), "W");
+    page->Locked(true);
+    grid.SetFocus();
+    grid.pressKey(113);
+    EXPECT_FALSE(page->txtEdit->Visible());
+}
+
 TEST_F(MQSAConfigPage, TextGoesToTheCellTheEditorWasShownOver) {
     auto& grid = *page->flxDeviation2;
     clickCell(grid, 1, 2);
@@ -266,6 +283,26 @@ TEST_F(MQSAConfigPage, LayoutFollowsThePageHeight) {
               page->fraTestGuideSettings->Height());
     EXPECT_LE(page->lstSelectConfiguration->Top() + page->lstSelectConfiguration->Height(),
               h + 0.01);
+}
+
+TEST_F(MQSAConfigPage, BothViewsAreLaidOutForAPersonAtTheDesignAndTheLeastHeight) {
+    for (const double height : {4020.0, 2055.0}) {
+        page->Move(0, 0, 11880, height);
+        for (const std::int32_t view : {0, 1}) {
+            SCOPED_TRACE(std::to_string(height) + " view " + std::to_string(view));
+            page->lstSelectConfiguration->ListIndex(view);
+            if (view == 0) {
+                clickCell(*page->flxDeviation2, 1, 2);
+            }
+            // The cell editor stays out of the tab order: Enter or F2 on a grid opens it.
+            auto problems = forms::layoutProblems(*page);
+            std::erase_if(problems, [](const forms::LayoutProblem& problem) {
+                return problem.kind == forms::LayoutProblem::notInTabOrder &&
+                       problem.control == "isc.txtEdit";
+            });
+            EXPECT_TRUE(problems.empty()) << forms::describe(problems);
+        }
+    }
 }
 
 }  // namespace
