@@ -171,6 +171,46 @@ TEST_F(MQSAConfigPage, EnterOrF2OnAGridEditsItsCurrentCellFromTheKeyboard) {
     EXPECT_FALSE(page->txtEdit->Visible());
 }
 
+TEST_F(MQSAConfigPage, AnEditorOverACellPastTheGridsEdgeIsCutBack) {
+    auto& grid = *page->flxDeviation2;
+    // A grid smaller than its cells: the editor ends at the grid's right and bottom edges.
+    grid.Width(600);
+    grid.Height(200);
+    grid.LeftCol(1);
+    grid.TopRow(1);
+    grid.click(forms::leftButton, 0, 50, 50);
+    ASSERT_EQ(grid.Row(), 1);
+    ASSERT_EQ(grid.Col(), 1);
+    const auto cell = grid.cellRect(1, 1);
+    ASSERT_GT(cell.width, 600);
+    const auto editor = editorBox();
+    EXPECT_DOUBLE_EQ(editor.left, cellBox(grid, *page->fraCollimation, 1, 1).left);
+    EXPECT_DOUBLE_EQ(editor.width, 600 - cell.left);
+    EXPECT_DOUBLE_EQ(editor.height, 200 - cell.top);
+}
+
+TEST_F(MQSAConfigPage, ColumnsFitTheirTextsAndShareWhatIsLeft) {
+    auto& grid = *page->flxDeviation2;
+    const auto fit = [&](double width) {
+        grid.Width(width);
+        page->Initialize(automation::Variant(automation::ObjectPtr(config)));
+    };
+    // No spare width: each column as its widest text + 240, an empty one as 400 + 240.
+    fit(100);
+    EXPECT_EQ(grid.ColWidth(3), 640);
+    double total = 0;
+    for (std::int32_t col = 0; col < 6; ++col) {
+        total += grid.ColWidth(col);
+    }
+    EXPECT_GT(grid.ColWidth(0), 640);
+    // Spare width is shared only beyond the column count + 50 a column.
+    fit(total + 6 * (6 + 50));
+    EXPECT_EQ(grid.ColWidth(3), 640);
+    fit(total + 6 * (6 + 50 + 10));
+    EXPECT_EQ(grid.ColWidth(3), 650);
+    EXPECT_EQ(grid.ColWidth(5), 650);
+}
+
 TEST_F(MQSAConfigPage, TextGoesToTheCellTheEditorWasShownOver) {
     auto& grid = *page->flxDeviation2;
     clickCell(grid, 1, 2);
@@ -204,6 +244,10 @@ TEST_F(MQSAConfigPage, ALockedPageChangesNothing) {
     EXPECT_TRUE(page->chkOverride->Enabled());
     EXPECT_FALSE(page->testGuideEditor()->Locked());
     EXPECT_TRUE(callBack->events.empty());
+    // The value it already has changes nothing, not even on the test-guide editor.
+    page->testGuideEditor()->Locked(true);
+    page->Locked(false);
+    EXPECT_TRUE(page->testGuideEditor()->Locked());
 }
 
 TEST_F(MQSAConfigPage, OverrideAndTestGuideChangesReachTheConfigurationAndTheHost) {
