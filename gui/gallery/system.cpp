@@ -105,8 +105,8 @@ void surveyConfigPictures(gui::Session& session, double height, const std::strin
     auto page = std::dynamic_pointer_cast<testlib::XMQSAConfig>(site);
     page->Move(0, 0, 11880, height);
     page->Visible(true);
-    page->Initialize(automation::Variant(automation::ObjectPtr(
-        std::make_shared<testlib::CConfigMQSA>())));
+    page->Initialize(
+        automation::Variant(automation::ObjectPtr(std::make_shared<testlib::CConfigMQSA>())));
     form->Show();
     app.runFor(50);
     session.synchronize();

@@ -24,7 +24,8 @@ TEST_F(GuiTest, ASurveySetUpCellClickedByAPersonGetsTheEditorOnIt) {
     page->Visible(true);
     const auto custom = automation::castObject<host::ICustomControl>(page->object());
     ASSERT_TRUE(custom);
-    custom->Initialize(automation::Variant(automation::createObject("OvantHalvexTest.CConfigMQSA")));
+    custom->Initialize(
+        automation::Variant(automation::createObject("OvantHalvexTest.CConfigMQSA")));
     form->Show();
     auto& grid = dynamic_cast<forms::FlexGrid&>(page->Controls().Item("flxDeviation2"));
     auto& editor = dynamic_cast<forms::TextBox&>(page->Controls().Item("txtEdit"));

@@ -244,8 +244,8 @@ std::vector<std::string> collimationCells(const std::string& saved) {
     if (start == std::string::npos) {
         return {};
     }
-    const std::string text =
-        saved.substr(start + open.size(), saved.find("</DeviXrayLightField>") - start - open.size());
+    const std::string text = saved.substr(
+        start + open.size(), saved.find("</DeviXrayLightField>") - start - open.size());
     std::vector<std::string> cells;
     const std::string separator = "[\xC2\xA4]";
     std::size_t from = 0;
@@ -265,12 +265,13 @@ TEST_F(Job, TheSurveySetUpsAreEditedOnItsPage) {
     const std::string survey = file("survey.xml");
     writeFile(survey,
               "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"1300\"/></TestTemplate>\n");
-    writeFile(file("comma.txt"),
-              "window FConfigureElement cell isc.flxDeviation2 1 3 ; type isc.txtEdit \"18,5x24\" ; "
-              "choose isc.lstSelectConfiguration 2 ; click isc.chkOverride ; close\n");
-    ASSERT_EQ(ovant("configure '" + survey + "' --operator '" + file("comma.txt") + "'",
-                    "de_DE.UTF-8"),
-              0)
+    writeFile(
+        file("comma.txt"),
+        "window FConfigureElement cell isc.flxDeviation2 1 3 ; type isc.txtEdit \"18,5x24\" ; "
+        "choose isc.lstSelectConfiguration 2 ; click isc.chkOverride ; close\n");
+    ASSERT_EQ(
+        ovant("configure '" + survey + "' --operator '" + file("comma.txt") + "'", "de_DE.UTF-8"),
+        0)
         << output();
     EXPECT_EQ(output(), "1 of 1 test elements changed; " + survey + " saved\n");
     std::string saved = readFile(survey);

@@ -93,7 +93,9 @@ void mark(CMeasurement& item, const char* key, std::int32_t status) {
 
 }  // namespace
 
-CResultMQSA::CResultMQSA() { createRecord(); }
+CResultMQSA::CResultMQSA() {
+    createRecord();
+}
 CResultMQSA::~CResultMQSA() = default;
 
 void CResultMQSA::Initialize(const std::shared_ptr<CConfigMQSA>&) {

@@ -13,8 +13,8 @@
 #include "../../foundation/tests/testlib_fixture.h"
 #include "testlib/CConfigMQSA.h"
 #include "testlib/FDialogWrapper.h"
-#include "testlib/XMQSAConfig.h"
 #include "testlib/SeparatedTable.h"
+#include "testlib/XMQSAConfig.h"
 
 namespace testlib {
 namespace {
