@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <automation/locale.h>
+#include <host/LanguageService.h>
+#include <host/report/RecordingReport.h>
 
 #include "../../foundation/tests/testlib_fixture.h"
 #include "testlib/CResultMQSA.h"
@@ -377,7 +379,9 @@ TEST_F(SurveyEvaluationTest, InstrumentRowsFollowTheNineStatusesOnPrint) {
             let(value);
         }
         auto result = fresh();
-        result->PrintReport(nullptr, nullptr);
+        auto report = std::make_shared<host::report::RecordingReport>(host::languageService());
+        result->PrintReport(report, nullptr);
+        EXPECT_TRUE(report->calls().empty());
         auto marks = c.marks;
         // Before any evaluation the phantom image row holds the created Pass; the fresh
         // expectation's evaluated rows are not evaluated here.
