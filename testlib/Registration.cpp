@@ -53,3 +53,15 @@ AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CTestGroup", testlib::CTestGroup);
 #include "testlib/CTestMQSA.h"
 
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CTestMQSA", testlib::CTestMQSA);
+
+#include "testlib/XTestGuideSettings.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XTestGuideSettings", testlib::XTestGuideSettings);
+
+#include "testlib/CConfigMQSA.h"
+#include "testlib/CResultMQSA.h"
+#include "testlib/XMQSAConfig.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CConfigMQSA", testlib::CConfigMQSA);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CResultMQSA", testlib::CResultMQSA);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMQSAConfig", testlib::XMQSAConfig);

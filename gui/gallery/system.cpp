@@ -1,6 +1,8 @@
 // gui_system_gallery FOLDER: pictures of the system's own windows, drawn offscreen by the
 // renderer: the test-guide window of a radiographic and of a fluoroscopic test (the list-view
-// and flex-grid result views with sample values), and its kV waveform page. No detector is
+// and flex-grid result views with sample values), its kV waveform page, and the survey
+// configuration page (grids with the cell editor, settings; at the design and the least
+// height). No detector is
 // connected: the instrument objects stand in with "none found".
 #include <QApplication>
 
@@ -20,10 +22,12 @@
 #include "FormWindow.h"
 #include "Session.h"
 #include "testlib/CConfigCommon.h"
+#include "testlib/CConfigMQSA.h"
 #include "testlib/CResultCommon.h"
 #include "testlib/CWaveform.h"
 #include "testlib/FHalvexTestGuide.h"
 #include "testlib/IHalvexResult.h"
+#include "testlib/XMQSAConfig.h"
 
 namespace {
 
@@ -90,6 +94,36 @@ std::shared_ptr<testlib::FHalvexTestGuide> open(std::int32_t testID, bool wavefo
     return window;
 }
 
+// The survey configuration page at a page height, as the host's dialog shows it: the grids
+// with the editor opened by a person's click on collimation (1, 2), then the settings.
+void surveyConfigPictures(gui::Session& session, double height, const std::string& suffix) {
+    auto& app = forms::Application::instance();
+    auto form = std::make_shared<forms::Form>("FMQSAConfig");
+    form->Caption("Survey set-ups");
+    form->Move(0, 0, 11880 + 240, height + 600);
+    const auto site = form->Controls().Add("OvantHalvexTest.XMQSAConfig", "isc");
+    auto page = std::dynamic_pointer_cast<testlib::XMQSAConfig>(site);
+    page->Move(0, 0, 11880, height);
+    page->Visible(true);
+    page->Initialize(
+        automation::Variant(automation::ObjectPtr(std::make_shared<testlib::CConfigMQSA>())));
+    form->Show();
+    app.runFor(50);
+    session.synchronize();
+    auto& grid = *page->flxDeviation2;
+    const auto cell = grid.cellRect(1, 2);
+    grid.click(forms::leftButton, 0, static_cast<float>(cell.left + cell.width / 2),
+               static_cast<float>(cell.top + cell.height / 2));
+    app.runFor(50);
+    session.synchronize();
+    session.shoot(*static_cast<QWidget*>(session.windowOf(*form)), "MQSAConfigGrids" + suffix);
+    page->lstSelectConfiguration->ListIndex(1);
+    app.runFor(50);
+    session.synchronize();
+    session.shoot(*static_cast<QWidget*>(session.windowOf(*form)), "MQSAConfigSettings" + suffix);
+    forms::Unload(*form);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +155,8 @@ int main(int argc, char** argv) {
             }
             forms::Unload(*window);
         }
+        surveyConfigPictures(session, 4020, "");
+        surveyConfigPictures(session, 2055, "Short");
     } catch (const std::exception& error) {
         std::cerr << "gui_system_gallery: " << error.what() << "\n";
         return 1;

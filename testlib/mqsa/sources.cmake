@@ -7,9 +7,11 @@ target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/CConfigMQSA.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSA.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSARecord.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSAEvaluation.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSAPersistence.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSAReport.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/src/CTestMQSA.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/src/CTestMQSA.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/XMQSAConfig.cpp)
 target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 
 list(APPEND TESTLIB_TEST_SOURCES
@@ -19,7 +21,10 @@ list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_mqsa_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/mammo_print_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/survey_storage_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/survey_pages_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/survey_pages_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/survey_record_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/survey_evaluation_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/mqsa_config_page_test.cpp)
 
 # Each input also prints the five survey pages, so the run is kept short.
 ovant_add_fuzzer(mqsa_fuzzer LABEL testlib RUNS 1000

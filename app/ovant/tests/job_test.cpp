@@ -105,9 +105,11 @@ class Job : public ::testing::Test {
         binaries_ = binaries;
     }
 
-    // Runs ovant with the arguments; its exit code, and what it printed in output.
-    int ovant(const std::string& args) {
-        const std::string command = binaries_ + "/bin/ovant " + args + " >'" + output_ + "' 2>&1";
+    // Runs ovant with the arguments (under the locale given); its exit code, and what it
+    // printed in output.
+    int ovant(const std::string& args, const std::string& locale = {}) {
+        const std::string command = (locale.empty() ? "" : "LC_ALL=" + locale + " ") + binaries_ +
+                                    "/bin/ovant " + args + " >'" + output_ + "' 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -395,6 +397,63 @@ TEST_F(SurveyJob, AFilledSurveyPrintsEveryPage) {
     EXPECT_EQ(std::system(("pdftoppm -r 60 -png '" + file("s.pdf") + "' '" + pictures + "/page'")
                               .c_str()),
               0);
+}
+
+// The text of a saved survey configuration's collimation set-ups, cell by cell.
+std::vector<std::string> collimationCells(const std::string& saved) {
+    const std::string open = "<DeviXrayLightField>";
+    const std::size_t start = saved.find(open);
+    if (start == std::string::npos) {
+        return {};
+    }
+    const std::string text = saved.substr(
+        start + open.size(), saved.find("</DeviXrayLightField>") - start - open.size());
+    std::vector<std::string> cells;
+    const std::string separator = "[\xC2\xA4]";
+    std::size_t from = 0;
+    for (std::size_t at = text.find(separator); at != std::string::npos;
+         at = text.find(separator, from)) {
+        cells.push_back(text.substr(from, at - from));
+        from = at + separator.size();
+    }
+    cells.push_back(text.substr(from));
+    return cells;
+}
+
+// The survey's set-ups edited on its page by a script: a size typed with a decimal comma is
+// kept as typed, and shown with a point where the locale has one.
+TEST_F(Job, TheSurveySetUpsAreEditedOnItsPage) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string survey = file("survey.xml");
+    writeFile(survey,
+              "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"1300\"/></TestTemplate>\n");
+    writeFile(
+        file("comma.txt"),
+        "window FConfigureElement cell isc.flxDeviation2 1 3 ; type isc.txtEdit \"18,5x24\" ; "
+        "choose isc.lstSelectConfiguration 2 ; click isc.chkOverride ; close\n");
+    ASSERT_EQ(
+        ovant("configure '" + survey + "' --operator '" + file("comma.txt") + "'", "de_DE.UTF-8"),
+        0)
+        << output();
+    EXPECT_EQ(output(), "1 of 1 test elements changed; " + survey + " saved\n");
+    std::string saved = readFile(survey);
+    auto cells = collimationCells(saved);
+    ASSERT_EQ(cells.size(), 12u) << saved;
+    EXPECT_EQ(cells[9], "18,5x24");
+    EXPECT_THAT(saved, HasSubstr("<OverridePrint>False</OverridePrint>"));
+
+    writeFile(file("point.txt"),
+              "window FConfigureElement cell isc.flxDeviation2 1 4 ; type isc.txtEdit \"24x30\" ; "
+              "close\n");
+    ASSERT_EQ(ovant("configure '" + survey + "' --operator '" + file("point.txt") + "'", "C"), 0)
+        << output();
+    EXPECT_EQ(output(), "1 of 1 test elements changed; " + survey + " saved\n");
+    saved = readFile(survey);
+    cells = collimationCells(saved);
+    ASSERT_EQ(cells.size(), 12u) << saved;
+    EXPECT_EQ(cells[9], "18.5x24");
+    EXPECT_EQ(cells[10], "24x30");
+    EXPECT_THAT(saved, HasSubstr("<OverridePrint>False</OverridePrint>"));
 }
 
 }  // namespace

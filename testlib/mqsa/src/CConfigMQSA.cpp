@@ -46,7 +46,7 @@ void replaceTable(automation::Array<std::string>& table, const automation::Varia
     auto copy = table;
     for (std::int32_t row = 0; row <= table.UBound(1); ++row) {
         for (std::int32_t column = 0; column < kColumns; ++column) {
-            copy(row, column) = array(row, column).toString();
+            copy(row, column) = WithoutTableSeparator(array(row, column).toString());
         }
     }
     table = std::move(copy);
@@ -71,33 +71,35 @@ CConfigMQSA::CConfigMQSA()
     : lightField_(emptyTable(kLightFieldRows)),
       artifactEvaluation_(emptyTable(kArtifactRows)),
       testGuideConfig_(std::make_shared<host::TestGuideConfig>()) {
-    automation::skipOnError([&] {
-        const std::string mo = text("22357::Mo");
-        lightField_(0, 0) = text("22130::Target Material");
-        lightField_(0, 1) = mo;
-        lightField_(0, 2) = mo;
-        lightField_(1, 0) = text("22807::Collimator (cm)");
-        lightField_(1, 1) = text("22808::18x24");
-        lightField_(1, 2) = text("22809::24x30");
+    // Each label on its own: a lookup that fails leaves only its cell empty.
+    const auto label = [](automation::Array<std::string>& table, std::int32_t row,
+                          std::int32_t column, const char* key) {
+        automation::skipOnError([&] { table(row, column) = text(key); });
+    };
+    label(lightField_, 0, 0, "22130::Target Material");
+    label(lightField_, 0, 1, "22357::Mo");
+    label(lightField_, 0, 2, "22357::Mo");
+    label(lightField_, 1, 0, "22807::Collimator (cm)");
+    label(lightField_, 1, 1, "22808::18x24");
+    label(lightField_, 1, 2, "22809::24x30");
 
-        auto& a = artifactEvaluation_;
-        a(0, 0) = text("22820::Image receptor size");
-        a(0, 1) = text("22832::18x24cm");
-        a(0, 2) = text("22833::24x30cm");
-        a(0, 5) = text("22834::MAG (18x24cm)");
-        a(1, 0) = text("22799::Target");
-        a(2, 0) = text("22125::Filter");
-        for (const std::int32_t row : {1, 2}) {
-            for (const std::int32_t column : {1, 2, 5}) {
-                a(row, column) = mo;
-            }
-        }
-        a(3, 0) = text("22737::Focal spot");
-        const std::string large = text("23001::Large");
-        a(3, 1) = large;
-        a(3, 2) = large;
-        a(3, 5) = text("23002::Small");
-    });
+    auto& a = artifactEvaluation_;
+    label(a, 0, 0, "22820::Image receptor size");
+    label(a, 0, 1, "22832::18x24cm");
+    label(a, 0, 2, "22833::24x30cm");
+    label(a, 0, 5, "22834::MAG (18x24cm)");
+    label(a, 1, 0, "22799::Target");
+    for (const std::int32_t column : {1, 2, 5}) {
+        label(a, 1, column, "22357::Mo");
+    }
+    label(a, 2, 0, "22125::Filter");
+    for (const std::int32_t column : {1, 2, 5}) {
+        label(a, 2, column, "22357::Mo");
+    }
+    label(a, 3, 0, "22737::Focal spot");
+    label(a, 3, 1, "23001::Large");
+    label(a, 3, 2, "23001::Large");
+    label(a, 3, 5, "23002::Small");
 }
 
 CConfigMQSA::~CConfigMQSA() = default;
@@ -155,7 +157,6 @@ std::shared_ptr<host::IConfigData> CConfigMQSA::Clone() {
 }
 
 std::shared_ptr<host::IDialog> CConfigMQSA::CreateDialog() {
-    // No editor page in this library yet: no dialog.
     return CreatePageDialog("OvantHalvexTest.XMQSAConfig",
                             automation::Variant(automation::ObjectPtr(
                                 std::static_pointer_cast<host::IConfigData>(shared_from_this()))));
@@ -200,14 +201,14 @@ std::shared_ptr<host::IDataElement> CConfigMQSA::Save(
 
 void CConfigMQSA::Load(const std::shared_ptr<host::IDataElement>& element,
                        const std::shared_ptr<host::ILoadLog>& log) {
-    // Every load starts from default test-guide options, a refused one too.
-    testGuideConfig_ = std::make_shared<host::TestGuideConfig>();
     auto& reporter = host::errorReporter();
     try {
         if (!element || element->Name() != "PlugInData" ||
             element->GetAttribute("PlugIn") != "Halvex") {
             reporter.RaiseError("Halvex", kForeignElement, kSource, 4);
         }
+        // A load starts from default test-guide options; a refused one changes nothing.
+        testGuideConfig_ = std::make_shared<host::TestGuideConfig>();
         readElement(element, log);
     } catch (const automation::HostError& error) {
         if (error.number() == kForeignElement) {

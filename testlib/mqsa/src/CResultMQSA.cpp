@@ -93,7 +93,9 @@ void mark(CMeasurement& item, const char* key, std::int32_t status) {
 
 }  // namespace
 
-CResultMQSA::CResultMQSA() { createRecord(); }
+CResultMQSA::CResultMQSA() {
+    createRecord();
+}
 CResultMQSA::~CResultMQSA() = default;
 
 void CResultMQSA::Initialize(const std::shared_ptr<CConfigMQSA>&) {
@@ -208,10 +210,6 @@ void CResultMQSA::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteOwn
     automation::skipOnError([&] { EvaluateSummaryPage(iteOwner); });
     automation::skipOnError([&] { BuildServiceRecord(iteOwner); });
 }
-
-void CResultMQSA::EvaluatePreliminaryResults(const std::shared_ptr<host::ITestElement>&) {}
-void CResultMQSA::EvaluateSummaryPage(const std::shared_ptr<host::ITestElement>&) {}
-void CResultMQSA::UpdateInstrumentTestRows() {}
 
 void CResultMQSA::BuildServiceRecord(const std::shared_ptr<host::ITestElement>& owner) {
     if (!owner) {

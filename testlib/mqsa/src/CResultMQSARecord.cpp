@@ -26,16 +26,6 @@ automation::Array<std::string> makeTable(std::int32_t rows, std::int32_t columns
     return table;
 }
 
-// A cell holding the stored tables' separator would split into two cells on loading.
-std::string withoutSeparator(std::string cell) {
-    for (auto at = cell.find(kTableSeparator); at != std::string::npos;
-         at = cell.find(kTableSeparator, at)) {
-        cell.replace(at, kTableSeparator.size(), "[]");
-        at += 2;
-    }
-    return cell;
-}
-
 }  // namespace
 
 automation::Array<std::string>& SurveyRecord::table(SurveyTableId id) {
@@ -116,16 +106,21 @@ void CResultMQSA::createRecord() {
     }
     automation::skipOnError([&] { r.pComment = automation::Array<std::string>(0, 9); });
     for (const auto id : kSurveyLabelOrder) {
-        auto& table = r.table(id);
-        for (const auto& label : surveyTable(id).labels) {
-            automation::skipOnError([&] {
-                std::string text;
-                if (!label.key.empty()) {
-                    text = host::languageService().GetText("Halvex", std::string(label.key));
-                }
-                table(label.row, label.column) = text + std::string(label.suffix);
-            });
-        }
+        WriteSurveyLabels(r.table(id), id);
+    }
+}
+
+void WriteSurveyLabels(automation::Array<std::string>& table, SurveyTableId id,
+                       const SurveyLabelLookup& lookup) {
+    for (const auto& label : surveyTable(id).labels) {
+        automation::skipOnError([&] {
+            std::string text;
+            if (!label.key.empty()) {
+                const std::string key(label.key);
+                text = lookup ? lookup(key) : host::languageService().GetText("Halvex", key);
+            }
+            table(label.row, label.column) = text + std::string(label.suffix);
+        });
     }
 }
 
@@ -136,7 +131,7 @@ void CResultMQSA::letTable(automation::Array<std::string>& field,
     }
     auto copy = value;
     for (auto& cell : copy) {
-        cell = withoutSeparator(std::move(cell));
+        cell = WithoutTableSeparator(std::move(cell));
     }
     field = std::move(copy);
 }

@@ -5,6 +5,15 @@
 
 namespace testlib {
 
+std::string WithoutTableSeparator(std::string cell) {
+    for (auto at = cell.find(kTableSeparator); at != std::string::npos;
+         at = cell.find(kTableSeparator, at)) {
+        cell.replace(at, kTableSeparator.size(), "[]");
+        at += 2;
+    }
+    return cell;
+}
+
 namespace {
 
 constexpr std::string_view kBrokenSeparator = "[\xC2\xA4 ]";

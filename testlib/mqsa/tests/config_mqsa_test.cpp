@@ -12,7 +12,9 @@
 
 #include "../../foundation/tests/testlib_fixture.h"
 #include "testlib/CConfigMQSA.h"
+#include "testlib/FDialogWrapper.h"
 #include "testlib/SeparatedTable.h"
+#include "testlib/XMQSAConfig.h"
 
 namespace testlib {
 namespace {
@@ -73,7 +75,14 @@ TEST_F(ConfigMQSA, NewConfigurationSavesItsDefaultsInTheStoredForm) {
     EXPECT_EQ(node->FindChild("OverridePrint", 0)->Text(), "True");
     EXPECT_TRUE(node->FindChild("TestGuideSettings", 0));
     EXPECT_TRUE(config.HasDialog());
-    EXPECT_FALSE(std::make_shared<CConfigMQSA>()->CreateDialog()) << "no editor page yet";
+    // The dialog hosts the editor page bound to this configuration.
+    auto shown = std::make_shared<CConfigMQSA>();
+    const auto dialog = std::dynamic_pointer_cast<FDialogWrapper>(shown->CreateDialog());
+    ASSERT_TRUE(dialog);
+    const auto page = std::dynamic_pointer_cast<XMQSAConfig>(dialog->page());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->config(), shown);
+    dialog->Unload();
 }
 
 TEST_F(ConfigMQSA, RoundTripBringsSizeRowsToTheLocaleAndKeepsCaptionsOfTheLanguage) {
@@ -106,7 +115,8 @@ TEST_F(ConfigMQSA, RoundTripBringsSizeRowsToTheLocaleAndKeepsCaptionsOfTheLangua
     }
 }
 
-TEST_F(ConfigMQSA, ForeignElementsAreRefusedWithDefaultTestGuideOptions) {
+// Mended: a refused load used to reset the test-guide options before it looked at the element.
+TEST_F(ConfigMQSA, ForeignElementsAreRefusedAndChangeNothing) {
     for (const char* xml : {"<PlugInData PlugIn=\"Other\"/>", "<PlugInData/>",
                             "<Configuration PlugIn=\"Halvex\"/>"}) {
         SCOPED_TRACE(xml);
@@ -119,7 +129,7 @@ TEST_F(ConfigMQSA, ForeignElementsAreRefusedWithDefaultTestGuideOptions) {
         } catch (const automation::Error& error) {
             EXPECT_EQ(static_cast<std::uint32_t>(error.number()), 0x8004A3C2u);
         }
-        EXPECT_EQ(config.TestGuideConfig()->Flags(), 3);
+        EXPECT_EQ(config.TestGuideConfig()->Flags(), 0);
         EXPECT_EQ(cell(config, true, 0, 1), "W");
     }
 }
@@ -181,6 +191,14 @@ TEST_F(ConfigMQSA, TablesTakeOnlyArraysOfTheirShapeAndClonesAreIndependent) {
     wrong.ReDim({{0, 0}, {0, 5}});
     config.DeviXrayLightField(automation::Variant(wrong));
     EXPECT_EQ(cell(config, true, 1, 2), "24x30");
+
+    // A cell holding the separator is stored without it, so it stays one piece when saved.
+    setCell(config, true, 1, 3, "a" + S + "b");
+    EXPECT_EQ(cell(config, true, 1, 3), "a[]b");
+    CConfigMQSA loaded;
+    loaded.Load(save(config), nullptr);
+    EXPECT_EQ(cell(loaded, true, 1, 3), "a[]b");
+    EXPECT_EQ(cell(loaded, true, 1, 4), "");
 
     auto original = std::make_shared<CConfigMQSA>();
     original->PrintTheComment("comment");

@@ -15,6 +15,9 @@ namespace testlib {
 
 inline constexpr std::string_view kTableSeparator = "[\xC2\xA4]";
 
+// A cell text with every separator in it written "[]", so that the cell stays one piece.
+std::string WithoutTableSeparator(std::string cell);
+
 // A one- or two-dimensional table as its text. A cell holding the separator is written with
 // it broken ("[", U+00A4, " ", "]"), so that the cells after it keep their places.
 std::string WriteSeparatedTable(const automation::Array<std::string>& table);

@@ -9,8 +9,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+
+#include <automation/array.h>
 
 namespace testlib {
 
@@ -574,5 +578,13 @@ inline constexpr bool isSurveyNumberCell(SurveyTableId id, std::int32_t row,
     }
     return false;
 }
+// The text of a label key; raising leaves that one cell empty.
+using SurveyLabelLookup = std::function<std::string(const std::string& key)>;
+
+// Writes the label cells of one table, each under its own error trap: a cell the table lacks
+// or a lookup that raises leaves that cell as it is and the rest are still written. Without a
+// lookup the keys are read in the user's language ("Halvex" texts).
+void WriteSurveyLabels(automation::Array<std::string>& table, SurveyTableId id,
+                       const SurveyLabelLookup& lookup = nullptr);
 
 }  // namespace testlib

@@ -1,0 +1,595 @@
+// The survey's pass/fail marks: the preliminary results and the summary page from what the
+// physicist entered, and the instrument rows of both from the nine process-wide statuses.
+//
+// Both evaluations run every check under an error trap: a check whose cell the table lacks
+// (a smaller table handed to a let) counts as failed, except the density control steps,
+// which then make no comparison. Each evaluation keeps its own rules, which differ in detail.
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
+
+#include <automation/error.h>
+#include <automation/numbers.h>
+#include <automation/strings.h>
+#include <host/LanguageService.h>
+
+#include "testlib/CMeasurement.h"
+#include "testlib/CResultMQSA.h"
+#include "testlib/MMiscUtils.h"
+#include "testlib/RegistrySettings.h"
+
+namespace testlib {
+
+namespace {
+
+using Table = automation::Array<std::string>;
+
+constexpr const char* kPass = "22237::Pass";
+constexpr const char* kFail = "22238::Fail";
+constexpr const char* kNA = "22239::NA";
+
+// A copy of a survey table read as the evaluations read cells; a missing cell raises 9.
+class Cells {
+  public:
+    explicit Cells(Table table) : table_(std::move(table)) {}
+    const std::string& text(std::int32_t row, std::int32_t column) const {
+        return table_(row, column);
+    }
+    bool filled(std::int32_t row, std::int32_t column) const { return !text(row, column).empty(); }
+    double number(std::int32_t row, std::int32_t column) const {
+        return ParseInvariantNumber(text(row, column));
+    }
+
+  private:
+    Table table_;
+};
+
+// A check: true when it fails, and when its reading raises.
+template <typename Condition>
+bool fails(Condition&& condition) {
+    return automation::conditionOrThen(std::forward<Condition>(condition));
+}
+
+// A computed difference as 15 significant digits read back, so 0.35 - 0.15 is 0.2.
+double normalised(double value) {
+    return ParseInvariantNumber(automation::generalNumberText(value, "."));
+}
+
+double roundHalfEven(double value) {
+    const double lower = std::floor(value);
+    const double rest = value - lower;
+    if (rest > 0.5) {
+        return lower + 1.0;
+    }
+    if (rest < 0.5) {
+        return lower;
+    }
+    return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
+}
+
+// The number of a text without its last character, whatever that is; an empty text has none.
+double numberWithoutLast(const std::string& text) {
+    if (text.empty()) {
+        automation::raise(automation::err::kInvalidProcedureCall);
+    }
+    return ParseInvariantNumber(text.substr(0, text.size() - 1));
+}
+
+bool outsideSteps(double difference) {
+    const double k = roundHalfEven(normalised(std::fabs(difference)));
+    return k < 12.0 || k > 15.0;
+}
+
+// The two evaluations differ in these steps of the density control function.
+struct DensityRules {
+    bool belowReadsNeighbourFirst;  // below normal: the step above is read before the step
+    bool aboveNeedsBothFilled;      // above normal: both cells filled, else an empty one is 0
+};
+
+// True when a density control step fails. A cell that cannot be read makes no comparison:
+// that step passes and the walk goes on.
+bool densityControlFails(const Cells& dcf, const DensityRules& rules) {
+    for (std::int32_t r = 5; r <= 8; ++r) {
+        bool failed = false;
+        automation::skipOnError([&] {
+            if (dcf.filled(r, 4)) {
+                double p = 0;
+                double q = 0;
+                if (rules.belowReadsNeighbourFirst) {
+                    q = numberWithoutLast(dcf.text(r + 1, 4));
+                    p = numberWithoutLast(dcf.text(r, 4));
+                } else {
+                    p = numberWithoutLast(dcf.text(r, 4));
+                    q = numberWithoutLast(dcf.text(r + 1, 4));
+                }
+                failed = outsideSteps(p - q);
+            }
+        });
+        if (failed) {
+            return true;
+        }
+        automation::skipOnError([&] {
+            if (dcf.filled(r, 5)) {
+                failed = normalised(std::fabs(dcf.number(r, 5) - dcf.number(r + 1, 5))) > 0.2;
+            }
+        });
+        if (failed) {
+            return true;
+        }
+    }
+    for (std::int32_t r = 10; r <= 13; ++r) {
+        bool failed = false;
+        const auto guard = [&](std::int32_t column) {
+            return dcf.filled(r, column) &&
+                   (!rules.aboveNeedsBothFilled || dcf.filled(r - 1, column));
+        };
+        automation::skipOnError([&] {
+            if (guard(4)) {
+                failed = outsideSteps(dcf.number(r, 4) - dcf.number(r - 1, 4));
+            }
+        });
+        if (failed) {
+            return true;
+        }
+        automation::skipOnError([&] {
+            if (guard(5)) {
+                failed = normalised(std::fabs(dcf.number(r, 5) - dcf.number(r - 1, 5))) > 0.2;
+            }
+        });
+        if (failed) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Filled and above the limit in any of the set-up columns 1 to 5 of the rows given: the
+// limits the collimation captions state in % of SID.
+bool anyAbove(const Cells& table, std::initializer_list<std::int32_t> rows, double limit) {
+    for (const std::int32_t r : rows) {
+        for (std::int32_t c = 1; c <= 5; ++c) {
+            if (fails([&] { return table.filled(r, c) && table.number(r, c) > limit; })) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool isYes(const std::string& text) {
+    const std::string answer = automation::LCase(automation::Trim(text));
+    return answer == "y" || answer == "yes";
+}
+
+// An artifact acceptability cell that fails: the text of False in any case, or "0" (not
+// acceptable, as the view writes it) under a question answered yes.
+bool artifactFails(const Cells& artifacts, std::int32_t r, std::int32_t c) {
+    return fails([&] {
+        const std::string cell = artifacts.text(r, c);
+        const std::string no = host::languageService().GetText("Halvex", "22236::False");
+        if (automation::LCase(cell) == automation::LCase(no)) {
+            return true;
+        }
+        return automation::Trim(cell) == "0" && isYes(artifacts.text(r - 1, c));
+    });
+}
+
+// The status keys a row of a status table is written with.
+class StatusTable {
+  public:
+    explicit StatusTable(Table& table) : table_(table) {}
+    void mark(std::int32_t row, const char* key) {
+        markColumn(row, 0, key);
+        markColumn(row, 1, key);
+    }
+    void markColumn(std::int32_t row, std::int32_t column, const char* key) {
+        automation::skipOnError([&] { table_(row, column) = key; });
+    }
+    // Whether the row still passes in that column (a cell that cannot be read does).
+    bool passes(std::int32_t row, std::int32_t column = 0) const {
+        return automation::conditionOrThen([&] { return table_(row, column) == kPass; });
+    }
+
+  private:
+    Table& table_;
+};
+
+const char* instrumentKey(std::int32_t status) {
+    return status == 2 ? kFail : status == 1 ? kPass : kNA;
+}
+
+// Fail when any of the 13 assembly items failed, else Pass when any passed, else NA.
+const char* assemblyMark(const std::shared_ptr<CResultMQSA::Checklist>& checklist) {
+    const char* key = kNA;
+    if (!checklist) {
+        return key;
+    }
+    for (std::int32_t position = 1; position <= 13; ++position) {
+        if (fails([&] { return checklist->Item(position)->Status() == 2; })) {
+            return kFail;
+        }
+        if (automation::conditionOrThen([&] { return checklist->Item(position)->Status() == 1; })) {
+            key = kPass;
+        }
+    }
+    return key;
+}
+
+}  // namespace
+
+void CResultMQSA::EvaluatePreliminaryResults(const std::shared_ptr<host::ITestElement>&) {
+    StatusTable p(record_.PreliminaryResults);
+    const Cells lightField(record_.DeviXrayLightField);
+    const Cells edges(record_.DeviXrayEdgeImageReceptor);
+    const Cells alignment(record_.Alignment);
+    const Cells resolution(record_.Resolution);
+    const Cells thickness(record_.ThicknesskVpTracking);
+    const Cells imageMode(record_.ImageModeTracking);
+    const Cells density(record_.DensityControlFunction);
+    const Cells small(record_.SmallCassettes);
+    const Cells large(record_.LargeCassettes);
+    const Cells artifacts(record_.ArtifactEvaluation);
+    const Cells viewbox(record_.Viewbox);
+
+    p.mark(0, assemblyMark(checklist_));
+
+    // Collimation.
+    p.mark(1, kPass);
+    if (fails([&] { return lightField.filled(3, 1) && lightField.number(3, 1) > 200.0; })) {
+        p.mark(1, kFail);
+    }
+    if (p.passes(1) &&
+        fails([&] { return lightField.filled(7, 1) && lightField.number(7, 1) > 200.0; })) {
+        p.mark(1, kFail);
+    }
+    if (p.passes(1)) {
+        for (const std::int32_t r : {1, 3, 5, 7}) {
+            if (fails([&] { return edges.filled(r, 1) && edges.number(r, 1) > 200.0; })) {
+                p.mark(1, kFail);
+                break;
+            }
+        }
+    }
+    if (p.passes(1) &&
+        fails([&] { return alignment.filled(1, 1) && alignment.number(1, 1) > 200.0; })) {
+        p.mark(1, kFail);
+    }
+    if (p.passes(1) && (anyAbove(lightField, {5, 9}, 2.0) || anyAbove(edges, {1, 3, 5, 7}, 2.0) ||
+                        anyAbove(alignment, {1}, 1.0))) {
+        p.mark(1, kFail);
+    }
+
+    // Focal spot performance.
+    p.mark(2, kPass);
+    for (std::int32_t c = 2; c <= 5; ++c) {
+        if (fails([&] { return resolution.filled(7, c) && resolution.number(7, c) < 13.0; }) ||
+            fails([&] { return resolution.filled(8, c) && resolution.number(8, c) < 11.0; })) {
+            p.mark(2, kFail);
+            break;
+        }
+    }
+
+    // AEC compensation for thickness and imaging mode (MQSA): no filled test but at 8 cm.
+    const auto failAec = [&] { p.markColumn(3, 1, kFail); };
+    p.markColumn(3, 1, kPass);
+    if (fails([&] { return thickness.number(9, 5) > thickness.number(9, 2); })) {
+        failAec();
+    }
+    if (p.passes(3, 1) && fails([&] { return thickness.number(9, 7) < thickness.number(9, 4); })) {
+        failAec();
+    }
+    if (p.passes(3, 1)) {
+        for (std::int32_t r = 4; r <= 6; ++r) {
+            if (fails([&] { return thickness.number(r, 7) < 1.2; })) {
+                failAec();
+                break;
+            }
+        }
+    }
+    if (p.passes(3, 1) &&
+        fails([&] { return thickness.filled(7, 7) && !(thickness.number(7, 7) > 1.2); })) {
+        failAec();
+    }
+    if (p.passes(3, 1) &&
+        fails([&] { return imageMode.number(10, 5) > imageMode.number(10, 2); })) {
+        failAec();
+    }
+    if (p.passes(3, 1) &&
+        fails([&] { return imageMode.number(10, 7) < imageMode.number(10, 4); })) {
+        failAec();
+    }
+    if (p.passes(3, 1)) {
+        for (std::int32_t r = 4; r <= 6; ++r) {
+            if (fails([&] { return imageMode.number(r, 7) < 1.2; })) {
+                failAec();
+                break;
+            }
+        }
+    }
+
+    // AEC density control (ACR).
+    p.markColumn(3, 0, kPass);
+    if (densityControlFails(density,
+                            {.belowReadsNeighbourFirst = true, .aboveNeedsBothFilled = false})) {
+        p.markColumn(3, 0, kFail);
+    }
+
+    // Screen speed uniformity.
+    p.mark(4, kPass);
+    const std::pair<const Cells*, double> uniformity[] = {
+        {&small, 0.05}, {&small, 0.3}, {&large, 0.05}, {&large, 0.3}};
+    for (std::size_t i = 0; i < std::size(uniformity); ++i) {
+        const auto& [cassettes, limit] = uniformity[i];
+        const std::int32_t row = i % 2 == 0 ? 6 : 34;
+        if (!p.passes(4)) {
+            break;
+        }
+        if (fails([&] { return cassettes->filled(row, 3) && cassettes->number(row, 3) > limit; })) {
+            p.mark(4, kFail);
+        }
+    }
+
+    // Artifacts.
+    p.mark(5, kPass);
+    for (const std::int32_t r : {5, 8, 11}) {
+        if (!p.passes(5)) {
+            break;
+        }
+        for (std::int32_t c = 1; c <= 5; ++c) {
+            if (artifactFails(artifacts, r, c)) {
+                p.mark(5, kFail);
+                break;
+            }
+        }
+    }
+
+    // Viewbox luminance and room illuminance (ACR).
+    [&] {
+        p.markColumn(12, 0, kPass);
+        for (std::int32_t c = 1; c <= 4; ++c) {
+            if (fails([&] { return viewbox.filled(3, c) && viewbox.number(3, c) < 3000.0; })) {
+                p.markColumn(12, 0, kFail);
+                return;
+            }
+        }
+        if (!p.passes(12)) {
+            return;
+        }
+        for (const std::int32_t r : {4, 5}) {
+            for (std::int32_t c = 1; c <= 4; ++c) {
+                if (fails([&] { return viewbox.filled(r, c) && viewbox.number(r, c) > 50.0; })) {
+                    p.markColumn(12, 0, kFail);
+                    return;
+                }
+            }
+        }
+    }();
+}
+
+void CResultMQSA::EvaluateSummaryPage(const std::shared_ptr<host::ITestElement>&) {
+    StatusTable s(record_.SummaryPage);
+    const Cells lightField(record_.DeviXrayLightField);
+    const Cells edges(record_.DeviXrayEdgeImageReceptor);
+    const Cells alignment(record_.Alignment);
+    const Cells resolution(record_.Resolution);
+    const Cells thickness(record_.ThicknesskVpTracking);
+    const Cells imageMode(record_.ImageModeTracking);
+    const Cells density(record_.DensityControlFunction);
+    const Cells small(record_.SmallCassettes);
+    const Cells large(record_.LargeCassettes);
+    const Cells artifacts(record_.ArtifactEvaluation);
+    const Cells quality(record_.ImageQuality);
+    const Cells viewbox(record_.Viewbox);
+    // Filled and beyond the limit (above for upper, below for lower limits).
+    const auto above = [](const Cells& t, std::int32_t r, std::int32_t c, double limit) {
+        return fails([&] { return t.filled(r, c) && t.number(r, c) > limit; });
+    };
+    const auto below = [](const Cells& t, std::int32_t r, std::int32_t c, double limit) {
+        return fails([&] { return t.filled(r, c) && t.number(r, c) < limit; });
+    };
+
+    s.mark(0, assemblyMark(checklist_));
+
+    // X-ray field against light field: both edges, also after a failure.
+    s.mark(2, kPass);
+    if (above(lightField, 3, 1, 200.0)) {
+        s.mark(2, kFail);
+    }
+    if (above(lightField, 7, 1, 200.0)) {
+        s.mark(2, kFail);
+    }
+    if (s.passes(2) && anyAbove(lightField, {5, 9}, 2.0)) {
+        s.mark(2, kFail);
+    }
+
+    // X-ray field against image receptor.
+    s.mark(3, kPass);
+    for (const std::int32_t r : {1, 3, 5, 7}) {
+        if (above(edges, r, 1, 200.0)) {
+            s.mark(3, kFail);
+            break;
+        }
+    }
+    if (s.passes(3) && anyAbove(edges, {1, 3, 5, 7}, 2.0)) {
+        s.mark(3, kFail);
+    }
+
+    // Compression paddle against film.
+    s.mark(4, kPass);
+    if (above(alignment, 1, 1, 200.0)) {
+        s.mark(4, kFail);
+    }
+    if (s.passes(4) && anyAbove(alignment, {1}, 1.0)) {
+        s.mark(4, kFail);
+    }
+
+    // Focal spot performance, two rows.
+    s.mark(6, kPass);
+    s.mark(7, kPass);
+    for (std::int32_t c = 2; c <= 5; ++c) {
+        if (below(resolution, 7, c, 13.0) || below(resolution, 8, c, 11.0)) {
+            s.mark(6, kFail);
+            s.mark(7, kFail);
+            break;
+        }
+    }
+
+    // Exposure reproducibility.
+    s.mark(9, kPass);
+    if (above(small, 6, 3, 0.05)) {
+        s.mark(9, kFail);
+    }
+    if (s.passes(9) && above(large, 6, 3, 0.05)) {
+        s.mark(9, kFail);
+    }
+
+    // AEC compensation: every step tests its cells filled.
+    const auto bothFilled = [](const Cells& t, std::int32_t r, std::int32_t a, std::int32_t b) {
+        return t.filled(r, a) && t.filled(r, b);
+    };
+    const auto aecSteps = {
+        std::function<bool()>([&] {
+            return bothFilled(thickness, 9, 2, 5) &&
+                   thickness.number(9, 5) > thickness.number(9, 2);
+        }),
+        std::function<bool()>([&] {
+            return bothFilled(thickness, 9, 4, 7) &&
+                   thickness.number(9, 7) < thickness.number(9, 4);
+        }),
+        std::function<bool()>([&] {
+            for (std::int32_t r = 4; r <= 6; ++r) {
+                if (fails([&] { return thickness.filled(r, 7) && thickness.number(r, 7) < 1.2; })) {
+                    return true;
+                }
+            }
+            return false;
+        }),
+        std::function<bool()>(
+            [&] { return thickness.filled(7, 7) && !(thickness.number(7, 7) > 1.2); }),
+        std::function<bool()>([&] {
+            return bothFilled(imageMode, 10, 2, 5) &&
+                   imageMode.number(10, 5) > imageMode.number(10, 2);
+        }),
+        std::function<bool()>([&] {
+            return bothFilled(imageMode, 10, 4, 7) &&
+                   imageMode.number(10, 7) < imageMode.number(10, 4);
+        }),
+        std::function<bool()>([&] {
+            for (std::int32_t r = 4; r <= 6; ++r) {
+                if (fails([&] { return imageMode.filled(r, 7) && imageMode.number(r, 7) < 1.2; })) {
+                    return true;
+                }
+            }
+            return false;
+        }),
+    };
+    s.mark(10, kPass);
+    for (const auto& step : aecSteps) {
+        if (!s.passes(10)) {
+            break;
+        }
+        if (fails(step)) {
+            s.mark(10, kFail);
+        }
+    }
+
+    // AEC density control function (ACR).
+    s.markColumn(11, 0, kPass);
+    if (densityControlFails(density,
+                            {.belowReadsNeighbourFirst = false, .aboveNeedsBothFilled = true})) {
+        s.markColumn(11, 0, kFail);
+    }
+
+    // Screen speed uniformity: no filled test, an empty cell reads 0.
+    s.mark(13, kPass);
+    const std::pair<const Cells*, double> uniformity[] = {
+        {&small, 0.05}, {&small, 0.3}, {&large, 0.05}, {&large, 0.3}};
+    for (std::size_t i = 0; i < std::size(uniformity); ++i) {
+        const auto& [cassettes, limit] = uniformity[i];
+        const std::int32_t row = i % 2 == 0 ? 6 : 34;
+        if (!s.passes(13)) {
+            break;
+        }
+        if (fails([&] { return cassettes->number(row, 3) > limit; })) {
+            s.mark(13, kFail);
+        }
+    }
+
+    // Artifacts: each acceptability row is walked.
+    s.mark(15, kPass);
+    for (const std::int32_t r : {5, 8, 11}) {
+        for (std::int32_t c = 1; c <= 5; ++c) {
+            if (artifactFails(artifacts, r, c)) {
+                s.mark(15, kFail);
+                break;
+            }
+        }
+    }
+
+    // Phantom image quality on the current film.
+    s.mark(17, kPass);
+    const std::pair<std::int32_t, double> seen[] = {{7, 1.2}, {13, 4.0}, {16, 3.0}, {19, 3.0}};
+    for (const auto& [row, limit] : seen) {
+        if (!s.passes(17)) {
+            break;
+        }
+        if (below(quality, row, 2, limit)) {
+            s.mark(17, kFail);
+        }
+    }
+
+    // Viewbox luminance (ACR).
+    s.markColumn(31, 0, kPass);
+    for (std::int32_t c = 1; c <= 4; ++c) {
+        if (below(viewbox, 3, c, 3000.0)) {
+            s.markColumn(31, 0, kFail);
+            break;
+        }
+    }
+
+    // Room illuminance (ACR).
+    s.markColumn(32, 0, kPass);
+    for (const std::int32_t r : {4, 5}) {
+        if (!s.passes(32)) {
+            break;
+        }
+        for (std::int32_t c = 1; c <= 4; ++c) {
+            if (above(viewbox, r, c, 50.0)) {
+                s.markColumn(32, 0, kFail);
+                break;
+            }
+        }
+    }
+}
+
+void CResultMQSA::UpdateInstrumentTestRows() {
+    namespace rs = RegistrySettings;
+    StatusTable s(record_.SummaryPage);
+    StatusTable p(record_.PreliminaryResults);
+    s.mark(22, instrumentKey(rs::kVpL38()));
+    s.mark(23, instrumentKey(rs::kVpL39()));
+    s.markColumn(25, 0, instrumentKey(rs::BQC79()));
+    s.markColumn(25, 1, instrumentKey(rs::BQC69()));
+    s.mark(27, instrumentKey(rs::Dose80()));
+    s.mark(28, instrumentKey(rs::Dose80()));
+    s.markColumn(29, 0, instrumentKey(rs::Dose82()));
+    s.markColumn(29, 1, instrumentKey(rs::Dose75()));
+
+    // Phantom image quality is no instrument test: its line shows the summary page's
+    // evaluation of the phantom image, not the kVp status.
+    for (const std::int32_t column : {0, 1}) {
+        automation::skipOnError(
+            [&] { record_.PreliminaryResults(6, column) = record_.SummaryPage(17, column); });
+    }
+    p.mark(7, instrumentKey(rs::kVpL36()));
+    p.markColumn(8, 0, instrumentKey(rs::BQC79()));
+    p.markColumn(8, 1, instrumentKey(rs::BQC69()));
+    p.mark(9, instrumentKey(rs::Dose78()));
+    p.mark(10, instrumentKey(rs::Dose80()));
+    p.markColumn(11, 0, instrumentKey(rs::Dose82()));
+    p.markColumn(11, 1, instrumentKey(rs::Dose75()));
+}
+
+}  // namespace testlib
