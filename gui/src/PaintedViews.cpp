@@ -328,7 +328,9 @@ class FlexGridView final : public ScrolledView<forms::FlexGrid> {
             rows.push_back(r);
         }
         for (std::int32_t r = m.TopRow(); r <= m.lastVisibleRow(); ++r) {
-            rows.push_back(r);
+            if (m.RowHeight(r) > 0) {  // a row of height 0 is hidden
+                rows.push_back(r);
+            }
         }
         for (std::int32_t c = 0; c < m.FixedCols(); ++c) {
             cols.push_back(c);
@@ -372,8 +374,15 @@ class FlexGridView final : public ScrolledView<forms::FlexGrid> {
                     painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
                 }
                 if (current && m.FocusRect() != 0 && !fixed) {
-                    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
-                    painter.drawRect(rect.adjusted(0, 0, -2, -2));
+                    // 1 light (dotted), 2 heavy.
+                    if (m.FocusRect() == 2) {
+                        painter.setPen(
+                            QPen(Qt::black, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+                        painter.drawRect(rect.adjusted(1, 1, -2, -2));
+                    } else {
+                        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+                        painter.drawRect(rect.adjusted(0, 0, -2, -2));
+                    }
                 }
             }
         }
@@ -657,7 +666,50 @@ class SurveyGridView final : public ScrolledView<forms::SurveyGrid> {
         painter.drawRect(widget_->rect().adjusted(0, 0, -1, -1));
     }
 
+    // A press on a header divider drags it: the column takes its new width on release.
+    bool input(QEvent& event) override {
+        auto* m = model();
+        if (event.type() == QEvent::MouseButtonPress && m) {
+            const auto& e = static_cast<QMouseEvent&>(event);
+            const QPoint at = e.position().toPoint();
+            if (at.y() < m->headerHeight()) {
+                int right = -m->horizontalScrollPos();
+                for (std::int32_t c = 1; c <= m->Columns(); ++c) {
+                    if (!m->Column(c).Visible()) {
+                        continue;
+                    }
+                    right += m->Column(c).Width();
+                    if (std::abs(at.x() - right) <= 3) {
+                        dragging_ = c;
+                        dragStart_ = at.x();
+                        dragWidth_ = m->Column(c).Width();
+                        break;
+                    }
+                }
+                return true;
+            }
+        }
+        if (event.type() == QEvent::MouseButtonRelease && m) {
+            const auto& e = static_cast<QMouseEvent&>(event);
+            if (dragging_ > 0) {
+                const auto width =
+                    std::max(0, dragWidth_ + static_cast<int>(e.position().x()) - dragStart_);
+                const std::int32_t column = std::exchange(dragging_, 0);
+                act([&] { m->dragColumnWidth(column, width); });
+                return true;
+            }
+            if (e.position().y() < m->headerHeight()) {
+                return true;
+            }
+        }
+        return ScrolledView::input(event);
+    }
+
   private:
+    std::int32_t dragging_ = 0;
+    int dragStart_ = 0;
+    int dragWidth_ = 0;
+
     void drawCell(QPainter& painter, forms::SurveyGrid& m, std::int32_t r, std::int32_t c,
                   const QRect& box) {
         const bool selected = r == m.SelectedRow() && (m.RowMode() || c == m.SelectedCol());

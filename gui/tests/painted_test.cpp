@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <forms/FlexGrid.h>
 #include <forms/PictureBox.h>
 #include <forms/SurveyGrid.h>
 #include <forms/Toolbar.h>
@@ -81,6 +82,67 @@ TEST_F(PaintedTest, SurveyGridDrawsAndHitsTheScrolledRows) {
     QTest::mouseClick(&widget, Qt::LeftButton, {},
                       QPoint(150 - grid->horizontalScrollPos() + 4, firstRow.y()));
     EXPECT_EQ(grid->SelectedCol(), 2);
+    Unload(*form);
+}
+
+TEST_F(PaintedTest, SurveyGridDividerDragRaisesColumnWidthChangedWithItsWidth) {
+    auto form = std::make_shared<Form>("Survey");
+    auto grid = form->add<SurveyGrid>("sgd");
+    grid->Move(150, 150, 4000, 1800);
+    grid->AddColumn("ER Description", "Description", headerCentre, -1, 120);
+    grid->AddColumn("Pass", "Pass", headerCentre, -1, 80);
+    grid->CellText(1, 1, "item");
+    std::vector<std::pair<std::int32_t, std::int32_t>> changes;
+    grid->ColumnWidthChanged.connect([&](std::int32_t column, std::int32_t& width, bool&) {
+        changes.emplace_back(column, width);
+    });
+    form->Show();
+    QWidget& widget = *widgetOf(*form, *grid);
+    const int y = grid->headerHeight() / 2;
+    QTest::mousePress(&widget, Qt::LeftButton, {}, QPoint(200, y));  // the divider after Pass
+    QTest::mouseRelease(&widget, Qt::LeftButton, {}, QPoint(175, y));
+    pump();
+    ASSERT_EQ(changes.size(), 1U);
+    EXPECT_EQ(changes[0], std::make_pair(2, 55));
+    EXPECT_EQ(grid->ColumnWidth(2), 55);
+    EXPECT_EQ(grid->SelectedRow(), 0);  // a header press selects nothing
+    Unload(*form);
+}
+
+TEST_F(PaintedTest, FlexGridLeavesRowsOfHeightZeroUndrawn) {
+    auto form = std::make_shared<Form>("Grid");
+    auto grid = form->add<FlexGrid>("flx");
+    grid->Move(150, 150, 3000, 1500);
+    grid->FixedRows(0);
+    grid->FixedCols(0);
+    grid->Rows(3);
+    grid->Cols(2);
+    const Color colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+    for (std::int32_t r = 0; r < 3; ++r) {
+        grid->Row(r);
+        grid->Col(1);
+        grid->CellBackColor(colours[r]);
+    }
+    grid->TextMatrix(0, 0, "WWWWWWWW");
+    grid->Row(0);
+    grid->Col(0);
+    grid->CellForeColor(RGB(255, 0, 0));
+    grid->RowHeight(0, 0);
+    grid->Row(2);
+    grid->TopRow(0);
+    grid->LeftCol(0);
+    form->Show();
+    QWidget& widget = *widgetOf(*form, *grid);
+    const int x = static_cast<int>(twipsToPixels(grid->ColWidth(0))) + 10;
+    EXPECT_EQ(pixel(widget, QPoint(x, 4)), qcolor(colours[1]));
+    const QImage image = widget.grab().toImage();
+    bool red = false;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int px = 0; px < image.width(); ++px) {
+            red = red || image.pixelColor(px, y) == QColor(255, 0, 0);
+        }
+    }
+    EXPECT_FALSE(red) << "row 0 was drawn";
     Unload(*form);
 }
 
