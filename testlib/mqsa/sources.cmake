@@ -5,6 +5,7 @@ target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/SeparatedTable.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CConfigMQSA.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSA.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSARecord.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSAPersistence.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CTestMQSA.cpp)
 target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)

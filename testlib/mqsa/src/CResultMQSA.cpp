@@ -93,7 +93,7 @@ void mark(CMeasurement& item, const char* key, std::int32_t status) {
 
 }  // namespace
 
-CResultMQSA::CResultMQSA() = default;
+CResultMQSA::CResultMQSA() { createRecord(); }
 CResultMQSA::~CResultMQSA() = default;
 
 void CResultMQSA::Initialize(const std::shared_ptr<CConfigMQSA>&) {
