@@ -449,7 +449,9 @@ class FlexGridView final : public ScrolledView<forms::FlexGrid> {
         for (std::int32_t i = top; i <= range.row2; ++i) {
             height += m.RowHeight(i);
         }
-        return QRect(px(first.left), px(first.top), px(width), px(height));
+        // Edges rounded, not sizes: neighbours then meet without a gap or an overlap.
+        return QRect(QPoint(px(first.left), px(first.top)),
+                     QPoint(px(first.left + width) - 1, px(first.top + height) - 1));
     }
     static int alignmentOf(std::int16_t alignment, const std::string& text) {
         if (alignment == forms::cellGeneral) {

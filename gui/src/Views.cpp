@@ -269,6 +269,14 @@ class TextBoxView final : public NativeView<forms::TextBox, QWidget> {
             }
         } else if (auto* edit = qobject_cast<QPlainTextEdit*>(&w)) {
             update(edit->toPlainText(), text, [&](const QString& t) { edit->setPlainText(t); });
+            // ScrollBars: 1 horizontal, 2 vertical; without a horizontal bar the lines wrap.
+            const auto bar = [&](int flag) {
+                return m.ScrollBars() & flag ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+            };
+            edit->setHorizontalScrollBarPolicy(bar(1));
+            edit->setVerticalScrollBarPolicy(bar(2));
+            edit->setLineWrapMode(m.ScrollBars() & 1 ? QPlainTextEdit::NoWrap
+                                                     : QPlainTextEdit::WidgetWidth);
             QTextCursor cursor = edit->textCursor();
             cursor.setPosition(m.SelStart());
             cursor.setPosition(m.SelStart() + m.SelLength(), QTextCursor::KeepAnchor);

@@ -316,8 +316,9 @@ XResultMQSA::XResultMQSA() : UserControl("XResultMQSA", 11715, 5175) {
     txtAECdetectorposition = box("txtAECdetectorposition", in, 2160, 550, 2055, 285, 48);
     txtCassette = box("txtCassette", in, 6000, 550, 1920, 285, 49);
     flxImageQuality = grid("flxImageQuality", in, 120, 870, 7815, 2655, 22, 4, 50);
-    // The date editor lies over the grid's cells, so it belongs to the view like txtEdit.
-    DTPickerImageQuality = add<forms::DTPicker>("DTPickerImageQuality");
+    // In the frame: its place over a cell is the cell's place in the view less the frame's and
+    // the page container's lefts (1680 as designed).
+    DTPickerImageQuality = add<forms::DTPicker>("DTPickerImageQuality", in);
     DTPickerImageQuality->Move(2040, 960, 1095, 255);
     DTPickerImageQuality->TabIndex(117);
     DTPickerImageQuality->Visible(false);
