@@ -116,7 +116,6 @@ void surveyPictures(gui::Session& session) {
         throw std::runtime_error("no survey view");
     }
     view->ShowTestResult(element, 0);
-    window->Move(0, 0, 16500, 9300);  // room for the survey's pages and comments
     window->Show();
     auto& app = forms::Application::instance();
     auto settle = [&] {

@@ -174,6 +174,12 @@ void FHalvexTestGuide::InitializeTestGuide(const std::shared_ptr<host::ITestElem
     });
     skipOnError([&] { xtwDetails->ShowText(message); });
     skipOnError([&] {
+        // The survey's pages and their comment boxes need a larger window than the grids.
+        if (element->TestID() == kMqsaTest) {
+            Move(Left(), Top(), std::max(Width(), 16500.0), std::max(Height(), 9300.0));
+        }
+    });
+    skipOnError([&] {
         mResultView = CreateResultView(element->TestID());
         automation::objectRef(mResultView).Limits(element->Limits());
     });
