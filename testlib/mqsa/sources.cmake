@@ -28,3 +28,7 @@ ovant_add_fuzzer(mqsa_fuzzer LABEL testlib RUNS 5000
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/mqsa_fuzzer.cpp
     LIBS OvantHalvexTest
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus)
+
+ovant_add_benchmark(testlib_survey_view_benchmark
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/view_benchmark.cpp
+    LIBS OvantHalvexTest)
