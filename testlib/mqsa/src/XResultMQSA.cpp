@@ -139,7 +139,8 @@ XResultMQSA::XResultMQSA() : UserControl("XResultMQSA", 11715, 5175) {
     lstMQSA->BackColor(forms::sysInactiveBorder);
     lstMQSA->TabIndex(55);
     Picture1 = add<forms::PictureBox>("Picture1");
-    Picture1->Move(1560, 0, 10335, 5295);
+    // Right of the page list: the layout places the comment boxes by the list's width.
+    Picture1->Move(1575, 0, 10335, 5295);
     Picture1->BorderStyle(0);
     Picture1->TabIndex(56);
     txtCommentRSide = box("txtCommentRSide", nullptr, 120, 3480, 3135, 1335, 52);
@@ -274,7 +275,8 @@ XResultMQSA::XResultMQSA() : UserControl("XResultMQSA", 11715, 5175) {
     txtSmallCassetteSize = box("txtSmallCassetteSize", in, 960, 1450, 900, 285, 35);
     txtSmallCassetteFilmEmulsion =
         box("txtSmallCassetteFilmEmulsion", in, 3000, 1440, 1740, 285, 36);
-    txtLargeCassetteSize = box("txtLargeCassetteSize", in, 6000, 1440, 900, 285, 37);
+    // In line with the small cassettes' size, clear of the section title above.
+    txtLargeCassetteSize = box("txtLargeCassetteSize", in, 6000, 1450, 900, 285, 37);
     txtLargeCassetteFilmEmulsion =
         box("txtLargeCassetteFilmEmulsion", in, 8200, 1440, 1740, 285, 38);
     flxSmallCassettes = grid("flxSmallCassettes", in, 120, 1800, 4905, 2040, 35, 4, 39);
@@ -289,7 +291,7 @@ XResultMQSA::XResultMQSA() : UserControl("XResultMQSA", 11715, 5175) {
     label("lblSmallCassettes", in, 120, 1250, 1995, 195, "22993::Small Cassettes", false, true);
     label("lblLargeCassettes", in, 5160, 1250, 2025, 195, "22984::Large Cassettes", false, true);
     label("lblsmallFilmEmulsion", in, 1890, 1440, 1005, 195, "22985::Film Emulsion", true, false);
-    label("lblLargesize", in, 5160, 1440, 705, 195, "22986::Size (cm)", true, false);
+    label("lblLargesize", in, 5160, 1455, 705, 195, "22986::Size (cm)", true, false);
     label("lblLargeFilmEmulsion", in, 7080, 1440, 1005, 195, "22985::Film Emulsion", true, false);
     label("lblsmallsize", in, 150, 1455, 705, 195, "22986::Size (cm)", true, false);
 

@@ -7,6 +7,7 @@
 #include <automation/dates.h>
 #include <automation/locale.h>
 
+#include <forms/Layout.h>
 #include "../../foundation/tests/testlib_fixture.h"
 #include "../../views/tests/view_fakes.h"
 #include "testlib/CConfigMQSA.h"
@@ -663,6 +664,15 @@ TEST_F(ResultViewMQSA, LayoutFollowsTheViewsHeight) {
     at(400);
     EXPECT_EQ(view->fraGeneralTest->Height(), 300);
     EXPECT_EQ(view->sGridResult->Height(), gridHeight);
+}
+
+TEST_F(ResultViewMQSA, EveryPageIsLaidOutForAPerson) {
+    start();
+    view->Move(0, 0, 15000, 6000);
+    for (std::int32_t index = 0; index < 10; ++index) {
+        page(index);
+        EXPECT_EQ(forms::describe(forms::layoutProblems(*view)), "") << "page " << index;
+    }
 }
 
 }  // namespace
