@@ -666,6 +666,45 @@ TEST_F(ResultViewMQSA, LayoutFollowsTheViewsHeight) {
     EXPECT_EQ(view->sGridResult->Height(), gridHeight);
 }
 
+TEST_F(ResultViewMQSA, StoredRecordsFromOutsideNeverBreakTheView) {
+    automation::Array<std::string> small;
+    small.ReDim({{0, 1}, {0, 1}});
+    small(0, 0) = "only";
+    result->SmallCassettes(small);  // a table smaller than its grid
+    auto artifact = result->ArtifactEvaluation();
+    artifact(5, 1) = "yes";  // an odd check state shows ticked
+    result->ArtifactEvaluation(artifact);
+    auto comments = result->pComment();
+    comments(0) = "first page";
+    result->pComment(comments);
+    result->Day("30"), result->Month("2"), result->Year("2023");  // no date
+    auto thickness = result->ThicknesskVpTracking();
+    thickness(4, 7) = "1e308";
+    thickness(5, 7) = "1e308";
+    thickness(6, 7) = "1e308";
+    thickness(9, 0) = " kept";
+    result->ThicknesskVpTracking(thickness);
+    start();
+    EXPECT_EQ(view->flxSmallCassettes->TextMatrix(0, 0), "only");
+    EXPECT_EQ(view->flxSmallCassettes->RowHeight(20), 285);
+    EXPECT_EQ(result->Day(), "30");  // left as it was
+    EXPECT_EQ(view->txtCommentRSide->Text(), "first page");
+    page(7);
+    EXPECT_EQ(view->flxArtifactEval->cellFormat(5, 1).picture,
+              view->ImageList1->ListImages()("CHK").Picture());
+    page(5);
+    // The mean of three readings of 1e308 is no double: its cell keeps its text.
+    auto& t = *view->flxThicknesskvpTracking;
+    clickCell(t, 7, 7);
+    view->txtEdit->typeText("1");
+    EXPECT_EQ(t.TextMatrix(9, 0), " kept");
+    page(6);
+    clickCell(*view->flxSmallCassettes, 2, 3);
+    view->txtEdit->typeText("1.2");
+    EXPECT_EQ(view->flxSmallCassettes->TextMatrix(5, 3), "1.2");
+    EXPECT_EQ(result->SmallCassettes()(0, 0), "only");  // the record's bounds stay its own
+}
+
 TEST_F(ResultViewMQSA, EveryPageIsLaidOutForAPerson) {
     start();
     view->Move(0, 0, 15000, 6000);
