@@ -1,6 +1,8 @@
 // The survey view in a window: a person's click at the drawn centre of a page-grid cell makes
 // that cell current and lays the editor exactly on it, as the operator's scripted click does.
+#include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <forms/Form.h>
 
@@ -64,6 +66,30 @@ TEST_F(GuiTest, APersonsClickOnASurveyCellEqualsTheScriptedClick) {
                    static_cast<float>(again.top + again.height / 2));
         EXPECT_EQ(placed(), byPerson);
     }
+
+    // The wheel over the clicked grid pages it; over the editor it hides the editor.
+    view->lstMQSA->ListIndex(6);
+    auto& cassettes = *view->flxSmallCassettes;
+    QWidget* cassettesWidget = widgetOf(*form, cassettes);
+    const forms::CellRect cell = cassettes.cellRect(2, 3);
+    const QPoint centre(px(cell.left + cell.width / 2), px(cell.top + cell.height / 2));
+    QTest::mouseClick(cassettesWidget, Qt::LeftButton, {}, centre);
+    pump();
+    ASSERT_TRUE(view->txtEdit->Visible());
+    QWidget* editor = widgetOf(*form, *view->txtEdit);
+    ASSERT_NE(editor, nullptr);
+    QWheelEvent overEditor(QPointF(2, 2), editor->mapToGlobal(QPointF(2, 2)), QPoint(),
+                           QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(editor, &overEditor);
+    pump();
+    EXPECT_FALSE(view->txtEdit->Visible());
+    EXPECT_EQ(cassettes.TopRow(), 0);
+    QWheelEvent overGrid(QPointF(centre), cassettesWidget->mapToGlobal(QPointF(centre)), QPoint(),
+                         QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(cassettesWidget, &overGrid);
+    pump();
+    const auto shown = static_cast<std::int32_t>(cassettes.Height() / cassettes.RowHeight(0));
+    EXPECT_EQ(cassettes.TopRow(), shown);
     forms::Unload(*form);
 }
 
