@@ -21,7 +21,6 @@ using namespace mqsa_view;
 namespace {
 
 constexpr double kRightAllowance = 280;
-constexpr double kDatePickerShift = 1680;
 
 bool inputColour(forms::Color colour) {
     return colour == XResultMQSA::kText || colour == XResultMQSA::kUnsigned ||
@@ -30,6 +29,25 @@ bool inputColour(forms::Color colour) {
 
 double whole(double value) {
     return std::nearbyint(value);
+}
+
+// The picker's date as date 1 or 2 of Image Quality: day, month, year and the date text.
+void storePickerDate(CResultMQSA& r, const forms::DTPicker& p, bool first) {
+    const std::string d = std::to_string(p.Day());
+    const std::string m = std::to_string(p.Month());
+    const std::string y = std::to_string(p.Year());
+    const std::string text = automation::shortDateText(p.Value());
+    if (first) {
+        r.IQDay1(d);
+        r.IQMonth1(m);
+        r.IQYear1(y);
+        r.IQDate1(text);
+    } else {
+        r.IQDay2(d);
+        r.IQMonth2(m);
+        r.IQYear2(y);
+        r.IQDate2(text);
+    }
 }
 
 }  // namespace
@@ -155,12 +173,11 @@ void XResultMQSA::showDateEditor() {
     skip([&] { txtEdit->Visible(false); });
     FocusCurrentGrid();
     skip([&] {
-        const double FL = mCurrentFrame ? mCurrentFrame->Left() : 0;
-        const double FT = mCurrentFrame ? mCurrentFrame->Top() : 0;
-        DTPickerImageQuality->Left(whole(g.Left() + g.CellLeft() + FL + Picture1->Left()) -
-                                   kDatePickerShift);
+        // The picker lies in the grid's frame: the cell's place there (as designed, the view's
+        // place less the frame's and the page container's lefts, 1680).
+        DTPickerImageQuality->Left(whole(g.Left() + g.CellLeft()));
         DTPickerImageQuality->Width(g.CellWidth());
-        DTPickerImageQuality->Top(whole(g.Top() + g.CellTop() + FT + Picture1->Top()));
+        DTPickerImageQuality->Top(whole(g.Top() + g.CellTop()));
         DTPickerImageQuality->Height(g.CellHeight());
     });
     if (mResultMQSA) {
@@ -175,16 +192,7 @@ void XResultMQSA::showDateEditor() {
                 first ? r.IQDate1(text) : r.IQDate2(text);
             }
         } else {
-            const auto& p = *DTPickerImageQuality;
-            const std::string d = std::to_string(p.Day());
-            const std::string m = std::to_string(p.Month());
-            const std::string y = std::to_string(p.Year());
-            const std::string text = automation::shortDateText(p.Value());
-            if (first) {
-                r.IQDay1(d), r.IQMonth1(m), r.IQYear1(y), r.IQDate1(text);
-            } else {
-                r.IQDay2(d), r.IQMonth2(m), r.IQYear2(y), r.IQDate2(text);
-            }
+            storePickerDate(r, *DTPickerImageQuality, first);
         }
         skip([&] { g.Text(first ? r.IQDate1() : r.IQDate2()); });
     }
@@ -202,15 +210,7 @@ void XResultMQSA::DTPickerImageQuality_Change() {
     if (!mResultMQSA) {
         return;
     }
-    auto& r = *mResultMQSA;
-    const std::string d = std::to_string(p.Day());
-    const std::string m = std::to_string(p.Month());
-    const std::string y = std::to_string(p.Year());
-    if (g.Col() == 1) {
-        r.IQDay1(d), r.IQMonth1(m), r.IQYear1(y), r.IQDate1(text);
-    } else {
-        r.IQDay2(d), r.IQMonth2(m), r.IQYear2(y), r.IQDate2(text);
-    }
+    storePickerDate(*mResultMQSA, p, g.Col() == 1);
 }
 
 void XResultMQSA::txtEdit_KeyPress(std::int16_t& keyAscii) {

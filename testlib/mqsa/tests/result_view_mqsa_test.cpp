@@ -426,6 +426,9 @@ TEST_F(ResultViewMQSA, DateCellsUseThePicker) {
     auto& q = *view->flxImageQuality;
     clickCell(q, 1, 1);
     EXPECT_TRUE(view->DTPickerImageQuality->Visible());
+    EXPECT_EQ(view->DTPickerImageQuality->Container(), view->fraImageQuality.get());
+    EXPECT_DOUBLE_EQ(view->DTPickerImageQuality->Left(), q.Left() + q.CellLeft());
+    EXPECT_DOUBLE_EQ(view->DTPickerImageQuality->Width(), q.CellWidth());
     EXPECT_FALSE(view->txtEdit->Visible());
     const auto shown = view->DTPickerImageQuality->Value();
     EXPECT_EQ(result->IQDay1(), std::to_string(automation::Day(shown)));
