@@ -637,6 +637,31 @@ TEST_F(ResultViewMQSA, ColumnSizingAndTheWheel) {
     EXPECT_FALSE(HookRegistryExists(HookKind::mqsaTextBox));
 }
 
+TEST_F(ResultViewMQSA, ColumnsFitTheirTextsWithTheirMinimums) {
+    start();
+    auto sized = [&](std::int32_t pageIndex, FlexGrid& grid) {
+        page(pageIndex);
+        grid.Width(500);  // no spare width to spread
+        view->AutoSizeGridColumns(grid);
+    };
+    sized(1, *view->flxEvaluation);
+    EXPECT_EQ(view->flxEvaluation->ColWidth(4), 840);  // "Density" and empty cells: 600 + 240
+    sized(5, *view->flxImageModeTracking);
+    EXPECT_EQ(view->flxImageModeTracking->ColWidth(6), 640);  // "mAs": 400 + 240
+    sized(6, *view->flxSmallCassettes);
+    EXPECT_GE(view->flxSmallCassettes->ColWidth(0), 1340);
+    auto& q = *view->flxImageQuality;
+    q.ColWidth(3, 1234);
+    sized(8, q);
+    EXPECT_EQ(q.ColWidth(3), 1234);
+    page(4);
+    view->flxResolution->Width(20000);  // spare width goes to columns 2 to 5 only
+    view->AutoSizeGridColumns(*view->flxResolution);
+    EXPECT_EQ(view->flxResolution->ColWidth(0), 2750);
+    EXPECT_EQ(view->flxResolution->ColWidth(1), 2250);
+    EXPECT_GT(view->flxResolution->ColWidth(2), 840);
+}
+
 TEST_F(ResultViewMQSA, LayoutFollowsTheViewsHeight) {
     start();
     const double list = view->lstMQSA->Width();
