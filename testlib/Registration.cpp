@@ -65,3 +65,6 @@ AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XTestGuideSettings", testlib::XTestGu
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CConfigMQSA", testlib::CConfigMQSA);
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CResultMQSA", testlib::CResultMQSA);
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMQSAConfig", testlib::XMQSAConfig);
+#include "testlib/XResultMQSA.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XResultMQSA", testlib::XResultMQSA);

@@ -41,7 +41,10 @@ void Label::fitToText() {
     if (wordWrap_) {
         Move(Left(), Top(), Width(), height);
     } else {
-        Move(Left(), Top(), textWidthTwips(Font(), Caption()), height);
+        // A right-aligned label keeps its right edge, so a longer caption grows leftwards.
+        const double width = textWidthTwips(Font(), Caption());
+        const double left = alignment_ == alignRight ? Left() + Width() - width : Left();
+        Move(left, Top(), width, height);
     }
 }
 

@@ -59,4 +59,15 @@ void ListBox::chooseItem(std::int32_t index) {
     ListIndex(index);
 }
 
+void ListBox::onKeyDown(std::int16_t keyCode, std::int16_t) {
+    if ((keyCode != keyUp && keyCode != keyDown) || ListCount() == 0) {
+        return;
+    }
+    const std::int32_t step = keyCode == keyUp ? -1 : 1;
+    const std::int32_t next = std::clamp(ListIndex() + step, 0, ListCount() - 1);
+    if (next != ListIndex()) {
+        ListIndex(next);
+    }
+}
+
 }  // namespace forms

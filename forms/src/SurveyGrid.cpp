@@ -270,4 +270,52 @@ void SurveyGrid::onPointer(float x, float y) {
     }
 }
 
+void SurveyGrid::onKeyDown(std::int16_t keyCode, std::int16_t shift) {
+    if (Rows() == 0 || Columns() == 0) {
+        return;
+    }
+    std::int32_t row = selectedRow_;
+    std::int32_t col = selectedCol_;
+    const bool arrow =
+        keyCode == keyUp || keyCode == keyDown || keyCode == keyLeft || keyCode == keyRight;
+    if (row < 1 || col < 1) {  // nothing selected: an arrow selects the first cell
+        if (arrow) {
+            SelectCell(1, 1);
+        }
+        return;
+    }
+    switch (keyCode) {
+        case keyUp:
+            row = std::max(1, row - 1);
+            break;
+        case keyDown:
+            row = std::min(Rows(), row + 1);
+            break;
+        case keyLeft:
+            col = std::max(1, col - 1);
+            break;
+        case keyRight:
+            col = std::min(Columns(), col + 1);
+            break;
+        case keySpace:
+            MouseDown.raise(leftButton, shift, 0.0F, 0.0F);
+            return;
+        default:
+            return;
+    }
+    SelectCell(row, col);
+    // Keep the selected row in view.
+    if (row <= vScroll_) {
+        operatorScroll(row - 1 - vScroll_, 0);
+    } else {
+        std::int32_t room = static_cast<std::int32_t>(twipsToPixels(Height())) - headerHeight();
+        for (std::int32_t r = vScroll_ + 1; r <= row; ++r) {
+            room -= RowHeight(r);
+        }
+        if (room < 0) {
+            operatorScroll(1, 0);
+        }
+    }
+}
+
 }  // namespace forms

@@ -55,6 +55,11 @@ void TextBox::BorderStyle(std::int16_t value) {
     borderStyle_ = value;
 }
 
+void TextBox::ScrollBars(std::int16_t value) {
+    requireValid(value >= 0 && value <= 3);
+    scrollBars_ = value;
+}
+
 void TextBox::replaceSelection(const std::string& with) {
     const std::string before = automation::Left(text_, selStart_);
     const std::string after = automation::Mid(text_, selStart_ + selLength_ + 1);

@@ -273,6 +273,49 @@ TEST_F(ControlsTest, AutoSizeLabelTakesTheSizeOfItsCaption) {
     EXPECT_GT(label.Width(), plainWidth);
 }
 
+TEST_F(ControlsTest, RightAlignedAutoSizeLabelKeepsItsRightEdge) {
+    Label left;
+    Label right;
+    for (Label* label : {&left, &right}) {
+        label->Move(1000, 100, 800, 195);
+        label->Caption("Room ID");
+    }
+    right.Alignment(alignRight);
+    for (Label* label : {&left, &right}) {
+        label->AutoSize(true);
+        label->Caption("X-Ray Unit Manufacturer");
+    }
+    EXPECT_DOUBLE_EQ(left.Left(), 1000);
+    EXPECT_DOUBLE_EQ(right.Left() + right.Width(), 1800);
+    EXPECT_LT(right.Left(), 1000);
+    right.Caption("ID");
+    EXPECT_DOUBLE_EQ(right.Left() + right.Width(), 1800);
+}
+
+TEST_F(ControlsTest, TextBoxScrollBarsTakeTheFourSettingsOnly) {
+    TextBox box;
+    EXPECT_EQ(box.ScrollBars(), 0);
+    box.ScrollBars(2);
+    EXPECT_EQ(box.ScrollBars(), 2);
+    EXPECT_EQ(errorNumber([&] { box.ScrollBars(4); }), 380);
+    EXPECT_EQ(box.ScrollBars(), 2);
+}
+
+TEST_F(ControlsTest, ArrowKeysMoveTheListBoxSelectionWithClick) {
+    ListBox list;
+    for (const char* item : {"General Information", "Technique Chart", "Collimation"}) {
+        list.AddItem(item);
+    }
+    std::vector<std::int32_t> clicks;
+    list.Click.connect([&] { clicks.push_back(list.ListIndex()); });
+    list.pressKey(keyDown);  // from no selection: the first item
+    list.pressKey(keyDown);
+    list.pressKey(keyDown);
+    list.pressKey(keyDown);  // stays on the last
+    list.pressKey(keyUp);
+    EXPECT_EQ(clicks, (std::vector<std::int32_t>{0, 1, 2, 1}));
+}
+
 // A user control that raises an event with by-reference arguments.
 class XProbe : public UserControl {
   public:

@@ -127,6 +127,34 @@ TEST_F(SurveyGridTest, AutoWidthFitsTheWidestCell) {
               5 + fontMetric().textWidthPixels(grid.Font(), "a much longer description text") + 8);
 }
 
+TEST_F(SurveyGridTest, ArrowKeysMoveTheSelectionAndSpacePressesTheSelectedCell) {
+    for (std::int32_t r = 1; r <= 20; ++r) {
+        grid.CellText(r, 1, "row " + std::to_string(r));
+    }
+    std::vector<std::string> downs;
+    grid.MouseDown.connect([&](std::int16_t button, std::int16_t, float, float) {
+        downs.push_back(std::to_string(button) + ":" + std::to_string(grid.SelectedRow()) + "," +
+                        std::to_string(grid.SelectedCol()));
+    });
+    grid.pressKey(keyDown);  // nothing selected: the first cell
+    EXPECT_EQ(grid.SelectedRow(), 1);
+    EXPECT_EQ(grid.SelectedCol(), 1);
+    grid.pressKey(keyRight);
+    grid.pressKey(keyRight);
+    grid.pressKey(keyRight);  // stays in the last column
+    EXPECT_EQ(grid.SelectedCol(), 3);
+    grid.pressKey(keyUp);  // stays in the first row
+    EXPECT_EQ(grid.SelectedRow(), 1);
+    grid.pressKey(keySpace);
+    for (int i = 0; i < 9; ++i) {
+        grid.pressKey(keyDown);
+    }
+    EXPECT_EQ(grid.SelectedRow(), 10);
+    EXPECT_GT(grid.verticalScrollPos(), 0);  // the selected row was brought into view
+    grid.pressKey(keySpace);
+    EXPECT_EQ(downs, (std::vector<std::string>{"1:1,3", "1:10,3"}));
+}
+
 TEST(GraphControlTest, StoresByIdentifierAndDrawsOnTheRedrawAction) {
     GraphControl graph;
     graph.property(graph::kSubTitle, automation::Variant("Exposure #3"));

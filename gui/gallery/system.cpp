@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 
 #include <automation/object.h>
 #include <forms/Application.h>
@@ -24,10 +25,12 @@
 #include "testlib/CConfigCommon.h"
 #include "testlib/CConfigMQSA.h"
 #include "testlib/CResultCommon.h"
+#include "testlib/CResultMQSA.h"
 #include "testlib/CWaveform.h"
 #include "testlib/FHalvexTestGuide.h"
 #include "testlib/IHalvexResult.h"
 #include "testlib/XMQSAConfig.h"
+#include "testlib/XResultMQSA.h"
 
 namespace {
 
@@ -124,6 +127,133 @@ void surveyConfigPictures(gui::Session& session, double height, const std::strin
     forms::Unload(*form);
 }
 
+// The survey window (test 1300) with a filled sample survey: each of its ten pages with the
+// derived cells showing, the editor on a Collimation cell, the Image Quality date picker and
+// the ticked checklist.
+void surveyPictures(gui::Session& session) {
+    auto config = std::make_shared<testlib::CConfigMQSA>();
+    auto result = std::make_shared<testlib::CResultMQSA>();
+    result->Initialize(config);
+    auto element = std::make_shared<host::TestElementCore>();
+    element->Initialize("Halvex", 1300, 1300);
+    element->Configuration(config);
+    element->Result(result);
+    auto window = std::make_shared<testlib::FHalvexTestGuide>();
+    forms::Load(*window);
+    window->SetRunState(0, false);
+    window->InitializeTestGuide(element, std::make_shared<host::RunContext>(),
+                                automation::Variant(std::string("Enter the survey.")));
+    window->DefineResultColumns(nullptr, true);
+    auto view = std::dynamic_pointer_cast<testlib::XResultMQSA>(window->ResultView());
+    if (!view) {
+        throw std::runtime_error("no survey view");
+    }
+    view->ShowTestResult(element, 0);
+    window->Show();
+    auto& app = forms::Application::instance();
+    auto settle = [&] {
+        app.runFor(50);
+        session.synchronize();
+    };
+    auto shot = [&](const std::string& name) {
+        settle();
+        session.shoot(*static_cast<QWidget*>(session.windowOf(*window)), name);
+    };
+    auto enter = [&](forms::FlexGrid& grid, std::int32_t row, std::int32_t col,
+                     const std::string& text) {
+        grid.Row(row);
+        grid.Col(col);
+        grid.Click.raise();
+        view->txtEdit->SelStart(0);
+        view->txtEdit->SelLength(static_cast<std::int32_t>(view->txtEdit->Text().size()));
+        view->txtEdit->typeText(text);
+    };
+    auto page = [&](std::int32_t index) { view->lstMQSA->chooseItem(index); };
+
+    view->txtSite->Text("Riverside Breast Centre\r\n12 Mill Road");
+    view->txtTech->Text("A. Morgan, J. Lee");
+    view->txtRoomid->Text("Mammo 2");
+    view->txtXRayUnitManufacturer->Text("Sample Imaging");
+    view->txtXrayUnitModel->Text("M-4000");
+    page(1);
+    for (std::int32_t row = 2; row <= 5; ++row) {
+        enter(*view->flxEvaluation, row, 1, "Mo");
+        enter(*view->flxEvaluation, row, 2, "Mo");
+        enter(*view->flxEvaluation, row, 3, std::to_string(24 + row));
+        enter(*view->flxEvaluation, row, 4, "0");
+    }
+    page(3);
+    view->txtSID->Text("65");
+    enter(*view->flxDeviation2, 2, 1, "0.3");
+    enter(*view->flxDeviation2, 3, 1, "0.5");
+    enter(*view->flxDeviation2, 6, 1, "-0.2");
+    enter(*view->flxDeviation2, 7, 1, "0.4");
+    enter(*view->flxDeviation1, 0, 1, "0.6");
+    enter(*view->flxAlignment, 0, 1, "0.4");
+    page(4);
+    enter(*view->flxResolution, 0, 2, "0.3");
+    enter(*view->flxResolution, 1, 2, "Mo");
+    enter(*view->flxResolution, 7, 2, "13");
+    enter(*view->flxResolution, 8, 2, "12");
+    page(5);
+    for (std::int32_t row = 4; row <= 7; ++row) {
+        enter(*view->flxThicknesskvpTracking, row, 4, std::to_string(24 + row));
+        enter(*view->flxThicknesskvpTracking, row, 7, "1." + std::to_string(40 + row * 3));
+    }
+    for (std::int32_t row = 4; row <= 6; ++row) {
+        enter(*view->flxImageModeTracking, row, 7, "1." + std::to_string(45 + row));
+    }
+    enter(*view->flxDensityControlFunction, 9, 2, "80");
+    enter(*view->flxDensityControlFunction, 9, 3, "1.45");
+    enter(*view->flxDensityControlFunction, 10, 2, "92");
+    enter(*view->flxDensityControlFunction, 10, 3, "1.62");
+    page(6);
+    for (std::int32_t row = 2; row <= 4; ++row) {
+        enter(*view->flxSmallCassettes, row, 0, "S" + std::to_string(row - 1));
+        enter(*view->flxSmallCassettes, row, 3, "1.2" + std::to_string(row));
+    }
+    for (std::int32_t row = 8; row <= 10; ++row) {
+        enter(*view->flxSmallCassettes, row, 3, "1.3" + std::to_string(row - 8));
+        enter(*view->flxLargeCassettes, row, 3, "1.4" + std::to_string(row - 8));
+    }
+    page(7);
+    enter(*view->flxArtifactEval, 0, 1, "C-12");
+    enter(*view->flxArtifactEval, 3, 1, "n");
+    page(8);
+    enter(*view->flxImageQuality, 4, 1, "100");
+    enter(*view->flxImageQuality, 4, 2, "112.5");
+    enter(*view->flxImageQuality, 14, 1, "5");
+    enter(*view->flxImageQuality, 14, 2, "4");
+    page(9);
+    enter(*view->flxViewboxLuminanceandRoomllluminance, 3, 1, "3000");
+    enter(*view->flxViewboxLuminanceandRoomllluminance, 2, 1, "Reading room");
+    for (std::uint8_t row = 2; row <= 54; ++row) {
+        view->sGridResult->SelectCell(row, 2);
+        view->sGridResult->MouseDown.raise(forms::leftButton, 0, 0, 0);
+    }
+
+    const char* names[] = {"GeneralInformation", "TechniqueChart",
+                           "AssemblyEvaluation", "Collimation",
+                           "Resolution",         "AEC",
+                           "Uniformity",         "ArtifactEval",
+                           "ImageQuality",       "Viewbox"};
+    for (std::int32_t index = 0; index < 10; ++index) {
+        page(index);
+        shot(std::string("Survey") + names[index]);
+    }
+    page(3);
+    view->flxDeviation2->Row(3);
+    view->flxDeviation2->Col(2);
+    view->flxDeviation2->Click.raise();
+    shot("SurveyEditorOnCollimation");
+    page(8);
+    view->flxImageQuality->Row(1);
+    view->flxImageQuality->Col(1);
+    view->flxImageQuality->Click.raise();
+    shot("SurveyImageQualityDate");
+    forms::Unload(*window);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +287,7 @@ int main(int argc, char** argv) {
         }
         surveyConfigPictures(session, 4020, "");
         surveyConfigPictures(session, 2055, "Short");
+        surveyPictures(session);
     } catch (const std::exception& error) {
         std::cerr << "gui_system_gallery: " << error.what() << "\n";
         return 1;

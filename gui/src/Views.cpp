@@ -101,6 +101,7 @@ bool View::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
+        case QEvent::ToolTip:
             return input(*event);
         default:
             return false;
@@ -108,6 +109,9 @@ bool View::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool View::input(QEvent& event) {
+    if (event.type() == QEvent::ToolTip) {
+        return false;  // the widget's own tip (the control's ToolTipText)
+    }
     return forwardMouse(event) || forwardKey(event);
 }
 
@@ -265,6 +269,14 @@ class TextBoxView final : public NativeView<forms::TextBox, QWidget> {
             }
         } else if (auto* edit = qobject_cast<QPlainTextEdit*>(&w)) {
             update(edit->toPlainText(), text, [&](const QString& t) { edit->setPlainText(t); });
+            // ScrollBars: 1 horizontal, 2 vertical; without a horizontal bar the lines wrap.
+            const auto bar = [&](int flag) {
+                return m.ScrollBars() & flag ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+            };
+            edit->setHorizontalScrollBarPolicy(bar(1));
+            edit->setVerticalScrollBarPolicy(bar(2));
+            edit->setLineWrapMode(m.ScrollBars() & 1 ? QPlainTextEdit::NoWrap
+                                                     : QPlainTextEdit::WidgetWidth);
             QTextCursor cursor = edit->textCursor();
             cursor.setPosition(m.SelStart());
             cursor.setPosition(m.SelStart() + m.SelLength(), QTextCursor::KeepAnchor);
@@ -451,10 +463,11 @@ class SurfaceView final : public NativeView<forms::VisualControl, QWidget> {
             picture = image->Picture();
             label->setScaledContents(image->Stretch());
         }
-        const QString source = picture ? qs(picture->source()) : QString();
-        update(label->property("source").toString(), source, [&](const QString& s) {
-            label->setProperty("source", s);
-            label->setPixmap(s.isEmpty() ? QPixmap() : QPixmap(s));
+        // The picture object itself: drawn pictures of one source can differ in pixels.
+        const auto shown = static_cast<qulonglong>(reinterpret_cast<std::uintptr_t>(picture.get()));
+        update(label->property("picture").toULongLong(), shown, [&](qulonglong p) {
+            label->setProperty("picture", p);
+            label->setPixmap(qpixmap(picture));
         });
     }
 };

@@ -11,7 +11,14 @@ target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSAPersistence.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CResultMQSAReport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CTestMQSA.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/src/XMQSAConfig.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/src/XMQSAConfig.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/XResultMQSA.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/XResultMQSAGrids.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/XResultMQSAChecklist.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/XResultMQSAEditor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/XResultMQSAFields.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/XResultMQSACalc.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/XResultMQSALayout.cpp)
 target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 
 list(APPEND TESTLIB_TEST_SOURCES
@@ -24,7 +31,8 @@ list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/survey_pages_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/survey_record_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/survey_evaluation_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/mqsa_config_page_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/mqsa_config_page_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/result_view_mqsa_test.cpp)
 
 # Each input also prints the five survey pages, so the run is kept short.
 ovant_add_fuzzer(mqsa_fuzzer LABEL testlib RUNS 1000
@@ -36,3 +44,6 @@ ovant_add_fuzzer(mqsa_fuzzer LABEL testlib RUNS 1000
 set(OVANT_SURVEY_FIXTURE ${CMAKE_CURRENT_LIST_DIR}/tests/data/filled-survey.xml)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tests/survey_storage_test.cpp PROPERTIES
     COMPILE_DEFINITIONS "OVANT_SURVEY_FIXTURE=\"${OVANT_SURVEY_FIXTURE}\"")
+ovant_add_benchmark(testlib_survey_view_benchmark
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/view_benchmark.cpp
+    LIBS OvantHalvexTest)

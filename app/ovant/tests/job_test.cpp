@@ -456,5 +456,40 @@ TEST_F(Job, TheSurveySetUpsAreEditedOnItsPage) {
     EXPECT_THAT(saved, HasSubstr("<OverridePrint>False</OverridePrint>"));
 }
 
+// A survey entered by the operator's script: pages picked, the distance typed, cells clicked
+// and typed with Enter, every checklist item ticked (item 4 Fail), then Next.
+TEST_F(Job, ASurveyEnteredByScriptIsMarkedAndSaved) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    writeFile(file("t1300.xml"),
+              "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"1300\"/></TestTemplate>\n");
+    std::string script =
+        "window FHalvexTestGuide choose irvResult.lstMQSA 4 ; "
+        "type irvResult.txtSID \"65\" ; cell irvResult.flxDeviation2 2 1 ; "
+        "type irvResult.txtEdit \"0.3\\n0.5\\n\" ; "
+        "choose irvResult.lstMQSA 6 ; cell irvResult.flxThicknesskvpTracking 4 7 ; "
+        "type irvResult.txtEdit \"1.45\" ; choose irvResult.lstMQSA 3";
+    for (int row = 2; row <= 54; ++row) {
+        if (row != 15 && row != 16 && row != 28 && row != 40) {
+            script +=
+                " ; cell irvResult.sGridResult " + std::to_string(row) + (row == 5 ? " 3" : " 2");
+        }
+    }
+    writeFile(file("survey.txt"), script + " ; press xtbToolbar 103\n");
+    const std::string results = file("t1300.results.xml");
+    ASSERT_EQ(ovant("run '" + file("t1300.xml") + "' --operator '" + file("survey.txt") +
+                    "' --results '" + results + "' --timeout 60"),
+              0)
+        << output();
+    const std::string saved = readFile(results);
+    EXPECT_THAT(statuses(saved), ::testing::ElementsAre("1300:2"));
+    EXPECT_THAT(saved, HasSubstr("/Pass/Pass/Pass/Fail/Pass/"));
+    std::size_t marks = 0;
+    for (std::size_t at = saved.find("<Measurement Key="); at != std::string::npos;
+         at = saved.find("<Measurement Key=", at + 1)) {
+        ++marks;
+    }
+    EXPECT_EQ(marks, 49U);
+}
+
 }  // namespace
 }  // namespace ovant

@@ -1,4 +1,5 @@
-// A label: a caption in the control's font; with AutoSize it takes the size of its text.
+// A label: a caption in the control's font; with AutoSize it takes the size of its text,
+// keeping its left edge, or its right edge when right-aligned.
 #pragma once
 
 #include <string>

@@ -31,6 +31,8 @@ class ListBox : public ListControl {
     automation::Event<std::int16_t&> ItemCheck;  // Item
 
   private:
+    // Up and Down move the selection by one item (Click, as a pick does).
+    void onKeyDown(std::int16_t keyCode, std::int16_t shift) override;
     std::int16_t style_;
     std::int16_t multiSelect_ = 0;
 };

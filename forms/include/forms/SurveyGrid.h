@@ -4,6 +4,8 @@
 // below the last one. The operator's click selects the cell under the pointer before
 // MouseDown is raised; the wheel and the scroll bars scroll by rows; dragging a column divider
 // raises ColumnWidthChanged with the new width by reference (a handler may change it or cancel).
+// The arrow keys move the selected cell (scrolled into view); Space raises a left-button
+// MouseDown on the selected cell, as a click there would, so its boxes work by keyboard.
 #pragma once
 
 #include <cstdint>
@@ -165,6 +167,7 @@ class SurveyGrid : public VisualControl, public KeyboardInput, public MouseInput
 
     void onPointer(float x, float y) override;
     void onWheel(std::int32_t rotation) override;
+    void onKeyDown(std::int16_t keyCode, std::int16_t shift) override;
     const Cell& cell(std::int32_t row, std::int32_t col) const;
     Cell& writableCell(std::int32_t row, std::int32_t col);
     std::int32_t defaultRowHeight() const;

@@ -39,6 +39,9 @@ class TextBox : public VisualControl, public KeyboardInput, public MouseInput {
     void PasswordChar(std::string value) { passwordChar_ = std::move(value); }
     std::int16_t BorderStyle() const { return borderStyle_; }
     void BorderStyle(std::int16_t value);
+    // 0 none, 1 horizontal, 2 vertical, 3 both; anything else raises 380.
+    std::int16_t ScrollBars() const { return scrollBars_; }
+    void ScrollBars(std::int16_t value);
 
     bool canTakeFocus() const override { return true; }
 
@@ -59,6 +62,7 @@ class TextBox : public VisualControl, public KeyboardInput, public MouseInput {
     std::int16_t alignment_ = alignLeft;
     std::string passwordChar_;
     std::int16_t borderStyle_ = 1;
+    std::int16_t scrollBars_ = 0;
 };
 
 }  // namespace forms

@@ -2,6 +2,8 @@
 // commands, the content pane and the connection and power watch.
 #include "testlib/FHalvexTestGuide.h"
 
+#include <algorithm>
+
 #include <automation/error.h>
 #include <automation/numbers.h>
 #include <automation/object.h>
@@ -171,6 +173,12 @@ void FHalvexTestGuide::InitializeTestGuide(const std::shared_ptr<host::ITestElem
         }
     });
     skipOnError([&] { xtwDetails->ShowText(message); });
+    skipOnError([&] {
+        // The survey's pages and their comment boxes need a larger window than the grids.
+        if (element->TestID() == kMqsaTest) {
+            Move(Left(), Top(), std::max(Width(), 16500.0), std::max(Height(), 9300.0));
+        }
+    });
     skipOnError([&] {
         mResultView = CreateResultView(element->TestID());
         automation::objectRef(mResultView).Limits(element->Limits());
@@ -393,6 +401,9 @@ void FHalvexTestGuide::SetUpContentPane(const std::shared_ptr<host::ITestElement
     skipOnError([&] { xtwWizard->DetailsControl(xtwDetails); });
     skipOnError([&] {
         if (element->TestID() == kMqsaTest) {
+            // No waveform pages: their views would stand over the survey.
+            skipOnError([&] { xdwDiscWaveform->Visible(false); });
+            skipOnError([&] { xmAsWaveform->Visible(false); });
             return;
         }
         skipOnError([&] {
@@ -429,6 +440,14 @@ std::int16_t FHalvexTestGuide::AddContentPage(const std::string& captionKey, std
 
 void FHalvexTestGuide::Form_Resize() {
     skipOnError([&] { xtwWizard->Move(0, 0, ScaleWidth(), ScaleHeight() - xtbToolbar->Height()); });
+    // The survey's pages need more room than the result grids: its view grows with the window
+    // beyond its place (330, 2310, 8550, 2895), never below it.
+    skipOnError([&] {
+        if (mEmbeddedControl && TestID() == kMqsaTest) {
+            mEmbeddedControl->Move(330, 2310, std::max(8550.0, ScaleWidth() - 660),
+                                   std::max(2895.0, xtwWizard->Height() - 2310 - 120));
+        }
+    });
 }
 
 void FHalvexTestGuide::ShowWaveforms(const std::shared_ptr<IWaveform>& waveform) {

@@ -15,6 +15,7 @@
 #include <instrument/_CHalvexQuery.h>
 
 #include "TestGuideShared.h"
+#include "testlib/CResultMQSA.h"
 #include "testlib/FHalvexTestGuide.h"
 #include "testlib/IHalvexResult.h"
 
@@ -261,6 +262,13 @@ void FHalvexTestGuide::DefineResultColumns(const std::shared_ptr<host::IConfigDa
         AddDirectColumn("Fail", "22238::Fail", 80, counter);
         AddDirectColumn("NA", "22239::NA", 80, counter);
         skipOnError([&] { automation::objectRef(mResultView).Initialize(true, mTestElement); });
+        // The checklist's rows: one per item description of the survey.
+        skipOnError([&] {
+            const auto survey = std::dynamic_pointer_cast<CResultMQSA>(mTestElement->Result());
+            automation::Array<std::string> descriptions;
+            automation::objectRef(survey).GetDescriptions(descriptions);
+            automation::objectRef(mResultView).SetColumnSettings(1, descriptions, false);
+        });
     } else if (config) {
         static constexpr std::array<std::int32_t, 8> kTests = {100, 200, 300,  500,
                                                                700, 900, 1100, 1200};
