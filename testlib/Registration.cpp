@@ -57,3 +57,7 @@ AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CTestMQSA", testlib::CTestMQSA);
 #include "testlib/XTestGuideSettings.h"
 
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XTestGuideSettings", testlib::XTestGuideSettings);
+
+#include "testlib/XMASSettings.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMASSettings", testlib::XMASSettings);
