@@ -61,3 +61,7 @@ AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XTestGuideSettings", testlib::XTestGu
 #include "testlib/XMASSettings.h"
 
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMASSettings", testlib::XMASSettings);
+
+#include "testlib/XMeasureMentSettings.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMeasureMentSettings", testlib::XMeasureMentSettings);

@@ -12,6 +12,7 @@
 #include <forms/Form.h>
 #include <forms/UserControl.h>
 
+#include "../../../automation/tests/test_support.h"
 #include "../../foundation/tests/testlib_fixture.h"
 
 namespace testlib::testing {
@@ -45,5 +46,25 @@ class EditorTest : public TestlibTest {
 };
 
 using Events = std::vector<std::string>;
+
+// The same under the "." and the "," locale.
+template <typename Editor>
+class LocaleEditorTest : public EditorTest<Editor>,
+                         public ::testing::WithParamInterface<automation::testing::Separator> {
+  protected:
+    bool comma() const { return GetParam() == automation::testing::Separator::Comma; }
+    // The text with its "." written as the locale's decimal separator.
+    std::string local(std::string text) const {
+        for (char& c : text) {
+            if (c == '.' && comma()) {
+                c = ',';
+            }
+        }
+        return text;
+    }
+
+  private:
+    automation::ScopedLocale locale_{automation::testing::settingsFor(GetParam())};
+};
 
 }  // namespace testlib::testing

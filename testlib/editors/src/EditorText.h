@@ -1,0 +1,22 @@
+// What the editors share: captions compared as the operator sees them.
+#pragma once
+
+#include <string>
+
+#include <automation/strings.h>
+
+#include "testlib/MLanguageID.h"
+
+namespace testlib::editors {
+
+// Equal without regard to letter case.
+inline bool sameText(const std::string& a, const std::string& b) {
+    return automation::StrComp(a, b, automation::CompareMode::Text) == 0;
+}
+
+// Whether the text equals the key's "Halvex" text, without regard to letter case.
+inline bool isText(const std::string& text, const std::string& key) {
+    return sameText(text, HalvexText(key));
+}
+
+}  // namespace testlib::editors
