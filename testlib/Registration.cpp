@@ -65,3 +65,7 @@ AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMASSettings", testlib::XMASSettings)
 #include "testlib/XMeasureMentSettings.h"
 
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMeasureMentSettings", testlib::XMeasureMentSettings);
+
+#include "testlib/XTavrinSettings.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XTavrinSettings", testlib::XTavrinSettings);

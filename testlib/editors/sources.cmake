@@ -4,9 +4,11 @@ target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/incl
 target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/XMASSettings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/XMeasureMentSettings.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/XTavrinSettings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/XTestGuideSettings.cpp)
 
 list(APPEND TESTLIB_TEST_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/dosimeter_settings_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/mas_settings_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/measurement_settings_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_guide_settings_test.cpp)
