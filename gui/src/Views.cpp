@@ -101,6 +101,7 @@ bool View::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
+        case QEvent::ToolTip:
             return input(*event);
         default:
             return false;
@@ -108,6 +109,9 @@ bool View::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool View::input(QEvent& event) {
+    if (event.type() == QEvent::ToolTip) {
+        return false;  // the widget's own tip (the control's ToolTipText)
+    }
     return forwardMouse(event) || forwardKey(event);
 }
 
@@ -451,10 +455,11 @@ class SurfaceView final : public NativeView<forms::VisualControl, QWidget> {
             picture = image->Picture();
             label->setScaledContents(image->Stretch());
         }
-        const QString source = picture ? qs(picture->source()) : QString();
-        update(label->property("source").toString(), source, [&](const QString& s) {
-            label->setProperty("source", s);
-            label->setPixmap(s.isEmpty() ? QPixmap() : QPixmap(s));
+        // The picture object itself: drawn pictures of one source can differ in pixels.
+        const auto shown = static_cast<qulonglong>(reinterpret_cast<std::uintptr_t>(picture.get()));
+        update(label->property("picture").toULongLong(), shown, [&](qulonglong p) {
+            label->setProperty("picture", p);
+            label->setPixmap(qpixmap(picture));
         });
     }
 };
