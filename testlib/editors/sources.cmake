@@ -9,6 +9,7 @@ target_sources(OvantHalvexTest PRIVATE
 
 list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/dosimeter_settings_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/editor_layout_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/mas_settings_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/measurement_settings_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_guide_settings_test.cpp)

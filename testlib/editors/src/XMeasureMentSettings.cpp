@@ -74,7 +74,8 @@ XMeasureMentSettings::XMeasureMentSettings() : UserControl("XMeasureMentSettings
     auto label = [this](const char* name, const char* caption, double left, double top,
                         double width) {
         auto control = add<forms::Label>(name);
-        control->Move(left, top, width, 195);
+        // The design widths reach under the lists beside them; end the labels before them.
+        control->Move(left, top, std::min(width, 1155.0), 195);
         control->Caption(caption);
         return control;
     };
@@ -106,7 +107,7 @@ XMeasureMentSettings::XMeasureMentSettings() : UserControl("XMeasureMentSettings
     txtDelay->TabIndex(7);
     lblmSec = label("lblmSec", "22012::ms", 1800, 1790, 735);
     chkIncludeDelay = add<forms::CheckBox>("chkIncludeDelay");
-    chkIncludeDelay->Move(1200, 2050, 1350, 375);
+    chkIncludeDelay->Move(1200, 2050, 1350, 255);
     chkIncludeDelay->Caption("22013::Include Delay");
     chkIncludeDelay->TabIndex(8);
     FraDetector = add<forms::Frame>("FraDetector");

@@ -145,19 +145,19 @@ XTavrinSettings::XTavrinSettings() : UserControl("XTavrinSettings", 8880, 2880) 
         label(*fraMode, "lblAutoDenCorrection", "25001::Air Density Correction", 60, 245, 2055);
     cmbAirDenCorrection = combo(*fraMode, "cmbAirDenCorrection", 2190, 200, 1095);
     lblUserSetTemp =
-        label(*fraMode, "lblUserSetTemp", "25003::User Set Temperature", 60, 605, 2100);
+        label(*fraMode, "lblUserSetTemp", "25003::User Set Temperature", 60, 605, 1695);
     chkExternalTemperature = check(*fraMode, "chkExternalTemperature", "", 1800, 565, 255, 285);
     txtUserTemperature = text(*fraMode, "txtUserTemperature", "22.2", 2190, 565, 975);
-    lblAutoTemperatureUnit = label(*fraMode, "lblAutoTemperatureUnit", "25102::°C", 3240, 610, 705);
+    lblAutoTemperatureUnit = label(*fraMode, "lblAutoTemperatureUnit", "25102::°C", 3240, 610, 555);
     lblUserSetPressure =
-        label(*fraMode, "lblUserSetPressure", "25004::User Set Pressure", 60, 910, 1815);
+        label(*fraMode, "lblUserSetPressure", "25004::User Set Pressure", 60, 910, 1695);
     chkExternalPressure = check(*fraMode, "chkExternalPressure", "", 1800, 910, 255, 255);
     txtUserPressure = text(*fraMode, "txtUserPressure", "761.5", 2190, 910, 975);
-    lblAutoPressureUnit = label(*fraMode, "lblAutoPressureUnit", "25106::mmHg", 3270, 935, 990);
+    lblAutoPressureUnit = label(*fraMode, "lblAutoPressureUnit", "25106::mmHg", 3270, 935, 555);
     lblRefTemperature =
-        label(*fraMode, "lblRefTemperature", "25005::Reference Temperature", 60, 1295, 2235);
+        label(*fraMode, "lblRefTemperature", "25005::Reference Temperature", 60, 1295, 2085);
     cmbRefTemperature = combo(*fraMode, "cmbRefTemperature", 2190, 1265, 1095);
-    lblRefTemperatureUnit = label(*fraMode, "lblRefTemperatureUnit", "25102::°C", 3315, 1310, 705);
+    lblRefTemperatureUnit = label(*fraMode, "lblRefTemperatureUnit", "25102::°C", 3315, 1310, 510);
     lblMode = label(*fraMode, "lblMode", "25002::Mode", 60, 1680, 2025);
     cmbMode = combo(*fraMode, "cmbMode", 2190, 1640, 1095);
     chkAutoReset = check(*fraMode, "chkAutoReset", "25006::Automatic Reset", 1800, 2020, 2000, 255);
@@ -165,14 +165,14 @@ XTavrinSettings::XTavrinSettings() : UserControl("XTavrinSettings", 8880, 2880) 
     fraUnits = frame("fraUnits", "25007::Units", 3915, 0, 4935, 1650);
     lblDose = label(*fraUnits, "lblDose", "25008::Dose", 90, 285, 915);
     cmbDose = combo(*fraUnits, "cmbDose", 1035, 240, 1320);
-    lblDoseRate = label(*fraUnits, "lblDoseRate", "25010::Dose Rate", 2520, 285, 1305);
+    lblDoseRate = label(*fraUnits, "lblDoseRate", "25010::Dose Rate", 2520, 285, 990);
     cmbDoseRate = combo(*fraUnits, "cmbDoseRate", 3555, 240, 1320);
-    lblFrameRate = label(*fraUnits, "lblFrameRate", "25009::Frame Rate", 90, 795, 1365);
+    lblFrameRate = label(*fraUnits, "lblFrameRate", "25009::Frame Rate", 90, 795, 900);
     txtFrameRate = text(*fraUnits, "txtFrameRate", "0", 1035, 750, 1320);
     lblTemperatureUnit =
-        label(*fraUnits, "lblTemperatureUnit", "25011::Temperature", 2520, 795, 1440);
+        label(*fraUnits, "lblTemperatureUnit", "25011::Temperature", 2520, 795, 990);
     cmbTemperature = combo(*fraUnits, "cmbTemperature", 3555, 750, 1320);
-    lblPressUnit = label(*fraUnits, "lblPressUnit", "25012::Pressure", 90, 1275, 1155);
+    lblPressUnit = label(*fraUnits, "lblPressUnit", "25012::Pressure", 90, 1275, 900);
     cmbPressure = combo(*fraUnits, "cmbPressure", 1035, 1230, 1320);
 
     fraSensorAdj = frame("fraSensorAdj", "25013::Temperature And Pressure Sensor Adjust", 3915,
