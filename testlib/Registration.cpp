@@ -69,3 +69,7 @@ AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMeasureMentSettings", testlib::XMeas
 #include "testlib/XTavrinSettings.h"
 
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XTavrinSettings", testlib::XTavrinSettings);
+
+#include "testlib/XImportWaveform.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XImportWaveform", testlib::XImportWaveform);

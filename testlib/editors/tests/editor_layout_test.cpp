@@ -52,7 +52,8 @@ TEST_F(EditorLayout, NothingCutOrOverlapping) {
         auto object = automation::createObject(c.progId);
         auto& control = dynamic_cast<forms::UserControl&>(*object);
         c.setUp(*object);
-        EXPECT_EQ(forms::describe(forms::layoutProblems(control)), "") << c.progId << " " << c.state;
+        EXPECT_EQ(forms::describe(forms::layoutProblems(control)), "")
+            << c.progId << " " << c.state;
     }
 }
 
