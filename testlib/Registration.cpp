@@ -73,3 +73,7 @@ AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XTavrinSettings", testlib::XTavrinSet
 #include "testlib/XImportWaveform.h"
 
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XImportWaveform", testlib::XImportWaveform);
+
+#include "testlib/XFlexGrid.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XFlexGrid", testlib::XFlexGrid);

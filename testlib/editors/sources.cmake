@@ -3,6 +3,7 @@
 target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/EditorPictures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/XFlexGrid.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/XImportWaveform.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/XMASSettings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/XMeasureMentSettings.cpp
@@ -12,6 +13,7 @@ target_sources(OvantHalvexTest PRIVATE
 list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/dosimeter_settings_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/editor_layout_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/exposure_grid_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/exposure_list_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/mas_settings_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/measurement_settings_test.cpp

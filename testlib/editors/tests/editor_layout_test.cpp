@@ -29,6 +29,22 @@ TEST_F(EditorLayout, NothingCutOrOverlapping) {
         {"OvantHalvexTest.XTestGuideSettings", "new", [](automation::Object&) {}},
         {"OvantHalvexTest.XMASSettings", "new", [](automation::Object&) {}},
         {"OvantHalvexTest.XTavrinSettings", "new", [](automation::Object&) {}},
+        {"OvantHalvexTest.XImportWaveform", "three rows",
+         [](automation::Object& o) {
+             auto& e = dynamic_cast<ExposureListEditor&>(o);
+             e.SetWidth(1500);
+             e.pNoOfExposures(3);
+             e.SetItem(1, automation::Array<std::string>::fromVector({"1", "0", "1"}), true);
+             e.Add_Columns(2, "kVp", "kVp");
+         }},
+        {"OvantHalvexTest.XFlexGrid", "three exposures",
+         [](automation::Object& o) {
+             auto& e = dynamic_cast<ExposureGridEditor&>(o);
+             e.Initialize();
+             e.pNoOfExposures(3);
+             e.Add_Columns(4, "Set mA", "", 900);
+             e.SetItem(1, automation::Array<std::string>::fromVector({"1", "0", "1"}), true);
+         }},
         {"OvantHalvexTest.XMeasureMentSettings", "RADIO MANUAL",
          [](automation::Object& o) {
              auto& e = dynamic_cast<MeasurementSettingsEditor&>(o);
