@@ -19,6 +19,7 @@
 
 #include "FormWindow.h"
 #include "Session.h"
+#include "editors.h"
 #include "testlib/CConfigCommon.h"
 #include "testlib/CResultCommon.h"
 #include "testlib/CWaveform.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
             }
             forms::Unload(*window);
         }
+        gallery::shootConfigurationEditors(session);
     } catch (const std::exception& error) {
         std::cerr << "gui_system_gallery: " << error.what() << "\n";
         return 1;
