@@ -88,8 +88,8 @@ void shootConfigurationEditors(gui::Session& session) {
     forms::Unload(*form);
 
     // The linearity page's grid.
-    auto grid = show<testlib::XFlexGrid>(form, "OvantHalvexTest.XFlexGrid", "Exposure grid",
-                                         5000, 2175);
+    auto grid =
+        show<testlib::XFlexGrid>(form, "OvantHalvexTest.XFlexGrid", "Exposure grid", 5000, 2175);
     form->Show();
     grid->Initialize();
     grid->pMiniNoOfExposures(1);
