@@ -16,5 +16,6 @@ list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/exposure_grid_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/exposure_list_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/mas_settings_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/page_order_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/measurement_settings_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_guide_settings_test.cpp)
