@@ -12,6 +12,7 @@ target_sources(OvantHalvexTest PRIVATE
 
 list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/dosimeter_settings_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/editor_bad_input_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/editor_layout_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/exposure_grid_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/exposure_list_test.cpp

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <automation/error.h>
+#include <automation/numbers.h>
 #include <automation/strings.h>
 
 #include "testlib/MLanguageID.h"
@@ -17,6 +19,13 @@ inline bool sameText(const std::string& a, const std::string& b) {
 // Whether the text equals the key's "Halvex" text, without regard to letter case.
 inline bool isText(const std::string& text, const std::string& key) {
     return sameText(text, HalvexText(key));
+}
+
+// The leading number of a text read with "."; 0 for none and for one beyond a Double.
+inline double leadingNumber(const std::string& text) {
+    double value = 0;
+    automation::skipOnError([&] { value = automation::Val(text); });
+    return value;
 }
 
 }  // namespace testlib::editors

@@ -259,7 +259,7 @@ void XFlexGrid::SetItem(std::uint8_t mbSelColIndex, const automation::Array<std:
             grid.Row(i + 1);
             grid.RowHeight(i + 1, kRowHeight);
             const std::string value = sData(i);
-            const bool one = automation::Val(value) == 1;
+            const bool one = editors::leadingNumber(value) == 1;
             const auto at = static_cast<std::size_t>(i);
             if (!fCheckBox && mbSelColIndex == 3) {
                 mFocalSpot[at] = value;
@@ -298,7 +298,7 @@ void XFlexGrid::SetValue(std::uint8_t bRowNumber, std::uint8_t bColumnNumber,
             return;
         }
         const auto at = static_cast<std::size_t>(bRowNumber - 1);
-        const bool one = automation::Val(sValue) == 1;
+        const bool one = editors::leadingNumber(sValue) == 1;
         if (bColumnNumber == 3 && !fCheckBox) {
             // What GetValue and GetItem read: the focal spot code and its text.
             mFocalSpot.at(at) = one ? "1" : "0";

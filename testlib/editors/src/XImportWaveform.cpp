@@ -350,7 +350,7 @@ std::string XImportWaveform::readCell(std::int32_t row, std::int32_t column) con
 void XImportWaveform::writeCell(std::int32_t row, std::int32_t column, const std::string& value) {
     auto& item = lvwConfig->ListItems().Item(row);
     if (column == 1) {
-        item.Checked(automation::Val(value) == 1);
+        item.Checked(editors::leadingNumber(value) == 1);
         return;
     }
     const std::string& caption = lvwConfig->ColumnHeaders().Item(column).Text();

@@ -203,7 +203,7 @@ void XMeasureMentSettings::pMeasurementSettingTimeUnits(std::int32_t value) {
 }
 
 std::uint8_t XMeasureMentSettings::pMeasurementSettingPercentKV() const {
-    const double value = automation::Val(cmbSelectPercentKV->Text());
+    const double value = editors::leadingNumber(cmbSelectPercentKV->Text());
     return value >= 0 && value <= 255 ? static_cast<std::uint8_t>(value) : 0;
 }
 void XMeasureMentSettings::pMeasurementSettingPercentKV(std::uint8_t value) {
@@ -216,7 +216,7 @@ void XMeasureMentSettings::pMeasurementSettingPercentKV(std::uint8_t value) {
 }
 
 std::int16_t XMeasureMentSettings::pMeasurementSettingDelay() const {
-    const double value = automation::Val(txtDelay->Text());
+    const double value = editors::leadingNumber(txtDelay->Text());
     return value >= -32768 && value <= 32767 ? static_cast<std::int16_t>(value) : 0;
 }
 void XMeasureMentSettings::pMeasurementSettingDelay(std::int16_t value) {
