@@ -1,5 +1,9 @@
 #include "host/Sequence.h"
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 #include <automation/error.h>
 #include <automation/variant.h>
 
@@ -198,10 +202,7 @@ class DialogWindow : public forms::Form {
         cmdCancel = add<forms::CommandButton>("cmdCancel");
         cmdCancel->Caption("Cancel");
         cmdCancel->Cancel(true);
-        const double top = ScaleHeight() - kButtonStrip + 120;
-        cmdOK->Move(static_cast<float>(ScaleWidth() - 2640), static_cast<float>(top), 1200, 360);
-        cmdCancel->Move(static_cast<float>(ScaleWidth() - 1320), static_cast<float>(top), 1200,
-                        360);
+        layOut(nullptr);
         cmdOK->Click.connect([this] {
             accepted = true;
             Hide();
@@ -212,10 +213,40 @@ class DialogWindow : public forms::Form {
     // The height the dialog gets: the window's inside, less the buttons' strip.
     double pageHeight() const { return ScaleHeight() - (cmdOK ? kButtonStrip : 0); }
 
+    // Grows the window (never below its own size) so that its inside holds a page of the
+    // given design size above the buttons' strip.
+    void fitPage(double width, double height) {
+        const double frameWidth = Width() - ScaleWidth();
+        const double frameHeight = Height() - ScaleHeight();
+        const double needWidth = width + frameWidth;
+        const double needHeight = height + (cmdOK ? kButtonStrip : 0) + frameHeight;
+        if (needWidth > Width() || needHeight > Height()) {
+            Move(Left(), Top(), std::max(Width(), needWidth), std::max(Height(), needHeight));
+        }
+    }
+
+    // The window's own layout: the docked dialog fills the inside above the buttons, which keep
+    // to the bottom right corner.
+    void layOut(const std::shared_ptr<IDialog>& dialog) {
+        const std::pair<double, double> inside{ScaleWidth(), pageHeight()};
+        if (dialog && inside.second > 0 && inside != laidOut_) {
+            laidOut_ = inside;
+            dialog->Move(0, 0, static_cast<float>(inside.first), static_cast<float>(inside.second));
+        }
+        if (cmdOK) {
+            const double top = ScaleHeight() - kButtonStrip + 120;
+            cmdOK->Move(ScaleWidth() - 2640, top, 1200, 360);
+            cmdCancel->Move(ScaleWidth() - 1320, top, 1200, 360);
+        }
+    }
+
     static constexpr double kButtonStrip = 600;
     std::shared_ptr<forms::CommandButton> cmdOK;
     std::shared_ptr<forms::CommandButton> cmdCancel;
     bool accepted = false;
+
+  private:
+    std::pair<double, double> laidOut_{-1, -1};  // the inside the dialog was last moved to
 };
 
 struct DialogOutcome {
@@ -223,12 +254,47 @@ struct DialogOutcome {
     bool accepted = false;  // closed with OK
 };
 
+// The design size of what a dialog that is itself a form docked into the window: the largest
+// extent of its controls that now sit in the window. Zero when there is none.
+std::pair<double, double> dockedDesignSize(const std::shared_ptr<IDialog>& dialog,
+                                           const forms::VisualControl& window) {
+    double width = 0;
+    double height = 0;
+    if (const auto form = std::dynamic_pointer_cast<forms::ControlHost>(dialog)) {
+        for (const auto& control : form->Controls()) {
+            const auto* visual = dynamic_cast<const forms::VisualControl*>(control.get());
+            if (visual != nullptr && visual->Container() == &window) {
+                width = std::max(width, visual->Left() + visual->Width());
+                height = std::max(height, visual->Top() + visual->Height());
+            }
+        }
+    }
+    return {width, height};
+}
+
+// The configuration's saved form, to tell whether a dialog changed it; empty when it cannot
+// be saved.
+std::string savedForm(const std::shared_ptr<IConfigData>& configuration) {
+    std::string text;
+    automation::skipOnError([&] {
+        const auto document = std::make_shared<DataDocument>();
+        if (const auto element = automation::objectRef(configuration).Save(document)) {
+            document->RootElement(element);
+            text = document->XmlText();
+        }
+    });
+    return text;
+}
+
 // A dialog gets a call-back, is initialised with its data (when the host gives it any),
-// docked into the window by its
-// handle, sized to it and shown; a docked one stays until the operator closes the window, one
-// that does not dock shows itself. It is unloaded also when showing fails.
+// docked into the window by its handle, the window grown to hold it at its design size, sized
+// to the window and shown; a docked one stays until the operator closes the window, one that
+// does not dock shows itself. It is unloaded also when showing fails. With a configuration,
+// the dialog also counts as changed when the configuration's saved form on closing differs
+// from the one it had when shown: pages tell the host of few of their edits.
 DialogOutcome showDocked(const std::shared_ptr<IDialog>& dialog, const automation::Variant* data,
-                         DialogWindow& window) {
+                         DialogWindow& window,
+                         const std::shared_ptr<IConfigData>& configuration = nullptr) {
     const auto callBack = std::make_shared<DefaultCallBack>();
     dialog->CallBack(callBack);
     const std::unique_ptr<IDialog, void (*)(IDialog*)> unloader(dialog.get(),
@@ -237,13 +303,22 @@ DialogOutcome showDocked(const std::shared_ptr<IDialog>& dialog, const automatio
         dialog->Initialize(*data);
     }
     dialog->Dock(window.hWnd());
-    dialog->Move(0, 0, static_cast<float>(window.ScaleWidth()),
-                 static_cast<float>(window.pageHeight()));
+    const auto [width, height] = dockedDesignSize(dialog, window);
+    window.fitPage(width, height);
+    window.layOut(dialog);
+    const automation::ScopedConnection laidOut =
+        window.Resize.connect([&window, &dialog] { window.layOut(dialog); });
     dialog->Show(1);
+    const std::string shown = configuration ? savedForm(configuration) : std::string{};
     if (dialog->IsDocked()) {
         window.Show(forms::modal);
     }
-    return {!callBack->Notifications().empty(), window.accepted};
+    const auto& notices = callBack->Notifications();
+    bool changed = std::find(notices.begin(), notices.end(), "Change") != notices.end();
+    if (!changed && configuration) {
+        changed = savedForm(configuration) != shown;
+    }
+    return {changed, window.accepted};
 }
 
 }  // namespace
@@ -290,7 +365,7 @@ bool configureElement(const std::shared_ptr<ITestElement>& element) {
     }
     const auto window = std::make_shared<DialogWindow>(kConfigureWindow, element->ID(), false);
     const automation::Variant data(configuration);
-    return showDocked(dialog, &data, *window).changed;
+    return showDocked(dialog, &data, *window, configuration).changed;
 }
 
 bool editPreferences(const std::shared_ptr<ISetup>& setup, const std::string& plugInID) {

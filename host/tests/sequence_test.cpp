@@ -1,5 +1,6 @@
 // How the host moves through a sequence by the navigation codes its elements leave.
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <forms/Form.h>
+#include <forms/PictureBox.h>
 #include <forms/ScriptedOperator.h>
 #include <platform/clock.h>
 
 #include "host/ICallBack.h"
 #include "host/IConfigData.h"
+#include "host/IDataDocument.h"
+#include "host/IDataElement.h"
 #include "host/IDialog.h"
 #include "host/IElementFilter.h"
 #include "host/ILimitData.h"
@@ -228,6 +232,121 @@ TEST(Sequence, ConfigureDocksTheDialogIntoTheHostsModalWindow) {
     EXPECT_EQ(calls, (std::vector<std::string>{"Initialize", "Dock", "Move", "Show", "operator",
                                                "Unload"}));
     EXPECT_TRUE(op->failures().empty());
+}
+
+// A dialog that is itself a form, as the system's dialog host is: docking puts its page into
+// the host's window; Move moves the page; closing the window leaves it docked.
+class FormDialog : public forms::Form, public IDialog {
+  public:
+    FormDialog() : Form("FormDialog") {
+        page = add<forms::PictureBox>("isc");
+        page->Move(0, 0, 11295, 3825);
+    }
+    std::shared_ptr<ICallBack> CallBack() const override { return callBack_; }
+    void CallBack(const std::shared_ptr<ICallBack>& callBack) override { callBack_ = callBack; }
+    bool IsDocked() const override { return true; }
+    bool Locked() const override { return false; }
+    void Locked(bool) override {}
+    void Initialize(const automation::Variant&) override {}
+    void Hide() override {}
+    void Show(std::int32_t) override {}
+    void Dock(std::int64_t window) override {
+        page->Container(forms::controlFromHandle(static_cast<std::int32_t>(window)).get());
+    }
+    void UnDock() override {}
+    void Unload() override { page->Container(nullptr); }
+    void Move(float left, float top, float width, float height) override {
+        page->Move(left, top, width, height);
+    }
+    void Refresh() override {}
+    void SetFocus() override {}
+    void notify(const std::string& name) { callBack_->Notify(name, {}); }
+
+    std::shared_ptr<forms::PictureBox> page;
+
+  private:
+    std::shared_ptr<ICallBack> callBack_;
+};
+
+// A configuration whose saved form is one value the operator's script may change.
+class ValueConfig : public IConfigData {
+  public:
+    explicit ValueConfig(std::shared_ptr<FormDialog> dialog) : dialog_(std::move(dialog)) {}
+    bool HasDialog() const override { return true; }
+    std::shared_ptr<IConfigData> Clone() override { return nullptr; }
+    std::shared_ptr<IDialog> CreateDialog() override { return dialog_; }
+    void Load(const std::shared_ptr<IDataElement>&, const std::shared_ptr<ILoadLog>&) override {}
+    std::shared_ptr<IDataElement> Save(const std::shared_ptr<IDataDocument>& document) override {
+        auto element = document->CreateElement("Configuration");
+        element->SetAttribute("value", value);
+        return element;
+    }
+    void PrintReport(const std::shared_ptr<IReport>&) override {}
+    std::string value = "80";
+
+  private:
+    std::shared_ptr<FormDialog> dialog_;
+};
+
+TEST(Sequence, ConfigureGrowsTheWindowToHoldThePageAtItsDesignSize) {
+    platform::ScopedClock clock(std::make_shared<platform::VirtualClock>(0));
+    auto op = std::make_shared<forms::ScriptedOperator>();
+    forms::ScopedOperator scoped(op);
+    auto dialog = std::make_shared<FormDialog>();
+    auto element = std::make_shared<TestElementCore>();
+    element->Configuration(std::make_shared<ValueConfig>(dialog));
+    bool seen = false;
+    op->onModal(kConfigureWindow, [&](forms::Form& window) {
+        seen = true;
+        EXPECT_EQ(dialog->page->Container(), &window);
+        EXPECT_GE(window.ScaleWidth(), 11295);
+        EXPECT_GE(window.ScaleHeight(), 3825);
+        EXPECT_GE(window.Width(), 9600);  // never below its own size
+        EXPECT_EQ(dialog->page->Width(), window.ScaleWidth());
+        EXPECT_EQ(dialog->page->Height(), window.ScaleHeight());
+        // A person makes the window larger: the page follows.
+        window.Move(0, 0, window.Width() + 600, window.Height() + 300);
+        EXPECT_EQ(dialog->page->Width(), window.ScaleWidth());
+        EXPECT_EQ(dialog->page->Height(), window.ScaleHeight());
+        window.Hide();
+    });
+    EXPECT_FALSE(configureElement(element));
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(op->failures().empty());
+}
+
+TEST(Sequence, ConfigureCountsAChangeByNoticeOrByTheSavedForm) {
+    struct Case {
+        const char* what;
+        std::function<void(FormDialog&, ValueConfig&)> edit;
+        bool changed;
+    };
+    const std::vector<Case> cases = {
+        {"untouched", [](FormDialog&, ValueConfig&) {}, false},
+        {"told Change", [](FormDialog& d, ValueConfig&) { d.notify("Change"); }, true},
+        {"told something else", [](FormDialog& d, ValueConfig&) { d.notify("Refresh"); }, false},
+        {"edited without telling", [](FormDialog&, ValueConfig& c) { c.value = "81.5"; }, true},
+        {"edited and put back",
+         [](FormDialog&, ValueConfig& c) {
+             c.value = "81.5";
+             c.value = "80";
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        platform::ScopedClock clock(std::make_shared<platform::VirtualClock>(0));
+        auto op = std::make_shared<forms::ScriptedOperator>();
+        forms::ScopedOperator scoped(op);
+        auto dialog = std::make_shared<FormDialog>();
+        auto config = std::make_shared<ValueConfig>(dialog);
+        auto element = std::make_shared<TestElementCore>();
+        element->Configuration(config);
+        op->onModal(kConfigureWindow, [&](forms::Form& window) {
+            c.edit(*dialog, *config);
+            window.Hide();
+        });
+        EXPECT_EQ(configureElement(element), c.changed) << c.what;
+    }
 }
 
 }  // namespace

@@ -90,8 +90,10 @@ void selectStandards(const std::vector<std::shared_ptr<ITestElement>>& elements,
 // Opens the element's configuration dialog as a host's sequence editor does: it gets a
 // call-back, is initialised with the configuration, docked into the host's modal window
 // (kConfigureWindow; Dock, Move, Show), shown until the operator closes that window, and is
-// unloaded after. A dialog that does not dock shows itself. True when the dialog reported a
-// change; false for an element without a dialog.
+// unloaded after. A dialog that does not dock shows itself. The window grows so that the
+// docked page fits at its design size. True when the dialog reported a "Change" or the
+// configuration's saved form differs on closing from when it was shown; false for an
+// element without a dialog.
 inline constexpr const char* kConfigureWindow = "FConfigureElement";
 bool configureElement(const std::shared_ptr<ITestElement>& element);
 
