@@ -1,4 +1,5 @@
 // The configuration editors under a person's mouse and keyboard, through the renderer.
+#include <QListWidget>
 #include <QTest>
 
 #include <memory>
@@ -7,11 +8,13 @@
 
 #include <automation/array.h>
 #include <forms/FontMetric.h>
+#include <host/TestGuideConfig.h>
 
 #include "gui_fixture.h"
 #include "testlib/MLanguageID.h"
 #include "testlib/XFlexGrid.h"
 #include "testlib/XImportWaveform.h"
+#include "testlib/XTestGuideSettings.h"
 
 namespace gui::testing {
 namespace {
@@ -97,6 +100,21 @@ TEST_F(EditorsTest, AClickInTheGridsImportZone) {
                       QPoint(px(cell.left + 120), px(cell.top + cell.height / 2)));
     pump();
     EXPECT_EQ(events, (std::vector<std::string>{"ItemClickEvent 2 1"}));
+    forms::Unload(*form);
+}
+
+TEST_F(EditorsTest, TheTestGuideItemsShowTheirBoxesTickedOrNot) {
+    auto editor =
+        show<testlib::XTestGuideSettings>("OvantHalvexTest.XTestGuideSettings", 2295, 960);
+    ASSERT_TRUE(editor);
+    auto flags = std::make_shared<host::TestGuideConfig>();
+    flags->Flags(1);
+    editor->Initialize(flags);
+    auto* list = dynamic_cast<QListWidget*>(widgetOf(*form, *editor->lstSettings));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->data(Qt::CheckStateRole), QVariant(Qt::Checked));
+    EXPECT_EQ(list->item(1)->data(Qt::CheckStateRole), QVariant(Qt::Unchecked));
     forms::Unload(*form);
 }
 
