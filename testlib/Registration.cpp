@@ -68,3 +68,22 @@ AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMQSAConfig", testlib::XMQSAConfig);
 #include "testlib/XResultMQSA.h"
 
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XResultMQSA", testlib::XResultMQSA);
+#include "testlib/XMASSettings.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMASSettings", testlib::XMASSettings);
+
+#include "testlib/XMeasureMentSettings.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMeasureMentSettings", testlib::XMeasureMentSettings);
+
+#include "testlib/XTavrinSettings.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XTavrinSettings", testlib::XTavrinSettings);
+
+#include "testlib/XImportWaveform.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XImportWaveform", testlib::XImportWaveform);
+
+#include "testlib/XFlexGrid.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XFlexGrid", testlib::XFlexGrid);

@@ -22,6 +22,7 @@
 
 #include "FormWindow.h"
 #include "Session.h"
+#include "editors.h"
 #include "testlib/CConfigCommon.h"
 #include "testlib/CConfigMQSA.h"
 #include "testlib/CResultCommon.h"
@@ -288,6 +289,7 @@ int main(int argc, char** argv) {
         surveyConfigPictures(session, 4020, "");
         surveyConfigPictures(session, 2055, "Short");
         surveyPictures(session);
+        gallery::shootConfigurationEditors(session);
     } catch (const std::exception& error) {
         std::cerr << "gui_system_gallery: " << error.what() << "\n";
         return 1;

@@ -394,7 +394,9 @@ class ListBoxView final : public NativeView<forms::ListBox, QListWidget> {
             QListWidgetItem* item = w.item(i);
             if (m.Style() == forms::listCheckbox) {
                 const auto state = m.Selected(i) ? Qt::Checked : Qt::Unchecked;
-                if (item->checkState() != state || !(item->flags() & Qt::ItemIsUserCheckable)) {
+                // A new item has no check state yet: without one Qt draws no box.
+                if (item->checkState() != state || !(item->flags() & Qt::ItemIsUserCheckable) ||
+                    !item->data(Qt::CheckStateRole).isValid()) {
                     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
                     item->setCheckState(state);
                 }
