@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -365,6 +366,34 @@ TEST_F(Ovant, OverlappingRunsKeepTheirOwnResults) {
 
 // A results file named with --results that another run writes meanwhile is not replaced:
 // the run says so, keeps its results under a free name and ends with exit code 1.
+// Four runs of one template started together save at about the same moment: each keeps a
+// results file of its own.
+TEST_F(Ovant, FourRunsStartedTogetherEachKeepTheirResults) {
+    writeFile(file("daily.xml"), kTwoTests);
+    writeFile(file("next.txt"),
+              "window FFakeTestGuide click cmdNext\nwindow FFakeTestGuide click cmdNext\n");
+    std::vector<std::unique_ptr<RunningProgram>> runs;
+    for (int i = 0; i < 4; ++i) {
+        runs.push_back(std::make_unique<RunningProgram>(
+            folder.path().string(),
+            std::vector<std::string>{"run", "daily.xml", "--operator", "next.txt"}));
+        if (!runs.back()->started()) {
+            GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set (run through ctest)";
+        }
+    }
+    std::set<std::string> names;
+    for (auto& run : runs) {
+        const Outcome ran = run->finish();
+        EXPECT_EQ(ran.exit, kExitOK) << ran.out;
+        names.insert(savedTo(ran.out));
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"daily.results.xml", "daily-2.results.xml",
+                                            "daily-3.results.xml", "daily-4.results.xml"}));
+    for (const auto& name : names) {
+        EXPECT_TRUE(std::filesystem::exists(file(name))) << name;
+    }
+}
+
 TEST_F(Ovant, NamedResultsThatAppearDuringTheRunAreNotReplaced) {
     writeFile(file("daily.xml"), kTwoTests);
     writeFile(file("slow.txt"), kSlowPass);
