@@ -312,6 +312,13 @@ std::string CMeasurement::FormatValue(const automation::Variant& value) const {
         if (valueType_ == 3 && automation::Left(key_, 2) == "::") {
             return;
         }
+        // A saved value keeps its mark as the text key: shown translated, as before the save.
+        for (const char* mark : kMarkKeys) {
+            if (equalsIgnoringCase(t, mark)) {
+                result = halvexText(mark);
+                return;
+            }
+        }
         // Marks and starred values read the same with or without a display pattern.
         if (equalsIgnoringCase(t, halvexText("22420::OL")) ||
             equalsIgnoringCase(t, halvexText("22421::UL"))) {

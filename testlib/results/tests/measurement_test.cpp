@@ -206,6 +206,9 @@ TEST_P(Measurement, ValueTexts) {
         {"", 1, "12,50*", "12.5*"},
         {"0.0###", 1, "3,14159", "3.1416"},
         {"0.0###", 1, "OL", "OL"},
+        // A saved mark keeps its text key in the object: it still shows as the mark.
+        {"0.0###", 1, "22420::OL", "OL"},
+        {"", 1, "22421::UL", "UL"},
         {"0.0###", 1, "2.5*", "2.5*"},
         {"0.0#", 1, 7.0, "7.0"},
     };
