@@ -14,6 +14,7 @@
 #include <automation/error.h>
 #include <forms/Application.h>
 #include <forms/Form.h>
+#include <forms/Label.h>
 #include <forms/Operator.h>
 #include <forms/Renderer.h>
 #include <host/ErrorReporter.h>
@@ -40,6 +41,7 @@
 #include <host/Sequence.h>
 #include <host/TestElementCore.h>
 #include <host/report/PdfReport.h>
+#include <host/testguide/DisplayMessage.h>
 #include <host/testguide/XTgToolbar.h>
 
 #include "ExposureProgress.h"
@@ -528,16 +530,108 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
     return reportProblems(*op, err) ? kExitFailed : kExitOK;
 }
 
-// One line per element with its outcome, a group's children indented below it.
-void printOutcomes(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
-                   const std::string& indent, std::ostream& out) {
-    for (const auto& element : elements) {
-        out << indent << element->TestID() << "  " << elementTitle(*element) << "  "
-            << resultText(*element) << "\n";
-        if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
-            printOutcomes(container->NewEnum(), indent + "  ", out);
+// A notice window a plug-in showed during the run (a lost detector, a flat battery), with the
+// element that was performing.
+struct RunNotice {
+    std::shared_ptr<host::ITestElement> element;
+    std::string text;
+};
+
+// Collects the notices shown during the run, each once per element: they do not wait for
+// anyone, so an unattended run would otherwise never tell them.
+class NoticeWatch {
+  public:
+    void look(const std::shared_ptr<host::ITestElement>& performing) {
+        for (const auto& form : forms::Forms()) {
+            const auto notice = std::dynamic_pointer_cast<host::testguide::DisplayMessage>(form);
+            if (!notice || !notice->Visible()) {
+                continue;
+            }
+            std::string text = notice->Caption();
+            for (const auto& label : {notice->lblHeading, notice->lblMessage}) {
+                if (label && !label->Caption().empty()) {
+                    text += (text.empty() ? "" : ": ") + label->Caption();
+                }
+            }
+            const bool known = std::any_of(notices.begin(), notices.end(), [&](const auto& n) {
+                return n.element == performing && n.text == text;
+            });
+            if (!known) {
+                notices.push_back({performing, text});
+            }
         }
     }
+
+    std::vector<RunNotice> notices;
+};
+
+// "1 of 3 exposures" for an element judged on fewer exposures than it was configured to take
+// (its detector went, or the operator stopped it); empty for any other.
+std::string exposureShortfall(const std::shared_ptr<host::ITestElement>& element) {
+    if (std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+        return {};
+    }
+    std::string text;
+    automation::skipOnError([&] {
+        const auto result = element->Result();
+        if (!result || result->Status() == 0) {
+            return;  // nothing judged: the summary says so already
+        }
+        const std::int32_t planned = plannedExposures(*element);
+        const std::int32_t stored = storedExposures(*element);
+        if (planned > 0 && stored < planned) {
+            text = std::to_string(stored) + " of " + std::to_string(planned) + " exposures";
+        }
+    });
+    return text;
+}
+
+// One line per element with its outcome, a group's children indented below it. An element
+// judged on fewer exposures than configured is marked so; notes holds why, with what its
+// window showed last. Returns whether any was.
+bool printOutcomes(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
+                   const std::string& indent, const NoticeWatch& watch, std::ostream& out,
+                   std::vector<std::string>& notes) {
+    bool shortfall = false;
+    for (const auto& element : elements) {
+        out << indent << element->TestID() << "  " << elementTitle(*element) << "  "
+            << resultText(*element);
+        if (const std::string exposures = exposureShortfall(element); !exposures.empty()) {
+            shortfall = true;
+            out << "  (" << exposures << ")";
+            std::string note = "test " + std::to_string(element->TestID()) + " (" +
+                               elementTitle(*element) + ") was judged on " + exposures + " only";
+            std::string shown;
+            for (const auto& notice : watch.notices) {
+                if (notice.element == element) {
+                    shown += (shown.empty() ? "" : "; ") + notice.text;
+                }
+            }
+            note += shown.empty() ? ": its exposures stopped coming (a lost detector, or the test "
+                                    "ended early), and the plug-in showed no notice"
+                                  : ": the plug-in showed " + shown;
+            notes.push_back(note);
+        }
+        out << "\n";
+        if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+            shortfall =
+                printOutcomes(container->NewEnum(), indent + "  ", watch, out, notes) || shortfall;
+        }
+    }
+    return shortfall;
+}
+
+// True when an element of the run (a group's children included) failed its judgement.
+bool anyFailed(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
+    return std::any_of(elements.begin(), elements.end(), [](const auto& element) {
+        bool failed = false;
+        automation::skipOnError([&] {
+            const auto result = element->Result();
+            failed = result && result->Status() == 2;
+        });
+        const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element);
+        return failed || (container && anyFailed(container->NewEnum()));
+    });
 }
 
 // The run's context, watched for the time-out: it knows the element it let perform last, and
@@ -633,6 +727,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
 
     sequence.run.templateFile = options.operand;
     sequence.run.started = now();
+    NoticeWatch notices;
     bool failed = false;
     host::RunOutcome outcome = host::RunOutcome::aborted;
     {
@@ -641,8 +736,10 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         const auto timer = application.setTimeout(options.timeoutSeconds * 1000,
                                                   [context, op] { stopTheRun(*context, *op); });
         // A fifth of the plug-in's poll tick: each stored exposure is told well within one.
-        const auto look =
-            application.setTimer(kProgressLookMs, [&progress] { progress.pacedLook(); });
+        const auto look = application.setTimer(kProgressLookMs, [&progress, &notices, context] {
+            progress.pacedLook();
+            notices.look(context->current);
+        });
         try {
             outcome = host::runSequence(sequence.elements, context);
         } catch (const automation::Error& error) {
@@ -685,13 +782,20 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
             << " appeared during the run and was not replaced; the results are saved to " << savedTo
             << "\n";
     }
-    printOutcomes(sequence.elements, "  ", out);
+    std::vector<std::string> notes;
+    const bool shortfall = printOutcomes(sequence.elements, "  ", notices, out, notes);
     out << "run " << sequence.run.outcome << "; results saved to " << savedTo << "\n";
+    for (const auto& note : notes) {
+        err << "ovant: " << note << "\n";
+    }
     const bool problems = reportProblems(*op, err);
-    if (failed || problems || displaced) {
+    if (failed || problems || displaced || shortfall) {
         return kExitFailed;
     }
-    return outcome == host::RunOutcome::aborted ? kExitAborted : kExitOK;
+    if (outcome == host::RunOutcome::aborted) {
+        return kExitAborted;
+    }
+    return anyFailed(sequence.elements) ? kExitTestsFailed : kExitOK;
 }
 
 // Opens each plug-in's preferences in the host's window; OK after a change saves them.

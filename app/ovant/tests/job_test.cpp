@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 
 #include <platform/testing/PrivateRuntime.h>
 
+#include "Ovant.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -87,6 +90,15 @@ class Simulator {
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
     bool ready() const { return ready_; }
+    // Ends the simulator as a detector switched off: its devices go at once.
+    void kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+            pid_ = -1;
+        }
+    }
 
   private:
     pid_t pid_ = -1;
@@ -108,6 +120,22 @@ class Job : public ::testing::Test {
     int ovant(const std::string& args) {
         const std::string command = binaries_ + "/bin/ovant " + args + " >'" + output_ + "' 2>&1";
         const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The same, calling atLine with each line it prints as it prints it.
+    int ovant(const std::string& args, const std::function<void(const std::string&)>& atLine) {
+        FILE* pipe = ::popen((binaries_ + "/bin/ovant " + args + " 2>&1").c_str(), "r");
+        if (pipe == nullptr) {
+            return -1;
+        }
+        std::string all;
+        char line[4096];
+        while (std::fgets(line, sizeof line, pipe) != nullptr) {
+            all += line;
+            atLine(line);
+        }
+        writeFile(output_, all);
+        const int status = ::pclose(pipe);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string output() const { return readFile(output_); }
@@ -154,9 +182,10 @@ TEST_F(Job, TheRadiographicSetRunsAndPrints) {
     const Simulator simulator(binaries_, (kJob / "exposures.txt").string());
     ASSERT_TRUE(simulator.ready());
     const std::string results = file("radiographic.results.xml");
+    // Its test 200 fails on purpose: the run completed with a failed test.
     ASSERT_EQ(ovant("run " + job("radiographic.xml") + " --operator " + job("operator.txt") +
                     " --results '" + results + "' --timeout 60"),
-              0)
+              kExitTestsFailed)
         << output();
     // A line per stored exposure as the run goes, the status as it stands after it.
     EXPECT_THAT(output(), HasSubstr("100  Reproducibility  exposure 1 of 2  pass so far\n"
@@ -187,6 +216,61 @@ TEST_F(Job, TheRadiographicSetRunsAndPrints) {
         std::system(("pdftoppm -r 30 -png -f 1 -l 1 '" + file("r.pdf") + "' '" + file("page") + "'")
                         .c_str()),
         0);
+}
+
+const std::filesystem::path kOwnJob = std::filesystem::path(OVANT_JOB_DIR) / ".." / "kvp-accuracy";
+
+// The worked example of "Writing your own job": 80.0, 83.9 and 84.1 kV at 80 kV set, judged at
+// +/-5 %, give pass, pass, fail, and the report shows the limits and the failing row.
+TEST_F(Job, TheWorkedExampleJudgesEachExposureAndPrintsWhy) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const Simulator simulator(binaries_, (kOwnJob / "exposures.txt").string());
+    ASSERT_TRUE(simulator.ready());
+    const std::string results = file("kvp.results.xml");
+    const std::string own = (kOwnJob / "kvp-accuracy.xml").string();
+    ASSERT_EQ(ovant("run '" + own + "' --operator '" + (kOwnJob / "operator.txt").string() +
+                    "' --results '" + results + "' --timeout 60"),
+              kExitTestsFailed)
+        << output();
+    EXPECT_THAT(output(), HasSubstr("  200  kVp Accuracy  fail\n"));
+    const std::string xml = readFile(results);
+    std::vector<std::string> judged;
+    const std::string key = "<Measurement Key=\"ER RA Percentage kVp Avg Error\">";
+    for (auto at = xml.find(key); at != std::string::npos; at = xml.find(key, at + 1)) {
+        const auto code = xml.find("<Status Code=\"", at) + 14;
+        judged.push_back(xml.substr(code, 1));
+    }
+    EXPECT_THAT(judged, ::testing::ElementsAre("1", "1", "2"));
+
+    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("k.pdf") + "'"), 0) << output();
+    ASSERT_EQ(
+        std::system(("pdftotext -layout '" + file("k.pdf") + "' '" + file("k.txt") + "'").c_str()),
+        0);
+    const std::string text = readFile(file("k.txt"));
+    EXPECT_THAT(text, HasSubstr("High limit"));
+    EXPECT_THAT(text, ::testing::ContainsRegex("4.88 +% +5 +-5 +kVp within 5 percent\n"));
+    EXPECT_THAT(text, ::testing::ContainsRegex("5.12 +% +5 +-5 +kVp within 5 percent +\\S+\n"))
+        << "the failing row carries its mark";
+}
+
+// A test whose detector goes after its first exposure is judged on that one; the summary
+// says so and the run counts as not done as it should be.
+TEST_F(Job, ATestThatLostItsDetectorIsNotReportedAsDone) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    Simulator simulator(binaries_, (kOwnJob / "exposures.txt").string());
+    ASSERT_TRUE(simulator.ready());
+    const std::string own = (kOwnJob / "kvp-accuracy.xml").string();
+    const int exit = ovant("run '" + own + "' --operator '" + (kOwnJob / "operator.txt").string() +
+                               "' --results '" + file("lost.results.xml") + "' --timeout 60",
+                           [&](const std::string& line) {
+                               if (line.find("exposure 1 of 3") != std::string::npos) {
+                                   simulator.kill();
+                               }
+                           });
+    EXPECT_EQ(exit, kExitFailed) << output();
+    EXPECT_THAT(output(), HasSubstr("  200  kVp Accuracy  pass  (1 of 3 exposures)\n"));
+    EXPECT_THAT(output(), HasSubstr("ovant: test 200 (kVp Accuracy) was judged on 1 of 3 "
+                                    "exposures only: its exposures stopped coming"));
 }
 
 // Without a detector the job's first test says so, the run ends and what it holds is saved.

@@ -200,14 +200,20 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"fail then skip",
                 "window FFakeTestGuide click cmdFail; click cmdNext\n"
                 "window FFakeTestGuide click cmdSkip\n",
-                kExitOK, "Fake exposure  fail\n  200  Fake output  not evaluated\n", "completed",
-                ""},
+                kExitTestsFailed, "Fake exposure  fail\n  200  Fake output  not evaluated\n",
+                "completed", ""},
         RunCase{"previous goes back to the first test",
                 "window FFakeTestGuide click cmdNext\n"
                 "window FFakeTestGuide click cmdPrevious\n"
                 "window FFakeTestGuide click cmdPass; click cmdNext\n"
                 "window FFakeTestGuide click cmdNext\n",
                 kExitOK, "Fake exposure  pass\n  200  Fake output  not evaluated\n", "completed",
+                ""},
+        RunCase{"a failed test, then an abort: the abort counts",
+                "window FFakeTestGuide click cmdFail; click cmdNext\n"
+                "window FFakeTestGuide click cmdAbort\n"
+                "box yes \"Abort the test sequence\"\n",
+                kExitAborted, "Fake exposure  fail\n  200  Fake output  not evaluated\n", "aborted",
                 ""},
         RunCase{"abort, confirmed by the script",
                 "window FFakeTestGuide click cmdAbort\n"
@@ -348,7 +354,7 @@ TEST_F(Ovant, OverlappingRunsKeepTheirOwnResults) {
     RunningProgram quick(folder.path().string(), {"run", "daily.xml", "--operator", "quick.txt"});
     const Outcome quickRun = quick.finish();
     const Outcome slowRun = slow.finish();
-    ASSERT_EQ(quickRun.exit, kExitOK) << quickRun.out;
+    ASSERT_EQ(quickRun.exit, kExitTestsFailed) << quickRun.out;
     ASSERT_EQ(slowRun.exit, kExitOK) << slowRun.out;
     // Whichever saved first took the plain name (the slow one, under a heavy load).
     EXPECT_NE(savedTo(quickRun.out), savedTo(slowRun.out));
@@ -418,7 +424,7 @@ TEST_F(Ovant, NamedResultsThatAppearDuringTheRunAreNotReplaced) {
     writeFile(file("quick.txt"), kQuickFail);
     const Outcome again = command({"run", file("daily.xml"), "--results", file("out.results.xml"),
                                    "--operator", file("quick.txt")});
-    EXPECT_EQ(again.exit, kExitOK) << again.err;
+    EXPECT_EQ(again.exit, kExitTestsFailed) << again.err;
     EXPECT_EQ(savedTo(again.out), file("out.results.xml"));
     EXPECT_THAT(readFile(file("out.results.xml")), HasSubstr("<Status Code=\"2\""));
 }
