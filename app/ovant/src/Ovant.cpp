@@ -39,6 +39,7 @@
 #include <host/RegistryAccess.h>
 #include <host/RunContext.h>
 #include <host/Sequence.h>
+#include <host/TestContainerCore.h>
 #include <host/TestElementCore.h>
 #include <host/report/PdfReport.h>
 #include <host/testguide/DisplayMessage.h>
@@ -256,7 +257,22 @@ std::string entriesSince(std::size_t before, const host::LoadLog& log, std::size
 // Loads every plug-in the command names. With needTests, a plug-in must also offer its tests
 // (it came up); when one does not, the command ends, explained by the log entries of its
 // load and, for the system's plug-in without its preferences, a hint at `ovant setup`.
-void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTests = true) {
+// What a plug-in passed over while it came up (a class of its template refused, a child that
+// could not be made): the errors it logged and went on from, each on err.
+void reportPassedOver(const std::string& progId, std::size_t before, std::ostream& err) {
+    const auto entries = host::errorReporter().Entries();
+    for (std::size_t i = std::min(before, entries.size()); i < entries.size(); ++i) {
+        const auto& entry = entries[i];
+        if (!entry.raised) {
+            err << "ovant: the plug-in \"" << progId << "\" passed over: "
+                << describe(automation::Error(entry.number, entry.source, entry.description))
+                << " (" << entry.source << ")\n";
+        }
+    }
+}
+
+void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTests = true,
+                 std::ostream* err = nullptr) {
     for (const auto& progId : options.plugIns) {
         const std::size_t before = host::errorReporter().Entries().size();
         const auto logBefore = static_cast<std::size_t>(plugIns.Log()->MessageCount());
@@ -287,6 +303,9 @@ void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTes
         } catch (const automation::Error& error) {
             throw explained("the plug-in \"" + progId + "\" did not come up: " + describe(error));
         }
+        if (err != nullptr) {
+            reportPassedOver(progId, before, *err);
+        }
     }
 }
 
@@ -308,6 +327,8 @@ class HeldSequence {
     }
 
     host::Sequence sequence;
+    // The load log's notes of stored elements that could not be made again and were left out.
+    std::vector<std::string> leftOut;
 };
 
 std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* rootName,
@@ -322,7 +343,25 @@ std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* 
     if (log->MessageCount() > 0) {
         err << "ovant: notes on reading " << path << ":\n" << log->Text();
     }
+    for (const auto& entry : log->Entries()) {
+        if (!entry.section && entry.text.starts_with(host::kLeftOutNote)) {
+            held->leftOut.push_back(entry.text);
+        }
+    }
     return held;
+}
+
+// An element left out of a document is a problem of the command, which says so last.
+bool reportLeftOut(const HeldSequence& held, const std::string& path, const std::string& effect,
+                   std::ostream& err) {
+    if (held.leftOut.empty()) {
+        return false;
+    }
+    err << "ovant: " << held.leftOut.size()
+        << (held.leftOut.size() == 1 ? " test element" : " test elements") << " of " << path
+        << (held.leftOut.size() == 1 ? " was" : " were") << " left out (noted above)"
+        << (effect.empty() ? "" : "; " + effect) << "\n";
+    return true;
 }
 
 std::string readScript(const std::string& path) {
@@ -488,9 +527,9 @@ void listElements(const std::vector<std::shared_ptr<host::ITestElement>>& elemen
     }
 }
 
-int listTests(const Options& options, std::ostream& out) {
+int listTests(const Options& options, std::ostream& out, std::ostream& err) {
     host::PlugInHost plugIns;
-    loadPlugIns(plugIns, options);
+    loadPlugIns(plugIns, options, true, &err);
     for (const auto& plugIn : plugIns.PlugIns()) {
         out << plugIn->ID() << "  " << plugIn->Name() << "  " << plugIn->Version() << "\n";
         try {
@@ -507,7 +546,7 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
     const auto renderer = makeRenderer(options);
     const auto op = makeOperator(options, err, renderer);
     host::PlugInHost plugIns;
-    loadPlugIns(plugIns, options);
+    loadPlugIns(plugIns, options, true, &err);
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
     host::Sequence& sequence = held->sequence;
     int changed = 0;
@@ -522,12 +561,17 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
             }
         }
     }
-    if (changed > 0) {
+    // Saving a template that lost elements on reading would drop them from the file.
+    const bool save = changed > 0 && held->leftOut.empty();
+    if (save) {
         host::saveSequence(options.operand, host::kTemplateRoot, sequence, 0);
     }
     out << changed << " of " << sequence.elements.size() << " test elements changed"
-        << (changed > 0 ? "; " + options.operand + " saved" : std::string{}) << "\n";
-    return reportProblems(*op, err) ? kExitFailed : kExitOK;
+        << (save ? "; " + options.operand + " saved" : std::string{}) << "\n";
+    const bool leftOut = reportLeftOut(
+        *held, options.operand,
+        changed > 0 ? "the template is not saved, so they are not lost from it" : "", err);
+    return reportProblems(*op, err) || leftOut ? kExitFailed : kExitOK;
 }
 
 // A notice window a plug-in showed during the run (a lost detector, a flat battery), with the
@@ -713,7 +757,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     const auto renderer = makeRenderer(options);  // outlives the plug-ins and their forms
     const auto op = makeOperator(options, err, renderer);
     host::PlugInHost plugIns;
-    loadPlugIns(plugIns, options);
+    loadPlugIns(plugIns, options, true, &err);
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
     host::Sequence& sequence = held->sequence;
     ExposureProgress progress(out, elementTitle, resultText);
@@ -789,7 +833,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         err << "ovant: " << note << "\n";
     }
     const bool problems = reportProblems(*op, err);
-    if (failed || problems || displaced || shortfall) {
+    const bool leftOut =
+        reportLeftOut(*held, options.operand, "the run went on without what was left out", err);
+    if (failed || problems || displaced || shortfall || leftOut) {
         return kExitFailed;
     }
     if (outcome == host::RunOutcome::aborted) {
@@ -847,11 +893,19 @@ void printTable(host::IReport& report, std::string format, std::string header, s
     report.PrintTable(format, header, body, 0, 0, 0);
 }
 
-void printRunRecord(host::IReport& report, const host::Sequence& sequence) {
+// The run's record; elements of the results that could not be made again are named in it, so
+// the PDF never lacks one silently.
+void printRunRecord(host::IReport& report, const host::Sequence& sequence,
+                    const std::vector<std::string>& leftOut) {
     const host::RunRecord& run = sequence.run;
+    std::string notes;
+    for (const auto& note : leftOut) {
+        notes += "Left out|" + cell(note) + ";";
+    }
     printTable(report, "<+2400|<+8400;", "",
                "Template|" + cell(run.templateFile) + ";Started|" + cell(run.started) +
-                   ";Finished|" + cell(run.finished) + ";Outcome|" + cell(run.outcome) + ";");
+                   ";Finished|" + cell(run.finished) + ";Outcome|" + cell(run.outcome) + ";" +
+                   notes);
     if (sequence.equipment.empty()) {
         return;
     }
@@ -884,7 +938,7 @@ void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
 
 int report(const Options& options, std::ostream& out, std::ostream& err) {
     host::PlugInHost plugIns;
-    loadPlugIns(plugIns, options);
+    loadPlugIns(plugIns, options, true, &err);
     const auto held = loadDocument(options.operand, host::kResultsRoot, err);
     const host::Sequence& sequence = held->sequence;
     // Written beside the target and renamed when complete, so a failed report never leaves
@@ -899,7 +953,7 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
         settings.options = options.reportOptions;
         const auto pdf =
             std::make_shared<host::report::PdfReport>(partial, host::languageService(), settings);
-        printRunRecord(*pdf, sequence);
+        printRunRecord(*pdf, sequence, held->leftOut);
         printElements(*pdf, pdf, sequence.elements, "");
         pages = pdf->PageNumber();
         pdf->Close();
@@ -913,7 +967,10 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
     }
     out << "report of " << sequence.elements.size() << " test elements written to "
         << target.string() << " (" << pages << (pages == 1 ? " page" : " pages") << ")\n";
-    return kExitOK;
+    return reportLeftOut(*held, options.operand,
+                         "the report names what was left out in its run record", err)
+               ? kExitFailed
+               : kExitOK;
 }
 
 // The template installed beside the plug-in library.
@@ -961,7 +1018,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     try {
         const Options options = parseOptions(args);
         if (options.command == "list-tests") {
-            return listTests(options, out);
+            return listTests(options, out, err);
         }
         if (options.command == "setup") {
             return setup(options, out);

@@ -300,6 +300,57 @@ TEST_F(Job, ATemplateNamingAnUnofferedTestIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(file("t400.results.xml")));
 }
 
+// What the plug-in passes over in its template is named; an element of a template or a
+// results file that cannot be made is named, and the command ends with 1 (a run goes on
+// without it, a report names it, configure keeps the template as it was).
+TEST_F(Job, ElementsLeftOutAreNamedAndFailTheCommand) {
+    std::string offered = readFile(binaries_ + "/lib/Ovant Halvex.mpc");
+    const std::string linearity = "ClassName=\"OvantHalvexTest.CTestCommon\" ID=\"300\"";
+    ASSERT_NE(offered.find(linearity), std::string::npos);
+    offered.replace(offered.find(linearity), linearity.size(),
+                    "ClassName=\"Evil.CClass\" ID=\"300\"");
+    writeFile(file("offered.mpc"), offered);
+    ASSERT_EQ(ovant("setup --template '" + file("offered.mpc") + "'"), 0) << output();
+    ASSERT_EQ(ovant("list-tests"), 0) << output();
+    EXPECT_THAT(output(), HasSubstr("ovant: the plug-in \"OvantHalvex.CHalvexPlugIn\" passed over: "
+                                    "error 429: the template's test element 300: "
+                                    "\"Evil.CClass\" is no test element class"));
+
+    const char* group =
+        "<TestElement PlugIn=\"Halvex\" TestID=\"1\">"
+        "<TestElement PlugIn=\"Halvex\" TestID=\"100\"/>"
+        "<TestElement PlugIn=\"Halvex\" TestID=\"99999\"/></TestElement>";
+    const std::string leftOut =
+        "A stored test element was left out (test ID \"99999\", plug-in "
+        "\"Halvex\")";
+    writeFile(file("t.xml"), std::string("<TestTemplate>") + group + "</TestTemplate>\n");
+    const std::string before = readFile(file("t.xml"));
+    EXPECT_EQ(
+        ovant("run '" + file("t.xml") + "' --results '" + file("t.results.xml") + "' --timeout 5"),
+        kExitFailed);
+    EXPECT_THAT(output(), HasSubstr(leftOut));
+    EXPECT_THAT(
+        output(),
+        HasSubstr("1 test element of " + file("t.xml") +
+                  " was left out (noted above); the run went on without what was left out"));
+
+    writeFile(file("r.xml"), std::string("<TestResults Template=\"t.xml\" Outcome=\"completed\">") +
+                                 group + "</TestResults>\n");
+    EXPECT_EQ(ovant("report '" + file("r.xml") + "' --pdf '" + file("r.pdf") + "'"), kExitFailed);
+    EXPECT_THAT(output(),
+                HasSubstr("was left out (noted above); the report names what was left out"));
+    ASSERT_EQ(
+        std::system(("pdftotext -layout '" + file("r.pdf") + "' '" + file("r.txt") + "'").c_str()),
+        0);
+    EXPECT_THAT(readFile(file("r.txt")), HasSubstr("Left out"));
+    EXPECT_THAT(readFile(file("r.txt")), HasSubstr("99999"));
+
+    writeFile(file("change.txt"), "window FConfigureElement close\n");
+    ovant("configure '" + file("t.xml") + "' --operator '" + file("change.txt") + "'");
+    EXPECT_THAT(output(), HasSubstr("was left out"));
+    EXPECT_EQ(readFile(file("t.xml")), before) << "the template keeps its element";
+}
+
 TEST_F(Job, PreferencesChosenOnThePageAreSavedByOkOnly) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     ASSERT_EQ(ovant("list-tests"), 0) << output();  // the first load writes the defaults
