@@ -973,11 +973,17 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
                : kExitOK;
 }
 
-// The template installed beside the plug-in library.
+// The template installed beside the plug-in library: in the lib folder next to the
+// program's own folder (<prefix>/bin/ovant, <prefix>/lib). The program is found through
+// /proc/self/exe, so a program started through PATH, from any folder, finds it too.
 std::filesystem::path installedTemplate() {
-    const std::filesystem::path programFolder =
-        automation::libraryFolder(reinterpret_cast<const void*>(&installedTemplate));
-    return programFolder.parent_path() / "lib" / "Ovant Halvex.mpc";
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        throw CommandError("cannot find the program's folder (/proc/self/exe: " + error.message() +
+                           "); give the template with --template FILE");
+    }
+    return program.parent_path().parent_path() / "lib" / "Ovant Halvex.mpc";
 }
 
 // Installs the plug-in's preferences as an installer does: the key, and "Configuration"

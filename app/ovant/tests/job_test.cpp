@@ -351,6 +351,16 @@ TEST_F(Job, ElementsLeftOutAreNamedAndFailTheCommand) {
     EXPECT_EQ(readFile(file("t.xml")), before) << "the template keeps its element";
 }
 
+// Started through PATH from another folder, setup still finds the installed template.
+TEST_F(Job, SetupThroughPathFindsTheInstalledTemplate) {
+    const std::string command = "cd '" + runtime_.folder().string() + "' && PATH='" + binaries_ +
+                                "/bin':\"$PATH\" ovant setup >'" + output_ + "' 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output();
+    const auto installed = std::filesystem::canonical(binaries_ + "/lib/Ovant Halvex.mpc");
+    EXPECT_THAT(output(), HasSubstr("Configuration set to " + installed.string() + "\n"));
+}
+
 TEST_F(Job, PreferencesChosenOnThePageAreSavedByOkOnly) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     ASSERT_EQ(ovant("list-tests"), 0) << output();  // the first load writes the defaults
