@@ -18,6 +18,7 @@
 #include <forms/Operator.h>
 #include <forms/Renderer.h>
 #include <host/ErrorReporter.h>
+#include <host/HostErrors.h>
 #include <host/IDataDocument.h>
 #include <host/IDataDocumentFile.h>
 #include <host/IDataElement.h>
@@ -227,13 +228,41 @@ std::string describe(const automation::Error& error) {
 // The plug-in's preferences key; without it (or with it empty) the plug-in loads nothing.
 constexpr const char* kHalvexKey = "Software\\Quelt\\ovant\\Halvex";
 
-bool halvexKeyInstalled() {
+// Why the system's plug-in may not have come up, as its preferences show it: not installed,
+// naming a template that is not there, or a registry that cannot be read. Empty when they
+// look sound.
+std::string halvexPreferencesHint() {
+    const std::string key = std::string("HKEY_LOCAL_MACHINE\\") + kHalvexKey;
+    const std::string notInstalled =
+        "the plug-in's preferences (" + key + ") are not installed: run \"ovant setup\" first";
     try {
         host::RegistryAccess registry;
         registry.OpenKey(host::HKEY_LOCAL_MACHINE, kHalvexKey);
-        return registry.ValueCount() > 0;
-    } catch (const automation::Error&) {
-        return false;
+        if (registry.ValueCount() == 0) {
+            return notInstalled;
+        }
+        const auto value = registry.GetValue("Configuration");
+        const std::string file = value.isEmpty() ? std::string() : value.toString();
+        if (file.empty()) {
+            return notInstalled;
+        }
+        std::error_code error;
+        const auto kind = std::filesystem::status(file, error).type();
+        if (kind == std::filesystem::file_type::not_found) {
+            return "the plug-in's template " + file + " (named by " + key +
+                   " \"Configuration\") does not exist: run \"ovant setup --template FILE\" to "
+                   "name one";
+        }
+        if (kind != std::filesystem::file_type::regular) {
+            return "the plug-in's template " + file + " (named by " + key +
+                   " \"Configuration\") is no file";
+        }
+        return {};
+    } catch (const automation::Error& error) {
+        if (error.number() == host::errors::kRegistryKeyMissing) {
+            return notInstalled;
+        }
+        return "the plug-in's preferences cannot be read: " + error.description();
     }
 }
 
@@ -282,10 +311,10 @@ void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTes
             if (!entries.empty()) {
                 text += "\nwhile it loaded:\n" + entries;
             }
-            if (progId == kDefaultPlugIn && !halvexKeyInstalled()) {
-                text += std::string(text.ends_with("\n") ? "" : "\n") +
-                        "the plug-in's preferences (HKEY_LOCAL_MACHINE\\" + kHalvexKey +
-                        ") are not installed: run \"ovant setup\" first";
+            if (progId == kDefaultPlugIn) {
+                if (const std::string hint = halvexPreferencesHint(); !hint.empty()) {
+                    text += std::string(text.ends_with("\n") ? "" : "\n") + hint;
+                }
             }
             return CommandError(text);
         };

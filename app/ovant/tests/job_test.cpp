@@ -361,6 +361,44 @@ TEST_F(Job, SetupThroughPathFindsTheInstalledTemplate) {
     EXPECT_THAT(output(), HasSubstr("Configuration set to " + installed.string() + "\n"));
 }
 
+// A plug-in that does not come up is explained by what is wrong with its preferences.
+TEST_F(Job, APlugInThatDoesNotComeUpNamesWhatIsWrong) {
+    const std::string hive = (runtime_.folder() / "registry" / "HKEY_LOCAL_MACHINE.txt").string();
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"nothing installed", [] {}, "are not installed: run \"ovant setup\" first"},
+        {"a template that is gone",
+         [&] {
+             writeFile(file("gone.mpc"), readFile(binaries_ + "/lib/Ovant Halvex.mpc"));
+             ASSERT_EQ(ovant("setup --template '" + file("gone.mpc") + "'"), 0) << output();
+             std::filesystem::remove(file("gone.mpc"));
+         },
+         "the plug-in's template " + file("gone.mpc") + " (named by HKEY_LOCAL_MACHINE\\" +
+             "Software\\Quelt\\ovant\\Halvex \"Configuration\") does not exist"},
+        {"a registry that is corrupt",
+         [&] {
+             ASSERT_EQ(ovant("setup"), 0) << output();
+             std::string text = readFile(hive);
+             text.erase(text.find("\\Quelt\"") + 6, 1);  // an unterminated quote
+             writeFile(hive, text);
+         },
+         "registry file " + hive + " is corrupt: line "},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(hive);
+        c.spoil();
+        EXPECT_EQ(ovant("list-tests"), kExitFailed) << c.what;
+        EXPECT_THAT(output(), HasSubstr(c.says)) << c.what;
+        if (std::string(c.what) != "nothing installed") {
+            EXPECT_THAT(output(), ::testing::Not(HasSubstr("not installed"))) << c.what;
+        }
+    }
+}
+
 TEST_F(Job, PreferencesChosenOnThePageAreSavedByOkOnly) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     ASSERT_EQ(ovant("list-tests"), 0) << output();  // the first load writes the defaults
