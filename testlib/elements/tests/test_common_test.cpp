@@ -162,6 +162,16 @@ TEST_F(TestCommon, EvaluatedElementOpenedTwiceKeepsItsComment) {
     result()->Comment("");  // the selection of the earlier visit must not come back
     element->Perform(context);
     EXPECT_EQ(result()->Comment(), "");
+
+    // What the views select while the window shows reaches the comment, once.
+    window->onShow = [this] { StoreTestComment(element, 100, "flags"); };
+    element->Perform(context);
+    const std::string selected = result()->Comment();
+    EXPECT_NE(selected.find("flags"), std::string::npos) << selected;
+    window->onShow = nullptr;
+    element->Perform(context);
+    element->Perform(context);
+    EXPECT_EQ(result()->Comment(), selected) << "no growth at later openings";
 }
 
 // A window that fails while being prepared: the element returns to idle and cleans up.

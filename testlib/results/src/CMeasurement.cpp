@@ -228,8 +228,9 @@ void CMeasurement::FindLimit(std::int32_t index, const std::shared_ptr<host::ISt
             unit = candidateUnit;
             return;
         }
-        // The tightest limit wins: the smallest high limit, the largest low limit.
-        if (!found || (index == 0 && candidate < limit) || (index == 1 && candidate > limit)) {
+        // Of several expected results the widest limits hold: the largest high limit (index 0),
+        // the smallest low limit (index 1).
+        if (!found || (index == 0 && candidate > limit) || (index == 1 && candidate < limit)) {
             limit = candidate;
             unit = candidateUnit;
         }
@@ -410,8 +411,12 @@ std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& rep
                     std::string limitUnit;
                     FindLimit(index, standard, true, found, limit, limitUnit);
                     if (found) {
-                        limits[index] = generalNumber(limit);
-                        if (!outOfRange) {
+                        // A limit is single precision: its text has 7 significant digits,
+                        // never the widened double's (-5.1, not -5.09999990463257).
+                        limits[index] = automation::CStr(automation::Variant(limit));
+                        // The expected result's unit, when it names one; the default rows name
+                        // none, and the value keeps its own.
+                        if (!outOfRange && !limitUnit.empty()) {
                             unit = report->GetText("Halvex", limitUnit, {});
                         }
                     }
