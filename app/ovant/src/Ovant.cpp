@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -17,17 +18,24 @@
 #include <forms/Label.h>
 #include <forms/Operator.h>
 #include <forms/Renderer.h>
+#include <host/DataDocument.h>
 #include <host/ErrorReporter.h>
 #include <host/HostErrors.h>
 #include <host/IDataDocument.h>
 #include <host/IDataDocumentFile.h>
 #include <host/IDataElement.h>
+#include <host/IDataNodeList.h>
 #include <host/IElementInfo.h>
+#include <host/IExpectedResult.h>
+#include <host/IExpectedResultCollection.h>
+#include <host/ILimitData.h>
 #include <host/IPlugIn.h>
 #include <host/IReport.h>
 #include <host/IReportFont.h>
 #include <host/IResultData.h>
 #include <host/ISetup.h>
+#include <host/IStandard.h>
+#include <host/IStandardCollection.h>
 #include <host/ITestContainer.h>
 #include <host/ITestElement.h>
 #include <host/ITestEquipment.h>
@@ -694,6 +702,76 @@ bool printOutcomes(const std::vector<std::shared_ptr<host::ITestElement>>& eleme
     return shortfall;
 }
 
+// Limits that judged nothing in the run, each noted on err: a standard the run selects that an
+// element has no limits of, and a limit key that no measurement of the element's result
+// carries (a misspelled key passes every exposure silently otherwise).
+void noteIdleLimits(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
+                    const std::shared_ptr<host::IStandardCollection>& selected, std::ostream& err) {
+    for (const auto& element : elements) {
+        if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+            noteIdleLimits(container->NewEnum(), selected, err);
+            continue;
+        }
+        automation::skipOnError([&] {
+            const auto result = element->Result();
+            const auto limits = element->Limits();
+            const auto standards = limits ? limits->Standards() : nullptr;
+            if (!result || result->Status() == 0 || !standards) {
+                return;  // nothing judged
+            }
+            const std::string test =
+                "test " + std::to_string(element->TestID()) + " (" + elementTitle(*element) + ")";
+            // Only expected results with a limit judge anything.
+            const auto judging = [](const std::shared_ptr<host::IStandard>& standard) {
+                std::vector<std::string> keys;
+                const auto expected = standard ? standard->ExpectedResults() : nullptr;
+                for (std::int32_t e = 1; expected && e <= expected->Count(); ++e) {
+                    const auto item = expected->Item(e);
+                    if (item->HasLimit(0) || item->HasLimit(1)) {
+                        keys.push_back(item->Key());
+                    }
+                }
+                return keys;
+            };
+            for (std::int32_t i = 1; selected && i <= selected->Count(); ++i) {
+                const auto wanted = selected->Item(i);
+                std::string id = wanted->ID();
+                std::string name = wanted->Name();
+                if (judging(standards->Item(0, id, name)).empty()) {
+                    err << "ovant: " << test << " has no limits of the selected standard \""
+                        << wanted->ID() << "\" (" << wanted->Name() << "): it judged nothing\n";
+                }
+            }
+            std::set<std::string> keys;
+            const auto saved = result->Save(std::make_shared<host::DataDocument>());
+            const auto children = saved ? saved->ChildNodes() : nullptr;
+            for (std::int32_t c = 0; children && c < children->Count(); ++c) {
+                const auto child = std::dynamic_pointer_cast<host::IDataElement>(children->Item(c));
+                if (child && child->Name() == "Measurement") {
+                    keys.insert(child->GetAttribute("Key"));
+                }
+            }
+            // A limit's key is the measurement's, or "ER " and the measurement's; the per
+            // exposure rate keys carry their exposure's number.
+            const auto measured = [&](const std::string& key) {
+                return keys.contains(key) ||
+                       (key.starts_with("ER ") && keys.contains(key.substr(3))) ||
+                       key.starts_with("ER Maxi. Exposure Rate");
+            };
+            for (std::int32_t s = 1; s <= standards->Count(); ++s) {
+                const auto standard = standards->Item(s);
+                for (const auto& key : judging(standard)) {
+                    if (!measured(key)) {
+                        err << "ovant: " << test << ": the limit key \"" << key
+                            << "\" of the standard \"" << standard->ID()
+                            << "\" names no measurement of its result: it judged nothing\n";
+                    }
+                }
+            }
+        });
+    }
+}
+
 // True when an element of the run (a group's children included) failed its judgement.
 bool anyFailed(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
     return std::any_of(elements.begin(), elements.end(), [](const auto& element) {
@@ -855,6 +933,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
             << " appeared during the run and was not replaced; the results are saved to " << savedTo
             << "\n";
     }
+    noteIdleLimits(sequence.elements, sequence.selectedStandards, err);
     std::vector<std::string> notes;
     const bool shortfall = printOutcomes(sequence.elements, "  ", notices, out, notes);
     out << "run " << sequence.run.outcome << "; results saved to " << savedTo << "\n";

@@ -197,6 +197,13 @@ TEST_F(Job, TheRadiographicSetRunsAndPrints) {
     EXPECT_THAT(output(), HasSubstr("  1  Radiography  fail\n    100  Reproducibility  pass\n"
                                     "    200  kVp Accuracy  fail\n    300  Linearity  pass\n"));
     EXPECT_THAT(output(), ::testing::Not(HasSubstr("operator:")));
+    // The site standard has limits for test 200 only: the other two pass unjudged, and say so.
+    EXPECT_THAT(output(), HasSubstr("ovant: test 100 (Reproducibility) has no limits of the "
+                                    "selected standard \"SITE\" (Site acceptance limits): it "
+                                    "judged nothing\n"));
+    EXPECT_THAT(output(), HasSubstr("ovant: test 300 (Linearity) has no limits"));
+    EXPECT_THAT(output(), ::testing::Not(HasSubstr("test 200 (kVp Accuracy) has no limits")));
+    EXPECT_THAT(output(), ::testing::Not(HasSubstr("names no measurement")));
     const std::string xml = readFile(results);
     EXPECT_THAT(statuses(xml), ::testing::ElementsAre("1:2", "100:1", "200:2", "300:1"));
     EXPECT_THAT(xml, HasSubstr("SerialNumber=\"100001\""));
@@ -251,6 +258,30 @@ TEST_F(Job, TheWorkedExampleJudgesEachExposureAndPrintsWhy) {
     EXPECT_THAT(text, ::testing::ContainsRegex("4.88 +% +5 +-5 +kVp within 5 percent\n"));
     EXPECT_THAT(text, ::testing::ContainsRegex("5.12 +% +5 +-5 +kVp within 5 percent +\\S+\n"))
         << "the failing row carries its mark";
+}
+
+// A limit key spelled wrongly and a selected standard the element has no limits of judge
+// nothing: each is named instead of every exposure passing silently.
+TEST_F(Job, LimitsThatJudgeNothingAreNamed) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    std::string own = readFile((kOwnJob / "kvp-accuracy.xml").string());
+    const std::string key = "ER RA Percentage kVp Avg Error";
+    own.replace(own.find(key), key.size(), "ER RA Percentage kVp Avrg Error");
+    const std::string selected = "</SelectedStandards>";
+    own.insert(own.find(selected), "<Standard ID=\"NONE\" Name=\"Nowhere\" Flags=\"1\"/>");
+    writeFile(file("misspelled.xml"), own);
+    const Simulator simulator(binaries_, (kOwnJob / "exposures.txt").string());
+    ASSERT_TRUE(simulator.ready());
+    EXPECT_EQ(ovant("run '" + file("misspelled.xml") + "' --operator '" +
+                    (kOwnJob / "operator.txt").string() + "' --results '" + file("m.results.xml") +
+                    "' --timeout 60"),
+              0)
+        << output();
+    EXPECT_THAT(output(), HasSubstr("test 200 (kVp Accuracy): the limit key \"ER RA Percentage "
+                                    "kVp Avrg Error\" of the standard \"OWN\" names no "
+                                    "measurement of its result: it judged nothing"));
+    EXPECT_THAT(output(), HasSubstr("test 200 (kVp Accuracy) has no limits of the selected "
+                                    "standard \"NONE\" (Nowhere): it judged nothing"));
 }
 
 // A test whose detector goes after its first exposure is judged on that one; the summary
