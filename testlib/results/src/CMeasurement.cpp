@@ -173,7 +173,7 @@ std::int32_t CMeasurement::ValidateLimits(const std::shared_ptr<host::IStandard>
     std::int32_t result = 0;
     automation::skipOnError([&] {
         const std::string lookup = LimitLookupKey();
-        const float v = static_cast<float>(ParseInvariantNumber(valueText(value_)));
+        const float v = automation::CSng(ParseInvariantNumber(valueText(value_)));
         const auto expected = standard->ExpectedResults();
         for (std::int32_t i = 1; i <= expected->Count(); ++i) {
             const auto er = expected->Item(i);
