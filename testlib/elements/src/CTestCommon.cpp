@@ -195,6 +195,9 @@ automation::Variant CTestCommon::StatusLines() {
 
 void CTestCommon::ShowWindow(bool previouslyEvaluated) {
     auto& window = *window_;
+    // The status lines read the detectors through the instrument object: it must exist
+    // before they are built, or a connected detector reads as not connected.
+    guarded([&] { EnsureKivo(); });
     window.Load();
     const auto config = std::dynamic_pointer_cast<CConfigCommon>(core_->Configuration());
     exposureCount_ = config ? static_cast<std::uint8_t>(config->pNoOfExposures()) : 0;

@@ -148,6 +148,18 @@ TEST_F(TestCommon, WindowPathShowsThenUnloadsAndRecordsOnlyAStartedRun) {
     EXPECT_FALSE(element->Result());
 }
 
+// The first window of an element already reads the connected detector in its details.
+TEST_F(TestCommon, TheFirstWindowShowsAConnectedDetector) {
+    element->Perform(context);
+    ASSERT_TRUE(window->message.isArray());
+    std::string details;
+    for (const auto& line : window->message.array().values()) {
+        details += line.toString() + "\n";
+    }
+    EXPECT_EQ(details.find("Detector not connected"), std::string::npos) << details;
+    EXPECT_NE(details.find("Battery Status: 80%"), std::string::npos) << details;
+}
+
 TEST_F(TestCommon, EvaluatedElementOpenedTwiceKeepsItsComment) {
     element->Perform(context);
     bool pass = true;
@@ -252,8 +264,9 @@ TEST_F(TestCommon, IonChamberWaitsForTheInstrument) {
         details = static_cast<int>(
             std::count(window->calls.begin(), window->calls.end(), "Details") - before);
     };
+    // The instrument object exists before the first window shows.
     element->Perform(context);
-    EXPECT_EQ(details, 0) << "no instrument object yet";
+    EXPECT_EQ(details, 1);
     element->Perform(context);
     EXPECT_EQ(details, 1);
     element->mfrmTestGuide_DisplayIonChamber();  // outside Perform: no window, no crash
