@@ -1033,7 +1033,9 @@ std::string CHalvexKivo::masDownload(std::uint32_t id, std::int32_t kind, std::i
     const double multiplier = mMasInputType == 1 ? 1 : 2;
     NR(NRStartWFDownload, id, std::uint8_t{1});
     std::string text;
+    std::int64_t fetched = 0;
     const auto append = [&](const NRMasWaveformPoints& points, std::size_t n) {
+        fetched += static_cast<std::int64_t>(n);
         for (std::size_t k = 0; k < n; ++k) {
             const float scaled =
                 static_cast<float>(static_cast<std::int32_t>(points.Points[k]) * multiplier);
@@ -1069,8 +1071,10 @@ std::string CHalvexKivo::masDownload(std::uint32_t id, std::int32_t kind, std::i
     }
     NR(NRStartWFDownload, id, std::uint8_t{0});
     paused.resume();
+    // Samples per second of what was fetched: a waveform cut at the meter's last index has
+    // fewer than were wanted.
     if (connected && second > 0) {
-        mWaveformResolution = static_cast<float>(static_cast<double>(wanted) / second);
+        mWaveformResolution = static_cast<float>(static_cast<double>(fetched) / second);
     }
     return text;
 }

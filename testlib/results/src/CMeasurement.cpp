@@ -1,5 +1,6 @@
 #include "testlib/CMeasurement.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -451,7 +452,19 @@ void CMeasurement::normaliseForSave() {
             value_ = *number;
             return;
         }
-        // Not a number: kept as text so that a mark or a starred value survives the round trip.
+        // A number with a suffix ("85%") is stored as the number it starts with; an empty
+        // value, a mark or a starred value is kept as text so that it survives the round trip.
+        const std::string bare = automation::UCase(automation::Trim(text));
+        const bool kept =
+            bare.empty() || automation::InStr(text, "*") > 0 ||
+            std::any_of(kMarkKeys.begin(), kMarkKeys.end(), [&](const char* mark) {
+                return bare == automation::UCase(automation::Trim(halvexText(mark))) ||
+                       bare == automation::UCase(mark);
+            });
+        if (!kept) {
+            value_ = ParseInvariantNumber(text);
+            return;
+        }
         valueType_ = 5;
     }
     const std::string bare = automation::UCase(automation::Trim(text));

@@ -97,6 +97,8 @@ TEST_P(Measurement, SavedValuesReloadAsTheyWere) {
         {"kVp Avg", 1, "12.5", "1", "12.5", 12.5},
         {"HVL", 1, "OL", "5", "22420::OL", "OL"},
         {"HVL", 1, "12.5*", "5", "12.5*", "12.5*"},
+        {"ER Percentage Error", 1, "85%", "1", "85", 85.0},
+        {"kVp Avg", 1, "1,5 kV", "1", "1.5", 1.5},
         {"ER CV", 1, "", "5", "", ""},
         {"ER Maxi. Exposure Rate3", 1, "ul", "5", "22421::UL", "UL"},
         {"Evaluation1", 5, "Pass", "5", "22237::Pass", "Pass"},
