@@ -288,6 +288,15 @@ TEST_F(ExposureRecordTest, DosimeterAndMasMeterRecords) {
     EXPECT_EQ(f[8], "100") << "average dose, plain";
     EXPECT_EQ(f[10], "0") << "CV of one value, plain";
 
+    // The linearity record takes the adjacent flag as the configuration holds it.
+    config.OwnerTestID(300);
+    config.pNoOfExposures(1);
+    config.SetValue(0, 2, "1,0");
+    f = fieldsOf(BuildDosimeterRecord(config, 300, 0, false, store.view(), d));
+    ASSERT_GT(f.size(), 3u);
+    EXPECT_EQ(f[1], "1");
+    EXPECT_EQ(f[2], "0") << "the flag's own separator stays";
+
     // AEC in R: 100 and 110 vary by far more than half a percent.
     config.TVDoseUnit(0);
     config.OwnerTestID(1100);
