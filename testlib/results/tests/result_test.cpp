@@ -718,15 +718,14 @@ TEST_P(Result, MoreThan255StoredExposuresEndTheLoadAt255) {
     many += xml.substr(last);
     auto big = std::make_shared<host::DataDocument>();
     big->LoadXml(many, "many.xml");
-    const std::size_t before = host::errorReporter().Entries().size();
     Element loaded(100, 1);
     loaded.init();
-    loaded.result->Load(big->RootElement(), nullptr);
+    const auto log = std::make_shared<host::LoadLog>();
+    loaded.result->Load(big->RootElement(), log);
     EXPECT_EQ(loaded.result->StoredExposureCount(), 255);
-    const auto entries = host::errorReporter().Entries();
-    ASSERT_GT(entries.size(), before);
-    EXPECT_NE(entries.back().description.find("255"), std::string::npos)
-        << entries.back().description;
+    EXPECT_NE(log->Text().find("holds more than 255 exposures; the load ends at exposure 255"),
+              std::string::npos)
+        << log->Text();
 }
 
 TEST_P(Result, StoredWaveformSlots) {
