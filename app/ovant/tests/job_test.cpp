@@ -284,6 +284,30 @@ TEST_F(Job, LimitsThatJudgeNothingAreNamed) {
                                     "standard \"NONE\" (Nowhere): it judged nothing"));
 }
 
+// The progress look saves the running result, which keeps an over-range mark as its text key:
+// the run's average still takes it as the mark, never as the number 22420.
+TEST_F(Job, AnOverRangeReadingStaysAMarkWhileTheRunIsWatched) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    writeFile(file("t100.xml"),
+              "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
+              "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>3</NumberOfExposures>"
+              "</PlugInData></Configuration></TestElement></TestTemplate>\n");
+    writeFile(file("ol.txt"),
+              "kvp=80 dose=1.2 time=100 mas=10\nkvp=OL dose=1.2 time=100 mas=10\n"
+              "kvp=80 dose=1.2 time=100 mas=10\n");
+    const Simulator simulator(binaries_, file("ol.txt"));
+    ASSERT_TRUE(simulator.ready());
+    ovant("run '" + file("t100.xml") + "' --operator '" + (kOwnJob / "operator.txt").string() +
+          "' --results '" + file("ol.results.xml") + "' --timeout 60");
+    EXPECT_THAT(output(), HasSubstr("100  Reproducibility  exposure 3 of 3"));
+    const std::string xml = readFile(file("ol.results.xml"));
+    EXPECT_THAT(xml, HasSubstr("<Value Type=\"5\">22420::OL</Value>"));
+    EXPECT_THAT(xml, ::testing::Not(HasSubstr("7526"))) << "22420 averaged as a number";
+    const auto average = xml.rfind("<Measurement Key=\"ER kVp Avg\">");
+    ASSERT_NE(average, std::string::npos);
+    EXPECT_EQ(xml.substr(xml.find("<Value", average), 24), "<Value Type=\"5\"></Value>");
+}
+
 // A test whose detector goes after its first exposure is judged on that one; the summary
 // says so and the run counts as not done as it should be.
 TEST_F(Job, ATestThatLostItsDetectorIsNotReportedAsDone) {
