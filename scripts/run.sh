@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs, builds and runs the system's main job: the radiographic test set performed
 # unattended against the detector simulator (protocol -> instrument -> test elements ->
-# results -> limits -> XML -> PDF). Prints where the PDF is and exits with the run's code
-# (0 when the run completed, 1 when it failed, 3 when it was aborted).
+# results -> limits -> XML -> PDF). Prints the verdict and where the PDF is; exits 0 when the
+# job completed (its test 200 fails on purpose: ovant's code 4), else with ovant's code (1 the
+# run failed, 3 it was aborted).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,8 +36,18 @@ status=0
 "$bin/ovant" run "$job/radiographic.xml" --operator "$job/operator.txt" \
     --results "$out/radiographic.results.xml" --timeout 300 || status=$?
 if [ -f "$out/radiographic.results.xml" ]; then
+    report=0
     "$bin/ovant" report "$out/radiographic.results.xml" --pdf "$out/radiographic.pdf" ||
-        { [ "$status" -ne 0 ] || status=$?; }
+        report=$?
+    # A report that failed is the job's failure unless the run already went wrong.
+    if [ "$report" -ne 0 ] && { [ "$status" -eq 0 ] || [ "$status" -eq 4 ]; }; then
+        status=$report
+    fi
     echo "PDF: $(realpath "$out/radiographic.pdf")"
 fi
+case "$status" in
+0) echo "verdict: every test passed" ;;
+4) echo "verdict: a test failed its limits (test 200 does on purpose)"; status=0 ;;
+*) echo "the run did not complete as it should (ovant exit code $status)" >&2 ;;
+esac
 exit "$status"

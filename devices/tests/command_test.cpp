@@ -88,6 +88,26 @@ TEST(ExposureOptions, MarksAndDefaultsReachTheWire) {
     EXPECT_FALSE(makeExposure({{"kv", "80"}}, DetectorMode::Radio, 0, error));
     EXPECT_NE(error.find("unknown"), std::string::npos);
     EXPECT_FALSE(makeExposure({{"kvp", "eighty"}}, DetectorMode::Radio, 0, error));
+    // Values beyond what the record carries are refused, not sent as another number.
+    struct Beyond {
+        const char* key;
+        const char* value;
+        DetectorMode mode;
+        const char* most;
+    };
+    for (const Beyond& c : {Beyond{"kvp", "99999", DetectorMode::Radio, "at most 3276.7;"},
+                            Beyond{"dose", "3000000", DetectorMode::Radio, "at most 2147483.647;"},
+                            Beyond{"hvl", "2.6", DetectorMode::Mammo, "at most 2.55;"}}) {
+        error.clear();
+        EXPECT_FALSE(makeExposure({{c.key, c.value}}, c.mode, 0, error)) << c.key;
+        EXPECT_NE(error.find(std::string(c.key) + "=" + c.value +
+                             " is more than the detector can "
+                             "send (" +
+                             c.most),
+                  std::string::npos)
+            << error;
+    }
+    EXPECT_TRUE(makeExposure({{"kvp", "3276.7"}, {"hvl", "25.5"}}, DetectorMode::Radio, 0, error));
     EXPECT_FALSE(makeExposure({{"mode", "ct"}}, DetectorMode::Radio, 0, error));
 }
 

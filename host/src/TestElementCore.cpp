@@ -380,7 +380,10 @@ void TestContainerCore::loadContent(const std::shared_ptr<IDataElement>& node,
         try {
             Add(createStoredElement(childNode, log), nullptr, 1);
         } catch (const automation::Error& error) {
-            const std::string text = "A stored test element was left out: " + error.description();
+            const std::string text = std::string(kLeftOutNote) + " (test ID \"" +
+                                     childNode->GetAttribute("TestID") + "\", plug-in \"" +
+                                     childNode->GetAttribute("PlugIn") +
+                                     "\"): " + error.description();
             if (log) {
                 log->AddMessage(error.number(), 2, text);
             } else {

@@ -220,6 +220,44 @@ TEST_F(SaveRules, KilledSaverLeavesATemporaryTheNextSaveRemoves) {
     EXPECT_EQ(remaining, (std::vector<std::string>{".daily.xml.keep", ".other.xml.1.abcdef"}));
 }
 
+// A saver that is still at work (between writing its temporary file and the rename) keeps
+// its temporary while another process saves the same file: both saves succeed.
+TEST_F(SaveRules, ALiveSaversTemporaryIsNotTakenForStale) {
+    writeFileAtomically(document_, "<Doc>old</Doc>\n");
+    int written[2];
+    int release[2];
+    ASSERT_EQ(::pipe(written), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char byte = 0;
+        try {
+            writeFileAtomically(document_, "<Doc>child</Doc>\n", [&] {
+                if (::write(written[1], "w", 1) != 1 || ::read(release[0], &byte, 1) != 1) {
+                    ::_exit(3);
+                }
+            });
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(written[0], &byte, 1), 1);
+    writeFileAtomically(document_, "<Doc>parent</Doc>\n");
+    EXPECT_EQ(hiddenFiles(folder_.path()).size(), 1u) << "the child's temporary went";
+    ASSERT_EQ(::write(release[1], "r", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    for (const int fd : {written[0], written[1], release[0], release[1]}) {
+        ::close(fd);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's save failed";
+    EXPECT_EQ(readFile(document_), "<Doc>child</Doc>\n");
+    EXPECT_TRUE(hiddenFiles(folder_.path()).empty());
+}
+
 // A small file system that fills up: a tmpfs where the test may mount one, else the fault
 // injected at the write.
 class FullDisk {

@@ -135,8 +135,11 @@ std::uint8_t CHalvexKivo::GetIonChamberInfo() {
     if (parsed.count == 0) {
         return 0;
     }
-    // The selection is judged against every chamber of the file; the dosimeter and its
-    // window hold ten.
+    // The dosimeter and its window hold ten chambers: the selection is judged against those
+    // kept, so a chamber beyond them is never left selected.
+    if (parsed.chambers.size() > kMaxIonChambers) {
+        parsed.chambers.resize(kMaxIonChambers);
+    }
     IonChamberSelection sel{};
     NR(NRGetIonChamberCalFactor, id, &sel);
     state.SelectedIonChamberID = static_cast<std::int16_t>(sel.Chamber);
@@ -164,9 +167,6 @@ std::uint8_t CHalvexKivo::GetIonChamberInfo() {
             NR(NRSetIonChamberCalFactor, id, static_cast<std::uint16_t>(state.SelectedIonChamberID),
                static_cast<std::uint16_t>(state.SelectedCalFactorID));
         }
-    }
-    if (parsed.chambers.size() > kMaxIonChambers) {
-        parsed.chambers.resize(kMaxIonChambers);
     }
     state.IonChambers = std::move(parsed.chambers);
     state.NoOfIonChambers = static_cast<std::uint8_t>(state.IonChambers.size());
@@ -207,6 +207,8 @@ void CHalvexKivo::workWithoutChamber(std::uint32_t id) {
     mDosimeterUnits.DoseRateUnit = 5;
     mDosimeterUnits.TemperatureUnit = 1;
     mDosimeterUnits.PressureUnit = 2;
+    // The poll converts the readings with the units just sent, not those read before.
+    dosimeterUnits(mDosimeterUnits.TemperatureUnit, mDosimeterUnits.PressureUnit);
     if (id != 0) {
         const NRAdcfRecord adcf = recordAs<NRAdcfRecord>(mAdcf);
         NR(NRSetADCF, id, &adcf);

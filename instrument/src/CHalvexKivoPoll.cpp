@@ -582,7 +582,7 @@ void CHalvexKivo::dosimeterPart(std::size_t index, std::uint32_t id) {
         automation::skipOnError([&] {
             const std::string text =
                 automation::Format(static_cast<double>(d.Values[3]) * 1e12, "0.000");
-            sLeakage = FormatMeasuredValue(code(d.Codes[3]), static_cast<float>(Val_OS(text)));
+            sLeakage = FormatMeasuredValue(code(d.Codes[3]), automation::CSng(Val_OS(text)));
         });
         automation::skipOnError([&] {
             mDoseCode = code(d.Codes[4]);
@@ -642,7 +642,9 @@ void CHalvexKivo::masPart(std::size_t index, std::uint32_t id, std::int32_t kind
             const float mas = d.Values[1];
             if (isKind(kind, {4, 5}) && mas > 0 && isKind(code(d.Codes[1]), {1, 2, 4})) {
                 const double dose = Val_OS(mPendingText);
-                sDosemAs = FormatMeasuredValue(mDoseCode, static_cast<float>(dose / mas));
+                // A quotient beyond single precision raises 6, as the run-time's conversion
+                // does: the text stays empty.
+                sDosemAs = FormatMeasuredValue(mDoseCode, automation::CSng(dose / mas));
             }
         });
         testlib::Trace("$CheckDataStatus$ - mAs Data ready :: " + idText(id));
@@ -1031,7 +1033,9 @@ std::string CHalvexKivo::masDownload(std::uint32_t id, std::int32_t kind, std::i
     const double multiplier = mMasInputType == 1 ? 1 : 2;
     NR(NRStartWFDownload, id, std::uint8_t{1});
     std::string text;
+    std::int64_t fetched = 0;
     const auto append = [&](const NRMasWaveformPoints& points, std::size_t n) {
+        fetched += static_cast<std::int64_t>(n);
         for (std::size_t k = 0; k < n; ++k) {
             const float scaled =
                 static_cast<float>(static_cast<std::int32_t>(points.Points[k]) * multiplier);
@@ -1067,8 +1071,10 @@ std::string CHalvexKivo::masDownload(std::uint32_t id, std::int32_t kind, std::i
     }
     NR(NRStartWFDownload, id, std::uint8_t{0});
     paused.resume();
+    // Samples per second of what was fetched: a waveform cut at the meter's last index has
+    // fewer than were wanted.
     if (connected && second > 0) {
-        mWaveformResolution = static_cast<float>(static_cast<double>(wanted) / second);
+        mWaveformResolution = static_cast<float>(static_cast<double>(fetched) / second);
     }
     return text;
 }

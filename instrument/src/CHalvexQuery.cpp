@@ -105,11 +105,9 @@ void CHalvexQuery::connectStep(std::uint8_t total, std::int32_t kind, std::int32
     if (!last) {
         return;
     }
-    automation::skipOnError([&] {
-        if (IsTestGuideTopmost()) {
-            MakeFormTopmost(*window);
-        }
-    });
+    // The connect window lives on between scans: it follows the rule as it stands now, also
+    // when it has turned off since the last scan.
+    automation::skipOnError([&] { window->TopMost(IsTestGuideTopmost()); });
     automation::skipOnError([&] { window->Show(forms::modal); });
     if (window->mfConnect) {
         automation::skipOnError([&] { batteryStep(); });

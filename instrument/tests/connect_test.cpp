@@ -1,9 +1,11 @@
 #include <automation/dates.h>
+#include <host/RegistryAccess.h>
 
 #include "InstrumentFixture.h"
 #include "instrument/CHalvexQuery.h"
 #include "instrument/FConnect.h"
 #include "instrument/FScanForDetectors.h"
+#include "instrument/MCommUtils.h"
 
 namespace instrument::testing {
 namespace {
@@ -60,6 +62,23 @@ TEST_F(ConnectTest, CountsAreAskedInTheLibraryOrderAndListedByKind) {
     EXPECT_EQ(op->modalForms(), (std::vector<std::string>{"FScanForDetectors", "FConnect"}));
     EXPECT_FALSE(query.mfScanAborted);
     EXPECT_EQ(nr.callsOf("NRStopScanningAndReset").size(), 1u);  // Cancel
+}
+
+// The connect window outlives a scan: it is topmost exactly while the rule is on.
+TEST_F(ConnectTest, TheConnectWindowFollowsTheTopmostRuleOfEachScan) {
+    found({detectorRecord(1, 11)});
+    std::vector<bool> topmost;
+    for (const std::int32_t setting : {4, 0}) {
+        host::RegistryAccess registry;
+        registry.CreateKey(host::HKEY_LOCAL_MACHINE, kTestGuideSettingsKey);
+        registry.SetValue(kTestGuideSettingsValue, automation::Variant(setting));
+        op->onModal("FConnect", [&](Form& form) {
+            topmost.push_back(form.TopMost());
+            dynamic_cast<FConnect&>(form).btnCancel->click();
+        });
+        query.ScanAndConnectToDetector();
+    }
+    EXPECT_EQ(topmost, (std::vector<bool>{true, false}));
 }
 
 TEST_F(ConnectTest, ALibraryWritingMoreRecordsThanListedStaysInItsBuffer) {

@@ -143,6 +143,16 @@ TEST_F(DosimeterTest, TenChambersAreKeptAndASelectionInTheFileIsNeverWritten) {
     EXPECT_TRUE(nr.callsOf("NRSetIonChamberCalFactor").empty());
     EXPECT_EQ(kivo->GetIonChamberName(), "C10");
     EXPECT_EQ(nr.callsOf("NRPauseUpdateThread").size(), nr.callsOf("NRResumeUpdateThread").size());
+
+    // The 12th selected is beyond the chambers kept: corrected to the first, as a chamber the
+    // file lacks, so the name and the constants read.
+    nr.calls.clear();
+    selection = {12, 2};
+    EXPECT_EQ(kivo->GetIonChamberInfo(), 10);
+    EXPECT_EQ(libraryState().SelectedIonChamberID, 1);
+    EXPECT_EQ(kivo->GetIonChamberName(), "C1");
+    EXPECT_NO_THROW(kivo->GetCalConst());
+    EXPECT_EQ(nr.callsOf("NRSetIonChamberCalFactor").size(), 1u);
 }
 
 TEST_F(DosimeterTest, ASelectionMissingFromTheFileIsCorrectedOnTheDosimeter) {

@@ -179,6 +179,28 @@ TEST_P(PollLocaleTest, DosimeterReadingsInTheDosimetersUnits) {
     EXPECT_EQ(events.at(0).rfind("TestSWDataReady(" + n("293.2") + "|1013|", 0), 0u) << events[0];
 }
 
+// Working without a chamber sends Celsius and mmHg: the poll converts with those, whatever
+// it read from the dosimeter before.
+TEST_P(PollLocaleTest, DosimeterReadingsAfterWorkingWithoutAChamber) {
+    connected({detectorRecord(3, 31)}, {3});
+    kivo->dosimeterUnits(2, 1);  // F, inHg, as read before
+    op->answerMessageBox(forms::answerCancel,
+                         "No Ion Chambers are selected / configured in this detector.\r\nClick OK "
+                         "to add Ion Chamber details.");
+    kivo->CongiureDoseDetector();
+    dosimeter.DataLatch = 1;
+    dosimeter.EndLatch = 1;
+    for (auto& code : dosimeter.Codes) {
+        code = 1;
+    }
+    dosimeter.FromP31 = 1;
+    dosimeter.FromP40 = 1;
+    dosimeter.Values[0] = 20;
+    dosimeter.Values[1] = 760;
+    EXPECT_TRUE(kivo->CheckDataStatus());
+    EXPECT_EQ(events.at(0).rfind("TestSWDataReady(20|760|", 0), 0u) << events.at(0);
+}
+
 TEST_P(PollLocaleTest, DosePerMasOfACombinedDevice) {
     connected({detectorRecord(4, 1234)}, {4});
     exposure(805, 2500, 1000, 23);
@@ -201,6 +223,20 @@ TEST_P(PollLocaleTest, DosePerMasOfACombinedDevice) {
     }
     EXPECT_EQ(offers,
               (std::vector<std::string>{"CheckExposureWaveform(1)", "CheckExposureWaveform(3)"}));
+
+    // A quotient beyond single precision is no number: the dose per mAs stays empty.
+    events.clear();
+    exposure(805, 2500, 1000, 23);
+    kivo->CheckDataStatus();
+    mas.Values[1] = 1e-39F;
+    mas.DataLatch = 1;
+    mas.EndLatch = 1;
+    kivo->CheckDataStatus();
+    const auto ready = std::find_if(events.begin(), events.end(), [](const std::string& e) {
+        return e.rfind("TestmAsDataReady(", 0) == 0;
+    });
+    ASSERT_NE(ready, events.end());
+    EXPECT_TRUE(ready->ends_with("|)")) << *ready;
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, PollLocaleTest, ::testing::Values("C", "de_DE.UTF-8"),

@@ -107,9 +107,10 @@ TEST_F(WaveformTest, KvSamplesAreTenthsWithAPointInEveryLocale) {
 TEST_F(WaveformTest, MaSamplesByInputTypeAndBlock) {
     connected({detectorRecord(2, 21)}, {2});
     std::uint32_t held = 1;
+    std::uint32_t reportedSecond = 0;
     std::int32_t sample = 16777216;
     nr.NRGetmAsNumberOfDataPoints = [&](std::uint32_t, std::uint32_t* second) {
-        *second = 0;
+        *second = reportedSecond;
         return static_cast<std::int32_t>(held);
     };
     nr.NRGetmAsWaveFormDataPoints = [&](std::uint32_t, std::uint32_t, std::uint8_t,
@@ -136,7 +137,12 @@ TEST_F(WaveformTest, MaSamplesByInputTypeAndBlock) {
 
     nr.calls.clear();
     held = 140000;
+    reportedSecond = 2;
     const std::string text = kivo->GetWaveformInSecs(0, 1000, 1000, 3);
+    // The resolution is that of the samples fetched, not of the 70000 wanted.
+    const auto fetched = std::count(text.begin(), text.end(), ',') + 1;
+    EXPECT_LT(fetched, 70000);
+    EXPECT_FLOAT_EQ(kivo->pResolution(), static_cast<float>(fetched) / 2.0F);
     for (const auto& call : nr.callsOf("NRGetmAsWaveFormDataPoints")) {
         const auto first = std::stoul(call.substr(call.find(',') + 1));
         EXPECT_LE(first, 65535u) << call;

@@ -61,14 +61,14 @@ std::optional<double> processStart(long pid) {
         return kUnknown;
     }
     // Fields after the command (which may hold spaces) in parentheses; start time is the
-    // 22nd field, the 20th after ')'.
+    // 22nd field, the 20th after ')': skip the 19 before it.
     const auto close = line.rfind(')');
     if (close == std::string::npos) {
         return kUnknown;
     }
     std::istringstream fields(line.substr(close + 1));
     std::string field;
-    for (int i = 0; i < 20 && fields >> field; ++i) {
+    for (int i = 0; i < 19 && fields >> field; ++i) {
     }
     unsigned long long ticks = 0;
     if (!(fields >> ticks)) {

@@ -214,7 +214,8 @@ std::shared_ptr<host::ITestElement> CHalvexPlugIn::CreateTestElement(
         // create any other class or load a library of its choosing.
         if (!isTestElementClass(className)) {
             automation::raise(automation::err::kCannotCreateObject, kPlugInSource,
-                              "\"" + className + "\" is no test element class");
+                              "the template's test element " + node->GetAttribute("ID") + ": \"" +
+                                  className + "\" is no test element class");
         }
         const auto element = automation::createObjectAs<host::ITestElement>(className);
         if (!element) {

@@ -15,8 +15,6 @@
 
 namespace ovant {
 
-namespace {
-
 std::int32_t plannedExposures(const host::ITestElement& element) {
     const auto config = element.Configuration();
     if (!config) {
@@ -48,8 +46,6 @@ std::int32_t storedExposures(const host::ITestElement& element) {
     }
     return stored;
 }
-
-}  // namespace
 
 ExposureProgress::ExposureProgress(std::ostream& out, Describe title, Describe status)
     : out_(out), title_(std::move(title)), status_(std::move(status)) {}

@@ -18,6 +18,11 @@ class ITestElement;
 
 namespace ovant {
 
+// The exposures the element is configured to take (0: no fixed number).
+std::int32_t plannedExposures(const host::ITestElement& element);
+// The exposures its result holds (0 while nothing is evaluated).
+std::int32_t storedExposures(const host::ITestElement& element);
+
 class ExposureProgress {
   public:
     // title names an element in the lines; status gives the text of its result's status.

@@ -8,24 +8,34 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
 #include <automation/error.h>
 #include <forms/Application.h>
 #include <forms/Form.h>
+#include <forms/Label.h>
 #include <forms/Operator.h>
 #include <forms/Renderer.h>
+#include <host/DataDocument.h>
 #include <host/ErrorReporter.h>
+#include <host/HostErrors.h>
 #include <host/IDataDocument.h>
 #include <host/IDataDocumentFile.h>
 #include <host/IDataElement.h>
+#include <host/IDataNodeList.h>
 #include <host/IElementInfo.h>
+#include <host/IExpectedResult.h>
+#include <host/IExpectedResultCollection.h>
+#include <host/ILimitData.h>
 #include <host/IPlugIn.h>
 #include <host/IReport.h>
 #include <host/IReportFont.h>
 #include <host/IResultData.h>
 #include <host/ISetup.h>
+#include <host/IStandard.h>
+#include <host/IStandardCollection.h>
 #include <host/ITestContainer.h>
 #include <host/ITestElement.h>
 #include <host/ITestEquipment.h>
@@ -38,8 +48,10 @@
 #include <host/RegistryAccess.h>
 #include <host/RunContext.h>
 #include <host/Sequence.h>
+#include <host/TestContainerCore.h>
 #include <host/TestElementCore.h>
 #include <host/report/PdfReport.h>
+#include <host/testguide/DisplayMessage.h>
 #include <host/testguide/XTgToolbar.h>
 
 #include "ExposureProgress.h"
@@ -224,13 +236,41 @@ std::string describe(const automation::Error& error) {
 // The plug-in's preferences key; without it (or with it empty) the plug-in loads nothing.
 constexpr const char* kHalvexKey = "Software\\Quelt\\ovant\\Halvex";
 
-bool halvexKeyInstalled() {
+// Why the system's plug-in may not have come up, as its preferences show it: not installed,
+// naming a template that is not there, or a registry that cannot be read. Empty when they
+// look sound.
+std::string halvexPreferencesHint() {
+    const std::string key = std::string("HKEY_LOCAL_MACHINE\\") + kHalvexKey;
+    const std::string notInstalled =
+        "the plug-in's preferences (" + key + ") are not installed: run \"ovant setup\" first";
     try {
         host::RegistryAccess registry;
         registry.OpenKey(host::HKEY_LOCAL_MACHINE, kHalvexKey);
-        return registry.ValueCount() > 0;
-    } catch (const automation::Error&) {
-        return false;
+        if (registry.ValueCount() == 0) {
+            return notInstalled;
+        }
+        const auto value = registry.GetValue("Configuration");
+        const std::string file = value.isEmpty() ? std::string() : value.toString();
+        if (file.empty()) {
+            return notInstalled;
+        }
+        std::error_code error;
+        const auto kind = std::filesystem::status(file, error).type();
+        if (kind == std::filesystem::file_type::not_found) {
+            return "the plug-in's template " + file + " (named by " + key +
+                   " \"Configuration\") does not exist: run \"ovant setup --template FILE\" to "
+                   "name one";
+        }
+        if (kind != std::filesystem::file_type::regular) {
+            return "the plug-in's template " + file + " (named by " + key +
+                   " \"Configuration\") is no file";
+        }
+        return {};
+    } catch (const automation::Error& error) {
+        if (error.number() == host::errors::kRegistryKeyMissing) {
+            return notInstalled;
+        }
+        return "the plug-in's preferences cannot be read: " + error.description();
     }
 }
 
@@ -254,7 +294,22 @@ std::string entriesSince(std::size_t before, const host::LoadLog& log, std::size
 // Loads every plug-in the command names. With needTests, a plug-in must also offer its tests
 // (it came up); when one does not, the command ends, explained by the log entries of its
 // load and, for the system's plug-in without its preferences, a hint at `ovant setup`.
-void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTests = true) {
+// What a plug-in passed over while it came up (a class of its template refused, a child that
+// could not be made): the errors it logged and went on from, each on err.
+void reportPassedOver(const std::string& progId, std::size_t before, std::ostream& err) {
+    const auto entries = host::errorReporter().Entries();
+    for (std::size_t i = std::min(before, entries.size()); i < entries.size(); ++i) {
+        const auto& entry = entries[i];
+        if (!entry.raised) {
+            err << "ovant: the plug-in \"" << progId << "\" passed over: "
+                << describe(automation::Error(entry.number, entry.source, entry.description))
+                << " (" << entry.source << ")\n";
+        }
+    }
+}
+
+void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTests = true,
+                 std::ostream* err = nullptr) {
     for (const auto& progId : options.plugIns) {
         const std::size_t before = host::errorReporter().Entries().size();
         const auto logBefore = static_cast<std::size_t>(plugIns.Log()->MessageCount());
@@ -264,10 +319,10 @@ void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTes
             if (!entries.empty()) {
                 text += "\nwhile it loaded:\n" + entries;
             }
-            if (progId == kDefaultPlugIn && !halvexKeyInstalled()) {
-                text += std::string(text.ends_with("\n") ? "" : "\n") +
-                        "the plug-in's preferences (HKEY_LOCAL_MACHINE\\" + kHalvexKey +
-                        ") are not installed: run \"ovant setup\" first";
+            if (progId == kDefaultPlugIn) {
+                if (const std::string hint = halvexPreferencesHint(); !hint.empty()) {
+                    text += std::string(text.ends_with("\n") ? "" : "\n") + hint;
+                }
             }
             return CommandError(text);
         };
@@ -284,6 +339,9 @@ void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTes
             automation::objectRef(plugIn->Tests());
         } catch (const automation::Error& error) {
             throw explained("the plug-in \"" + progId + "\" did not come up: " + describe(error));
+        }
+        if (err != nullptr) {
+            reportPassedOver(progId, before, *err);
         }
     }
 }
@@ -306,6 +364,8 @@ class HeldSequence {
     }
 
     host::Sequence sequence;
+    // The load log's notes of stored elements that could not be made again and were left out.
+    std::vector<std::string> leftOut;
 };
 
 std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* rootName,
@@ -320,7 +380,25 @@ std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* 
     if (log->MessageCount() > 0) {
         err << "ovant: notes on reading " << path << ":\n" << log->Text();
     }
+    for (const auto& entry : log->Entries()) {
+        if (!entry.section && entry.text.starts_with(host::kLeftOutNote)) {
+            held->leftOut.push_back(entry.text);
+        }
+    }
     return held;
+}
+
+// An element left out of a document is a problem of the command, which says so last.
+bool reportLeftOut(const HeldSequence& held, const std::string& path, const std::string& effect,
+                   std::ostream& err) {
+    if (held.leftOut.empty()) {
+        return false;
+    }
+    err << "ovant: " << held.leftOut.size()
+        << (held.leftOut.size() == 1 ? " test element" : " test elements") << " of " << path
+        << (held.leftOut.size() == 1 ? " was" : " were") << " left out (noted above)"
+        << (effect.empty() ? "" : "; " + effect) << "\n";
+    return true;
 }
 
 std::string readScript(const std::string& path) {
@@ -486,9 +564,9 @@ void listElements(const std::vector<std::shared_ptr<host::ITestElement>>& elemen
     }
 }
 
-int listTests(const Options& options, std::ostream& out) {
+int listTests(const Options& options, std::ostream& out, std::ostream& err) {
     host::PlugInHost plugIns;
-    loadPlugIns(plugIns, options);
+    loadPlugIns(plugIns, options, true, &err);
     for (const auto& plugIn : plugIns.PlugIns()) {
         out << plugIn->ID() << "  " << plugIn->Name() << "  " << plugIn->Version() << "\n";
         try {
@@ -505,7 +583,7 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
     const auto renderer = makeRenderer(options);
     const auto op = makeOperator(options, err, renderer);
     host::PlugInHost plugIns;
-    loadPlugIns(plugIns, options);
+    loadPlugIns(plugIns, options, true, &err);
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
     host::Sequence& sequence = held->sequence;
     int changed = 0;
@@ -520,24 +598,191 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
             }
         }
     }
-    if (changed > 0) {
+    // Saving a template that lost elements on reading would drop them from the file.
+    const bool save = changed > 0 && held->leftOut.empty();
+    if (save) {
         host::saveSequence(options.operand, host::kTemplateRoot, sequence, 0);
     }
     out << changed << " of " << sequence.elements.size() << " test elements changed"
-        << (changed > 0 ? "; " + options.operand + " saved" : std::string{}) << "\n";
-    return reportProblems(*op, err) ? kExitFailed : kExitOK;
+        << (save ? "; " + options.operand + " saved" : std::string{}) << "\n";
+    const bool leftOut = reportLeftOut(
+        *held, options.operand,
+        changed > 0 ? "the template is not saved, so they are not lost from it" : "", err);
+    return reportProblems(*op, err) || leftOut ? kExitFailed : kExitOK;
 }
 
-// One line per element with its outcome, a group's children indented below it.
-void printOutcomes(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
-                   const std::string& indent, std::ostream& out) {
-    for (const auto& element : elements) {
-        out << indent << element->TestID() << "  " << elementTitle(*element) << "  "
-            << resultText(*element) << "\n";
-        if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
-            printOutcomes(container->NewEnum(), indent + "  ", out);
+// A notice window a plug-in showed during the run (a lost detector, a flat battery), with the
+// element that was performing.
+struct RunNotice {
+    std::shared_ptr<host::ITestElement> element;
+    std::string text;
+};
+
+// Collects the notices shown during the run, each once per element: they do not wait for
+// anyone, so an unattended run would otherwise never tell them.
+class NoticeWatch {
+  public:
+    void look(const std::shared_ptr<host::ITestElement>& performing) {
+        for (const auto& form : forms::Forms()) {
+            const auto notice = std::dynamic_pointer_cast<host::testguide::DisplayMessage>(form);
+            if (!notice || !notice->Visible()) {
+                continue;
+            }
+            std::string text = notice->Caption();
+            for (const auto& label : {notice->lblHeading, notice->lblMessage}) {
+                if (label && !label->Caption().empty()) {
+                    text += (text.empty() ? "" : ": ") + label->Caption();
+                }
+            }
+            const bool known = std::any_of(notices.begin(), notices.end(), [&](const auto& n) {
+                return n.element == performing && n.text == text;
+            });
+            if (!known) {
+                notices.push_back({performing, text});
+            }
         }
     }
+
+    std::vector<RunNotice> notices;
+};
+
+// "1 of 3 exposures" for an element judged on fewer exposures than it was configured to take
+// (its detector went, or the operator stopped it); empty for any other.
+std::string exposureShortfall(const std::shared_ptr<host::ITestElement>& element) {
+    if (std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+        return {};
+    }
+    std::string text;
+    automation::skipOnError([&] {
+        const auto result = element->Result();
+        if (!result || result->Status() == 0) {
+            return;  // nothing judged: the summary says so already
+        }
+        const std::int32_t planned = plannedExposures(*element);
+        const std::int32_t stored = storedExposures(*element);
+        if (planned > 0 && stored < planned) {
+            text = std::to_string(stored) + " of " + std::to_string(planned) + " exposures";
+        }
+    });
+    return text;
+}
+
+// One line per element with its outcome, a group's children indented below it. An element
+// judged on fewer exposures than configured is marked so; notes holds why, with what its
+// window showed last. Returns whether any was.
+bool printOutcomes(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
+                   const std::string& indent, const NoticeWatch& watch, std::ostream& out,
+                   std::vector<std::string>& notes) {
+    bool shortfall = false;
+    for (const auto& element : elements) {
+        out << indent << element->TestID() << "  " << elementTitle(*element) << "  "
+            << resultText(*element);
+        if (const std::string exposures = exposureShortfall(element); !exposures.empty()) {
+            shortfall = true;
+            out << "  (" << exposures << ")";
+            std::string note = "test " + std::to_string(element->TestID()) + " (" +
+                               elementTitle(*element) + ") was judged on " + exposures + " only";
+            std::string shown;
+            for (const auto& notice : watch.notices) {
+                if (notice.element == element) {
+                    shown += (shown.empty() ? "" : "; ") + notice.text;
+                }
+            }
+            note += shown.empty() ? ": its exposures stopped coming (a lost detector, or the test "
+                                    "ended early), and the plug-in showed no notice"
+                                  : ": the plug-in showed " + shown;
+            notes.push_back(note);
+        }
+        out << "\n";
+        if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+            shortfall =
+                printOutcomes(container->NewEnum(), indent + "  ", watch, out, notes) || shortfall;
+        }
+    }
+    return shortfall;
+}
+
+// Limits that judged nothing in the run, each noted on err: a standard the run selects that an
+// element has no limits of, and a limit key that no measurement of the element's result
+// carries (a misspelled key passes every exposure silently otherwise).
+void noteIdleLimits(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
+                    const std::shared_ptr<host::IStandardCollection>& selected, std::ostream& err) {
+    for (const auto& element : elements) {
+        if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+            noteIdleLimits(container->NewEnum(), selected, err);
+            continue;
+        }
+        automation::skipOnError([&] {
+            const auto result = element->Result();
+            const auto limits = element->Limits();
+            const auto standards = limits ? limits->Standards() : nullptr;
+            if (!result || result->Status() == 0 || !standards) {
+                return;  // nothing judged
+            }
+            const std::string test =
+                "test " + std::to_string(element->TestID()) + " (" + elementTitle(*element) + ")";
+            // Only expected results with a limit judge anything.
+            const auto judging = [](const std::shared_ptr<host::IStandard>& standard) {
+                std::vector<std::string> keys;
+                const auto expected = standard ? standard->ExpectedResults() : nullptr;
+                for (std::int32_t e = 1; expected && e <= expected->Count(); ++e) {
+                    const auto item = expected->Item(e);
+                    if (item->HasLimit(0) || item->HasLimit(1)) {
+                        keys.push_back(item->Key());
+                    }
+                }
+                return keys;
+            };
+            for (std::int32_t i = 1; selected && i <= selected->Count(); ++i) {
+                const auto wanted = selected->Item(i);
+                std::string id = wanted->ID();
+                std::string name = wanted->Name();
+                if (judging(standards->Item(0, id, name)).empty()) {
+                    err << "ovant: " << test << " has no limits of the selected standard \""
+                        << wanted->ID() << "\" (" << wanted->Name() << "): it judged nothing\n";
+                }
+            }
+            std::set<std::string> keys;
+            const auto saved = result->Save(std::make_shared<host::DataDocument>());
+            const auto children = saved ? saved->ChildNodes() : nullptr;
+            for (std::int32_t c = 0; children && c < children->Count(); ++c) {
+                const auto child = std::dynamic_pointer_cast<host::IDataElement>(children->Item(c));
+                if (child && child->Name() == "Measurement") {
+                    keys.insert(child->GetAttribute("Key"));
+                }
+            }
+            // A limit's key is the measurement's, or "ER " and the measurement's; the per
+            // exposure rate keys carry their exposure's number.
+            const auto measured = [&](const std::string& key) {
+                return keys.contains(key) ||
+                       (key.starts_with("ER ") && keys.contains(key.substr(3))) ||
+                       key.starts_with("ER Maxi. Exposure Rate");
+            };
+            for (std::int32_t s = 1; s <= standards->Count(); ++s) {
+                const auto standard = standards->Item(s);
+                for (const auto& key : judging(standard)) {
+                    if (!measured(key)) {
+                        err << "ovant: " << test << ": the limit key \"" << key
+                            << "\" of the standard \"" << standard->ID()
+                            << "\" names no measurement of its result: it judged nothing\n";
+                    }
+                }
+            }
+        });
+    }
+}
+
+// True when an element of the run (a group's children included) failed its judgement.
+bool anyFailed(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
+    return std::any_of(elements.begin(), elements.end(), [](const auto& element) {
+        bool failed = false;
+        automation::skipOnError([&] {
+            const auto result = element->Result();
+            failed = result && result->Status() == 2;
+        });
+        const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element);
+        return failed || (container && anyFailed(container->NewEnum()));
+    });
 }
 
 // The run's context, watched for the time-out: it knows the element it let perform last, and
@@ -619,7 +864,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     const auto renderer = makeRenderer(options);  // outlives the plug-ins and their forms
     const auto op = makeOperator(options, err, renderer);
     host::PlugInHost plugIns;
-    loadPlugIns(plugIns, options);
+    loadPlugIns(plugIns, options, true, &err);
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
     host::Sequence& sequence = held->sequence;
     ExposureProgress progress(out, elementTitle, resultText);
@@ -633,6 +878,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
 
     sequence.run.templateFile = options.operand;
     sequence.run.started = now();
+    NoticeWatch notices;
     bool failed = false;
     host::RunOutcome outcome = host::RunOutcome::aborted;
     {
@@ -641,8 +887,10 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         const auto timer = application.setTimeout(options.timeoutSeconds * 1000,
                                                   [context, op] { stopTheRun(*context, *op); });
         // A fifth of the plug-in's poll tick: each stored exposure is told well within one.
-        const auto look =
-            application.setTimer(kProgressLookMs, [&progress] { progress.pacedLook(); });
+        const auto look = application.setTimer(kProgressLookMs, [&progress, &notices, context] {
+            progress.pacedLook();
+            notices.look(context->current);
+        });
         try {
             outcome = host::runSequence(sequence.elements, context);
         } catch (const automation::Error& error) {
@@ -685,13 +933,23 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
             << " appeared during the run and was not replaced; the results are saved to " << savedTo
             << "\n";
     }
-    printOutcomes(sequence.elements, "  ", out);
+    noteIdleLimits(sequence.elements, sequence.selectedStandards, err);
+    std::vector<std::string> notes;
+    const bool shortfall = printOutcomes(sequence.elements, "  ", notices, out, notes);
     out << "run " << sequence.run.outcome << "; results saved to " << savedTo << "\n";
+    for (const auto& note : notes) {
+        err << "ovant: " << note << "\n";
+    }
     const bool problems = reportProblems(*op, err);
-    if (failed || problems || displaced) {
+    const bool leftOut =
+        reportLeftOut(*held, options.operand, "the run went on without what was left out", err);
+    if (failed || problems || displaced || shortfall || leftOut) {
         return kExitFailed;
     }
-    return outcome == host::RunOutcome::aborted ? kExitAborted : kExitOK;
+    if (outcome == host::RunOutcome::aborted) {
+        return kExitAborted;
+    }
+    return anyFailed(sequence.elements) ? kExitTestsFailed : kExitOK;
 }
 
 // Opens each plug-in's preferences in the host's window; OK after a change saves them.
@@ -743,11 +1001,19 @@ void printTable(host::IReport& report, std::string format, std::string header, s
     report.PrintTable(format, header, body, 0, 0, 0);
 }
 
-void printRunRecord(host::IReport& report, const host::Sequence& sequence) {
+// The run's record; elements of the results that could not be made again are named in it, so
+// the PDF never lacks one silently.
+void printRunRecord(host::IReport& report, const host::Sequence& sequence,
+                    const std::vector<std::string>& leftOut) {
     const host::RunRecord& run = sequence.run;
+    std::string notes;
+    for (const auto& note : leftOut) {
+        notes += "Left out|" + cell(note) + ";";
+    }
     printTable(report, "<+2400|<+8400;", "",
                "Template|" + cell(run.templateFile) + ";Started|" + cell(run.started) +
-                   ";Finished|" + cell(run.finished) + ";Outcome|" + cell(run.outcome) + ";");
+                   ";Finished|" + cell(run.finished) + ";Outcome|" + cell(run.outcome) + ";" +
+                   notes);
     if (sequence.equipment.empty()) {
         return;
     }
@@ -780,7 +1046,7 @@ void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
 
 int report(const Options& options, std::ostream& out, std::ostream& err) {
     host::PlugInHost plugIns;
-    loadPlugIns(plugIns, options);
+    loadPlugIns(plugIns, options, true, &err);
     const auto held = loadDocument(options.operand, host::kResultsRoot, err);
     const host::Sequence& sequence = held->sequence;
     // Written beside the target and renamed when complete, so a failed report never leaves
@@ -795,7 +1061,7 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
         settings.options = options.reportOptions;
         const auto pdf =
             std::make_shared<host::report::PdfReport>(partial, host::languageService(), settings);
-        printRunRecord(*pdf, sequence);
+        printRunRecord(*pdf, sequence, held->leftOut);
         printElements(*pdf, pdf, sequence.elements, "");
         pages = pdf->PageNumber();
         pdf->Close();
@@ -809,14 +1075,23 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
     }
     out << "report of " << sequence.elements.size() << " test elements written to "
         << target.string() << " (" << pages << (pages == 1 ? " page" : " pages") << ")\n";
-    return kExitOK;
+    return reportLeftOut(*held, options.operand,
+                         "the report names what was left out in its run record", err)
+               ? kExitFailed
+               : kExitOK;
 }
 
-// The template installed beside the plug-in library.
+// The template installed beside the plug-in library: in the lib folder next to the
+// program's own folder (<prefix>/bin/ovant, <prefix>/lib). The program is found through
+// /proc/self/exe, so a program started through PATH, from any folder, finds it too.
 std::filesystem::path installedTemplate() {
-    const std::filesystem::path programFolder =
-        automation::libraryFolder(reinterpret_cast<const void*>(&installedTemplate));
-    return programFolder.parent_path() / "lib" / "Ovant Halvex.mpc";
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        throw CommandError("cannot find the program's folder (/proc/self/exe: " + error.message() +
+                           "); give the template with --template FILE");
+    }
+    return program.parent_path().parent_path() / "lib" / "Ovant Halvex.mpc";
 }
 
 // Installs the plug-in's preferences as an installer does: the key, and "Configuration"
@@ -857,7 +1132,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     try {
         const Options options = parseOptions(args);
         if (options.command == "list-tests") {
-            return listTests(options, out);
+            return listTests(options, out, err);
         }
         if (options.command == "setup") {
             return setup(options, out);

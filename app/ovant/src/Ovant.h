@@ -15,9 +15,10 @@ namespace ovant {
 
 // Exit codes.
 inline constexpr int kExitOK = 0;
-inline constexpr int kExitFailed = 1;   // an error, or the operator script went wrong
-inline constexpr int kExitUsage = 2;    // the command line does not read
-inline constexpr int kExitAborted = 3;  // the run was aborted; its results are saved
+inline constexpr int kExitFailed = 1;       // an error, or the operator script went wrong
+inline constexpr int kExitUsage = 2;        // the command line does not read
+inline constexpr int kExitAborted = 3;      // the run was aborted; its results are saved
+inline constexpr int kExitTestsFailed = 4;  // the run completed and a test failed its limits
 
 // The plug-in loaded when no --plugin is given.
 inline constexpr const char* kDefaultPlugIn = "OvantHalvex.CHalvexPlugIn";

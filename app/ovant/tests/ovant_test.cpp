@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -199,14 +200,20 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"fail then skip",
                 "window FFakeTestGuide click cmdFail; click cmdNext\n"
                 "window FFakeTestGuide click cmdSkip\n",
-                kExitOK, "Fake exposure  fail\n  200  Fake output  not evaluated\n", "completed",
-                ""},
+                kExitTestsFailed, "Fake exposure  fail\n  200  Fake output  not evaluated\n",
+                "completed", ""},
         RunCase{"previous goes back to the first test",
                 "window FFakeTestGuide click cmdNext\n"
                 "window FFakeTestGuide click cmdPrevious\n"
                 "window FFakeTestGuide click cmdPass; click cmdNext\n"
                 "window FFakeTestGuide click cmdNext\n",
                 kExitOK, "Fake exposure  pass\n  200  Fake output  not evaluated\n", "completed",
+                ""},
+        RunCase{"a failed test, then an abort: the abort counts",
+                "window FFakeTestGuide click cmdFail; click cmdNext\n"
+                "window FFakeTestGuide click cmdAbort\n"
+                "box yes \"Abort the test sequence\"\n",
+                kExitAborted, "Fake exposure  fail\n  200  Fake output  not evaluated\n", "aborted",
                 ""},
         RunCase{"abort, confirmed by the script",
                 "window FFakeTestGuide click cmdAbort\n"
@@ -347,7 +354,7 @@ TEST_F(Ovant, OverlappingRunsKeepTheirOwnResults) {
     RunningProgram quick(folder.path().string(), {"run", "daily.xml", "--operator", "quick.txt"});
     const Outcome quickRun = quick.finish();
     const Outcome slowRun = slow.finish();
-    ASSERT_EQ(quickRun.exit, kExitOK) << quickRun.out;
+    ASSERT_EQ(quickRun.exit, kExitTestsFailed) << quickRun.out;
     ASSERT_EQ(slowRun.exit, kExitOK) << slowRun.out;
     // Whichever saved first took the plain name (the slow one, under a heavy load).
     EXPECT_NE(savedTo(quickRun.out), savedTo(slowRun.out));
@@ -365,6 +372,34 @@ TEST_F(Ovant, OverlappingRunsKeepTheirOwnResults) {
 
 // A results file named with --results that another run writes meanwhile is not replaced:
 // the run says so, keeps its results under a free name and ends with exit code 1.
+// Four runs of one template started together save at about the same moment: each keeps a
+// results file of its own.
+TEST_F(Ovant, FourRunsStartedTogetherEachKeepTheirResults) {
+    writeFile(file("daily.xml"), kTwoTests);
+    writeFile(file("next.txt"),
+              "window FFakeTestGuide click cmdNext\nwindow FFakeTestGuide click cmdNext\n");
+    std::vector<std::unique_ptr<RunningProgram>> runs;
+    for (int i = 0; i < 4; ++i) {
+        runs.push_back(std::make_unique<RunningProgram>(
+            folder.path().string(),
+            std::vector<std::string>{"run", "daily.xml", "--operator", "next.txt"}));
+        if (!runs.back()->started()) {
+            GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set (run through ctest)";
+        }
+    }
+    std::set<std::string> names;
+    for (auto& run : runs) {
+        const Outcome ran = run->finish();
+        EXPECT_EQ(ran.exit, kExitOK) << ran.out;
+        names.insert(savedTo(ran.out));
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"daily.results.xml", "daily-2.results.xml",
+                                            "daily-3.results.xml", "daily-4.results.xml"}));
+    for (const auto& name : names) {
+        EXPECT_TRUE(std::filesystem::exists(file(name))) << name;
+    }
+}
+
 TEST_F(Ovant, NamedResultsThatAppearDuringTheRunAreNotReplaced) {
     writeFile(file("daily.xml"), kTwoTests);
     writeFile(file("slow.txt"), kSlowPass);
@@ -389,7 +424,7 @@ TEST_F(Ovant, NamedResultsThatAppearDuringTheRunAreNotReplaced) {
     writeFile(file("quick.txt"), kQuickFail);
     const Outcome again = command({"run", file("daily.xml"), "--results", file("out.results.xml"),
                                    "--operator", file("quick.txt")});
-    EXPECT_EQ(again.exit, kExitOK) << again.err;
+    EXPECT_EQ(again.exit, kExitTestsFailed) << again.err;
     EXPECT_EQ(savedTo(again.out), file("out.results.xml"));
     EXPECT_THAT(readFile(file("out.results.xml")), HasSubstr("<Status Code=\"2\""));
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <set>
+#include <sstream>
 
 #include "halvex_sim/command.h"
 
@@ -82,6 +84,18 @@ std::uint8_t code(const Reading& reading) {
     return static_cast<std::uint8_t>(reading.code);
 }
 
+// A largest value as the help writes numbers: up to 6 decimals, trailing zeros dropped.
+std::string maximumText(double value) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(6) << value;
+    std::string out = text.str();
+    out.erase(out.find_last_not_of('0') + 1);
+    if (out.ends_with('.')) {
+        out.pop_back();
+    }
+    return out;
+}
+
 bool fluoroscopic(const Exposure& exposure) {
     return exposure.mode == DetectorMode::Fluoro;
 }
@@ -139,6 +153,37 @@ std::optional<Exposure> makeExposure(const std::map<std::string, std::string>& o
         {"bias", &bias}};
     for (const auto& field : fields) {
         if (!readOption(options, field.key, *field.out, error)) {
+            return std::nullopt;
+        }
+    }
+    // What the measured-data record can carry, as the instrument reads it (signed fields): a
+    // larger value would arrive as another number.
+    struct WireLimit {
+        const char* key;
+        const std::optional<Reading>* reading;
+        double scale;
+        double maximum;
+    };
+    const bool mammo = mode == DetectorMode::Mammo;
+    const double doseScale = mode == DetectorMode::Fluoro ? 1e6 : 1e3;
+    const WireLimit limits[] = {{"kvp", &kvp, 10, 0x7FFF},
+                                {"kvpmax", &kvpMax, 10, 0x7FFF},
+                                {"ppv", &ppv, 10, 0x7FFF},
+                                {"dose", &dose, doseScale, 0x7FFFFFFF},
+                                {"rate", &rate, doseScale, 0x7FFFFFFF},
+                                {"time", &time, 10, 0x7FFFFF},
+                                {"pulses", &pulses, 1, 0x7FFF},
+                                {"pulserate", &pulseRate, 10, 0x7FFF},
+                                {"width", &width, 10, 0x7FFF},
+                                {"hvl", &hvl, mammo ? 100.0 : 10.0, 0xFF}};
+    for (const auto& limit : limits) {
+        const auto& reading = *limit.reading;
+        if (reading && reading->code != ValueCode::OverRange &&
+            reading->code != ValueCode::UnderRange &&
+            std::round(reading->value * limit.scale) > limit.maximum) {
+            error = std::string(limit.key) + "=" + options.at(limit.key) +
+                    " is more than the detector can send (at most " +
+                    maximumText(limit.maximum / limit.scale) + "; OL sends an over-range mark)";
             return std::nullopt;
         }
     }

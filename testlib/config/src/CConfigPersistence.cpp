@@ -500,15 +500,15 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                         case ExposureKey::asText:
                             entry = text.value_or("");
                             break;
-                        // An empty text reads as a missing one, so that what is saved
-                        // loads and saves again the same.
+                        // A missing child leaves the entry empty; an empty one reads as the
+                        // number 0, as any text that is no number does.
                         case ExposureKey::invariant:
-                            if (text && !text->empty()) {
-                                entry = invariantText(*text);
+                            if (text) {
+                                entry = text->empty() ? "0" : invariantText(*text);
                             }
                             break;
                         case ExposureKey::leading:
-                            if (text && !text->empty()) {
+                            if (text) {
                                 entry =
                                     automation::CStr(automation::Variant(automation::Val(*text)));
                             }

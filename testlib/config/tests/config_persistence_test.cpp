@@ -206,14 +206,25 @@ TEST_F(ConfigPersistence, ValuesReadInEitherFormAndDefaultWhenMissing) {
     auto c200 = made(200);
     c200->Load(element({{"NumberOfExposures", "2"}, {"FocalSpotSize1", "0,6"}}), nullptr);
     EXPECT_EQ(c200->GetValue(1, 2), "0");
-    // A value saved empty (its child was missing) loads empty again, not as 0.
+    // A missing child leaves its entry empty; saved, the empty child reads as the number 0,
+    // and from then on the configuration saves and loads the same.
     EXPECT_EQ(c200->GetValue(0, 2), "");
-    const std::string saved = savedXml(*c200);
-    auto again = made(200);
-    auto doc = std::make_shared<host::DataDocument>();
-    doc->LoadXml(saved, "saved");
-    again->Load(doc->RootElement(), nullptr);
-    EXPECT_EQ(savedXml(*again), saved);
+    const auto reloaded = [&](const std::string& xml) {
+        auto again = made(200);
+        auto doc = std::make_shared<host::DataDocument>();
+        doc->LoadXml(xml, "saved");
+        again->Load(doc->RootElement(), nullptr);
+        return again;
+    };
+    const auto again = reloaded(savedXml(*c200));
+    EXPECT_EQ(again->GetValue(0, 2), "0");
+    const std::string saved = savedXml(*again);
+    EXPECT_EQ(savedXml(*reloaded(saved)), saved);
+    // An empty numeric child reads as 0, a missing one stays empty.
+    auto empty = made(200);
+    empty->Load(element({{"NumberOfExposures", "2"}, {"FocalSpotSize0", ""}}), nullptr);
+    EXPECT_EQ(empty->GetValue(0, 2), "0");
+    EXPECT_EQ(empty->GetValue(1, 2), "");
 }
 
 TEST_F(ConfigPersistence, ImportFlagsOfOlderDocuments) {

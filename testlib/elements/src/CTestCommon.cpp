@@ -195,6 +195,9 @@ automation::Variant CTestCommon::StatusLines() {
 
 void CTestCommon::ShowWindow(bool previouslyEvaluated) {
     auto& window = *window_;
+    // The status lines read the detectors through the instrument object: it must exist
+    // before they are built, or a connected detector reads as not connected.
+    guarded([&] { EnsureKivo(); });
     window.Load();
     const auto config = std::dynamic_pointer_cast<CConfigCommon>(core_->Configuration());
     exposureCount_ = config ? static_cast<std::uint8_t>(config->pNoOfExposures()) : 0;
@@ -202,10 +205,12 @@ void CTestCommon::ShowWindow(bool previouslyEvaluated) {
     printSelection_.clear();
     if (!comment.empty()) {
         printSelection_ = host::languageService().ToPlainText(comment, true);
-        if (config) {
-            config->PrintTheComment(printSelection_);
-        }
         result_->Comment(host::languageService().ToPlainText(comment, false));
+    }
+    // The configuration holds this opening's selection only (none without a comment), which
+    // the views add to while the window shows: one of an earlier visit never comes back.
+    if (config) {
+        config->PrintTheComment(printSelection_);
     }
     window.SetRunState(0, previouslyEvaluated);
     window.ShowTestStatus(core_->Result());
@@ -335,9 +340,15 @@ void CTestCommon::Perform(const std::shared_ptr<host::IRunContext>& runContext) 
         kivo->CloseWindow();
     });
     if (windowShown && result_ && (result_->Status() == 1 || result_->Status() == 2)) {
-        // Only this opening's selection goes back: the configuration may still hold one of
-        // an earlier visit, which would grow the comment at each opening.
-        result_->Comment(result_->Comment() + printSelection_);
+        // The selection as the views left it in the configuration goes back with the comment.
+        std::string selection = printSelection_;
+        automation::skipOnError([&] {
+            if (const auto config =
+                    std::dynamic_pointer_cast<CConfigCommon>(core_->Configuration())) {
+                selection = config->PrintTheComment();
+            }
+        });
+        result_->Comment(result_->Comment() + selection);
     }
     if (flags_.runGuard) {
         AbandonRun();  // the window closed under a run that could not end

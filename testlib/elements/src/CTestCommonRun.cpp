@@ -7,6 +7,7 @@
 
 #include <automation/array.h>
 #include <automation/error.h>
+#include <automation/numbers.h>
 #include <forms/Application.h>
 #include <forms/Timer.h>
 #include <host/IRunContext.h>
@@ -538,7 +539,7 @@ void CTestCommon::RetrieveWaveform(std::uint8_t waveformType) {
                     samples = kivo_->GetWaveformInSecs(0, 1000.0F, kWaveformPoints, kMaWaveform);
                 } else {
                     const auto seconds =
-                        static_cast<float>(ParseInvariantNumber(run_.lastExposureTime));
+                        automation::CSng(ParseInvariantNumber(run_.lastExposureTime));
                     samples = kivo_->GetWaveformInSecs(0, seconds, kWaveformPoints, kKvWaveform);
                 }
             });

@@ -181,7 +181,8 @@ std::string BuildDosimeterRecord(const CConfigCommon& config, std::int32_t testI
     Builder b{config, exposure, redo, stored, importStatus(config, exposure)};
     const bool doseMode = config.TVMode() == 0;
     if (testID == 300) {
-        b.add(b.setting(2));  // the adjacent value, as the detector record carries it
+        // The adjacent flag as the configuration holds it, unchanged (no "," turned into ".").
+        b.record += "," + b.setting(2);
     }
     if (doseMode) {
         b.add(r.dose);

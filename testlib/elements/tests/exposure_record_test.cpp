@@ -149,6 +149,42 @@ TEST_F(ExposureRecordTest, MammographicKvp) {
     }
 }
 
+// A result saved during the run (the host's progress look) holds its marks as text keys: the
+// records built on them are those built on the marks as read.
+TEST_F(ExposureRecordTest, SavedMarksAreMarksInEveryRecord) {
+    struct Case {
+        std::int32_t testID;
+        Fields stored;  // kVp of the earlier exposures, "@" where the mark stands
+        std::uint8_t exposure;
+        std::size_t field;  // a field computed over the stored exposures
+    };
+    const Case cases[] = {{100, {"80", "@"}, 2, 8},
+                          {900, {"28.0", "@", "28.0", "28.5"}, 4, 8},
+                          {900, {"28.0", "@", "28.0", "28.5"}, 4, 10},
+                          {200, {"80", "@"}, 2, 8}};
+    for (const char* locale : kLocales) {
+        const ScopedLocale scoped(LocaleSettings::fromName(locale));
+        for (const auto& c : cases) {
+            for (const char* mark : {"OL", "UL"}) {
+                const auto withMark = [&](const std::string& form) {
+                    store = {};
+                    config.pMachineKV(c.testID == 900 ? 28 : 80);
+                    for (const auto& kvp : c.stored) {
+                        store.columns[2].push_back(kvp == "@" ? form : kvp);
+                    }
+                    return build(c.testID, kv(c.testID == 900 ? "28.0" : "80"), c.exposure);
+                };
+                const Fields read = withMark(mark);
+                const Fields saved =
+                    withMark(std::string(mark) == "OL" ? "22420::OL" : "22421::UL");
+                ASSERT_GT(read.size(), c.field) << c.testID;
+                EXPECT_EQ(saved, read) << c.testID << " " << mark;
+                EXPECT_EQ(saved[c.field], "") << c.testID << " " << mark;
+            }
+        }
+    }
+}
+
 TEST_F(ExposureRecordTest, AecAndGlandularDose) {
     config.MeasurementExposure(1);  // mR
     config.pEnergyCorrectionFactor("1");
@@ -251,6 +287,15 @@ TEST_F(ExposureRecordTest, DosimeterAndMasMeterRecords) {
     EXPECT_EQ(f[5], "1.01");
     EXPECT_EQ(f[8], "100") << "average dose, plain";
     EXPECT_EQ(f[10], "0") << "CV of one value, plain";
+
+    // The linearity record takes the adjacent flag as the configuration holds it.
+    config.OwnerTestID(300);
+    config.pNoOfExposures(1);
+    config.SetValue(0, 2, "1,0");
+    f = fieldsOf(BuildDosimeterRecord(config, 300, 0, false, store.view(), d));
+    ASSERT_GT(f.size(), 3u);
+    EXPECT_EQ(f[1], "1");
+    EXPECT_EQ(f[2], "0") << "the flag's own separator stays";
 
     // AEC in R: 100 and 110 vary by far more than half a percent.
     config.TVDoseUnit(0);

@@ -440,8 +440,8 @@ TEST_F(ExposureRun, ReadingHandlersOfDosimeterAndMasMeter) {
             element->mfrmTestGuide_MASInputChanged();
         };
         window->calls.clear();
-        // The instrument object exists once a window opened; its events reach the element.
-        element->Perform(context);
+        // The instrument object exists before the first window shows; its events reach the
+        // element.
         element->Perform(context);
         automation::Array<std::string> doses;
         result()->GetMeasurementColumn(2, doses);

@@ -148,6 +148,18 @@ TEST_F(TestCommon, WindowPathShowsThenUnloadsAndRecordsOnlyAStartedRun) {
     EXPECT_FALSE(element->Result());
 }
 
+// The first window of an element already reads the connected detector in its details.
+TEST_F(TestCommon, TheFirstWindowShowsAConnectedDetector) {
+    element->Perform(context);
+    ASSERT_TRUE(window->message.isArray());
+    std::string details;
+    for (const auto& line : window->message.array().values()) {
+        details += line.toString() + "\n";
+    }
+    EXPECT_EQ(details.find("Detector not connected"), std::string::npos) << details;
+    EXPECT_NE(details.find("Battery Status: 80%"), std::string::npos) << details;
+}
+
 TEST_F(TestCommon, EvaluatedElementOpenedTwiceKeepsItsComment) {
     element->Perform(context);
     bool pass = true;
@@ -162,6 +174,16 @@ TEST_F(TestCommon, EvaluatedElementOpenedTwiceKeepsItsComment) {
     result()->Comment("");  // the selection of the earlier visit must not come back
     element->Perform(context);
     EXPECT_EQ(result()->Comment(), "");
+
+    // What the views select while the window shows reaches the comment, once.
+    window->onShow = [this] { StoreTestComment(element, 100, "flags"); };
+    element->Perform(context);
+    const std::string selected = result()->Comment();
+    EXPECT_NE(selected.find("flags"), std::string::npos) << selected;
+    window->onShow = nullptr;
+    element->Perform(context);
+    element->Perform(context);
+    EXPECT_EQ(result()->Comment(), selected) << "no growth at later openings";
 }
 
 // A window that fails while being prepared: the element returns to idle and cleans up.
@@ -242,8 +264,9 @@ TEST_F(TestCommon, IonChamberWaitsForTheInstrument) {
         details = static_cast<int>(
             std::count(window->calls.begin(), window->calls.end(), "Details") - before);
     };
+    // The instrument object exists before the first window shows.
     element->Perform(context);
-    EXPECT_EQ(details, 0) << "no instrument object yet";
+    EXPECT_EQ(details, 1);
     element->Perform(context);
     EXPECT_EQ(details, 1);
     element->mfrmTestGuide_DisplayIonChamber();  // outside Perform: no window, no crash

@@ -350,13 +350,20 @@ bool IsInRangeReading(const std::string& text) {
 }
 
 ReadingMarks::ReadingMarks()
-    : overRange_(HalvexText("22420::OL")), underRange_(HalvexText("22421::UL")) {}
+    : overRange_(HalvexText(kOverRangeKey)), underRange_(HalvexText(kUnderRangeKey)) {}
 
 bool ReadingMarks::IsInRange(const std::string& text) const {
     for (const std::string* mark : {&overRange_, &underRange_}) {
         // A mark whose lookup failed marks nothing.
         if (!mark->empty() &&
             automation::StrComp(text, *mark, automation::CompareMode::Text) == 0) {
+            return false;
+        }
+    }
+    // A saved value holds the mark as its text key (and keeps it in the object after the
+    // save): it is the same mark, never the number before its colons.
+    for (const char* key : {kOverRangeKey, kUnderRangeKey}) {
+        if (automation::StrComp(text, key, automation::CompareMode::Text) == 0) {
             return false;
         }
     }

@@ -161,6 +161,12 @@ TEST_F(MiscUtils, RangeMarksAreTheTranslatedOnesInAnyCase) {
         IsInRangeReading("\xC3\xBC"
                          "BERL"));
     EXPECT_TRUE(IsInRangeReading("OL"));
+    // The stored key forms are marks in every language.
+    for (const char* key : {"22420::OL", "22421::UL", "22420::ol"}) {
+        EXPECT_FALSE(IsInRangeReading(key)) << key;
+        EXPECT_FALSE(ReadingMarks().IsInRange(key)) << key;
+    }
+    EXPECT_TRUE(IsInRangeReading("22420"));
     EXPECT_TRUE(IsOverUnderRange("12"));
     EXPECT_TRUE(IsMainMeasurement("kVp Avg"));
     EXPECT_TRUE(IsMainMeasurement("Exposure In Pulses"));

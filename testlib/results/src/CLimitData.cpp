@@ -183,7 +183,7 @@ std::shared_ptr<host::IStandardCollection> CLimitData::FindFailedStandards(
     std::string key = measurement->Key();
     float value = 0;
     automation::skipOnError([&] {
-        value = static_cast<float>(ParseInvariantNumber(
+        value = automation::CSng(ParseInvariantNumber(
             measurement->value().isEmpty() ? std::string()
                                            : automation::CStr(measurement->value())));
     });

@@ -1,5 +1,6 @@
 #include "testlib/CMeasurement.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -173,7 +174,7 @@ std::int32_t CMeasurement::ValidateLimits(const std::shared_ptr<host::IStandard>
     std::int32_t result = 0;
     automation::skipOnError([&] {
         const std::string lookup = LimitLookupKey();
-        const float v = static_cast<float>(ParseInvariantNumber(valueText(value_)));
+        const float v = automation::CSng(ParseInvariantNumber(valueText(value_)));
         const auto expected = standard->ExpectedResults();
         for (std::int32_t i = 1; i <= expected->Count(); ++i) {
             const auto er = expected->Item(i);
@@ -228,8 +229,9 @@ void CMeasurement::FindLimit(std::int32_t index, const std::shared_ptr<host::ISt
             unit = candidateUnit;
             return;
         }
-        // The tightest limit wins: the smallest high limit, the largest low limit.
-        if (!found || (index == 0 && candidate < limit) || (index == 1 && candidate > limit)) {
+        // Of several expected results the widest limits hold: the largest high limit (index 0),
+        // the smallest low limit (index 1).
+        if (!found || (index == 0 && candidate > limit) || (index == 1 && candidate < limit)) {
             limit = candidate;
             unit = candidateUnit;
         }
@@ -311,6 +313,13 @@ std::string CMeasurement::FormatValue(const automation::Variant& value) const {
         }
         if (valueType_ == 3 && automation::Left(key_, 2) == "::") {
             return;
+        }
+        // A saved value keeps its mark as the text key: shown translated, as before the save.
+        for (const char* mark : kMarkKeys) {
+            if (equalsIgnoringCase(t, mark)) {
+                result = halvexText(mark);
+                return;
+            }
         }
         // Marks and starred values read the same with or without a display pattern.
         if (equalsIgnoringCase(t, halvexText("22420::OL")) ||
@@ -403,8 +412,12 @@ std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& rep
                     std::string limitUnit;
                     FindLimit(index, standard, true, found, limit, limitUnit);
                     if (found) {
-                        limits[index] = generalNumber(limit);
-                        if (!outOfRange) {
+                        // A limit is single precision: its text has 7 significant digits,
+                        // never the widened double's (-5.1, not -5.09999990463257).
+                        limits[index] = automation::CStr(automation::Variant(limit));
+                        // The expected result's unit, when it names one; the default rows name
+                        // none, and the value keeps its own.
+                        if (!outOfRange && !limitUnit.empty()) {
                             unit = report->GetText("Halvex", limitUnit, {});
                         }
                     }
@@ -439,7 +452,19 @@ void CMeasurement::normaliseForSave() {
             value_ = *number;
             return;
         }
-        // Not a number: kept as text so that a mark or a starred value survives the round trip.
+        // A number with a suffix ("85%") is stored as the number it starts with; an empty
+        // value, a mark or a starred value is kept as text so that it survives the round trip.
+        const std::string bare = automation::UCase(automation::Trim(text));
+        const bool kept =
+            bare.empty() || automation::InStr(text, "*") > 0 ||
+            std::any_of(kMarkKeys.begin(), kMarkKeys.end(), [&](const char* mark) {
+                return bare == automation::UCase(automation::Trim(halvexText(mark))) ||
+                       bare == automation::UCase(mark);
+            });
+        if (!kept) {
+            value_ = ParseInvariantNumber(text);
+            return;
+        }
         valueType_ = 5;
     }
     const std::string bare = automation::UCase(automation::Trim(text));

@@ -164,7 +164,9 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
             automation::skipOnError([&] { log->AddMessage(kSkipped, 2, text); });
         }
     };
+    constexpr std::size_t kMostStoredExposures = 255;
     std::size_t e = 0;
+    bool full = false;
     storedCount_ = 0;
     std::size_t kvIndex = 0;
     std::size_t maIndex = 0;
@@ -207,6 +209,21 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                             serviceRecord_ = record;
                             record->Load(child, log);
                         } else if (name == "Measurement") {
+                            // A result holds 255 exposures at most: the load ends there.
+                            if (e >= kMostStoredExposures) {
+                                if (!full) {
+                                    full = true;
+                                    const std::string text =
+                                        "The stored result holds more than " +
+                                        std::to_string(kMostStoredExposures) +
+                                        " exposures; the load ends at exposure " +
+                                        std::to_string(kMostStoredExposures);
+                                    message(text);
+                                    reporter.LogError(automation::Error(kSkipped, kSource, text),
+                                                      kSource);
+                                }
+                                return;
+                            }
                             const std::string key = child->GetAttribute("Key");
                             std::shared_ptr<CMeasurement> row;
                             const bool linearity = key == "ER Non Adjacent" || key == "ER Adjacent";

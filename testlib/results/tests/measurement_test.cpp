@@ -97,6 +97,8 @@ TEST_P(Measurement, SavedValuesReloadAsTheyWere) {
         {"kVp Avg", 1, "12.5", "1", "12.5", 12.5},
         {"HVL", 1, "OL", "5", "22420::OL", "OL"},
         {"HVL", 1, "12.5*", "5", "12.5*", "12.5*"},
+        {"ER Percentage Error", 1, "85%", "1", "85", 85.0},
+        {"kVp Avg", 1, "1,5 kV", "1", "1.5", 1.5},
         {"ER CV", 1, "", "5", "", ""},
         {"ER Maxi. Exposure Rate3", 1, "ul", "5", "22421::UL", "UL"},
         {"Evaluation1", 5, "Pass", "5", "22237::Pass", "Pass"},
@@ -166,7 +168,7 @@ TEST_P(Measurement, ValidateLimitsUsesTheHostsIndexes) {
     EXPECT_EQ(alone->Status(), 1);
 }
 
-TEST_P(Measurement, LimitValuesAndTheTightestLimit) {
+TEST_P(Measurement, LimitValuesAndTheWidestLimits) {
     auto s = std::make_shared<host::Standard>();
     s->Initialize("S", "S", 1);
     auto percent = std::make_shared<host::ExpectedResult>();
@@ -180,14 +182,15 @@ TEST_P(Measurement, LimitValuesAndTheTightestLimit) {
 
     auto hvl = std::make_shared<host::Standard>();
     hvl->Initialize("H", "H", 1);
-    for (const auto& [high, low] : {std::pair{"2", "5"}, {"3", "7"}}) {
+    // Upper limits 5 and 7, lower limits 2 and 3: the widest pair, 7 and 2, holds.
+    for (const auto& [high, low] : {std::pair{"5", "3"}, {"7", "2"}}) {
         auto er = std::make_shared<host::ExpectedResult>();
         er->Initialize("anything", "", high, low);
         hvl->AddExpectedResult(er);
     }
     auto calculated = row("ER Calculted HVL(mmAl)", 1, "4");
-    EXPECT_EQ(calculated->GetLimitValue(hvl, 0, 0).toSingle(), 2.0F);
-    EXPECT_EQ(calculated->GetLimitValue(hvl, 1, 0).toSingle(), 7.0F);
+    EXPECT_EQ(calculated->GetLimitValue(hvl, 0, 0).toSingle(), 7.0F);
+    EXPECT_EQ(calculated->GetLimitValue(hvl, 1, 0).toSingle(), 2.0F);
     EXPECT_TRUE(calculated->SupportsLimit({}));
     EXPECT_FALSE(row("Mode", 5, "x")->SupportsLimit({}));
 }
@@ -206,6 +209,9 @@ TEST_P(Measurement, ValueTexts) {
         {"", 1, "12,50*", "12.5*"},
         {"0.0###", 1, "3,14159", "3.1416"},
         {"0.0###", 1, "OL", "OL"},
+        // A saved mark keeps its text key in the object: it still shows as the mark.
+        {"0.0###", 1, "22420::OL", "OL"},
+        {"", 1, "22421::UL", "UL"},
         {"0.0###", 1, "2.5*", "2.5*"},
         {"0.0#", 1, 7.0, "7.0"},
     };
@@ -249,6 +255,32 @@ TEST_P(Measurement, ReportRows) {
     const std::string mark = "{{\\fonttbl{\\f0\\fcharset2 Wingdings}}\\f0\\fs18 \xC3\xBB}";
     EXPECT_EQ(kvp->GetReportRow(report), "|      kVp Avg|80|" + local("85.2") + "|KV|84|76|IEC||" +
                                              mark + ";|||||84|76|IEC2||" + mark + ";");
+
+    // Limits of the default rows name no unit: the value keeps its own; a limit prints with
+    // the digits of its single precision.
+    struct LimitCase {
+        const char* unit;
+        const char* high;
+        const char* low;
+        std::string cells;
+    };
+    const LimitCase limitCases[] = {
+        {"", "85", "75", "|KV|85|75|"},
+        {"", "5.1", "-5.1", "|KV|" + local("5.1") + "|" + local("-5.1") + "|"},
+        {"22200::KV", "85", "75", "|KV|85|75|"},
+    };
+    kvp->Status(1);
+    for (const auto& c : limitCases) {
+        auto site = std::make_shared<host::Standard>();
+        site->Initialize("SITE", "SITE", 1);
+        auto limit = std::make_shared<host::ExpectedResult>();
+        limit->Initialize("ER kVp Avg", c.unit, c.high, c.low);
+        site->AddExpectedResult(limit);
+        ReportStandards() = {site, nullptr};
+        EXPECT_EQ(kvp->GetReportRow(report),
+                  "|      kVp Avg|80|" + local("85.2") + c.cells + "SITE;")
+            << c.high;
+    }
 
     host::report::ReportSettings failedSettings;
     failedSettings.options = 16;

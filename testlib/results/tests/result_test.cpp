@@ -729,6 +729,35 @@ TEST(ResultTrace, StoredWaveformSendsItsLine) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// A stored result holds at most 255 exposures: the load ends there, with a logged error.
+TEST_P(Result, MoreThan255StoredExposuresEndTheLoadAt255) {
+    Element e(100, 1);
+    e.init();
+    e.result->StoreResult(record100("80"), 1);
+    e.result->UpdateStatus(e.owner, e.limits->Standards(), 1, false);
+    auto doc = std::make_shared<host::DataDocument>();
+    doc->RootElement(e.result->Save(doc));
+    const std::string xml = doc->XmlText();
+    const auto first = xml.find("<Measurement ");
+    const auto last = xml.rfind("</Measurement>") + 14;
+    ASSERT_NE(first, std::string::npos);
+    std::string many = xml.substr(0, first);
+    for (int n = 0; n < 300; ++n) {
+        many += xml.substr(first, last - first);
+    }
+    many += xml.substr(last);
+    auto big = std::make_shared<host::DataDocument>();
+    big->LoadXml(many, "many.xml");
+    Element loaded(100, 1);
+    loaded.init();
+    const auto log = std::make_shared<host::LoadLog>();
+    loaded.result->Load(big->RootElement(), log);
+    EXPECT_EQ(loaded.result->StoredExposureCount(), 255);
+    EXPECT_NE(log->Text().find("holds more than 255 exposures; the load ends at exposure 255"),
+              std::string::npos)
+        << log->Text();
+}
+
 TEST_P(Result, StoredWaveformSlots) {
     Element e(200, 4);
     e.init();

@@ -83,8 +83,12 @@ bool LocaleUsesDecimalComma();
 // Digits, backspace and "." pass; "," only under a decimal-comma locale. The key is not
 // changed; the caller drops a refused key.
 bool IsAllowedNumericKey(std::int16_t& keyCode);
-// False for the instrument's over-range or under-range mark (in any letter case), true for
-// every other text. Other code calls it IsOverUnderRange.
+// The text keys of the instrument's over-range and under-range marks.
+inline constexpr const char* kOverRangeKey = "22420::OL";
+inline constexpr const char* kUnderRangeKey = "22421::UL";
+// False for the instrument's over-range or under-range mark (in any letter case), translated
+// or as the text key a saved value holds, true for every other text. Other code calls it
+// IsOverUnderRange.
 bool IsInRangeReading(const std::string& text);
 // The same with the marks looked up once, for checking many readings in a row.
 class ReadingMarks {
