@@ -101,6 +101,7 @@ void FConnect::layout() {
     Move(0, 0, 6120, 4200);
     lblSelectDetectors->Move(120, 120, 3000, 255);
     lvwDetector->Move(120, 420, 3000, 2700);
+    lvwDetector->HideColumnHeaders(true);  // one text per entry: the label above names them
     Image1->Picture(usbPicture());
     Image1->Move(3300, 120, 240, 240);
     Image2->Picture(radioPicture());

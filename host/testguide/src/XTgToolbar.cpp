@@ -84,6 +84,18 @@ void TgProgress::Value(std::int32_t value) {
     value_ = value;
     const bool known = value >= 0 && value < static_cast<std::int32_t>(std::size(kStatusColors));
     label_->BackColor(known ? kStatusColors[value] : forms::sysButtonFace);
+    show();
+}
+
+void TgProgress::Caption(const std::string& value) {
+    text_ = value;
+    show();
+}
+
+void TgProgress::show() {
+    static constexpr const char* kStatusWords[] = {"", "Passed", "Failed", "Not applicable"};
+    const bool known = value_ >= 0 && value_ < static_cast<std::int32_t>(std::size(kStatusWords));
+    label_->Caption(!text_.empty() || !known ? text_ : kStatusWords[value_]);
 }
 
 const IStandard* TgStandardSelector::chosen() const {
@@ -117,6 +129,7 @@ XTgToolbar::XTgToolbar() : UserControl("XTgToolbar", 8895, kMinimumHeight) {
     tbrButtons->ButtonHeight(kRowHeight);
     lblProgress = add<forms::Label>("lblProgress");
     cboStandard = add<forms::ComboBox>("cboStandard", nullptr, -1, forms::comboDropdownList);
+    lblProgress->Alignment(forms::alignCenter);
     progress_ = std::make_shared<TgProgress>(lblProgress);
     selector_ = std::make_shared<TgStandardSelector>(cboStandard);
     tbrButtons->ButtonClick.connect([this](forms::Button& clicked) {
