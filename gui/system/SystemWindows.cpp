@@ -54,13 +54,20 @@ class NoDetectorQuery : public instrument::CHalvexQuery {
     void ScanAndConnectToDetector() override {}
 };
 
-// The protocol library of a scan that found a Halvex detector on USB and a Tavrin dosimeter
-// on the radio link, still scanning.
-NRDetectorInfo foundDetector(std::uint32_t kind) {
+// The detectors of the stand-in scan: alternately a Halvex detector on USB and a Tavrin
+// dosimeter on the radio link.
+int gDetectors = 0;
+
+std::uint8_t foundOfKind(std::uint32_t kind) {
+    const int halvex = (gDetectors + 1) / 2;
+    return static_cast<std::uint8_t>(kind == 1 ? halvex : kind == 3 ? gDetectors - halvex : 0);
+}
+
+NRDetectorInfo foundDetector(std::uint32_t kind, int index) {
     NRDetectorInfo record{};
     record.ConnectionKind = kind == 1 ? 1 : 2;
     record.Kind = kind;
-    record.NameSerial = kind == 1 ? 10234 : 20417;
+    record.NameSerial = (kind == 1 ? 10234 : 20417) + static_cast<std::uint32_t>(index);
     record.RawSerial = record.NameSerial;
     record.FirmwareVersion = 0x01020304;
     record.HardwareVersion[0] = 3;
@@ -71,18 +78,15 @@ NRDetectorInfo foundDetector(std::uint32_t kind) {
     return record;
 }
 
-const instrument::NRdllFunctions& twoDetectors() {
+const instrument::NRdllFunctions& standInTable() {
     static const instrument::NRdllFunctions table = [] {
         instrument::NRdllFunctions t;
         t.NRGetScanCompleteStatus = [] { return std::int32_t{1}; };
-        t.NRGetNumberOfDetectors = [](std::uint32_t kind) {
-            return static_cast<std::uint8_t>(kind == 1 || kind == 3 ? 1 : 0);
-        };
+        t.NRGetNumberOfDetectors = [](std::uint32_t kind) { return foundOfKind(kind); };
         t.NRGetDetectorInfoOfType = [](std::uint32_t kind, NRDetectorInfo* out) {
-            if (kind != 1 && kind != 3) {
-                return std::int16_t{0};
+            for (int i = 0; i < foundOfKind(kind); ++i) {
+                out[i] = foundDetector(kind, i);
             }
-            *out = foundDetector(kind);
             return std::int16_t{1};
         };
         t.NRGetUSBStatus = [] { return std::int16_t{1}; };
@@ -91,11 +95,6 @@ const instrument::NRdllFunctions& twoDetectors() {
     }();
     return table;
 }
-
-struct InstalledProtocol {
-    InstalledProtocol() { instrument::testing::installNRdll(&twoDetectors()); }
-    ~InstalledProtocol() { instrument::testing::installNRdll(nullptr); }
-};
 
 // Lets the loop and the views catch up, then looks.
 void settle(gui::Session& session) {
@@ -131,12 +130,7 @@ void scanWindow(gui::Session& session, const Look& look) {
 }
 
 void connectWindow(gui::Session& session, const Look& look) {
-    auto window = std::make_shared<instrument::FConnect>();
-    window->InitTheDetectorArray();
-    window->DetectorName(1);
-    window->DetectorName(3);
-    window->pbyteNoOfDetector(2);
-    forms::Load(*window);
+    auto window = loadConnectWindow(2);
     window->lvwDetector->operatorCheck(1);
     window->Show();
     lookAt(session, look, "FConnect-two-detectors-one-chosen", *window);
@@ -276,6 +270,29 @@ void testGuide(gui::Session& session, const Look& look) {
 
 }  // namespace
 
+StandInProtocol::StandInProtocol(int detectors) {
+    gDetectors = detectors;
+    instrument::testing::installNRdll(&standInTable());
+}
+
+StandInProtocol::~StandInProtocol() {
+    instrument::testing::installNRdll(nullptr);
+    gDetectors = 0;
+}
+
+std::shared_ptr<instrument::FConnect> loadConnectWindow(int detectors) {
+    auto window = std::make_shared<instrument::FConnect>();
+    window->InitTheDetectorArray();
+    for (const std::uint32_t kind : {1u, 3u}) {  // ascending kinds, as the scan appends them
+        for (int i = 0; i < foundOfKind(kind); ++i) {
+            window->DetectorName(static_cast<std::int32_t>(kind));
+        }
+    }
+    window->pbyteNoOfDetector(static_cast<std::uint8_t>(detectors));
+    forms::Load(*window);
+    return window;
+}
+
 void showSystemWindows(gui::Session& session, const Look& look) {
     automation::ScopedClassReplacement kivo{
         "OvantHalvexKivo.CHalvexKivo",
@@ -283,7 +300,7 @@ void showSystemWindows(gui::Session& session, const Look& look) {
     automation::ScopedClassReplacement query{
         "OvantHalvexKivo.CHalvexQuery",
         []() -> automation::ObjectPtr { return std::make_shared<NoDetectorQuery>(); }};
-    const InstalledProtocol protocol;
+    const StandInProtocol protocol(2);
     scanWindow(session, look);
     connectWindow(session, look);
     zeroWindow(session, look);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace forms {
@@ -11,6 +12,10 @@ class ControlHost;
 
 namespace gui {
 class Session;
+}
+
+namespace instrument {
+class FConnect;
 }
 
 namespace gallery {
@@ -23,5 +28,20 @@ using Look = std::function<void(const std::string& state, forms::ControlHost& wi
 // stand-in that lists two detectors; the instrument objects of the test-guide window find
 // none.
 void showSystemWindows(gui::Session& session, const Look& look);
+
+// For its lifetime the protocol library is a stand-in whose scan found that many detectors,
+// alternately a Halvex detector on USB and a Tavrin dosimeter on the radio link; it connects
+// none.
+class StandInProtocol {
+  public:
+    explicit StandInProtocol(int detectors);
+    ~StandInProtocol();
+    StandInProtocol(const StandInProtocol&) = delete;
+    StandInProtocol& operator=(const StandInProtocol&) = delete;
+};
+
+// The connect window loaded with the stand-in scan's detectors (one StandInProtocol must
+// live), not shown.
+std::shared_ptr<instrument::FConnect> loadConnectWindow(int detectors);
 
 }  // namespace gallery
