@@ -4,16 +4,19 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 #include <automation/object.h>
 #include <forms/Application.h>
 #include <forms/ScriptedOperator.h>
 #include <host/RunContext.h>
 #include <host/Sequence.h>
+#include <host/Standards.h>
 #include <host/TestElementCore.h>
 #include <host/testguide/DisplayMessage.h>
 #include <host/testguide/XTgContentPane.h>
 #include <host/testguide/XTgToolbar.h>
+#include <host/testing/StandardsLimits.h>
 #include <instrument/CHalvexKivo.h>
 #include <instrument/CHalvexQuery.h>
 #include <instrument/FConnect.h>
@@ -206,6 +209,22 @@ std::shared_ptr<testlib::FHalvexTestGuide> openTestGuide(std::int32_t testID, bo
     element->Initialize("Halvex", testID, testID);
     element->Configuration(config);
     element->Result(std::make_shared<testlib::CResultCommon>());
+    // Limits of one standard, edited in the host's dialog.
+    auto limits = std::make_shared<host::testing::StandardsLimits>();
+    limits->hasDialog = true;
+    auto standard = std::make_shared<host::Standard>();
+    standard->Initialize("IEC", "IEC 61223-3-1", 1);
+    for (const auto& [key, unit, high, low] :
+         {std::tuple{"ER kVp Avg", "kV", "5", "-5"}, std::tuple{"ER kVp Max", "kV", "6", ""},
+          std::tuple{"ER Exposure Time", "ms", "10", "-10"}}) {
+        auto expected = std::make_shared<host::ExpectedResult>();
+        expected->Initialize(key, unit, high, low);
+        expected->LimitType(0, "X+Y");
+        expected->LimitType(1, "X+Y");
+        standard->AddExpectedResult(expected);
+    }
+    limits->standards->Add(standard);
+    element->Limits(limits);
     auto window = std::make_shared<testlib::FHalvexTestGuide>();
     forms::Load(*window);
     window->SetRunState(0, false);
@@ -252,6 +271,13 @@ void testGuide(gui::Session& session, const Look& look) {
         lookAt(session, look, "FHalvexTestGuide-200-mid-run", *window);
         window->xtbToolbar->Progress()->Value(2);
         lookAt(session, look, "FHalvexTestGuide-200-failed", *window);
+        whileModal(
+            "FLimits",
+            [&](forms::Form& dialog) {
+                lookAt(session, look, "FLimits", dialog);
+                dialog.Hide();
+            },
+            [&] { window->xtbToolbar->clickButton(host::testguide::kButtonLimits); });
         auto list = std::dynamic_pointer_cast<testlib::XResultListView>(window->ResultView());
         automation::objectRef(window->ResultView()).DisplayAllColumns(true, "");
         lookAt(session, look, "FHalvexTestGuide-200-all-columns", *window);

@@ -42,7 +42,8 @@ TEST(SystemWindows, EveryWindowPassesTheLayoutCheckInEveryState) {
          {"FScanForDetectors-scanning", "FConnect-two-detectors-one-chosen", "FZeroMeasurement",
           "frmIonChamberSetup", "DisplayMessage-connection-lost", "FPreferences-page-docked",
           "XPlugInPrefs-docked", "FHalvexTestGuide-200-mid-run", "FHalvexTestGuide-200-failed",
-          "FHalvexTestGuide-200-all-columns-scrolled", "FHalvexTestGuide-100-waveform"}) {
+          "FLimits", "FHalvexTestGuide-200-all-columns-scrolled",
+          "FHalvexTestGuide-100-waveform"}) {
         EXPECT_TRUE(seen.count(state)) << state << " was not staged";
     }
 }

@@ -1,5 +1,7 @@
 #include "host/testguide/XTgToolbar.h"
 
+#include "host/testguide/FLimits.h"
+
 #include <algorithm>
 
 #include <automation/error.h>
@@ -137,6 +139,9 @@ XTgToolbar::XTgToolbar() : UserControl("XTgToolbar", 8895, kMinimumHeight) {
                                [&](const auto& b) { return b->button_.get() == &clicked; });
         if (it != buttons_.end()) {
             auto button = *it;  // the handler may remove buttons
+            if (button->ID() == kButtonLimits) {
+                editLimits();
+            }
             RaiseEvent(ButtonClick, "ButtonClick", button, true);
         }
     });
@@ -261,6 +266,20 @@ void XTgToolbar::SetNavigationState(const automation::Variant& next, bool runnin
     setEnabled(kButtonSkip, !running && (flags_ & kFlagSkipEnabled) != 0);
     setEnabled(kButtonNA, !running && (flags_ & kFlagNAEnabled) != 0);
     cboStandard->Enabled(!locked);
+}
+
+void XTgToolbar::editLimits() {
+    // The host's own dialog; after a change the window judges its values anew.
+    const auto limits = element_ ? element_->Limits() : nullptr;
+    if (!limits || !limits->HasDialog()) {
+        return;
+    }
+    const auto dialog = std::make_shared<FLimits>();
+    const bool changed = dialog->Edit(limits);
+    forms::Unload(*dialog);
+    if (changed) {
+        RaiseEvent(StandardChanged, "StandardChanged");
+    }
 }
 
 void XTgToolbar::clickButton(std::int32_t id) {

@@ -178,6 +178,8 @@ class XTgToolbar : public forms::UserControl {
                                                   std::int32_t after);
     void setEnabled(std::int32_t id, bool enabled);
     void layoutButtons();
+    // The Limits button: the host's limits dialog for the element's limits.
+    void editLimits();
 
     std::vector<std::shared_ptr<TgToolbarButton>> buttons_;  // in toolbar order
     std::shared_ptr<TgProgress> progress_;
