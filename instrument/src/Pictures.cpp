@@ -6,11 +6,11 @@
 #include <vector>
 
 #include <forms/NamedPictures.h>
+#include <forms/SystemColors.h>
 
 namespace instrument {
 namespace {
 
-constexpr std::uint32_t kFace = 0x00C0C0C0;  // the window's face: drawn as background
 constexpr std::uint32_t kDark = 0x00303030;
 constexpr std::uint32_t kBlue = 0x00A05020;
 constexpr std::uint32_t kRed = 0x000000C8;
@@ -22,7 +22,11 @@ struct Canvas {
     int width;
     int height;
     Pixels pixels;
-    Canvas(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w * h), kFace) {}
+    // The window's face as background, so the picture sits on its window without a box.
+    Canvas(int w, int h)
+        : width(w),
+          height(h),
+          pixels(static_cast<std::size_t>(w * h), forms::resolveColor(forms::sysButtonFace)) {}
     void set(int x, int y, std::uint32_t colour) {
         if (x >= 0 && y >= 0 && x < width && y < height) {
             pixels[static_cast<std::size_t>(y * width + x)] = colour;
