@@ -28,8 +28,10 @@
 namespace gui {
 namespace {
 
+// Drawn offscreen, whichever test runs first (sessions are made in fixtures).
+[[maybe_unused]] const bool offscreen = setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0;
+
 TEST(SystemWindows, EveryWindowPassesTheLayoutCheckInEveryState) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     Session session;
     const auto person = std::make_shared<forms::ScriptedOperator>();
     const forms::ScopedOperator scoped(person);
@@ -50,7 +52,6 @@ TEST(SystemWindows, EveryWindowPassesTheLayoutCheckInEveryState) {
 
 class ConnectWindow : public ::testing::Test {
   protected:
-    void SetUp() override { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
     void pump() {
         forms::Application::instance().DoEvents();
         session.synchronize();
