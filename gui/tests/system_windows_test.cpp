@@ -39,6 +39,34 @@ TEST(SystemWindows, EveryWindowPassesTheLayoutCheckInEveryState) {
     gallery::showSystemWindows(session, [&](const std::string& state, forms::ControlHost& window) {
         seen.insert(state);
         EXPECT_EQ(forms::describe(forms::layoutProblems(window)), "") << state;
+        // At twice the font, no line of a label runs past it: it is cut with an ellipsis.
+        const auto* form = dynamic_cast<const forms::Form*>(&window);
+        FormWindow* shown = form ? session.windowOf(*form) : nullptr;
+        if (shown == nullptr) {
+            return;
+        }
+        std::vector<std::pair<forms::VisualControl*, double>> sizes;
+        for (const auto& control : window.Controls()) {
+            if (auto* visual = dynamic_cast<forms::VisualControl*>(control.get())) {
+                sizes.emplace_back(visual, visual->FontSize());
+                visual->FontSize(visual->FontSize() * 2);
+            }
+        }
+        session.synchronize();
+        for (const auto& [visual, size] : sizes) {
+            View* view = shown->viewOf(*visual);
+            auto* label = view ? qobject_cast<QLabel*>(view->widget()) : nullptr;
+            auto* model = dynamic_cast<forms::Label*>(visual);
+            if (label && model && !label->wordWrap() && !model->AutoSize() &&
+                !label->text().contains('\n') && label->isVisible()) {
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+                    << state << " " << visual->Name();
+            }
+        }
+        for (const auto& [visual, size] : sizes) {
+            visual->FontSize(size);
+        }
+        session.synchronize();
     });
     for (const char* state :
          {"FScanForDetectors-scanning", "FConnect-two-detectors-one-chosen", "FZeroMeasurement",
