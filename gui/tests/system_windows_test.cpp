@@ -115,6 +115,27 @@ TEST_F(ConnectWindow, ConnectIsVisibleAndAPersonsClickReachesIt) {
     forms::Unload(*window);
 }
 
+TEST_F(ConnectWindow, APersonGoesThroughItWithTheKeyboard) {
+    const gallery::StandInProtocol protocol(2);
+    const auto window = gallery::loadConnectWindow(2);
+    window->Show();
+    QWidget* list = widgetOf(*window, *window->lvwDetector);
+    ASSERT_NE(list, nullptr);
+    window->lvwDetector->SetFocus();
+    QTest::keyClick(list, Qt::Key_Tab);
+    pump();
+    EXPECT_EQ(window->ActiveControl(), window->btnConnect.get()) << "Tab: the list, then Connect";
+    QTest::keyClick(widgetOf(*window, *window->btnConnect), Qt::Key_Tab);
+    pump();
+    EXPECT_EQ(window->ActiveControl(), window->btnCancel.get());
+    // Escape anywhere is Cancel: the window closes without a connection.
+    QTest::keyClick(list, Qt::Key_Escape);
+    pump();
+    EXPECT_FALSE(window->Visible());
+    EXPECT_FALSE(window->mfConnect);
+    forms::Unload(*window);
+}
+
 // Outside input the window must bear: nothing overlaps or leaves the window, and a text too
 // long for its label is cut with an ellipsis rather than drawn over a neighbour.
 TEST_F(ConnectWindow, LongNamesManyDetectorsALargeFontAndAnEmptyTextStayInPlace) {
