@@ -1,35 +1,34 @@
 // gui_system_gallery FOLDER: pictures of the system's own windows, drawn offscreen by the
-// renderer: the test-guide window of a radiographic and of a fluoroscopic test (the list-view
-// and flex-grid result views with sample values), its kV waveform page, and the survey
-// configuration page (grids with the cell editor, settings; at the design and the least
-// height). No detector is
-// connected: the instrument objects stand in with "none found".
-#include <QApplication>
+// renderer in the states a person meets (gui/system/SystemWindows.cpp stages them), named
+// "<nn>-<state>.png"; then the survey configuration page (grids with the cell editor,
+// settings; at the design and the least height), the survey window's pages and the
+// configuration editors. No detector is connected: a stand-in protocol library lists two for
+// the staged windows, and the survey's instrument objects stand in with "none found".
+#include <QDir>
+#include <QWidget>
 
-#include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
 #include <automation/object.h>
 #include <forms/Application.h>
+#include <forms/ControlHost.h>
+#include <forms/Form.h>
 #include <host/RunContext.h>
 #include <host/TestElementCore.h>
-#include <host/testguide/XTgContentPane.h>
 #include <instrument/CHalvexKivo.h>
 #include <instrument/CHalvexQuery.h>
 
+#include "Convert.h"
 #include "FormWindow.h"
 #include "Session.h"
+#include "SystemWindows.h"
 #include "editors.h"
-#include "testlib/CConfigCommon.h"
 #include "testlib/CConfigMQSA.h"
-#include "testlib/CResultCommon.h"
 #include "testlib/CResultMQSA.h"
-#include "testlib/CWaveform.h"
 #include "testlib/FHalvexTestGuide.h"
-#include "testlib/IHalvexResult.h"
 #include "testlib/XMQSAConfig.h"
 #include "testlib/XResultMQSA.h"
 
@@ -52,51 +51,6 @@ class NoDetectorQuery : public instrument::CHalvexQuery {
     void SendDetectorType(std::int32_t) override {}
     void ScanAndConnectToDetector() override {}
 };
-
-// A kV waveform: a rise, a plateau with ripple, a fall.
-std::shared_ptr<testlib::CWaveform> sampleWaveform() {
-    std::ostringstream text;
-    for (int p = 0; p < 400; ++p) {
-        const double rise = p < 30 ? p / 30.0 : p > 340 ? std::max(0.0, (370 - p) / 30.0) : 1.0;
-        text << (p ? "," : "") << static_cast<int>(800 * rise + 6 * std::sin(p * 0.9)) / 10.0;
-    }
-    auto waveform = std::make_shared<testlib::CWaveform>();
-    waveform->Initialize(automation::Variant(text.str()));
-    waveform->Resolution(100);
-    return waveform;
-}
-
-// Opens the window for an element of the test ID as the test element does, fills the first
-// rows of its result view and shows it modeless (its picture is taken when it shows).
-std::shared_ptr<testlib::FHalvexTestGuide> open(std::int32_t testID, bool waveform) {
-    auto config = std::make_shared<testlib::CConfigCommon>();
-    config->DefaultValues(testID);
-    auto element = std::make_shared<host::TestElementCore>();
-    element->Initialize("Halvex", testID, testID);
-    element->Configuration(config);
-    element->Result(std::make_shared<testlib::CResultCommon>());
-    auto window = std::make_shared<testlib::FHalvexTestGuide>();
-    forms::Load(*window);
-    window->SetRunState(0, false);
-    window->InitializeTestGuide(element, std::make_shared<host::RunContext>(),
-                                automation::Variant(std::string(
-                                    "1. Set the tube to 80 kV.\r\n2. Click 'Start' and expose.")));
-    window->DefineResultColumns(config, true);
-    auto& view = automation::objectRef(window->ResultView());
-    for (std::uint8_t row = 1; row <= 2; ++row) {
-        view.SetValue(row, 1, "1");
-        for (std::uint8_t col = 2; col <= 6; ++col) {
-            view.SetValue(row, col, std::to_string(78 + row) + "." + std::to_string(col));
-        }
-    }
-    if (waveform) {
-        window->WaveformType(1);
-        window->pWaveformExposureNo(1);
-        window->ShowWaveforms(sampleWaveform());
-    }
-    window->Show();
-    return window;
-}
 
 // The survey configuration page at a page height, as the host's dialog shows it: the grids
 // with the editor opened by a person's click on collimation (1, 2), then the settings.
@@ -264,28 +218,27 @@ int main(int argc, char** argv) {
     }
     try {
         gui::Session session;
-        session.setShotsFolder(argv[1]);
+        QDir().mkpath(gui::qs(argv[1]));
+        int number = 0;
         forms::ScopedOperator person(session.person());
+        gallery::showSystemWindows(session, [&](const std::string& state,
+                                                forms::ControlHost& host) {
+            const auto* form = dynamic_cast<const forms::Form*>(&host);
+            QWidget* window = form ? session.windowOf(*form) : nullptr;
+            if (window == nullptr) {
+                return;  // a docked page is pictured in its host's window
+            }
+            char prefix[16];
+            std::snprintf(prefix, sizeof prefix, "%03d-", ++number);
+            window->grab().save(QDir(gui::qs(argv[1])).filePath(gui::qs(prefix + state + ".png")));
+        });
+        session.setShotsFolder(argv[1]);
         automation::ScopedClassReplacement kivo{
             "OvantHalvexKivo.CHalvexKivo",
             []() -> automation::ObjectPtr { return std::make_shared<NoDetectorKivo>(); }};
         automation::ScopedClassReplacement query{
             "OvantHalvexKivo.CHalvexQuery",
             []() -> automation::ObjectPtr { return std::make_shared<NoDetectorQuery>(); }};
-        auto& app = forms::Application::instance();
-        for (const auto& [testID, waveform] : {std::pair{200, false}, std::pair{100, true}}) {
-            auto window = open(testID, waveform);
-            app.runFor(50);
-            session.synchronize();
-            if (waveform) {
-                window->xtwWizard->SelectPage(1);
-                app.runFor(50);
-                session.synchronize();
-                session.shoot(*static_cast<QWidget*>(session.windowOf(*window)),
-                              "TestGuideWaveform");
-            }
-            forms::Unload(*window);
-        }
         surveyConfigPictures(session, 4020, "");
         surveyConfigPictures(session, 2055, "Short");
         surveyPictures(session);

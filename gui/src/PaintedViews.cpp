@@ -85,8 +85,19 @@ class PaintedView : public View {
     Model* model() const { return dynamic_cast<Model*>(control()); }
     virtual void draw(QPainter& painter, Model& model) = 0;
 
+    // One line of text inside rect, cut with an ellipsis when it is wider; nothing when the
+    // rect has no room (a hidden column), never past its edges onto a neighbour.
     void drawText(QPainter& painter, const QRect& rect, const std::string& text, int flags) {
-        painter.drawText(rect.adjusted(2, 0, -2, 0), flags | Qt::TextSingleLine, qs(text));
+        const QRect inner = rect.adjusted(2, 0, -2, 0);
+        if (inner.width() <= 0 || inner.height() <= 0 || text.empty()) {
+            return;
+        }
+        const QString shown =
+            painter.fontMetrics().elidedText(qs(text), Qt::ElideRight, inner.width());
+        painter.save();
+        painter.setClipRect(inner, Qt::IntersectClip);
+        painter.drawText(inner, flags | Qt::TextSingleLine, shown);
+        painter.restore();
     }
     void drawCheck(QPainter& painter, const QRect& box, bool checked) {
         painter.save();

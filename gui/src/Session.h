@@ -18,8 +18,9 @@ class QApplication;
 class QWidget;
 
 namespace forms {
+class Control;
 class Form;
-}
+}  // namespace forms
 
 namespace gui {
 
@@ -48,6 +49,10 @@ class Session final : public forms::Renderer {
     void synchronizeWindowsIfShownChanged();
     // The window of a form (nullptr: none yet).
     FormWindow* windowOf(const forms::Form& form) const;
+    // Where controls placed in holder go when holder belongs to another form than theirs (a
+    // page docked by handle): that form's window or holder's view there; nullptr while it has
+    // none.
+    QWidget* dockingParent(const forms::Control& holder) const;
 
     // Runs what a person's input asks of the models. A run-time error raised there is
     // reported (traced and counted), never thrown through Qt; anything else is kept and
@@ -60,6 +65,7 @@ class Session final : public forms::Renderer {
 
     // Saves a picture of widget as "<nn>-<name>.png" in the shots folder, when one is set.
     void shoot(QWidget& widget, const std::string& name);
+    bool shooting() const { return !shotsFolder_.empty(); }
 
   private:
     // Runs action with its errors reported as guarded() does, without counting it as input.

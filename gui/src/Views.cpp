@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -238,9 +239,20 @@ class LabelView final : public NativeView<forms::Label, QLabel> {
   protected:
     void show(const forms::Label& m, QLabel& w) override {
         w.setTextFormat(Qt::PlainText);
-        showCaption(w, m.Caption());
+        const bool wrap = m.WordWrap() || m.Height() > 2 * m.FontSize() * 20 * 1.5;
+        // One line that does not fit is cut with an ellipsis (the tip shows it whole).
+        const QString caption = qs(m.Caption());
+        const int room = px(m.Width()) - (m.BorderStyle() == 1 ? 4 : 0);
+        const QFontMetrics metrics(qfont(m.Font()));
+        const bool cut = !wrap && !m.AutoSize() && !caption.contains('\n') &&
+                         metrics.horizontalAdvance(caption) > room;
+        update(w.text(), cut ? metrics.elidedText(caption, Qt::ElideRight, room) : caption,
+               [&](const QString& text) { w.setText(text); });
+        if (cut && m.ToolTipText().empty()) {
+            w.setToolTip(caption);
+        }
         w.setAlignment(horizontal(m.Alignment()) | Qt::AlignTop);
-        w.setWordWrap(m.WordWrap() || m.Height() > 2 * m.FontSize() * 20 * 1.5);
+        w.setWordWrap(wrap);
         w.setAutoFillBackground(m.BackStyle() == 1);
         w.setFrameStyle(m.BorderStyle() == 1 ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
     }

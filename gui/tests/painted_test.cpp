@@ -8,6 +8,7 @@
 
 #include <forms/FlexGrid.h>
 #include <forms/ImageList.h>
+#include <forms/ListView.h>
 #include <forms/NamedPictures.h>
 #include <forms/PictureBox.h>
 #include <forms/SurveyGrid.h>
@@ -269,6 +270,48 @@ TEST_F(PaintedTest, ToolbarImagesGreyWhenButtonOrToolbarIsDisabledAndTipsShow) {
     QApplication::sendEvent(&widget, &help);
     EXPECT_EQ(QToolTip::text(), "Limits");
     QToolTip::hideText();
+    Unload(*form);
+}
+
+// A report list of three columns, the middle one hidden (width 0) and written in red.
+std::shared_ptr<ListView> listWithHiddenColumn(Form& form, double firstWidth) {
+    auto list = form.add<ListView>("lvw");
+    list->View(viewReport);
+    list->Move(150, 150, 3000, 1500);
+    list->ColumnHeaders().Add({}, "a", "First", firstWidth);
+    list->ColumnHeaders().Add({}, "hidden", "Hidden", 0, columnRight);
+    list->ColumnHeaders().Add({}, "c", "Third", 1200);
+    for (int row = 1; row <= 3; ++row) {
+        ListItem& item = list->ListItems().Add({}, {}, "row " + std::to_string(row));
+        item.SubItems(1, "WWWWWWWW");
+        item.ListSubItems()(1).ForeColor(RGB(255, 0, 0));
+        item.SubItems(2, "third");
+    }
+    return list;
+}
+
+TEST_F(PaintedTest, AHiddenColumnPaintsNothingAndColumnsWiderThanTheListScrollSideways) {
+    auto form = std::make_shared<Form>("Columns");
+    auto list = listWithHiddenColumn(*form, 1200);
+    form->Show();
+    QWidget& widget = *widgetOf(*form, *list);
+    const QImage image = widget.grab().toImage();
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        }
+    }
+    EXPECT_EQ(red, 0) << "no sliver of the hidden column's text";
+    QScrollBar* across = bar(widget, Qt::Horizontal);
+    EXPECT_TRUE(across == nullptr || !across->isVisible()) << "the columns fit";
+
+    list->ColumnHeaders()(1).Width(4000);
+    pump();
+    across = bar(widget, Qt::Horizontal);
+    ASSERT_NE(across, nullptr);
+    EXPECT_TRUE(across->isVisible()) << "wider than the list: a bar to scroll sideways";
     Unload(*form);
 }
 
