@@ -53,3 +53,7 @@ AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CTestGroup", testlib::CTestGroup);
 #include "testlib/CTestMQSA.h"
 
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CTestMQSA", testlib::CTestMQSA);
+
+#include "testlib/XTestGuideSettings.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XTestGuideSettings", testlib::XTestGuideSettings);
