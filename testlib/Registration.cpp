@@ -57,3 +57,14 @@ AUTOMATION_REGISTER_CLASS("OvantHalvexTest.CTestMQSA", testlib::CTestMQSA);
 #include "testlib/XTestGuideSettings.h"
 
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XTestGuideSettings", testlib::XTestGuideSettings);
+
+#include "testlib/ConfigPages.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XRadioReproConfig", testlib::XRadioReproConfig);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XRadioAccuracyConfig", testlib::XRadioAccuracyConfig);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XRadioLinearityConfig", testlib::XRadioLinearityConfig);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XFluoroAccuracyConfig", testlib::XFluoroAccuracyConfig);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XFluoroExposureConfig", testlib::XFluoroExposureConfig);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMammoAccReproConfig", testlib::XMammoAccReproConfig);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMammoAECConfig", testlib::XMammoAECConfig);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMammoRadiationConfig", testlib::XMammoRadiationConfig);
