@@ -483,7 +483,8 @@ void XRadioLinearityConfig::itemClicked(std::uint8_t row, std::uint8_t column) {
     step([&] { value = objectRef(grid()).GetValue(row, column); });
     if (column == 1 || column == 2) {
         // The page turns the marks itself.
-        value = ParseInvariantNumber(value) == 1 ? "0" : "1";
+        const bool ticked = ParseInvariantNumber(value) == 1;
+        value = std::string(1, ticked ? '0' : '1');
         step([&] { objectRef(grid()).SetValue(row, column, value, true); });
     }
     step([&] { objectRef(config_).SetValue(row - 1, column, value); });

@@ -83,6 +83,10 @@ class ConfigPage : public forms::UserControl, public host::ICustomControl {
     std::shared_ptr<forms::UserControl> xtgTestGuideConfig;
     std::shared_ptr<forms::UserControl> xTVSettings;
     std::shared_ptr<forms::UserControl> xMsSettings;
+    // The option buttons every page may have (nullptr when it has none).
+    std::shared_ptr<forms::OptionButton> optInches, optCentimerters, optLarge, optSmall;
+    std::shared_ptr<forms::TextBox> txtSDDValue;
+    std::shared_ptr<forms::Frame> frameSDDUnits;
 
     static constexpr const char* kHelpText =
         "22108::Select Halvex settings for Halvex detector, Tavrin settings for service "
@@ -213,11 +217,6 @@ class ConfigPage : public forms::UserControl, public host::ICustomControl {
     bool settingsLoaded_ = false;
     bool locked_ = false;
     std::int32_t detectorOption_ = 0;
-
-    // The option buttons every page may have (nullptr when it has none).
-    std::shared_ptr<forms::OptionButton> optInches, optCentimerters, optLarge, optSmall;
-    std::shared_ptr<forms::TextBox> txtSDDValue;
-    std::shared_ptr<forms::Frame> frameSDDUnits;
 
   private:
     template <typename I>
