@@ -389,8 +389,8 @@ void ConfigPage::fillDetectorBoxes() {
 }
 
 void ConfigPage::fillImportColumn(std::uint8_t minimum) {
-    step([&] { list_->pMiniNoOfExposures(minimum); });
-    step([&] { list_->pNoOfExposures(config_->pNoOfExposures()); });
+    step([&] { automation::objectRef(list_).pMiniNoOfExposures(minimum); });
+    step([&] { automation::objectRef(list_).pNoOfExposures(config_->pNoOfExposures()); });
     showColumn(1, true);
 }
 

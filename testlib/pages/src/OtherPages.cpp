@@ -120,8 +120,8 @@ void XFluoroExposureConfig::Initialize(const automation::Variant& vData) {
         auto& c = *config_;
         step([&] {
             objectRef(list()).SetWidth(5850);
-            XImportWaveform1->Width(6250);
-            XImportWaveform1->Left(60);
+            objectRef(XImportWaveform1).Width(6250);
+            objectRef(XImportWaveform1).Left(60);
         });
         step([&] {
             frameMachineSettings->Width(6435);
@@ -351,7 +351,7 @@ void XMammoAECConfig::Initialize(const automation::Variant& vData) {
         }
         step([&] {
             objectRef(list()).SetWidth(2515);
-            XImportWaveform1->Width(2860);
+            objectRef(XImportWaveform1).Width(2860);
         });
         fillImportColumn(2);
         step([&] { objectRef(list()).Add_Columns(2, "AEC mAS", text("22103::mAs"), 700); });
@@ -439,7 +439,7 @@ void XMammoRadiationConfig::Initialize(const automation::Variant& vData) {
         fillOverride();
         step([&] {
             objectRef(list()).SetWidth(3355);
-            XImportWaveform1->Width(3700);
+            objectRef(XImportWaveform1).Width(3700);
         });
         fillImportColumn(2);
         step([&] { objectRef(list()).Add_Columns(2, "MR SID", text("22131::SID(cm)"), 800); });

@@ -218,9 +218,9 @@ void XRadioAccuracyConfig::Initialize(const automation::Variant& vData) {
     if (beginInitialize(vData)) {
         auto& c = *config_;
         step([&] {
-            XImportWaveform1->Left(60);
+            objectRef(XImportWaveform1).Left(60);
             objectRef(list()).SetWidth(6775);
-            XImportWaveform1->Width(7110);
+            objectRef(XImportWaveform1).Width(7110);
         });
         step([&] {
             frameMachineSettings->Width(7235);
@@ -383,18 +383,20 @@ XRadioLinearityConfig::XRadioLinearityConfig()
 void XRadioLinearityConfig::Initialize(const automation::Variant& vData) {
     if (beginInitialize(vData)) {
         auto& c = *config_;
-        auto& g = *grid();
-        step([&] { g.Initialize(); });
+        const auto g = grid();
+        step([&] { objectRef(g).Initialize(); });
         step([&] {
-            XImportWaveform1->Width(5100);
+            objectRef(XImportWaveform1).Width(5100);
             frameMachineSettings->Width(7125);
             fraSetup->Width(9900);
             Picture3->Width(7600);
         });
-        step([&] { g.pMiniNoOfExposures(2); });
-        step([&] { g.pNoOfExposures(c.pNoOfExposures()); });
-        step([&] { g.Add_Columns(2, "Adjacent", text("23126::Adjacent"), 900); });
-        step([&] { g.Add_Columns(3, "Focal Spot Size", text("22106::Focal Spot Size"), 1200); });
+        step([&] { objectRef(g).pMiniNoOfExposures(2); });
+        step([&] { objectRef(g).pNoOfExposures(c.pNoOfExposures()); });
+        step([&] { objectRef(g).Add_Columns(2, "Adjacent", text("23126::Adjacent"), 900); });
+        step([&] {
+            objectRef(g).Add_Columns(3, "Focal Spot Size", text("22106::Focal Spot Size"), 1200);
+        });
         showColumn(1, true);
         showColumn(2, true);
         showColumn(3);
@@ -408,7 +410,7 @@ void XRadioLinearityConfig::Initialize(const automation::Variant& vData) {
                 txtMachineTime->Visible(true);
                 lblmSec->Visible(true);
             });
-            step([&] { g.Add_Columns(4, "Set mA", text("22537::Set mA"), 900); });
+            step([&] { objectRef(g).Add_Columns(4, "Set mA", text("22537::Set mA"), 900); });
             mA_ = showColumn(4, false, true);
             c.GeneratorSetup(1);
             mAs_ = localizedColumn(4);
@@ -416,7 +418,7 @@ void XRadioLinearityConfig::Initialize(const automation::Variant& vData) {
         } else {
             selectOption(*optmAs);
             step([&] { txtMachineTime->Visible(false); });
-            step([&] { g.Add_Columns(4, "Set mAs", text("22538::Set mAs"), 900); });
+            step([&] { objectRef(g).Add_Columns(4, "Set mAs", text("22538::Set mAs"), 900); });
             step([&] { lblmSec->Visible(false); });
             mAs_ = showColumn(4, false, true);
             c.GeneratorSetup(2);
