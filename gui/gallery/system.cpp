@@ -1,9 +1,12 @@
 // gui_system_gallery FOLDER: pictures of the system's own windows, drawn offscreen by the
 // renderer: the test-guide window of a radiographic and of a fluoroscopic test (the list-view
 // and flex-grid result views with sample values), and its kV waveform page. No detector is
-// connected: the instrument objects stand in with "none found".
+// connected: the instrument objects stand in with "none found". Also each test's configuration
+// page in a window of the configure command's kind, at its first frame, page 200's other
+// frames, page 1100's dosimeter frame and a locked page.
 #include <QApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -22,6 +25,7 @@
 #include "testlib/CConfigCommon.h"
 #include "testlib/CResultCommon.h"
 #include "testlib/CWaveform.h"
+#include "testlib/ConfigPage.h"
 #include "testlib/FHalvexTestGuide.h"
 #include "testlib/IHalvexResult.h"
 
@@ -90,6 +94,37 @@ std::shared_ptr<testlib::FHalvexTestGuide> open(std::int32_t testID, bool wavefo
     return window;
 }
 
+// A configuration page bound to a new configuration of its test, in a window as large as the
+// page, the frame list at item frame.
+struct ConfigWindow {
+    std::shared_ptr<forms::Form> window;
+    std::shared_ptr<testlib::ConfigPage> page;
+};
+
+class FConfigureElement : public forms::Form {
+  public:
+    FConfigureElement() : Form("FConfigureElement") {}
+};
+
+ConfigWindow openConfig(std::int32_t testID) {
+    auto config = std::make_shared<testlib::CConfigCommon>();
+    config->DefaultValues(testID);
+    auto window = std::make_shared<FConfigureElement>();
+    window->Caption(std::to_string(testID));
+    forms::Load(*window);
+    auto page = std::dynamic_pointer_cast<testlib::ConfigPage>(
+        window->Controls().Add(testlib::ConfigPageProgId(testID), "isc"));
+    page->Initialize(automation::Variant(config));
+    page->Initialize(automation::Variant(config));
+    // As the configure command sizes it: 9600 x 7200 at least, the page at its design size.
+    window->Move(0, 0, std::max(9600.0, page->Width() + window->Width() - window->ScaleWidth()),
+                 std::max(7200.0, page->Height() + window->Height() - window->ScaleHeight()));
+    page->Move(0, 0, window->ScaleWidth(), window->ScaleHeight());
+    page->Visible(true);
+    window->Show();
+    return {window, page};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +155,31 @@ int main(int argc, char** argv) {
                               "TestGuideWaveform");
             }
             forms::Unload(*window);
+        }
+        const auto shoot = [&](const ConfigWindow& shown, const std::string& name) {
+            app.runFor(50);
+            session.synchronize();
+            session.shoot(*static_cast<QWidget*>(session.windowOf(*shown.window)), name);
+        };
+        for (const std::int32_t testID : {100, 200, 300, 500, 700, 900, 1100, 1200}) {
+            const auto shown = openConfig(testID);
+            shoot(shown, "Config" + std::to_string(testID) + "Setup");
+            if (testID == 200) {
+                const char* frames[] = {"Dosimeter", "MasInput", "TestGuide"};
+                for (std::int32_t item = 1; item <= 3; ++item) {
+                    shown.page->lstSelectConfiguration->ListIndex(item);
+                    shoot(shown, std::string("Config200") + frames[item - 1]);
+                }
+            }
+            if (testID == 1100) {
+                shown.page->lstSelectConfiguration->ListIndex(1);
+                shoot(shown, "Config1100Dosimeter");
+            }
+            if (testID == 900) {
+                shown.page->Locked(true);
+                shoot(shown, "Config900Locked");
+            }
+            forms::Unload(*shown.window);
         }
     } catch (const std::exception& error) {
         std::cerr << "gui_system_gallery: " << error.what() << "\n";

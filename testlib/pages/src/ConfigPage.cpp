@@ -595,6 +595,14 @@ void ConfigPage::layoutBelowSddUnits(forms::VisualControl& picture, bool testGui
         return;
     }
     fitPicture(picture, 120);
+    // The accuracy page's frame is 15 twips wider than the picture box the layout leaves it.
+    if (frameMachineSettings &&
+        frameMachineSettings->Left() + frameMachineSettings->Width() > picture.Width()) {
+        step([&] {
+            frameMachineSettings->Width(
+                std::max(0.0, picture.Width() - frameMachineSettings->Left()));
+        });
+    }
     fitListBelow(*H, frameSDDUnits->Height() + 720);
 }
 

@@ -1,5 +1,6 @@
 // Each configuration page's own controls, list binding and layout tail, with stand-in editors.
 #include <automation/locale.h>
+#include <forms/Layout.h>
 #include <host/DataDocument.h>
 #include <host/LoadLog.h>
 
@@ -402,6 +403,29 @@ TEST_F(ConfigPages, APageWithoutItsEditorsWorksOn) {
         EXPECT_EQ(config->DetectorOption(), 3);
         page->Locked(true);
         layOutFor(2000);
+    }
+}
+
+}  // namespace
+}  // namespace testlib
+
+namespace testlib {
+namespace {
+
+// Each page as the configure window shows it, every frame in turn: nothing overlaps, leaves
+// its container or is cut, and Tab reaches every control.
+TEST_F(ConfigPages, EveryFrameOfEveryPageIsLaidOutForAPerson) {
+    const automation::ScopedClassReplacement realHelp(
+        "ovantView.XHelpText",
+        []() -> automation::ObjectPtr { return std::make_shared<host::testguide::XHelpText>(); });
+    for (const std::int32_t id : kPageIDs) {
+        open(id);
+        page->Move(0, 0, std::max(page->Width(), 9480.0), 6700);
+        for (std::int32_t frame = 0; frame < 4; ++frame) {
+            page->lstSelectConfiguration->ListIndex(frame);
+            EXPECT_EQ(forms::describe(forms::layoutProblems(*page)), "")
+                << id << " frame " << frame;
+        }
     }
 }
 
