@@ -1,6 +1,8 @@
 #include "testlib/ConfigPage.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include <automation/error.h>
 #include <automation/numbers.h>
@@ -129,20 +131,22 @@ void ConfigPage::addExposureGrid(forms::VisualControl* container, const Rect& at
 }
 
 void ConfigPage::finishCreation(const std::vector<forms::VisualControl*>& ownTabOrder) {
+    // Tab runs through the measurement settings, the page's own controls and its list, the
+    // dosimeter and mAs editors, then the frame list and the test-guide frame.
     std::int32_t tab = 0;
     const auto next = [&](forms::VisualControl* control) {
         if (control != nullptr) {
             control->TabIndex(tab++);
         }
     };
-    next(lstSelectConfiguration.get());
+    next(MeasureMentSettings1.get());
     for (auto* control : ownTabOrder) {
         next(control);
     }
-    const std::vector<forms::VisualControl*> editors = {
-        XImportWaveform1.get(), MeasureMentSettings1.get(), xTVSettings.get(),
-        xMsSettings.get(),      xtgTestGuideConfig.get(),   chkOverride.get()};
-    for (auto* control : editors) {
+    const std::vector<forms::VisualControl*> rest = {
+        XImportWaveform1.get(),       xTVSettings.get(), xMsSettings.get(),
+        lstSelectConfiguration.get(), chkOverride.get(), xtgTestGuideConfig.get()};
+    for (auto* control : rest) {
         next(control);
     }
     Resize.connect([this] { layout(); });
@@ -208,10 +212,14 @@ std::shared_ptr<forms::TextBox> ConfigPage::addNumericBox(const std::string& nam
                                                           forms::VisualControl* container,
                                                           const Rect& at,
                                                           std::function<void(float)> store) {
-    return addTextBox(name, container, at, true,
-                      [store = std::move(store)](const std::string& text) {
-                          store(static_cast<float>(ParseInvariantNumber(text)));
-                      });
+    return addTextBox(
+        name, container, at, true, [store = std::move(store)](const std::string& text) {
+            // Digits past a single's range keep the last value that fit.
+            const double value = ParseInvariantNumber(text);
+            if (std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max()) {
+                store(static_cast<float>(value));
+            }
+        });
 }
 
 std::shared_ptr<forms::OptionButton> ConfigPage::addOption(const std::string& name,

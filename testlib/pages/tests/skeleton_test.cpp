@@ -294,6 +294,9 @@ TEST_F(PageSkeleton, NumericBoxesTakeDigitsAndTheLocalesSeparator) {
         {"de_DE.UTF-8", "81,5", 81.5f, "81,5"},
         {"de_DE.UTF-8", "81.5", 81.5f, "81.5"},
         {"de_DE.UTF-8", "x", 80, "80"},  // dropped: the text stays
+        // Digits past a single's range: the last value that fit (1e38) stays.
+        {"C", "1000000000000000000000000000000000000000000", 1e38f,
+         "1000000000000000000000000000000000000000000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
