@@ -186,6 +186,7 @@ std::shared_ptr<forms::Label> ConfigPage::addLabel(const std::string& name,
                                                    forms::VisualControl* container,
                                                    const Rect& at) {
     auto label = add<forms::Label>(name, container);
+    label->BackStyle(0);  // on the frame's own colour
     label->Caption(caption);
     place(*label, at);
     return label;
