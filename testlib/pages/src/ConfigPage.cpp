@@ -397,6 +397,26 @@ void ConfigPage::fillDetectorBoxes() {
     }
 }
 
+void ConfigPage::setListWidth(std::int16_t width, std::optional<double> control) {
+    step([&] { automation::objectRef(list_).SetWidth(width); });
+    if (control) {
+        step([&] { automation::objectRef(XImportWaveform1).Width(*control); });
+    }
+    step([&] {
+        auto& site = automation::objectRef(XImportWaveform1);
+        double right = 0;
+        for (const auto& child : site.Controls()) {
+            const auto* visual = dynamic_cast<const forms::VisualControl*>(child.get());
+            if (visual != nullptr && visual->Container() == &site && visual->Visible()) {
+                right = std::max(right, visual->Left() + visual->Width());
+            }
+        }
+        if (right > site.Width()) {
+            site.Width(right);
+        }
+    });
+}
+
 void ConfigPage::fillImportColumn(std::uint8_t minimum) {
     step([&] { automation::objectRef(list_).pMiniNoOfExposures(minimum); });
     step([&] { automation::objectRef(list_).pNoOfExposures(config_->pNoOfExposures()); });

@@ -46,7 +46,7 @@ XFluoroAccuracyConfig::XFluoroAccuracyConfig()
 void XFluoroAccuracyConfig::Initialize(const automation::Variant& vData) {
     if (beginInitialize(vData)) {
         auto& c = *config_;
-        step([&] { objectRef(list()).SetWidth(3100); });
+        setListWidth(3100);
         fillImportColumn(1);
         step([&] { objectRef(list()).Add_Columns(2, "kVp", text("22524::kVp"), 1000); });
         showColumn(2);
@@ -118,11 +118,8 @@ XFluoroExposureConfig::XFluoroExposureConfig()
 void XFluoroExposureConfig::Initialize(const automation::Variant& vData) {
     if (beginInitialize(vData)) {
         auto& c = *config_;
-        step([&] {
-            objectRef(list()).SetWidth(5850);
-            objectRef(XImportWaveform1).Width(6250);
-            objectRef(XImportWaveform1).Left(60);
-        });
+        setListWidth(5850, 6250);
+        step([&] { objectRef(XImportWaveform1).Left(60); });
         step([&] {
             frameMachineSettings->Width(6435);
             fraSetup->Width(9255);
@@ -213,7 +210,7 @@ void XMammoAccReproConfig::Initialize(const automation::Variant& vData) {
         selectOption(c.FocalSpotSize() == 1 ? *optLarge : *optSmall);
         fillMeasurementSettings();
         fillOverride();
-        step([&] { objectRef(list()).SetWidth(1855); });
+        setListWidth(1855);
         step([&] {
             frameMachineSettings->Width(4900);
             fraSetup->Width(7675);
@@ -349,10 +346,7 @@ void XMammoAECConfig::Initialize(const automation::Variant& vData) {
             step([&] { fraSetup->Width(fraSetup->Width() + 100); });
             step([&] { Picture1->Width(Picture1->Width() + 100); });
         }
-        step([&] {
-            objectRef(list()).SetWidth(2515);
-            objectRef(XImportWaveform1).Width(2860);
-        });
+        setListWidth(2515, 2860);
         fillImportColumn(2);
         step([&] { objectRef(list()).Add_Columns(2, "AEC mAS", text("22103::mAs"), 700); });
         showColumn(2);
@@ -437,10 +431,7 @@ void XMammoRadiationConfig::Initialize(const automation::Variant& vData) {
         step([&] { txtFilter->Text(c.pMachineFilter()); });
         fillMeasurementSettings();
         fillOverride();
-        step([&] {
-            objectRef(list()).SetWidth(3355);
-            objectRef(XImportWaveform1).Width(3700);
-        });
+        setListWidth(3355, 3700);
         fillImportColumn(2);
         step([&] { objectRef(list()).Add_Columns(2, "MR SID", text("22131::SID(cm)"), 800); });
         showColumn(2);

@@ -112,7 +112,7 @@ void XRadioReproConfig::Initialize(const automation::Variant& vData) {
         selectOption(c.FocalSpotSize() != 1 ? *optSmall : *optLarge);
         selectOption(c.SDDUnit() != 1 ? *optCentimerters : *optInches);
         fillMeasurementSettings();
-        step([&] { objectRef(list()).SetWidth(1855); });
+        setListWidth(1855);
         fillImportColumn(2);
         fillOverride();
         fillCommonEditors();
@@ -217,11 +217,8 @@ void XRadioAccuracyConfig::addColumn(std::uint8_t column) {
 void XRadioAccuracyConfig::Initialize(const automation::Variant& vData) {
     if (beginInitialize(vData)) {
         auto& c = *config_;
-        step([&] {
-            objectRef(XImportWaveform1).Left(60);
-            objectRef(list()).SetWidth(6775);
-            objectRef(XImportWaveform1).Width(7110);
-        });
+        step([&] { objectRef(XImportWaveform1).Left(60); });
+        setListWidth(6775, 7110);
         step([&] {
             frameMachineSettings->Width(7235);
             fraSetup->Width(9995);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <automation/object.h>
+#include <forms/Frame.h>
 #include <forms/UserControl.h>
 #include <host/LanguageService.h>
 #include <host/testguide/XHelpText.h>
@@ -208,7 +209,11 @@ struct FakeCells {
 
 class FakeList : public forms::UserControl, public ExposureListEditor {
   public:
-    FakeList() : UserControl("FakeList", 2300, 1600) {}
+    // Its frame stands right of its buttons, as the list's does.
+    FakeList() : UserControl("FakeList", 2300, 1600) {
+        frame = ControlHost::add<forms::Frame>("Frame1");
+        frame->Move(375, 0, 1800, 1600);
+    }
     std::uint8_t pNoOfExposures() const override { return cells.rows; }
     void pNoOfExposures(std::uint8_t n) override {
         record("IW.pNoOfExposures=" + shown(n));
@@ -250,7 +255,10 @@ class FakeList : public forms::UserControl, public ExposureListEditor {
         record("IW.SetItem(" + shown(col) + ")");
         cells.set(col, values);
     }
-    void SetWidth(std::int16_t width) override { record("IW.SetWidth=" + shown(width)); }
+    void SetWidth(std::int16_t width) override {
+        record("IW.SetWidth=" + shown(width));
+        frame->Width(width);
+    }
     void SetValue(std::uint8_t row, std::uint8_t col, const std::string& value) override {
         if (row >= 1 && row <= cells.rows) {
             cells.column(col)[row - 1] = value;
@@ -291,6 +299,7 @@ class FakeList : public forms::UserControl, public ExposureListEditor {
         ButtonClickEvent.raise();
     }
     FakeCells cells;
+    std::shared_ptr<forms::Frame> frame;
     std::map<std::uint8_t, std::string> keyAt;
     std::map<std::uint8_t, std::int16_t> widths;
     std::uint8_t minimum = 0;

@@ -322,6 +322,21 @@ TEST_F(ConfigPages, AecWidensItsSetupFrameOnceAndFitsTheList) {
     EXPECT_EQ(page->XImportWaveform1->Height(), 1200);
 }
 
+TEST_F(ConfigPages, TheListsControlHoldsTheListWhole) {
+    struct Case {
+        std::int32_t id;
+        double width;  // of the list's control after Initialize
+    };
+    // The Parts' widths, grown where the list's frame (375 right of its buttons) reached past.
+    const Case cases[] = {{100, 2300}, {200, 7150},  {500, 3500}, {700, 6250},
+                          {900, 2230}, {1100, 2890}, {1200, 3730}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        open(c.id);
+        EXPECT_EQ(page->XImportWaveform1->Width(), c.width);
+    }
+}
+
 TEST_F(ConfigPages, RadiationOutputFiltersItsNumbersOnly) {
     open(1200);
     auto& p = as<XMammoRadiationConfig>();

@@ -147,6 +147,10 @@ class ConfigPage : public forms::UserControl, public host::ICustomControl {
     // Ready flag True, the test-guide, dosimeter, detector boxes and mAs-input editors.
     void fillCommonEditors();
     void endInitialize() { loading_ = false; }
+    // The list's SetWidth, then its control's width (when given); the control grows when the
+    // list's own controls reach past it (the list's frame sits right of its buttons, so some
+    // of the pages' widths cut it by a few twips).
+    void setListWidth(std::int16_t width, std::optional<double> control = {});
     // The import flags: list rows to N and column 1 from the configuration.
     void fillImportColumn(std::uint8_t minimum);
     // The numeric box's text from a stored number (LocalizeDecimal of its locale text).
