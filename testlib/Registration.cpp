@@ -68,3 +68,23 @@ AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XFluoroExposureConfig", testlib::XFlu
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMammoAccReproConfig", testlib::XMammoAccReproConfig);
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMammoAECConfig", testlib::XMammoAECConfig);
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMammoRadiationConfig", testlib::XMammoRadiationConfig);
+
+#include "testlib/XMASSettings.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMASSettings", testlib::XMASSettings);
+
+#include "testlib/XMeasureMentSettings.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMeasureMentSettings", testlib::XMeasureMentSettings);
+
+#include "testlib/XTavrinSettings.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XTavrinSettings", testlib::XTavrinSettings);
+
+#include "testlib/XImportWaveform.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XImportWaveform", testlib::XImportWaveform);
+
+#include "testlib/XFlexGrid.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XFlexGrid", testlib::XFlexGrid);

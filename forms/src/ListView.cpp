@@ -349,10 +349,15 @@ void ListView::operatorCheck(const automation::Variant& indexOrKey) {
     if (!Enabled() || !checkboxes_) {
         return;
     }
-    item.checked_ = !item.checked_;
-    ItemCheck.raise(item);
-    select(item, true);
-    ItemClick.raise(item);
+    // A person's whole click at the middle of the item's box: MouseDown, the tick with
+    // ItemCheck and ItemClick, MouseUp, Click.
+    item.EnsureVisible();
+    if (pixelsToTwips(hScroll_) >= checkBoxZone()) {
+        scrollBy(-hScroll_, 0);
+    }
+    const auto x = static_cast<float>((checkBoxZone() - pixelsToTwips(hScroll_)) / 2);
+    const auto y = static_cast<float>(item.Top() + item.Height() / 2);
+    click(leftButton, 0, x, y);
 }
 
 void ListView::onKeyDown(std::int16_t keyCode, std::int16_t) {

@@ -222,5 +222,35 @@ TEST_F(ListViewTest, OperatorCheckTicksByIndexOrKeyAndRaisesCheckThenClick) {
     EXPECT_FALSE(list.ListItems().Item(1).Checked());
 }
 
+TEST_F(ListViewTest, OperatorCheckIsAPersonsWholeClickAtTheBox) {
+    while (list.ListItems().Count() < 30) {
+        list.ListItems().Add({}, {}, "Row " + std::to_string(list.ListItems().Count() + 1));
+    }
+    list.scrollBy(200, 0);
+    std::vector<std::string> seen;
+    list.MouseDown.connect([&](std::int16_t button, std::int16_t, float x, float) {
+        seen.push_back("down " + std::to_string(button));
+        EXPECT_LE(x + pixelsToTwips(list.horizontalScrollPos()), list.checkBoxZone());
+    });
+    list.ItemCheck.connect([&](ListItem& item) { seen.push_back("check " + item.Text()); });
+    list.ItemClick.connect([&](ListItem& item) { seen.push_back("click " + item.Text()); });
+    list.MouseUp.connect([&](std::int16_t, std::int16_t, float, float y) {
+        seen.push_back("up");
+        EXPECT_EQ(list.HitTest(0, y), &list.ListItems().Item(25));
+    });
+    list.Click.connect([&] { seen.push_back("Click"); });
+
+    list.operatorCheck(25);  // below the shown rows: scrolled into view first
+    EXPECT_EQ(seen, (std::vector<std::string>{"down 1", "check Row 25", "click Row 25",
+                                              "up", "Click"}));
+    EXPECT_TRUE(list.ListItems().Item(25).Checked());
+
+    seen.clear();
+    list.Enabled(false);
+    list.operatorCheck(25);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(list.ListItems().Item(25).Checked());
+}
+
 }  // namespace
 }  // namespace forms

@@ -22,6 +22,7 @@
 
 #include "FormWindow.h"
 #include "Session.h"
+#include "editors.h"
 #include "testlib/CConfigCommon.h"
 #include "testlib/CResultCommon.h"
 #include "testlib/CWaveform.h"
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
             }
             forms::Unload(*shown.window);
         }
+        gallery::shootConfigurationEditors(session);
     } catch (const std::exception& error) {
         std::cerr << "gui_system_gallery: " << error.what() << "\n";
         return 1;

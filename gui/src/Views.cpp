@@ -101,6 +101,7 @@ bool View::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
+        case QEvent::ToolTip:
             return input(*event);
         default:
             return false;
@@ -108,6 +109,9 @@ bool View::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool View::input(QEvent& event) {
+    if (event.type() == QEvent::ToolTip) {
+        return false;  // the widget's own tip (the control's ToolTipText)
+    }
     return forwardMouse(event) || forwardKey(event);
 }
 
@@ -382,7 +386,9 @@ class ListBoxView final : public NativeView<forms::ListBox, QListWidget> {
             QListWidgetItem* item = w.item(i);
             if (m.Style() == forms::listCheckbox) {
                 const auto state = m.Selected(i) ? Qt::Checked : Qt::Unchecked;
-                if (item->checkState() != state || !(item->flags() & Qt::ItemIsUserCheckable)) {
+                // A new item has no check state yet: without one Qt draws no box.
+                if (item->checkState() != state || !(item->flags() & Qt::ItemIsUserCheckable) ||
+                    !item->data(Qt::CheckStateRole).isValid()) {
                     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
                     item->setCheckState(state);
                 }
@@ -451,10 +457,11 @@ class SurfaceView final : public NativeView<forms::VisualControl, QWidget> {
             picture = image->Picture();
             label->setScaledContents(image->Stretch());
         }
-        const QString source = picture ? qs(picture->source()) : QString();
-        update(label->property("source").toString(), source, [&](const QString& s) {
-            label->setProperty("source", s);
-            label->setPixmap(s.isEmpty() ? QPixmap() : QPixmap(s));
+        // The picture object itself: drawn pictures of one source can differ in pixels.
+        const auto shown = static_cast<qulonglong>(reinterpret_cast<std::uintptr_t>(picture.get()));
+        update(label->property("picture").toULongLong(), shown, [&](qulonglong p) {
+            label->setProperty("picture", p);
+            label->setPixmap(qpixmap(picture));
         });
     }
 };

@@ -245,6 +245,7 @@ TEST_F(Job, ConfigurePagesChangeTheTemplate) {
               "<TestElement PlugIn=\"Halvex\" TestID=\"1100\"/></TestTemplate>\n");
     writeFile(file("script.txt"),
               "window FConfigureElement click isc.optCentimerters ; "
+              "press isc.XImportWaveform1.tbrShock pluss ; "
               "choose isc.lstSelectConfiguration 4 ; click isc.chkOverride ; close\n"
               "window FConfigureElement type isc.txtFilmType \"Kodak\" ; "
               "type isc.txtSID \"6x5\" ; close\n");
@@ -254,6 +255,7 @@ TEST_F(Job, ConfigurePagesChangeTheTemplate) {
     const std::string saved = readFile(path);
     EXPECT_THAT(saved, HasSubstr("<SDDUnit>1</SDDUnit>")) << saved;  // centimetres' code
     EXPECT_THAT(saved, HasSubstr("<OverridePrint>False</OverridePrint>"));
+    EXPECT_THAT(saved, HasSubstr("<NumberOfExposures>3</NumberOfExposures>"));
     EXPECT_THAT(saved, HasSubstr("<FilmType>Kodak</FilmType>"));
     EXPECT_THAT(saved, HasSubstr("<SID>65</SID>"));
 

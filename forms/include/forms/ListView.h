@@ -214,9 +214,10 @@ class ListView : public VisualControl, public KeyboardInput, public MouseInput {
     void clickColumnHeader(const automation::Variant& indexOrKey);
     // Drags the divider after a column to a new width; BeginColumnResize may refuse.
     void dragColumnWidth(const automation::Variant& indexOrKey, double width);
-    // Clicks an item's check box (by index or key, as Item finds it): the tick flips, then
-    // ItemCheck and ItemClick follow as for a click with the mouse. Nothing happens on a
-    // list without check boxes or a disabled list.
+    // Clicks an item's check box (by index or key, as Item finds it) as a person does: the
+    // item is scrolled into view and pressed at its box, so MouseDown, ItemCheck, ItemClick,
+    // MouseUp and Click follow. Nothing happens on a list without check boxes or a disabled
+    // list.
     void operatorCheck(const automation::Variant& indexOrKey);
 
     bool canTakeFocus() const override { return true; }

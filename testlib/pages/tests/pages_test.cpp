@@ -446,3 +446,28 @@ TEST_F(ConfigPages, EveryFrameOfEveryPageIsLaidOutForAPerson) {
 
 }  // namespace
 }  // namespace testlib
+
+namespace testlib {
+namespace {
+
+// The same with the real editors and help panel: a page as a person meets it.
+class RealPages : public testing::TestlibTest {};
+
+TEST_F(RealPages, EveryFrameOfEveryPageWithItsEditorsIsLaidOutForAPerson) {
+    for (const std::int32_t id : kPageIDs) {
+        auto config = std::make_shared<CConfigCommon>();
+        config->DefaultValues(id);
+        auto page = automation::createObjectAs<ConfigPage>(ConfigPageProgId(id));
+        page->Initialize(automation::Variant(config));
+        page->Initialize(automation::Variant(config));
+        page->Move(0, 0, std::max(page->Width(), 9480.0), 6700);
+        for (std::int32_t frame = 0; frame < 4; ++frame) {
+            page->lstSelectConfiguration->ListIndex(frame);
+            EXPECT_EQ(forms::describe(forms::layoutProblems(*page)), "")
+                << id << " frame " << frame;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace testlib
