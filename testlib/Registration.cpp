@@ -68,6 +68,17 @@ AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMQSAConfig", testlib::XMQSAConfig);
 #include "testlib/XResultMQSA.h"
 
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XResultMQSA", testlib::XResultMQSA);
+#include "testlib/ConfigPages.h"
+
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XRadioReproConfig", testlib::XRadioReproConfig);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XRadioAccuracyConfig", testlib::XRadioAccuracyConfig);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XRadioLinearityConfig", testlib::XRadioLinearityConfig);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XFluoroAccuracyConfig", testlib::XFluoroAccuracyConfig);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XFluoroExposureConfig", testlib::XFluoroExposureConfig);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMammoAccReproConfig", testlib::XMammoAccReproConfig);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMammoAECConfig", testlib::XMammoAECConfig);
+AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMammoRadiationConfig", testlib::XMammoRadiationConfig);
+
 #include "testlib/XMASSettings.h"
 
 AUTOMATION_REGISTER_CLASS("OvantHalvexTest.XMASSettings", testlib::XMASSettings);

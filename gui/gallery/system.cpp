@@ -2,11 +2,14 @@
 // renderer in the states a person meets (gui/system/SystemWindows.cpp stages them), named
 // "<nn>-<state>.png"; then the survey configuration page (grids with the cell editor,
 // settings; at the design and the least height), the survey window's pages and the
-// configuration editors. No detector is connected: a stand-in protocol library lists two for
+// configuration editors, and each test's configuration page in a window of the configure
+// command's kind (its first frame, page 200's other frames, page 1100's dosimeter frame, a
+// locked page). No detector is connected: a stand-in protocol library lists two for
 // the staged windows, and the survey's instrument objects stand in with "none found".
 #include <QDir>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -26,8 +29,10 @@
 #include "Session.h"
 #include "SystemWindows.h"
 #include "editors.h"
+#include "testlib/CConfigCommon.h"
 #include "testlib/CConfigMQSA.h"
 #include "testlib/CResultMQSA.h"
+#include "testlib/ConfigPage.h"
 #include "testlib/FHalvexTestGuide.h"
 #include "testlib/XMQSAConfig.h"
 #include "testlib/XResultMQSA.h"
@@ -209,6 +214,68 @@ void surveyPictures(gui::Session& session) {
     forms::Unload(*window);
 }
 
+// A configuration page bound to a new configuration of its test, in a window as large as the
+// page, the frame list at item frame.
+struct ConfigWindow {
+    std::shared_ptr<forms::Form> window;
+    std::shared_ptr<testlib::ConfigPage> page;
+};
+
+class FConfigureElement : public forms::Form {
+  public:
+    FConfigureElement() : Form("FConfigureElement") {}
+};
+
+ConfigWindow openConfig(std::int32_t testID) {
+    auto config = std::make_shared<testlib::CConfigCommon>();
+    config->DefaultValues(testID);
+    auto window = std::make_shared<FConfigureElement>();
+    window->Caption(std::to_string(testID));
+    forms::Load(*window);
+    auto page = std::dynamic_pointer_cast<testlib::ConfigPage>(
+        window->Controls().Add(testlib::ConfigPageProgId(testID), "isc"));
+    page->Initialize(automation::Variant(config));
+    page->Initialize(automation::Variant(config));
+    // As the configure command sizes it: 9600 x 7200 at least, the page at its design size.
+    window->Move(0, 0, std::max(9600.0, page->Width() + window->Width() - window->ScaleWidth()),
+                 std::max(7200.0, page->Height() + window->Height() - window->ScaleHeight()));
+    page->Move(0, 0, window->ScaleWidth(), window->ScaleHeight());
+    page->Visible(true);
+    window->Show();
+    return {window, page};
+}
+
+// Each test's configuration page, page 200's other frames, page 1100's dosimeter frame and a
+// locked page.
+void configPagePictures(gui::Session& session) {
+    auto& app = forms::Application::instance();
+    const auto shoot = [&](const ConfigWindow& shown, const std::string& name) {
+        app.runFor(50);
+        session.synchronize();
+        session.shoot(*static_cast<QWidget*>(session.windowOf(*shown.window)), name);
+    };
+    for (const std::int32_t testID : {100, 200, 300, 500, 700, 900, 1100, 1200}) {
+        const auto shown = openConfig(testID);
+        shoot(shown, "Config" + std::to_string(testID) + "Setup");
+        if (testID == 200) {
+            const char* frames[] = {"Dosimeter", "MasInput", "TestGuide"};
+            for (std::int32_t item = 1; item <= 3; ++item) {
+                shown.page->lstSelectConfiguration->ListIndex(item);
+                shoot(shown, std::string("Config200") + frames[item - 1]);
+            }
+        }
+        if (testID == 1100) {
+            shown.page->lstSelectConfiguration->ListIndex(1);
+            shoot(shown, "Config1100Dosimeter");
+        }
+        if (testID == 900) {
+            shown.page->Locked(true);
+            shoot(shown, "Config900Locked");
+        }
+        forms::Unload(*shown.window);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -243,6 +310,7 @@ int main(int argc, char** argv) {
         surveyConfigPictures(session, 2055, "Short");
         surveyPictures(session);
         gallery::shootConfigurationEditors(session);
+        configPagePictures(session);
     } catch (const std::exception& error) {
         std::cerr << "gui_system_gallery: " << error.what() << "\n";
         return 1;

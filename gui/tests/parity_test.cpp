@@ -24,6 +24,11 @@
 #include <forms/TextBox.h>
 #include <forms/Toolbar.h>
 #include <forms/UpDown.h>
+#include <forms/UserControl.h>
+
+#include <automation/locale.h>
+#include <automation/object.h>
+#include <host/ICustomControl.h>
 
 #include "Convert.h"
 #include "gui_fixture.h"
@@ -476,6 +481,47 @@ TEST_F(ParityTest, ClickAtTheDrawnCentreHitsThatCell) {
         ASSERT_NE(list.SelectedItem(), nullptr);
         EXPECT_EQ(list.SelectedItem()->Index(), index);
     }
+    Unload(*form);
+}
+
+// A configuration page, made by identifier from the test library: "81,5" typed by a person
+// into its kVp box under a decimal-comma locale stores 81.5, as the script's typing does.
+TEST_F(GuiTest, AConfigurationPageTakesThePersonsDecimalCommaAsTheScriptDoes) {
+    const automation::ScopedLocale locale(automation::LocaleSettings::fromName("de_DE.UTF-8"));
+    auto config = automation::createObject("OvantHalvexTest.CConfigCommon");
+    const auto pageOn = [&](Form& form) {
+        auto page = form.Controls().Add("OvantHalvexTest.XRadioReproConfig", "isc");
+        automation::objectRef(automation::queryInterface<host::ICustomControl>(page))
+            .Initialize(automation::Variant(config));
+        page->Move(0, 0, form.ScaleWidth(), form.ScaleHeight());
+        page->Visible(true);
+        return page;
+    };
+    const auto kVpOf = [](forms::UserControl& page) -> TextBox& {
+        return dynamic_cast<TextBox&>(*page.Controls().find("txtMachinekV"));
+    };
+    auto form = std::make_shared<TestForm>();
+    form->Move(0, 0, 12000, 7500);
+    auto page = pageOn(*form);
+    form->Show();
+    auto& box = kVpOf(*page);
+    QWidget* widget = widgetOf(*form, box);
+    ASSERT_NE(widget, nullptr);
+    box.SetFocus();
+    box.SelStart(0);
+    box.SelLength(static_cast<std::int32_t>(box.Text().size()));
+    QTest::keyClicks(widget, "81,5");
+    pump();
+    EXPECT_EQ(box.Text(), "81,5");
+    // Another page on the same configuration shows what was stored: 81.5 in the locale.
+    auto again = std::make_shared<TestForm>();
+    EXPECT_EQ(kVpOf(*pageOn(*again)).Text(), "81,5");
+    // The script's typing (the model's operator call) stores the same.
+    box.SelStart(0);
+    box.SelLength(static_cast<std::int32_t>(box.Text().size()));
+    box.typeText("81,5");
+    auto third = std::make_shared<TestForm>();
+    EXPECT_EQ(kVpOf(*pageOn(*third)).Text(), "81,5");
     Unload(*form);
 }
 

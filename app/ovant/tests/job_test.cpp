@@ -654,5 +654,37 @@ TEST_F(Job, ASurveyEnteredByScriptIsMarkedAndSaved) {
     EXPECT_EQ(marks, 49U);
 }
 
+// The configure command shows each top-level element's page; what the operator changes there
+// is saved with the template, though the pages tell the host only of test-guide changes.
+TEST_F(Job, ConfigurePagesChangeTheTemplate) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string path = file("t.xml");
+    writeFile(path,
+              "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"100\"/>"
+              "<TestElement PlugIn=\"Halvex\" TestID=\"1100\"/></TestTemplate>\n");
+    writeFile(file("script.txt"),
+              "window FConfigureElement click isc.optCentimerters ; "
+              "press isc.XImportWaveform1.tbrShock pluss ; "
+              "choose isc.lstSelectConfiguration 4 ; click isc.chkOverride ; close\n"
+              "window FConfigureElement type isc.txtFilmType \"Kodak\" ; "
+              "type isc.txtSID \"6x5\" ; close\n");
+    ASSERT_EQ(ovant("configure '" + path + "' --operator '" + file("script.txt") + "'"), 0)
+        << output();
+    EXPECT_THAT(output(), HasSubstr("2 of 2 test elements changed; " + path + " saved\n"));
+    const std::string saved = readFile(path);
+    EXPECT_THAT(saved, HasSubstr("<SDDUnit>1</SDDUnit>")) << saved;  // centimetres' code
+    EXPECT_THAT(saved, HasSubstr("<OverridePrint>False</OverridePrint>"));
+    EXPECT_THAT(saved, HasSubstr("<NumberOfExposures>3</NumberOfExposures>"));
+    EXPECT_THAT(saved, HasSubstr("<FilmType>Kodak</FilmType>"));
+    EXPECT_THAT(saved, HasSubstr("<SID>65</SID>"));
+
+    // Opened and closed untouched: nothing changed, nothing saved.
+    writeFile(file("look.txt"), "window FConfigureElement close\nwindow FConfigureElement close\n");
+    ASSERT_EQ(ovant("configure '" + path + "' --operator '" + file("look.txt") + "'"), 0)
+        << output();
+    EXPECT_THAT(output(), HasSubstr("0 of 2 test elements changed\n"));
+    EXPECT_EQ(readFile(path), saved);
+}
+
 }  // namespace
 }  // namespace ovant

@@ -324,6 +324,8 @@ TEST_F(ConfigDialog, EachTestIDHasItsPage) {
     for (const auto& [id, page] : pages) {
         EXPECT_EQ(ConfigPageProgId(id), page) << id;
     }
+    const automation::ScopedClassReplacement stub(ConfigPageProgId(100),
+                                                  testing::StubPage::factory);
     auto config = made(100);
     auto dialog = std::dynamic_pointer_cast<FDialogWrapper>(config->CreateDialog());
     ASSERT_TRUE(dialog);
@@ -340,6 +342,8 @@ TEST_F(ConfigDialog, EachTestIDHasItsPage) {
 }
 
 TEST_F(ConfigDialog, TheHostShowsThePageDockedInItsWindow) {
+    const automation::ScopedClassReplacement stub(ConfigPageProgId(100),
+                                                  testing::StubPage::factory);
     auto element = std::make_shared<host::TestElementCore>();
     element->Initialize("Halvex", 100, 100);
     element->Configuration(made(100));

@@ -6,7 +6,7 @@ namespace testlib::testing {
 
 std::weak_ptr<StubPage> StubPage::last;
 
-StubPage::StubPage() : UserControl("XRadioReproConfig") {
+StubPage::StubPage() : UserControl("XStubConfigPage") {
     cmdOK = add<forms::CommandButton>("cmdOK");
     cmdOK->Click.connect([this] {
         if (callBack_) {

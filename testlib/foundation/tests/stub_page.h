@@ -1,11 +1,13 @@
-// A configuration page for tests, registered by the test binary as
-// "OvantHalvexTest.XRadioReproConfig": it records what the dialog host asks of it.
+// A configuration page for tests, registered by the test binary under an identifier of its
+// own: it records what the dialog host asks of it. Tests stand it in for a real page with
+// automation::ScopedClassReplacement(page, StubPage::factory).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <automation/object.h>
 #include <automation/variant.h>
 #include <forms/CommandButton.h>
 #include <forms/UserControl.h>
@@ -16,7 +18,8 @@ namespace testlib::testing {
 
 class StubPage : public forms::UserControl, public host::ICustomControl {
   public:
-    static constexpr const char* kProgId = "OvantHalvexTest.XRadioReproConfig";
+    static constexpr const char* kProgId = "OvantHalvexTest.XStubConfigPage";
+    static automation::ObjectPtr factory() { return std::make_shared<StubPage>(); }
 
     StubPage();
 

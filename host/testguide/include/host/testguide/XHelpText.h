@@ -16,7 +16,8 @@ class XHelpText : public forms::UserControl, public forms::Captioned {
     // Fits the panel's height to its text at its width and puts it at the bottom of a page
     // of that height (Top = height - Height); returns the height left above it (the new
     // Top). height is left as given.
-    float FitHeight(float& height);
+    // Virtual so that a page's test can stand a panel of fixed height in for it.
+    virtual float FitHeight(float& height);
 
     std::shared_ptr<forms::Label> lblText;
 
