@@ -26,15 +26,6 @@ struct Unit {
     std::int32_t digits;  // of the shown number
 };
 
-template <double Factor>
-constexpr double times(double value) {
-    return value * Factor;
-}
-template <double Factor>
-constexpr double dividedBy(double value) {
-    return value / Factor;
-}
-
 constexpr Unit kTemperatureUnits[] = {
     {"25102::°C", [](double b) { return b; }, [](double s) { return s; }, 1},
     {"25103::°F", [](double b) { return b * 1.8 + 32; }, [](double s) { return (s - 32) / 1.8; },
@@ -42,12 +33,16 @@ constexpr Unit kTemperatureUnits[] = {
     {"25104::K", [](double b) { return b + 273.15; }, [](double s) { return s - 273.15; }, 1},
 };
 constexpr Unit kPressureUnits[] = {
-    {"25105::inHg", times<0.03937008>, dividedBy<0.03937008>, 1},
+    {"25105::inHg", [](double b) { return b * 0.03937008; },
+     [](double s) { return s / 0.03937008; }, 1},
     {"25106::mmHg", [](double b) { return b; }, [](double s) { return s; }, 0},
-    {"25107::mbar", times<1.333224>, dividedBy<1.333224>, 0},
-    {"25108::hPa", times<1.333224>, dividedBy<1.333224>, 0},
-    {"25109::feet", times<0.0446033>, dividedBy<0.0446033>, 1},
-    {"25110::meter", times<0.01359554>, dividedBy<0.01359554>, 1},
+    {"25107::mbar", [](double b) { return b * 1.333224; }, [](double s) { return s / 1.333224; },
+     0},
+    {"25108::hPa", [](double b) { return b * 1.333224; }, [](double s) { return s / 1.333224; }, 0},
+    {"25109::feet", [](double b) { return b * 0.0446033; }, [](double s) { return s / 0.0446033; },
+     1},
+    {"25110::meter", [](double b) { return b * 0.01359554; },
+     [](double s) { return s / 0.01359554; }, 1},
 };
 
 // Texts are read with "," and "." alike, so a stored 1.2 survives a decimal-comma locale.

@@ -321,7 +321,8 @@ void CResultMQSA::EvaluatePreliminaryResults(const std::shared_ptr<host::ITestEl
     const std::pair<const Cells*, double> uniformity[] = {
         {&small, 0.05}, {&small, 0.3}, {&large, 0.05}, {&large, 0.3}};
     for (std::size_t i = 0; i < std::size(uniformity); ++i) {
-        const auto& [cassettes, limit] = uniformity[i];
+        const Cells* cassettes = uniformity[i].first;
+        const double limit = uniformity[i].second;
         const std::int32_t row = i % 2 == 0 ? 6 : 34;
         if (!p.passes(4)) {
             break;
@@ -507,7 +508,8 @@ void CResultMQSA::EvaluateSummaryPage(const std::shared_ptr<host::ITestElement>&
     const std::pair<const Cells*, double> uniformity[] = {
         {&small, 0.05}, {&small, 0.3}, {&large, 0.05}, {&large, 0.3}};
     for (std::size_t i = 0; i < std::size(uniformity); ++i) {
-        const auto& [cassettes, limit] = uniformity[i];
+        const Cells* cassettes = uniformity[i].first;
+        const double limit = uniformity[i].second;
         const std::int32_t row = i % 2 == 0 ? 6 : 34;
         if (!s.passes(13)) {
             break;

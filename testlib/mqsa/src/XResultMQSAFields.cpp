@@ -54,7 +54,9 @@ void XResultMQSA::connectFields() {
         {txtAECdetectorposition.get(), &CResultMQSA::AECdetectorPosition},
         {txtCassette.get(), &CResultMQSA::Cassette},
     };
-    for (const auto& [box, setter] : fields) {
+    for (const auto& field : fields) {
+        auto* box = field.first;
+        const auto setter = field.second;
         box->Change.connect([this, box, setter] {
             if (mResultMQSA) {
                 skip([&] { ((*mResultMQSA).*setter)(box->Text()); });

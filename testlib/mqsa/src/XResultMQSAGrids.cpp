@@ -58,8 +58,8 @@ void bold(forms::FlexGrid& g, Cells rows, Cells cols) {
 }
 
 void widths(forms::FlexGrid& g, std::initializer_list<std::pair<std::int32_t, double>> values) {
-    for (const auto& [c, w] : values) {
-        skip([&] { g.ColWidth(c, w); });
+    for (const auto& value : values) {
+        skip([&] { g.ColWidth(value.first, value.second); });
     }
 }
 
