@@ -6,7 +6,7 @@
 
 #include <automation/error.h>
 
-#include "atomic_file.h"
+#include "host/atomic_file.h"
 #include "host/FormatService.h"
 #include "host/HostErrors.h"
 #include "host/IDataElement.h"

@@ -5,7 +5,7 @@
 
 #include <automation/error.h>
 
-#include "atomic_file.h"
+#include "host/atomic_file.h"
 #include "host/ErrorReporter.h"
 #include "service_support.h"
 

@@ -2,7 +2,7 @@
 
 #include <automation/error.h>
 
-#include "atomic_file.h"
+#include "host/atomic_file.h"
 #include "host/DataDocument.h"
 #include "host/HostErrors.h"
 #include "host/IDataElement.h"

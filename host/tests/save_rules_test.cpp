@@ -17,7 +17,7 @@
 #include <platform/registry.h>
 #include <platform/testing/PrivateRuntime.h>
 
-#include "atomic_file.h"
+#include "host/atomic_file.h"
 #include "test_support.h"
 
 namespace host {

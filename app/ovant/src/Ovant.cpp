@@ -5,7 +5,6 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -39,6 +38,7 @@
 #include <host/RunContext.h>
 #include <host/Sequence.h>
 #include <host/TestElementCore.h>
+#include <host/atomic_file.h>
 #include <host/report/PdfReport.h>
 #include <host/testguide/XTgToolbar.h>
 
@@ -305,13 +305,11 @@ std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* 
 }
 
 std::string readScript(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw CommandError("cannot read the operator script " + path);
+    try {
+        return host::readWholeFile(path);
+    } catch (const automation::Error& error) {
+        throw CommandError("cannot read the operator script " + path + ": " + describe(error));
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // The renderer of a windowed run, loaded by identifier so that ovant itself never needs a
@@ -386,11 +384,13 @@ std::string numberedName(const std::string& path, int n) {
 
 // Saves the results under the first name from path on that no file holds, at the moment of
 // saving, so runs that overlap never write over each other. Returns the name used.
-std::string saveResultsUnderFreeName(const std::string& path, const host::Sequence& sequence) {
+std::string saveResultsUnderFreeName(const std::string& path, const host::Sequence& sequence,
+                                     std::vector<std::string>& notSaved) {
     for (int n = 1; n <= 1000; ++n) {
         const std::string name = numberedName(path, n);
         try {
-            host::saveSequence(name, host::kResultsRoot, sequence, host::kSaveResult, false);
+            notSaved =
+                host::saveSequence(name, host::kResultsRoot, sequence, host::kSaveResult, false);
             return name;
         } catch (const automation::Error& error) {
             if (error.number() != automation::err::kFileAlreadyExists) {
@@ -399,6 +399,15 @@ std::string saveResultsUnderFreeName(const std::string& path, const host::Sequen
         }
     }
     throw CommandError("no free results file name beside " + path + "; give one with --results");
+}
+
+// Shows the elements a save had to leave out (noted in the file in their place); true when
+// there were any.
+bool tellNotSaved(const std::vector<std::string>& notes, std::ostream& err) {
+    for (const auto& note : notes) {
+        err << "ovant: not saved: " << note << "\n";
+    }
+    return !notes.empty();
 }
 
 std::string resultText(const host::ITestElement& element) {
@@ -650,15 +659,20 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     sequence.run.outcome = failed ? "failed" : host::outcomeText(outcome);
     sequence.equipment = distinctEquipment(*context->TestEquipment());
     std::string savedTo = resultsPath;
+    std::vector<std::string> notSaved;
     if (replaceResults) {
         try {
-            host::saveSequence(resultsPath, host::kResultsRoot, sequence, host::kSaveResult);
+            notSaved =
+                host::saveSequence(resultsPath, host::kResultsRoot, sequence, host::kSaveResult);
         } catch (const automation::Error& error) {
             throw CommandError("cannot save the results to " + resultsPath + ": " +
                                describe(error));
         }
     } else {
-        savedTo = saveResultsUnderFreeName(resultsPath, sequence);
+        savedTo = saveResultsUnderFreeName(resultsPath, sequence, notSaved);
+    }
+    if (tellNotSaved(notSaved, err)) {
+        failed = true;
     }
     const bool displaced = options.results && savedTo != resultsPath;
     if (displaced) {
@@ -764,28 +778,22 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
     loadPlugIns(plugIns, options);
     const auto held = loadDocument(options.operand, host::kResultsRoot, err);
     const host::Sequence& sequence = held->sequence;
-    // Written beside the target and renamed when complete, so a failed report never leaves
-    // a broken file in place of an earlier one.
+    // The PDF is saved by the results' rule when closed: a failed report leaves an earlier
+    // file as it was.
     const std::filesystem::path target = *options.pdf;
-    const std::filesystem::path partial = target.string() + ".partial";
     std::int32_t pages = 0;
     try {
         host::report::ReportSettings settings;
         settings.title = "Test results";
         settings.subTitle = std::filesystem::path(options.operand).filename().string();
         const auto pdf =
-            std::make_shared<host::report::PdfReport>(partial, host::languageService(), settings);
+            std::make_shared<host::report::PdfReport>(target, host::languageService(), settings);
         printRunRecord(*pdf, sequence);
         printElements(*pdf, pdf, sequence.elements, "");
         pages = pdf->PageNumber();
         pdf->Close();
-        std::filesystem::rename(partial, target);
     } catch (const automation::Error& error) {
-        std::filesystem::remove(partial);
         throw CommandError("cannot write the report " + target.string() + ": " + describe(error));
-    } catch (const std::filesystem::filesystem_error& error) {
-        std::filesystem::remove(partial);
-        throw CommandError("cannot write the report " + target.string() + ": " + error.what());
     }
     out << "report of " << sequence.elements.size() << " test elements written to "
         << target.string() << " (" << pages << (pages == 1 ? " page" : " pages") << ")\n";
