@@ -76,11 +76,16 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
                       const std::shared_ptr<ILoadLog>& log) {
     const auto document = persistenceService().CreateDocument();
     document->LoadFile(path);
+    if (const auto data = std::dynamic_pointer_cast<DataDocument>(document); data && log) {
+        for (const auto& note : data->LoadNotes()) {
+            log->AddMessage(errors::kDocumentNotWellFormed, 1, note);
+        }
+    }
     const auto root = document->RootElement();
     if (!root || root->Name() != rootName) {
         raiseHostError(errors::kWrongElement, kSource,
-                       path + " is not a \"" + rootName + "\" document (its root is \"" +
-                           (root ? root->Name() : std::string{}) + "\")");
+                       path + " is not a \"" + rootName + "\" document (its root is " +
+                           automation::quoted(root ? root->Name() : std::string{}) + ")");
     }
     Sequence sequence;
     sequence.selectedStandards = std::make_shared<StandardCollection>();
@@ -104,7 +109,8 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
         } catch (const automation::Error& error) {
             automation::raise(error.number(), kSource,
                               path + ": test element " + std::to_string(i + 1) + " (test ID " +
-                                  nodes[i]->GetAttribute("TestID") + "): " + error.description());
+                                  automation::clipped(nodes[i]->GetAttribute("TestID")) +
+                                  "): " + error.description());
         }
     }
     return sequence;
@@ -162,8 +168,8 @@ std::vector<std::string> saveSequence(const std::string& path, const std::string
             root->AppendChild(node);
             continue;
         }
-        const std::string note = "The test element " + std::to_string(element->TestID()) +
-                                 " gave nothing to save" + why;
+        const std::string note =
+            "The test element " + std::to_string(element->TestID()) + " gave nothing to save" + why;
         if (!results) {
             raiseHostError(errors::kElementNotSaved, kSource, note);
         }

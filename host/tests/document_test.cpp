@@ -2,12 +2,12 @@
 
 #include <automation/error.h>
 
-#include "host/atomic_file.h"
 #include "host/DataDocument.h"
 #include "host/HostErrors.h"
 #include "host/IDataElement.h"
 #include "host/LoadLog.h"
 #include "host/PersistenceService.h"
+#include "host/atomic_file.h"
 #include "test_support.h"
 
 namespace host {

@@ -15,7 +15,9 @@
 #include <forms/Form.h>
 #include <forms/Operator.h>
 #include <forms/Renderer.h>
+#include <host/DataDocument.h>
 #include <host/ErrorReporter.h>
+#include <host/IConfigData.h>
 #include <host/IDataDocument.h>
 #include <host/IDataDocumentFile.h>
 #include <host/IDataElement.h>
@@ -51,7 +53,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: ovant list-tests [--plugin PROGID]...\n"
-    "       ovant configure TEMPLATE [--gui] [--operator SCRIPT] [--plugin PROGID]...\n"
+    "       ovant configure TEMPLATE [--gui] [--operator SCRIPT] [--timeout SECONDS]\n"
+    "                 [--plugin PROGID]...\n"
     "       ovant run TEMPLATE [--gui] [--results FILE] [--operator SCRIPT] [--timeout SECONDS]\n"
     "                 [--plugin PROGID]...\n"
     "       ovant report RESULTS --pdf FILE [--plugin PROGID]...\n"
@@ -100,18 +103,18 @@ Options parseOptions(const std::vector<std::string>& args) {
         }
         if (arg == "--gui") {
             if (options.gui) {
-                throw UsageError(arg + " is given twice");
+                throw UsageError(automation::clipped(arg) + " is given twice");
             }
             options.gui = true;
             continue;
         }
         if (i + 1 >= args.size()) {
-            throw UsageError(arg + " needs a value");
+            throw UsageError(automation::clipped(arg) + " needs a value");
         }
         const std::string& value = args[++i];
         const auto single = [&](std::optional<std::string>& slot) {
             if (slot) {
-                throw UsageError(arg + " is given twice");
+                throw UsageError(automation::clipped(arg) + " is given twice");
             }
             slot = value;
         };
@@ -127,7 +130,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             single(options.templateFile);
         } else if (arg == "--timeout") {
             if (options.timeoutGiven) {
-                throw UsageError(arg + " is given twice");
+                throw UsageError(automation::clipped(arg) + " is given twice");
             }
             options.timeoutGiven = true;
             std::uint32_t seconds = 0;
@@ -136,11 +139,12 @@ Options parseOptions(const std::vector<std::string>& args) {
             if (ec != std::errc{} || ptr != value.data() + value.size() || seconds < 1 ||
                 seconds > kMaxRunTimeout) {
                 throw UsageError("--timeout takes whole seconds from 1 to " +
-                                 std::to_string(kMaxRunTimeout) + ", not \"" + value + "\"");
+                                 std::to_string(kMaxRunTimeout) + ", not " +
+                                 automation::quoted(value));
             }
             options.timeoutSeconds = seconds;
         } else {
-            throw UsageError("unknown option " + arg);
+            throw UsageError("unknown option " + automation::clipped(arg));
         }
     }
     const auto allow = [&](std::size_t operandCount, bool results, bool script, bool pdf) {
@@ -151,18 +155,22 @@ Options parseOptions(const std::vector<std::string>& args) {
         }
         if ((options.results && !results) || (options.operatorScript && !script) ||
             (options.pdf && !pdf)) {
-            throw UsageError("an option that " + options.command + " does not take");
+            throw UsageError("an option that " + automation::clipped(options.command) +
+                             " does not take");
         }
     };
     if (options.gui && options.command != "configure" && options.command != "run" &&
         options.command != "preferences") {
-        throw UsageError("an option that " + options.command + " does not take");
+        throw UsageError("an option that " + automation::clipped(options.command) +
+                         " does not take");
     }
-    if (options.timeoutGiven && options.command != "run") {
-        throw UsageError("an option that " + options.command + " does not take");
+    if (options.timeoutGiven && options.command != "run" && options.command != "configure") {
+        throw UsageError("an option that " + automation::clipped(options.command) +
+                         " does not take");
     }
     if (options.templateFile && options.command != "setup") {
-        throw UsageError("an option that " + options.command + " does not take");
+        throw UsageError("an option that " + automation::clipped(options.command) +
+                         " does not take");
     }
     if (options.command == "list-tests" || options.command == "setup") {
         allow(0, false, false, false);
@@ -178,7 +186,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             throw UsageError("report needs --pdf FILE");
         }
     } else {
-        throw UsageError("unknown command " + options.command);
+        throw UsageError("unknown command " + automation::clipped(options.command));
     }
     if (!operands.empty()) {
         options.operand = operands.front();
@@ -256,7 +264,8 @@ void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTes
         try {
             plugIn = plugIns.Load(progId);
         } catch (const automation::Error& error) {
-            throw explained("cannot load the plug-in \"" + progId + "\": " + describe(error));
+            throw explained("cannot load the plug-in " + automation::quoted(progId) + ": " +
+                            describe(error));
         }
         if (!needTests) {
             continue;
@@ -264,7 +273,8 @@ void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTes
         try {
             automation::objectRef(plugIn->Tests());
         } catch (const automation::Error& error) {
-            throw explained("the plug-in \"" + progId + "\" did not come up: " + describe(error));
+            throw explained("the plug-in " + automation::quoted(progId) +
+                            " did not come up: " + describe(error));
         }
     }
 }
@@ -465,6 +475,51 @@ std::vector<std::shared_ptr<host::ITestEquipment>> distinctEquipment(
     return distinct;
 }
 
+// Closes every window showing as by its close box; one that refuses is hidden.
+void closeOpenWindows() {
+    for (const auto& form : forms::Forms()) {
+        if (form->Visible() && !forms::Unload(*form, forms::unloadFromControlMenu)) {
+            form->Hide();
+        }
+    }
+}
+
+// An element's configuration as it was before its dialog, to be put back when the dialog is
+// cut off by the time-out.
+class ConfigurationKept {
+  public:
+    explicit ConfigurationKept(const host::ITestElement& element)
+        : configuration_(element.Configuration()), saved_(savedForm()) {}
+
+    // True when the configuration had changed and was put back.
+    bool restore() const {
+        if (saved_.empty() || savedForm() == saved_) {
+            return false;
+        }
+        host::DataDocument document;
+        document.LoadXml(saved_, "the configuration kept");
+        configuration_->Load(document.RootElement(), std::make_shared<host::LoadLog>());
+        return true;
+    }
+
+  private:
+    std::string savedForm() const {
+        if (!configuration_) {
+            return {};
+        }
+        const auto document = std::make_shared<host::DataDocument>();
+        const auto node = configuration_->Save(document);
+        if (!node) {
+            return {};
+        }
+        document->RootElement(node);
+        return document->XmlText();
+    }
+
+    std::shared_ptr<host::IConfigData> configuration_;
+    std::string saved_;
+};
+
 void listElements(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
                   const std::string& indent, std::ostream& out) {
     for (const auto& element : elements) {
@@ -499,23 +554,42 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
     host::Sequence& sequence = held->sequence;
     int changed = 0;
+    bool timedOut = false;
     {
         const forms::ScopedOperator installed(op);
+        // Past the time-out the open windows are closed as by their close box, and the element
+        // being configured keeps the configuration it had.
+        auto& application = forms::Application::instance();
+        const auto timer = application.setTimeout(options.timeoutSeconds * 1000, [&timedOut, op] {
+            timedOut = true;
+            op->stopping();
+            closeOpenWindows();
+        });
         for (const auto& element : sequence.elements) {
+            const ConfigurationKept kept(*element);
             try {
                 changed += host::configureElement(element) ? 1 : 0;
             } catch (const automation::Error& error) {
+                application.killTimer(timer);
                 throw CommandError("configuring test " + std::to_string(element->TestID()) +
                                    " failed: " + describe(error));
             }
+            if (timedOut) {
+                changed -= kept.restore() ? 1 : 0;
+                err << "ovant: configuring took longer than " << options.timeoutSeconds
+                    << " s; the windows of test " << element->TestID() << " ("
+                    << elementTitle(*element) << ") were closed and nothing of it is saved\n";
+                break;
+            }
         }
+        application.killTimer(timer);
     }
     if (changed > 0) {
         host::saveSequence(options.operand, host::kTemplateRoot, sequence, 0);
     }
     out << changed << " of " << sequence.elements.size() << " test elements changed"
         << (changed > 0 ? "; " + options.operand + " saved" : std::string{}) << "\n";
-    return reportProblems(*op, err) ? kExitFailed : kExitOK;
+    return reportProblems(*op, err) || timedOut ? kExitFailed : kExitOK;
 }
 
 // One line per element with its outcome, a group's children indented below it.
@@ -589,11 +663,7 @@ void stopTheRun(WatchedRunContext& context, UnattendedOperator& op) {
             }
         }
     }
-    for (const auto& form : forms::Forms()) {
-        if (form->Visible() && !forms::Unload(*form, forms::unloadFromControlMenu)) {
-            form->Hide();
-        }
-    }
+    closeOpenWindows();
 }
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {

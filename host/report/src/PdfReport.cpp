@@ -13,7 +13,7 @@
 #include <automation/strings.h>
 #include <host/atomic_file.h>
 
-#include "utf8.h"
+#include "host/utf8.h"
 
 namespace host::report {
 
@@ -193,8 +193,7 @@ class CairoPdfSurface : public ReportSurface {
   private:
     static cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
         try {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data),
-                                                       length);
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
             return CAIRO_STATUS_SUCCESS;
         } catch (const std::bad_alloc&) {
             return CAIRO_STATUS_NO_MEMORY;

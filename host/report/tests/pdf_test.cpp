@@ -209,10 +209,10 @@ TEST(PdfReport, AFailedOrDroppedReportLeavesTheEarlierFile) {
     LanguageService language;
     const auto file = folder / "report.pdf";
     testing::writeFile(file, "earlier");
-    platform::testing::setSaveFault([](const std::filesystem::path&,
-                                       platform::testing::SaveStep step) {
-        return step == platform::testing::SaveStep::write ? ENOSPC : 0;
-    });
+    platform::testing::setSaveFault(
+        [](const std::filesystem::path&, platform::testing::SaveStep step) {
+            return step == platform::testing::SaveStep::write ? ENOSPC : 0;
+        });
     EXPECT_EQ(testing::errorNumberOf([&] {
                   PdfReport report(file, language);
                   std::string text = "full disk";
