@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <host/testing/ErrorStateReset.h>
+
 #include "testlib/CConfigCommon.h"
 #include "testlib/ExposureRecord.h"
 
@@ -12,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 3) {
         return 0;
     }
+    const host::testing::ErrorStateReset reset;
     const std::uint8_t exposure = data[0];
     const std::uint8_t settings = data[1];
     const bool redo = (data[2] & 1) != 0;

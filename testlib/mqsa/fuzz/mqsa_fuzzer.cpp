@@ -10,6 +10,7 @@
 #include <host/ErrorReporter.h>
 #include <host/IDataElement.h>
 #include <host/LoadLog.h>
+#include <host/testing/ErrorStateReset.h>
 
 #include "testlib/CConfigMQSA.h"
 #include "testlib/CResultMQSA.h"
@@ -36,6 +37,7 @@ void loadAndSave(Loadable& object, const std::shared_ptr<host::IDataElement>& no
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const host::testing::ErrorStateReset reset;
     host::DataDocument document;
     try {
         document.LoadXml(std::string(reinterpret_cast<const char*>(data), size), "fuzz");
@@ -53,7 +55,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)result->Measurement(i);
     }
     result->pUpdateMQSATestStatus();
-    host::errorReporter().Clear();
-    automation::clearPendingHostError();
     return 0;
 }
