@@ -1,6 +1,7 @@
 #include "host/DataDocument.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -278,10 +279,24 @@ std::string_view xmlCharacters(std::string_view text, const std::string& origin,
                            " is not allowed in XML at " +
                            position(text, static_cast<std::ptrdiff_t>(at)));
     };
+    // Bytes that need no closer look: printable ASCII other than the starts of markup and
+    // references and the ends of comments and sections, and tab and line ends.
+    static constexpr auto kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (int c = 0x20; c < 0x7F; ++c) {
+            plain[c] = c != '<' && c != '&' && c != '-' && c != ']';
+        }
+        plain['\t'] = plain['\n'] = plain['\r'] = true;
+        return plain;
+    }();
     replaced = 0;
     std::string_view skipTo;  // the end of the comment or CDATA section being read
     std::size_t copied = 0;   // text before this is in replacedText when anything was replaced
     for (std::size_t i = 0; i < text.size();) {
+        if (kPlain[static_cast<unsigned char>(text[i])]) {
+            ++i;
+            continue;
+        }
         const char c = text[i];
         if (c == '<' && skipTo.empty()) {
             if (text.substr(i, 4) == "<!--") {
