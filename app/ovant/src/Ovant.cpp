@@ -491,15 +491,14 @@ class ConfigurationKept {
     explicit ConfigurationKept(const host::ITestElement& element)
         : configuration_(element.Configuration()), saved_(savedForm()) {}
 
-    // True when the configuration had changed and was put back.
-    bool restore() const {
+    // Puts the configuration back when it changed.
+    void restore() const {
         if (saved_.empty() || savedForm() == saved_) {
-            return false;
+            return;
         }
         host::DataDocument document;
         document.LoadXml(saved_, "the configuration kept");
         configuration_->Load(document.RootElement(), std::make_shared<host::LoadLog>());
-        return true;
     }
 
   private:
@@ -566,20 +565,21 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
             closeOpenWindows();
         });
         for (const auto& element : sequence.elements) {
-            const ConfigurationKept kept(*element);
             try {
-                changed += host::configureElement(element) ? 1 : 0;
+                const ConfigurationKept kept(*element);
+                const bool elementChanged = host::configureElement(element);
+                if (timedOut) {
+                    kept.restore();
+                    err << "ovant: configuring took longer than " << options.timeoutSeconds
+                        << " s; the windows of test " << element->TestID() << " ("
+                        << elementTitle(*element) << ") were closed and nothing of it is saved\n";
+                    break;
+                }
+                changed += elementChanged ? 1 : 0;
             } catch (const automation::Error& error) {
                 application.killTimer(timer);
                 throw CommandError("configuring test " + std::to_string(element->TestID()) +
                                    " failed: " + describe(error));
-            }
-            if (timedOut) {
-                changed -= kept.restore() ? 1 : 0;
-                err << "ovant: configuring took longer than " << options.timeoutSeconds
-                    << " s; the windows of test " << element->TestID() << " ("
-                    << elementTitle(*element) << ") were closed and nothing of it is saved\n";
-                break;
             }
         }
         application.killTimer(timer);
