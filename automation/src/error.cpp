@@ -76,6 +76,24 @@ std::string errorDescription(std::int32_t number) {
     }
 }
 
+std::string clipped(std::string_view text) {
+    constexpr std::size_t kMaxCharacters = 200;
+    std::size_t cut = 0;
+    std::size_t characters = 0;
+    while (cut < text.size() && characters < kMaxCharacters) {
+        ++cut;
+        while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+            ++cut;  // a UTF-8 character stays whole
+        }
+        ++characters;
+    }
+    return std::string(text.substr(0, cut)) + (cut < text.size() ? "..." : "");
+}
+
+std::string quoted(std::string_view text) {
+    return "\"" + clipped(text) + "\"";
+}
+
 Error::Error(std::int32_t number, std::string source, std::string description)
     : number_(number),
       source_(std::move(source)),

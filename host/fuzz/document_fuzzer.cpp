@@ -15,6 +15,7 @@
 #include "host/ServiceRecord.h"
 #include "host/Standards.h"
 #include "host/TestGuideConfig.h"
+#include "host/testing/ErrorStateReset.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ void readElement(const std::shared_ptr<host::IDataElement>& element,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const host::testing::ErrorStateReset reset;
     host::DataDocument document;
     try {
         document.LoadXml(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz");

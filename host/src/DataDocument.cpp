@@ -1,16 +1,22 @@
 #include "host/DataDocument.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <utility>
 
 #include <pugixml.hpp>
 
 #include <automation/error.h>
 
-#include "atomic_file.h"
+#include "host/ErrorReporter.h"
 #include "host/FormatService.h"
 #include "host/HostErrors.h"
 #include "host/IDataElement.h"
 #include "host/IDataNodeList.h"
+#include "host/atomic_file.h"
+#include "host/utf8.h"
 #include "service_support.h"
 
 namespace host {
@@ -215,6 +221,154 @@ int depth(pugi::xml_node root) {
     return deepest;
 }
 
+constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// The characters XML 1.0 allows in a document.
+bool isXmlCharacter(std::uint32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// A character reference "&#N;" or "&#xN;" at pos: its value and length, or nothing.
+std::optional<std::pair<std::uint32_t, std::size_t>> characterReference(std::string_view text,
+                                                                        std::size_t pos) {
+    if (text.substr(pos, 2) != "&#") {
+        return std::nullopt;
+    }
+    std::size_t i = pos + 2;
+    const bool hex = i < text.size() && text[i] == 'x';
+    i += hex ? 1 : 0;
+    std::uint32_t value = 0;
+    const std::size_t digits = i;
+    for (; i < text.size() && i - digits < 9; ++i) {
+        const char c = text[i];
+        std::uint32_t digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<std::uint32_t>(c - '0');
+        } else if (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+            digit = static_cast<std::uint32_t>((c | 0x20) - 'a' + 10);
+        } else {
+            break;
+        }
+        value = value * (hex ? 16 : 10) + digit;
+    }
+    if (i == digits || i >= text.size() || text[i] != ';') {
+        return std::nullopt;  // not a reference: the parser judges it
+    }
+    return std::pair{value, i + 1 - pos};
+}
+
+// A document's bytes as the parser may take them. UTF-16 is refused by name; bytes that are
+// not UTF-8 are read as U+FFFD (counted in replaced, the first at firstReplaced); a
+// character XML 1.0 forbids, written or as a reference outside comments and CDATA sections,
+// is refused with its line and column.
+std::string_view xmlCharacters(std::string_view text, const std::string& origin,
+                               std::string& replacedText, std::size_t& replaced,
+                               std::size_t& firstReplaced) {
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
+        (text.size() >= 2 &&
+         ((text[0] == '<' && text[1] == '\0') || (text[0] == '\0' && text[1] == '<')))) {
+        raiseHostError(errors::kDocumentNotWellFormed, kSource,
+                       origin + " is encoded in UTF-16; documents are read in UTF-8 only");
+    }
+    const auto refuse = [&](std::uint32_t code, std::size_t at) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "U+%04X", code);
+        raiseHostError(errors::kDocumentNotWellFormed, kSource,
+                       origin + " is not a well-formed document: the character " + hex +
+                           " is not allowed in XML at " +
+                           position(text, static_cast<std::ptrdiff_t>(at)));
+    };
+    // Bytes that need no closer look: printable ASCII other than the starts of markup and
+    // references and the ends of comments and sections, and tab and line ends.
+    static constexpr auto kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (int c = 0x20; c < 0x7F; ++c) {
+            plain[c] = c != '<' && c != '&' && c != '-' && c != ']';
+        }
+        plain['\t'] = plain['\n'] = plain['\r'] = true;
+        return plain;
+    }();
+    replaced = 0;
+    std::string_view skipTo;  // the end of the comment or CDATA section being read
+    std::size_t copied = 0;   // text before this is in replacedText when anything was replaced
+    for (std::size_t i = 0; i < text.size();) {
+        if (kPlain[static_cast<unsigned char>(text[i])]) {
+            ++i;
+            continue;
+        }
+        const char c = text[i];
+        if (c == '<' && skipTo.empty()) {
+            if (text.substr(i, 4) == "<!--") {
+                skipTo = "-->";
+            } else if (text.substr(i, 9) == "<![CDATA[") {
+                skipTo = "]]>";
+            }
+        } else if (!skipTo.empty() && text.substr(i, skipTo.size()) == skipTo) {
+            skipTo = {};
+        } else if (c == '&' && skipTo.empty()) {
+            if (const auto reference = characterReference(text, i)) {
+                if (!isXmlCharacter(reference->first)) {
+                    refuse(reference->first, i);
+                }
+                i += reference->second;
+                continue;
+            }
+        }
+        const Utf8Character character = readUtf8(text, i);
+        if (!character.valid) {
+            if (replaced++ == 0) {
+                firstReplaced = i;
+                replacedText.reserve(text.size() + 2);
+            }
+            replacedText.append(text.substr(copied, i - copied));
+            replacedText += kReplacement;
+            copied = i + 1;
+        } else if (!isXmlCharacter(character.code)) {
+            refuse(character.code, i);
+        }
+        i += character.length;
+    }
+    if (replaced == 0) {
+        return text;
+    }
+    replacedText.append(text.substr(copied));
+    return replacedText;
+}
+
+// What is saved is always a readable document: bytes that are not UTF-8 and characters XML
+// 1.0 forbids (pugixml writes control characters as references) become U+FFFD.
+void makeXmlCharacters(std::string& text) {
+    std::string out;
+    bool changed = false;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '&') {
+            if (const auto reference = characterReference(text, i)) {
+                if (!isXmlCharacter(reference->first)) {
+                    out += kReplacement;
+                    changed = true;
+                } else {
+                    out.append(text, i, reference->second);
+                }
+                i += reference->second;
+                continue;
+            }
+        }
+        const Utf8Character character = readUtf8(text, i);
+        if (!character.valid || !isXmlCharacter(character.code)) {
+            out += kReplacement;
+            changed = true;
+        } else {
+            out.append(text, i, character.length);
+        }
+        i += character.length;
+    }
+    if (changed) {
+        text = std::move(out);
+    }
+}
+
 // Keeps every "\r" and "\t" as written; pugixml would otherwise fold line ends.
 constexpr unsigned kParseOptions = pugi::parse_default & ~pugi::parse_eol;
 
@@ -282,7 +436,12 @@ std::string DataDocument::FileName() const {
     return fileName_;
 }
 
-void DataDocument::LoadXml(std::string_view text, const std::string& origin) {
+void DataDocument::LoadXml(std::string_view bytes, const std::string& origin) {
+    std::string replacedText;
+    std::size_t replaced = 0;
+    std::size_t firstReplaced = 0;
+    const std::string_view text =
+        xmlCharacters(bytes, origin, replacedText, replaced, firstReplaced);
     auto loaded = std::make_shared<State>();
     // Parse into a buffer of its own: the holder of unplaced elements stays first.
     pugi::xml_document parsed;
@@ -304,8 +463,8 @@ void DataDocument::LoadXml(std::string_view text, const std::string& origin) {
             raiseHostError(errors::kDocumentNotWellFormed, kSource,
                            origin +
                                " is not a well-formed document: content follows the root "
-                               "element \"" +
-                               std::string(root.name()) + "\"");
+                               "element " +
+                               automation::quoted(root.name()));
         }
     }
     if (depth(root) > kMaxDepth) {
@@ -315,6 +474,20 @@ void DataDocument::LoadXml(std::string_view text, const std::string& origin) {
     }
     loaded->xml.append_copy(root);
     state_ = std::move(loaded);
+    loadNotes_.clear();
+    if (replaced > 0) {
+        loadNotes_.push_back(
+            origin + ": " + std::to_string(replaced) +
+            (replaced == 1 ? " byte that is not UTF-8 was" : " bytes that are not UTF-8 were") +
+            " read as U+FFFD, the first at " +
+            position(bytes, static_cast<std::ptrdiff_t>(firstReplaced)));
+        errorReporter().LogError(
+            automation::Error(errors::kDocumentNotWellFormed, kSource, loadNotes_.back()), kSource);
+    }
+}
+
+const std::vector<std::string>& DataDocument::LoadNotes() const {
+    return loadNotes_;
 }
 
 namespace {
@@ -339,6 +512,7 @@ std::string DataDocument::XmlText() const {
         TextWriter writer(text);
         root.print(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
     }
+    makeXmlCharacters(text);
     return text;
 }
 

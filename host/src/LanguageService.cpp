@@ -5,8 +5,8 @@
 
 #include <automation/error.h>
 
-#include "atomic_file.h"
 #include "host/ErrorReporter.h"
+#include "host/atomic_file.h"
 #include "service_support.h"
 
 namespace host {

@@ -1,5 +1,7 @@
 #include "host/PersistenceService.h"
 
+#include <automation/error.h>
+
 #include "host/DataDocument.h"
 #include "host/FormatService.h"
 #include "host/HostErrors.h"
@@ -57,7 +59,7 @@ void PersistenceService::ReadValueElement(const std::shared_ptr<IDataElement>& e
         const std::optional<double> number = FormatService::TextToNumber(text);
         if (!number) {
             raiseHostError(errors::kInvalidElementContent, kSource,
-                           "The value \"" + text + "\" is not a number");
+                           "The value " + automation::quoted(text) + " is not a number");
         }
         value = *number;
     } else if (isNumericType(type)) {
@@ -65,7 +67,7 @@ void PersistenceService::ReadValueElement(const std::shared_ptr<IDataElement>& e
     } else if (type == 3) {
         if (text != "True" && text != "False") {
             raiseHostError(errors::kInvalidElementContent, kSource,
-                           "The value \"" + text + "\" is neither True nor False");
+                           "The value " + automation::quoted(text) + " is neither True nor False");
         }
         value = text == "True";
     } else {

@@ -19,6 +19,7 @@
 #include "host/IDataNodeList.h"
 #include "host/IDialog.h"
 #include "host/ILimitData.h"
+#include "host/ILoadLog.h"
 #include "host/IRunContext.h"
 #include "host/ISetup.h"
 #include "host/IStandard.h"
@@ -40,6 +41,7 @@ constexpr const char* kSource = "Sequence";
 constexpr const char* kSelectedStandards = "SelectedStandards";
 constexpr const char* kEquipmentList = "TestEquipment";
 constexpr const char* kEquipment = "Equipment";
+constexpr const char* kNotSaved = "NotSaved";
 
 std::vector<std::shared_ptr<IDataElement>> childElements(const IDataElement& parent,
                                                          const std::string& name) {
@@ -78,11 +80,16 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
                       const std::shared_ptr<ILoadLog>& log) {
     const auto document = persistenceService().CreateDocument();
     document->LoadFile(path);
+    if (const auto data = std::dynamic_pointer_cast<DataDocument>(document); data && log) {
+        for (const auto& note : data->LoadNotes()) {
+            log->AddMessage(errors::kDocumentNotWellFormed, 1, note);
+        }
+    }
     const auto root = document->RootElement();
     if (!root || root->Name() != rootName) {
         raiseHostError(errors::kWrongElement, kSource,
-                       path + " is not a \"" + rootName + "\" document (its root is \"" +
-                           (root ? root->Name() : std::string{}) + "\")");
+                       path + " is not a \"" + rootName + "\" document (its root is " +
+                           automation::quoted(root ? root->Name() : std::string{}) + ")");
     }
     Sequence sequence;
     sequence.selectedStandards = std::make_shared<StandardCollection>();
@@ -94,6 +101,11 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
     }
     sequence.run = {root->GetAttribute("Template"), root->GetAttribute("Started"),
                     root->GetAttribute("Finished"), root->GetAttribute("Outcome")};
+    for (const auto& note : childElements(*root, kNotSaved)) {
+        if (log) {
+            log->AddMessage(errors::kElementNotSaved, 2, note->Text());
+        }
+    }
     const auto nodes = childElements(*root, "TestElement");
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         try {
@@ -101,14 +113,15 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
         } catch (const automation::Error& error) {
             automation::raise(error.number(), kSource,
                               path + ": test element " + std::to_string(i + 1) + " (test ID " +
-                                  nodes[i]->GetAttribute("TestID") + "): " + error.description());
+                                  automation::clipped(nodes[i]->GetAttribute("TestID")) +
+                                  "): " + error.description());
         }
     }
     return sequence;
 }
 
-void saveSequence(const std::string& path, const std::string& rootName, const Sequence& sequence,
-                  std::int32_t flags, bool replace) {
+std::vector<std::string> saveSequence(const std::string& path, const std::string& rootName,
+                                      const Sequence& sequence, std::int32_t flags, bool replace) {
     const auto document = std::make_shared<DataDocument>();
     const auto root = document->CreateElement(rootName);
     document->RootElement(root);
@@ -139,20 +152,41 @@ void saveSequence(const std::string& path, const std::string& rootName, const Se
             node->SetAttribute("FirmwareVersion", item->FirmwareVersion());
         }
     }
+    // In results an element that gives nothing to save (an empty group, one whose save
+    // fails) costs only its own place: it is noted where it stood, and the run's other
+    // results are kept. A template is not saved without one of its elements.
+    const bool results = (flags & kSaveResult) != 0;
+    std::vector<std::string> notes;
     for (const auto& element : sequence.elements) {
-        const auto node = element->Save(document, flags);
-        if (!node) {
-            raiseHostError(
-                errors::kElementNotSaved, kSource,
-                "The test element " + std::to_string(element->TestID()) + " gave nothing to save");
+        std::shared_ptr<IDataElement> node;
+        std::string why;
+        try {
+            node = element->Save(document, flags);
+        } catch (const automation::Error& error) {
+            if (!results) {
+                throw;
+            }
+            why = ": " + error.description();
         }
-        root->AppendChild(node);
+        if (node) {
+            root->AppendChild(node);
+            continue;
+        }
+        const std::string note =
+            "The test element " + std::to_string(element->TestID()) + " gave nothing to save" + why;
+        if (!results) {
+            raiseHostError(errors::kElementNotSaved, kSource, note);
+        }
+        const auto noted = root->AddTextElement(kNotSaved, note);
+        noted->SetAttribute("TestID", std::to_string(element->TestID()));
+        notes.push_back(note);
     }
     if (replace) {
         document->SaveFile(path);
     } else {
         document->SaveNewFile(path);
     }
+    return notes;
 }
 
 RunOutcome runSequence(const std::vector<std::shared_ptr<ITestElement>>& elements,

@@ -111,7 +111,7 @@ std::string ExpectedResult::LimitType(std::int32_t index) const {
 void ExpectedResult::LimitType(std::int32_t index, const std::string& form) {
     if (!isLimitForm(form)) {
         automation::raise(automation::err::kInvalidPropertyValue, kSource,
-                          "\"" + form + "\" is not a limit form");
+                          automation::quoted(form) + " is not a limit form");
     }
     entry(index).form = form;
 }
@@ -170,7 +170,7 @@ void ExpectedResult::LimitValue(std::int32_t index, const std::string& text) {
     const std::optional<double> y = readY(text);
     if (!y) {
         automation::raise(automation::err::kTypeMismatch, kSource,
-                          "The limit \"" + text + "\" is not a number");
+                          "The limit " + automation::quoted(text) + " is not a number");
     }
     limit.text = text;
     limit.y = y;
@@ -321,8 +321,9 @@ void StandardCollection::Load(const std::shared_ptr<IDataElement>& node,
         const std::string flags = element->GetAttribute("Flags");
         const std::optional<std::int32_t> flagValue = FormatService::TextToWholeNumber(flags);
         if (!flags.empty() && !flagValue) {
-            problem("The standard \"" + element->GetAttribute("Name") + "\" has the flags \"" +
-                    flags + "\", which are not a whole number; 0 is taken");
+            problem("The standard " + automation::quoted(element->GetAttribute("Name")) +
+                    " has the flags " + automation::quoted(flags) +
+                    ", which are not a whole number; 0 is taken");
         }
         standard->Initialize(element->GetAttribute("ID"), element->GetAttribute("Name"),
                              flagValue.value_or(0));
@@ -334,8 +335,8 @@ void StandardCollection::Load(const std::shared_ptr<IDataElement>& node,
             }
             const std::string key = result->GetAttribute("Key");
             if (key.empty()) {
-                problem("A result of the standard \"" + standard->Name() +
-                        "\" has no key and is left out");
+                problem("A result of the standard " + automation::quoted(standard->Name()) +
+                        " has no key and is left out");
                 continue;
             }
             auto expected = std::make_shared<ExpectedResult>();
@@ -347,10 +348,11 @@ void StandardCollection::Load(const std::shared_ptr<IDataElement>& node,
                 }
                 const std::string form = limit->GetAttribute("Type");
                 if (!isLimitForm(form) || !readY(limit->Text())) {
-                    problem("The " + std::string(index == 0 ? "high" : "low") + " limit \"" +
-                            limit->Text() + "\" of the form \"" + form + "\" of \"" + key +
-                            "\" in the standard \"" + standard->Name() +
-                            "\" cannot be read and is left out");
+                    problem("The " + std::string(index == 0 ? "high" : "low") + " limit " +
+                            automation::quoted(limit->Text()) + " of the form " +
+                            automation::quoted(form) + " of " + automation::quoted(key) +
+                            " in the standard " + automation::quoted(standard->Name()) +
+                            " cannot be read and is left out");
                     continue;
                 }
                 expected->LimitType(index, form);

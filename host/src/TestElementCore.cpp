@@ -119,9 +119,10 @@ void TestElementCore::Load(const std::shared_ptr<IDataElement>& node,
     }
     if (name != "TestElement") {
         raiseHostError(errors::kElementWrongNode, kSource,
-                       "A \"" + name + "\" element is not a stored test element");
+                       "A " + automation::quoted(name) + " element is not a stored test element");
     }
-    const LogSection section(log, "Test element", node->GetAttribute("TestID"));
+    const LogSection section(log, "Test element",
+                             automation::clipped(node->GetAttribute("TestID")));
     const std::int32_t testID = storedNumber(node, "TestID");
     const std::int32_t kind =
         node->GetAttribute("Kind").empty() ? testID : storedNumber(node, "Kind");
@@ -269,14 +270,15 @@ std::shared_ptr<ITestElement> createStoredElement(const std::shared_ptr<IDataEle
     const auto plugIn = plugInTable().Find(plugInID);
     if (!plugIn) {
         raiseHostError(errors::kElementNotCreatable, kSource,
-                       "The plug-in \"" + plugInID + "\" of the stored test element " +
-                           std::to_string(testID) + " is not loaded");
+                       "The plug-in " + automation::quoted(plugInID) +
+                           " of the stored test element " + std::to_string(testID) +
+                           " is not loaded");
     }
     const auto element = plugIn->CreateTest(testID);
     if (!element) {
         raiseHostError(errors::kElementNotCreatable, kSource,
-                       "The plug-in \"" + plugInID + "\" made no element for the test " +
-                           std::to_string(testID));
+                       "The plug-in " + automation::quoted(plugInID) +
+                           " made no element for the test " + std::to_string(testID));
     }
     loadElement(element, node, log);
     return element;

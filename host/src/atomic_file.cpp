@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "host/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -83,10 +83,29 @@ class FileDescriptor {
     raiseFileError(error, path);
 }
 
+// What a file that is not a regular one is, for the message.
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a named pipe";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "not a regular file";
+}
+
 }  // namespace
 
 std::string readWholeFile(const std::filesystem::path& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without blocking, so a named pipe with no writer cannot hold the reader, and
+    // its kind checked before a byte is read.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0) {
         raiseOpenError(errno, path);
     }
@@ -95,7 +114,9 @@ std::string readWholeFile(const std::filesystem::path& path) {
         raiseFileError(errno, path);
     }
     if (!S_ISREG(info.st_mode)) {
-        raiseFileError(EISDIR, path);
+        automation::raise(err::kPathFileAccessError, {},
+                          automation::errorDescription(err::kPathFileAccessError) + ": " +
+                              path.string() + " (" + kindOf(info.st_mode) + ")");
     }
     std::string content;
     char buffer[65536];

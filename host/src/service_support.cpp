@@ -1,5 +1,7 @@
 #include "service_support.h"
 
+#include <automation/error.h>
+
 #include "host/ErrorReporter.h"
 #include "host/FormatService.h"
 #include "host/HostErrors.h"
@@ -44,9 +46,10 @@ void raiseHostError(std::int32_t number, const std::string& source,
 void requireElement(const std::shared_ptr<IDataElement>& element, const std::string& name,
                     const std::string& source) {
     if (!element || element->Name() != name) {
-        raiseHostError(errors::kWrongElement, source,
-                       "A \"" + name + "\" element was expected" +
-                           (element ? ", not \"" + element->Name() + "\"" : std::string{}));
+        raiseHostError(
+            errors::kWrongElement, source,
+            "A \"" + name + "\" element was expected" +
+                (element ? ", not " + automation::quoted(element->Name()) : std::string{}));
     }
 }
 
@@ -56,8 +59,8 @@ std::int32_t wholeNumberAttribute(const IDataElement& element, const std::string
     const std::optional<std::int32_t> number = FormatService::TextToWholeNumber(text);
     if (!number) {
         raiseHostError(errorNumber, source,
-                       "The " + attribute + " \"" + text + "\" of a \"" + element.Name() +
-                           "\" element is not a whole number");
+                       "The " + attribute + " " + automation::quoted(text) + " of a " +
+                           automation::quoted(element.Name()) + " element is not a whole number");
     }
     return *number;
 }

@@ -1,13 +1,15 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <automation/error.h>
 
-#include "atomic_file.h"
 #include "host/DataDocument.h"
 #include "host/HostErrors.h"
 #include "host/IDataElement.h"
 #include "host/LoadLog.h"
 #include "host/PersistenceService.h"
+#include "host/atomic_file.h"
 #include "test_support.h"
 
 namespace host {
@@ -121,6 +123,45 @@ TEST(DataDocument, TruncatedFileNamesWhereItBreaks) {
     }
 }
 
+// Only XML characters are read and saved: stray bytes are read as U+FFFD with a note, and
+// what a program puts in a text that XML cannot hold is saved as U+FFFD, so every saved
+// document loads again; characters XML forbids in a file are refused where they stand.
+TEST(DataDocument, OnlyXmlCharactersAreReadAndSaved) {
+    DataDocument document;
+    document.LoadXml("<a>\n  <b>x\xC3(\xFF</b>\n</a>", "memory");
+    EXPECT_EQ(document.RootElement()->FindChild("b", 0)->Text(), "x\xEF\xBF\xBD(\xEF\xBF\xBD");
+    ASSERT_EQ(document.LoadNotes().size(), 1U);
+    EXPECT_EQ(document.LoadNotes()[0],
+              "memory: 2 bytes that are not UTF-8 were read as U+FFFD, the first at line 2, "
+              "column 7");
+
+    const auto element = document.RootElement()->AddTextElement("c", "bell\x07 \xFE end");
+    element->SetAttribute("k", "stx\x02");
+    DataDocument again;
+    again.LoadXml(document.XmlText(), "saved");
+    EXPECT_TRUE(again.LoadNotes().empty());
+    EXPECT_EQ(again.RootElement()->FindChild("c", 0)->Text(), "bell\xEF\xBF\xBD \xEF\xBF\xBD end");
+    EXPECT_EQ(again.RootElement()->FindChild("c", 0)->GetAttribute("k"), "stx\xEF\xBF\xBD");
+
+    for (const char* refused :
+         {"<a>\x01</a>", "<a k='&#x1B;'/>", "<a>&#65535;</a>", "<a>\xEF\xBF\xBE</a>"}) {
+        try {
+            DataDocument other;
+            other.LoadXml(refused, "memory");
+            ADD_FAILURE() << refused;
+        } catch (const automation::Error& error) {
+            EXPECT_NE(error.description().find("is not allowed in XML at line 1, column"),
+                      std::string::npos)
+                << error.description();
+        }
+    }
+    // Inside a comment or a CDATA section a reference is text; tab, line ends are allowed.
+    EXPECT_NO_THROW(document.LoadXml("<a><!-- &#1; --><![CDATA[&#1;]]>&#9;&#10;&#13;</a>", "m"));
+    EXPECT_EQ(
+        errorNumberOf([&] { document.LoadXml(std::string("\xFF\xFE<\0a\0/\0>\0", 10), "m"); }),
+        errors::kDocumentNotWellFormed);
+}
+
 TEST(DataDocument, MissingOrUnreadableFilesRaiseFileErrors) {
     TempFolder folder;
     DataDocument document;
@@ -130,6 +171,17 @@ TEST(DataDocument, MissingOrUnreadableFilesRaiseFileErrors) {
               automation::err::kPathNotFound);
     EXPECT_EQ(errorNumberOf([&] { document.LoadFile(folder.path().string()); }),
               automation::err::kPathFileAccessError);
+    // A named pipe without a writer is named, not waited for.
+    const auto pipe = folder / "pipe.xml";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    try {
+        document.LoadFile(pipe.string());
+        ADD_FAILURE() << "loaded";
+    } catch (const automation::Error& error) {
+        EXPECT_EQ(error.number(), automation::err::kPathFileAccessError);
+        EXPECT_NE(error.description().find("(a named pipe)"), std::string::npos)
+            << error.description();
+    }
 }
 
 TEST(DataDocument, BackslashPathsAreTheSystemsSpelling) {

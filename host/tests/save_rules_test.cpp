@@ -17,26 +17,16 @@
 #include <platform/registry.h>
 #include <platform/testing/PrivateRuntime.h>
 
-#include "atomic_file.h"
+#include "host/atomic_file.h"
 #include "test_support.h"
 
 namespace host {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::hiddenFiles;
 using testing::readFile;
 using testing::TempFolder;
-
-// Hidden files (our temporaries) in a folder.
-std::vector<std::string> hiddenFiles(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename().string().front() == '.') {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    return names;
-}
 
 mode_t modeOf(const fs::path& path) {
     struct stat info {};

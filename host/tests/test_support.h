@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,17 @@ class TempFolder {
 inline void writeFile(const std::filesystem::path& path, const std::string& content) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
+}
+
+// Hidden files (a saver's temporaries) in a folder.
+inline std::vector<std::string> hiddenFiles(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().front() == '.') {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
 }
 
 inline std::string readFile(const std::filesystem::path& path) {

@@ -8,6 +8,7 @@
 #include <automation/error.h>
 #include <host/ErrorReporter.h>
 #include <host/TestContainerCore.h>
+#include <host/testing/ErrorStateReset.h>
 #include <platform/testing/PrivateRuntime.h>
 
 #include "../tests/StandIns.h"
@@ -19,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)registered;
+    const host::testing::ErrorStateReset reset;
     const auto path = runtime.folder() / "template.mpc";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    host::errorReporter().Clear();
     const auto plugIn = std::make_shared<plugin::CHalvexPlugIn>();
     try {
         if (const auto library = plugIn->LoadTemplate(path.string())) {
@@ -32,6 +33,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } catch (const automation::HostError&) {
     }
-    automation::clearPendingHostError();
     return 0;
 }

@@ -19,7 +19,8 @@ list(APPEND TESTLIB_TEST_SOURCES
 
 ovant_add_fuzzer(records_fuzzer LABEL testlib RUNS 2000
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/records_fuzzer.cpp
-    LIBS OvantHalvexTest)
+    LIBS OvantHalvexTest
+    CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus)
 
 ovant_add_benchmark(testlib_run_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/run_bench.cpp

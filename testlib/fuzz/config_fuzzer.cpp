@@ -12,6 +12,7 @@
 #include <host/ErrorReporter.h>
 #include <host/IDataElement.h>
 #include <host/LoadLog.h>
+#include <host/testing/ErrorStateReset.h>
 
 #include "testlib/CConfigCommon.h"
 
@@ -35,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) {
         return 0;
     }
+    const host::testing::ErrorStateReset reset;
     const std::int32_t testID = kTestIDs[data[0] % std::size(kTestIDs)];
     const automation::ScopedLocale locale(
         automation::LocaleSettings::fromName((data[0] & 0x80) != 0 ? "de_DE.UTF-8" : "C"));

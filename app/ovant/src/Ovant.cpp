@@ -5,7 +5,6 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -21,6 +20,7 @@
 #include <host/DataDocument.h>
 #include <host/ErrorReporter.h>
 #include <host/HostErrors.h>
+#include <host/IConfigData.h>
 #include <host/IDataDocument.h>
 #include <host/IDataDocumentFile.h>
 #include <host/IDataElement.h>
@@ -50,6 +50,7 @@
 #include <host/Sequence.h>
 #include <host/TestContainerCore.h>
 #include <host/TestElementCore.h>
+#include <host/atomic_file.h>
 #include <host/report/PdfReport.h>
 #include <host/testguide/DisplayMessage.h>
 #include <host/testguide/XTgToolbar.h>
@@ -63,7 +64,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: ovant list-tests [--plugin PROGID]...\n"
-    "       ovant configure TEMPLATE [--gui] [--operator SCRIPT] [--plugin PROGID]...\n"
+    "       ovant configure TEMPLATE [--gui] [--operator SCRIPT] [--timeout SECONDS]\n"
+    "                 [--plugin PROGID]...\n"
     "       ovant run TEMPLATE [--gui] [--results FILE] [--operator SCRIPT] [--timeout SECONDS]\n"
     "                 [--plugin PROGID]...\n"
     "       ovant report RESULTS --pdf FILE [--options BITS] [--plugin PROGID]...\n"
@@ -114,18 +116,18 @@ Options parseOptions(const std::vector<std::string>& args) {
         }
         if (arg == "--gui") {
             if (options.gui) {
-                throw UsageError(arg + " is given twice");
+                throw UsageError(automation::clipped(arg) + " is given twice");
             }
             options.gui = true;
             continue;
         }
         if (i + 1 >= args.size()) {
-            throw UsageError(arg + " needs a value");
+            throw UsageError(automation::clipped(arg) + " needs a value");
         }
         const std::string& value = args[++i];
         const auto single = [&](std::optional<std::string>& slot) {
             if (slot) {
-                throw UsageError(arg + " is given twice");
+                throw UsageError(automation::clipped(arg) + " is given twice");
             }
             slot = value;
         };
@@ -141,7 +143,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             single(options.templateFile);
         } else if (arg == "--timeout") {
             if (options.timeoutGiven) {
-                throw UsageError(arg + " is given twice");
+                throw UsageError(automation::clipped(arg) + " is given twice");
             }
             options.timeoutGiven = true;
             std::uint32_t seconds = 0;
@@ -150,7 +152,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             if (ec != std::errc{} || ptr != value.data() + value.size() || seconds < 1 ||
                 seconds > kMaxRunTimeout) {
                 throw UsageError("--timeout takes whole seconds from 1 to " +
-                                 std::to_string(kMaxRunTimeout) + ", not \"" + value + "\"");
+                                 std::to_string(kMaxRunTimeout) + ", not " +
+                                 automation::quoted(value));
             }
             options.timeoutSeconds = seconds;
         } else if (arg == "--options") {
@@ -168,7 +171,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             }
             options.reportOptions = bits;
         } else {
-            throw UsageError("unknown option " + arg);
+            throw UsageError("unknown option " + automation::clipped(arg));
         }
     }
     const auto allow = [&](std::size_t operandCount, bool results, bool script, bool pdf) {
@@ -179,21 +182,25 @@ Options parseOptions(const std::vector<std::string>& args) {
         }
         if ((options.results && !results) || (options.operatorScript && !script) ||
             (options.pdf && !pdf)) {
-            throw UsageError("an option that " + options.command + " does not take");
+            throw UsageError("an option that " + automation::clipped(options.command) +
+                             " does not take");
         }
     };
     if (options.gui && options.command != "configure" && options.command != "run" &&
         options.command != "preferences") {
-        throw UsageError("an option that " + options.command + " does not take");
+        throw UsageError("an option that " + automation::clipped(options.command) +
+                         " does not take");
     }
-    if (options.timeoutGiven && options.command != "run") {
-        throw UsageError("an option that " + options.command + " does not take");
+    if (options.timeoutGiven && options.command != "run" && options.command != "configure") {
+        throw UsageError("an option that " + automation::clipped(options.command) +
+                         " does not take");
     }
     if (options.reportOptionsGiven && options.command != "report") {
         throw UsageError("an option that " + options.command + " does not take");
     }
     if (options.templateFile && options.command != "setup") {
-        throw UsageError("an option that " + options.command + " does not take");
+        throw UsageError("an option that " + automation::clipped(options.command) +
+                         " does not take");
     }
     if (options.command == "list-tests" || options.command == "setup") {
         allow(0, false, false, false);
@@ -209,7 +216,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             throw UsageError("report needs --pdf FILE");
         }
     } else {
-        throw UsageError("unknown command " + options.command);
+        throw UsageError("unknown command " + automation::clipped(options.command));
     }
     if (!operands.empty()) {
         options.operand = operands.front();
@@ -330,7 +337,8 @@ void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTes
         try {
             plugIn = plugIns.Load(progId);
         } catch (const automation::Error& error) {
-            throw explained("cannot load the plug-in \"" + progId + "\": " + describe(error));
+            throw explained("cannot load the plug-in " + automation::quoted(progId) + ": " +
+                            describe(error));
         }
         if (!needTests) {
             continue;
@@ -338,7 +346,8 @@ void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTes
         try {
             automation::objectRef(plugIn->Tests());
         } catch (const automation::Error& error) {
-            throw explained("the plug-in \"" + progId + "\" did not come up: " + describe(error));
+            throw explained("the plug-in " + automation::quoted(progId) +
+                            " did not come up: " + describe(error));
         }
         if (err != nullptr) {
             reportPassedOver(progId, before, *err);
@@ -402,13 +411,11 @@ bool reportLeftOut(const HeldSequence& held, const std::string& path, const std:
 }
 
 std::string readScript(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw CommandError("cannot read the operator script " + path);
+    try {
+        return host::readWholeFile(path);
+    } catch (const automation::Error& error) {
+        throw CommandError("cannot read the operator script " + path + ": " + describe(error));
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // The renderer of a windowed run, loaded by identifier so that ovant itself never needs a
@@ -483,11 +490,13 @@ std::string numberedName(const std::string& path, int n) {
 
 // Saves the results under the first name from path on that no file holds, at the moment of
 // saving, so runs that overlap never write over each other. Returns the name used.
-std::string saveResultsUnderFreeName(const std::string& path, const host::Sequence& sequence) {
+std::string saveResultsUnderFreeName(const std::string& path, const host::Sequence& sequence,
+                                     std::vector<std::string>& notSaved) {
     for (int n = 1; n <= 1000; ++n) {
         const std::string name = numberedName(path, n);
         try {
-            host::saveSequence(name, host::kResultsRoot, sequence, host::kSaveResult, false);
+            notSaved =
+                host::saveSequence(name, host::kResultsRoot, sequence, host::kSaveResult, false);
             return name;
         } catch (const automation::Error& error) {
             if (error.number() != automation::err::kFileAlreadyExists) {
@@ -496,6 +505,15 @@ std::string saveResultsUnderFreeName(const std::string& path, const host::Sequen
         }
     }
     throw CommandError("no free results file name beside " + path + "; give one with --results");
+}
+
+// Shows the elements a save had to leave out (noted in the file in their place); true when
+// there were any.
+bool tellNotSaved(const std::vector<std::string>& notes, std::ostream& err) {
+    for (const auto& note : notes) {
+        err << "ovant: not saved: " << note << "\n";
+    }
+    return !notes.empty();
 }
 
 std::string resultText(const host::ITestElement& element) {
@@ -553,6 +571,50 @@ std::vector<std::shared_ptr<host::ITestEquipment>> distinctEquipment(
     return distinct;
 }
 
+// Closes every window showing as by its close box; one that refuses is hidden.
+void closeOpenWindows() {
+    for (const auto& form : forms::Forms()) {
+        if (form->Visible() && !forms::Unload(*form, forms::unloadFromControlMenu)) {
+            form->Hide();
+        }
+    }
+}
+
+// An element's configuration as it was before its dialog, to be put back when the dialog is
+// cut off by the time-out.
+class ConfigurationKept {
+  public:
+    explicit ConfigurationKept(const host::ITestElement& element)
+        : configuration_(element.Configuration()), saved_(savedForm()) {}
+
+    // Puts the configuration back when it changed.
+    void restore() const {
+        if (saved_.empty() || savedForm() == saved_) {
+            return;
+        }
+        host::DataDocument document;
+        document.LoadXml(saved_, "the configuration kept");
+        configuration_->Load(document.RootElement(), std::make_shared<host::LoadLog>());
+    }
+
+  private:
+    std::string savedForm() const {
+        if (!configuration_) {
+            return {};
+        }
+        const auto document = std::make_shared<host::DataDocument>();
+        const auto node = configuration_->Save(document);
+        if (!node) {
+            return {};
+        }
+        document->RootElement(node);
+        return document->XmlText();
+    }
+
+    std::shared_ptr<host::IConfigData> configuration_;
+    std::string saved_;
+};
+
 void listElements(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
                   const std::string& indent, std::ostream& out) {
     for (const auto& element : elements) {
@@ -587,16 +649,36 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
     host::Sequence& sequence = held->sequence;
     int changed = 0;
+    bool timedOut = false;
     {
         const forms::ScopedOperator installed(op);
+        // Past the time-out the open windows are closed as by their close box, and the element
+        // being configured keeps the configuration it had.
+        auto& application = forms::Application::instance();
+        const auto timer = application.setTimeout(options.timeoutSeconds * 1000, [&timedOut, op] {
+            timedOut = true;
+            op->stopping();
+            closeOpenWindows();
+        });
         for (const auto& element : sequence.elements) {
             try {
-                changed += host::configureElement(element) ? 1 : 0;
+                const ConfigurationKept kept(*element);
+                const bool elementChanged = host::configureElement(element);
+                if (timedOut) {
+                    kept.restore();
+                    err << "ovant: configuring took longer than " << options.timeoutSeconds
+                        << " s; the windows of test " << element->TestID() << " ("
+                        << elementTitle(*element) << ") were closed and nothing of it is saved\n";
+                    break;
+                }
+                changed += elementChanged ? 1 : 0;
             } catch (const automation::Error& error) {
+                application.killTimer(timer);
                 throw CommandError("configuring test " + std::to_string(element->TestID()) +
                                    " failed: " + describe(error));
             }
         }
+        application.killTimer(timer);
     }
     // Saving a template that lost elements on reading would drop them from the file.
     const bool save = changed > 0 && held->leftOut.empty();
@@ -608,7 +690,7 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
     const bool leftOut = reportLeftOut(
         *held, options.operand,
         changed > 0 ? "the template is not saved, so they are not lost from it" : "", err);
-    return reportProblems(*op, err) || leftOut ? kExitFailed : kExitOK;
+    return reportProblems(*op, err) || timedOut || leftOut ? kExitFailed : kExitOK;
 }
 
 // A notice window a plug-in showed during the run (a lost detector, a flat battery), with the
@@ -844,11 +926,7 @@ void stopTheRun(WatchedRunContext& context, UnattendedOperator& op) {
             }
         }
     }
-    for (const auto& form : forms::Forms()) {
-        if (form->Visible() && !forms::Unload(*form, forms::unloadFromControlMenu)) {
-            form->Hide();
-        }
-    }
+    closeOpenWindows();
 }
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
@@ -917,15 +995,20 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     sequence.run.outcome = failed ? "failed" : host::outcomeText(outcome);
     sequence.equipment = distinctEquipment(*context->TestEquipment());
     std::string savedTo = resultsPath;
+    std::vector<std::string> notSaved;
     if (replaceResults) {
         try {
-            host::saveSequence(resultsPath, host::kResultsRoot, sequence, host::kSaveResult);
+            notSaved =
+                host::saveSequence(resultsPath, host::kResultsRoot, sequence, host::kSaveResult);
         } catch (const automation::Error& error) {
             throw CommandError("cannot save the results to " + resultsPath + ": " +
                                describe(error));
         }
     } else {
-        savedTo = saveResultsUnderFreeName(resultsPath, sequence);
+        savedTo = saveResultsUnderFreeName(resultsPath, sequence, notSaved);
+    }
+    if (tellNotSaved(notSaved, err)) {
+        failed = true;
     }
     const bool displaced = options.results && savedTo != resultsPath;
     if (displaced) {
@@ -1049,10 +1132,9 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
     loadPlugIns(plugIns, options, true, &err);
     const auto held = loadDocument(options.operand, host::kResultsRoot, err);
     const host::Sequence& sequence = held->sequence;
-    // Written beside the target and renamed when complete, so a failed report never leaves
-    // a broken file in place of an earlier one.
+    // The PDF is saved by the results' rule when closed: a failed report leaves an earlier
+    // file as it was.
     const std::filesystem::path target = *options.pdf;
-    const std::filesystem::path partial = target.string() + ".partial";
     std::int32_t pages = 0;
     try {
         host::report::ReportSettings settings;
@@ -1060,18 +1142,13 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
         settings.subTitle = std::filesystem::path(options.operand).filename().string();
         settings.options = options.reportOptions;
         const auto pdf =
-            std::make_shared<host::report::PdfReport>(partial, host::languageService(), settings);
+            std::make_shared<host::report::PdfReport>(target, host::languageService(), settings);
         printRunRecord(*pdf, sequence, held->leftOut);
         printElements(*pdf, pdf, sequence.elements, "");
         pages = pdf->PageNumber();
         pdf->Close();
-        std::filesystem::rename(partial, target);
     } catch (const automation::Error& error) {
-        std::filesystem::remove(partial);
         throw CommandError("cannot write the report " + target.string() + ": " + describe(error));
-    } catch (const std::filesystem::filesystem_error& error) {
-        std::filesystem::remove(partial);
-        throw CommandError("cannot write the report " + target.string() + ": " + error.what());
     }
     out << "report of " << sequence.elements.size() << " test elements written to "
         << target.string() << " (" << pages << (pages == 1 ? " page" : " pages") << ")\n";

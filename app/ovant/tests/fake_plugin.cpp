@@ -265,6 +265,33 @@ class CFakeTest : public host::TestElementCore {
     }
 };
 
+// A group as the system's groups are: it performs its children, and with none it gives
+// nothing to save.
+constexpr std::int32_t kGroupTestID = 1;
+
+class CFakeGroup : public host::TestContainerCore {
+  public:
+    std::shared_ptr<host::ITestElement> Clone() override {
+        auto copy = std::make_shared<CFakeGroup>();
+        copyInto(*copy);
+        return copy;
+    }
+
+    void Perform(const std::shared_ptr<host::IRunContext>& context) override {
+        for (const auto& child : NewEnum()) {
+            if (context->CanPerform(child)) {
+                child->Perform(context);
+            }
+        }
+        context->ElementDone(std::dynamic_pointer_cast<host::ITestElement>(shared_from_this()));
+    }
+
+    std::shared_ptr<host::IDataElement> Save(const std::shared_ptr<host::IDataDocument>& document,
+                                             std::int32_t flags) override {
+        return Count() > 0 ? TestContainerCore::Save(document, flags) : nullptr;
+    }
+};
+
 // --- the plug-in -----------------------------------------------------------------------
 
 class CFakePlugIn : public host::IPlugIn {
@@ -307,6 +334,12 @@ class CFakePlugIn : public host::IPlugIn {
         }
     }
     std::shared_ptr<host::ITestElement> CreateTest(std::int32_t lTestID) override {
+        if (lTestID == kGroupTestID) {  // made, not offered: the list of tests stays as it is
+            auto group = std::make_shared<CFakeGroup>();
+            group->Initialize(kPlugInID, kGroupTestID, kGroupTestID);
+            group->Info()->Name("Fake group");
+            return group;
+        }
         const auto found = Tests()->FindElement(lTestID);
         if (!found) {
             host::errorReporter().RaiseError(kPlugInID, host::errors::hostError(0x8004A233u),

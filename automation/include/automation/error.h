@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace automation {
@@ -50,6 +51,12 @@ inline constexpr std::int32_t kDuplicateKey = 457;
 // The run-time's standard description of an error number ("Overflow", "Subscript out of
 // range" ...); "Application-defined or object-defined error" for numbers it has none for.
 std::string errorDescription(std::int32_t number);
+
+// Outside input (a document's value, an argument) as an error text quotes it: cut after 200
+// characters with "..." so that a huge value never floods a message; quoted() also puts it
+// in double quotes.
+std::string clipped(std::string_view text);
+std::string quoted(std::string_view text);
 
 // A run-time error. An empty description takes the standard one of the number.
 class Error : public std::exception {

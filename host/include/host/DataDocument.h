@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/IDataDocumentFile.h"
 
@@ -27,9 +28,14 @@ class DataDocument : public IDataDocumentFile {
     std::string FileName() const override;
 
     // Replaces the content by the document in text; `origin` names it in error messages.
-    // Raises errors::kDocumentNotWellFormed; on failure the content stays as it was.
+    // Raises errors::kDocumentNotWellFormed; on failure the content stays as it was. Bytes
+    // that are not UTF-8 are read as U+FFFD (a note says where); a character XML 1.0 forbids
+    // and UTF-16 text are refused.
     void LoadXml(std::string_view text, const std::string& origin);
-    // The document as it is saved.
+    // What the last load noted without refusing the document (also in the error log).
+    const std::vector<std::string>& LoadNotes() const;
+    // The document as it is saved: always UTF-8 with XML characters only (others are saved
+    // as U+FFFD).
     std::string XmlText() const;
 
     struct State;
@@ -38,6 +44,7 @@ class DataDocument : public IDataDocumentFile {
     void save(const std::string& path, bool replace);
     std::shared_ptr<State> state_;
     std::string fileName_;
+    std::vector<std::string> loadNotes_;
 };
 
 }  // namespace host

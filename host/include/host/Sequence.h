@@ -69,8 +69,13 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
 // Writes the sequence atomically under rootName; flags go to every element's Save
 // (kSaveResult stores the results). The run record and equipment are written when present.
 // replace false: a file of that name is never replaced (error 58 when there is one).
-void saveSequence(const std::string& path, const std::string& rootName, const Sequence& sequence,
-                  std::int32_t flags, bool replace = true);
+// With kSaveResult an element that gives nothing to save (or raises) is stored as a
+// "NotSaved" note in its place and the rest is saved; the notes are returned (loadSequence
+// puts them in its log). Without it such an element raises errors::kElementNotSaved (or its
+// error) and nothing is written.
+std::vector<std::string> saveSequence(const std::string& path, const std::string& rootName,
+                                      const Sequence& sequence, std::int32_t flags,
+                                      bool replace = true);
 
 // Performs the elements in order through the run context, moving by the navigation code
 // each leaves: next and skip go on, previous goes back to the nearest earlier element the

@@ -5,12 +5,15 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
+#include <new>
 #include <numbers>
+#include <string>
 
 #include <automation/error.h>
 #include <automation/strings.h>
+#include <host/atomic_file.h>
 
-#include "utf8.h"
+#include "host/utf8.h"
 
 namespace host::report {
 
@@ -87,12 +90,15 @@ const char* installedFace(const std::string& family) {
     return family.c_str();
 }
 
+// The PDF is made in memory and saved whole by the system's one rule for saves when the
+// report closes, so a failed or abandoned report never replaces an earlier file.
 class CairoPdfSurface : public ReportSurface {
   public:
     CairoPdfSurface(const std::filesystem::path& file, const PageSetup& page)
         : file_(file),
-          surface_(cairo_pdf_surface_create(file.c_str(), page.width / kTwipsPerPoint,
-                                            page.height / kTwipsPerPoint)) {
+          surface_(cairo_pdf_surface_create_for_stream(&CairoPdfSurface::append, &content_,
+                                                       page.width / kTwipsPerPoint,
+                                                       page.height / kTwipsPerPoint)) {
         if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) {
             automation::raise(automation::err::kPathFileAccessError, "Report",
                               "Cannot create the PDF file " + file.string() + ": " +
@@ -174,14 +180,26 @@ class CairoPdfSurface : public ReportSurface {
         cairo_surface_finish(surface_.get());
         const cairo_status_t status =
             drawing != CAIRO_STATUS_SUCCESS ? drawing : cairo_surface_status(surface_.get());
+        surface_.reset();
         if (status != CAIRO_STATUS_SUCCESS) {
             automation::raise(automation::err::kPathFileAccessError, "Report",
                               "Cannot write the PDF file " + file_.string() + ": " +
                                   cairo_status_to_string(status));
         }
+        const std::string content = std::move(content_);
+        host::writeFileAtomically(file_, content);
     }
 
   private:
+    static cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
+        try {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        } catch (const std::bad_alloc&) {
+            return CAIRO_STATUS_NO_MEMORY;
+        }
+    }
+
     // Everything drawn or measured after Close() is refused.
     cairo_t* cr() {
         if (!cairo_) {
@@ -199,6 +217,7 @@ class CairoPdfSurface : public ReportSurface {
     }
 
     std::filesystem::path file_;
+    std::string content_;  // before surface_, which writes into it until destroyed
     std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter> surface_;
     std::unique_ptr<cairo_t, CairoDeleter> cairo_;
     bool closed_ = false;
@@ -210,13 +229,8 @@ PdfReport::PdfReport(const std::filesystem::path& file, LanguageService& languag
                      ReportSettings settings)
     : ReportEngine(std::make_unique<CairoPdfSurface>(file, settings.page), language, settings) {}
 
-PdfReport::~PdfReport() {
-    try {
-        Close();
-    } catch (const automation::Error&) {
-        // A destructor cannot report; Close() called first reports the same failure.
-    }
-}
+// A report destroyed without Close() saves nothing.
+PdfReport::~PdfReport() = default;
 
 void PdfReport::Close() {
     static_cast<CairoPdfSurface&>(surface()).close();

@@ -8,7 +8,7 @@
 #include <automation/error.h>
 
 #include "call_text.h"
-#include "utf8.h"
+#include "host/utf8.h"
 
 namespace host::report {
 
@@ -301,6 +301,40 @@ ReportEngine::LaidLine ReportEngine::measureLine(std::vector<TextRun> runs) cons
 // Greedy word wrap at blanks. A word wider than the width stands on a line of its own and
 // runs over; only a word wider than cutWidth is cut between characters. Blanks at the start
 // of a text line are kept (the system aligns with them), those at a wrap are not.
+// The longest start of text, in whole characters, no wider than room. Lengths double until
+// one does not fit, then the cut is searched between the last two: a word costs about its
+// length in measurements (times a logarithm), however many lines it fills, not its square.
+std::size_t ReportEngine::fittingPrefix(std::string_view text, const TextFont& font,
+                                        double room) const {
+    // The end of a length that splits no character, at or after good's next character.
+    const auto cutAt = [&](std::size_t good, std::size_t at) {
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) {
+            --at;
+        }
+        return std::min(text.size(), std::max(at, good + characterLength(text, good)));
+    };
+    const auto fits = [&](std::size_t length) {
+        return surface_->textWidth(text.substr(0, length), font) <= room;
+    };
+    std::size_t good = 0;
+    std::size_t bad = 0;
+    for (std::size_t length = cutAt(0, 1);; length = cutAt(good, 2 * good)) {
+        if (!fits(length)) {
+            bad = length;
+            break;
+        }
+        good = length;
+        if (good == text.size()) {
+            return good;
+        }
+    }
+    for (std::size_t middle = cutAt(good, good + (bad - good) / 2); middle < bad;
+         middle = cutAt(good, good + (bad - good) / 2)) {
+        (fits(middle) ? good : bad) = middle;
+    }
+    return good;
+}
+
 std::vector<ReportEngine::LaidLine> ReportEngine::wrapLines(const std::vector<TextLine>& lines,
                                                             double width, double cutWidth) const {
     std::vector<LaidLine> out;
@@ -348,18 +382,10 @@ std::vector<ReportEngine::LaidLine> ReportEngine::wrapLines(const std::vector<Te
                     finish();
                 }
                 std::string_view rest = token;
-                while (!rest.empty() &&
-                       currentWidth + surface_->textWidth(rest, run.font) > cutWidth) {
+                while (!rest.empty()) {
                     // Cut the word: as many characters as fit, at least one.
-                    std::size_t cut = characterLength(rest, 0);
-                    while (cut < rest.size()) {
-                        const std::size_t next = cut + characterLength(rest, cut);
-                        if (currentWidth + surface_->textWidth(rest.substr(0, next), run.font) >
-                            cutWidth) {
-                            break;
-                        }
-                        cut = next;
-                    }
+                    const std::size_t fits = fittingPrefix(rest, run.font, cutWidth - currentWidth);
+                    const std::size_t cut = fits > 0 ? fits : characterLength(rest, 0);
                     appendRun(current, rest.substr(0, cut), run.font);
                     currentWidth += surface_->textWidth(rest.substr(0, cut), run.font);
                     hasWord = true;
@@ -367,11 +393,6 @@ std::vector<ReportEngine::LaidLine> ReportEngine::wrapLines(const std::vector<Te
                     if (!rest.empty()) {
                         finish();
                     }
-                }
-                if (!rest.empty()) {
-                    appendRun(current, rest, run.font);
-                    currentWidth += surface_->textWidth(rest, run.font);
-                    hasWord = true;
                 }
             }
         }

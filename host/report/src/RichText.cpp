@@ -7,7 +7,7 @@
 #include <automation/strings.h>
 
 #include "host/IReport.h"
-#include "utf8.h"
+#include "host/utf8.h"
 
 namespace host::report {
 

@@ -2,12 +2,15 @@
 // rendered with pdftoppm and looked at pixel by pixel where each thing belongs.
 #include <cairo.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include <automation/error.h>
+#include <platform/atomic_file.h>
 
 #include "host/report/PdfReport.h"
 #include "system_reports.h"
@@ -189,14 +192,50 @@ TEST(PdfReport, ClassicFacesMeasureAsTheirMetricTwins) {
     report.Close();
 }
 
-TEST(PdfReport, FileThatCannotBeCreatedRaises75) {
+TEST(PdfReport, FileInAFolderThatIsNotThereRaises76) {
     testing::TempFolder folder;
     LanguageService language;
     EXPECT_EQ(testing::errorNumberOf([&] {
                   PdfReport report(folder / "missing/report.pdf", language);
                   report.Close();
               }),
-              75);
+              76);
+}
+
+// The PDF is saved only whole: a full disk at Close() raises 61, a report dropped without
+// Close() writes nothing, and either way the earlier file stays as it was.
+TEST(PdfReport, AFailedOrDroppedReportLeavesTheEarlierFile) {
+    testing::TempFolder folder;
+    LanguageService language;
+    const auto file = folder / "report.pdf";
+    testing::writeFile(file, "earlier");
+    platform::testing::setSaveFault(
+        [](const std::filesystem::path&, platform::testing::SaveStep step) {
+            return step == platform::testing::SaveStep::write ? ENOSPC : 0;
+        });
+    EXPECT_EQ(testing::errorNumberOf([&] {
+                  PdfReport report(file, language);
+                  std::string text = "full disk";
+                  report.PrintParagraph(text);
+                  report.Close();
+              }),
+              61);
+    platform::testing::setSaveFault({});
+    EXPECT_EQ(testing::readFile(file), "earlier");
+    {
+        PdfReport report(file, language);
+        std::string text = "dropped";
+        report.PrintParagraph(text);
+    }
+    EXPECT_EQ(testing::readFile(file), "earlier");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    {
+        PdfReport report(file, language);
+        report.Close();
+    }
+    EXPECT_EQ(testing::readFile(file).rfind("%PDF-", 0), 0U);
 }
 
 TEST(PdfReport, CallsAfterCloseRaiseInsteadOfCrashing) {

@@ -14,6 +14,7 @@
 #include <host/LanguageService.h>
 #include <host/LoadLog.h>
 #include <host/report/RecordingReport.h>
+#include <host/testing/ErrorStateReset.h>
 
 #include "testlib/CConfigMQSA.h"
 #include "testlib/CResultMQSA.h"
@@ -40,6 +41,7 @@ void loadAndSave(Loadable& object, const std::shared_ptr<host::IDataElement>& no
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const host::testing::ErrorStateReset reset;
     host::DataDocument document;
     try {
         document.LoadXml(std::string(reinterpret_cast<const char*>(data), size), "fuzz");

@@ -10,6 +10,7 @@
 #include <host/ErrorReporter.h>
 #include <host/IDataElement.h>
 #include <host/LoadLog.h>
+#include <host/testing/ErrorStateReset.h>
 
 #include "../tests/fake_config.h"
 #include "testlib/CLimitData.h"
@@ -40,6 +41,7 @@ void loadAndSave(Loadable& object, const std::shared_ptr<host::IDataElement>& ro
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const host::testing::ErrorStateReset reset;
     host::DataDocument document;
     try {
         document.LoadXml(std::string(reinterpret_cast<const char*>(data), size), "fuzz");
@@ -65,7 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     loadAndSave(*measurement, root);
     auto limits = std::make_shared<testlib::CLimitData>();
     loadAndSave(*limits, root);
-    host::errorReporter().Clear();
-    automation::clearPendingHostError();
     return 0;
 }

@@ -10,10 +10,12 @@
 #include <host/IDataElement.h>
 #include <host/LanguageService.h>
 #include <host/report/RecordingReport.h>
+#include <host/testing/ErrorStateReset.h>
 
 #include "testlib/CWaveform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const host::testing::ErrorStateReset reset;
     const std::string text(reinterpret_cast<const char*>(data), size);
     auto document = std::make_shared<host::DataDocument>();
     auto root = document->CreateElement("Waveform");

@@ -10,13 +10,16 @@ namespace host::report {
 
 class PdfReport : public ReportEngine {
   public:
-    // Raises 75 when the file cannot be created.
+    // The PDF is made in memory; nothing is written before Close().
     PdfReport(const std::filesystem::path& file, LanguageService& language,
               ReportSettings settings = {});
+    // A report not closed is dropped: the file stays as it was.
     ~PdfReport() override;
 
-    // Writes out the last page and closes the file; raises 75 when the file could not be
-    // written. Later calls do nothing; the destructor closes a report not closed.
+    // Finishes the last page and saves the file by the system's one rule for saves
+    // (host/atomic_file.h): raises 75 when the PDF could not be made, else the save's errors
+    // (76 path not found, 70 permission denied, 61 disk full ...), leaving an earlier file
+    // as it was. Later calls do nothing.
     void Close();
 };
 

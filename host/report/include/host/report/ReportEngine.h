@@ -154,6 +154,7 @@ class ReportEngine : public IReport, public IReportCanvas {
     std::int32_t contentLeft() const;
     TableColumns layoutColumns(const ColumnFormat& format, const std::vector<TableRow>& rows) const;
     LaidRow layoutRow(const TableColumns& columns, const TableRow& row) const;
+    std::size_t fittingPrefix(std::string_view text, const TextFont& font, double room) const;
     std::vector<LaidLine> wrapLines(const std::vector<TextLine>& lines, double width,
                                     double cutWidth) const;
     LaidLine measureLine(std::vector<TextRun> runs) const;

@@ -1,11 +1,11 @@
-// Reading UTF-8 one character at a time, telling malformed bytes apart, for the cell parser
-// and the PDF surface.
+// Reading UTF-8 one character at a time, telling malformed bytes apart: documents, the
+// report cell parser and the PDF surface.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-namespace host::report {
+namespace host {
 
 struct Utf8Character {
     std::uint32_t code = 0;
@@ -44,4 +44,4 @@ inline Utf8Character readUtf8(std::string_view text, std::size_t pos) {
     return {code, length, true};
 }
 
-}  // namespace host::report
+}  // namespace host

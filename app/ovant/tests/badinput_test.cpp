@@ -1,0 +1,421 @@
+// Bad files through the built `ovant` (the fake plug-in, loaded by its identifier): each ends
+// with its exit code and message within a bound, and an earlier file stays byte for byte.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Ovant.h"
+#include "test_support.h"
+
+namespace ovant {
+namespace {
+
+namespace fs = std::filesystem;
+using host::testing::hiddenFiles;
+using host::testing::readFile;
+using host::testing::writeFile;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* kFakePlugIn = "OvantFake.CFakePlugIn";
+
+// What the program did: its exit code (-1 when it had to be killed), everything it printed
+// and how long it took.
+struct Ran {
+    int exit = -1;
+    std::string output;
+    double seconds = 0;
+};
+
+// Runs the built program in folder with the fake plug-in, killing it after boundSeconds.
+// fileSizeLimit > 0 limits the size of every file it writes (a full disk for a non-root
+// test); its standard input is empty.
+Ran runOvant(const fs::path& folder, std::vector<std::string> args, int boundSeconds,
+             rlim_t fileSizeLimit = 0) {
+    Ran ran;
+    const char* binaries = std::getenv("OVANT_TEST_BINARY_DIR");
+    int fds[2];
+    if (binaries == nullptr || ::pipe2(fds, O_CLOEXEC) != 0) {
+        return ran;
+    }
+    args.insert(args.begin(), std::string(binaries) + "/bin/ovant");
+    args.insert(args.end(), {"--plugin", kFakePlugIn});
+    std::vector<char*> argv;
+    for (auto& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int input = ::open("/dev/null", O_RDONLY);
+        ::dup2(input, 0);
+        ::dup2(fds[1], 1);
+        ::dup2(fds[1], 2);
+        if (fileSizeLimit > 0) {
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+        }
+        if (::chdir(folder.c_str()) == 0) {
+            ::execv(argv[0], argv.data());
+        }
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    const auto deadline = start + std::chrono::seconds(boundSeconds);
+    bool killed = false;
+    char buffer[65536];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        pollfd ready{fds[0], POLLIN, 0};
+        if (left <= 0 || ::poll(&ready, 1, static_cast<int>(left)) == 0) {
+            ::kill(pid, SIGKILL);
+            killed = true;
+            break;
+        }
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        ran.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ran.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ran.exit = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ran;
+}
+
+// A small tmpfs for the time of a test, where the test may mount one (as root).
+class SmallDisk {
+  public:
+    SmallDisk(const fs::path& folder, const char* options, unsigned long flags = 0)
+        : folder_(folder) {
+        fs::create_directories(folder);
+        mounted_ = ::geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs",
+                                               MS_NOSUID | MS_NODEV | flags, options) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) {
+            ::umount2(folder_.c_str(), MNT_DETACH);
+        }
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const { return mounted_; }
+
+  private:
+    fs::path folder_;
+    bool mounted_ = false;
+};
+
+// Fills the small file system of folder to its last byte; never a folder of another file
+// system (without a tmpfs the case limits the size of files instead).
+void fill(const fs::path& folder) {
+    struct stat here {};
+    struct stat parent {};
+    if (::stat(folder.c_str(), &here) != 0 || ::stat(folder.parent_path().c_str(), &parent) != 0 ||
+        here.st_dev == parent.st_dev) {
+        return;
+    }
+    std::ofstream filler(folder / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+           filler.flush()) {
+    }
+    std::ofstream(folder / "last", std::ios::binary) << std::string(4096, 'l');
+}
+
+constexpr const char* kResults = R"(<?xml version="1.0"?>
+<TestResults Outcome="completed">
+  <TestElement PlugIn="Fake" TestID="100"/>
+</TestResults>
+)";
+constexpr const char* kEarlier = "%PDF- the earlier report";
+constexpr const char* kPass = "window FFakeTestGuide click cmdPass; click cmdNext\n";
+
+std::string templateOf(const std::string& elements) {
+    return "<?xml version=\"1.0\"?>\n<TestTemplate>\n" + elements + "</TestTemplate>\n";
+}
+
+// One bad input: what it prepares in the folder, the command ("@name" is a file in the
+// folder), how it must end, and what must hold of the files afterwards.
+struct BadFile {
+    std::string name;
+    std::function<void(const fs::path& folder)> prepare;
+    std::vector<std::string> args;
+    int exit;
+    std::vector<std::string> said;     // parts of the output
+    std::vector<std::string> notSaid;  // texts the output must not hold
+    std::function<void(const fs::path& folder)> check = {};
+    int boundSeconds = 60;
+};
+
+void PrintTo(const BadFile& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BadFiles : public ::testing::TestWithParam<BadFile> {
+  protected:
+    host::testing::TempFolder folder_;
+};
+
+TEST_P(BadFiles, EndAsStatedAndKeepEarlierFiles) {
+    const BadFile& c = GetParam();
+    if (std::getenv("OVANT_TEST_BINARY_DIR") == nullptr) {
+        GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set (run through ctest)";
+    }
+    // A file system of 256 kB that the case may fill, and a read-only one.
+    const SmallDisk disk(folder_ / "disk", "size=256k");
+    const SmallDisk readOnly(folder_ / "ro", "size=64k", MS_RDONLY);
+    rlim_t fileSizeLimit = 0;
+    if (c.name == "ReportOnAFullDisk" && !disk.mounted()) {
+        fileSizeLimit = 4096;  // no tmpfs: no file may grow past 4 kB
+    }
+    if (c.name == "ReportInAReadOnlyFolder" && !readOnly.mounted()) {
+        fs::permissions(folder_ / "ro", fs::perms(0555));
+    }
+    c.prepare(folder_.path());
+    std::vector<std::string> args;
+    for (const auto& arg : c.args) {
+        args.push_back(arg.rfind('@', 0) == 0 ? (folder_ / arg.substr(1)).string() : arg);
+    }
+    const Ran ran = runOvant(folder_.path(), args, c.boundSeconds, fileSizeLimit);
+    EXPECT_EQ(ran.exit, c.exit) << ran.output.substr(0, 2000);
+    EXPECT_LT(ran.seconds, c.boundSeconds);
+    for (const auto& part : c.said) {
+        EXPECT_THAT(ran.output, HasSubstr(part));
+    }
+    for (const auto& part : c.notSaid) {
+        EXPECT_THAT(ran.output, Not(HasSubstr(part)));
+    }
+    if (c.check) {
+        c.check(folder_.path());
+    }
+    std::error_code ignored;  // a mounted folder cannot and need not be made writable
+    fs::permissions(folder_ / "ro", fs::perms(0755), ignored);
+}
+
+const BadFile kBadFiles[] = {
+    {"ReportOnAFullDisk",
+     [](const fs::path& folder) {
+         writeFile(folder / "r.xml", kResults);
+         writeFile(folder / "disk/out.pdf", kEarlier);
+         fill(folder / "disk");
+     },
+     {"report", "@r.xml", "--pdf", "@disk/out.pdf"},
+     kExitFailed,
+     {"cannot write the report", "disk/out.pdf"},
+     {"written"},
+     [](const fs::path& folder) {
+         EXPECT_EQ(readFile(folder / "disk/out.pdf"), kEarlier);
+         EXPECT_THAT(hiddenFiles(folder / "disk"), ::testing::IsEmpty());
+     }},
+    {"ReportInAReadOnlyFolder",
+     [](const fs::path& folder) { writeFile(folder / "r.xml", kResults); },
+     {"report", "@r.xml", "--pdf", "@ro/out.pdf"},
+     kExitFailed,
+     {"cannot write the report", "error 70"},
+     {"cannot remove", "partial"},
+     [](const fs::path& folder) { EXPECT_FALSE(fs::exists(folder / "ro/out.pdf")); }},
+    {"ReportBesideAPlantedPartialLink",
+     [](const fs::path& folder) {
+         writeFile(folder / "r.xml", kResults);
+         writeFile(folder / "victim.txt", "victim");
+         fs::create_symlink("victim.txt", folder / "out.pdf.partial");
+     },
+     {"report", "@r.xml", "--pdf", "@out.pdf"},
+     kExitOK,
+     {"written to"},
+     {},
+     [](const fs::path& folder) {
+         EXPECT_EQ(readFile(folder / "victim.txt"), "victim");
+         EXPECT_FALSE(fs::is_symlink(folder / "out.pdf"));
+         EXPECT_EQ(readFile(folder / "out.pdf").rfind("%PDF-", 0), 0U);
+         EXPECT_THAT(hiddenFiles(folder), ::testing::IsEmpty());
+     }},
+    {"ReportOverAReadOnlyPdf",
+     [](const fs::path& folder) {
+         writeFile(folder / "r.xml", kResults);
+         writeFile(folder / "out.pdf", kEarlier);
+         fs::permissions(folder / "out.pdf", fs::perms(0444));
+     },
+     {"report", "@r.xml", "--pdf", "@out.pdf"},
+     kExitFailed,
+     {"cannot write the report", "error 70"},
+     {},
+     [](const fs::path& folder) { EXPECT_EQ(readFile(folder / "out.pdf"), kEarlier); }},
+    {"ReportToALink",
+     [](const fs::path& folder) {
+         writeFile(folder / "r.xml", kResults);
+         writeFile(folder / "shared/out.pdf", kEarlier);
+         fs::create_symlink("shared/out.pdf", folder / "out.pdf");
+     },
+     {"report", "@r.xml", "--pdf", "@out.pdf"},
+     kExitOK,
+     {"written to"},
+     {},
+     [](const fs::path& folder) {
+         EXPECT_TRUE(fs::is_symlink(folder / "out.pdf"));
+         EXPECT_EQ(readFile(folder / "shared/out.pdf").rfind("%PDF-1", 0), 0U);
+     }},
+    {"TemplateThatIsANamedPipe",
+     [](const fs::path& folder) { ASSERT_EQ(::mkfifo((folder / "t.xml").c_str(), 0644), 0); },
+     {"run", "@t.xml", "--timeout", "1"},
+     kExitFailed,
+     {"t.xml (a named pipe)"},
+     {}},
+    {"ScriptThatIsANamedPipe",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"100\"/>\n"));
+         ASSERT_EQ(::mkfifo((folder / "s.txt").c_str(), 0644), 0);
+     },
+     {"run", "@t.xml", "--operator", "@s.txt"},
+     kExitFailed,
+     {"cannot read the operator script", "(a named pipe)"},
+     {}},
+    {"TemplateThatIsADevice",
+     [](const fs::path&) {},
+     {"run", "/dev/null"},
+     kExitFailed,
+     {"/dev/null (a device)"},
+     {"Is a directory"}},
+    {"EmptyGroup",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml", templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"200\"/>\n"
+                                                "  <TestElement PlugIn=\"Fake\" TestID=\"1\"/>\n"));
+         writeFile(folder / "s.txt", kPass);
+     },
+     {"run", "@t.xml", "--operator", "@s.txt", "--results", "@out.xml"},
+     kExitFailed,
+     {"not saved: The test element 1 gave nothing to save", "results saved to"},
+     {},
+     [](const fs::path& folder) {
+         const std::string results = readFile(folder / "out.xml");
+         EXPECT_THAT(results, HasSubstr("TestID=\"200\""));
+         EXPECT_THAT(results, HasSubstr("<Reading>pass</Reading>"));
+         EXPECT_THAT(results, HasSubstr("<NotSaved TestID=\"1\">"));
+     }},
+    {"GroupWhoseChildrenAllFailToLoad",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"200\"/>\n"
+                              "  <TestElement PlugIn=\"Fake\" TestID=\"1\">\n"
+                              "    <TestElement PlugIn=\"Fake\" TestID=\"300\"/>\n"
+                              "  </TestElement>\n"));
+         writeFile(folder / "s.txt", kPass);
+     },
+     {"run", "@t.xml", "--operator", "@s.txt", "--results", "@out.xml"},
+     kExitFailed,
+     {"not saved: The test element 1 gave nothing to save"},
+     {},
+     [](const fs::path& folder) {
+         EXPECT_THAT(readFile(folder / "out.xml"), HasSubstr("<Reading>pass</Reading>"));
+     }},
+    {"BytesThatAreNotUtf8",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"200\"><Name>M\xfc"
+                              "ller</Name></TestElement>\n"));
+         writeFile(folder / "s.txt", kPass);
+     },
+     {"run", "@t.xml", "--operator", "@s.txt", "--results", "@out.xml"},
+     kExitOK,
+     {"1 byte that is not UTF-8 was read as U+FFFD, the first at line 3, column 50"},
+     {},
+     [](const fs::path& folder) {
+         EXPECT_THAT(readFile(folder / "out.xml"), HasSubstr("<Name>M\xEF\xBF\xBDller</Name>"));
+     }},
+    {"ControlCharacter",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"200\"><Name>a\x01"
+                              "</Name></TestElement>\n"));
+     },
+     {"run", "@t.xml", "--results", "@out.xml"},
+     kExitFailed,
+     {"the character U+0001 is not allowed in XML at line 3, column 50"},
+     {},
+     [](const fs::path& folder) { EXPECT_FALSE(fs::exists(folder / "out.xml")); }},
+    {"ControlCharacterReference",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"200\"><Name>a&#1;"
+                              "</Name></TestElement>\n"));
+     },
+     {"run", "@t.xml", "--results", "@out.xml"},
+     kExitFailed,
+     {"the character U+0001 is not allowed in XML at line 3, column 50"},
+     {}},
+    {"Utf16",
+     [](const fs::path& folder) { writeFile(folder / "t.xml", std::string("\xFF\xFE<\0T\0", 6)); },
+     {"run", "@t.xml", "--results", "@out.xml"},
+     kExitFailed,
+     {"is encoded in UTF-16; documents are read in UTF-8 only"},
+     {}},
+    {"ReportOfAMegabyteWord",
+     [](const fs::path& folder) {
+         writeFile(folder / "r.xml",
+                   "<TestResults><TestElement PlugIn=\"Fake\" TestID=\"100\"><Name>" +
+                       std::string(1 << 20, 'w') + "</Name></TestElement></TestResults>");
+     },
+     {"report", "@r.xml", "--pdf", "@out.pdf"},
+     kExitOK,
+     {"written to"},
+     {},
+     [](const fs::path& folder) { EXPECT_EQ(readFile(folder / "out.pdf").rfind("%PDF-", 0), 0U); }},
+    {"HugePlugInName",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement PlugIn=\"" + std::string(10 << 20, 'p') +
+                              "\" TestID=\"100\"/>\n"));
+     },
+     {"run", "@t.xml", "--results", "@out.xml"},
+     kExitFailed,
+     {"The plug-in \"ppp", "ppp...\" of the stored test element 100 is not loaded"},
+     {std::string(201, 'p')}},
+    {"ConfigureWithAWindowLeftOpen",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"100\"/>\n"));
+         writeFile(folder / "s.txt", "window FFakeConfig type txtExposures \"3\"\n");
+     },
+     {"configure", "@t.xml", "--operator", "@s.txt", "--timeout", "2"},
+     kExitFailed,
+     {"configuring took longer than 2 s; the windows of test 100 (Fake exposure) were closed"},
+     {},
+     [](const fs::path& folder) {
+         EXPECT_EQ(readFile(folder / "t.xml"),
+                   templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"100\"/>\n"));
+     },
+     5},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ovant, BadFiles, ::testing::ValuesIn(kBadFiles),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace ovant
