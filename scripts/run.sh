@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j "${OVANT_BUILD_JOBS:-$(nproc)}"
+# Only what the job runs; scripts/test.sh builds everything.
+cmake --build --preset default -j "${OVANT_BUILD_JOBS:-$(nproc)}" --target main_job
 
 bin=build/default/bin
 job=app/ovant/jobs/radiographic

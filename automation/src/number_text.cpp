@@ -1,14 +1,153 @@
 #include "number_text.h"
 
 #include <automation/error.h>
+#include <automation/numbers.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <system_error>
+
+namespace automation {
+
+namespace {
+
+constexpr std::array<std::uint64_t, 20> kPowersOf10 = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1000ULL,
+    10000ULL,
+    100000ULL,
+    1000000ULL,
+    10000000ULL,
+    100000000ULL,
+    1000000000ULL,
+    10000000000ULL,
+    100000000000ULL,
+    1000000000000ULL,
+    10000000000000ULL,
+    100000000000000ULL,
+    1000000000000000ULL,
+    10000000000000000ULL,
+    100000000000000000ULL,
+    1000000000000000000ULL,
+    10000000000000000000ULL,
+};
+
+// The powers of ten a double holds exactly.
+constexpr std::array<double, 23> kExactPowersOf10 = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+};
+
+__extension__ typedef unsigned __int128 Wide;
+
+// The fixed form of %g, for a finite value from 10^-4 up to below 10^precision, in exact
+// integer arithmetic: value = m * 2^q, scaled by 10^(precision - 1 - e) and rounded half to
+// even as printf rounds the exact binary value. In that range the scale is never negative,
+// so the scaled value is a whole number over a power of two. Nothing when the value needs the
+// exponent form.
+char* writeFixedGeneral(char* out, double value, int precision) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (biased == 0) {
+        return nullptr;  // subnormal: far below the fixed form
+    }
+    std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    int q = biased - 1075;
+    const int zeros = std::countr_zero(m);
+    m >>= zeros;
+    q += zeros;
+    // floor(log10(2) * binary exponent): the decimal exponent or one below it.
+    const int binary = biased - 1023;
+    int e = (binary * 1233) >> 12;
+    std::uint64_t digits = 0;
+    for (int attempt = 0;; ++attempt) {
+        const int k = precision - 1 - e;
+        if (attempt == 3 || e < -4 || k < 0 || k >= static_cast<int>(kPowersOf10.size())) {
+            return nullptr;
+        }
+        Wide num = m;
+        int shift = 0;
+        if (q >= 0) {
+            num <<= q;
+        } else {
+            shift = -q;
+        }
+        if (shift >= 100) {
+            return nullptr;
+        }
+        num *= kPowersOf10[static_cast<std::size_t>(k)];
+        if (num < (Wide{kPowersOf10[static_cast<std::size_t>(precision - 1)]} << shift)) {
+            --e;
+            continue;
+        }
+        if (num >= (Wide{kPowersOf10[static_cast<std::size_t>(precision)]} << shift)) {
+            ++e;
+            continue;
+        }
+        Wide whole = num >> shift;
+        if (shift > 0) {
+            const Wide rest = num & ((Wide{1} << shift) - 1);
+            const Wide half = Wide{1} << (shift - 1);
+            if (rest > half || (rest == half && (whole & 1) != 0)) {
+                ++whole;
+            }
+        }
+        digits = static_cast<std::uint64_t>(whole);
+        if (digits == kPowersOf10[static_cast<std::size_t>(precision)]) {
+            digits = kPowersOf10[static_cast<std::size_t>(precision - 1)];
+            if (++e >= precision) {
+                return nullptr;
+            }
+        }
+        break;
+    }
+    char text[20];
+    for (int i = precision - 1; i >= 0; --i) {
+        text[i] = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    }
+    int last = precision;  // one past the last digit kept: trailing zeros of the fraction go
+    const int wholeDigits = e >= 0 ? e + 1 : 0;
+    while (last > wholeDigits && text[last - 1] == '0') {
+        --last;
+    }
+    if (value < 0) {
+        *out++ = '-';
+    }
+    if (e >= 0) {
+        out = std::copy(text, text + wholeDigits, out);
+        if (last > wholeDigits) {
+            *out++ = '.';
+            out = std::copy(text + wholeDigits, text + last, out);
+        }
+    } else {
+        *out++ = '0';
+        *out++ = '.';
+        out = std::fill_n(out, -e - 1, '0');
+        out = std::copy(text, text + last, out);
+    }
+    return out;
+}
+
+}  // namespace
+
+char* writeGeneral(char* buffer, double value, int precision) {
+    if (precision >= 1 && precision <= 17 && std::isfinite(value) && value != 0.0) {
+        if (char* end = writeFixedGeneral(buffer, value, precision)) {
+            return end;
+        }
+    }
+    return std::to_chars(buffer, buffer + 64, value, std::chars_format::general, precision).ptr;
+}
+
+}  // namespace automation
 
 namespace automation::detail {
 
@@ -23,10 +162,9 @@ std::string generalText(double value, int significantDigits, std::string_view de
         return value < 0 ? "-Infinity" : "Infinity";
     }
     std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::general, significantDigits);
+    const char* end = writeGeneral(buffer.data(), value, significantDigits);
     std::string text;
-    for (const char* p = buffer.data(); p != result.ptr; ++p) {
+    for (const char* p = buffer.data(); p != end; ++p) {
         if (*p == '.') {
             text += decimalSeparator;
         } else if (*p == 'e') {
@@ -70,9 +208,91 @@ DecimalDigits decimalDigits(double value, int significantDigits) {
     return result;
 }
 
+std::optional<double> exactDecimal(std::uint64_t whole, long scale) {
+    // A whole number up to 2^53 and a power of ten a double holds exactly give the correctly
+    // rounded value in one operation, as the full reader would.
+    constexpr long kExact = static_cast<long>(kExactPowersOf10.size()) - 1;
+    if (whole == 0) {
+        return 0.0;
+    }
+    if (whole > (std::uint64_t{1} << 53) || scale < -kExact || scale > kExact) {
+        return std::nullopt;
+    }
+    return scale >= 0
+               ? static_cast<double>(whole) * kExactPowersOf10[static_cast<std::size_t>(scale)]
+               : static_cast<double>(whole) / kExactPowersOf10[static_cast<std::size_t>(-scale)];
+}
+
+std::optional<double> plainDecimal(std::string_view text) {
+    std::size_t pos = 0;
+    const bool negative = readSign(text, pos);
+    std::uint64_t whole = 0;
+    long fractionDigits = 0;
+    int significant = 0;
+    bool digit = false;
+    bool afterPoint = false;
+    for (; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c == '.' && !afterPoint) {
+            afterPoint = true;
+            continue;
+        }
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        digit = true;
+        if (whole == 0 && c == '0') {
+            fractionDigits += afterPoint ? 1 : 0;
+            continue;
+        }
+        if (++significant > 19) {
+            return std::nullopt;
+        }
+        whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+        fractionDigits += afterPoint ? 1 : 0;
+    }
+    if (!digit) {
+        return std::nullopt;
+    }
+    const auto value = exactDecimal(whole, -fractionDigits);
+    if (!value) {
+        return std::nullopt;
+    }
+    return (negative ? -*value : *value) + 0.0;
+}
+
 double decimalToDouble(std::string_view mantissa, long exponent) {
     // Leading zeros tell nothing; count the places before the point of what is left to know
     // whether an out-of-range result is too large or too small.
+    {
+        std::uint64_t whole = 0;
+        long fractionDigits = 0;
+        bool afterPoint = false;
+        bool plain = true;
+        int significant = 0;
+        for (const char c : mantissa) {
+            if (c == '.') {
+                afterPoint = true;
+                continue;
+            }
+            if (whole == 0 && c == '0') {
+                fractionDigits += afterPoint ? 1 : 0;
+                continue;
+            }
+            if (++significant > 19) {
+                plain = false;
+                break;
+            }
+            whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+            fractionDigits += afterPoint ? 1 : 0;
+        }
+        constexpr long kFar = 1000;
+        if (plain && exponent > -kFar && exponent < kFar) {
+            if (const auto exact = exactDecimal(whole, exponent - fractionDigits)) {
+                return *exact;
+            }
+        }
+    }
     double value = 0.0;
     std::from_chars_result result{};
     if (exponent == 0) {

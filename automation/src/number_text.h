@@ -2,6 +2,7 @@
 // conversions, IsNumeric and Format.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,12 @@ std::optional<double> parseLocaleNumber(std::string_view text, const LocaleSetti
 // mantissa digits (with point) and a decimal exponent; raises 6 beyond the Double range, gives
 // 0 below it.
 double decimalToDouble(std::string_view mantissa, long exponent);
+// whole * 10^scale when a double holds both exactly (one correctly rounded operation);
+// nothing otherwise.
+std::optional<double> exactDecimal(std::uint64_t whole, long scale);
+// The whole text as an optional sign and digits with at most one ".", when it is so plain that
+// exactDecimal reads it; nothing otherwise (then the full readers decide). -0 reads as 0.
+std::optional<double> plainDecimal(std::string_view text);
 
 // Pieces of a number text, read from pos on and moving pos past what they read.
 // The base of a "&H" (16) or "&O" (8) prefix at the start of text, 0 when there is none.

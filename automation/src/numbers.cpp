@@ -87,6 +87,10 @@ std::int32_t Mod(const Variant& a, const Variant& b) {
 }
 
 double Val(std::string_view text) {
+    // Most texts are plain decimals, read in one pass.
+    if (const auto plain = detail::plainDecimal(text)) {
+        return *plain;
+    }
     // Blanks, tabs and line feeds do not count wherever they stand; most texts have none, and
     // those are read in place.
     const auto isSkipped = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };

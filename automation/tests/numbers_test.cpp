@@ -2,8 +2,12 @@
 #include <automation/numbers.h>
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -210,6 +214,103 @@ TEST(IntegerDivision, RoundsOperandsAndChecksTheDivisor) {
     EXPECT_EQ(errorOf([] { IntDiv(1, 0); }), err::kDivisionByZero);
     EXPECT_EQ(errorOf([] { Mod(1, 0.4); }), err::kDivisionByZero);
     EXPECT_EQ(errorOf([] { IntDiv(-2147483647 - 1, -1); }), err::kOverflow);
+}
+
+}  // namespace
+}  // namespace automation
+
+// The quick writer and reader must give the standard library's bytes and values exactly:
+// edge cases (ties rounded to even, carries into a new digit, the edges of the fixed form),
+// then a wide spread of singles and doubles.
+namespace automation {
+namespace {
+
+std::string standardGeneral(double value, int precision) {
+    char buffer[64];
+    return {buffer, std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
+                                  precision)
+                        .ptr};
+}
+
+std::string quickGeneral(double value, int precision) {
+    char buffer[64];
+    return {buffer, writeGeneral(buffer, value, precision)};
+}
+
+double standardRead(const std::string& text) {
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+TEST(GeneralText, WritesAsTheStandardLibrary) {
+    struct Case {
+        double value;
+        int precision;
+        const char* text;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {8388608.5, 7, "8388608"},  // a tie goes to the even neighbour
+             {8388609.5, 7, "8388610"},
+             {9999999.5, 7, "1e+07"},  // rounds into the exponent form
+             {999999.95, 7, "999999.9"},
+             {0.0001, 7, "0.0001"},
+             {0.00009999999, 7, "9.999999e-05"},
+             {0.000099999999, 7, "0.0001"},
+             {80.25, 7, "80.25"},
+             {-0.1F, 7, "-0.1"},
+             {0.1F, 15, "0.100000001490116"},
+             {123456789012345.0, 15, "123456789012345"},
+             {1234567890123456.0, 15, "1.23456789012346e+15"},
+             {1e22, 17, "1e+22"},
+             {-2.5, 1, "-2"},
+             {3.5, 1, "4"},
+             {0.0, 7, "0"},
+         }) {
+        EXPECT_EQ(quickGeneral(c.value, c.precision), c.text) << c.value;
+        EXPECT_EQ(quickGeneral(c.value, c.precision), standardGeneral(c.value, c.precision));
+    }
+
+    std::mt19937_64 random(20261214);
+    std::uniform_int_distribution<std::uint32_t> singleBits;
+    std::uniform_int_distribution<std::uint64_t> doubleBits;
+    std::uniform_real_distribution<double> decade(-6.0, 18.0);
+    for (int i = 0; i < 100000; ++i) {
+        const float single = std::bit_cast<float>(singleBits(random));
+        const double near = std::pow(10.0, decade(random)) * (i % 2 ? -1 : 1);
+        const double rounded = std::round(near * 1000) / 1000;  // short decimals, many ties
+        for (const double value : {double{single}, near, rounded, double{static_cast<float>(near)},
+                                   std::bit_cast<double>(doubleBits(random))}) {
+            for (const int precision : {7, 15, 17}) {
+                ASSERT_EQ(quickGeneral(value, precision), standardGeneral(value, precision))
+                    << std::hexfloat << value << " at " << precision;
+            }
+        }
+    }
+}
+
+TEST(GeneralText, ValReadsAsTheStandardLibrary) {
+    std::mt19937_64 random(1214);
+    std::uniform_int_distribution<std::uint64_t> wholeDigits(0, 99999999999999999ULL);
+    std::uniform_int_distribution<int> places(0, 25);
+    std::uniform_int_distribution<int> exponents(-30, 30);
+    for (const std::string text :
+         {"0", "000.000", "9007199254740993", "9007199254740992.5", "1e22", "1e23",
+          "123456789012345678901234567890", "0.000000000000000000000001234", "5.", ".5", "4.35",
+          "80.25", "1e-22", "9007199254740991e-22"}) {
+        EXPECT_EQ(Val(text), standardRead(text)) << text;
+    }
+    for (int i = 0; i < 300000; ++i) {
+        std::string digits = std::to_string(wholeDigits(random) >> (i % 40));
+        const int point = places(random);
+        if (point < static_cast<int>(digits.size())) {
+            digits.insert(digits.size() - static_cast<std::size_t>(point), ".");
+        }
+        if (i % 3 == 0) {
+            digits += "e" + std::to_string(exponents(random));
+        }
+        ASSERT_EQ(Val(digits), standardRead(digits)) << digits;
+    }
 }
 
 }  // namespace

@@ -214,6 +214,29 @@ void SurveyGrid::onWheel(std::int32_t rotation) {
     operatorScroll(-rotation * kWheelRows / 120, 0);
 }
 
+CellRect SurveyGrid::cellRect(std::int32_t row, std::int32_t col) const {
+    requireIndex(row >= 1 && row <= Rows() && col >= 1 && col <= Columns());
+    std::int32_t top = headerHeight();
+    for (std::int32_t r = vScroll_ + 1; r < row; ++r) {
+        top += RowHeight(r);
+    }
+    for (std::int32_t r = row; r <= vScroll_; ++r) {
+        top -= RowHeight(r);
+    }
+    std::int32_t left = -hScroll_;
+    std::int32_t width = 0;
+    for (const auto& column : columns_) {
+        const std::int32_t shown = column->Visible() ? column->Width() : 0;
+        if (column->Index() == col) {
+            width = shown;
+            break;
+        }
+        left += shown;
+    }
+    return {pixelsToTwips(left), pixelsToTwips(top), pixelsToTwips(width),
+            pixelsToTwips(RowHeight(row))};
+}
+
 void SurveyGrid::onPointer(float x, float y) {
     // Rows and columns under the pointer (pixels below the header, scrolled); outside: no
     // change.

@@ -6,24 +6,33 @@
 #include <system_error>
 
 #include <automation/error.h>
+#include <automation/numbers.h>
 
 namespace host {
 
 namespace {
 
-template <typename T>
-std::string generalText(T value, int significantDigits) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::general, significantDigits);
-    std::string text(buffer, result.ptr);
-    if (text == "-0") {
-        text = "0";
+// Appends the stored text of value; a negative zero is "0".
+void appendGeneralText(std::string& text, double value, int significantDigits) {
+    if (value == 0.0) {
+        text += '0';
+        return;
     }
+    char buffer[64];
+    text.append(buffer, automation::writeGeneral(buffer, value, significantDigits));
+}
+
+std::string generalText(double value, int significantDigits) {
+    std::string text;
+    appendGeneralText(text, value, significantDigits);
     return text;
 }
 
 }  // namespace
+
+void FormatService::AppendNumberText(std::string& text, float number) const {
+    appendGeneralText(text, number, 7);
+}
 
 std::string FormatService::NumberToText(const automation::Variant& number) const {
     using automation::VarType;

@@ -17,6 +17,8 @@ list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/limits_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/group_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/result_test.cpp)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tests/result_test.cpp PROPERTIES
+    COMPILE_DEFINITIONS "TESTLIB_RESULT_GOLDEN_DIR=\"${CMAKE_CURRENT_LIST_DIR}/tests/golden\"")
 
 ovant_add_fuzzer(results_fuzzer LABEL testlib
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/results_fuzzer.cpp

@@ -8,14 +8,19 @@
 #include <optional>
 
 #include <automation/error.h>
+#include <automation/strings.h>
 #include <forms/Application.h>
 #include <forms/Control.h>
 #include <forms/ControlHost.h>
+#include <forms/FlexGrid.h>
 #include <forms/Form.h>
 #include <forms/InputEvents.h>
 #include <forms/ListControl.h>
 #include <forms/ListView.h>
 #include <forms/OperatorError.h>
+#include <forms/SurveyGrid.h>
+#include <forms/TextBox.h>
+#include <forms/Toolbar.h>
 #include <host/testguide/XTgToolbar.h>
 
 namespace ovant {
@@ -33,9 +38,16 @@ struct Token {
 };
 
 struct Action {
-    enum Kind { click, type, check, choose, press, close } kind;
+    enum Kind { click, type, check, choose, press, cell, close };
+    Action(Kind k, std::string c) : kind(k), control(std::move(c)) {}
+
+    Kind kind;
     std::string control;
     std::string text;
+    // click: the point in twips inside the control, when given; cell: the row and column.
+    std::optional<std::pair<float, float>> at;
+    std::int32_t row = 0;
+    std::int32_t col = 0;
 };
 
 class LineReader {
@@ -68,6 +80,11 @@ class LineReader {
                         ++i;
                         break;
                     }
+                    if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'n') {
+                        ++i;
+                        token.text += '\n';  // Enter, in a typed text
+                        continue;
+                    }
                     if (line[i] == '\\' && i + 1 < line.size() &&
                         (line[i + 1] == '"' || line[i + 1] == '\\')) {
                         ++i;
@@ -95,6 +112,18 @@ class LineReader {
         if (token.quoted || ec != std::errc{} || ptr != end || value < low || value > high) {
             fail(std::string(what) + " \"" + token.text + "\" is not a number from " +
                  std::to_string(low) + " to " + std::to_string(high));
+        }
+        return value;
+    }
+
+    // A point's coordinate in twips: a finite number, within a screen's reach.
+    float twips(const Token& token, const char* what) const {
+        constexpr float kFar = 1e7F;
+        float value = 0;
+        const char* end = token.text.data() + token.text.size();
+        const auto [ptr, ec] = std::from_chars(token.text.data(), end, value);
+        if (token.quoted || ec != std::errc{} || ptr != end || !(value >= -kFar && value <= kFar)) {
+            fail(std::string(what) + " \"" + token.text + "\" is not a number of twips");
         }
         return value;
     }
@@ -141,7 +170,8 @@ std::vector<Action> readActions(const LineReader& reader, const std::vector<Toke
         const std::size_t left = tokens.size() - i;
         if (left == 0) {
             reader.fail(
-                "a window entry needs an action (click, type, check, choose, press or close)");
+                "a window entry needs an action (click, type, check, choose, press, cell or "
+                "close)");
         }
         const Token& verb = tokens[i];
         std::size_t used = 0;
@@ -151,18 +181,43 @@ std::vector<Action> readActions(const LineReader& reader, const std::vector<Toke
             }
             return tokens[at].text;
         };
+        // A bare number where a control's point or a grid's cell is written.
+        const auto numberAt = [&](std::size_t at) {
+            if (at >= tokens.size() || tokens[at].quoted || tokens[at].text.empty()) {
+                return false;
+            }
+            const char first = tokens[at].text.front();
+            return (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.';
+        };
         if (verb.is("click")) {
-            actions.push_back({Action::click, controlAt(i + 1), {}});
+            actions.emplace_back(Action::click, controlAt(i + 1));
             used = 2;
+            if (numberAt(i + 2)) {
+                if (!numberAt(i + 3)) {
+                    reader.fail("click CONTROL X Y needs both X and Y (twips)");
+                }
+                actions.back().at = std::pair{reader.twips(tokens[i + 2], "the X"),
+                                              reader.twips(tokens[i + 3], "the Y")};
+                used = 4;
+            }
+        } else if (verb.is("cell")) {
+            actions.emplace_back(Action::cell, controlAt(i + 1));
+            if (!numberAt(i + 2) || !numberAt(i + 3)) {
+                reader.fail("cell needs a grid, a row and a column");
+            }
+            constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
+            actions.back().row = reader.number<std::int32_t>(tokens[i + 2], 0, kMax, "the row");
+            actions.back().col = reader.number<std::int32_t>(tokens[i + 3], 0, kMax, "the column");
+            used = 4;
         } else if (verb.is("type")) {
-            actions.push_back({Action::type, controlAt(i + 1), {}});
+            actions.emplace_back(Action::type, controlAt(i + 1));
             if (left < 3 || !tokens[i + 2].quoted) {
                 reader.fail("type needs a quoted text after the control");
             }
             actions.back().text = tokens[i + 2].text;
             used = 3;
         } else if (verb.is("check")) {
-            actions.push_back({Action::check, controlAt(i + 1), {}});
+            actions.emplace_back(Action::check, controlAt(i + 1));
             if (left < 3 || tokens[i + 2].is(";")) {
                 reader.fail(
                     "check needs a list item (its key, or its index from 1) after the "
@@ -171,28 +226,27 @@ std::vector<Action> readActions(const LineReader& reader, const std::vector<Toke
             actions.back().text = tokens[i + 2].text;
             used = 3;
         } else if (verb.is("choose")) {
-            actions.push_back({Action::choose, controlAt(i + 1), {}});
+            actions.emplace_back(Action::choose, controlAt(i + 1));
             if (left < 3 || tokens[i + 2].is(";")) {
                 reader.fail("choose needs an item (its text, or its index from 1) after the list");
             }
             actions.back().text = tokens[i + 2].text;
             used = 3;
         } else if (verb.is("press")) {
-            actions.push_back({Action::press, controlAt(i + 1), {}});
-            if (left < 3) {
-                reader.fail("press needs a toolbar button's ID after the toolbar");
+            actions.emplace_back(Action::press, controlAt(i + 1));
+            if (left < 3 || tokens[i + 2].is(";")) {
+                reader.fail("press needs a toolbar button's ID or key after the toolbar");
             }
-            reader.number<std::int32_t>(tokens[i + 2], 0, std::numeric_limits<std::int32_t>::max(),
-                                        "the button ID");
             actions.back().text = tokens[i + 2].text;
             used = 3;
         } else if (verb.is("close")) {
-            actions.push_back({Action::close, {}, {}});
+            actions.emplace_back(Action::close, std::string{});
             used = 1;
         } else {
             reader.fail("\"" + verb.text +
-                        "\" is no window action (click CONTROL, type CONTROL \"TEXT\", "
-                        "check CONTROL ITEM, choose CONTROL ITEM, press TOOLBAR ID, close)");
+                        "\" is no window action (click CONTROL [X Y], type CONTROL \"TEXT\", "
+                        "check CONTROL ITEM, choose CONTROL ITEM, press TOOLBAR ID|KEY, "
+                        "cell GRID ROW COL, close)");
         }
         i += used;
         if (i == tokens.size()) {
@@ -292,6 +346,88 @@ bool chooseListItem(forms::ListControl& list, const std::string& item) {
     }
     list.chooseItem(index - 1);
     return true;
+}
+
+bool isToolbar(const forms::Control& control) {
+    return dynamic_cast<const host::testguide::XTgToolbar*>(&control) != nullptr ||
+           dynamic_cast<const forms::Toolbar*>(&control) != nullptr;
+}
+
+// Presses a toolbar's button as the operator does: a test-guide toolbar's by its ID, a
+// forms toolbar's by its key, or by index from 1 when the text is a whole number that is no
+// key. False when there is no such enabled, visible button.
+bool pressToolbarButton(forms::Control& control, const std::string& button) {
+    std::int32_t number = 0;
+    const auto [ptr, ec] = std::from_chars(button.data(), button.data() + button.size(), number);
+    const bool whole = ec == std::errc{} && ptr == button.data() + button.size();
+    if (auto* testGuide = dynamic_cast<host::testguide::XTgToolbar*>(&control)) {
+        const auto found = whole ? testGuide->Button(number) : nullptr;
+        if (found && found->Enabled() && found->Visible()) {
+            testGuide->clickButton(number);
+            return true;
+        }
+        return false;
+    }
+    auto* toolbar = dynamic_cast<forms::Toolbar*>(&control);
+    if (toolbar == nullptr || !toolbar->Enabled()) {
+        return false;
+    }
+    automation::Variant which(button);
+    try {
+        toolbar->Buttons().Item(which);
+    } catch (const automation::Error&) {
+        if (!whole) {
+            return false;
+        }
+        which = automation::Variant(number);
+    }
+    try {
+        const forms::Button& found = toolbar->Buttons().Item(which);
+        if (!found.Enabled() || !found.Visible() || found.Style() == forms::buttonSeparator ||
+            found.Style() == forms::buttonPlaceholder) {
+            return false;
+        }
+    } catch (const automation::Error&) {
+        return false;
+    }
+    toolbar->clickButton(which);
+    return true;
+}
+
+// Clicks the centre of a grid's cell as it lies now, as a person does. False when the
+// control is no grid or the cell is not in it.
+bool clickCell(forms::Control& control, std::int32_t row, std::int32_t col) {
+    forms::CellRect rect;
+    forms::MouseInput* mouse = nullptr;
+    if (auto* flex = dynamic_cast<forms::FlexGrid*>(&control)) {
+        if (row >= flex->Rows() || col >= flex->Cols()) {
+            return false;
+        }
+        rect = flex->cellRect(row, col);
+        mouse = flex;
+    } else if (auto* survey = dynamic_cast<forms::SurveyGrid*>(&control)) {
+        if (row < 1 || row > survey->Rows() || col < 1 || col > survey->Columns() ||
+            !survey->Column(col).Visible()) {
+            return false;
+        }
+        rect = survey->cellRect(row, col);
+        mouse = survey;
+    } else {
+        return false;
+    }
+    mouse->click(forms::leftButton, 0, static_cast<float>(rect.left + rect.width / 2),
+                 static_cast<float>(rect.top + rect.height / 2));
+    return true;
+}
+
+// Types as a person who selects a text box's text first, so the typed text replaces it.
+void typeInto(forms::Control& control, forms::KeyboardInput& keyboard, const std::string& text) {
+    if (auto* box = dynamic_cast<forms::TextBox*>(&control)) {
+        box->focusByOperator();
+        box->SelStart(0);
+        box->SelLength(automation::Len(box->Text()));
+    }
+    keyboard.typeText(text);
 }
 
 // Unloads the form as its close box does; one that refuses is hidden, so no run waits.
@@ -396,24 +532,32 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                                 refusal = "cannot choose an item of " + action.control;
                             }
                         } else if (action.kind == Action::press) {
-                            auto* toolbar = dynamic_cast<host::testguide::XTgToolbar*>(control);
-                            const std::int32_t id = std::stoi(action.text);
-                            const auto button = toolbar ? toolbar->Button(id) : nullptr;
-                            if (button && button->Enabled() && button->Visible()) {
-                                toolbar->clickButton(id);
+                            if (pressToolbarButton(*control, action.text)) {
                                 continue;
                             }
-                            refusal = toolbar ? "shows no enabled button " + action.text + " on " +
-                                                    action.control
-                                              : "has no toolbar " + action.control;
+                            refusal = isToolbar(*control)
+                                          ? "shows no enabled button " + action.text + " on " +
+                                                action.control
+                                          : "has no toolbar " + action.control;
+                        } else if (action.kind == Action::cell) {
+                            if (clickCell(*control, action.row, action.col)) {
+                                continue;
+                            }
+                            refusal = "has no cell " + std::to_string(action.row) + ", " +
+                                      std::to_string(action.col) + " in " + action.control;
                         } else if (action.kind == Action::click) {
                             if (auto* mouse = dynamic_cast<forms::MouseInput*>(control)) {
-                                mouse->click();
+                                if (action.at) {
+                                    mouse->click(forms::leftButton, 0, action.at->first,
+                                                 action.at->second);
+                                } else {
+                                    mouse->click();
+                                }
                                 continue;
                             }
                             refusal = "cannot click " + action.control;
                         } else if (auto* keyboard = dynamic_cast<forms::KeyboardInput*>(control)) {
-                            keyboard->typeText(action.text);
+                            typeInto(*control, *keyboard, action.text);
                             continue;
                         } else {
                             refusal = "cannot type into " + action.control;

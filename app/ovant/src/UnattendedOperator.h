@@ -10,11 +10,16 @@
 //   window FORM wait                    the next modal show of that form closes by itself
 //   window FORM [after MS] ACTION [; ACTION]...
 //                                       the next modal show of that form, MS ms after it
-//                                       opens: click CONTROL, type CONTROL "TEXT",
+//                                       opens: click CONTROL [X Y] (X, Y in twips inside
+//                                       the control), type CONTROL "TEXT" (a text box's
+//                                       text is replaced, as when a person selects it
+//                                       first; "\n" is Enter),
 //                                       check LISTVIEW ITEM (key or index from 1),
 //                                       choose LIST ITEM (text or index from 1),
-//                                       press TOOLBAR ID (a test-guide toolbar's button)
-//                                       or close
+//                                       press TOOLBAR ID|KEY (a test-guide toolbar's button
+//                                       by ID, a toolbar's by key or index from 1),
+//                                       cell GRID ROW COL (a click at the centre of the
+//                                       cell as it lies now) or close
 //   menu COMMAND|"CAPTION" [after MS]   the next pop-up menu: that entry (0 dismisses)
 // A control is named as on its form: "cmdNext", an element of a control array "cmdNav(2)",
 // a control inside a user control "tgToolbar.cmdStart", a page docked into the window by

@@ -10,11 +10,14 @@
 #include <forms/Application.h>
 #include <forms/ComboBox.h>
 #include <forms/CommandButton.h>
+#include <forms/FlexGrid.h>
 #include <forms/Form.h>
 #include <forms/ListView.h>
 #include <forms/Menu.h>
 #include <forms/Operator.h>
+#include <forms/SurveyGrid.h>
 #include <forms/TextBox.h>
+#include <forms/Toolbar.h>
 #include <host/testguide/XTgToolbar.h>
 
 #include "UnattendedOperator.h"
@@ -51,9 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "s.txt:3: \"maybe\" is no answer (ok, cancel, abort, retry, ignore, yes, no)"},
         BadScript{"box ok part", "s.txt:1: write: box ANSWER [\"PROMPT PART\"]"},
         BadScript{"box ok \"open", "s.txt:1: a quoted text is not closed"},
-        BadScript{"window F",
-                  "s.txt:1: a window entry needs an action (click, type, check, choose, press or "
-                  "close)"},
+        BadScript{
+            "window F",
+            "s.txt:1: a window entry needs an action (click, type, check, choose, press, cell "
+            "or close)"},
         BadScript{"window F click a click b",
                   "s.txt:1: \"click\" follows an action; actions are separated by \";\""},
         BadScript{"window F after 3600001 close",
@@ -61,14 +65,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"window F after -1 close",
                   "s.txt:1: the delay \"-1\" is not a number from 0 to 3600000"},
         BadScript{"window F drag a",
-                  "s.txt:1: \"drag\" is no window action (click CONTROL, type CONTROL \"TEXT\", "
-                  "check CONTROL ITEM, choose CONTROL ITEM, press TOOLBAR ID, close)"},
+                  "s.txt:1: \"drag\" is no window action (click CONTROL [X Y], type CONTROL "
+                  "\"TEXT\", check CONTROL ITEM, choose CONTROL ITEM, press TOOLBAR ID|KEY, cell "
+                  "GRID ROW COL, close)"},
         BadScript{"window F wait ; close",
                   "s.txt:1: \"wait\" stands alone: the window closes by itself"},
         BadScript{"window F press xtbToolbar",
-                  "s.txt:1: press needs a toolbar button's ID after the toolbar"},
-        BadScript{"window F press xtbToolbar Start",
-                  "s.txt:1: the button ID \"Start\" is not a number from 0 to 2147483647"},
+                  "s.txt:1: press needs a toolbar button's ID or key after the toolbar"},
+        BadScript{"window F press xtbToolbar ; close",
+                  "s.txt:1: press needs a toolbar button's ID or key after the toolbar"},
+        BadScript{"window F click grid 100",
+                  "s.txt:1: click CONTROL X Y needs both X and Y (twips)"},
+        BadScript{"window F click grid 1 2x", "s.txt:1: the Y \"2x\" is not a number of twips"},
+        BadScript{"window F cell grid 1", "s.txt:1: cell needs a grid, a row and a column"},
+        BadScript{"window F cell grid -1 2",
+                  "s.txt:1: the row \"-1\" is not a number from 0 to 2147483647"},
         BadScript{"window F choose cmbUnit ; close",
                   "s.txt:1: choose needs an item (its text, or its index from 1) after the list"},
         BadScript{"window F check lvwDetector",
@@ -194,6 +205,71 @@ TEST_F(Unattended, PressesToolbarButtonsAndChoosesInDockedLists) {
         ElementsAre("the window FToolbar has no item 4 in isc; closed",
                     "the window FToolbar shows no enabled button 103 on xtbToolbar; closed"));
     forms::Unload(*holder);
+}
+
+// A window with the controls a person types into, points at and presses: a text box, a
+// toolbar, a flex grid scrolled down and a survey grid.
+class FInput : public forms::Form {
+  public:
+    FInput() : Form("FInput") {
+        txtValue = add<forms::TextBox>("txtValue");
+        txtValue->Text("0");
+        txtValue->KeyDown.connect([this](std::int16_t& key, std::int16_t) {
+            if (key == forms::keyReturn) {
+                log += "enter ";
+            }
+        });
+        tbrShock = add<forms::Toolbar>("tbrShock");
+        tbrShock->Buttons().Add({}, "pluss", "+");
+        tbrShock->Buttons().Add({}, "minus", "-").Enabled(false);
+        tbrShock->ButtonClick.connect([this](forms::Button& b) { log += b.Key() + " "; });
+        flxGrid = add<forms::FlexGrid>("flxGrid");
+        flxGrid->Rows(20);
+        flxGrid->Cols(4);
+        flxGrid->TopRow(5);
+        flxGrid->MouseDown.connect([this](std::int16_t, std::int16_t, float x, float y) {
+            log += "down " + std::to_string(static_cast<int>(x)) + "," +
+                   std::to_string(static_cast<int>(y)) + " ";
+        });
+        sgdList = add<forms::SurveyGrid>("sgdList");
+        sgdList->AddColumn("a", "A");
+        sgdList->AddColumn("b", "B");
+        sgdList->AddColumn("c", "C", forms::headerLeft, -1, -1, false);
+        sgdList->Rows(3);
+    }
+    std::shared_ptr<forms::TextBox> txtValue;
+    std::shared_ptr<forms::Toolbar> tbrShock;
+    std::shared_ptr<forms::FlexGrid> flxGrid;
+    std::shared_ptr<forms::SurveyGrid> sgdList;
+    std::string log;
+};
+
+TEST_F(Unattended, TypesPointsAndPressesAsAPerson) {
+    op->load(
+        "window FInput type txtValue \"5\\n\" ; press tbrShock pluss ; press tbrShock 1 ; "
+        "click flxGrid 150 30 ; cell flxGrid 7 2 ; cell sgdList 3 2 ; close\n"
+        "window FInput press tbrShock minus\n"
+        "window FInput cell sgdList 1 3\n",
+        "s");
+    const auto form = std::make_shared<FInput>();
+    form->Show(forms::modal);
+    // The box's "0" is replaced, not typed before; Enter reaches the box.
+    EXPECT_EQ(form->txtValue->Text(), "5");
+    const forms::CellRect cell = form->flxGrid->cellRect(7, 2);
+    EXPECT_EQ(form->log, "enter pluss pluss down 150,30 down " +
+                             std::to_string(static_cast<int>(cell.left + cell.width / 2)) + "," +
+                             std::to_string(static_cast<int>(cell.top + cell.height / 2)) + " ");
+    EXPECT_EQ(form->flxGrid->Row(), 7);
+    EXPECT_EQ(form->flxGrid->Col(), 2);
+    EXPECT_EQ(form->sgdList->SelectedRow(), 3);
+    EXPECT_EQ(form->sgdList->SelectedCol(), 2);
+
+    for (int round = 0; round < 2; ++round) {
+        std::make_shared<FInput>()->Show(forms::modal);
+    }
+    EXPECT_THAT(op->problems(),
+                ElementsAre("the window FInput shows no enabled button minus on tbrShock; closed",
+                            "the window FInput has no cell 1, 3 in sgdList; closed"));
 }
 
 TEST_F(Unattended, AWaitedWindowIsLeftToCloseItself) {

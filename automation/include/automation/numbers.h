@@ -28,6 +28,12 @@ Date CDate(const Variant& value);
 // "False", a date in the user's short date form (with the time when it has one).
 std::string CStr(const Variant& value);
 
+// Writes value as printf's "%.*g" writes it in the C locale (std::to_chars in general form
+// with precision significant digits, precision from 1 to 17): "." as the point, "e+07" as the
+// exponent, no trailing zeros. buffer holds at least 64 characters; returns the end of what
+// was written. Stored documents and texts are written through it, so it is exact and quick.
+char* writeGeneral(char* buffer, double value, int precision);
+
 // Fix: toward zero; Int: toward minus infinity.
 double Fix(double value);
 double Int(double value);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/CellRect.h"
 #include "forms/Control.h"
 #include "forms/InputEvents.h"
 #include "forms/Picture.h"
@@ -66,14 +67,6 @@ struct CellFormat {
     std::int16_t alignment = 9;
     PicturePtr picture;
     std::int16_t pictureAlignment = 0;
-};
-
-// A cell's rectangle in twips inside the grid.
-struct CellRect {
-    double left = 0;
-    double top = 0;
-    double width = 0;
-    double height = 0;
 };
 
 struct CellRange {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/CellRect.h"
 #include "forms/CollectionItems.h"
 #include "forms/Control.h"
 #include "forms/InputEvents.h"
@@ -127,6 +128,9 @@ class SurveyGrid : public VisualControl, public KeyboardInput, public MouseInput
     std::int32_t horizontalScrollPos() const { return hScroll_; }
     std::int32_t maxVerticalScroll() const;
     std::int32_t maxHorizontalScroll() const;
+    // A cell's rectangle (row and column from 1) as it lies now, scrolled; a hidden column's
+    // is 0 wide. Outside the grid raises 381.
+    CellRect cellRect(std::int32_t row, std::int32_t col) const;
 
     // The operator drags the divider after a column.
     void dragColumnWidth(const automation::Variant& indexOrKey, std::int32_t widthPixels);

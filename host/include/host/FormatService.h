@@ -17,6 +17,8 @@ class FormatService {
     // up to 15 significant digits, "." as decimal separator, no grouping. Texts are read as
     // numbers in the user's locale first; anything else that is not a number raises 13.
     std::string NumberToText(const automation::Variant& number) const;
+    // NumberToText of a Single, appended to text (long lists of samples are written so).
+    void AppendNumberText(std::string& text, float number) const;
     // A path with "/" for every "\", no doubled separators and no trailing separator.
     std::string NormalizePath(const std::string& path) const;
 

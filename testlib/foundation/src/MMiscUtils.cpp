@@ -262,7 +262,7 @@ std::string BooleanText(bool value) {
     return value ? "True" : "False";
 }
 
-double ParseInvariantNumber(const std::string& text) {
+double ParseInvariantNumber(std::string_view text) {
     double result = 0;
     automation::skipOnError([&] {
         // Most texts are already invariant and are read in place.

@@ -1,5 +1,5 @@
-// A kind-4 reproducibility result of 100 exposures (34 rows, waveforms of 2000 samples) saved
-// to a file through the host's documents and loaded into a fresh result, against pugixml
+// A kind-4 reproducibility result of 100 and of 255 exposures (34 rows, waveforms of 2000 samples)
+// saved to a file through the host's documents and loaded into a fresh result, against pugixml
 // parsing and writing the same file. The ratio of the two is the cost of the model and the
 // host's document layer over plain XML.
 #include <cstdio>
@@ -38,7 +38,7 @@ std::string samples() {
     return text;
 }
 
-std::shared_ptr<testlib::CResultCommon> filledResult() {
+std::shared_ptr<testlib::CResultCommon> filledResult(int exposures) {
     auto result = std::make_shared<testlib::CResultCommon>();
     result->Initialize(config());
     std::string record = "0";
@@ -46,7 +46,7 @@ std::shared_ptr<testlib::CResultCommon> filledResult() {
         record += "," + std::to_string(80 + i) + ".5";
     }
     const std::string wave = samples();
-    for (int n = 1; n <= 100; ++n) {
+    for (int n = 1; n <= exposures; ++n) {
         result->StoreResult(record, 1);
         result->StoreResult("0,100,20,0.1,0,1,2,3,4,5,6,7,8", 3);
         result->UpdateStatus(nullptr, nullptr, static_cast<std::uint8_t>(n), false);
@@ -64,8 +64,9 @@ const std::string& file() {
     return path;
 }
 
+// Arg: the stored exposures (255 is the most a result holds).
 void ResultSaveAndLoad(benchmark::State& state) {
-    const auto result = filledResult();
+    const auto result = filledResult(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         auto doc = std::make_shared<host::DataDocument>();
         doc->RootElement(result->Save(doc));
@@ -78,12 +79,12 @@ void ResultSaveAndLoad(benchmark::State& state) {
         benchmark::DoNotOptimize(fresh.StoredExposureCount());
     }
 }
-BENCHMARK(ResultSaveAndLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(ResultSaveAndLoad)->Arg(100)->Arg(255)->Unit(benchmark::kMillisecond);
 
 void PugixmlParseAndWrite(benchmark::State& state) {
     {
         auto doc = std::make_shared<host::DataDocument>();
-        doc->RootElement(filledResult()->Save(doc));
+        doc->RootElement(filledResult(static_cast<int>(state.range(0)))->Save(doc));
         doc->SaveFile(file());
     }
     for (auto _ : state) {
@@ -92,6 +93,6 @@ void PugixmlParseAndWrite(benchmark::State& state) {
         doc.save_file(file().c_str());
     }
 }
-BENCHMARK(PugixmlParseAndWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(PugixmlParseAndWrite)->Arg(100)->Arg(255)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -386,6 +388,34 @@ TEST_P(Result, StoredAndReloadedAsTheSameXml) {
     auto again = std::make_shared<host::DataDocument>();
     again->RootElement(loaded.result->Save(again));
     EXPECT_EQ(again->XmlText(), xml);
+}
+
+// The stored text of a result stays byte for byte what it was: documents written before
+// must compare equal, whatever makes saving quicker.
+TEST_P(Result, SavesAsTheGoldenFile) {
+    Element e(100, 1);
+    e.init();
+    e.result->InstrumentNumber(7);
+    for (std::uint8_t n = 1; n <= 3; ++n) {
+        e.result->StoreResult(record100(n == 2 ? "OL" : n == 3 ? "80.7" : "79.25"), 1);
+        e.result->UpdateStatus(e.owner, e.limits->Standards(), n, false);
+        e.result->WaveformType(n == 3 ? 3 : 1);
+        e.result->StoreWaveForm(
+            std::string("80.25,81.5,0.0001234,-3.75,1e-05,12345678,85.1,0.1,16777216,3.4e38"));
+    }
+    auto doc = std::make_shared<host::DataDocument>();
+    doc->RootElement(e.result->Save(doc));
+    const std::string xml = doc->XmlText();
+    const std::filesystem::path golden =
+        std::filesystem::path(TESTLIB_RESULT_GOLDEN_DIR) /
+        (std::string("result_100_") + (comma() ? "comma" : "point") + ".xml");
+    if (std::getenv("OVANT_UPDATE_GOLDEN") != nullptr) {
+        std::ofstream(golden) << xml;
+    }
+    std::ifstream in(golden);
+    const std::string stored((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_EQ(xml, stored);
 }
 
 TEST_P(Result, StatusesWithoutMeasurementsAndTheInstrumentNumber) {

@@ -1,7 +1,9 @@
 #include "testlib/CWaveform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 #include <automation/error.h>
 #include <automation/numbers.h>
@@ -26,26 +28,35 @@ constexpr std::int32_t kElementNotCreated = static_cast<std::int32_t>(0x8004A3EC
 constexpr std::int32_t kTraceLength = 500;
 
 // One sample text as a Single; raises 6 beyond the Single range.
-float sampleOf(const std::string& text) {
+float sampleOf(std::string_view text) {
     return automation::CSng(automation::Variant(ParseInvariantNumber(text)));
 }
 
-// The samples of a comma-separated text. A sample that does not fit a Single stays 0 and its
-// error is handed to onError, so one bad item never moves the others.
+// The samples of a comma-separated text, read in place; an empty text has none. A sample
+// that does not fit a Single stays 0 and its error is handed to onError, so one bad item
+// never moves the others.
 template <typename OnError>
-std::vector<float> samplesOf(const automation::Array<std::string>& items, OnError&& onError) {
-    std::vector<float> samples(static_cast<std::size_t>(static_cast<std::int32_t>(items.size())),
-                               0.0F);
-    std::size_t i = 0;
-    for (const std::string& item : items) {
+std::vector<float> samplesOf(std::string_view text, OnError&& onError) {
+    std::vector<float> samples;
+    if (text.empty()) {
+        return samples;
+    }
+    samples.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) + 1);
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        float sample = 0.0F;
         try {
-            samples[i] = sampleOf(item);
+            sample = sampleOf(
+                text.substr(start, comma == std::string_view::npos ? comma : comma - start));
         } catch (...) {
             onError(automation::currentError());
         }
-        ++i;
+        samples.push_back(sample);
+        if (comma == std::string_view::npos) {
+            return samples;
+        }
+        start = comma + 1;
     }
-    return samples;
 }
 
 }  // namespace
@@ -78,9 +89,8 @@ automation::Variant CWaveform::Values() const {
 void CWaveform::Initialize(const automation::Variant& text) {
     std::string traceText;
     automation::skipOnError([&] {
-        const auto items = automation::Split(automation::CStr(text), ",");
         // An empty text leaves no samples: the count and the samples always agree.
-        values_ = samplesOf(items, [](const automation::Error&) {});
+        values_ = samplesOf(automation::CStr(text), [](const automation::Error&) {});
         for (float value : values_) {
             if (automation::Len(traceText) >= kTraceLength) {
                 break;
@@ -110,14 +120,14 @@ void CWaveform::Load(const std::shared_ptr<host::IDataElement>& element,
         }
     });
     step([&] {
-        const auto items = automation::Split(automation::objectRef(element).Text(), ",");
+        const std::string text = automation::objectRef(element).Text();
         // A saved record without any sample leaves the record as it was. One sample is a
         // waveform like any other.
-        if (static_cast<std::int32_t>(items.size()) < 1) {
+        if (text.empty()) {
             return;
         }
         values_ =
-            samplesOf(items, [&](const automation::Error& e) { reporter.LogError(e, kSource); });
+            samplesOf(text, [&](const automation::Error& e) { reporter.LogError(e, kSource); });
         step([&] {
             if (auto child = element->FindChild("PrintWaveform", 0)) {
                 includeInReport_ = child->Text() == "True";
@@ -148,11 +158,12 @@ std::shared_ptr<host::IDataElement> CWaveform::Save(
             if (!values_.empty()) {
                 const auto& format = host::formatService();
                 std::string text;
+                text.reserve(values_.size() * 8);
                 for (std::size_t i = 0; i < values_.size(); ++i) {
                     if (i > 0) {
                         text += ',';
                     }
-                    text += format.NumberToText(automation::Variant(values_[i]));
+                    format.AppendNumberText(text, values_[i]);
                 }
                 element->Text(text);
             }

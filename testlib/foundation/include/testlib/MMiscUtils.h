@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include <automation/array.h>
 
@@ -65,7 +66,7 @@ std::string BooleanText(bool value);
 // --- Numbers held as text.
 
 // Val of the text after "," -> "." and "%" removed; 0 for no number and for any failure.
-double ParseInvariantNumber(const std::string& text);
+double ParseInvariantNumber(std::string_view text);
 // Sample standard deviation of the elements LBound to UBound read with ParseInvariantNumber
 // (0 below two elements). Errors reach the caller: an array without bounds raises 9, a
 // result that is not finite raises 6.
