@@ -1,0 +1,4 @@
+# The configuration report: CConfigCommon::PrintReport and its tables.
+target_sources(OvantHalvexTest PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src/CConfigReport.cpp)
+
+list(APPEND TESTLIB_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/config_report_test.cpp)
