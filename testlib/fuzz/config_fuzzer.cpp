@@ -1,5 +1,6 @@
 // Any "PlugInData" element of any test ID, under either decimal locale: loading never
-// crashes, and what is then saved loads and saves again to the same element.
+// crashes, and what is then saved loads and saves again to the same element. Printing it
+// into a recording report never crashes and changes nothing that is saved.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +12,9 @@
 #include <host/DataDocument.h>
 #include <host/ErrorReporter.h>
 #include <host/IDataElement.h>
+#include <host/LanguageService.h>
 #include <host/LoadLog.h>
+#include <host/report/RecordingReport.h>
 #include <host/testing/ErrorStateReset.h>
 
 #include "testlib/CConfigCommon.h"
@@ -69,6 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     again->DefaultValues(testID);
     again->Load(reread->RootElement(), nullptr);
     if (saved(*again) != first) {
+        std::abort();
+    }
+    config->PrintReport(std::make_shared<host::report::RecordingReport>(host::languageService()));
+    if (saved(*config) != first) {
         std::abort();
     }
     return 0;

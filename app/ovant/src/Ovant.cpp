@@ -68,7 +68,7 @@ constexpr const char* kUsage =
     "                 [--plugin PROGID]...\n"
     "       ovant run TEMPLATE [--gui] [--results FILE] [--operator SCRIPT] [--timeout SECONDS]\n"
     "                 [--plugin PROGID]...\n"
-    "       ovant report RESULTS --pdf FILE [--options BITS] [--plugin PROGID]...\n"
+    "       ovant report RESULTS|TEMPLATE --pdf FILE [--options BITS] [--plugin PROGID]...\n"
     "       ovant setup [--template FILE]\n"
     "       ovant preferences [--gui] [--operator SCRIPT] [--plugin PROGID]...\n";
 
@@ -1109,28 +1109,55 @@ void printRunRecord(host::IReport& report, const host::Sequence& sequence,
                "Equipment|Model|Serial number|Firmware version;", body);
 }
 
-// Per element a bold heading (test ID, name, result), then what it prints itself; a group's
-// heading is followed by its children's, indented, each with what that child prints.
+// Per element a bold heading (test ID, name, result unless a template's), then what it prints
+// itself; a group's heading is followed by its children's, indented, each with what that
+// child prints.
 void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IReport>& report,
                    const std::vector<std::shared_ptr<host::ITestElement>>& elements,
-                   const std::string& indent) {
+                   const std::string& indent, bool results = true) {
     for (const auto& element : elements) {
         resetReportSettings(pdf);
-        printTable(pdf, "<+2400|<+8400;", "",
-                   cell(indent + std::to_string(element->TestID()), true) + "|" +
-                       cell(elementTitle(*element) + ": " + resultText(*element), true) + ";");
+        const std::string title =
+            results ? elementTitle(*element) + ": " + resultText(*element) : elementTitle(*element);
+        printTable(
+            pdf, "<+2400|<+8400;", "",
+            cell(indent + std::to_string(element->TestID()), true) + "|" + cell(title, true) + ";");
         if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
-            printElements(pdf, report, container->NewEnum(), indent + "    ");
+            printElements(pdf, report, container->NewEnum(), indent + "    ", results);
         } else {
             element->PrintReport(report, pdf.Options());
         }
     }
 }
 
+// True when the document's root is a template's; a document that does not read is left to
+// the load that follows to explain.
+bool isTemplateDocument(const std::string& path) {
+    try {
+        const auto document = host::persistenceService().CreateDocument();
+        document->LoadFile(path);
+        const auto root = document->RootElement();
+        return root && root->Name() == host::kTemplateRoot;
+    } catch (const automation::Error&) {
+        return false;
+    }
+}
+
+// A template's report: its file, then per element the heading and what it prints (limits
+// and configuration; it has no result).
+void printTemplate(host::report::PdfReport& pdf, const std::shared_ptr<host::IReport>& report,
+                   const std::string& path, const host::Sequence& sequence) {
+    printTable(pdf, "<+2400|<+8400;", "",
+               "Template|" + cell(std::filesystem::path(path).filename().string()) + ";");
+    printElements(pdf, report, sequence.elements, "", false);
+}
+
 int report(const Options& options, std::ostream& out, std::ostream& err) {
     host::PlugInHost plugIns;
     loadPlugIns(plugIns, options, true, &err);
-    const auto held = loadDocument(options.operand, host::kResultsRoot, err);
+    const bool isTemplate = isTemplateDocument(options.operand);
+    const auto held =
+        loadDocument(options.operand, isTemplate ? host::kTemplateRoot : host::kResultsRoot, err);
     const host::Sequence& sequence = held->sequence;
     // The PDF is saved by the results' rule when closed: a failed report leaves an earlier
     // file as it was.
@@ -1138,13 +1165,17 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
     std::int32_t pages = 0;
     try {
         host::report::ReportSettings settings;
-        settings.title = "Test results";
+        settings.title = isTemplate ? "Test configuration" : "Test results";
         settings.subTitle = std::filesystem::path(options.operand).filename().string();
         settings.options = options.reportOptions;
         const auto pdf =
             std::make_shared<host::report::PdfReport>(target, host::languageService(), settings);
-        printRunRecord(*pdf, sequence, held->leftOut);
-        printElements(*pdf, pdf, sequence.elements, "");
+        if (isTemplate) {
+            printTemplate(*pdf, pdf, options.operand, sequence);
+        } else {
+            printRunRecord(*pdf, sequence, held->leftOut);
+            printElements(*pdf, pdf, sequence.elements, "");
+        }
         pages = pdf->PageNumber();
         pdf->Close();
     } catch (const automation::Error& error) {

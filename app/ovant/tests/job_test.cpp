@@ -41,11 +41,11 @@ class Job : public ::testing::Test {
         binaries_ = binaries;
     }
 
-    // Runs ovant with the arguments (under the locale given); its exit code, and what it
-    // printed in output.
-    int ovant(const std::string& args, const std::string& locale = {}) {
-        const std::string command = (locale.empty() ? "" : "LC_ALL=" + locale + " ") + binaries_ +
-                                    "/bin/ovant " + args + " >'" + output_ + "' 2>&1";
+    // Runs ovant with the arguments; its exit code, and what it printed in output.
+    // env: assignments put before the command ("LC_ALL=C").
+    int ovant(const std::string& args, const std::string& env = {}) {
+        const std::string command = (env.empty() ? "" : env + " ") + binaries_ + "/bin/ovant " +
+                                    args + " >'" + output_ + "' 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -146,6 +146,8 @@ TEST_F(Job, TheRadiographicSetRunsAndPrints) {
     EXPECT_THAT(text, HasSubstr("Radiography: fail"));
     EXPECT_THAT(text, HasSubstr("kVp Accuracy: fail"));
     EXPECT_THAT(text, HasSubstr("Linearity: pass"));
+    // Each element's configuration stands between its limits and its results.
+    EXPECT_THAT(text, HasSubstr("Measurement Settings"));
     EXPECT_EQ(
         std::system(("pdftoppm -r 30 -png -f 1 -l 1 '" + file("r.pdf") + "' '" + file("page") + "'")
                         .c_str()),
@@ -594,7 +596,7 @@ TEST_F(Job, TheSurveySetUpsAreEditedOnItsPage) {
         "window FConfigureElement cell isc.flxDeviation2 1 3 ; type isc.txtEdit \"18,5x24\" ; "
         "choose isc.lstSelectConfiguration 2 ; click isc.chkOverride ; close\n");
     ASSERT_EQ(
-        ovant("configure '" + survey + "' --operator '" + file("comma.txt") + "'", "de_DE.UTF-8"),
+        ovant("configure '" + survey + "' --operator '" + file("comma.txt") + "'", "LC_ALL=de_DE.UTF-8"),
         0)
         << output();
     EXPECT_EQ(output(), "1 of 1 test elements changed; " + survey + " saved\n");
@@ -607,7 +609,7 @@ TEST_F(Job, TheSurveySetUpsAreEditedOnItsPage) {
     writeFile(file("point.txt"),
               "window FConfigureElement cell isc.flxDeviation2 1 4 ; type isc.txtEdit \"24x30\" ; "
               "close\n");
-    ASSERT_EQ(ovant("configure '" + survey + "' --operator '" + file("point.txt") + "'", "C"), 0)
+    ASSERT_EQ(ovant("configure '" + survey + "' --operator '" + file("point.txt") + "'", "LC_ALL=C"), 0)
         << output();
     EXPECT_EQ(output(), "1 of 1 test elements changed; " + survey + " saved\n");
     saved = readFile(survey);
@@ -684,6 +686,62 @@ TEST_F(Job, ConfigurePagesChangeTheTemplate) {
         << output();
     EXPECT_THAT(output(), HasSubstr("0 of 2 test elements changed\n"));
     EXPECT_EQ(readFile(path), saved);
+}
+
+// A template prints its configurations: per element the heading without a result word, the
+// configuration table and the exposure table, numbers under the user's separator.
+TEST_F(Job, ATemplatePrintsItsConfigurations) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string templ =
+        "'" + (kJob.parent_path() / "configuration" / "configuration.xml").string() + "'";
+    for (const std::string locale : {"C", "de_DE.UTF-8"}) {
+        const bool comma = locale != "C";
+        const std::string pdf = file("c-" + locale + ".pdf");
+        ASSERT_EQ(ovant("report " + templ + " --pdf '" + pdf + "'", "LC_ALL=" + locale), 0)
+            << output();
+        EXPECT_THAT(output(), HasSubstr("report of 4 test elements written to"));
+        const std::string text = pdfText(pdf, file("c.txt"));
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.front() == ' ') {
+                line.erase(0, 1);
+            }
+            lines.push_back(line);
+        }
+        const std::vector<std::string> expected = {
+            "Template configuration.xml",
+            "200 kVp Accuracy",
+            "Detector Mode RADIO",
+            "SDD 26 Inches",
+            "Generator Setup mA*Time",
+            "Focal Spot Size kVp mA mSec",
+            comma ? "Large 80,5 100 50" : "Large 80.5 100 50",
+            "Small 90 200 20",
+            "700 Entrance Exposure Rate",
+            "kVp mA Phantom Thickness Mode",
+            comma ? "80 1,5 2,5 cm Normal" : "80 1.5 2.5 cm Normal",
+            "90 2 5 cm High",
+            "100 3 10 cm Pulsed",
+            "1100 Glandular Dose",
+            "Souce to Bucky Distance",
+            "mAs",
+            "100 Reproducibility",
+            "Tavrin Mode Settings",
+            "Ion Chamber Name No Ion Chamber"};
+        auto at = lines.begin();
+        for (const auto& line : expected) {
+            at = std::find(at, lines.end(), line);
+            ASSERT_NE(at, lines.end()) << locale << ": " << line << "\n" << text;
+        }
+        EXPECT_THAT(text, ::testing::Not(HasSubstr("Reproducibility: ")));
+    }
+    const std::string pictures = binaries_ + "/pictures/configuration";
+    std::filesystem::create_directories(pictures);
+    EXPECT_EQ(
+        std::system(
+            ("pdftoppm -r 60 -png '" + file("c-C.pdf") + "' '" + pictures + "/page'").c_str()),
+        0);
 }
 
 }  // namespace

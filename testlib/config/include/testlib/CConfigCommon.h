@@ -54,8 +54,9 @@ class CConfigCommon : public host::IConfigData, public std::enable_shared_from_t
               const std::shared_ptr<host::ILoadLog>& log) override;
     std::shared_ptr<host::IDataElement> Save(
         const std::shared_ptr<host::IDataDocument>& document) override;
-    // The configuration report prints nothing yet.
-    void PrintReport(const std::shared_ptr<host::IReport>& report) override {}
+    // Prints the configuration table and, for a Halvex detector, the exposure table
+    // (testlib/configreport). Nothing reaches the caller, and nothing here changes.
+    void PrintReport(const std::shared_ptr<host::IReport>& report) override;
 
     // --- exposure table, addressed by column numbers that depend on OwnerTestID
     std::string GetValue(std::uint8_t bRowNumber, std::uint8_t bColNumber) const;
@@ -178,6 +179,19 @@ class CConfigCommon : public host::IConfigData, public std::enable_shared_from_t
     struct ColumnSpec;
 
   private:
+    // The configuration report (testlib/configreport).
+    void GetReportHeading(host::IReport& report, std::string& format, std::string& header) const;
+    std::string PrintMeasurementSettings(const std::shared_ptr<host::IReport>& report) const;
+    std::string PrintMachineSettings(const std::shared_ptr<host::IReport>& report) const;
+    void PrintRadioAccuracyTable(host::IReport& report) const;
+    void PrintRadioLinearityTable(host::IReport& report) const;
+    void PrintFluoroAccuracyTable(host::IReport& report) const;
+    void PrintFluoroRateTable(host::IReport& report) const;
+    void PrintMammoAECTable(host::IReport& report) const;
+    void PrintMammoOutputTable(host::IReport& report) const;
+    // Entry i of a per-exposure column; "" when the column is shorter.
+    std::string exposureText(Column c, std::int32_t i) const;
+
     // The column behind a column number for the owner's test ID; nullptr when not listed.
     const ColumnSpec* columnSpec(std::uint8_t number) const;
     Column resolve(const ColumnSpec& spec) const;
