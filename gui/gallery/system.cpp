@@ -1,96 +1,19 @@
 // gui_system_gallery FOLDER: pictures of the system's own windows, drawn offscreen by the
-// renderer: the test-guide window of a radiographic and of a fluoroscopic test (the list-view
-// and flex-grid result views with sample values), and its kV waveform page. No detector is
-// connected: the instrument objects stand in with "none found".
-#include <QApplication>
+// renderer in the states a person meets (gui/system/SystemWindows.cpp stages them), named
+// "<nn>-<state>.png". No detector is connected: a stand-in protocol library lists two.
+#include <QDir>
+#include <QWidget>
 
-#include <cmath>
+#include <cstdio>
 #include <iostream>
-#include <memory>
-#include <sstream>
 
-#include <automation/object.h>
-#include <forms/Application.h>
-#include <host/RunContext.h>
-#include <host/TestElementCore.h>
-#include <host/testguide/XTgContentPane.h>
-#include <instrument/CHalvexKivo.h>
-#include <instrument/CHalvexQuery.h>
+#include <forms/ControlHost.h>
+#include <forms/Form.h>
 
+#include "Convert.h"
 #include "FormWindow.h"
 #include "Session.h"
-#include "testlib/CConfigCommon.h"
-#include "testlib/CResultCommon.h"
-#include "testlib/CWaveform.h"
-#include "testlib/FHalvexTestGuide.h"
-#include "testlib/IHalvexResult.h"
-
-namespace {
-
-// The instrument with no detector attached: nothing connects, nothing is sent.
-class NoDetectorKivo : public instrument::CHalvexKivo {
-  public:
-    void InitTimer() override {}
-    bool CheckConnectionStatus() override { return true; }
-    bool CheckDetectorStatus() override { return true; }
-    bool CheckDetectorPowerStatus(std::int32_t, std::int32_t) override { return true; }
-    void CheckSleepStatus() override {}
-    void CloseWindow() override {}
-};
-
-class NoDetectorQuery : public instrument::CHalvexQuery {
-  public:
-    bool IsDetectorConnected() override { return false; }
-    void SendDetectorType(std::int32_t) override {}
-    void ScanAndConnectToDetector() override {}
-};
-
-// A kV waveform: a rise, a plateau with ripple, a fall.
-std::shared_ptr<testlib::CWaveform> sampleWaveform() {
-    std::ostringstream text;
-    for (int p = 0; p < 400; ++p) {
-        const double rise = p < 30 ? p / 30.0 : p > 340 ? std::max(0.0, (370 - p) / 30.0) : 1.0;
-        text << (p ? "," : "") << static_cast<int>(800 * rise + 6 * std::sin(p * 0.9)) / 10.0;
-    }
-    auto waveform = std::make_shared<testlib::CWaveform>();
-    waveform->Initialize(automation::Variant(text.str()));
-    waveform->Resolution(100);
-    return waveform;
-}
-
-// Opens the window for an element of the test ID as the test element does, fills the first
-// rows of its result view and shows it modeless (its picture is taken when it shows).
-std::shared_ptr<testlib::FHalvexTestGuide> open(std::int32_t testID, bool waveform) {
-    auto config = std::make_shared<testlib::CConfigCommon>();
-    config->DefaultValues(testID);
-    auto element = std::make_shared<host::TestElementCore>();
-    element->Initialize("Halvex", testID, testID);
-    element->Configuration(config);
-    element->Result(std::make_shared<testlib::CResultCommon>());
-    auto window = std::make_shared<testlib::FHalvexTestGuide>();
-    forms::Load(*window);
-    window->SetRunState(0, false);
-    window->InitializeTestGuide(element, std::make_shared<host::RunContext>(),
-                                automation::Variant(std::string(
-                                    "1. Set the tube to 80 kV.\r\n2. Click 'Start' and expose.")));
-    window->DefineResultColumns(config, true);
-    auto& view = automation::objectRef(window->ResultView());
-    for (std::uint8_t row = 1; row <= 2; ++row) {
-        view.SetValue(row, 1, "1");
-        for (std::uint8_t col = 2; col <= 6; ++col) {
-            view.SetValue(row, col, std::to_string(78 + row) + "." + std::to_string(col));
-        }
-    }
-    if (waveform) {
-        window->WaveformType(1);
-        window->pWaveformExposureNo(1);
-        window->ShowWaveforms(sampleWaveform());
-    }
-    window->Show();
-    return window;
-}
-
-}  // namespace
+#include "SystemWindows.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -99,28 +22,20 @@ int main(int argc, char** argv) {
     }
     try {
         gui::Session session;
-        session.setShotsFolder(argv[1]);
+        QDir().mkpath(gui::qs(argv[1]));
+        int number = 0;
         forms::ScopedOperator person(session.person());
-        automation::ScopedClassReplacement kivo{
-            "OvantHalvexKivo.CHalvexKivo",
-            []() -> automation::ObjectPtr { return std::make_shared<NoDetectorKivo>(); }};
-        automation::ScopedClassReplacement query{
-            "OvantHalvexKivo.CHalvexQuery",
-            []() -> automation::ObjectPtr { return std::make_shared<NoDetectorQuery>(); }};
-        auto& app = forms::Application::instance();
-        for (const auto& [testID, waveform] : {std::pair{200, false}, std::pair{100, true}}) {
-            auto window = open(testID, waveform);
-            app.runFor(50);
-            session.synchronize();
-            if (waveform) {
-                window->xtwWizard->SelectPage(1);
-                app.runFor(50);
-                session.synchronize();
-                session.shoot(*static_cast<QWidget*>(session.windowOf(*window)),
-                              "TestGuideWaveform");
+        gallery::showSystemWindows(session, [&](const std::string& state,
+                                                forms::ControlHost& host) {
+            const auto* form = dynamic_cast<const forms::Form*>(&host);
+            QWidget* window = form ? session.windowOf(*form) : nullptr;
+            if (window == nullptr) {
+                return;  // a docked page is pictured in its host's window
             }
-            forms::Unload(*window);
-        }
+            char prefix[16];
+            std::snprintf(prefix, sizeof prefix, "%03d-", ++number);
+            window->grab().save(QDir(gui::qs(argv[1])).filePath(gui::qs(prefix + state + ".png")));
+        });
     } catch (const std::exception& error) {
         std::cerr << "gui_system_gallery: " << error.what() << "\n";
         return 1;

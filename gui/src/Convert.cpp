@@ -1,6 +1,9 @@
 #include "Convert.h"
 
+#include <QBitmap>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 
 #include <forms/InputEvents.h>
 #include <forms/SystemColors.h>
@@ -32,6 +35,53 @@ QFont qfont(const forms::Font& font) {
     result.setUnderline(font.Underline);
     result.setStrikeOut(font.Strikethrough);
     return result;
+}
+
+QPixmap qpixmap(const forms::PicturePtr& picture, std::optional<forms::Color> mask) {
+    if (!picture) {
+        return {};
+    }
+    const auto& pixels = picture->pixels();
+    const int width = picture->widthPixels();
+    const int height = picture->heightPixels();
+    if (pixels.empty() || width <= 0 || height <= 0 ||
+        pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+        QPixmap file(qs(picture->source()));
+        if (!file.isNull() && mask) {
+            file.setMask(file.createMaskFromColor(qcolor(*mask)));
+        }
+        return file;
+    }
+    const bool masked = mask.has_value();
+    const std::uint32_t key = masked ? forms::resolveColor(*mask) & 0xFFFFFFu : 0;
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t bgr =
+                pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(x)] &
+                0xFFFFFFu;
+            line[x] = masked && bgr == key
+                          ? qRgba(0, 0, 0, 0)
+                          : qRgb(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                                 static_cast<int>((bgr >> 16) & 0xFF));
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
+QPixmap greyed(const QPixmap& pixmap) {
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            // Lightened grey, half as opaque: read as unavailable on any face colour.
+            const int grey = 128 + qGray(line[x]) / 2;
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) / 2);
+        }
+    }
+    return QPixmap::fromImage(image);
 }
 
 QRect pixelRect(const forms::VisualControl& control) {

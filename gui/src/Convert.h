@@ -3,13 +3,16 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <forms/Control.h>
+#include <forms/Picture.h>
 
 class QKeyEvent;
 
@@ -29,6 +32,11 @@ inline QString qs(const std::string& text) {
 QColor qcolor(forms::Color color);
 // The font a model's font is drawn with: the system's sans-serif faces map to Liberation Sans.
 QFont qfont(const forms::Font& font);
+// A picture as drawn: its own pixels (drawn and library pictures) or the file it names; a
+// null pixmap when there is none. Pixels of the mask colour are transparent.
+QPixmap qpixmap(const forms::PicturePtr& picture, std::optional<forms::Color> mask = {});
+// The same picture greyed, as a disabled button shows it.
+QPixmap greyed(const QPixmap& pixmap);
 // A control's rectangle in its container, in pixels.
 QRect pixelRect(const forms::VisualControl& control);
 // The forms key code of a Qt key (0 when it has none) and the shift mask of its modifiers.

@@ -134,8 +134,11 @@ void FormWindow::synchronizeViews() {
         if (!holder || holder == form.get()) {
             return this;
         }
-        const View* view = viewOf(*holder);
-        return view ? view->inner() : nullptr;
+        if (const View* view = viewOf(*holder)) {
+            return view->inner();
+        }
+        // A page docked into another form's window (or a control of it) sits there.
+        return session_.dockingParent(*holder);
     };
     // New views, a container's before the controls placed in it (a control may be added
     // before the control that later holds it).
@@ -176,6 +179,16 @@ void FormWindow::synchronizeViews() {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [rank, widget] : order) {
         widget->raise();
+    }
+}
+
+void FormWindow::reclaimFrom(const QWidget& leaving) {
+    for (const auto& [control, view] : views_) {
+        QWidget* widget = view->widget();
+        if (widget && widget->parentWidget() != nullptr && leaving.isAncestorOf(widget)) {
+            widget->hide();
+            widget->setParent(this);
+        }
     }
 }
 

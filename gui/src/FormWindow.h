@@ -24,6 +24,9 @@ class FormWindow final : public QWidget {
     void synchronize();
     // The view of a control of this form (nullptr: none).
     View* viewOf(const forms::Control& control) const;
+    // Takes back the widgets of this form's controls that sit in another window about to go
+    // (a page docked there), hidden until they are placed again.
+    void reclaimFrom(const QWidget& leaving);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -2,11 +2,13 @@
 // editors by ListItem.Top, ColumnHeader.Left and the scroll positions, so these views draw
 // exactly where the model says things are, and hand clicks back in the model's twips.
 #include <QCalendarWidget>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionButton>
+#include <QToolTip>
 #include <QWidgetAction>
 
 #include <algorithm>
@@ -37,6 +39,32 @@ namespace {
 
 constexpr int kScrollBar = 16;
 
+// The colour an image list draws transparent (none when it uses no mask).
+std::optional<forms::Color> maskOf(const forms::ImageList& list) {
+    return list.UseMaskColor() ? std::optional(list.MaskColor()) : std::nullopt;
+}
+
+// A picture set on a control (a flex-grid cell picture) that came from an image list of the
+// control's form is drawn with that list's mask.
+std::optional<forms::Color> maskOf(const forms::VisualControl& control,
+                                   const forms::PicturePtr& picture) {
+    if (!picture || control.Host() == nullptr) {
+        return std::nullopt;
+    }
+    for (const auto& item : control.Host()->Controls()) {
+        const auto* list = dynamic_cast<const forms::ImageList*>(item.get());
+        if (list == nullptr) {
+            continue;
+        }
+        for (std::int32_t i = 1; i <= list->ListImages().Count(); ++i) {
+            if (list->ListImages()(i).Picture() == picture) {
+                return maskOf(*list);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 template <typename Model>
 class PaintedView : public View {
   public:
@@ -57,8 +85,19 @@ class PaintedView : public View {
     Model* model() const { return dynamic_cast<Model*>(control()); }
     virtual void draw(QPainter& painter, Model& model) = 0;
 
+    // One line of text inside rect, cut with an ellipsis when it is wider; nothing when the
+    // rect has no room (a hidden column), never past its edges onto a neighbour.
     void drawText(QPainter& painter, const QRect& rect, const std::string& text, int flags) {
-        painter.drawText(rect.adjusted(2, 0, -2, 0), flags | Qt::TextSingleLine, qs(text));
+        const QRect inner = rect.adjusted(2, 0, -2, 0);
+        if (inner.width() <= 0 || inner.height() <= 0 || text.empty()) {
+            return;
+        }
+        const QString shown =
+            painter.fontMetrics().elidedText(qs(text), Qt::ElideRight, inner.width());
+        painter.save();
+        painter.setClipRect(inner, Qt::IntersectClip);
+        painter.drawText(inner, flags | Qt::TextSingleLine, shown);
+        painter.restore();
     }
     void drawCheck(QPainter& painter, const QRect& box, bool checked) {
         painter.save();
@@ -355,11 +394,9 @@ class FlexGridView final : public ScrolledView<forms::FlexGrid> {
                                       c >= colLow && c <= colHigh &&
                                       !(current && rowLow == rowHigh && colLow == colHigh);
                 painter.fillRect(rect, qcolor(selected ? m.BackColorSel() : format.backColor));
-                if (format.picture) {
-                    const QPixmap picture(qs(format.picture->source()));
-                    if (!picture.isNull()) {
-                        painter.drawPixmap(rect.topLeft() + QPoint(1, 1), picture);
-                    }
+                if (const QPixmap picture = qpixmap(format.picture, maskOf(m, format.picture));
+                    !picture.isNull()) {
+                    drawAligned(painter, rect, picture, format.pictureAlignment);
                 }
                 QFont font = qfont(m.Font());
                 font.setBold(format.bold);
@@ -380,6 +417,24 @@ class FlexGridView final : public ScrolledView<forms::FlexGrid> {
     }
 
   private:
+    // A cell picture at its CellPictureAlignment (left-top to right-bottom by thirds, as the
+    // text's; general is left-centre), kept inside the cell.
+    static void drawAligned(QPainter& painter, const QRect& cell, const QPixmap& picture,
+                            std::int16_t alignment) {
+        const QRect inner = cell.adjusted(1, 1, -1, -1);
+        const int a = alignment >= 0 && alignment < forms::cellGeneral ? int{alignment}
+                                                                       : int{forms::cellLeftCenter};
+        const int x = a / 3 == 0   ? inner.left()
+                      : a / 3 == 1 ? inner.left() + (inner.width() - picture.width()) / 2
+                                   : inner.right() + 1 - picture.width();
+        const int y = a % 3 == 0   ? inner.top()
+                      : a % 3 == 1 ? inner.top() + (inner.height() - picture.height()) / 2
+                                   : inner.bottom() + 1 - picture.height();
+        painter.save();
+        painter.setClipRect(inner);
+        painter.drawPixmap(x, y, picture);
+        painter.restore();
+    }
     // The drawn rectangle of a merged range, clipped to the lines that show.
     static QRect rectOf(const forms::FlexGrid& m, const forms::CellRange& range, std::int32_t r,
                         std::int32_t c) {
@@ -448,21 +503,56 @@ class ToolbarView final : public PaintedView<forms::Toolbar> {
             if (button.Value() == forms::buttonPressed) {
                 painter.fillRect(face, qcolor(forms::sys3DLight));
             }
-            painter.setPen(qcolor(button.Enabled() ? forms::sysButtonText : forms::sysGrayText));
+            const bool enabled = button.Enabled() && m.Enabled();
+            QRect textArea = face;
+            if (QPixmap image = imageOf(m, button); !image.isNull()) {
+                if (!enabled) {
+                    image = greyed(image);
+                }
+                // The image above the caption, or centred when there is none.
+                const bool captioned = !button.Caption().empty();
+                const int top =
+                    captioned ? face.top() + 2 : face.top() + (face.height() - image.height()) / 2;
+                painter.drawPixmap(face.left() + (face.width() - image.width()) / 2, top, image);
+                textArea.setTop(top + image.height());
+            }
+            painter.setPen(qcolor(enabled ? forms::sysButtonText : forms::sysGrayText));
             // A caption wider than its button (a width set by code) ends in an ellipsis.
             const QString caption =
                 metrics.elidedText(qs(button.Caption()), Qt::ElideRight, face.width() - 4);
-            painter.drawText(face, Qt::AlignCenter | Qt::TextSingleLine, caption);
+            painter.drawText(textArea, Qt::AlignCenter | Qt::TextSingleLine, caption);
             painter.setPen(qcolor(forms::sysButtonShadow));
             painter.drawRect(face.adjusted(0, 0, -1, -1));
         }
     }
+    // The button's image from the toolbar's image list (by index or key), masked.
+    static QPixmap imageOf(const forms::Toolbar& m, const forms::Button& button) {
+        if (m.ImageList() == nullptr || button.Image().isEmpty()) {
+            return {};
+        }
+        const forms::ListImage* image = m.ImageList()->find(button.Image());
+        return image ? qpixmap(image->Picture(), maskOf(*m.ImageList())) : QPixmap();
+    }
     bool input(QEvent& event) override {
         auto* m = model();
+        if (event.type() == QEvent::ToolTip && m) {
+            // The tip of the button under the pointer.
+            const auto& help = static_cast<QHelpEvent&>(event);
+            for (const auto& [index, rect] : layout(*m)) {
+                if (rect.contains(help.pos()) && !m->Buttons()(index).ToolTipText().empty()) {
+                    QToolTip::showText(help.globalPos(), qs(m->Buttons()(index).ToolTipText()),
+                                       widget_, rect);
+                    return true;
+                }
+            }
+            QToolTip::hideText();
+            event.ignore();
+            return true;
+        }
         if (event.type() == QEvent::MouseButtonRelease && m) {
             const QPoint at = static_cast<QMouseEvent&>(event).position().toPoint();
             for (const auto& [index, rect] : layout(*m)) {
-                if (rect.contains(at) && m->Buttons()(index).Enabled()) {
+                if (rect.contains(at) && m->Buttons()(index).Enabled() && m->Enabled()) {
                     const std::int32_t chosen = index;
                     act([&] { m->clickButton(chosen); });
                 }
@@ -669,7 +759,7 @@ class SurveyGridView final : public ScrolledView<forms::SurveyGrid> {
         if (icon >= 0 && m.ImageList() && !m.DisableIcons() &&
             icon < m.ImageList()->ListImages().Count()) {
             const forms::PicturePtr& picture = m.ImageList()->ListImages()(icon + 1).Picture();
-            const QPixmap pixmap(picture ? qs(picture->source()) : QString());
+            const QPixmap pixmap = qpixmap(picture, maskOf(*m.ImageList()));
             if (!pixmap.isNull()) {
                 painter.drawPixmap(inner.left() + 1,
                                    inner.top() + (inner.height() - pixmap.height()) / 2, pixmap);
@@ -982,7 +1072,7 @@ class ContentPaneView final : public PaintedView<host::testguide::XTgContentPane
     static QPixmap pictureOf(const host::testguide::TgPaneItem& item, bool selected) {
         const forms::PicturePtr& picture =
             selected && item.SelectedPicture() ? item.SelectedPicture() : item.Picture();
-        return picture ? QPixmap(qs(picture->source())) : QPixmap();
+        return qpixmap(picture);
     }
     void draw(QPainter& painter, host::testguide::XTgContentPane& m) override {
         const auto row = tabs(m);

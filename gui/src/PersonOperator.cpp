@@ -4,8 +4,10 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -86,16 +88,27 @@ void addEntries(QMenu& menu, const std::vector<forms::PopupEntry>& entries, std:
     }
 }
 
-}  // namespace
+// A message box as the person sees it, with its buttons' answers. It sits on the active
+// window, which may go while the box is up (its form unloaded): then the box goes with it.
+struct DrawnBox {
+    QPointer<QMessageBox> box;
+    std::map<QAbstractButton*, std::int32_t> answers;
 
-std::int32_t PersonOperator::messageBox(const forms::MessageBoxRequest& request) {
-    auto box = std::make_unique<QMessageBox>(QApplication::activeWindow());
+    DrawnBox() = default;
+    DrawnBox(const DrawnBox&) = delete;
+    DrawnBox& operator=(const DrawnBox&) = delete;
+    ~DrawnBox() { delete box.data(); }
+};
+
+void drawBox(const forms::MessageBoxRequest& request, DrawnBox& drawn) {
+    drawn.box = new QMessageBox(QApplication::activeWindow());
+    QMessageBox* box = drawn.box.data();
+    auto& answers = drawn.answers;
     box->setWindowTitle(qs(request.title));
     box->setTextFormat(Qt::PlainText);
     box->setText(qs(request.prompt));
     box->setIcon(iconOf(request.icon()));
     box->setWindowModality(Qt::ApplicationModal);
-    std::map<QAbstractButton*, std::int32_t> answers;
     QPushButton* cancel = nullptr;
     QPushButton* defaultButton = nullptr;
     const std::int32_t defaultAnswer = request.defaultAnswer();
@@ -119,12 +132,24 @@ std::int32_t PersonOperator::messageBox(const forms::MessageBoxRequest& request)
     if (defaultButton) {
         box->setDefaultButton(defaultButton);
     }
+}
+
+}  // namespace
+
+std::int32_t PersonOperator::messageBox(const forms::MessageBoxRequest& request) {
+    if (withdrawn_) {
+        return withdrawn_(request);
+    }
+    DrawnBox drawn;
+    drawBox(request, drawn);
+    QMessageBox* box = drawn.box.data();
+    auto& answers = drawn.answers;
     std::int32_t answer = 0;
-    QObject::connect(box.get(), &QMessageBox::buttonClicked, [&](QAbstractButton* clicked) {
+    QObject::connect(box, &QMessageBox::buttonClicked, [&](QAbstractButton* clicked) {
         answer = answers.count(clicked) ? answers[clicked] : 0;
     });
     // The close box and Escape end the box through its Escape button without a click.
-    QObject::connect(box.get(), &QDialog::finished, [&](int) {
+    QObject::connect(box, &QDialog::finished, [&](int) {
         QAbstractButton* pressed =
             box->clickedButton() ? box->clickedButton() : box->escapeButton();
         if (answer == 0 && answers.count(pressed) != 0) {
@@ -133,13 +158,43 @@ std::int32_t PersonOperator::messageBox(const forms::MessageBoxRequest& request)
     });
     box->open();
     session_.shoot(*box, "msgbox");
-    forms::Application::instance().runUntil([&] { return answer != 0; },
-                                            "an answer to a message box");
-    box->hide();
+    forms::Application::instance().runUntil(
+        [&] { return answer != 0 || withdrawn_ || drawn.box.isNull(); },
+        "an answer to a message box");
+    if (drawn.box) {
+        drawn.box->hide();
+    }
+    if (answer == 0 && !withdrawn_) {
+        // The box went with its window before anyone answered: as its close box would.
+        for (const auto& [button, value] : answers) {
+            if (value == forms::answerCancel || answers.size() == 1) {
+                return value;
+            }
+        }
+        return request.defaultAnswer();
+    }
+    if (answer == 0) {
+        answer = withdrawn_(request);  // nobody answered: the run went on without the person
+    }
     return answer;
 }
 
+void PersonOperator::messageBoxAnswered(const forms::MessageBoxRequest& request, std::int32_t) {
+    DrawnBox drawn;
+    drawBox(request, drawn);
+    drawn.box->open();
+    session_.shoot(*drawn.box, "msgbox");
+    drawn.box->hide();
+}
+
+void PersonOperator::withdraw(std::function<std::int32_t(const forms::MessageBoxRequest&)> answer) {
+    withdrawn_ = std::move(answer);
+}
+
 forms::PopupMenuAnswer PersonOperator::popupMenu(const forms::PopupMenuRequest& request) {
+    if (withdrawn_) {
+        return {};
+    }
     QMenu menu;
     std::int32_t chosen = 0;
     bool closed = false;
@@ -151,10 +206,11 @@ forms::PopupMenuAnswer PersonOperator::popupMenu(const forms::PopupMenuRequest& 
     menu.popup(at);
     session_.shoot(menu, "menu-" + request.owner);
     const auto ownerGone = [&] { return request.stillOpen && !request.stillOpen(); };
-    forms::Application::instance().runUntil([&] { return chosen != 0 || closed || ownerGone(); },
-                                            "a choice in a pop-up menu");
+    forms::Application::instance().runUntil(
+        [&] { return chosen != 0 || closed || ownerGone() || withdrawn_; },
+        "a choice in a pop-up menu");
     menu.hide();
-    return forms::PopupMenuAnswer{ownerGone() ? 0 : chosen, 0};
+    return forms::PopupMenuAnswer{ownerGone() || withdrawn_ ? 0 : chosen, 0};
 }
 
 }  // namespace gui

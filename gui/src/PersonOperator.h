@@ -3,6 +3,8 @@
 // need nothing here: their windows are modal and the person acts on them.
 #pragma once
 
+#include <functional>
+
 #include <forms/Operator.h>
 
 namespace gui {
@@ -16,9 +18,12 @@ class PersonOperator final : public forms::Operator {
     std::int32_t messageBox(const forms::MessageBoxRequest& request) override;
     void modalShown(forms::Form&) override {}
     forms::PopupMenuAnswer popupMenu(const forms::PopupMenuRequest& request) override;
+    void messageBoxAnswered(const forms::MessageBoxRequest& request, std::int32_t answer) override;
+    void withdraw(std::function<std::int32_t(const forms::MessageBoxRequest&)> answer) override;
 
   private:
     Session& session_;
+    std::function<std::int32_t(const forms::MessageBoxRequest&)> withdrawn_;
 };
 
 }  // namespace gui

@@ -25,6 +25,7 @@
 #include "Convert.h"
 #include "FormWindow.h"
 #include "PersonOperator.h"
+#include "Views.h"
 
 namespace gui {
 
@@ -173,11 +174,22 @@ void Session::synchronize() {
         ~Leave() { flag = false; }
     } leave{synchronizing_};
     const auto loaded = forms::Forms();
-    // Windows of forms that were unloaded or destroyed go.
-    std::erase_if(windows_, [&](const auto& entry) {
+    // Windows of forms that were unloaded or destroyed go; pages of other forms docked in one
+    // are taken back first, so they do not go with it.
+    const auto leaving = [&](const auto& entry) {
         const auto form = entry.first.lock();
         return !form || std::find(loaded.begin(), loaded.end(), form) == loaded.end();
-    });
+    };
+    for (const auto& gone : windows_) {
+        if (leaving(gone)) {
+            for (const auto& other : windows_) {
+                if (!leaving(other)) {
+                    other.second->reclaimFrom(*gone.second);
+                }
+            }
+        }
+    }
+    std::erase_if(windows_, leaving);
     for (const auto& form : loaded) {
         if (!windowOf(*form)) {
             windows_.emplace_back(form, std::make_unique<FormWindow>(*this, form));
@@ -186,6 +198,21 @@ void Session::synchronize() {
     for (const auto& entry : windows_) {
         reported([&] { entry.second->synchronize(); });
     }
+}
+
+QWidget* Session::dockingParent(const forms::Control& holder) const {
+    if (const auto* form = dynamic_cast<const forms::Form*>(&holder)) {
+        return windowOf(*form);
+    }
+    // The form at the top of holder's hosts (a control of a user control on a form).
+    const forms::ControlHost* top = holder.Host();
+    while (top != nullptr && top->ParentHost() != nullptr) {
+        top = top->ParentHost();
+    }
+    const auto* form = dynamic_cast<const forms::Form*>(top);
+    const FormWindow* window = form ? windowOf(*form) : nullptr;
+    const View* view = window ? window->viewOf(holder) : nullptr;
+    return view ? view->inner() : nullptr;
 }
 
 void Session::synchronizeWindowsIfShownChanged() {

@@ -18,8 +18,9 @@ class QApplication;
 class QWidget;
 
 namespace forms {
+class Control;
 class Form;
-}
+}  // namespace forms
 
 namespace gui {
 
@@ -48,6 +49,10 @@ class Session final : public forms::Renderer {
     void synchronizeWindowsIfShownChanged();
     // The window of a form (nullptr: none yet).
     FormWindow* windowOf(const forms::Form& form) const;
+    // Where controls placed in holder go when holder belongs to another form than theirs (a
+    // page docked by handle): that form's window or holder's view there; nullptr while it has
+    // none.
+    QWidget* dockingParent(const forms::Control& holder) const;
 
     // Runs what a person's input asks of the models. A run-time error raised there is
     // reported (traced and counted), never thrown through Qt; anything else is kept and

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -101,6 +102,7 @@ bool View::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
+        case QEvent::ToolTip:
             return input(*event);
         default:
             return false;
@@ -108,6 +110,9 @@ bool View::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool View::input(QEvent& event) {
+    if (event.type() == QEvent::ToolTip) {
+        return false;  // the widget's own tip (the control's ToolTipText)
+    }
     return forwardMouse(event) || forwardKey(event);
 }
 
@@ -234,9 +239,20 @@ class LabelView final : public NativeView<forms::Label, QLabel> {
   protected:
     void show(const forms::Label& m, QLabel& w) override {
         w.setTextFormat(Qt::PlainText);
-        showCaption(w, m.Caption());
+        const bool wrap = m.WordWrap() || m.Height() > 2 * m.FontSize() * 20 * 1.5;
+        // One line that does not fit is cut with an ellipsis (the tip shows it whole).
+        const QString caption = qs(m.Caption());
+        const int room = px(m.Width()) - (m.BorderStyle() == 1 ? 4 : 0);
+        const QFontMetrics metrics(qfont(m.Font()));
+        const bool cut = !wrap && !m.AutoSize() && !caption.contains('\n') &&
+                         metrics.horizontalAdvance(caption) > room;
+        update(w.text(), cut ? metrics.elidedText(caption, Qt::ElideRight, room) : caption,
+               [&](const QString& text) { w.setText(text); });
+        if (cut && m.ToolTipText().empty()) {
+            w.setToolTip(caption);
+        }
         w.setAlignment(horizontal(m.Alignment()) | Qt::AlignTop);
-        w.setWordWrap(m.WordWrap() || m.Height() > 2 * m.FontSize() * 20 * 1.5);
+        w.setWordWrap(wrap);
         w.setAutoFillBackground(m.BackStyle() == 1);
         w.setFrameStyle(m.BorderStyle() == 1 ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
     }
@@ -451,10 +467,11 @@ class SurfaceView final : public NativeView<forms::VisualControl, QWidget> {
             picture = image->Picture();
             label->setScaledContents(image->Stretch());
         }
-        const QString source = picture ? qs(picture->source()) : QString();
-        update(label->property("source").toString(), source, [&](const QString& s) {
-            label->setProperty("source", s);
-            label->setPixmap(s.isEmpty() ? QPixmap() : QPixmap(s));
+        // The picture object itself: drawn pictures of one source can differ in pixels.
+        const auto shown = static_cast<qulonglong>(reinterpret_cast<std::uintptr_t>(picture.get()));
+        update(label->property("picture").toULongLong(), shown, [&](qulonglong p) {
+            label->setProperty("picture", p);
+            label->setPixmap(qpixmap(picture));
         });
     }
 };

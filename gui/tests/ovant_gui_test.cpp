@@ -2,10 +2,14 @@
 // it acts on are drawn; OVANT_GUI_SHOTS collects their pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -18,33 +22,82 @@ constexpr const char* kTemplate = R"(<?xml version="1.0"?>
 </TestTemplate>
 )";
 
-TEST(OvantGui, WindowedRunPlaysTheScriptAndSavesPicturesOfTheWindows) {
+// A windowed run of the fake plug-in's template in a folder of its own: what it printed, its
+// exit status and the names of the pictures it saved.
+struct WindowedRun {
+    int status = -1;
+    std::string out;
+    std::vector<std::string> shots;
+    std::chrono::steady_clock::duration took{};
+};
+
+std::optional<WindowedRun> runWindowed(const std::string& script, const std::string& options) {
     const char* binaries = std::getenv("OVANT_TEST_BINARY_DIR");
     if (binaries == nullptr) {
-        GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set (run through ctest)";
+        return std::nullopt;
     }
     char pattern[] = "/tmp/ovant-gui-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    if (mkdtemp(pattern) == nullptr) {
+        return std::nullopt;
+    }
     const std::filesystem::path folder(pattern);
     std::ofstream(folder / "run.xml") << kTemplate;
-    std::ofstream(folder / "script.txt") << "window FFakeTestGuide click cmdPass ; click cmdNext\n";
+    std::ofstream(folder / "script.txt") << script;
     const std::string command =
         "cd '" + folder.string() + "' && QT_QPA_PLATFORM=offscreen OVANT_GUI_SHOTS='" +
         (folder / "shots").string() + "' '" + binaries +
-        "/bin/ovant' run run.xml --gui --operator script.txt --plugin OvantFake.CFakePlugIn "
-        ">out.txt 2>&1";
-    const int status = std::system(command.c_str());
+        "/bin/ovant' run run.xml --gui --operator script.txt --plugin OvantFake.CFakePlugIn " +
+        options + " >out.txt 2>&1";
+    WindowedRun run;
+    const auto start = std::chrono::steady_clock::now();
+    run.status = std::system(command.c_str());
+    run.took = std::chrono::steady_clock::now() - start;
     std::ifstream outFile(folder / "out.txt");
-    const std::string out((std::istreambuf_iterator<char>(outFile)), {});
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-    EXPECT_NE(out.find("Fake exposure  pass"), std::string::npos) << out;
-    bool guideShot = false;
-    for (const auto& entry : std::filesystem::directory_iterator(folder / "shots")) {
-        guideShot = guideShot ||
-                    entry.path().filename().string().find("FFakeTestGuide") != std::string::npos;
+    run.out.assign(std::istreambuf_iterator<char>(outFile), {});
+    if (std::filesystem::exists(folder / "shots")) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder / "shots")) {
+            run.shots.push_back(entry.path().filename().string());
+        }
     }
-    EXPECT_TRUE(guideShot);
     std::filesystem::remove_all(folder);
+    return run;
+}
+
+bool pictured(const WindowedRun& run, const std::string& part) {
+    return std::any_of(run.shots.begin(), run.shots.end(), [&](const std::string& name) {
+        return name.find(part) != std::string::npos;
+    });
+}
+
+TEST(OvantGui, WindowedRunPlaysTheScriptAndSavesPicturesOfTheWindows) {
+    const auto run = runWindowed("window FFakeTestGuide click cmdPass ; click cmdNext\n", "");
+    if (!run) {
+        GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set (run through ctest)";
+    }
+    EXPECT_TRUE(WIFEXITED(run->status) && WEXITSTATUS(run->status) == 0) << run->out;
+    EXPECT_NE(run->out.find("Fake exposure  pass"), std::string::npos) << run->out;
+    EXPECT_TRUE(pictured(*run, "FFakeTestGuide"));
+}
+
+TEST(OvantGui, ABoxTheScriptAnswersIsPictured) {
+    const auto run = runWindowed("window FFakeTestGuide click cmdAbort\nbox yes \"Abort\"\n", "");
+    if (!run) {
+        GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set (run through ctest)";
+    }
+    EXPECT_TRUE(pictured(*run, "msgbox")) << run->out;
+}
+
+TEST(OvantGui, PastTheTimeOutTheBoxAPersonHoldsIsAnsweredAndTheRunEnds) {
+    // The script leaves the abort question to the person, who never answers it.
+    const auto run = runWindowed("window FFakeTestGuide click cmdAbort\n", "--timeout 1");
+    if (!run) {
+        GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set (run through ctest)";
+    }
+    EXPECT_TRUE(WIFEXITED(run->status) && WEXITSTATUS(run->status) != 0) << run->out;
+    EXPECT_NE(run->out.find("took longer than 1 s"), std::string::npos) << run->out;
+    EXPECT_NE(run->out.find("answered to stop the run"), std::string::npos) << run->out;
+    EXPECT_LT(run->took, std::chrono::seconds(30)) << "the run ended by itself";
+    EXPECT_TRUE(pictured(*run, "msgbox"));
 }
 
 }  // namespace

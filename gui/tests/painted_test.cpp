@@ -1,9 +1,15 @@
 // Painted views draw where the model lays things out: the scrolled survey grid, the wrapped
 // toolbar and the content pane's tabs; a person's press there reaches the right part.
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
+#include <forms/FlexGrid.h>
+#include <forms/ImageList.h>
+#include <forms/ListView.h>
+#include <forms/NamedPictures.h>
 #include <forms/PictureBox.h>
 #include <forms/SurveyGrid.h>
 #include <forms/Toolbar.h>
@@ -103,6 +109,148 @@ TEST_F(PaintedTest, ToolbarButtonsWrapAsTheModelLaysThemOut) {
                           QPoint(px(r.left + r.width / 2), px(r.top + r.height / 2)));
     }
     EXPECT_EQ(clicked, (std::vector<std::string>{"Abort", "Previous", "Settings", "Ion Chamber"}));
+    Unload(*form);
+}
+
+// An 8 by 8 picture: red on the left half, the mask colour (magenta) on the right.
+PicturePtr halfMasked() {
+    std::vector<std::uint32_t> pixels(64);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            pixels[static_cast<std::size_t>(y * 8 + x)] = x < 4 ? RGB(255, 0, 0) : RGB(255, 0, 255);
+        }
+    }
+    return std::make_shared<Picture>("drawn", 8, 8, std::move(pixels));
+}
+
+TEST_F(PaintedTest, DrawnPicturesShowInGridCellsAtTheirAlignmentWithTheMaskTransparent) {
+    auto form = std::make_shared<Form>("Pictures");
+    auto images = form->add<ImageList>("img");
+    images->MaskColor(RGB(255, 0, 255));
+    images->ListImages().Add({}, "half", halfMasked());
+    NamedPictures library("PicturesTest");
+    library.add("Blue", 6, 6, [](int w, int h) {
+        return std::vector<std::uint32_t>(static_cast<std::size_t>(w * h), RGB(0, 0, 255));
+    });
+    auto grid = form->add<FlexGrid>("grd");
+    grid->Move(150, 150, 4500, 1500);
+    grid->Rows(2);
+    grid->Cols(3);
+    grid->ColWidth(1, 1200);
+    grid->ColWidth(2, 1200);
+    grid->RowHeight(1, 600);
+    grid->Row(1);
+    grid->Col(1);
+    grid->CellBackColor(RGB(255, 255, 255));
+    grid->CellPicture(images->ListImages()(1).Picture());
+    grid->CellPictureAlignment(cellRightBottom);
+    grid->Col(2);
+    grid->CellBackColor(RGB(255, 255, 255));
+    grid->CellPicture(LoadResPicture("PicturesTest", "Blue"));
+    grid->CellPictureAlignment(cellCenterCenter);
+    grid->Row(0);
+    grid->Col(0);
+
+    auto survey = form->add<SurveyGrid>("sgd");
+    survey->Move(150, 1800, 3000, 900);
+    survey->ImageList(images.get());
+    survey->AddColumn("a", "A", headerLeft, -1, 120);
+    survey->CellDetails(1, 1, "", textLeft, 0, RGB(255, 255, 255));
+    form->Show();
+
+    QWidget& flex = *widgetOf(*form, *grid);
+    const CellRect right = grid->cellRect(1, 1);
+    // Right-bottom, one pixel in from the cell's edges: red half, then the masked half.
+    const QPoint corner(px(right.left + right.width) - 2, px(right.top + right.height) - 2);
+    EXPECT_EQ(pixel(flex, corner - QPoint(6, 2)), QColor(255, 0, 0));
+    EXPECT_EQ(pixel(flex, corner - QPoint(1, 2)), QColor(255, 255, 255)) << "mask is transparent";
+    const CellRect centre = grid->cellRect(1, 2);
+    EXPECT_EQ(
+        pixel(flex, QPoint(px(centre.left + centre.width / 2), px(centre.top + centre.height / 2))),
+        QColor(0, 0, 255))
+        << "a library picture by its pixels";
+
+    QWidget& sgd = *widgetOf(*form, *survey);
+    const int middle = survey->headerHeight() + survey->RowHeight(1) / 2;
+    EXPECT_EQ(pixel(sgd, QPoint(2, middle)), QColor(255, 0, 0));
+    EXPECT_EQ(pixel(sgd, QPoint(7, middle)), QColor(255, 255, 255));
+    Unload(*form);
+}
+
+TEST_F(PaintedTest, ToolbarImagesGreyWhenButtonOrToolbarIsDisabledAndTipsShow) {
+    auto form = std::make_shared<Form>("Bar");
+    auto images = form->add<ImageList>("img");
+    images->MaskColor(RGB(255, 0, 255));
+    images->ListImages().Add({}, "half", halfMasked());
+    auto toolbar = form->add<Toolbar>("tbr");
+    toolbar->ImageList(images.get());
+    Button& button = toolbar->Buttons().Add({}, "limits", "", buttonDefault, "half");
+    button.ToolTipText("Limits");
+    toolbar->Move(0, 0, 2400, 420);
+    form->Show();
+    QWidget& widget = *widgetOf(*form, *toolbar);
+    const ToolbarButtonRect r = toolbar->buttonRects(twips(widget.width())).front();
+    const QPoint centre(px(r.left + r.width / 2), px(r.top + r.height / 2));
+    const QPoint red = centre - QPoint(2, 0);
+    EXPECT_EQ(pixel(widget, red), QColor(255, 0, 0));
+    EXPECT_EQ(pixel(widget, centre + QPoint(2, 0)), qcolor(sysButtonFace)) << "masked";
+
+    button.Enabled(false);
+    pump();
+    const QColor off = pixel(widget, red);
+    EXPECT_NE(off, QColor(255, 0, 0));
+    EXPECT_LT(std::abs(off.red() - off.green()), 16) << "greyed";
+    button.Enabled(true);
+    toolbar->Enabled(false);
+    pump();
+    EXPECT_EQ(pixel(widget, red), off) << "a disabled toolbar greys its buttons too";
+
+    QHelpEvent help(QEvent::ToolTip, centre, widget.mapToGlobal(centre));
+    QApplication::sendEvent(&widget, &help);
+    EXPECT_EQ(QToolTip::text(), "Limits");
+    QToolTip::hideText();
+    Unload(*form);
+}
+
+// A report list of three columns, the middle one hidden (width 0) and written in red.
+std::shared_ptr<ListView> listWithHiddenColumn(Form& form, double firstWidth) {
+    auto list = form.add<ListView>("lvw");
+    list->View(viewReport);
+    list->Move(150, 150, 3000, 1500);
+    list->ColumnHeaders().Add({}, "a", "First", firstWidth);
+    list->ColumnHeaders().Add({}, "hidden", "Hidden", 0, columnRight);
+    list->ColumnHeaders().Add({}, "c", "Third", 1200);
+    for (int row = 1; row <= 3; ++row) {
+        ListItem& item = list->ListItems().Add({}, {}, "row " + std::to_string(row));
+        item.SubItems(1, "WWWWWWWW");
+        item.ListSubItems()(1).ForeColor(RGB(255, 0, 0));
+        item.SubItems(2, "third");
+    }
+    return list;
+}
+
+TEST_F(PaintedTest, AHiddenColumnPaintsNothingAndColumnsWiderThanTheListScrollSideways) {
+    auto form = std::make_shared<Form>("Columns");
+    auto list = listWithHiddenColumn(*form, 1200);
+    form->Show();
+    QWidget& widget = *widgetOf(*form, *list);
+    const QImage image = widget.grab().toImage();
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        }
+    }
+    EXPECT_EQ(red, 0) << "no sliver of the hidden column's text";
+    QScrollBar* across = bar(widget, Qt::Horizontal);
+    EXPECT_TRUE(across == nullptr || !across->isVisible()) << "the columns fit";
+
+    list->ColumnHeaders()(1).Width(4000);
+    pump();
+    across = bar(widget, Qt::Horizontal);
+    ASSERT_NE(across, nullptr);
+    EXPECT_TRUE(across->isVisible()) << "wider than the list: a bar to scroll sideways";
     Unload(*form);
 }
 

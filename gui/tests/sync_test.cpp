@@ -3,12 +3,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include <forms/CheckBox.h>
 #include <forms/CommandButton.h>
 #include <forms/Frame.h>
 #include <forms/ListBox.h>
 #include <forms/TextBox.h>
+#include <forms/UserControl.h>
 
 #include "Convert.h"
 #include "gui_fixture.h"
@@ -132,6 +134,55 @@ TEST_F(SyncTest, WidgetsSitInTheirContainersWhicheverCameFirst) {
     EXPECT_EQ(widgetOf(*form, *text)->parentWidget(), window);
     EXPECT_TRUE(widgetOf(*form, *text)->isVisibleTo(window));
     Unload(*form);
+}
+
+class Page : public UserControl {
+  public:
+    Page() : UserControl("Page", 3000, 1500) {
+        BackColor(RGB(0, 128, 0));
+        cmd = add<CommandButton>("cmd");
+        cmd->Caption("Apply");
+        cmd->Move(150, 150, 1200, 375);
+    }
+    std::shared_ptr<CommandButton> cmd;
+};
+
+TEST_F(SyncTest, APageDockedIntoAnotherFormsWindowIsDrawnAndTakesInputThere) {
+    // The page's own form is loaded and never shown; the page is docked into the dialog's
+    // window by making that form its container, as docking by handle does.
+    auto holder = std::make_shared<Form>("Holder");
+    auto page = std::make_shared<Page>();
+    holder->adopt(page, "isc", -1, nullptr);
+    Load(*holder);
+    auto dialog = std::make_shared<Form>("Dialog");
+    dialog->Move(0, 0, 4800, 3600);
+    page->Container(dialog.get());
+    page->Move(300, 300, 3000, 1500);
+    int clicks = 0;
+    page->cmd->Click.connect([&] { ++clicks; });
+    dialog->Show();
+    pump();
+    QWidget* window = session->windowOf(*dialog);
+    QWidget* pageWidget = widgetOf(*holder, *page);
+    ASSERT_NE(pageWidget, nullptr);
+    EXPECT_EQ(pageWidget->parentWidget(), window);
+    EXPECT_TRUE(pageWidget->isVisibleTo(window));
+    const QImage picture = window->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(px(300) + 150 / 15 + px(1200) + 4, px(300) + 4), QColor(0, 128, 0))
+        << "the page's face is drawn in the dialog's window";
+    QWidget* button = widgetOf(*holder, *page->cmd);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(window->isAncestorOf(button));
+    QTest::mouseClick(button, Qt::LeftButton);
+    pump();
+    EXPECT_EQ(clicks, 1);
+
+    // The dialog's window goes first: the page is taken back, not destroyed with it.
+    dialog.reset();
+    pump();
+    ASSERT_NE(widgetOf(*holder, *page), nullptr);
+    EXPECT_EQ(widgetOf(*holder, *page)->window(), session->windowOf(*holder));
+    Unload(*holder);
 }
 
 }  // namespace

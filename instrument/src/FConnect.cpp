@@ -12,6 +12,7 @@
 #include <platform/beep.h>
 #include <platform/clock.h>
 
+#include "Pictures.h"
 #include "instrument/CStoreDetectorType.h"
 #include "instrument/LibraryState.h"
 #include "instrument/MCommUtils.h"
@@ -80,6 +81,7 @@ FConnect::FConnect() : Form("FConnect") {
     btnConnect->Caption("22407::Connect");
     btnCancel = add<forms::CommandButton>("btnCancel");
     btnCancel->Caption("22408::Cancel");
+    layout();
 
     Load.connect([this] { onLoad(); });
     Activate.connect(
@@ -91,6 +93,28 @@ FConnect::FConnect() : Form("FConnect") {
     Unload.connect([this](std::int16_t&) {
         automation::skipOnError([&] { lvwDetector->ListItems().Clear(); });
     });
+}
+
+void FConnect::layout() {
+    // The list at the left under its label, the chosen detector's details at the right with
+    // the link symbols above them, Connect (Enter) and Cancel (Escape) at the bottom right.
+    Move(0, 0, 6120, 4200);
+    lblSelectDetectors->Move(120, 120, 3000, 255);
+    lvwDetector->Move(120, 420, 3000, 2700);
+    lvwDetector->HideColumnHeaders(true);  // one text per entry: the label above names them
+    Image1->Picture(usbPicture());
+    Image1->Move(3300, 120, 240, 240);
+    Image2->Picture(radioPicture());
+    Image2->Move(3660, 120, 240, 240);
+    lblCalDt->Move(3300, 420, 2580, 255);
+    lblCalDuedt->Move(3300, 735, 2580, 255);
+    lblHWVer->Move(3300, 1050, 2580, 255);
+    lblSWVer->Move(3300, 1365, 2580, 255);
+    const double buttonTop = 3300;
+    btnCancel->Move(ScaleWidth() - 1215 - 120, buttonTop, 1215, 375);
+    btnConnect->Move(btnCancel->Left() - 1215 - 120, buttonTop, 1215, 375);
+    btnConnect->Default(true);
+    btnCancel->Cancel(true);
 }
 
 std::shared_ptr<FConnect> FConnect::instance() {

@@ -1,9 +1,12 @@
 #include "instrument/FScanForDetectors.h"
 
+#include <string>
+
 #include <automation/error.h>
 #include <forms/Application.h>
 #include <host/LanguageService.h>
 
+#include "Pictures.h"
 #include "instrument/MCommUtils.h"
 #include "instrument/NRdllFunctions.h"
 
@@ -21,6 +24,19 @@ FScanForDetectors::FScanForDetectors() : Form("FScanForDetectors") {
     btnStop = add<forms::CommandButton>("btnStop");
     btnStop->Caption("22412::Stop");
     Timer1 = add<forms::Timer>("Timer1");
+    for (int frame = 1; frame <= kScanFrames; ++frame) {
+        ImageList1->ListImages().Add({}, "Scan" + std::to_string(frame), scanPicture(frame));
+    }
+
+    // The moving picture at the left, the hints beside it, Stop below (Enter and Escape).
+    Move(0, 0, 5400, 2400);
+    Image1->Move(240, 240, 480, 480);
+    lblSuggestions->Move(960, 240, 4080, 255);
+    Label1->Move(1200, 555, 3840, 255);
+    Label2->Move(1200, 870, 3840, 255);
+    btnStop->Move((ScaleWidth() - 1215) / 2, 1380, 1215, 375);
+    btnStop->Default(true);
+    btnStop->Cancel(true);
 
     Load.connect([this] { onLoad(); });
     Activate.connect(

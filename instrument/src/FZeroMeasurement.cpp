@@ -2,6 +2,7 @@
 
 #include <host/LanguageService.h>
 
+#include "Pictures.h"
 #include "instrument/MCommUtils.h"
 
 namespace instrument {
@@ -21,6 +22,21 @@ FZeroMeasurement::FZeroMeasurement() : Form("FZeroMeasurement") {
     btnRetry->Caption("22418::Retry");
     btnConnect = add<forms::CommandButton>("btnConnect");
     btnConnect->Caption("22407::Connect");
+
+    // The error symbol at the left, the detector and the hints beside it, the two ways on
+    // at the bottom right; Retry is the default, as the cursor stands on it.
+    Move(0, 0, 6120, 3000);
+    imgErrorIcon->Picture(errorPicture());
+    imgErrorIcon->Move(240, 240, 510, 510);
+    lblSerialNumber->Move(960, 240, 4920, 255);
+    lblSerialNumber->FontBold(true);
+    lblSuggestion->Move(960, 675, 4920, 255);
+    Label1->Move(1200, 990, 4680, 255);
+    Label2->Move(1200, 1305, 4680, 480);
+    Label2->WordWrap(true);
+    btnRetry->Move(ScaleWidth() - 2 * 1215 - 240, 2100, 1215, 375);
+    btnConnect->Move(ScaleWidth() - 1215 - 120, 2100, 1215, 375);
+    btnRetry->Default(true);
 
     Load.connect([this] {
         mfScanInit = false;

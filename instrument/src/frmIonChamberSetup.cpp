@@ -1,5 +1,8 @@
 #include "instrument/frmIonChamberSetup.h"
 
+#include <automation/error.h>
+#include <host/LanguageService.h>
+
 #include "instrument/LibraryState.h"
 #include "instrument/MCommUtils.h"
 #include "instrument/NRdllFunctions.h"
@@ -21,6 +24,40 @@ frmIonChamberSetup::frmIonChamberSetup() : Form("frmIonChamberSetup") {
     cmdDelete = add<forms::CommandButton>("cmdDelete");
     cmdContinue = add<forms::CommandButton>("cmdContinue");
     cmdCancel = add<forms::CommandButton>("cmdCancel");
+    lblIonChamber = add<forms::Label>("lblIonChamber");
+    lblCalFactor = add<forms::Label>("lblCalFactor");
+
+    // The designed geometry: client area 4575 x 3615, Continue first in the tab order.
+    Move(0, 0, 4575 + (Width() - ScaleWidth()), 3615 + (Height() - ScaleHeight()));
+    const auto place = [](forms::VisualControl& control, double left, double top, double width,
+                          double height, std::int32_t tabIndex) {
+        control.Move(left, top, width, height);
+        control.TabIndex(tabIndex);
+    };
+    place(*lblIonChamber, 120, 120, 1515, 195, 7);
+    place(*lblCalFactor, 2355, 120, 1335, 195, 8);
+    place(*lstIonChamber, 120, 360, 2100, 2595, 2);
+    place(*lstCalFactor, 2350, 360, 2100, 2400, 3);
+    place(*cmdEdit, 167, 3150, 1000, 325, 4);
+    place(*cmdDelete, 1247, 3150, 1000, 325, 5);
+    place(*cmdContinue, 2327, 3150, 1000, 325, 0);
+    place(*cmdCancel, 3407, 3150, 1000, 325, 1);
+    cmdAdd->Visible(false);  // chambers are added through the lists' "New" entries
+    lblIonChamber->Caption("25271::Ion Chambers");
+    lblCalFactor->Caption("25272::Cal Factors");
+    cmdEdit->Caption("25273::&Edit");
+    cmdDelete->Caption("25274::&Delete");
+    cmdContinue->Caption("25275::&Continue");
+    cmdCancel->Caption("25276::C&ancel");
+    cmdContinue->Default(true);
+    cmdCancel->Cancel(true);
+
+    Load.connect([this] {
+        automation::skipOnError([&] {
+            Caption(T("25270::Ion Chamber Setup"));
+            host::languageService().TranslateControls("Halvex", Controls());
+        });
+    });
     Load.connect([this] { onLoad(); });
     lstIonChamber->Click.connect([this] { fillCalFactors(); });
     cmdContinue->Click.connect([this] { onContinue(); });

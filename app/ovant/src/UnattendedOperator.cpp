@@ -597,27 +597,45 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
 // goes on with the default button or a dismissed menu rather than stopping in the middle.
 std::int32_t UnattendedOperator::messageBox(const forms::MessageBoxRequest& request) {
     if (stopping_) {
-        notes_ << "operator: message box \"" << request.prompt << "\" answered to stop the run\n";
-        switch (request.buttons & 7) {
-            case forms::abortRetryIgnore:
-                return forms::answerAbort;
-            case forms::yesNoCancel:
-            case forms::yesNo:
-                return forms::answerYes;
-            case forms::retryCancel:
-                return forms::answerCancel;
-            default:
-                return forms::answerOK;
-        }
+        return stopAnswer(request);
     }
     if (person_ && !scripted_.expectsMessageBox()) {
         return person_->messageBox(request);
     }
+    std::int32_t answer = 0;
     try {
-        return scripted_.messageBox(request);
+        answer = scripted_.messageBox(request);
     } catch (const forms::OperatorError& error) {
         notes_ << "operator: " << error.what() << "; default button pressed\n";
-        return forms::ScriptedOperator::defaultButton(request);
+        answer = forms::ScriptedOperator::defaultButton(request);
+    }
+    if (person_) {
+        person_->messageBoxAnswered(request, answer);
+    }
+    return answer;
+}
+
+std::int32_t UnattendedOperator::stopAnswer(const forms::MessageBoxRequest& request) {
+    notes_ << "operator: message box \"" << request.prompt << "\" answered to stop the run\n";
+    switch (request.buttons & 7) {
+        case forms::abortRetryIgnore:
+            return forms::answerAbort;
+        case forms::yesNoCancel:
+        case forms::yesNo:
+            return forms::answerYes;
+        case forms::retryCancel:
+            return forms::answerCancel;
+        default:
+            return forms::answerOK;
+    }
+}
+
+void UnattendedOperator::stopping() {
+    stopping_ = true;
+    // A box the person still holds is answered as the script's would be.
+    if (person_) {
+        person_->withdraw(
+            [this](const forms::MessageBoxRequest& request) { return stopAnswer(request); });
     }
 }
 

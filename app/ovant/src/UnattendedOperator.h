@@ -67,7 +67,8 @@ class UnattendedOperator : public forms::Operator {
 
     // The run is being stopped: from now on every message box is answered with the button
     // that goes on with the stop (Yes, OK, Abort; Cancel for retry boxes).
-    void stopping() { stopping_ = true; }
+    // A box or menu a person holds is answered the same way (or dismissed) at once.
+    void stopping();
 
     // What went wrong for the operator: the scripted operator's failures, windows closed for
     // want of an action, and script entries never used.
@@ -75,6 +76,7 @@ class UnattendedOperator : public forms::Operator {
 
   private:
     void closeUnscripted(forms::Form& form);
+    std::int32_t stopAnswer(const forms::MessageBoxRequest& request);
 
     std::ostream& notes_;
     std::shared_ptr<forms::Operator> person_;

@@ -99,6 +99,13 @@ class Operator {
     virtual std::int32_t popupChoiceMade(const PopupMenuRequest& menu, std::int32_t command) {
         return command;
     }
+    // A box that another operator answered (a script) while this one looks on: a person's
+    // operator pictures it.
+    virtual void messageBoxAnswered(const MessageBoxRequest& request, std::int32_t answer) {}
+    // Nobody waits for this operator any more (a run past its time-out): a message box it
+    // holds open is answered with answer(request), an open menu is dismissed, and so are
+    // later ones, at once.
+    virtual void withdraw(std::function<std::int32_t(const MessageBoxRequest&)> answer) {}
 };
 
 // The installed operator. None installed: every request raises OperatorError.

@@ -43,9 +43,9 @@ DisplayMessage::DisplayMessage() : Form("DisplayMessage") {
     lblMessage->Move(240, 720, 4800, 975);
     lblMessage->WordWrap(true);
     cmdButton1 = add<forms::CommandButton>("cmdButton1");
-    cmdButton1->Move(1440, 1800);
+    cmdButton1->Default(true);
     cmdButton2 = add<forms::CommandButton>("cmdButton2");
-    cmdButton2->Move(2760, 1800);
+    placeButtons();
     cmdButton1->Click.connect([this] { report(Button1Click); });
     cmdButton2->Click.connect([this] { report(Button2Click); });
 }
@@ -82,11 +82,23 @@ void DisplayMessage::Message(const std::string& text, std::int32_t color, std::i
 void DisplayMessage::Button1Caption(const std::string& text, std::int32_t color, std::int32_t size,
                                     std::int32_t bold, std::int32_t centred, std::int32_t shown) {
     styleButton(*cmdButton1, text, color, size, bold, shown);
+    placeButtons();
 }
 
 void DisplayMessage::Button2Caption(const std::string& text, std::int32_t color, std::int32_t size,
                                     std::int32_t bold, std::int32_t centred, std::int32_t shown) {
     styleButton(*cmdButton2, text, color, size, bold, shown);
+    placeButtons();
+}
+
+void DisplayMessage::placeButtons() {
+    // The shown buttons side by side, centred under the message.
+    constexpr double kWidth = 1215;
+    constexpr double kGap = 240;
+    const bool both = cmdButton1->Visible() && cmdButton2->Visible();
+    const double left = (ScaleWidth() - (both ? 2 * kWidth + kGap : kWidth)) / 2;
+    cmdButton1->Move(left, 1800, kWidth, 375);
+    cmdButton2->Move(cmdButton1->Visible() ? left + kWidth + kGap : left, 1800, kWidth, 375);
 }
 
 void DisplayMessage::Caption(const std::string& text, std::int32_t left, std::int32_t top) {

@@ -1,5 +1,7 @@
 #include "host/testguide/XTgToolbar.h"
 
+#include "host/testguide/FLimits.h"
+
 #include <algorithm>
 
 #include <automation/error.h>
@@ -84,6 +86,18 @@ void TgProgress::Value(std::int32_t value) {
     value_ = value;
     const bool known = value >= 0 && value < static_cast<std::int32_t>(std::size(kStatusColors));
     label_->BackColor(known ? kStatusColors[value] : forms::sysButtonFace);
+    show();
+}
+
+void TgProgress::Caption(const std::string& value) {
+    text_ = value;
+    show();
+}
+
+void TgProgress::show() {
+    static constexpr const char* kStatusWords[] = {"", "Passed", "Failed", "Not applicable"};
+    const bool known = value_ >= 0 && value_ < static_cast<std::int32_t>(std::size(kStatusWords));
+    label_->Caption(!text_.empty() || !known ? text_ : kStatusWords[value_]);
 }
 
 const IStandard* TgStandardSelector::chosen() const {
@@ -117,6 +131,7 @@ XTgToolbar::XTgToolbar() : UserControl("XTgToolbar", 8895, kMinimumHeight) {
     tbrButtons->ButtonHeight(kRowHeight);
     lblProgress = add<forms::Label>("lblProgress");
     cboStandard = add<forms::ComboBox>("cboStandard", nullptr, -1, forms::comboDropdownList);
+    lblProgress->Alignment(forms::alignCenter);
     progress_ = std::make_shared<TgProgress>(lblProgress);
     selector_ = std::make_shared<TgStandardSelector>(cboStandard);
     tbrButtons->ButtonClick.connect([this](forms::Button& clicked) {
@@ -124,6 +139,9 @@ XTgToolbar::XTgToolbar() : UserControl("XTgToolbar", 8895, kMinimumHeight) {
                                [&](const auto& b) { return b->button_.get() == &clicked; });
         if (it != buttons_.end()) {
             auto button = *it;  // the handler may remove buttons
+            if (button->ID() == kButtonLimits) {
+                editLimits();
+            }
             RaiseEvent(ButtonClick, "ButtonClick", button, true);
         }
     });
@@ -248,6 +266,20 @@ void XTgToolbar::SetNavigationState(const automation::Variant& next, bool runnin
     setEnabled(kButtonSkip, !running && (flags_ & kFlagSkipEnabled) != 0);
     setEnabled(kButtonNA, !running && (flags_ & kFlagNAEnabled) != 0);
     cboStandard->Enabled(!locked);
+}
+
+void XTgToolbar::editLimits() {
+    // The host's own dialog; after a change the window judges its values anew.
+    const auto limits = element_ ? element_->Limits() : nullptr;
+    if (!limits || !limits->HasDialog()) {
+        return;
+    }
+    const auto dialog = std::make_shared<FLimits>();
+    const bool changed = dialog->Edit(limits);
+    forms::Unload(*dialog);
+    if (changed) {
+        RaiseEvent(StandardChanged, "StandardChanged");
+    }
 }
 
 void XTgToolbar::clickButton(std::int32_t id) {

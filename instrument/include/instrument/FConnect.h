@@ -51,6 +51,7 @@ class FConnect : public forms::Form {
     std::int32_t GetCombinedDetectorKind() const;
 
   private:
+    void layout();
     void onLoad();
     void fetchRecords();
     void onItemClick(forms::ListItem& item);

@@ -7,6 +7,7 @@
 
 #include <forms/CommandButton.h>
 #include <forms/Form.h>
+#include <forms/Label.h>
 #include <forms/ListBox.h>
 
 namespace instrument {
@@ -25,6 +26,8 @@ class frmIonChamberSetup : public forms::Form {
     std::shared_ptr<forms::CommandButton> cmdDelete;
     std::shared_ptr<forms::CommandButton> cmdContinue;
     std::shared_ptr<forms::CommandButton> cmdCancel;
+    std::shared_ptr<forms::Label> lblIonChamber;
+    std::shared_ptr<forms::Label> lblCalFactor;
 
   private:
     void onLoad();

@@ -20,6 +20,7 @@
 #include <host/testguide/XTgToolbar.h>
 #include <instrument/_CHalvexKivo.h>
 #include <instrument/_CHalvexQuery.h>
+#include <algorithm>
 
 #include "TestGuideShared.h"
 #include "testlib/IHalvexResult.h"
@@ -57,7 +58,7 @@ FHalvexTestGuide::FHalvexTestGuide() : forms::Form("FHalvexTestGuide") {
     automation::objectRef(xtTransparent).Move(480, 2880, 8415, 2295);
     automation::objectRef(xtTransparent).Visible(false);
     xtwDetails = add<host::testguide::XTestWizard>("xtwDetails");
-    xtwDetails->Move(5880, 240, 2775, 3015);
+    xtwDetails->Move(5880, 240, 2775, kDetailsHeight);
     xtwWizard = add<host::testguide::XTgContentPane>("xtwWizard");
     xtwWizard->Move(0, 0, 8895, 5175);
     xtbToolbar = add<host::testguide::XTgToolbar>("xtbToolbar");
@@ -204,9 +205,10 @@ std::shared_ptr<IHalvexResult> FHalvexTestGuide::CreateResultView(std::int32_t t
     }
     std::shared_ptr<IHalvexResult> view;
     skipOnError([&] {
-        automation::objectRef(mEmbeddedControl).Move(330, 2310, 8550, 2895);
+        automation::objectRef(mEmbeddedControl).Move(330, 2310, 8550, kResultViewHeight);
         automation::objectRef(mEmbeddedControl).Visible(true);
     });
+    fitPanes();
     mShowAllColumns = false;
     view = std::dynamic_pointer_cast<IHalvexResult>(mEmbeddedControl);
     automation::objectRef(mEmbeddedControl).ObjectEvent.connect([this](forms::EventInfo& info) {
@@ -429,6 +431,24 @@ std::int16_t FHalvexTestGuide::AddContentPage(const std::string& captionKey, std
 
 void FHalvexTestGuide::Form_Resize() {
     skipOnError([&] { xtwWizard->Move(0, 0, ScaleWidth(), ScaleHeight() - xtbToolbar->Height()); });
+    fitPanes();
+}
+
+void FHalvexTestGuide::fitPanes() {
+    // The designed places stay; what would run under the toolbar (a toolbar of two rows) or
+    // under the result view is cut short, so nothing is drawn over a neighbour.
+    constexpr double kGap = 60;
+    skipOnError([&] {
+        if (!mEmbeddedControl) {
+            return;
+        }
+        auto& view = automation::objectRef(mEmbeddedControl);
+        const double room = std::max(0.0, xtwWizard->ScaleHeight() - view.Top() - kGap);
+        view.Move(view.Left(), view.Top(), view.Width(), std::min(kResultViewHeight, room));
+        xtwDetails->Move(
+            xtwDetails->Left(), xtwDetails->Top(), xtwDetails->Width(),
+            std::min(kDetailsHeight, std::max(0.0, view.Top() - xtwDetails->Top() - kGap)));
+    });
 }
 
 void FHalvexTestGuide::ShowWaveforms(const std::shared_ptr<IWaveform>& waveform) {

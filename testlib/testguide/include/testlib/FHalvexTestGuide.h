@@ -150,6 +150,9 @@ class FHalvexTestGuide : public forms::Form {
     void Form_Activate();
     void Form_Unload();
     void Form_Resize();
+    void fitPanes();
+    static constexpr double kResultViewHeight = 2895;
+    static constexpr double kDetailsHeight = 3015;
     std::shared_ptr<IHalvexResult> CreateResultView(std::int32_t testID);
     void SetUpContentPane(const std::shared_ptr<host::ITestElement>& element,
                           const std::shared_ptr<host::IRunContext>& runContext);

@@ -49,6 +49,7 @@ class DisplayMessage : public forms::Form {
 
   private:
     void report(automation::Event<>& event);
+    void placeButtons();
 };
 
 }  // namespace host::testguide

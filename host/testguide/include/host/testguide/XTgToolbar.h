@@ -90,12 +90,16 @@ class TgProgress : public virtual automation::Object {
     // The result status shown: 0 not evaluated, 1 pass, 2 fail, 3 not applicable.
     std::int32_t Value() const { return value_; }
     void Value(std::int32_t value);
-    const std::string& Caption() const { return label_->Caption(); }
-    void Caption(const std::string& value) { label_->Caption(value); }
+    // The text the system gave; while it is empty the part names the status instead, so a
+    // coloured bar is never without words.
+    const std::string& Caption() const { return text_; }
+    void Caption(const std::string& value);
 
   private:
+    void show();
     std::shared_ptr<forms::Label> label_;
     std::int32_t value_ = 0;
+    std::string text_;
 };
 
 // The standard that the result view shows: one of the element's standards, chosen by the
@@ -174,6 +178,8 @@ class XTgToolbar : public forms::UserControl {
                                                   std::int32_t after);
     void setEnabled(std::int32_t id, bool enabled);
     void layoutButtons();
+    // The Limits button: the host's limits dialog for the element's limits.
+    void editLimits();
 
     std::vector<std::shared_ptr<TgToolbarButton>> buttons_;  // in toolbar order
     std::shared_ptr<TgProgress> progress_;

@@ -1,0 +1,247 @@
+#include "forms/Layout.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "forms/CheckBox.h"
+#include "forms/CommandButton.h"
+#include "forms/ControlHost.h"
+#include "forms/Frame.h"
+#include "forms/Label.h"
+#include "forms/OptionButton.h"
+#include "forms/PictureBox.h"
+
+namespace forms {
+namespace {
+
+// Room a control needs beside its caption, in pixels: a button's margins, the box of a check
+// or option button and the gap to its text, a frame's indent of its caption.
+constexpr int kButtonMarginPixels = 8;
+constexpr int kButtonHeightMarginPixels = 4;
+constexpr int kBoxPixels = 20;
+constexpr int kFrameIndentPixels = 16;
+constexpr int kLabelBorderPixels = 4;
+// Rounding of twips to pixels is not a fault.
+constexpr double kSlack = 0.5;
+
+struct Rect {
+    double left;
+    double top;
+    double right;
+    double bottom;
+
+    static Rect of(const VisualControl& c) {
+        return {c.Left(), c.Top(), c.Left() + c.Width(), c.Top() + c.Height()};
+    }
+    bool empty() const { return right - left <= kSlack || bottom - top <= kSlack; }
+    bool intersects(const Rect& o) const {
+        return std::min(right, o.right) - std::max(left, o.left) > kSlack &&
+               std::min(bottom, o.bottom) - std::max(top, o.top) > kSlack;
+    }
+    bool contains(const Rect& o) const {
+        return o.left >= left - kSlack && o.top >= top - kSlack && o.right <= right + kSlack &&
+               o.bottom <= bottom + kSlack;
+    }
+    std::string text() const {
+        char buffer[96];
+        std::snprintf(buffer, sizeof buffer, "(%g, %g)-(%g, %g)", left, top, right, bottom);
+        return buffer;
+    }
+};
+
+std::string nameOf(const VisualControl& control) {
+    std::string name = control.Name();
+    if (control.Index() >= 0) {
+        name += "(" + std::to_string(control.Index()) + ")";
+    }
+    return name;
+}
+
+// Visible, and so is every container up to the host (the host's own visibility is the
+// caller's concern: a form is checked before it is shown).
+bool visibleOnHost(const VisualControl& control, const ControlHost& host) {
+    for (const VisualControl* c = &control; c != nullptr && c != &host; c = c->Container()) {
+        if (!c->Visible()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The client area of a container in its own coordinates.
+Rect clientOf(const VisualControl* container, const ControlHost& host) {
+    if (container == nullptr || container == &host) {
+        return {0, 0, host.ScaleWidth(), host.ScaleHeight()};
+    }
+    if (const auto* box = dynamic_cast<const PictureBox*>(container)) {
+        return {0, 0, box->ScaleWidth(), box->ScaleHeight()};
+    }
+    if (const auto* inner = dynamic_cast<const ControlHost*>(container)) {
+        return {0, 0, inner->ScaleWidth(), inner->ScaleHeight()};
+    }
+    return {0, 0, container->Width(), container->Height()};
+}
+
+// Lines of text broken at word boundaries to fit width pixels (a word wider than the line
+// stands alone on one).
+int wrappedLines(const Font& font, const std::string& text, double widthPixels) {
+    int lines = 0;
+    std::istringstream paragraphs(text);
+    std::string paragraph;
+    while (std::getline(paragraphs, paragraph)) {
+        if (!paragraph.empty() && paragraph.back() == '\r') {
+            paragraph.pop_back();
+        }
+        std::istringstream words(paragraph);
+        std::string word;
+        std::string line;
+        ++lines;
+        while (words >> word) {
+            const std::string wider = line.empty() ? word : line + " " + word;
+            if (!line.empty() && fontMetric().textWidthPixels(font, wider) > widthPixels) {
+                ++lines;
+                line = word;
+            } else {
+                line = wider;
+            }
+        }
+    }
+    return std::max(lines, 1);
+}
+
+void checkCaption(const VisualControl& control, const std::string& path,
+                  std::vector<LayoutProblem>& out) {
+    const auto* captioned = dynamic_cast<const Captioned*>(&control);
+    if (captioned == nullptr || captioned->Caption().empty()) {
+        return;
+    }
+    const std::string text = drawnCaption(captioned->Caption());
+    const Font& font = control.Font();
+    const double lineHeight = fontMetric().lineHeightPixels(font);
+    const double width = twipsToPixels(control.Width());
+    const double height = twipsToPixels(control.Height());
+    double needWidth = twipsToPixels(textWidthTwips(font, text));
+    double needHeight = twipsToPixels(textHeightTwips(font, text));
+    if (const auto* label = dynamic_cast<const Label*>(&control)) {
+        const double border = label->BorderStyle() == 1 ? kLabelBorderPixels : 0;
+        if (label->WordWrap()) {
+            // Wraps to its width: only the height can be short.
+            needWidth = 0;
+            needHeight = wrappedLines(font, text, width - border) * lineHeight;
+        }
+        needWidth += needWidth > 0 ? border : 0;
+        needHeight += border;
+    } else if (dynamic_cast<const CommandButton*>(&control)) {
+        needWidth += kButtonMarginPixels;
+        needHeight += kButtonHeightMarginPixels;
+    } else if (dynamic_cast<const CheckBox*>(&control) ||
+               dynamic_cast<const OptionButton*>(&control)) {
+        needWidth += kBoxPixels;
+    } else if (dynamic_cast<const Frame*>(&control)) {
+        needWidth += kFrameIndentPixels;
+        needHeight = lineHeight;  // one caption line on the frame's top edge
+    } else {
+        return;  // tabs, menus and toolbar buttons size themselves
+    }
+    if (needWidth > width + kSlack / kTwipsPerPixel ||
+        needHeight > height + kSlack / kTwipsPerPixel) {
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer, "needs %gx%g px, has %gx%g px", needWidth, needHeight,
+                      width, height);
+        out.push_back({LayoutProblem::captionCut, path, {}, "\"" + text + "\" " + buffer});
+    }
+}
+
+// Controls a person works with (a picture box draws, it is not reached).
+bool mustReach(const VisualControl& control) {
+    return control.canTakeFocus() && dynamic_cast<const PictureBox*>(&control) == nullptr;
+}
+
+void checkHost(const ControlHost& host, const std::string& prefix,
+               std::vector<LayoutProblem>& out) {
+    // The visible controls of each container, in the order they were added.
+    std::map<const VisualControl*, std::vector<const VisualControl*>> byContainer;
+    std::vector<const VisualControl*> order;
+    for (const auto& item : host.Controls()) {
+        const auto* control = dynamic_cast<const VisualControl*>(item.get());
+        if (control == nullptr || !visibleOnHost(*control, host)) {
+            continue;
+        }
+        byContainer[control->Container()].push_back(control);
+        order.push_back(control);
+    }
+    for (const VisualControl* control : order) {
+        const std::string path = prefix + nameOf(*control);
+        const Rect rect = Rect::of(*control);
+        const Rect client = clientOf(control->Container(), host);
+        if (!rect.empty() && !client.contains(rect)) {
+            out.push_back(
+                {LayoutProblem::outside, path, {}, rect.text() + " outside " + client.text()});
+        }
+        checkCaption(*control, path, out);
+        if (mustReach(*control) && control->Enabled() && !control->TabStop()) {
+            out.push_back({LayoutProblem::notInTabOrder, path, {}, "TabStop is False"});
+        }
+        if (const auto* inner = dynamic_cast<const ControlHost*>(control)) {
+            checkHost(*inner, path + ".", out);
+        }
+    }
+    for (const auto& [container, siblings] : byContainer) {
+        for (std::size_t i = 0; i < siblings.size(); ++i) {
+            for (std::size_t j = i + 1; j < siblings.size(); ++j) {
+                const Rect a = Rect::of(*siblings[i]);
+                const Rect b = Rect::of(*siblings[j]);
+                if (a.empty() || b.empty() || !a.intersects(b) || a.contains(b) || b.contains(a)) {
+                    continue;
+                }
+                out.push_back({LayoutProblem::overlap, prefix + nameOf(*siblings[i]),
+                               prefix + nameOf(*siblings[j]), a.text() + " and " + b.text()});
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::string LayoutProblem::describe() const {
+    static const char* const kinds[] = {"overlaps", "leaves its container", "caption cut",
+                                        "not in the tab order"};
+    std::string line = control + ": " + kinds[kind];
+    if (!other.empty()) {
+        line += " " + other;
+    }
+    return line + ": " + detail;
+}
+
+std::string describe(const std::vector<LayoutProblem>& problems) {
+    std::string text;
+    for (const auto& problem : problems) {
+        text += problem.describe() + "\n";
+    }
+    return text;
+}
+
+std::string drawnCaption(const std::string& caption) {
+    std::string drawn;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&') {
+            if (i + 1 < caption.size() && caption[i + 1] == '&') {
+                drawn.push_back('&');
+                ++i;
+            }
+            continue;
+        }
+        drawn.push_back(caption[i]);
+    }
+    return drawn;
+}
+
+std::vector<LayoutProblem> layoutProblems(const ControlHost& window) {
+    std::vector<LayoutProblem> problems;
+    checkHost(window, window.Name() + ".", problems);
+    return problems;
+}
+
+}  // namespace forms

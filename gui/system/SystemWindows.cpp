@@ -1,0 +1,339 @@
+#include "SystemWindows.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <tuple>
+
+#include <automation/object.h>
+#include <forms/Application.h>
+#include <forms/ScriptedOperator.h>
+#include <host/RunContext.h>
+#include <host/Sequence.h>
+#include <host/Standards.h>
+#include <host/TestElementCore.h>
+#include <host/testguide/DisplayMessage.h>
+#include <host/testguide/XTgContentPane.h>
+#include <host/testguide/XTgToolbar.h>
+#include <host/testing/StandardsLimits.h>
+#include <instrument/CHalvexKivo.h>
+#include <instrument/CHalvexQuery.h>
+#include <instrument/FConnect.h>
+#include <instrument/FScanForDetectors.h>
+#include <instrument/FZeroMeasurement.h>
+#include <instrument/NRdllFunctions.h>
+#include <instrument/frmIonChamberSetup.h>
+#include <plugin/CHalvexSetUp.h>
+#include <plugin/XPlugInPrefs.h>
+
+#include "Session.h"
+#include "testlib/CConfigCommon.h"
+#include "testlib/CResultCommon.h"
+#include "testlib/CWaveform.h"
+#include "testlib/FDialogWrapper.h"
+#include "testlib/FHalvexTestGuide.h"
+#include "testlib/IHalvexResult.h"
+#include "testlib/XResultListView.h"
+
+namespace gallery {
+namespace {
+
+// The instrument with no detector attached: nothing connects, nothing is sent.
+class NoDetectorKivo : public instrument::CHalvexKivo {
+  public:
+    void InitTimer() override {}
+    bool CheckConnectionStatus() override { return true; }
+    bool CheckDetectorStatus() override { return true; }
+    bool CheckDetectorPowerStatus(std::int32_t, std::int32_t) override { return true; }
+    void CheckSleepStatus() override {}
+    void CloseWindow() override {}
+};
+
+class NoDetectorQuery : public instrument::CHalvexQuery {
+  public:
+    bool IsDetectorConnected() override { return false; }
+    void SendDetectorType(std::int32_t) override {}
+    void ScanAndConnectToDetector() override {}
+};
+
+// The detectors of the stand-in scan: alternately a Halvex detector on USB and a Tavrin
+// dosimeter on the radio link.
+int gDetectors = 0;
+
+std::uint8_t foundOfKind(std::uint32_t kind) {
+    const int halvex = (gDetectors + 1) / 2;
+    return static_cast<std::uint8_t>(kind == 1 ? halvex : kind == 3 ? gDetectors - halvex : 0);
+}
+
+NRDetectorInfo foundDetector(std::uint32_t kind, int index) {
+    NRDetectorInfo record{};
+    record.ConnectionKind = kind == 1 ? 1 : 2;
+    record.Kind = kind;
+    record.NameSerial = (kind == 1 ? 10234 : 20417) + static_cast<std::uint32_t>(index);
+    record.RawSerial = record.NameSerial;
+    record.FirmwareVersion = 0x01020304;
+    record.HardwareVersion[0] = 3;
+    record.HardwareVersion[1] = 1;
+    record.HardwareVersion[2] = 7;
+    record.Calibration.Date = {12, 3, 2026};
+    record.Calibration.MasDate = {12, 3, 2026};
+    return record;
+}
+
+const instrument::NRdllFunctions& standInTable() {
+    static const instrument::NRdllFunctions table = [] {
+        instrument::NRdllFunctions t;
+        t.NRGetScanCompleteStatus = [] { return std::int32_t{1}; };
+        t.NRGetNumberOfDetectors = [](std::uint32_t kind) { return foundOfKind(kind); };
+        t.NRGetDetectorInfoOfType = [](std::uint32_t kind, NRDetectorInfo* out) {
+            for (int i = 0; i < foundOfKind(kind); ++i) {
+                out[i] = foundDetector(kind, i);
+            }
+            return std::int16_t{1};
+        };
+        t.NRGetUSBStatus = [] { return std::int16_t{1}; };
+        t.NRGetZigBeeStatus = [] { return std::int16_t{1}; };
+        return t;
+    }();
+    return table;
+}
+
+// Lets the loop and the views catch up, then looks.
+void settle(gui::Session& session) {
+    forms::Application::instance().runFor(50);
+    session.synchronize();
+}
+
+void lookAt(gui::Session& session, const Look& look, const std::string& state,
+            forms::ControlHost& window) {
+    settle(session);
+    look(state, window);
+}
+
+// A modal window of the system, shown as its caller shows it: the look runs while it stands,
+// then it is closed by its form's own means.
+void whileModal(const std::string& formName, const std::function<void(forms::Form&)>& action,
+                const std::function<void()>& show) {
+    auto op = std::make_shared<forms::ScriptedOperator>();
+    op->setFallback(forms::ScriptedOperator::defaultButton);
+    op->onModal(formName, action);
+    const forms::ScopedOperator scoped(op);
+    show();
+}
+
+void scanWindow(gui::Session& session, const Look& look) {
+    auto window = std::make_shared<instrument::FScanForDetectors>();
+    forms::Load(*window);
+    window->Timer1->Enabled(false);  // the picture stands still for its look
+    window->Image1->Picture(window->ImageList1->ListImages()(2).Picture());
+    window->Show();
+    lookAt(session, look, "FScanForDetectors-scanning", *window);
+    forms::Unload(*window);
+}
+
+void connectWindow(gui::Session& session, const Look& look) {
+    auto window = loadConnectWindow(2);
+    window->lvwDetector->operatorCheck(1);
+    window->Show();
+    lookAt(session, look, "FConnect-two-detectors-one-chosen", *window);
+    forms::Unload(*window);
+}
+
+void zeroWindow(gui::Session& session, const Look& look) {
+    auto window = std::make_shared<instrument::FZeroMeasurement>();
+    window->lblSerialNumber->Caption("10234 Detector Zero Error");
+    window->Show();
+    lookAt(session, look, "FZeroMeasurement", *window);
+    forms::Unload(*window);
+}
+
+void ionChamberWindow(gui::Session& session, const Look& look) {
+    auto window = std::make_shared<instrument::frmIonChamberSetup>();
+    window->Show();
+    lookAt(session, look, "frmIonChamberSetup", *window);
+    forms::Unload(*window);
+}
+
+void notice(gui::Session& session, const Look& look) {
+    auto window = std::make_shared<host::testguide::DisplayMessage>();
+    window->Caption("Halvex", 0, 0);
+    window->Heading("Connection lost", 0, 0, -1, -1, 0);
+    window->Message(
+        "The connection to detector 10234 was lost. Check that it is switched on "
+        "and within range.",
+        0, 0, -1, -1, 0);
+    window->Button1Caption("OK", 0, 0, 0, 0, -1);
+    window->Button2Caption("", 0, 0, 0, 0, 0);
+    window->Show();
+    lookAt(session, look, "DisplayMessage-connection-lost", *window);
+    window->CloseWindow();
+}
+
+void preferences(gui::Session& session, const Look& look) {
+    const auto setup = std::make_shared<plugin::CHalvexSetUp>();
+    whileModal(
+        host::kPreferencesWindow,
+        [&](forms::Form& window) {
+            lookAt(session, look, "FPreferences-page-docked", window);
+            for (const auto& form : forms::Forms()) {
+                if (auto wrapper = std::dynamic_pointer_cast<testlib::FDialogWrapper>(form);
+                    wrapper && wrapper->pageSite()) {
+                    look("XPlugInPrefs-docked", *wrapper->pageSite());
+                }
+            }
+            window.Hide();
+        },
+        [&] { host::editPreferences(setup, "Halvex"); });
+}
+
+// A kV waveform: a rise, a plateau with ripple, a fall.
+std::shared_ptr<testlib::CWaveform> sampleWaveform() {
+    std::ostringstream text;
+    for (int p = 0; p < 400; ++p) {
+        const double rise = p < 30 ? p / 30.0 : p > 340 ? std::max(0.0, (370 - p) / 30.0) : 1.0;
+        text << (p ? "," : "") << static_cast<int>(800 * rise + 6 * std::sin(p * 0.9)) / 10.0;
+    }
+    auto waveform = std::make_shared<testlib::CWaveform>();
+    waveform->Initialize(automation::Variant(text.str()));
+    waveform->Resolution(100);
+    return waveform;
+}
+
+// Opens the window for an element of the test ID as the test element does, fills the first
+// rows of its result view and shows it modeless.
+std::shared_ptr<testlib::FHalvexTestGuide> openTestGuide(std::int32_t testID, bool waveform) {
+    auto config = std::make_shared<testlib::CConfigCommon>();
+    config->DefaultValues(testID);
+    auto element = std::make_shared<host::TestElementCore>();
+    element->Initialize("Halvex", testID, testID);
+    element->Configuration(config);
+    element->Result(std::make_shared<testlib::CResultCommon>());
+    // Limits of one standard, edited in the host's dialog.
+    auto limits = std::make_shared<host::testing::StandardsLimits>();
+    limits->hasDialog = true;
+    auto standard = std::make_shared<host::Standard>();
+    standard->Initialize("IEC", "IEC 61223-3-1", 1);
+    for (const auto& [key, unit, high, low] :
+         {std::tuple{"ER kVp Avg", "kV", "5", "-5"}, std::tuple{"ER kVp Max", "kV", "6", ""},
+          std::tuple{"ER Exposure Time", "ms", "10", "-10"}}) {
+        auto expected = std::make_shared<host::ExpectedResult>();
+        expected->Initialize(key, unit, high, low);
+        expected->LimitType(0, "X+Y");
+        expected->LimitType(1, "X+Y");
+        standard->AddExpectedResult(expected);
+    }
+    limits->standards->Add(standard);
+    element->Limits(limits);
+    auto window = std::make_shared<testlib::FHalvexTestGuide>();
+    forms::Load(*window);
+    window->SetRunState(0, false);
+    window->InitializeTestGuide(element, std::make_shared<host::RunContext>(),
+                                automation::Variant(std::string(
+                                    "1. Set the tube to 80 kV.\r\n2. Click 'Start' and expose.")));
+    window->DefineResultColumns(config, true);
+    auto& view = automation::objectRef(window->ResultView());
+    // Two exposures read: every column of the list filled (a value per column shows which
+    // column it landed in); the grid of the reproducibility test through its own cells.
+    if (auto list = std::dynamic_pointer_cast<testlib::XResultListView>(window->ResultView())) {
+        view.pNoOfExposures(2);
+        automation::Array<std::string> imported(0, 1);
+        imported(0) = "1";
+        imported(1) = "1";
+        view.SetColumnSettings(1, imported, true);
+        for (std::int32_t row = 1; row <= 2; ++row) {
+            view.SetValue(static_cast<std::uint8_t>(row), 1, "1");
+            auto& item = list->lvwResult->ListItems().Item(row);
+            for (std::int32_t col = 1; col < list->lvwResult->ColumnHeaders().Count(); ++col) {
+                item.SubItems(col, std::to_string(79 + row) + "." + std::to_string(col));
+            }
+        }
+    } else {
+        for (std::uint8_t row = 1; row <= 2; ++row) {
+            view.SetValue(row, 1, "1");
+            for (std::uint8_t col = 2; col <= 6; ++col) {
+                view.SetValue(row, col, std::to_string(78 + row) + "." + std::to_string(col));
+            }
+        }
+    }
+    if (waveform) {
+        window->WaveformType(1);
+        window->pWaveformExposureNo(1);
+        window->ShowWaveforms(sampleWaveform());
+    }
+    window->Show();
+    return window;
+}
+
+void testGuide(gui::Session& session, const Look& look) {
+    {
+        auto window = openTestGuide(200, false);
+        lookAt(session, look, "FHalvexTestGuide-200-mid-run", *window);
+        window->xtbToolbar->Progress()->Value(2);
+        lookAt(session, look, "FHalvexTestGuide-200-failed", *window);
+        whileModal(
+            "FLimits",
+            [&](forms::Form& dialog) {
+                lookAt(session, look, "FLimits", dialog);
+                dialog.Hide();
+            },
+            [&] { window->xtbToolbar->clickButton(host::testguide::kButtonLimits); });
+        auto list = std::dynamic_pointer_cast<testlib::XResultListView>(window->ResultView());
+        automation::objectRef(window->ResultView()).DisplayAllColumns(true, "");
+        lookAt(session, look, "FHalvexTestGuide-200-all-columns", *window);
+        list->lvwResult->operatorScroll(4000, 0);
+        lookAt(session, look, "FHalvexTestGuide-200-all-columns-scrolled", *window);
+        forms::Unload(*window);
+    }
+    {
+        auto window = openTestGuide(100, true);
+        lookAt(session, look, "FHalvexTestGuide-100", *window);
+        window->xtwWizard->SelectPage(1);
+        lookAt(session, look, "FHalvexTestGuide-100-waveform", *window);
+        forms::Unload(*window);
+    }
+}
+
+}  // namespace
+
+StandInProtocol::StandInProtocol(int detectors) {
+    gDetectors = detectors;
+    instrument::testing::installNRdll(&standInTable());
+}
+
+StandInProtocol::~StandInProtocol() {
+    instrument::testing::installNRdll(nullptr);
+    gDetectors = 0;
+}
+
+std::shared_ptr<instrument::FConnect> loadConnectWindow(int detectors) {
+    auto window = std::make_shared<instrument::FConnect>();
+    window->InitTheDetectorArray();
+    for (const std::uint32_t kind : {1u, 3u}) {  // ascending kinds, as the scan appends them
+        for (int i = 0; i < foundOfKind(kind); ++i) {
+            window->DetectorName(static_cast<std::int32_t>(kind));
+        }
+    }
+    window->pbyteNoOfDetector(static_cast<std::uint8_t>(detectors));
+    forms::Load(*window);
+    return window;
+}
+
+void showSystemWindows(gui::Session& session, const Look& look) {
+    automation::ScopedClassReplacement kivo{
+        "OvantHalvexKivo.CHalvexKivo",
+        []() -> automation::ObjectPtr { return std::make_shared<NoDetectorKivo>(); }};
+    automation::ScopedClassReplacement query{
+        "OvantHalvexKivo.CHalvexQuery",
+        []() -> automation::ObjectPtr { return std::make_shared<NoDetectorQuery>(); }};
+    const StandInProtocol protocol(2);
+    scanWindow(session, look);
+    connectWindow(session, look);
+    zeroWindow(session, look);
+    ionChamberWindow(session, look);
+    notice(session, look);
+    preferences(session, look);
+    testGuide(session, look);
+}
+
+}  // namespace gallery

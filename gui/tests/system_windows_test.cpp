@@ -1,0 +1,138 @@
+// Every window of the system, in every state the gallery shows, passes the layout check:
+// nothing overlaps or leaves its container, every caption fits, every control a person works
+// with is in the tab order.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <forms/Application.h>
+#include <forms/ControlHost.h>
+#include <forms/Label.h>
+#include <forms/Layout.h>
+#include <forms/ScriptedOperator.h>
+#include <instrument/FConnect.h>
+
+#include "FormWindow.h"
+#include "Session.h"
+#include "SystemWindows.h"
+#include "Views.h"
+
+namespace gui {
+namespace {
+
+TEST(SystemWindows, EveryWindowPassesTheLayoutCheckInEveryState) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    Session session;
+    const auto person = std::make_shared<forms::ScriptedOperator>();
+    const forms::ScopedOperator scoped(person);
+    std::set<std::string> seen;
+    gallery::showSystemWindows(session, [&](const std::string& state, forms::ControlHost& window) {
+        seen.insert(state);
+        EXPECT_EQ(forms::describe(forms::layoutProblems(window)), "") << state;
+    });
+    for (const char* state :
+         {"FScanForDetectors-scanning", "FConnect-two-detectors-one-chosen", "FZeroMeasurement",
+          "frmIonChamberSetup", "DisplayMessage-connection-lost", "FPreferences-page-docked",
+          "XPlugInPrefs-docked", "FHalvexTestGuide-200-mid-run", "FHalvexTestGuide-200-failed",
+          "FLimits", "FHalvexTestGuide-200-all-columns-scrolled",
+          "FHalvexTestGuide-100-waveform"}) {
+        EXPECT_TRUE(seen.count(state)) << state << " was not staged";
+    }
+}
+
+class ConnectWindow : public ::testing::Test {
+  protected:
+    void SetUp() override { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+    void pump() {
+        forms::Application::instance().DoEvents();
+        session.synchronize();
+    }
+    QWidget* widgetOf(const forms::Form& form, const forms::Control& control) {
+        pump();
+        FormWindow* window = session.windowOf(form);
+        View* view = window ? window->viewOf(control) : nullptr;
+        return view ? view->widget() : nullptr;
+    }
+
+    Session session;
+    std::shared_ptr<forms::ScriptedOperator> op = std::make_shared<forms::ScriptedOperator>();
+    forms::ScopedOperator scoped{op};
+};
+
+TEST_F(ConnectWindow, ConnectIsVisibleAndAPersonsClickReachesIt) {
+    const gallery::StandInProtocol protocol(2);
+    const auto window = gallery::loadConnectWindow(2);
+    window->Show();
+    QWidget* button = widgetOf(*window, *window->btnConnect);
+    ASSERT_NE(button, nullptr);
+    QWidget* frame = session.windowOf(*window);
+    EXPECT_TRUE(button->isVisible());
+    const QPoint centre = button->mapTo(frame, button->rect().center());
+    EXPECT_EQ(frame->childAt(centre), button) << "nothing covers Connect";
+    // Nothing ticked: the window says so and stays.
+    op->answerMessageBox(forms::answerOK, "No detector selected");
+    QTest::mouseClick(button, Qt::LeftButton);
+    pump();
+    EXPECT_EQ(op->messageBoxes().size(), 1u);
+    EXPECT_TRUE(window->Visible());
+    forms::Unload(*window);
+}
+
+// Outside input the window must bear: nothing overlaps or leaves the window, and a text too
+// long for its label is cut with an ellipsis rather than drawn over a neighbour.
+TEST_F(ConnectWindow, LongNamesManyDetectorsALargeFontAndAnEmptyTextStayInPlace) {
+    struct Case {
+        const char* name;
+        int detectors;
+        std::function<void(instrument::FConnect&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"twenty detectors", 20, [](instrument::FConnect&) {}},
+        {"a detector name of 60 characters", 2,
+         [](instrument::FConnect& w) {
+             w.lvwDetector->ListItems().Add({}, "AIO9", std::string(60, 'W'));
+             w.lblCalDt->Caption("Cal Date: " + std::string(50, 'W'));
+         }},
+        {"a font twice the default size", 2,
+         [](instrument::FConnect& w) {
+             for (const auto& control : w.Controls()) {
+                 if (auto* visual = dynamic_cast<forms::VisualControl*>(control.get())) {
+                     visual->FontSize(visual->FontSize() * 2);
+                 }
+             }
+         }},
+        {"a caption key without text", 2,
+         [](instrument::FConnect& w) { w.lblSelectDetectors->Caption(""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const gallery::StandInProtocol protocol(c.detectors);
+        const auto window = gallery::loadConnectWindow(c.detectors);
+        c.change(*window);
+        window->Show();
+        pump();
+        for (const auto& problem : forms::layoutProblems(*window)) {
+            EXPECT_EQ(problem.kind, forms::LayoutProblem::captionCut) << problem.describe();
+        }
+        for (const auto& control : window->Controls()) {
+            auto* label = dynamic_cast<forms::Label*>(control.get());
+            auto* drawn = label ? qobject_cast<QLabel*>(widgetOf(*window, *label)) : nullptr;
+            if (drawn && !drawn->wordWrap()) {
+                EXPECT_LE(drawn->fontMetrics().horizontalAdvance(drawn->text()), drawn->width())
+                    << label->Name() << " \"" << drawn->text().toStdString() << "\"";
+            }
+        }
+        forms::Unload(*window);
+    }
+}
+
+}  // namespace
+}  // namespace gui

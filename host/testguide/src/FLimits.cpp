@@ -1,0 +1,185 @@
+#include "host/testguide/FLimits.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <automation/error.h>
+#include <forms/Operator.h>
+#include <host/IExpectedResult.h>
+#include <host/IExpectedResultCollection.h>
+#include <host/ILimitData.h>
+#include <host/IStandard.h>
+#include <host/IStandardCollection.h>
+
+namespace host::testguide {
+namespace {
+
+// Y of a limit as it is typed: the shortest text of the number, "" for none.
+std::string yText(const host::IExpectedResult& expected, std::int32_t index) {
+    if (!expected.HasLimit(index)) {
+        return {};
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(expected.Limit(index)));
+    return text;
+}
+
+bool isNumberOrEmpty(const std::string& text) {
+    if (text.empty()) {
+        return true;
+    }
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0';
+}
+
+}  // namespace
+
+FLimits::FLimits() : Form("FLimits") {
+    Caption("Limits");
+    // The standard on top, its expected results below, the chosen row's values under the
+    // list, OK (Enter) and Cancel (Escape) at the bottom right.
+    Move(0, 0, 7200 + (Width() - ScaleWidth()), 4080 + (Height() - ScaleHeight()));
+    lblStandard = add<forms::Label>("lblStandard");
+    lblStandard->Caption("Standard:");
+    lblStandard->Move(120, 150, 1080, 255);
+    cboStandard = add<forms::ComboBox>("cboStandard", nullptr, -1, forms::comboDropdownList);
+    cboStandard->Move(1260, 105, 5820, 315);
+    lvwLimits = add<forms::ListView>("lvwLimits");
+    lvwLimits->View(forms::viewReport);
+    lvwLimits->FullRowSelect(true);
+    lvwLimits->Move(120, 540, 6960, 2400);
+    lvwLimits->ColumnHeaders().Add({}, "key", "Measurement", 2700);
+    lvwLimits->ColumnHeaders().Add({}, "unit", "Unit", 1200);
+    lvwLimits->ColumnHeaders().Add({}, "high", "High", 1500);
+    lvwLimits->ColumnHeaders().Add({}, "low", "Low", 1500);
+    lblHigh = add<forms::Label>("lblHigh");
+    lblHigh->Caption("High:");
+    lblHigh->Move(120, 3135, 840, 255);
+    txtHigh = add<forms::TextBox>("txtHigh");
+    txtHigh->Move(1020, 3090, 1500, 315);
+    lblLow = add<forms::Label>("lblLow");
+    lblLow->Caption("Low:");
+    lblLow->Move(2700, 3135, 840, 255);
+    txtLow = add<forms::TextBox>("txtLow");
+    txtLow->Move(3600, 3090, 1500, 315);
+    cmdOK = add<forms::CommandButton>("cmdOK");
+    cmdOK->Caption("OK");
+    cmdOK->Default(true);
+    cmdCancel = add<forms::CommandButton>("cmdCancel");
+    cmdCancel->Caption("Cancel");
+    cmdCancel->Cancel(true);
+    cmdCancel->Move(ScaleWidth() - 1215 - 120, 3585, 1215, 375);
+    cmdOK->Move(cmdCancel->Left() - 1215 - 120, 3585, 1215, 375);
+
+    cboStandard->Click.connect([this] { showStandard(); });
+    lvwLimits->ItemClick.connect([this](forms::ListItem& item) {
+        row_ = item.Index();
+        showRow();
+    });
+    txtHigh->Change.connect([this] { edited(); });
+    txtLow->Change.connect([this] { edited(); });
+    cmdOK->Click.connect([this] { accept(); });
+    cmdCancel->Click.connect([this] { Hide(); });
+}
+
+bool FLimits::Edit(const std::shared_ptr<host::ILimitData>& limits) {
+    limits_ = limits;
+    edits_.clear();
+    accepted_ = false;
+    cboStandard->Clear();
+    const auto standards = limits ? limits->Standards() : nullptr;
+    for (std::int32_t i = 1; standards && i <= standards->Count(); ++i) {
+        std::string id;
+        std::string name;
+        const auto standard = standards->Item(i, id, name);
+        cboStandard->AddItem(standard->ID() + " - " + standard->Name());
+    }
+    if (cboStandard->ListCount() > 0) {
+        cboStandard->ListIndex(0);
+    }
+    showStandard();
+    Show(forms::modal);
+    limits_.reset();
+    return accepted_;
+}
+
+std::shared_ptr<host::IExpectedResult> FLimits::expected(std::int32_t standard,
+                                                         std::int32_t row) const {
+    std::string id;
+    std::string name;
+    const auto standards = limits_ ? limits_->Standards() : nullptr;
+    if (!standards || standard < 1 || standard > standards->Count()) {
+        return nullptr;
+    }
+    const auto results = standards->Item(standard, id, name)->ExpectedResults();
+    if (!results || row < 1 || row > results->Count()) {
+        return nullptr;
+    }
+    return results->Item(row);
+}
+
+FLimits::Values FLimits::valuesOf(std::int32_t standard, std::int32_t row) const {
+    if (const auto found = edits_.find({standard, row}); found != edits_.end()) {
+        return found->second;
+    }
+    const auto result = expected(standard, row);
+    return result ? Values{yText(*result, 0), yText(*result, 1)} : Values{};
+}
+
+void FLimits::showStandard() {
+    showing_ = true;
+    lvwLimits->ListItems().Clear();
+    const std::int32_t standard = cboStandard->ListIndex() + 1;
+    for (std::int32_t row = 1; expected(standard, row); ++row) {
+        const auto result = expected(standard, row);
+        forms::ListItem& item = lvwLimits->ListItems().Add({}, {}, result->Key());
+        item.SubItems(1, result->Unit());
+        item.SubItems(2, result->LimitText(0));
+        item.SubItems(3, result->LimitText(1));
+    }
+    row_ = lvwLimits->ListItems().Count() > 0 ? 1 : 0;
+    if (row_ > 0) {
+        lvwLimits->SelectedItem(&lvwLimits->ListItems().Item(row_));
+    }
+    showing_ = false;
+    showRow();
+}
+
+void FLimits::showRow() {
+    showing_ = true;
+    const Values values = valuesOf(cboStandard->ListIndex() + 1, row_);
+    txtHigh->Text(values.first);
+    txtLow->Text(values.second);
+    txtHigh->Enabled(row_ > 0);
+    txtLow->Enabled(row_ > 0);
+    showing_ = false;
+}
+
+void FLimits::edited() {
+    if (showing_ || row_ == 0) {
+        return;
+    }
+    edits_[{cboStandard->ListIndex() + 1, row_}] = {txtHigh->Text(), txtLow->Text()};
+}
+
+void FLimits::accept() {
+    for (const auto& [where, values] : edits_) {
+        if (!isNumberOrEmpty(values.first) || !isNumberOrEmpty(values.second)) {
+            const auto result = expected(where.first, where.second);
+            forms::MsgBox("The limits of " + (result ? result->Key() : std::string()) +
+                              " must be numbers, or empty for none.",
+                          forms::okOnly + forms::iconExclamation, Caption());
+            return;
+        }
+    }
+    for (const auto& [where, values] : edits_) {
+        if (const auto result = expected(where.first, where.second)) {
+            result->Initialize(result->Key(), result->Unit(), values.first, values.second);
+        }
+    }
+    accepted_ = !edits_.empty();
+    Hide();
+}
+
+}  // namespace host::testguide
