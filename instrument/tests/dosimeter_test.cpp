@@ -265,8 +265,8 @@ TEST_F(DosimeterTest, TheWindowsContinueSelectsAndItsCancelChangesNothing) {
     nr.calls.clear();
     op->onModal("frmIonChamberSetup", [](forms::Form& form) {
         auto& window = dynamic_cast<frmIonChamberSetup&>(form);
-        EXPECT_EQ(window.lstIonChamber->ListCount(), 2);
-        window.lstIonChamber->chooseItem(1);
+        EXPECT_EQ(window.lstIonChamber->ListCount(), 4);  // with "No Ion Chamber" and "New"
+        window.lstIonChamber->chooseItem(2);
         EXPECT_EQ(window.lstCalFactor->List(1), "Fc");
         window.lstCalFactor->chooseItem(1);
         window.cmdContinue->click();
