@@ -996,7 +996,7 @@ TEST_P(ChamberDialogsTest, AFailedDeleteStopsAndKeepsWhatTheDosimeterHolds) {
            chamberRecord("C", 3, {{"c", 3}}), chamberRecord("D", 4, {})},
           1, 1);
     nr.NRDeleteIonChamber = [](std::uint32_t, std::uint16_t id) {
-        return std::int16_t{id == 1 ? 1 : 0};
+        return static_cast<std::int16_t>(id == 1 ? 1 : 0);
     };
     op->onModal("frmDeleteIC", [&](forms::Form& form) {
         auto& dialog = dynamic_cast<frmDeleteIC&>(form);
