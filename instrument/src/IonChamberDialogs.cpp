@@ -57,6 +57,12 @@ std::string constantText(const CalFactorRecord& factor) {
     }
 }
 
+void placeControl(forms::VisualControl& control, double left, double top, double width,
+                  double height, std::int32_t tabIndex) {
+    control.Move(left, top, width, height);
+    control.TabIndex(tabIndex);
+}
+
 void showChildDialog(forms::Form& dialog) {
     automation::skipOnError([&] {
         if (IsTestGuideTopmost()) {

@@ -11,7 +11,8 @@
 
 namespace forms {
 class Form;
-}
+class VisualControl;
+}  // namespace forms
 
 namespace instrument {
 
@@ -32,6 +33,10 @@ std::string chamberText(const IonChamberRecord& chamber);
 std::string factorText(const CalFactorRecord& factor);
 // The constant with its exponent letter and unit text, as the lists' label shows it.
 std::string constantText(const CalFactorRecord& factor);
+
+// Moves a control to its designed place and tab index.
+void placeControl(forms::VisualControl& control, double left, double top, double width,
+                  double height, std::int32_t tabIndex);
 
 // Applies the test guide's topmost rule and shows the dialog modally.
 void showChildDialog(forms::Form& dialog);

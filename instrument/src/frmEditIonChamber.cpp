@@ -186,11 +186,7 @@ frmEditIonChamber::frmEditIonChamber() : Form("frmEditIonChamber") {
     // Client area 4080 x 1740. The right-aligned labels keep their right edges but start
     // inside the window.
     Move(0, 0, 4080 + (Width() - ScaleWidth()), 1740 + (Height() - ScaleHeight()));
-    const auto place = [](forms::VisualControl& control, double left, double top, double width,
-                          double height, std::int32_t tabIndex) {
-        control.Move(left, top, width, height);
-        control.TabIndex(tabIndex);
-    };
+    const auto place = placeControl;
     place(*lblIonChamber, 60, 120, 1035, 195, 7);
     place(*txtICName, 1215, 120, 2755, 285, 2);
     place(*lblCalFactor, 60, 525, 855, 195, 8);
@@ -317,32 +313,31 @@ void frmEditIonChamber::refuse(const std::string& text, const std::string& title
 }
 
 bool frmEditIonChamber::entriesPass() {
-    const std::string reserved = automation::LCase(T("25226::New"));
-    // Names are judged as they are saved: trimmed.
+    // Names are judged as they are saved: trimmed; "New" is reserved in any case.
+    const auto nameRefused = [&](forms::TextBox& box, const char* emptyKey,
+                                 const char* reservedKey) {
+        const std::string name = automation::Trim(box.Text());
+        if (name.empty()) {
+            refuse(T(emptyKey), mModeTitle, box, false);
+            return true;
+        }
+        if (automation::LCase(name) == automation::LCase(T("25226::New"))) {
+            refuse(T(reservedKey) + T("25226::New") + T("25285::. Please enter different name."),
+                   mModeTitle, box, true);
+            return true;
+        }
+        return false;
+    };
+    if (mEditMode != 2 && nameRefused(*txtICName, "25225::Please enter Ion Chamber name.",
+                                      "25284::Ion Chamber name cannot be ")) {
+        return false;
+    }
+    if (nameRefused(*txtCalFactorName, "25227::Please enter Cal Factor name.",
+                    "25286::Cal Factor name cannot be ")) {
+        return false;
+    }
     const std::string chamber = automation::Trim(txtICName->Text());
     const std::string factor = automation::Trim(txtCalFactorName->Text());
-    if (mEditMode != 2) {
-        if (chamber.empty()) {
-            refuse(T("25225::Please enter Ion Chamber name."), mModeTitle, *txtICName, false);
-            return false;
-        }
-        if (automation::LCase(chamber) == reserved) {
-            refuse(T("25284::Ion Chamber name cannot be ") + T("25226::New") +
-                       T("25285::. Please enter different name."),
-                   mModeTitle, *txtICName, true);
-            return false;
-        }
-    }
-    if (factor.empty()) {
-        refuse(T("25227::Please enter Cal Factor name."), mModeTitle, *txtCalFactorName, false);
-        return false;
-    }
-    if (automation::LCase(factor) == reserved) {
-        refuse(T("25286::Cal Factor name cannot be ") + T("25226::New") +
-                   T("25285::. Please enter different name."),
-               mModeTitle, *txtCalFactorName, true);
-        return false;
-    }
     const std::string& mantissa = txtCalConstantMantisa->Text();
     if (mantissa.empty()) {
         refuse(T("25228::Please enter Cal Constant mantisa part."), mModeTitle,

@@ -30,11 +30,7 @@ frmIonChamberSetup::frmIonChamberSetup() : Form("frmIonChamberSetup") {
 
     // The designed geometry: client area 4575 x 3615, Continue first in the tab order.
     Move(0, 0, 4575 + (Width() - ScaleWidth()), 3615 + (Height() - ScaleHeight()));
-    const auto place = [](forms::VisualControl& control, double left, double top, double width,
-                          double height, std::int32_t tabIndex) {
-        control.Move(left, top, width, height);
-        control.TabIndex(tabIndex);
-    };
+    const auto place = placeControl;
     place(*lblIonChamber, 120, 120, 1515, 195, 7);
     place(*lblCalFactor, 2355, 120, 1335, 195, 8);
     place(*lstIonChamber, 120, 360, 2100, 2595, 2);
