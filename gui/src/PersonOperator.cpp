@@ -180,6 +180,9 @@ std::int32_t PersonOperator::messageBox(const forms::MessageBoxRequest& request)
 }
 
 void PersonOperator::messageBoxAnswered(const forms::MessageBoxRequest& request, std::int32_t) {
+    if (!session_.shooting()) {
+        return;  // only a picture is wanted of it
+    }
     DrawnBox drawn;
     drawBox(request, drawn);
     drawn.box->open();

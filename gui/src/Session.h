@@ -65,6 +65,7 @@ class Session final : public forms::Renderer {
 
     // Saves a picture of widget as "<nn>-<name>.png" in the shots folder, when one is set.
     void shoot(QWidget& widget, const std::string& name);
+    bool shooting() const { return !shotsFolder_.empty(); }
 
   private:
     // Runs action with its errors reported as guarded() does, without counting it as input.

@@ -221,7 +221,16 @@ void notice(gui::Session& session, const Look& look) {
 }
 
 void preferences(gui::Session& session, const Look& look) {
+    // The preferences as a first start writes them (without touching the registry).
     const auto setup = std::make_shared<plugin::CHalvexSetUp>();
+    setup->pSleepTimeout = 2;
+    setup->pShutDownTimeout = 10;
+    setup->pDoseUnit = 1;
+    setup->pDoseRateUnit = 1;
+    setup->pFluoroType = 1;
+    setup->pTimeUnit = 1;
+    setup->pPercentKV = 85;
+    setup->pSDDUnit = 2;
     whileModal(
         host::kPreferencesWindow,
         [&](forms::Form& window) {

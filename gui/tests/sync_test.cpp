@@ -177,11 +177,13 @@ TEST_F(SyncTest, APageDockedIntoAnotherFormsWindowIsDrawnAndTakesInputThere) {
     pump();
     EXPECT_EQ(clicks, 1);
 
-    // The dialog's window goes first: the page is taken back, not destroyed with it.
-    dialog.reset();
+    // The dialog's window goes first (its form unloaded while the page is still docked):
+    // the page is taken back, not destroyed with it.
+    Unload(*dialog);
     pump();
     ASSERT_NE(widgetOf(*holder, *page), nullptr);
     EXPECT_EQ(widgetOf(*holder, *page)->window(), session->windowOf(*holder));
+    page->Container(nullptr);
     Unload(*holder);
 }
 

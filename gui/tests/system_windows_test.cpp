@@ -28,8 +28,10 @@
 namespace gui {
 namespace {
 
+// Drawn offscreen, whichever test runs first (sessions are made in fixtures).
+[[maybe_unused]] const bool offscreen = setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0;
+
 TEST(SystemWindows, EveryWindowPassesTheLayoutCheckInEveryState) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     Session session;
     const auto person = std::make_shared<forms::ScriptedOperator>();
     const forms::ScopedOperator scoped(person);
@@ -37,6 +39,34 @@ TEST(SystemWindows, EveryWindowPassesTheLayoutCheckInEveryState) {
     gallery::showSystemWindows(session, [&](const std::string& state, forms::ControlHost& window) {
         seen.insert(state);
         EXPECT_EQ(forms::describe(forms::layoutProblems(window)), "") << state;
+        // At twice the font, no line of a label runs past it: it is cut with an ellipsis.
+        const auto* form = dynamic_cast<const forms::Form*>(&window);
+        FormWindow* shown = form ? session.windowOf(*form) : nullptr;
+        if (shown == nullptr) {
+            return;
+        }
+        std::vector<std::pair<forms::VisualControl*, double>> sizes;
+        for (const auto& control : window.Controls()) {
+            if (auto* visual = dynamic_cast<forms::VisualControl*>(control.get())) {
+                sizes.emplace_back(visual, visual->FontSize());
+                visual->FontSize(visual->FontSize() * 2);
+            }
+        }
+        session.synchronize();
+        for (const auto& [visual, size] : sizes) {
+            View* view = shown->viewOf(*visual);
+            auto* label = view ? qobject_cast<QLabel*>(view->widget()) : nullptr;
+            auto* model = dynamic_cast<forms::Label*>(visual);
+            if (label && model && !label->wordWrap() && !model->AutoSize() &&
+                !label->text().contains('\n') && label->isVisible()) {
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+                    << state << " " << visual->Name();
+            }
+        }
+        for (const auto& [visual, size] : sizes) {
+            visual->FontSize(size);
+        }
+        session.synchronize();
     });
     for (const char* state :
          {"FScanForDetectors-scanning", "FConnect-two-detectors-one-chosen", "FZeroMeasurement",
@@ -51,7 +81,6 @@ TEST(SystemWindows, EveryWindowPassesTheLayoutCheckInEveryState) {
 
 class ConnectWindow : public ::testing::Test {
   protected:
-    void SetUp() override { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
     void pump() {
         forms::Application::instance().DoEvents();
         session.synchronize();
@@ -84,6 +113,27 @@ TEST_F(ConnectWindow, ConnectIsVisibleAndAPersonsClickReachesIt) {
     pump();
     EXPECT_EQ(op->messageBoxes().size(), 1u);
     EXPECT_TRUE(window->Visible());
+    forms::Unload(*window);
+}
+
+TEST_F(ConnectWindow, APersonGoesThroughItWithTheKeyboard) {
+    const gallery::StandInProtocol protocol(2);
+    const auto window = gallery::loadConnectWindow(2);
+    window->Show();
+    QWidget* list = widgetOf(*window, *window->lvwDetector);
+    ASSERT_NE(list, nullptr);
+    window->lvwDetector->SetFocus();
+    QTest::keyClick(list, Qt::Key_Tab);
+    pump();
+    EXPECT_EQ(window->ActiveControl(), window->btnConnect.get()) << "Tab: the list, then Connect";
+    QTest::keyClick(widgetOf(*window, *window->btnConnect), Qt::Key_Tab);
+    pump();
+    EXPECT_EQ(window->ActiveControl(), window->btnCancel.get());
+    // Escape anywhere is Cancel: the window closes without a connection.
+    QTest::keyClick(list, Qt::Key_Escape);
+    pump();
+    EXPECT_FALSE(window->Visible());
+    EXPECT_FALSE(window->mfConnect);
     forms::Unload(*window);
 }
 

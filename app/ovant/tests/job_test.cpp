@@ -1,10 +1,7 @@
 // The main job end to end through the built programs: `ovant` with the system's plug-in
 // (loaded by its identifier) against `halvex-sim` in another process, in a private runtime,
 // registry and USB folder, with the job's template, operator script and exposure list.
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,9 +15,8 @@
 
 #include <platform/testing/PrivateRuntime.h>
 
+#include "simulator_process.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace ovant {
 namespace {
@@ -28,72 +24,9 @@ namespace {
 using host::testing::readFile;
 using host::testing::writeFile;
 using ::testing::HasSubstr;
+using testing::Simulator;
 
 const std::filesystem::path kJob = OVANT_JOB_DIR;
-
-// The simulator in its own process for as long as this object lives, ready (its devices
-// present) when made: it says so on its standard error. Its exposures come a second apart:
-// more than one poll tick of the tests, so no reading waits behind another.
-class Simulator {
-  public:
-    Simulator(const std::string& binaries, const std::string& exposures) {
-        std::vector<std::string> args{binaries + "/bin/halvex-sim",
-                                      "--no-stdin",
-                                      "--no-control",
-                                      "--period",
-                                      "1000",
-                                      "--exposures",
-                                      exposures};
-        std::vector<char*> argv;
-        for (auto& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            return;
-        }
-        messages_ = fds[0];
-        posix_spawn_file_actions_t actions;
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-        ::posix_spawn_file_actions_addclose(&actions, fds[0]);
-        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-        }
-        ::posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        // Until it runs, or ends (the pipe closes).
-        std::string said;
-        char buffer[256];
-        while (pid_ > 0 && said.find("running") == std::string::npos) {
-            const ssize_t n = ::read(messages_, buffer, sizeof buffer);
-            if (n <= 0) {
-                break;
-            }
-            said.append(buffer, static_cast<std::size_t>(n));
-        }
-        ready_ = said.find("running") != std::string::npos;
-    }
-    ~Simulator() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-        if (messages_ >= 0) {
-            ::close(messages_);  // kept open so that its later messages never meet a closed pipe
-        }
-    }
-    Simulator(const Simulator&) = delete;
-    Simulator& operator=(const Simulator&) = delete;
-    bool ready() const { return ready_; }
-
-  private:
-    pid_t pid_ = -1;
-    int messages_ = -1;
-    bool ready_ = false;
-};
 
 class Job : public ::testing::Test {
   protected:
