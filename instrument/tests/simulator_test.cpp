@@ -386,6 +386,59 @@ TEST_P(InstrumentSimulatorTest, ChamberDialogsChangeTheDosimeterAndReadBack) {
     EXPECT_EQ(window->lstIonChamber->ListCount(), 4);
 }
 
+TEST_P(InstrumentSimulatorTest, ChamberEditsFactorDeletesAndTheChosenPairReadBack) {
+    startSimulator({device(3, 1234)});
+    connectWith({"DOSE0"});
+    query.ScanAndConnectToDetector();
+    ASSERT_GT(connectedId(), 0u);
+    CHalvexKivo kivo;
+    ASSERT_EQ(kivo.GetIonChamberInfo(), 2);
+    const auto edit = [&](const std::string& chamber, const std::string& message) {
+        op->onModal("frmEditIonChamber", [&, chamber, message](forms::Form& form) {
+            auto& dialog = dynamic_cast<frmEditIonChamber&>(form);
+            dialog.txtICName->Text(chamber);
+            dialog.txtCalFactorName->Text("Soft");
+            dialog.txtCalConstantMantisa->Text(n("1.5"));
+            dialog.txtCalConstantExponent->Text("-09");
+            dialog.cmbCalConstantUnit->ListIndex(1);
+            if (!message.empty()) {
+                op->answerMessageBox(forms::answerOK, message);
+            }
+            dialog.cmdOK->click();
+        });
+        auto window = std::make_shared<frmIonChamberSetup>();
+        forms::Load(*window);
+        window->cmdEdit->click();  // RC6 and Radio are chosen
+        return window;
+    };
+    auto window = edit("RC6x", "");
+    std::string state = sim("state 1");
+    EXPECT_NE(state.find("chamber-1=RC6x\nfactor-1-1=Soft,1.5E-09,2\n"), std::string::npos)
+        << state;
+    EXPECT_EQ(window->lblCalConstant->Caption(), "1.5E-09 R/nC");
+
+    // Fluoro goes; then Continue on the edited pair.
+    op->onModal("frmDeleteIC", [&](forms::Form& form) {
+        auto& dialog = dynamic_cast<frmDeleteIC&>(form);
+        dialog.lstVCalFactor->operatorCheck(2);
+        op->answerMessageBox(forms::answerYes);
+        dialog.cmdDelete->click();
+    });
+    window->cmdDelete->click();
+    EXPECT_EQ(sim("state 1").find("Fluoro"), std::string::npos);
+    window->lstIonChamber->chooseItem(1);
+    window->cmdContinue->click();
+    EXPECT_NE(sim("state 1").find("selected=1:1\n"), std::string::npos);
+    ASSERT_EQ(kivo.GetIonChamberInfo(), 2);
+    EXPECT_EQ(kivo.GetCalConst(), "1.5E-09 R/nC");  // typed "1,5" under ","
+
+    // Silent from the name request on: nothing changes in the lists, one message.
+    ASSERT_EQ(sim("fault silence from=47"), "ok");
+    window = edit("RC6y", "Unable to save the Ion Chamber changes in the dosimeter.");
+    EXPECT_EQ(window->lstIonChamber->List(1), "RC6x");
+    EXPECT_EQ(libraryState().IonChambers[0].Name[3], 'x');
+}
+
 TEST_P(InstrumentSimulatorTest, AnUnpluggedDetectorIsAnnouncedOnceAndEmptied) {
     startSimulator({device(4, 1234)});
     connectWith({"AIO0"});
