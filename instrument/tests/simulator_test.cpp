@@ -378,6 +378,20 @@ TEST_P(InstrumentSimulatorTest, ChamberDialogsChangeTheDosimeterAndReadBack) {
     EXPECT_EQ(libraryState().NoOfIonChambers, 2);
     ASSERT_EQ(kivo.GetIonChamberInfo(), 2);
 
+    // A lost reply: the library sends the add again and the dosimeter adds twice; the lists
+    // hold the chamber of the reply that arrived, the first stays on the dosimeter until it is
+    // read again.
+    ASSERT_EQ(sim("fault badcheck count=1"), "ok");
+    window = addChamber("RC8", "New Ion Chamber is added successfully.");
+    state = sim("state 1");
+    EXPECT_NE(state.find("chamber-3=RC8\n"), std::string::npos) << state;
+    EXPECT_NE(state.find("chamber-4=RC8\n"), std::string::npos) << state;
+    EXPECT_EQ(libraryState().IonChambers[2].ChamberID, 4);
+    ASSERT_EQ(kivo.GetIonChamberInfo(), 4);
+    ASSERT_EQ(nr.NRDeleteIonChamber(connectedId(), 3), 1);
+    ASSERT_EQ(nr.NRDeleteIonChamber(connectedId(), 4), 1);
+    ASSERT_EQ(kivo.GetIonChamberInfo(), 2);
+
     // Silence from the factor request on: one wait, the message says the link is gone, the
     // lists keep what the dosimeter confirmed.
     ASSERT_EQ(sim("fault silence from=51"), "ok");
