@@ -130,8 +130,11 @@ bool nameKey(std::int16_t key) {
     return IsAllowedNameKey(key);
 }
 
-bool exponentKey(std::int16_t key, const std::string& text, std::int32_t start,
-                 std::int32_t length) {
+namespace {
+// What both number boxes take: Backspace, a sign by the sign rule, digits up to the digits
+// allowed (a sign adds one place), the locale's separator once where one is allowed.
+bool numberKey(std::int16_t key, const std::string& text, std::int32_t start, std::int32_t length,
+               std::size_t digits, bool separator) {
     const std::string rest = remaining(text, start, length);
     if (key == kBackspace) {
         return true;
@@ -139,32 +142,26 @@ bool exponentKey(std::int16_t key, const std::string& text, std::int32_t start,
     if (key == '+' || key == '-') {
         return signKey(rest, start, length);
     }
+    if (separator && (key == '.' || key == ',')) {
+        return !holdsAny(rest, ",.") && key == decimalSeparator();
+    }
     if (key >= '0' && key <= '9') {
-        const std::size_t limit = holdsAny(rest, "+-") ? 3 : 2;
+        const std::size_t limit =
+            digits + (holdsAny(rest, "+-") ? 1 : 0) + (separator && holdsAny(rest, ",.") ? 1 : 0);
         return rest.size() < limit;
     }
     return false;
 }
+}  // namespace
+
+bool exponentKey(std::int16_t key, const std::string& text, std::int32_t start,
+                 std::int32_t length) {
+    return numberKey(key, text, start, length, 2, false);
+}
 
 bool mantissaKey(std::int16_t key, const std::string& text, std::int32_t start,
                  std::int32_t length) {
-    const std::string rest = remaining(text, start, length);
-    if (key == kBackspace) {
-        return true;
-    }
-    if (key == '+' || key == '-') {
-        return signKey(rest, start, length);
-    }
-    if (key == '.' || key == ',') {
-        return !holdsAny(rest, ",.") && key == decimalSeparator();
-    }
-    if (key >= '0' && key <= '9') {
-        std::size_t limit = 7;
-        limit += holdsAny(rest, ",.") ? 1 : 0;
-        limit += holdsAny(rest, "+-") ? 1 : 0;
-        return rest.size() < limit;
-    }
-    return false;
+    return numberKey(key, text, start, length, 7, true);
 }
 
 }  // namespace editfilters

@@ -141,6 +141,13 @@ class InstrumentSimulatorTest : public nrdll_test::NRLibraryTest,
         });
     }
     std::int32_t connectedKind() const { return (*libraryState().ConnectedDetectorKinds)[0]; }
+    // A dosimeter with the simulator's default chambers, connected.
+    void connectDosimeter() {
+        startSimulator({device(3, 1234)});
+        connectWith({"DOSE0"});
+        query.ScanAndConnectToDetector();
+        ASSERT_GT(connectedId(), 0u);
+    }
 
     automation::ScopedLocale locale{automation::LocaleSettings::fromName(GetParam())};
     automation::ScopedWallClock wall{automation::DateSerial(2026, 12, 14)};
@@ -323,10 +330,7 @@ TEST_P(InstrumentSimulatorTest, TheDosimetersChamberFileAndSelection) {
 
 // The chamber dialogs change the dosimeter; what it holds is read back after every step.
 TEST_P(InstrumentSimulatorTest, ChamberDialogsChangeTheDosimeterAndReadBack) {
-    startSimulator({device(3, 1234)});
-    connectWith({"DOSE0"});
-    query.ScanAndConnectToDetector();
-    ASSERT_GT(connectedId(), 0u);
+    connectDosimeter();
     CHalvexKivo kivo;
     ASSERT_EQ(kivo.GetIonChamberInfo(), 2);
     const auto addChamber = [&](const std::string& name, const std::string& message) {
@@ -401,10 +405,7 @@ TEST_P(InstrumentSimulatorTest, ChamberDialogsChangeTheDosimeterAndReadBack) {
 }
 
 TEST_P(InstrumentSimulatorTest, ChamberEditsFactorDeletesAndTheChosenPairReadBack) {
-    startSimulator({device(3, 1234)});
-    connectWith({"DOSE0"});
-    query.ScanAndConnectToDetector();
-    ASSERT_GT(connectedId(), 0u);
+    connectDosimeter();
     CHalvexKivo kivo;
     ASSERT_EQ(kivo.GetIonChamberInfo(), 2);
     const auto edit = [&](const std::string& chamber, const std::string& message) {
