@@ -349,15 +349,24 @@ void frmIonChamberSetup::onContinue() {
         });
         state.DosimeterSettingsSent = false;
     }
+    // The choice is kept and the window closes either way; a dosimeter that did not take it
+    // is told.
+    std::uint32_t refused = 0;
     const auto& detectors = connectedDetectors();
     for (std::size_t i = 0; i < detectors.size(); ++i) {
-        if (isTavrinKind(connectedKind(i)) && signedId(detectors[i]) > 0) {
+        if (isTavrinKind(connectedKind(i)) && signedId(detectors[i]) > 0 &&
             NR(NRSetIonChamberCalFactor, detectors[i].NameSerial,
                static_cast<std::uint16_t>(state.SelectedIonChamberID),
-               static_cast<std::uint16_t>(state.SelectedCalFactorID));
+               static_cast<std::uint16_t>(state.SelectedCalFactorID)) != 1 &&
+            refused == 0) {
+            refused = detectors[i].NameSerial;
         }
     }
     state.SelectedIonChamberName = lstIonChamber->List(k);
+    if (refused != 0) {
+        failureMessage(T("25290::Unable to save the Ion Chamber changes in the dosimeter."),
+                       T("25270::Ion Chamber Setup"), refused);
+    }
     Hide();
 }
 

@@ -250,9 +250,17 @@ TEST_P(ChamberDialogsTest, ContinueSendsThePairToEveryDosimeter) {
               {3, 5, 4, 3});
     libraryState().ConnectedDetectors->at(3).NameSerial = 0;
     holds(twoChambers(), 1, 1);
+    nr.NRSetIonChamberCalFactor = [](std::uint32_t serial, std::uint16_t, std::uint16_t) {
+        return static_cast<std::int16_t>(serial == kDosimeter ? 1 : 0);
+    };
     auto window = setup();
     window->lstCalFactor->chooseItem(1);
+    // The second dosimeter does not take the pair: it is kept, the window closes, and the
+    // person is told.
+    op->answerMessageBox(forms::answerOK,
+                         "Unable to save the Ion Chamber changes in the dosimeter.");
     window->cmdContinue->click();
+    EXPECT_EQ(op->messageBoxes().back().title, "Ion Chamber Setup");
     EXPECT_FALSE(window->Visible());
     EXPECT_FALSE(window->pCancelClick());
     EXPECT_EQ(requests(nr), (std::vector<std::string>{"NRSetIonChamberCalFactor(30004711,1,2)",
@@ -262,6 +270,7 @@ TEST_P(ChamberDialogsTest, ContinueSendsThePairToEveryDosimeter) {
     EXPECT_FALSE(libraryState().DosimeterSettingsSent);
 
     nr.calls.clear();
+    nr.NRSetIonChamberCalFactor = [](auto...) { return std::int16_t{1}; };
     window = setup();
     window->lstIonChamber->chooseItem(0);
     window->cmdContinue->click();

@@ -103,6 +103,7 @@ class DosimeterTest : public InstrumentTest {
             s.ConnectionState = connectedNow ? 1 : 0;
             return s;
         };
+        nr.NRSetIonChamberCalFactor = [](auto...) { return std::int16_t{1}; };
         nr.NRGetIonChamberCalFactor = [this](std::uint32_t, NRIonChamberCalFactor* out) {
             out->Chamber = selection.first;
             out->CalFactor = selection.second;
