@@ -1,4 +1,6 @@
+#include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "halvex_sim/options.h"
 #include "sim_fixture.h"
@@ -241,7 +243,7 @@ TEST_F(DosimeterFromOptions, ChamberListAndSelectedPair) {
     takeAndAcknowledge(0x5A);
     EXPECT_EQ(file,
               "2\rDCT 10\t1\t2\t1\tCT\t1\t8800000\t1\tDental\t2\t8700000\t1\r"
-              "Mammo 6cc\t2\t1\t3\tMammo\t3\t11000000\t1\r");
+              "Mammo 6cc\t2\t1\t3\tMammo\t3\t1.1E+07\t1\r");
 }
 
 TEST_F(DosimeterFromOptions, NoChambers) {
@@ -283,6 +285,83 @@ TEST_F(DosimeterOverUsb, ChamberListAndSelectedPairFromCommands) {
                             "chamber name=X factors=:5", "select chamber=1", "chambers"}) {
         EXPECT_EQ(run(bad).rfind("error: ", 0), 0u) << bad;
     }
+}
+
+// Requests 0x50, 0x51 and 0x49 as the library builds them.
+Bytes nameField(const std::string& name) {
+    Bytes out(name.begin(), name.end());
+    out.resize(15, 0);
+    return out;
+}
+Bytes factorPayload(std::uint16_t chamber, std::optional<std::uint16_t> factor,
+                    const std::string& name, float constant, std::uint8_t unit) {
+    Bytes out{static_cast<std::uint8_t>(chamber >> 8), static_cast<std::uint8_t>(chamber)};
+    if (factor) {
+        out.insert(out.end(),
+                   {static_cast<std::uint8_t>(*factor >> 8), static_cast<std::uint8_t>(*factor)});
+    }
+    const Bytes field = nameField(name);
+    out.insert(out.end(), field.begin(), field.end());
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &constant, 4);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<std::uint8_t>(bits >> shift));
+    }
+    out.push_back(unit);
+    return out;
+}
+
+TEST_F(DosimeterOverUsb, FactorsKeepTheirConstantsAndUnits) {
+    ASSERT_EQ(run("chambers clear"), "ok");
+    EXPECT_EQ(payloadOf(ask(0x50, nameField("RC7"))), (Bytes{0x00, 0x01}));
+    EXPECT_EQ(payloadOf(ask(0x51, factorPayload(1, {}, "Gen", 2.5e-12F, 2))), (Bytes{0x00, 0x01}));
+    std::string state = run("state 1");
+    EXPECT_NE(state.find("chamber-1=RC7\nfactor-1-1=Gen,2.5E-12,2\n"), std::string::npos) << state;
+    EXPECT_EQ(ask(0x49, factorPayload(1, 1, "Soft", 1.5e-9F, 3)), request(0x49));
+    state = run("state 1");
+    EXPECT_NE(state.find("factor-1-1=Soft,1.5E-09,3\n"), std::string::npos) << state;
+    EXPECT_NE(state.find("selected=1:1\n"), std::string::npos) << state;
+}
+
+TEST_F(DosimeterOverUsb, TenChambersAndTenFactorsAtMost) {
+    ASSERT_EQ(run("chambers clear"), "ok");
+    EXPECT_EQ(run("chamber name=Big id=32767 factors=A:1.5e-9:2;B:2,5"),
+              "error: factor 'B:2,5' "
+              "is not NAME:CONSTANT[:UNIT] with a name of 1 to 15 characters and a unit 1 to 4");
+    EXPECT_EQ(run("chamber name=Big id=32767 factors=A:1.5e-9:2;B:2.5;C:3E+06:4"), "ok 32767");
+    EXPECT_EQ(run("chamber name=Twin id=32767"), "ok 0");
+    EXPECT_NE(run("state 1").find("factor-32767-3=C,3E+06,4"), std::string::npos);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(ask(0x50, nameField("C" + std::to_string(i))).size(), 6u);
+    }
+    EXPECT_EQ(payloadOf(ask(0x50, nameField("Eleventh"))), (Bytes{0x00, 0x00}));
+    EXPECT_EQ(run("chamber name=Eleventh"), "ok 0");
+    for (int j = 0; j < 7; ++j) {
+        EXPECT_NE(payloadOf(ask(0x51, factorPayload(32767, {}, "F", 1, 1))), (Bytes{0, 0}));
+    }
+    EXPECT_EQ(payloadOf(ask(0x51, factorPayload(32767, {}, "F11", 1, 1))), (Bytes{0, 0}));
+    EXPECT_EQ(ask(0x43), request(0x43, {10}));
+}
+
+TEST_F(DosimeterOverUsb, RefusedAndSilencedChamberRequests) {
+    ASSERT_EQ(run("fault refuse command=51"), "ok");
+    EXPECT_EQ(payloadOf(ask(0x51, factorPayload(1, {}, "New", 1, 1))), (Bytes{0, 0}));
+    EXPECT_NE(payloadOf(ask(0x50, nameField("RC7"))), (Bytes{0, 0}));
+    EXPECT_EQ(run("state 1").find("=New,"), std::string::npos);
+    for (const char* bad : {"fault refuse command=43", "fault refuse", "fault silence command=51",
+                            "fault refuse from=51", "fault silence from=XYZ"}) {
+        EXPECT_EQ(run(bad).rfind("error: ", 0), 0u) << bad;
+    }
+    ASSERT_EQ(run("fault clear"), "ok");
+    ASSERT_EQ(run("fault silence from=51"), "ok");
+    EXPECT_EQ(ask(0x43), request(0x43, {3}));
+    device_->write(request(0x51, factorPayload(1, {}, "Late", 1, 1)));
+    EXPECT_TRUE(device_->nextPacket(100).empty());
+    device_->write(request(0x43));
+    EXPECT_TRUE(device_->nextPacket(100).empty());
+    ASSERT_EQ(run("fault clear"), "ok");
+    EXPECT_EQ(ask(0x43), request(0x43, {3}));
+    EXPECT_EQ(run("state 1").find("=Late,"), std::string::npos);
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_F(FaultsOverUsb, BadCheckCommandReachesTheWire) {
     EXPECT_NE(packet.back(), check);
     EXPECT_EQ(run("fault sideways"),
               "error: fault takes one of silence, badcheck, badlength, split, merge, delay, "
-              "disconnect, clear");
+              "disconnect, refuse, clear");
     EXPECT_EQ(run("fault delay ms=x"), "error: ms must be a whole number up to 60000");
 }
 

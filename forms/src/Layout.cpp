@@ -12,6 +12,7 @@
 #include "forms/Label.h"
 #include "forms/OptionButton.h"
 #include "forms/PictureBox.h"
+#include "forms/TextBox.h"
 
 namespace forms {
 namespace {
@@ -156,6 +157,10 @@ void checkCaption(const VisualControl& control, const std::string& path,
 
 // Controls a person works with (a picture box draws, it is not reached).
 bool mustReach(const VisualControl& control) {
+    // A locked text box only shows a value: a person has nothing to do there.
+    if (const auto* box = dynamic_cast<const TextBox*>(&control); box && box->Locked()) {
+        return false;
+    }
     return control.canTakeFocus() && dynamic_cast<const PictureBox*>(&control) == nullptr;
 }
 

@@ -75,7 +75,9 @@ void View::synchronize() {
     QPalette palette = widget_->palette();
     const QColor back = qcolor(c->BackColor());
     const QColor fore = qcolor(c->ForeColor());
-    if (palette.color(QPalette::Window) != back || palette.color(QPalette::WindowText) != fore) {
+    // Base too: a box on the face colour (a locked one) already has that Window colour.
+    if (palette.color(QPalette::Window) != back || palette.color(QPalette::Base) != back ||
+        palette.color(QPalette::WindowText) != fore) {
         for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
             palette.setColor(role, back);
         }

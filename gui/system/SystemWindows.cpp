@@ -22,7 +22,10 @@
 #include <instrument/FConnect.h>
 #include <instrument/FScanForDetectors.h>
 #include <instrument/FZeroMeasurement.h>
+#include <instrument/LibraryState.h>
 #include <instrument/NRdllFunctions.h>
+#include <instrument/frmDeleteIC.h>
+#include <instrument/frmEditIonChamber.h>
 #include <instrument/frmIonChamberSetup.h>
 #include <plugin/CHalvexSetUp.h>
 #include <plugin/XPlugInPrefs.h>
@@ -148,11 +151,58 @@ void zeroWindow(gui::Session& session, const Look& look) {
     forms::Unload(*window);
 }
 
+// The simulator's default chambers: RC6 with Radio and Fluoro, Mammo 15cc with Mammo.
+void holdDefaultChambers() {
+    auto chamber =
+        [](const char* name, std::int16_t id,
+           std::vector<std::tuple<const char*, std::int16_t, float, std::int32_t>> factors) {
+            instrument::IonChamberRecord record{};
+            std::memcpy(record.Name, name, std::strlen(name));
+            record.ChamberID = id;
+            record.NoOfCalFactors = static_cast<std::uint8_t>(factors.size());
+            for (std::size_t j = 0; j < factors.size(); ++j) {
+                auto& [factorName, factorId, constant, unit] = factors[j];
+                std::memcpy(record.CalFactors[j].Name, factorName, std::strlen(factorName));
+                record.CalFactors[j].CalFactorID = factorId;
+                record.CalFactors[j].CalConstant = constant;
+                record.CalFactors[j].CalConstantUnit = unit;
+            }
+            return record;
+        };
+    instrument::LibraryState& state = instrument::libraryState();
+    state.IonChambers = {chamber("RC6", 1, {{"Radio", 1, 9.12e6F, 1}, {"Fluoro", 2, 9.05e6F, 1}}),
+                         chamber("Mammo 15cc", 2, {{"Mammo", 3, 1.1e7F, 2}})};
+    state.NoOfIonChambers = 2;
+    state.SelectedIonChamberID = 1;
+    state.SelectedCalFactorID = 1;
+}
+
 void ionChamberWindow(gui::Session& session, const Look& look) {
+    holdDefaultChambers();
     auto window = std::make_shared<instrument::frmIonChamberSetup>();
     window->Show();
     lookAt(session, look, "frmIonChamberSetup", *window);
     forms::Unload(*window);
+    for (const std::int32_t mode : {2, 3}) {
+        auto edit = std::make_shared<instrument::frmEditIonChamber>();
+        forms::Load(*edit);
+        edit->Caption(mode == 2 ? "New Cal Factor" : "Edit Ion Chamber");
+        edit->pSelectedICIndex(0);
+        edit->pSelectedCFIndex(mode == 2 ? 2 : 0);
+        edit->Formsetting(mode);
+        edit->Show();
+        lookAt(session, look, "frmEditIonChamber-mode-" + std::to_string(mode), *edit);
+        forms::Unload(*edit);
+    }
+    auto remove = std::make_shared<instrument::frmDeleteIC>();
+    remove->pSelectedICIndex(0);
+    remove->pSelectedCFIndex(0);
+    remove->Show();
+    remove->lstVIonChamber->operatorCheck(1);
+    lookAt(session, look, "frmDeleteIC-RC6-checked", *remove);
+    forms::Unload(*remove);
+    instrument::libraryState().IonChambers.assign(1, instrument::IonChamberRecord{});
+    instrument::libraryState().NoOfIonChambers = 0;
 }
 
 void notice(gui::Session& session, const Look& look) {

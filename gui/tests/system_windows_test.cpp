@@ -70,7 +70,8 @@ TEST(SystemWindows, EveryWindowPassesTheLayoutCheckInEveryState) {
     });
     for (const char* state :
          {"FScanForDetectors-scanning", "FConnect-two-detectors-one-chosen", "FZeroMeasurement",
-          "frmIonChamberSetup", "DisplayMessage-connection-lost", "FPreferences-page-docked",
+          "frmIonChamberSetup", "frmEditIonChamber-mode-2", "frmEditIonChamber-mode-3",
+          "frmDeleteIC-RC6-checked", "DisplayMessage-connection-lost", "FPreferences-page-docked",
           "XPlugInPrefs-docked", "FHalvexTestGuide-200-mid-run", "FHalvexTestGuide-200-failed",
           "FLimits", "FHalvexTestGuide-200-all-columns-scrolled",
           "FHalvexTestGuide-100-waveform"}) {

@@ -22,16 +22,6 @@ namespace instrument {
 
 namespace {
 // The first Tavrin entry's DetectorId; 0 when none is connected.
-std::uint32_t firstTavrin() {
-    const auto& detectors = connectedDetectors();
-    for (std::size_t i = 0; i < detectors.size(); ++i) {
-        if (isTavrinKind(connectedKind(i)) && signedId(detectors[i]) > 0) {
-            return detectors[i].NameSerial;
-        }
-    }
-    return 0;
-}
-
 void chamberMessage(const char* text, const char* title) {
     automation::skipOnError(
         [&] { forms::MsgBox(T(text), forms::iconCritical | forms::okOnly, T(title)); });

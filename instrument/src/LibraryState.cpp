@@ -44,6 +44,16 @@ std::int32_t connectedKind(std::size_t index) {
     return (*state.ConnectedDetectorKinds)[index];
 }
 
+std::uint32_t firstTavrin() {
+    const auto& detectors = connectedDetectors();
+    for (std::size_t i = 0; i < detectors.size(); ++i) {
+        if (isTavrinKind(connectedKind(i)) && signedId(detectors[i]) > 0) {
+            return detectors[i].NameSerial;
+        }
+    }
+    return 0;
+}
+
 NRDetectorStatus readDetectorStatus(std::uint32_t id) {
     NRDetectorStatus status = NR(NRGetDetectorStatus, id);
     mergeLatches(state.keptLatches[id], status.Measurement);

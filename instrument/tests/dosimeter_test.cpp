@@ -103,6 +103,7 @@ class DosimeterTest : public InstrumentTest {
             s.ConnectionState = connectedNow ? 1 : 0;
             return s;
         };
+        nr.NRSetIonChamberCalFactor = [](auto...) { return std::int16_t{1}; };
         nr.NRGetIonChamberCalFactor = [this](std::uint32_t, NRIonChamberCalFactor* out) {
             out->Chamber = selection.first;
             out->CalFactor = selection.second;
@@ -275,8 +276,8 @@ TEST_F(DosimeterTest, TheWindowsContinueSelectsAndItsCancelChangesNothing) {
     nr.calls.clear();
     op->onModal("frmIonChamberSetup", [](forms::Form& form) {
         auto& window = dynamic_cast<frmIonChamberSetup&>(form);
-        EXPECT_EQ(window.lstIonChamber->ListCount(), 2);
-        window.lstIonChamber->chooseItem(1);
+        EXPECT_EQ(window.lstIonChamber->ListCount(), 4);  // with "No Ion Chamber" and "New"
+        window.lstIonChamber->chooseItem(2);
         EXPECT_EQ(window.lstCalFactor->List(1), "Fc");
         window.lstCalFactor->chooseItem(1);
         window.cmdContinue->click();

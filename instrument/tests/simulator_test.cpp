@@ -15,6 +15,9 @@
 #include "instrument/CHalvexQuery.h"
 #include "instrument/FConnect.h"
 #include "instrument/LibraryState.h"
+#include "instrument/frmDeleteIC.h"
+#include "instrument/frmEditIonChamber.h"
+#include "instrument/frmIonChamberSetup.h"
 
 namespace instrument {
 namespace {
@@ -138,6 +141,13 @@ class InstrumentSimulatorTest : public nrdll_test::NRLibraryTest,
         });
     }
     std::int32_t connectedKind() const { return (*libraryState().ConnectedDetectorKinds)[0]; }
+    // A dosimeter with the simulator's default chambers, connected.
+    void connectDosimeter() {
+        startSimulator({device(3, 1234)});
+        connectWith({"DOSE0"});
+        query.ScanAndConnectToDetector();
+        ASSERT_GT(connectedId(), 0u);
+    }
 
     automation::ScopedLocale locale{automation::LocaleSettings::fromName(GetParam())};
     automation::ScopedWallClock wall{automation::DateSerial(2026, 12, 14)};
@@ -316,6 +326,132 @@ TEST_P(InstrumentSimulatorTest, TheDosimetersChamberFileAndSelection) {
     EXPECT_EQ(kivo.GetIonChamberName(), "Mammo 15cc");
     EXPECT_EQ(kivo.GetCalFactor(), "Mammo");
     EXPECT_EQ(kivo.GetCalConst(), "1.1E+07 R/nC");
+}
+
+// The chamber dialogs change the dosimeter; what it holds is read back after every step.
+TEST_P(InstrumentSimulatorTest, ChamberDialogsChangeTheDosimeterAndReadBack) {
+    connectDosimeter();
+    CHalvexKivo kivo;
+    ASSERT_EQ(kivo.GetIonChamberInfo(), 2);
+    const auto addChamber = [&](const std::string& name, const std::string& message) {
+        op->onModal("frmEditIonChamber", [&, name, message](forms::Form& form) {
+            auto& dialog = dynamic_cast<frmEditIonChamber&>(form);
+            dialog.txtICName->typeText(name);
+            dialog.txtCalFactorName->typeText("Gen");
+            dialog.txtCalConstantMantisa->typeText(n("2.5"));
+            dialog.txtCalConstantExponent->Text("");
+            dialog.txtCalConstantExponent->typeText("-12");
+            dialog.cmbCalConstantUnit->ListIndex(1);
+            op->answerMessageBox(forms::answerOK, message);
+            dialog.cmdOK->click();
+        });
+        auto window = std::make_shared<frmIonChamberSetup>();
+        forms::Load(*window);
+        window->lstIonChamber->chooseItem(window->lstIonChamber->ListCount() - 1);
+        return window;
+    };
+    auto window = addChamber("RC7", "New Ion Chamber is added successfully.");
+    EXPECT_EQ(window->lstIonChamber->List(3), "RC7");
+    std::string state = sim("state 1");
+    EXPECT_NE(state.find("chamber-3=RC7\nfactor-3-4=Gen,2.5E-12,2\n"), std::string::npos) << state;
+    ASSERT_EQ(kivo.GetIonChamberInfo(), 3);
+    const IonChamberRecord& added = libraryState().IonChambers[2];
+    EXPECT_EQ(added.ChamberID, 3);
+    EXPECT_EQ(added.CalFactors[0].CalConstant, 2.5e-12F);
+    EXPECT_EQ(added.CalFactors[0].CalConstantUnit, 2);
+
+    // A refused factor leaves nothing of the new chamber on the dosimeter.
+    ASSERT_EQ(sim("fault refuse command=51"), "ok");
+    window = addChamber("RC8", "Unable to add new Cal Factor.");
+    EXPECT_EQ(sim("state 1").find("RC8"), std::string::npos);
+    EXPECT_EQ(libraryState().NoOfIonChambers, 3);
+    ASSERT_EQ(sim("fault clear"), "ok");
+
+    // Deleting RC7.
+    op->onModal("frmDeleteIC", [&](forms::Form& form) {
+        auto& dialog = dynamic_cast<frmDeleteIC&>(form);
+        dialog.lstVIonChamber->operatorCheck(3);
+        op->answerMessageBox(forms::answerYes);
+        dialog.cmdDelete->click();
+    });
+    window = std::make_shared<frmIonChamberSetup>();
+    forms::Load(*window);
+    window->lstIonChamber->chooseItem(1);
+    window->cmdDelete->click();
+    EXPECT_EQ(sim("state 1").find("RC7"), std::string::npos);
+    EXPECT_EQ(libraryState().NoOfIonChambers, 2);
+    ASSERT_EQ(kivo.GetIonChamberInfo(), 2);
+
+    // A lost reply: the library sends the add again and the dosimeter adds twice; the lists
+    // hold the chamber of the reply that arrived, the first stays on the dosimeter until it is
+    // read again.
+    ASSERT_EQ(sim("fault badcheck count=1"), "ok");
+    window = addChamber("RC8", "New Ion Chamber is added successfully.");
+    state = sim("state 1");
+    EXPECT_NE(state.find("chamber-3=RC8\n"), std::string::npos) << state;
+    EXPECT_NE(state.find("chamber-4=RC8\n"), std::string::npos) << state;
+    EXPECT_EQ(libraryState().IonChambers[2].ChamberID, 4);
+    ASSERT_EQ(kivo.GetIonChamberInfo(), 4);
+    ASSERT_EQ(nr.NRDeleteIonChamber(connectedId(), 3), 1);
+    ASSERT_EQ(nr.NRDeleteIonChamber(connectedId(), 4), 1);
+    ASSERT_EQ(kivo.GetIonChamberInfo(), 2);
+
+    // Silence from the factor request on: one wait, the message says the link is gone, the
+    // lists keep what the dosimeter confirmed.
+    ASSERT_EQ(sim("fault silence from=51"), "ok");
+    window = addChamber("RC9", "The connection to the dosimeter was lost.");
+    EXPECT_EQ(libraryState().NoOfIonChambers, 2);
+    EXPECT_EQ(window->lstIonChamber->ListCount(), 4);
+}
+
+TEST_P(InstrumentSimulatorTest, ChamberEditsFactorDeletesAndTheChosenPairReadBack) {
+    connectDosimeter();
+    CHalvexKivo kivo;
+    ASSERT_EQ(kivo.GetIonChamberInfo(), 2);
+    const auto edit = [&](const std::string& chamber, const std::string& message) {
+        op->onModal("frmEditIonChamber", [&, chamber, message](forms::Form& form) {
+            auto& dialog = dynamic_cast<frmEditIonChamber&>(form);
+            dialog.txtICName->Text(chamber);
+            dialog.txtCalFactorName->Text("Soft");
+            dialog.txtCalConstantMantisa->Text(n("1.5"));
+            dialog.txtCalConstantExponent->Text("-09");
+            dialog.cmbCalConstantUnit->ListIndex(1);
+            if (!message.empty()) {
+                op->answerMessageBox(forms::answerOK, message);
+            }
+            dialog.cmdOK->click();
+        });
+        auto window = std::make_shared<frmIonChamberSetup>();
+        forms::Load(*window);
+        window->cmdEdit->click();  // RC6 and Radio are chosen
+        return window;
+    };
+    auto window = edit("RC6x", "");
+    std::string state = sim("state 1");
+    EXPECT_NE(state.find("chamber-1=RC6x\nfactor-1-1=Soft,1.5E-09,2\n"), std::string::npos)
+        << state;
+    EXPECT_EQ(window->lblCalConstant->Caption(), "1.5E-09 R/nC");
+
+    // Fluoro goes; then Continue on the edited pair.
+    op->onModal("frmDeleteIC", [&](forms::Form& form) {
+        auto& dialog = dynamic_cast<frmDeleteIC&>(form);
+        dialog.lstVCalFactor->operatorCheck(2);
+        op->answerMessageBox(forms::answerYes);
+        dialog.cmdDelete->click();
+    });
+    window->cmdDelete->click();
+    EXPECT_EQ(sim("state 1").find("Fluoro"), std::string::npos);
+    window->lstIonChamber->chooseItem(1);
+    window->cmdContinue->click();
+    EXPECT_NE(sim("state 1").find("selected=1:1\n"), std::string::npos);
+    ASSERT_EQ(kivo.GetIonChamberInfo(), 2);
+    EXPECT_EQ(kivo.GetCalConst(), "1.5E-09 R/nC");  // typed "1,5" under ","
+
+    // Silent from the name request on: nothing changes in the lists, one message.
+    ASSERT_EQ(sim("fault silence from=47"), "ok");
+    window = edit("RC6y", "Unable to save the Ion Chamber changes in the dosimeter.");
+    EXPECT_EQ(window->lstIonChamber->List(1), "RC6x");
+    EXPECT_EQ(libraryState().IonChambers[0].Name[3], 'x');
 }
 
 TEST_P(InstrumentSimulatorTest, AnUnpluggedDetectorIsAnnouncedOnceAndEmptied) {

@@ -1,5 +1,7 @@
 #include "halvex_sim/command.h"
 
+#include "halvex_sim/detector.h"
+
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -104,20 +106,33 @@ std::optional<std::uint8_t> parseHexByte(std::string_view text) {
     return static_cast<std::uint8_t>(value);
 }
 
-bool parseCalFactors(const std::string& text, char separator,
-                     std::vector<std::pair<std::string, std::uint32_t>>& out, std::string& error) {
+bool parseCalFactors(const std::string& text, char separator, std::vector<FactorSpec>& out,
+                     std::string& error) {
     std::stringstream entries(text);
     std::string entry;
     while (std::getline(entries, entry, separator)) {
-        auto colon = entry.find(':');
-        auto constant = colon == std::string::npos
-                            ? std::nullopt
-                            : parseUnsigned(std::string_view(entry).substr(colon + 1), 0xFFFFFFFF);
-        if (colon == 0 || colon > 15 || !constant) {
-            error = "factor '" + entry + "' is not NAME:CONSTANT with a name of 1 to 15 characters";
+        const auto colon = entry.find(':');
+        const auto second = colon == std::string::npos ? colon : entry.find(':', colon + 1);
+        const std::string_view rest = colon == std::string::npos
+                                          ? std::string_view{}
+                                          : std::string_view(entry).substr(colon + 1);
+        const auto constant =
+            colon == std::string::npos
+                ? std::nullopt
+                : parseDecimal(rest.substr(
+                      0, second == std::string::npos ? rest.size() : second - colon - 1));
+        const auto unit = second == std::string::npos
+                              ? std::optional<std::uint32_t>{1}
+                              : parseUnsigned(std::string_view(entry).substr(second + 1), 4);
+        if (colon == 0 || colon > 15 || !constant || !unit || *unit == 0 ||
+            std::fabs(*constant) > 3.4e38) {
+            error = "factor '" + entry +
+                    "' is not NAME:CONSTANT[:UNIT] with a name of 1 to 15 characters and a unit "
+                    "1 to 4";
             return false;
         }
-        out.emplace_back(entry.substr(0, colon), *constant);
+        out.push_back({entry.substr(0, colon), static_cast<float>(*constant),
+                       static_cast<std::uint8_t>(*unit)});
     }
     return true;
 }

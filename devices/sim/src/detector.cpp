@@ -1,6 +1,7 @@
 #include "halvex_sim/detector.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -222,8 +223,8 @@ Detector::Detector(int number, DetectorConfig config, EventLoop& loop, Hooks hoo
             addChamber(chamber.name, chamber.factors, 0);
         }
     } else if (hasDosimeterPart()) {
-        chambers_ = {{"RC6", 1, 1, {{"Radio", 1, 9120000, 1}, {"Fluoro", 2, 9050000, 1}}},
-                     {"Mammo 15cc", 2, 3, {{"Mammo", 3, 11000000, 2}}}};
+        chambers_ = {{"RC6", 1, 1, {{"Radio", 1, 9.12e6F, 1}, {"Fluoro", 2, 9.05e6F, 1}}},
+                     {"Mammo 15cc", 2, 3, {{"Mammo", 3, 1.1e7F, 2}}}};
     }
     if (config_.selected) {
         selectChamber(config_.selected->first, config_.selected->second);
@@ -551,6 +552,34 @@ Bytes Detector::calibrationPayload() const {
     return out;
 }
 
+namespace {
+// The shortest text that reads back as the same single, with a capital exponent letter.
+std::string constantText(float value) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    std::string text(buffer, end);
+    for (char& c : text) {
+        c = c == 'e' ? 'E' : c;
+    }
+    return text;
+}
+constexpr std::size_t kMaxChambers = 10;
+constexpr std::size_t kMaxFactors = 10;
+}  // namespace
+
+std::string Detector::chamberState() const {
+    std::ostringstream text;
+    for (const auto& chamber : chambers_) {
+        text << "chamber-" << chamber.id << "=" << chamber.name << "\n";
+        for (const auto& factor : chamber.factors) {
+            text << "factor-" << chamber.id << "-" << factor.id << "=" << factor.name << ","
+                 << constantText(factor.constant) << "," << static_cast<int>(factor.unit) << "\n";
+        }
+    }
+    text << "selected=" << selectedChamber_ << ":" << selectedCal_ << "\n";
+    return text.str();
+}
+
 Bytes Detector::chamberFile() const {
     std::ostringstream text;
     text << chambers_.size() << '\r';
@@ -559,8 +588,8 @@ Bytes Detector::chamberFile() const {
         if (!chamber.factors.empty()) {
             text << '\t' << chamber.defaultCal;
             for (const auto& factor : chamber.factors) {
-                text << '\t' << factor.name << '\t' << factor.id << '\t' << factor.constant << '\t'
-                     << static_cast<int>(factor.unit);
+                text << '\t' << factor.name << '\t' << factor.id << '\t'
+                     << constantText(factor.constant) << '\t' << static_cast<int>(factor.unit);
             }
         }
         text << '\r';
@@ -672,21 +701,27 @@ void Detector::clearChambers() {
     chambers_.clear();
 }
 
-std::uint16_t Detector::addChamber(
-    const std::string& name, const std::vector<std::pair<std::string, std::uint32_t>>& factors,
-    std::uint16_t defaultFactor) {
+std::uint16_t Detector::addChamber(const std::string& name, const std::vector<FactorSpec>& factors,
+                                   std::uint16_t defaultFactor, std::uint16_t given) {
     std::uint16_t id = 1;
     std::uint16_t factorId = 1;
     for (const auto& chamber : chambers_) {
         id = std::max<std::uint16_t>(id, static_cast<std::uint16_t>(chamber.id + 1));
+        if (given != 0 && chamber.id == given) {
+            return 0;
+        }
         for (const auto& factor : chamber.factors) {
             factorId = std::max<std::uint16_t>(factorId, static_cast<std::uint16_t>(factor.id + 1));
         }
     }
+    if (chambers_.size() >= kMaxChambers || factors.size() > kMaxFactors) {
+        return 0;
+    }
+    id = given != 0 ? given : id;
     Chamber chamber{name, id, 0, {}};
     for (std::size_t k = 0; k < factors.size(); ++k) {
         const auto factor = static_cast<std::uint16_t>(factorId + k);
-        chamber.factors.push_back({factors[k].first, factor, factors[k].second, 1});
+        chamber.factors.push_back({factors[k].name, factor, factors[k].constant, factors[k].unit});
         if (k + 1 == defaultFactor || (defaultFactor == 0 && k == 0)) {
             chamber.defaultCal = factor;
         }
@@ -703,7 +738,16 @@ void Detector::selectChamber(std::uint16_t chamber, std::uint16_t cal) {
 void Detector::applyFault(const FaultRequest& fault) {
     switch (fault.kind) {
         case FaultKind::Silence:
-            silent_ = true;
+            if (fault.command) {
+                silentFrom_ = fault.command;
+            } else {
+                silent_ = true;
+            }
+            break;
+        case FaultKind::Refuse:
+            if (fault.command) {
+                refused_.insert(*fault.command);
+            }
             break;
         case FaultKind::BadCheck:
             badCheck_ = fault.count;
@@ -727,6 +771,8 @@ void Detector::applyFault(const FaultRequest& fault) {
             break;
         case FaultKind::Clear:
             silent_ = false;
+            silentFrom_.reset();
+            refused_.clear();
             badCheck_ = badLength_ = split_ = merge_ = delayed_ = 0;
             disconnectArmed_ = false;
             break;
@@ -807,6 +853,9 @@ std::string Detector::stateText() const {
     for (const auto& [code, count] : acknowledged_) {
         out << "acknowledged-" << hexDigits(code) << "=" << count << "\n";
     }
+    if (hasDosimeterPart()) {
+        out << chamberState();
+    }
     return out.str();
 }
 
@@ -873,6 +922,11 @@ void Detector::handle(std::uint64_t session, const Packet& packet) {
         }
         return supported;
     };
+    if (silentFrom_ && packet.command == *silentFrom_) {
+        silent_ = true;
+        silentFrom_.reset();
+        log("silent from request " + hexByte(packet.command) + " on");
+    }
     if (silent_ && packet.command != kAcknowledge) {
         return;
     }
@@ -1255,7 +1309,9 @@ void Detector::handle(std::uint64_t session, const Packet& packet) {
                         if (chamber.id == readBe({p.data(), 2}) &&
                             factor.id == readBe({p.data() + 2, 2})) {
                             factor.name = fixedName({p.data() + 4, 15});
-                            factor.constant = readBe({p.data() + 19, 4});
+                            factor.constant =
+                                readFloat(std::span<const std::uint8_t, 4>(p.data() + 19, 4));
+                            factor.unit = p[23];
                         }
                     }
                 }
@@ -1335,7 +1391,11 @@ void Detector::handle(std::uint64_t session, const Packet& packet) {
                 for (const auto& chamber : chambers_) {
                     id = std::max<std::uint16_t>(id, static_cast<std::uint16_t>(chamber.id + 1));
                 }
-                chambers_.push_back({fixedName(p), id, 0, {}});
+                if (chambers_.size() >= kMaxChambers || refused_.count(kAddChamber)) {
+                    id = 0;
+                } else {
+                    chambers_.push_back({fixedName(p), id, 0, {}});
+                }
                 Bytes out;
                 putBe16(out, id);
                 reply(session, packet.command, out);
@@ -1351,9 +1411,11 @@ void Detector::handle(std::uint64_t session, const Packet& packet) {
                 }
                 bool found = false;
                 for (auto& chamber : chambers_) {
-                    if (chamber.id == readBe({p.data(), 2})) {
+                    if (chamber.id == readBe({p.data(), 2}) &&
+                        chamber.factors.size() < kMaxFactors && !refused_.count(kAddCalFactor)) {
                         chamber.factors.push_back(
-                            {fixedName({p.data() + 2, 15}), id, readBe({p.data() + 17, 4}), 1});
+                            {fixedName({p.data() + 2, 15}), id,
+                             readFloat(std::span<const std::uint8_t, 4>(p.data() + 17, 4)), p[21]});
                         found = true;
                     }
                 }

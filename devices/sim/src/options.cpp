@@ -19,7 +19,7 @@ struct OptionHelp {
 const OptionHelp kOptions[] = {
     {"--detector kind=K,serial=S,link=usb|xbee|stick[,variant=1][,type=1|2][,caldate=D.M.Y]"
      "[,mascaldate=D.M.Y][,selftest=BBBBBB][,filters=NAME:FLAGS:VALUE;...]"
-     "[,chambers=NAME/FACTOR:CONSTANT/...;...][,selected=C:F]",
+     "[,chambers=NAME/FACTOR:CONSTANT[:UNIT]/...;...][,selected=C:F]",
      "a detector to present (repeatable): kind 1 all-in-one detector, 2 mAs meter, 3 dosimeter, "
      "4 all-in-one detector with mAs meter, 5 dosimeter with mAs meter; serial 1 to 16777215; "
      "variant 1 uses the second family of device codes; type 1 presents a readout unit; "

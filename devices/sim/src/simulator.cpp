@@ -24,7 +24,9 @@ const std::vector<CommandHelp>& commandHelp() {
         {"state", "state N",
          "what detector N keeps, one key=value a line: identity, calibration dates, "
          "target/filter table, every setting the library can set, and per reading code the "
-         "packets sent and the acknowledgements received (sent-0C=, acknowledged-0C= ...)"},
+         "packets sent and the acknowledgements received (sent-0C=, acknowledged-0C= ...); a "
+         "dosimeter's chambers and factors (chamber-ID=NAME, factor-CHAMBER-ID=NAME,CONSTANT,"
+         "UNIT) and the selected pair (selected=CHAMBER:FACTOR)"},
         {"expose",
          "expose [detector=N] [mode=radio|fluoro|mammo|dental] [kvp=] [kvpmax=] [ppv=] [dose=] "
          "[rate=] [time=] [pulses=] [pulserate=] [width=] [hvl=] [ma=] [mas=] [temp=] "
@@ -49,18 +51,22 @@ const std::vector<CommandHelp>& commandHelp() {
          "ends it (reports 4)"},
         {"key", "key N [detector=N]", "a key press, 1 to 6"},
         {"chambers", "chambers clear [detector=N]", "removes every ion chamber of a dosimeter"},
-        {"chamber", "chamber name=NAME [factors=NAME:CONSTANT;...] [default=K] [detector=N]",
+        {"chamber",
+         "chamber name=NAME [factors=NAME:CONSTANT[:UNIT];...] [default=K] [id=N] [detector=N]",
          "adds an ion chamber (name 1 to 15 characters, no spaces) with its calibration "
-         "factors; default=K makes its K-th factor the default; answers the new chamber's "
-         "number"},
+         "factors (constants with decimals and exponents, units 1 R/C, 2 R/nC, 3 Gy/C, 4 Gy/nC); "
+         "default=K makes its K-th factor the default; id=N gives it that number; answers the "
+         "new chamber's number, 0 when it holds ten already or the number is taken"},
         {"select", "select chamber=N cal=N [detector=N]",
          "the selected chamber and calibration factor, as the detector reports them (0x4F)"},
         {"battery", "battery [detector=N] [state=1|2|3] [percent=0-100] [charging=0|1]",
          "the battery the detector reports"},
         {"fault",
-         "fault silence|badcheck|badlength|split|merge|delay|disconnect|clear [detector=N] "
-         "[count=N] [ms=N]",
-         "misbehave: silence (answer nothing), badcheck (next packets with a wrong check "
+         "fault silence|badcheck|badlength|split|merge|delay|disconnect|refuse|clear "
+         "[detector=N] [count=N] [ms=N] [from=HH] [command=HH]",
+         "misbehave: silence (answer nothing; from=HH: from the first request of command HH "
+         "on), refuse command=50|51 (add requests answered with id 0), badcheck (next packets with "
+         "a wrong check "
          "byte), badlength (wrong length byte), split (one byte per write or frame), merge "
          "(count packets in one write), delay (next replies ms late), disconnect (drop the "
          "link after the first block of the next transfer), clear"},
@@ -476,16 +482,18 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
     }
     if (verb == "chamber") {
         if (!command.words.empty() ||
-            !onlyOptions(command, {"detector", "name", "factors", "default"}, error)) {
-            return refuse(error.empty() ? "chamber takes name=, factors= and default=" : error);
+            !onlyOptions(command, {"detector", "name", "factors", "default", "id"}, error)) {
+            return refuse(error.empty() ? "chamber takes name=, factors=, default= and id="
+                                        : error);
         }
         auto name = command.options.find("name");
         auto factors = command.options.find("factors");
         auto standard = numberOption(command, "default", 65535, 0, error);
-        if (name == command.options.end() || name->second.size() > 15 || !standard) {
+        auto id = numberOption(command, "id", 65535, 0, error);
+        if (name == command.options.end() || name->second.size() > 15 || !standard || !id) {
             return refuse(error.empty() ? "chamber needs name= of 1 to 15 characters" : error);
         }
-        std::vector<std::pair<std::string, std::uint32_t>> list;
+        std::vector<FactorSpec> list;
         if (factors != command.options.end() &&
             !parseCalFactors(factors->second, ';', list, error)) {
             return refuse(error);
@@ -497,7 +505,8 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
                               " has no ion chambers");
             }
             answer += " " + std::to_string(detector->addChamber(
-                                name->second, list, static_cast<std::uint16_t>(*standard)));
+                                name->second, list, static_cast<std::uint16_t>(*standard),
+                                static_cast<std::uint16_t>(*id)));
         }
         return answer;
     }
@@ -537,18 +546,35 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
     }
     if (verb == "fault") {
         static const std::map<std::string, FaultKind> kKinds = {
-            {"silence", FaultKind::Silence},       {"badcheck", FaultKind::BadCheck},
-            {"badlength", FaultKind::BadLength},   {"split", FaultKind::Split},
-            {"merge", FaultKind::Merge},           {"delay", FaultKind::Delay},
-            {"disconnect", FaultKind::Disconnect}, {"clear", FaultKind::Clear}};
+            {"silence", FaultKind::Silence},
+            {"badcheck", FaultKind::BadCheck},
+            {"badlength", FaultKind::BadLength},
+            {"split", FaultKind::Split},
+            {"merge", FaultKind::Merge},
+            {"delay", FaultKind::Delay},
+            {"disconnect", FaultKind::Disconnect},
+            {"refuse", FaultKind::Refuse},
+            {"clear", FaultKind::Clear}};
         auto kind = command.words.size() == 1 ? kKinds.find(command.words[0]) : kKinds.end();
         if (kind == kKinds.end()) {
             return refuse(
                 "fault takes one of silence, badcheck, badlength, split, merge, delay, "
-                "disconnect, clear");
+                "disconnect, refuse, clear");
         }
-        if (!onlyOptions(command, {"detector", "count", "ms"}, error)) {
+        if (!onlyOptions(command, {"detector", "count", "ms", "from", "command"}, error)) {
             return refuse(error);
+        }
+        std::optional<std::uint8_t> code;
+        for (const char* key : {"from", "command"}) {
+            if (auto it = command.options.find(key); it != command.options.end()) {
+                code = parseHexByte(it->second);
+                if (!code || (kind->second != FaultKind::Silence) != (key[0] == 'c')) {
+                    return refuse("silence takes from=HH, refuse command=HH (hex)");
+                }
+            }
+        }
+        if (kind->second == FaultKind::Refuse && (!code || (*code != 0x50 && *code != 0x51))) {
+            return refuse("refuse takes command=50 or command=51");
         }
         auto count = numberOption(command, "count", 1000, 1, error);
         auto ms = numberOption(command, "ms", 60000, 800, error);
@@ -556,7 +582,7 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
             return refuse(error.empty() ? "count must be at least 1" : error);
         }
         for (auto* detector : targets) {
-            detector->applyFault(FaultRequest{kind->second, *count, *ms});
+            detector->applyFault(FaultRequest{kind->second, *count, *ms, code});
         }
         return "ok";
     }

@@ -63,6 +63,9 @@ inline bool isTavrinKind(std::int32_t kind) {
 inline std::int32_t signedId(const DetectorInfo& info) {
     return static_cast<std::int32_t>(info.NameSerial);
 }
+// The serial number of the first connected dosimeter (kind 3 or 5, serial above 0); 0 when
+// there is none.
+std::uint32_t firstTavrin();
 
 // The one status reader: every NRGetDetectorStatus goes through here. The library clears its
 // latches when they are copied out, so the ones this copy carried are kept (ORed) per

@@ -54,6 +54,13 @@
     X(NRGetChamberFileInfo)               \
     X(NRSetIonChamberCalFactor)           \
     X(NRGetIonChamberCalFactor)           \
+    X(NRAddNewIonChamber)                 \
+    X(NRAddNewCalFactor)                  \
+    X(NREditIonChamber)                   \
+    X(NREditCalfactor)                    \
+    X(NRDeleteIonChamber)                 \
+    X(NRDeleteCalfactor)                  \
+    X(NRDeleteAllIonChambers)             \
     X(NRGetNumberOfValidTargetFilters)    \
     X(NRGetNumberOfInvalidTargetFilters)  \
     X(NRGetValidTargetFilters)            \

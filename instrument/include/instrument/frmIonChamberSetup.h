@@ -1,6 +1,7 @@
-// The ion-chamber window: the dosimeter's chambers and the calibration factors of the chosen
-// one, from the library-wide ion-chamber state. Continue selects the pair in the state and
-// in every dosimeter; Cancel changes nothing.
+// The ion-chamber window: "No Ion Chamber", the dosimeter's chambers and "New" in the first
+// list, the chosen chamber's calibration factors and "New" in the second, the factor's
+// constant below. Choosing "New" adds through the edit dialog; Edit and Delete open theirs;
+// Continue selects the pair in the state and in every dosimeter; Cancel changes nothing.
 #pragma once
 
 #include <memory>
@@ -17,24 +18,36 @@ class frmIonChamberSetup : public forms::Form {
     frmIonChamberSetup();
 
     bool pCancelClick() const { return mCancelClick; }
-    void pCancelClick(bool value) { mCancelClick = value; }
 
+    std::shared_ptr<forms::Label> lblIonChamber;
+    std::shared_ptr<forms::Label> lblCalFactor;
     std::shared_ptr<forms::ListBox> lstIonChamber;
     std::shared_ptr<forms::ListBox> lstCalFactor;
-    std::shared_ptr<forms::CommandButton> cmdAdd;
+    std::shared_ptr<forms::Label> lblCalConstant;
     std::shared_ptr<forms::CommandButton> cmdEdit;
     std::shared_ptr<forms::CommandButton> cmdDelete;
     std::shared_ptr<forms::CommandButton> cmdContinue;
     std::shared_ptr<forms::CommandButton> cmdCancel;
-    std::shared_ptr<forms::Label> lblIonChamber;
-    std::shared_ptr<forms::Label> lblCalFactor;
 
   private:
-    void onLoad();
-    void fillCalFactors();
+    void LoadIonChamberLists();
+    void SetButtonsEnabled(bool enabled);
+    void onChamberClick();
+    void onCalFactorClick();
+    void onNewChamber();
+    void onNewCalFactor();
+    void onEdit();
+    void onDelete();
     void onContinue();
+    bool isNewEntry(const forms::ListBox& list) const;
+    void disableEditWithoutChambers();
 
+    std::int32_t mChamberListIndex = 0;
+    std::int32_t mCalFactorListIndex = 0;
+    bool mFillingChamberList = false;
+    bool mFillingCalFactorList = false;
     bool mCancelClick = false;
+    bool mCalFactorClicked = false;
 };
 
 }  // namespace instrument

@@ -30,9 +30,11 @@ std::optional<std::uint32_t> parseUnsigned(std::string_view text, std::uint32_t 
 // One or two hex digits.
 std::optional<std::uint8_t> parseHexByte(std::string_view text);
 
-// Calibration factors of an ion chamber, "NAME:CONSTANT" entries separated by separator;
-// false with a message in error for a malformed one.
-bool parseCalFactors(const std::string& text, char separator,
-                     std::vector<std::pair<std::string, std::uint32_t>>& out, std::string& error);
+// Calibration factors of an ion chamber, "NAME:CONSTANT[:UNIT]" entries separated by
+// separator (a constant with decimals and an exponent, a unit 1 to 4, 1 when left out); false
+// with a message in error for a malformed one.
+struct FactorSpec;
+bool parseCalFactors(const std::string& text, char separator, std::vector<FactorSpec>& out,
+                     std::string& error);
 
 }  // namespace halvex_sim

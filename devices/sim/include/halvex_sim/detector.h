@@ -34,11 +34,20 @@ struct TargetFilterSpec {
     std::uint8_t value;  // 0 marks an invalid entry
 };
 
-// An ion chamber of a dosimeter's chamber file: its name and calibration factors (name,
-// constant), the first the default.
+// A calibration factor of an ion chamber: its name, constant and unit code (1 R/C, 2 R/nC,
+// 3 Gy/C, 4 Gy/nC).
+struct FactorSpec {
+    std::string name;
+    float constant = 0;
+    std::uint8_t unit = 1;
+    bool operator==(const FactorSpec&) const = default;
+};
+
+// An ion chamber of a dosimeter's chamber file: its name and calibration factors, the first
+// the default.
 struct ChamberSpec {
     std::string name;
-    std::vector<std::pair<std::string, std::uint32_t>> factors;
+    std::vector<FactorSpec> factors;
 };
 
 struct DetectorConfig {
@@ -104,12 +113,25 @@ struct DetectorState {
     std::array<std::array<std::uint32_t, 10>, 3> masConstants{};  // values 1 to 10 of each set
 };
 
-enum class FaultKind { Silence, BadCheck, BadLength, Split, Merge, Delay, Disconnect, Clear };
+enum class FaultKind {
+    Silence,
+    BadCheck,
+    BadLength,
+    Split,
+    Merge,
+    Delay,
+    Disconnect,
+    Refuse,
+    Clear
+};
 
 struct FaultRequest {
     FaultKind kind = FaultKind::Clear;
     std::uint32_t count = 1;  // packets affected (merge: packets sent together)
     std::uint32_t delayMs = 800;
+    // silence: from the first request of this command on (none: at once); refuse: the add
+    // command (0x50 or 0x51) answered with id 0.
+    std::optional<std::uint8_t> command{};
 };
 
 class Detector {
@@ -161,11 +183,15 @@ class Detector {
     void setZeroing(bool on);
     void setBattery(std::uint8_t state, std::uint8_t percent, std::uint8_t charging);
     // The ion chambers of a dosimeter: cleared, added (name, factors with their constants,
-    // the 1-based default factor or 0) with the next free numbers, the selected pair.
+    // the 1-based default factor or 0) with the next free numbers or the chamber number given
+    // (0: the next free; a number in use is refused with 0), the selected pair. A dosimeter
+    // holds at most ten chambers and ten factors per chamber.
     void clearChambers();
-    std::uint16_t addChamber(const std::string& name,
-                             const std::vector<std::pair<std::string, std::uint32_t>>& factors,
-                             std::uint16_t defaultFactor);
+    std::uint16_t addChamber(const std::string& name, const std::vector<FactorSpec>& factors,
+                             std::uint16_t defaultFactor, std::uint16_t id = 0);
+    // Every chamber and factor and the selected pair, a key=value line each:
+    // chamber-ID=NAME, factor-CHAMBER-ID=NAME,CONSTANT,UNIT, selected=CHAMBER:FACTOR.
+    std::string chamberState() const;
     void selectChamber(std::uint16_t chamber, std::uint16_t cal);
     void applyFault(const FaultRequest& fault);
     std::string describe() const;
@@ -184,7 +210,7 @@ class Detector {
     struct CalFactor {
         std::string name;
         std::uint16_t id;
-        std::uint32_t constant;
+        float constant;
         std::uint8_t unit;
     };
     struct Chamber {
@@ -270,6 +296,8 @@ class Detector {
 
     // Faults on demand.
     bool silent_ = false;
+    std::optional<std::uint8_t> silentFrom_;  // silent from the first request of this command
+    std::set<std::uint8_t> refused_;          // add commands answered with id 0
     std::uint32_t badCheck_ = 0, badLength_ = 0, split_ = 0, merge_ = 0, mergeSize_ = 2;
     std::uint32_t delayed_ = 0, delayMs_ = 800;
 
