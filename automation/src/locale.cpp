@@ -1,10 +1,13 @@
 #include <automation/locale.h>
 
+#include "number_text.h"
+
 #include <langinfo.h>
 #include <locale.h>
 
 #include <array>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -141,9 +144,11 @@ std::string environment(std::initializer_list<const char*> names) {
     return "C";
 }
 
+// Readers share the settings that are current when they ask; a change installs new ones, so
+// a reader never sees half of one.
 struct CurrentLocale {
     std::mutex mutex;
-    std::optional<LocaleSettings> settings;
+    std::shared_ptr<const LocaleSettings> settings;
 };
 
 CurrentLocale& current() {
@@ -184,19 +189,28 @@ LocaleSettings LocaleSettings::fromEnvironment() {
 }
 
 LocaleSettings userLocale() {
-    CurrentLocale& c = current();
-    std::lock_guard lock(c.mutex);
-    if (!c.settings) {
-        c.settings = LocaleSettings::fromEnvironment();
-    }
-    return *c.settings;
+    return *detail::sharedUserLocale();
 }
 
 void setUserLocale(LocaleSettings settings) {
+    auto installed = std::make_shared<const LocaleSettings>(std::move(settings));
     CurrentLocale& c = current();
     std::lock_guard lock(c.mutex);
-    c.settings = std::move(settings);
+    c.settings.swap(installed);
 }
+
+namespace detail {
+
+std::shared_ptr<const LocaleSettings> sharedUserLocale() {
+    CurrentLocale& c = current();
+    std::lock_guard lock(c.mutex);
+    if (!c.settings) {
+        c.settings = std::make_shared<const LocaleSettings>(LocaleSettings::fromEnvironment());
+    }
+    return c.settings;
+}
+
+}  // namespace detail
 
 ScopedLocale::ScopedLocale(LocaleSettings settings) : previous_(userLocale()) {
     setUserLocale(std::move(settings));

@@ -47,6 +47,42 @@ constexpr std::array<double, 23> kExactPowersOf10 = {
 
 __extension__ typedef unsigned __int128 Wide;
 
+// "00" to "99".
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// The count digits of value, leading zeros included, two at a time from the last: the
+// divisions are the cost of a number text, and 32-bit ones are the quicker.
+[[gnu::always_inline]] inline void writeDigitPairs(char* text, int count, std::uint32_t value) {
+    while (count >= 2) {
+        const auto pair = static_cast<std::size_t>(value % 100);
+        value /= 100;
+        count -= 2;
+        text[count] = kDigitPairs[2 * pair];
+        text[count + 1] = kDigitPairs[2 * pair + 1];
+    }
+    if (count == 1) {
+        text[0] = static_cast<char>('0' + value);
+    }
+}
+
+void writeDigits(char* text, int count, std::uint64_t value) {
+    // Eight digits at a time while the value needs 64 bits; at most eight are left then, or a
+    // value within 32 bits.
+    while (count > 8 && value > UINT32_MAX) {
+        count -= 8;
+        writeDigitPairs(text + count, 8, static_cast<std::uint32_t>(value % 100000000));
+        value /= 100000000;
+    }
+    writeDigitPairs(text, count, static_cast<std::uint32_t>(value));
+}
+
 // The fixed form of %g, for a finite value from 10^-4 up to below 10^precision, in exact
 // integer arithmetic: value = m * 2^q, scaled by 10^(precision - 1 - e) and rounded half to
 // even as printf rounds the exact binary value. In that range the scale is never negative,
@@ -72,34 +108,58 @@ char* writeFixedGeneral(char* out, double value, int precision) {
         if (attempt == 3 || e < -4 || k < 0 || k >= static_cast<int>(kPowersOf10.size())) {
             return nullptr;
         }
-        Wide num = m;
-        int shift = 0;
-        if (q >= 0) {
-            num <<= q;
-        } else {
-            shift = -q;
-        }
-        if (shift >= 100) {
-            return nullptr;
-        }
-        num *= kPowersOf10[static_cast<std::size_t>(k)];
-        if (num < (Wide{kPowersOf10[static_cast<std::size_t>(precision - 1)]} << shift)) {
-            --e;
-            continue;
-        }
-        if (num >= (Wide{kPowersOf10[static_cast<std::size_t>(precision)]} << shift)) {
-            ++e;
-            continue;
-        }
-        Wide whole = num >> shift;
-        if (shift > 0) {
-            const Wide rest = num & ((Wide{1} << shift) - 1);
-            const Wide half = Wide{1} << (shift - 1);
+        const std::uint64_t power = kPowersOf10[static_cast<std::size_t>(k)];
+        const std::uint64_t lowest = kPowersOf10[static_cast<std::size_t>(precision - 1)];
+        const std::uint64_t beyond = kPowersOf10[static_cast<std::size_t>(precision)];
+        std::uint64_t narrow = 0;
+        if (q < 0 && q > -64 && !__builtin_mul_overflow(m, power, &narrow)) {
+            // Most values, every Single among them, scale within 64 bits.
+            const int shift = -q;
+            std::uint64_t whole = narrow >> shift;
+            if (whole < lowest) {
+                --e;
+                continue;
+            }
+            if (whole >= beyond) {
+                ++e;
+                continue;
+            }
+            const std::uint64_t rest = narrow & ((std::uint64_t{1} << shift) - 1);
+            const std::uint64_t half = std::uint64_t{1} << (shift - 1);
             if (rest > half || (rest == half && (whole & 1) != 0)) {
                 ++whole;
             }
+            digits = whole;
+        } else {
+            Wide num = m;
+            int shift = 0;
+            if (q >= 0) {
+                num <<= q;
+            } else {
+                shift = -q;
+            }
+            if (shift >= 100) {
+                return nullptr;
+            }
+            num *= power;
+            if (num < (Wide{lowest} << shift)) {
+                --e;
+                continue;
+            }
+            if (num >= (Wide{beyond} << shift)) {
+                ++e;
+                continue;
+            }
+            Wide whole = num >> shift;
+            if (shift > 0) {
+                const Wide rest = num & ((Wide{1} << shift) - 1);
+                const Wide half = Wide{1} << (shift - 1);
+                if (rest > half || (rest == half && (whole & 1) != 0)) {
+                    ++whole;
+                }
+            }
+            digits = static_cast<std::uint64_t>(whole);
         }
-        digits = static_cast<std::uint64_t>(whole);
         if (digits == kPowersOf10[static_cast<std::size_t>(precision)]) {
             digits = kPowersOf10[static_cast<std::size_t>(precision - 1)];
             if (++e >= precision) {
@@ -109,10 +169,7 @@ char* writeFixedGeneral(char* out, double value, int precision) {
         break;
     }
     char text[20];
-    for (int i = precision - 1; i >= 0; --i) {
-        text[i] = static_cast<char>('0' + digits % 10);
-        digits /= 10;
-    }
+    writeDigits(text, precision, digits);
     int last = precision;  // one past the last digit kept: trailing zeros of the fraction go
     const int wholeDigits = e >= 0 ? e + 1 : 0;
     while (last > wholeDigits && text[last - 1] == '0') {
@@ -163,14 +220,13 @@ std::string generalText(double value, int significantDigits, std::string_view de
     }
     std::array<char, 64> buffer{};
     const char* end = writeGeneral(buffer.data(), value, significantDigits);
-    std::string text;
-    for (const char* p = buffer.data(); p != end; ++p) {
-        if (*p == '.') {
-            text += decimalSeparator;
-        } else if (*p == 'e') {
-            text += 'E';
-        } else {
-            text += *p;
+    std::string text(static_cast<const char*>(buffer.data()), end);
+    if (const std::size_t e = text.find('e'); e != std::string::npos) {
+        text[e] = 'E';
+    }
+    if (decimalSeparator != ".") {
+        if (const std::size_t point = text.find('.'); point != std::string::npos) {
+            text.replace(point, 1, decimalSeparator);
         }
     }
     return text;
@@ -208,7 +264,10 @@ DecimalDigits decimalDigits(double value, int significantDigits) {
     return result;
 }
 
-std::optional<double> exactDecimal(std::uint64_t whole, long scale) {
+namespace {
+
+// exactDecimal, here so that the plain reader has it inline.
+inline std::optional<double> exactValue(std::uint64_t whole, long scale) {
     // A whole number up to 2^53 and a power of ten a double holds exactly give the correctly
     // rounded value in one operation, as the full reader would.
     constexpr long kExact = static_cast<long>(kExactPowersOf10.size()) - 1;
@@ -223,38 +282,48 @@ std::optional<double> exactDecimal(std::uint64_t whole, long scale) {
                : static_cast<double>(whole) / kExactPowersOf10[static_cast<std::size_t>(-scale)];
 }
 
+}  // namespace
+
+std::optional<double> exactDecimal(std::uint64_t whole, long scale) {
+    return exactValue(whole, scale);
+}
+
 std::optional<double> plainDecimal(std::string_view text) {
-    std::size_t pos = 0;
-    const bool negative = readSign(text, pos);
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p++ == '-';
+    }
     std::uint64_t whole = 0;
     long fractionDigits = 0;
     int significant = 0;
     bool digit = false;
     bool afterPoint = false;
-    for (; pos < text.size(); ++pos) {
-        const char c = text[pos];
-        if (c == '.' && !afterPoint) {
-            afterPoint = true;
-            continue;
-        }
-        if (c < '0' || c > '9') {
+    for (; p != end; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+        if (d > 9) {
+            if (*p == '.' && !afterPoint) {
+                afterPoint = true;
+                continue;
+            }
             return std::nullopt;
         }
         digit = true;
-        if (whole == 0 && c == '0') {
-            fractionDigits += afterPoint ? 1 : 0;
+        fractionDigits += afterPoint ? 1 : 0;
+        // Leading zeros are no significant digits.
+        if (whole == 0 && d == 0) {
             continue;
         }
         if (++significant > 19) {
             return std::nullopt;
         }
-        whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
-        fractionDigits += afterPoint ? 1 : 0;
+        whole = whole * 10 + d;
     }
     if (!digit) {
         return std::nullopt;
     }
-    const auto value = exactDecimal(whole, -fractionDigits);
+    const auto value = exactValue(whole, -fractionDigits);
     if (!value) {
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ struct DecimalDigits {
     int exponent = 0;
 };
 DecimalDigits decimalDigits(double value, int significantDigits);
+
+// The current user locale, shared rather than copied: number texts ask for it every time.
+std::shared_ptr<const LocaleSettings> sharedUserLocale();
 
 // Reads a whole text as a number in the given locale (see CDbl); nothing when the text is not
 // a number; raises 6 when it is beyond the Double range.

@@ -86,6 +86,10 @@ std::int32_t Mod(const Variant& a, const Variant& b) {
     return static_cast<std::int32_t>(dividend % divisor);
 }
 
+std::optional<double> readPlainDecimal(std::string_view text) {
+    return detail::plainDecimal(text);
+}
+
 double Val(std::string_view text) {
     // Most texts are plain decimals, read in one pass.
     if (const auto plain = detail::plainDecimal(text)) {
@@ -148,7 +152,8 @@ bool IsNumeric(const Variant& value) {
             return true;
         case VarType::String:
             try {
-                return detail::parseLocaleNumber(value.toString(), userLocale()).has_value();
+                return detail::parseLocaleNumber(value.toString(), *detail::sharedUserLocale())
+                    .has_value();
             } catch (const Error&) {
                 return true;  // a number, only too large for a Double
             }

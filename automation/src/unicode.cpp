@@ -232,6 +232,14 @@ std::string mapCase(std::string_view text, char32_t (*map)(char32_t)) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
+        // Most texts are ASCII: one byte in, one byte out.
+        if (const auto byte = static_cast<unsigned char>(text[pos]); byte < 0x80) {
+            if (const char32_t mapped = map(byte); mapped < 0x80) {
+                out += static_cast<char>(mapped);
+                ++pos;
+                continue;
+            }
+        }
         const std::size_t start = pos;
         const char32_t c = decode(text, pos);
         const char32_t mapped = map(c);

@@ -69,7 +69,7 @@ bool textToBool(const std::string& text) {
     if (StrComp(trimmed, "False", CompareMode::Text) == 0) {
         return false;
     }
-    const auto number = detail::parseLocaleNumber(text, userLocale());
+    const auto number = detail::parseLocaleNumber(text, *detail::sharedUserLocale());
     if (!number) {
         raise(err::kTypeMismatch);
     }
@@ -126,7 +126,8 @@ double Variant::toDouble() const {
                           [](double v) { return v; },
                           [](Date v) { return v.serial(); },
                           [](const std::string& v) {
-                              const auto number = detail::parseLocaleNumber(v, userLocale());
+                              const auto number =
+                                  detail::parseLocaleNumber(v, *detail::sharedUserLocale());
                               if (!number) {
                                   raise(err::kTypeMismatch);
                               }
@@ -183,24 +184,27 @@ Date Variant::toDate() const {
 }
 
 std::string Variant::toString() const {
-    return std::visit(
-        Overloaded{
-            [](std::monostate) { return std::string(); },
-            [](NullValue) -> std::string { raise(err::kInvalidUseOfNull); },
-            [](bool v) { return std::string(v ? "True" : "False"); },
-            [](std::uint8_t v) { return std::to_string(v); },
-            [](std::int16_t v) { return std::to_string(v); },
-            [](std::int32_t v) { return std::to_string(v); },
-            [](float v) {
-                return detail::generalText(double{v}, 7, userLocale().decimalSeparator);
-            },
-            [](double v) { return detail::generalText(v, 15, userLocale().decimalSeparator); },
-            [](Date v) { return dateText(v); },
-            [](const std::string& v) { return v; },
-            [](const ObjectPtr&) -> std::string { raise(err::kTypeMismatch); },
-            [](const ArrayBox&) -> std::string { raise(err::kTypeMismatch); },
-        },
-        value_);
+    return std::visit(Overloaded{
+                          [](std::monostate) { return std::string(); },
+                          [](NullValue) -> std::string { raise(err::kInvalidUseOfNull); },
+                          [](bool v) { return std::string(v ? "True" : "False"); },
+                          [](std::uint8_t v) { return std::to_string(v); },
+                          [](std::int16_t v) { return std::to_string(v); },
+                          [](std::int32_t v) { return std::to_string(v); },
+                          [](float v) {
+                              return detail::generalText(
+                                  double{v}, 7, detail::sharedUserLocale()->decimalSeparator);
+                          },
+                          [](double v) {
+                              return detail::generalText(
+                                  v, 15, detail::sharedUserLocale()->decimalSeparator);
+                          },
+                          [](Date v) { return dateText(v); },
+                          [](const std::string& v) { return v; },
+                          [](const ObjectPtr&) -> std::string { raise(err::kTypeMismatch); },
+                          [](const ArrayBox&) -> std::string { raise(err::kTypeMismatch); },
+                      },
+                      value_);
 }
 
 ObjectPtr Variant::toObject() const {

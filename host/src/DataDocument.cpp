@@ -47,18 +47,29 @@ constexpr const char* kSource = "DataDocument";
 // Elements deeper than this are refused, so no reader of a document recurses without bound.
 constexpr int kMaxDepth = 256;
 
-bool isNameStart(unsigned char c) {
+constexpr bool isNameStart(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
 }
+
+constexpr bool isNameCharacter(unsigned char c) {
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+}
+
+// Every element name written is checked: a table per byte keeps that out of the profile.
+constexpr std::array<bool, 256> kNameCharacters = [] {
+    std::array<bool, 256> table{};
+    for (unsigned c = 0; c < 256; ++c) {
+        table[c] = isNameCharacter(static_cast<unsigned char>(c));
+    }
+    return table;
+}();
 
 bool isXmlName(const std::string& name) {
     if (name.empty() || !isNameStart(static_cast<unsigned char>(name[0]))) {
         return false;
     }
-    return std::all_of(name.begin(), name.end(), [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
-    });
+    return std::all_of(name.begin(), name.end(),
+                       [](char ch) { return kNameCharacters[static_cast<unsigned char>(ch)]; });
 }
 
 void checkName(const std::string& name) {
@@ -443,8 +454,9 @@ void DataDocument::LoadXml(std::string_view bytes, const std::string& origin) {
     const std::string_view text =
         xmlCharacters(bytes, origin, replacedText, replaced, firstReplaced);
     auto loaded = std::make_shared<State>();
-    // Parse into a buffer of its own: the holder of unplaced elements stays first.
-    pugi::xml_document parsed;
+    // Parsed straight into the new content; the holder of unplaced elements is put back
+    // first once the text is known to be a document.
+    pugi::xml_document& parsed = loaded->xml;
     const pugi::xml_parse_result result =
         parsed.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
     if (!result) {
@@ -472,7 +484,15 @@ void DataDocument::LoadXml(std::string_view bytes, const std::string& origin) {
             errors::kDocumentNotWellFormed, kSource,
             origin + " nests its elements deeper than " + std::to_string(kMaxDepth) + " levels");
     }
-    loaded->xml.append_copy(root);
+    // Only the root element is kept, as a copy of it would keep.
+    for (pugi::xml_node other = parsed.first_child(); other;) {
+        const pugi::xml_node next = other.next_sibling();
+        if (other != root) {
+            parsed.remove_child(other);
+        }
+        other = next;
+    }
+    loaded->detached = parsed.prepend_child(pugi::node_element);
     state_ = std::move(loaded);
     loadNotes_.clear();
     if (replaced > 0) {

@@ -166,6 +166,7 @@ std::string LanguageService::Language() const {
 void LanguageService::Language(const std::string& language) {
     std::lock_guard lock(mutex_);
     language_ = language;
+    ++generation_;
 }
 
 std::string LanguageService::ReportLanguage() const {
@@ -187,6 +188,12 @@ void LanguageService::TextFolder(const std::filesystem::path& folder) {
     std::lock_guard lock(mutex_);
     folder_ = folder;
     tables_.clear();
+    ++generation_;
+}
+
+std::uint64_t LanguageService::Generation() const {
+    std::lock_guard lock(mutex_);
+    return generation_;
 }
 
 const LanguageService::Table& LanguageService::table(const std::string& language,

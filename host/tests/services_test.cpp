@@ -147,6 +147,17 @@ TEST_F(LanguageServiceTest, PlaceholdersTakeTheArguments) {
     EXPECT_EQ(service_.GetText("Halvex", "22465::RADIO %%1", {"x"}), "RADIO x");
 }
 
+TEST_F(LanguageServiceTest, TheGenerationGrowsWithEveryChangeOfLanguageOrFolder) {
+    const std::uint64_t first = service_.Generation();
+    EXPECT_EQ(service_.GetText("Halvex", "22237::Pass"), "Bestanden");
+    EXPECT_EQ(service_.Generation(), first);
+    service_.Language("de");
+    const std::uint64_t sameLanguage = service_.Generation();
+    EXPECT_GT(sameLanguage, first);
+    service_.TextFolder(folder_.path());
+    EXPECT_GT(service_.Generation(), sameLanguage);
+}
+
 TEST_F(LanguageServiceTest, TheReportCanUseAnotherLanguage) {
     service_.ReportLanguage("en");
     EXPECT_EQ(service_.GetTextIn(service_.ReportLanguage(), "Halvex", "22237::Pass"), "Pass");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,10 @@ std::int32_t Mod(const Variant& a, const Variant& b);
 // "&HFFFF" is -1, up to 32 bits as Long). No number gives 0; a number beyond the Double (or
 // the &H/&O beyond the 32-bit) range raises 6.
 double Val(std::string_view text);
+// The value of a text that is a plain decimal and nothing else (an optional sign, digits with
+// at most one "."), exactly as Val reads it, when one exact operation gives it; nothing for
+// any other text. Readers of many stored numbers try it first and need no other pass.
+std::optional<double> readPlainDecimal(std::string_view text);
 
 // IsNumeric: numbers, Booleans and Empty; texts that CDbl reads in the user's locale.
 bool IsNumeric(const Variant& value);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,9 @@ class FormatService {
     // up to 15 significant digits, "." as decimal separator, no grouping. Texts are read as
     // numbers in the user's locale first; anything else that is not a number raises 13.
     std::string NumberToText(const automation::Variant& number) const;
-    // NumberToText of a Single, appended to text (long lists of samples are written so).
-    void AppendNumberText(std::string& text, float number) const;
+    // NumberToText of each Single, with separator between them, appended to text (long lists
+    // of samples are written so).
+    void AppendNumberTexts(std::string& text, std::span<const float> numbers, char separator) const;
     // A path with "/" for every "\", no doubled separators and no trailing separator.
     std::string NormalizePath(const std::string& path) const;
 

@@ -53,6 +53,9 @@ class LanguageService {
     // The folder of the text tables: OVANT_TEXTS unless set. Setting it drops loaded tables.
     std::filesystem::path TextFolder() const;
     void TextFolder(const std::filesystem::path& folder);
+    // Grows with every change of the language or the text folder: while it stays, GetText
+    // gives every key the text it gave before, so callers may keep what they looked up.
+    std::uint64_t Generation() const;
 
   private:
     using Table = std::map<std::int64_t, std::string>;
@@ -63,6 +66,7 @@ class LanguageService {
     std::string reportLanguage_;
     std::filesystem::path folder_;
     std::map<std::string, Table> tables_;  // by "language/category"
+    std::uint64_t generation_ = 0;
 };
 
 // The process-wide language service.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -436,20 +437,31 @@ void CConfigCommon::Load(const std::shared_ptr<host::IDataElement>& element,
 void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& element,
                                 const std::shared_ptr<host::ILoadLog>& log) {
     const bool comma = LocaleUsesDecimalComma();
-    // The first child of each name, read once: a configuration holds thousands of them.
-    std::unordered_map<std::string, std::shared_ptr<host::IDataElement>> firstChild;
+    // The first child of each name, read once: a configuration holds thousands of them. The
+    // index refers to the names held alongside, so no name is copied twice.
+    std::vector<std::shared_ptr<host::IDataElement>> elements;
+    std::vector<std::string> names;
+    std::unordered_map<std::string_view, std::size_t> firstChild;
     const auto children = element->ChildNodes();
-    for (std::int32_t i = 0, count = children ? children->Count() : 0; i < count; ++i) {
+    const std::int32_t count = children ? children->Count() : 0;
+    elements.reserve(static_cast<std::size_t>(count));
+    names.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
         if (auto e = std::dynamic_pointer_cast<host::IDataElement>(children->Item(i))) {
-            firstChild.try_emplace(e->Name(), std::move(e));
+            names.push_back(e->Name());
+            elements.push_back(std::move(e));
         }
+    }
+    firstChild.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        firstChild.try_emplace(names[i], i);
     }
     const auto child = [&](const std::string& key) -> std::optional<std::string> {
         const auto found = firstChild.find(key);
         if (found == firstChild.end()) {
             return std::nullopt;
         }
-        return found->second->Text();
+        return elements[found->second]->Text();
     };
     // Reads one value; a value that does not read is logged and skipped.
     const auto readKey = [&](const char* key, const std::function<void(const std::string&)>& read,
@@ -542,7 +554,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
     }
     if (const auto guide = firstChild.find("TestGuideSettings"); guide != firstChild.end()) {
         try {
-            testGuideConfig_->Load(guide->second, log);
+            testGuideConfig_->Load(elements[guide->second], log);
         } catch (const automation::Error& error) {
             logUnread("TestGuideSettings", error);
         }

@@ -263,6 +263,10 @@ std::string BooleanText(bool value) {
 }
 
 double ParseInvariantNumber(std::string_view text) {
+    // Most texts are plain decimals: neither "," nor "%" to take out.
+    if (const auto plain = automation::readPlainDecimal(text)) {
+        return *plain;
+    }
     double result = 0;
     automation::skipOnError([&] {
         // Most texts are already invariant and are read in place.

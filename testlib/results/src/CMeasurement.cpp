@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <mutex>
 #include <optional>
 
 #include <automation/error.h>
@@ -59,6 +61,23 @@ std::string halvexText(const std::string& key) {
     return host::languageService().GetText("Halvex", key);
 }
 
+// The marks' texts as a saved value is compared with them (upper case, trimmed), looked up
+// again only when the language or the text folder changed: every value saved asks for them.
+std::array<std::string, kMarkKeys.size()> comparedMarkTexts() {
+    static std::mutex mutex;
+    static std::optional<std::uint64_t> generation;
+    static std::array<std::string, kMarkKeys.size()> texts;
+    const std::uint64_t current = host::languageService().Generation();
+    std::lock_guard lock(mutex);
+    if (generation != current) {
+        for (std::size_t i = 0; i < kMarkKeys.size(); ++i) {
+            texts[i] = automation::UCase(automation::Trim(halvexText(kMarkKeys[i])));
+        }
+        generation = current;
+    }
+    return texts;
+}
+
 bool equalsIgnoringCase(const std::string& a, const std::string& b) {
     return automation::UCase(a) == automation::UCase(b);
 }
@@ -100,7 +119,8 @@ const std::array<const char*, 8>& DirectReadingKeys() {
 }
 
 bool IsMaxExposureRateKey(const std::string& key) {
-    return automation::Left(key, 22) == kMaxRate;
+    // The mark is ASCII: its 22 characters are its 22 bytes.
+    return key.starts_with(kMaxRate);
 }
 
 bool IsNumericResultKey(const std::string& key) {
@@ -471,9 +491,10 @@ void CMeasurement::normaliseForSave() {
     if (bare.empty()) {
         return;
     }
-    for (const char* mark : kMarkKeys) {
-        if (bare == automation::UCase(automation::Trim(halvexText(mark)))) {
-            value_ = std::string(mark);
+    const auto marks = comparedMarkTexts();
+    for (std::size_t i = 0; i < kMarkKeys.size(); ++i) {
+        if (bare == marks[i]) {
+            value_ = std::string(kMarkKeys[i]);
             return;
         }
     }

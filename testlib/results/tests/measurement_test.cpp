@@ -1,5 +1,6 @@
 // A measurement: its stored element both ways (marks, numbers under both locales, damaged
 // input), its judgement against host standards and its texts and report row.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include <host/report/RecordingReport.h>
 
 #include "../../../automation/tests/test_support.h"
+#include "../../../host/tests/test_support.h"
 #include "testlib/CLimitData.h"
 #include "testlib/CMeasurement.h"
 
@@ -117,6 +119,37 @@ TEST_P(Measurement, SavedValuesReloadAsTheyWere) {
         EXPECT_EQ(loaded->DescriptionKey(), "22104::kVp Avg");
         EXPECT_EQ(loaded->Unit(), "22200::KV");
     }
+}
+
+// A mark is recognised in the language current when the value is saved, also after the
+// language or the text folder changed between two saves.
+TEST_P(Measurement, MarksAreRecognisedInTheLanguageOfEachSave) {
+    host::testing::TempFolder folder;
+    host::testing::writeFile(folder / "de" / "Halvex.txt", "22237=Bestanden\n22238=Fehler\n");
+    auto& language = host::languageService();
+    const std::string previousLanguage = language.Language();
+    const std::filesystem::path previousFolder = language.TextFolder();
+    const auto storedText = [&](const std::string& value) {
+        std::string xml;
+        roundTrip(*row("Evaluation", 5, value), &xml);
+        const auto start = xml.find("<Value Type=\"5\">") + 16;
+        return xml.substr(start, xml.find('<', start) - start);
+    };
+    language.TextFolder(folder.path());
+    language.Language("en");
+    EXPECT_EQ(storedText("Pass"), "22237::Pass");
+    EXPECT_EQ(storedText("Bestanden"), "Bestanden");
+    language.Language("de");
+    EXPECT_EQ(storedText(" bestanden"), "22237::Pass");
+    EXPECT_EQ(storedText("Pass"), "Pass");
+    // Another folder under the same language: its table counts.
+    host::testing::TempFolder other;
+    host::testing::writeFile(other / "de" / "Halvex.txt", "22238=Durchgefallen\n");
+    language.TextFolder(other.path());
+    EXPECT_EQ(storedText("Durchgefallen"), "22238::Fail");
+    EXPECT_EQ(storedText("Fehler"), "Fehler");
+    language.TextFolder(previousFolder);
+    language.Language(previousLanguage);
 }
 
 TEST_P(Measurement, NumericKeysReloadAsNumbersAndKeepTheirParts) {

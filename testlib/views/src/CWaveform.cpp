@@ -1,6 +1,7 @@
 #include "testlib/CWaveform.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -29,6 +30,11 @@ constexpr std::int32_t kTraceLength = 500;
 
 // One sample text as a Single; raises 6 beyond the Single range.
 float sampleOf(std::string_view text) {
+    // Plain decimals within the Single range, nearly every stored sample, are read in place.
+    if (const auto plain = automation::readPlainDecimal(text);
+        plain && std::fabs(*plain) <= static_cast<double>(FLT_MAX)) {
+        return static_cast<float>(*plain);
+    }
     return automation::CSng(automation::Variant(ParseInvariantNumber(text)));
 }
 
@@ -42,17 +48,18 @@ std::vector<float> samplesOf(std::string_view text, OnError&& onError) {
         return samples;
     }
     samples.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) + 1);
-    for (std::size_t start = 0;;) {
-        const std::size_t comma = text.find(',', start);
+    const char* const end = text.data() + text.size();
+    for (const char* start = text.data();;) {
+        // Samples are a few characters long: a plain search beats a library call.
+        const char* const comma = std::find(start, end, ',');
         float sample = 0.0F;
         try {
-            sample = sampleOf(
-                text.substr(start, comma == std::string_view::npos ? comma : comma - start));
+            sample = sampleOf({start, static_cast<std::size_t>(comma - start)});
         } catch (...) {
             onError(automation::currentError());
         }
         samples.push_back(sample);
-        if (comma == std::string_view::npos) {
+        if (comma == end) {
             return samples;
         }
         start = comma + 1;
@@ -156,15 +163,8 @@ std::shared_ptr<host::IDataElement> CWaveform::Save(
                 host::errorReporter().RaiseError("Halvex", kElementNotCreated, kSource, 3);
             }
             if (!values_.empty()) {
-                const auto& format = host::formatService();
                 std::string text;
-                text.reserve(values_.size() * 8);
-                for (std::size_t i = 0; i < values_.size(); ++i) {
-                    if (i > 0) {
-                        text += ',';
-                    }
-                    format.AppendNumberText(text, values_[i]);
-                }
+                host::formatService().AppendNumberTexts(text, values_, ',');
                 element->Text(text);
             }
             element->AddTextElement("PrintWaveform", includeInReport_ ? "True" : "False");
