@@ -22,7 +22,7 @@
 #include "instrument/LibraryState.h"
 #include "instrument/MCommUtils.h"
 #include "instrument/NRdllFunctions.h"
-#include "testlib/mTrace.h"
+#include "trace/mTrace.h"
 
 namespace instrument {
 
@@ -330,7 +330,7 @@ bool CHalvexKivo::CheckDataStatus() {
     waveformPass(upper, lastId);
     const bool result = mDetectorExposureDone && mMasExposureDone;
     if (result) {
-        testlib::Trace(
+        trace::Trace(
             "--------------------------------------------One Exp Finished "
             "------------------------------------------");
         mDetectorExposureDone = false;
@@ -364,7 +364,7 @@ bool CHalvexKivo::allInOnePart(std::size_t index, std::uint32_t id, bool& partCo
         restartIdleTime();
     }
     if (m.DataLatch != 0) {
-        testlib::Trace("Data true");
+        trace::Trace("Data true");
         dataToRead = true;
         restartIdleTime();
     }
@@ -374,7 +374,7 @@ bool CHalvexKivo::allInOnePart(std::size_t index, std::uint32_t id, bool& partCo
     }
     if (startSeen) {
         platform::beep(2500, 200);
-        testlib::Trace("beep");
+        trace::Trace("beep");
         EnableStopButton.raise(fluoro);
     }
     if (dataToRead) {
@@ -447,13 +447,13 @@ bool CHalvexKivo::allInOnePart(std::size_t index, std::uint32_t id, bool& partCo
         if (partComplete) {
             EnableStopButton.raise(false);
         }
-        testlib::Trace("$CheckDataStatus$ - AIO Data ready :: " + idText(id));
-        testlib::Trace("$CheckDataStatus$ - :: " + mExposureKvpText + " :: " + sKvpMax +
-                       " :: " + sKvpPpv + " :: " + mPendingText);
-        testlib::Trace("$CheckDataStatus$ - :: " + sDoseRate + " :: " + mExposureTimeText +
-                       " :: " + sExposedPulses + " :: " + sPulseRate);
-        testlib::Trace("$CheckDataStatus$ - :: " + sPulseWidth + " :: " + sHvl);
-        testlib::Trace("$CheckDataStatus$ - AIO Data finished :: " + idText(id));
+        trace::Trace("$CheckDataStatus$ - AIO Data ready :: " + idText(id));
+        trace::Trace("$CheckDataStatus$ - :: " + mExposureKvpText + " :: " + sKvpMax +
+                     " :: " + sKvpPpv + " :: " + mPendingText);
+        trace::Trace("$CheckDataStatus$ - :: " + sDoseRate + " :: " + mExposureTimeText +
+                     " :: " + sExposedPulses + " :: " + sPulseRate);
+        trace::Trace("$CheckDataStatus$ - :: " + sPulseWidth + " :: " + sHvl);
+        trace::Trace("$CheckDataStatus$ - AIO Data finished :: " + idText(id));
         DataReady.raise(mExposureKvpText, sKvpMax, sKvpPpv, mPendingText, sDoseRate,
                         mExposureTimeText, sExposedPulses, sPulseRate, sPulseWidth, sHvl);
         if (!fluoro) {
@@ -591,12 +591,12 @@ void CHalvexKivo::dosimeterPart(std::size_t index, std::uint32_t id) {
         automation::skipOnError(
             [&] { sDoseRate = FormatMeasuredValue(code(d.FromP31), d.Values[5]); });
         automation::skipOnError([&] { sBias = FormatMeasuredValue(code(d.FromP40), d.Values[7]); });
-        testlib::Trace("$CheckDataStatus$ - TAVRIN Data ready :: " + idText(id));
-        testlib::Trace("$CheckDataStatus$ - :: " + sTemp + " :: " + sPressure + " :: " + sAdcf +
-                       " :: " + sLeakage);
-        testlib::Trace("$CheckDataStatus$ - :: " + mPendingText + " :: " + sDoseRate +
-                       " :: " + sBias);
-        testlib::Trace("$CheckDataStatus$ - TAVRIN Data finished :: " + idText(id));
+        trace::Trace("$CheckDataStatus$ - TAVRIN Data ready :: " + idText(id));
+        trace::Trace("$CheckDataStatus$ - :: " + sTemp + " :: " + sPressure + " :: " + sAdcf +
+                     " :: " + sLeakage);
+        trace::Trace("$CheckDataStatus$ - :: " + mPendingText + " :: " + sDoseRate +
+                     " :: " + sBias);
+        trace::Trace("$CheckDataStatus$ - TAVRIN Data finished :: " + idText(id));
         TestSWDataReady.raise(sTemp, sPressure, sAdcf, sLeakage, mPendingText, sDoseRate, sBias);
     }
     if (d.EndLatch != 0 || d.SecondEndLatch != 0) {
@@ -647,10 +647,10 @@ void CHalvexKivo::masPart(std::size_t index, std::uint32_t id, std::int32_t kind
                 sDosemAs = FormatMeasuredValue(mDoseCode, automation::CSng(dose / mas));
             }
         });
-        testlib::Trace("$CheckDataStatus$ - mAs Data ready :: " + idText(id));
-        testlib::Trace("$CheckDataStatus$ - :: " + smA + " :: " + smAs + " :: " + smAsPulse +
-                       " :: " + sDosemAs);
-        testlib::Trace("$CheckDataStatus$ - mAs Data finished :: " + idText(id));
+        trace::Trace("$CheckDataStatus$ - mAs Data ready :: " + idText(id));
+        trace::Trace("$CheckDataStatus$ - :: " + smA + " :: " + smAs + " :: " + smAsPulse +
+                     " :: " + sDosemAs);
+        trace::Trace("$CheckDataStatus$ - mAs Data finished :: " + idText(id));
         TestmAsDataReady.raise(smA, smAs, smAsPulse, sDosemAs);
     }
     if (d.EndLatch != 0) {
@@ -661,8 +661,8 @@ void CHalvexKivo::masPart(std::size_t index, std::uint32_t id, std::int32_t kind
 
 void CHalvexKivo::offerWaveform(bool mas, std::uint32_t id) {
     EnableStopButton.raise(false);
-    testlib::Trace(std::string("$CheckDataStatus$ - ") + (mas ? "mAs" : "AIO") +
-                   " waveform is initialized :: " + idText(id));
+    trace::Trace(std::string("$CheckDataStatus$ - ") + (mas ? "mAs" : "AIO") +
+                 " waveform is initialized :: " + idText(id));
     CheckExposureWaveform.raise(mas ? 3 : 1);
     IncrementWaveCount.raise();
 }
@@ -718,8 +718,8 @@ void CHalvexKivo::waveformPass(std::size_t upper, std::uint32_t lastId) {
                 offerWaveform(true, lastId);
             } else if (kind == 3) {
                 EnableStopButton.raise(false);
-                testlib::Trace("$CheckDataStatus$ - mAs waveform is initialized :: " +
-                               idText(lastId));
+                trace::Trace("$CheckDataStatus$ - mAs waveform is initialized :: " +
+                             idText(lastId));
                 IncrementWaveCount.raise();
             }
         }
@@ -805,8 +805,8 @@ bool CHalvexKivo::CheckConnectionStatus() {
             mStatus = readDetectorStatus(detectors[i].NameSerial);
             mEntryStatus[i] = mStatus;
             result = mStatus.ConnectionState != 2;
-            testlib::Trace("$CheckConnectionStatus$ - Detector Connection Status :: " +
-                           std::to_string(mStatus.ConnectionState));
+            trace::Trace("$CheckConnectionStatus$ - Detector Connection Status :: " +
+                         std::to_string(mStatus.ConnectionState));
         } else {
             result = true;
         }
@@ -919,14 +919,14 @@ void waveformMessage(const std::string& text, const char* title) {
 
 void traceCounts(const char* dash, std::uint32_t id, std::int64_t samples, std::int32_t lValue,
                  std::int32_t kind) {
-    testlib::Trace(std::string("$GetWaveformInSecs$ - ") + dash +
-                   "Device serial Number :: " + std::to_string(id));
-    testlib::Trace(std::string("$GetWaveformInSecs$ - ") + dash +
-                   "DataPoints :: " + std::to_string(samples));
-    testlib::Trace(std::string("$GetWaveformInSecs$ - ") + dash +
-                   "WaveformType :: " + std::to_string(lValue));
-    testlib::Trace(std::string("$GetWaveformInSecs$ - ") + dash +
-                   "Detector Type :: " + std::to_string(kind));
+    trace::Trace(std::string("$GetWaveformInSecs$ - ") + dash +
+                 "Device serial Number :: " + std::to_string(id));
+    trace::Trace(std::string("$GetWaveformInSecs$ - ") + dash +
+                 "DataPoints :: " + std::to_string(samples));
+    trace::Trace(std::string("$GetWaveformInSecs$ - ") + dash +
+                 "WaveformType :: " + std::to_string(lValue));
+    trace::Trace(std::string("$GetWaveformInSecs$ - ") + dash +
+                 "Detector Type :: " + std::to_string(kind));
 }
 }  // namespace
 
@@ -940,7 +940,7 @@ std::string CHalvexKivo::kvDownload(float rMin, float rMax, std::int32_t ldataPo
     if (samples <= 0) {
         paused.resume();
         waveformMessage(T("22436::No data points found to download."), titles.noDataTitle);
-        testlib::Trace("Message is Displayed");
+        trace::Trace("Message is Displayed");
         traceCounts("", id, samples, 1, kind);
         return {};
     }
@@ -977,7 +977,7 @@ std::string CHalvexKivo::kvDownload(float rMin, float rMax, std::int32_t ldataPo
                                          static_cast<std::uint32_t>(stepSize)};
     NR(NRSetWaveformParameters, id, &parameters, std::uint8_t{0});
     const std::int16_t available = NR(NRGetWaveformAvailabilityStatus, id);
-    testlib::Trace("---Got parameters---");
+    trace::Trace("---Got parameters---");
     traceCounts("-", id, samples, 1, kind);
     const bool connected = readDetectorStatus(id).ConnectionState == 1;
     paused.resume();
@@ -1024,7 +1024,7 @@ std::string CHalvexKivo::masDownload(std::uint32_t id, std::int32_t kind, std::i
     if (samples <= 0) {
         paused.resume();
         waveformMessage(T("22436::No data points found to download."), kSecondsTitles.noDataTitle);
-        testlib::Trace("Message is Displayed");
+        trace::Trace("Message is Displayed");
         traceCounts("", id, samples, lValue, kind);
         return {};
     }

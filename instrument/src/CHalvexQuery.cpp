@@ -11,7 +11,7 @@
 #include "instrument/LibraryState.h"
 #include "instrument/MCommUtils.h"
 #include "instrument/NRdllFunctions.h"
-#include "testlib/mTrace.h"
+#include "trace/mTrace.h"
 
 namespace instrument {
 
@@ -129,9 +129,9 @@ void CHalvexQuery::batteryStep() {
             state.ChargingStatus = false;
             state.BatteryPercentage = rec.BatteryPercent;
         }
-        testlib::Trace("$UpdateBatteryStatus$ - Battery Charge status" +
-                       std::to_string(info.NameSerial) +
-                       "::" + std::to_string(state.BatteryPercentage));
+        trace::Trace("$UpdateBatteryStatus$ - Battery Charge status" +
+                     std::to_string(info.NameSerial) +
+                     "::" + std::to_string(state.BatteryPercentage));
     }
 }
 

@@ -18,7 +18,7 @@
 #include "instrument/MCommUtils.h"
 #include "instrument/NRdllFunctions.h"
 #include "instrument/frmDateTime.h"
-#include "testlib/mTrace.h"
+#include "trace/mTrace.h"
 
 namespace instrument {
 
@@ -343,8 +343,8 @@ bool FConnect::SaveNConnectToDetectors() {
             const char* group = startsWith(item->Key(), "AIO")    ? "AIO"
                                 : startsWith(item->Key(), "DOSE") ? "DOSE"
                                                                   : "MAS";
-            testlib::Trace(std::string("$SaveNConnectToDetectors$ - ") + group +
-                           " Detector :: " + std::to_string(record.NameSerial));
+            trace::Trace(std::string("$SaveNConnectToDetectors$ - ") + group +
+                         " Detector :: " + std::to_string(record.NameSerial));
             // Every chosen device must have passed its self-test, not only the last one.
             if (IsPositiveNumber(std::to_string(signedId(record))) && !IsSelfTestPassed(record) &&
                 failedSerial.empty()) {

@@ -1,9 +1,8 @@
 # The test library's foundation: shared procedures, value sets, the plug-in pointer, the
-# dialog host, the timer form, list-view notices and the trace module.
-include(${CMAKE_CURRENT_LIST_DIR}/trace/HalvexTrace.cmake)
+# dialog host, the timer form and list-view notices; the trace module (trace/) is compiled in.
+include(${PROJECT_SOURCE_DIR}/trace/HalvexTrace.cmake)
 halvex_add_trace_module(OvantHalvexTest OvantHalvexTest)
-target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include
-                                                  ${CMAKE_CURRENT_LIST_DIR}/trace/include)
+target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/CListView2.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/FDialogWrapper.cpp
@@ -13,11 +12,8 @@ target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/MMiscUtils.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/RegistrySettings.cpp)
 
-# The test binary carries its own copy of the trace module, so its cases drive that copy.
 list(APPEND TESTLIB_TEST_SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/trace/mTrace.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/forms_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/globals_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/misc_utils_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/stub_page.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/trace_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/stub_page.cpp)

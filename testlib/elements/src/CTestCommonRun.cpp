@@ -13,7 +13,7 @@
 #include <host/IRunContext.h>
 #include <host/TestElementCore.h>
 #include <instrument/_CHalvexKivo.h>
-#include <testlib/mTrace.h>
+#include <trace/mTrace.h>
 
 #include "testlib/CConfigCommon.h"
 #include "testlib/CResultCommon.h"
@@ -447,7 +447,7 @@ void CTestCommon::kivo_TestmAsDataReady(const MasReadings& readings) {
                                 StoredOf(result), readings);
     });
     if (TestID() == 100) {
-        guarded([&] { Trace(record); });
+        guarded([&] { trace::Trace(record); });
     }
     storeReading(*this, result, runContext_.lock(), window_.get(), record, 3, exposureIndex_);
 }

@@ -20,7 +20,7 @@
 #include "testlib/CWaveform.h"
 #include "testlib/MMiscUtils.h"
 #include "testlib/WaveformIndex.h"
-#include "testlib/mTrace.h"
+#include "trace/mTrace.h"
 
 namespace testlib {
 
@@ -501,9 +501,9 @@ void CResultCommon::StoreResult(const std::string& sResultData, std::int32_t lVa
 
 void CResultCommon::StoreWaveForm(const automation::Variant& vData) {
     const bool ma = waveformType_ == 3;
-    Trace(std::string(ma ? "$StoreWaveForm$ - mAs Waveform :: "
-                         : "$StoreWaveForm$ - AIO Waveform :: ") +
-          std::to_string(waveformType_));
+    trace::Trace(std::string(ma ? "$StoreWaveForm$ - mAs Waveform :: "
+                                : "$StoreWaveForm$ - AIO Waveform :: ") +
+                 std::to_string(waveformType_));
     auto waveform = std::make_shared<CWaveform>();
     (ma ? currentMa_ : currentKv_) = waveform;
     waveform->IncludeInReport(true);

@@ -18,7 +18,7 @@
 
 #include "CWaveformPrinter.h"
 #include "testlib/MMiscUtils.h"
-#include "testlib/mTrace.h"
+#include "trace/mTrace.h"
 
 namespace testlib {
 
@@ -105,9 +105,9 @@ void CWaveform::Initialize(const automation::Variant& text) {
             traceText += automation::CStr(automation::Variant(value)) + ",";
         }
     });
-    Trace("$IWaveform_Initialize$ - @Printing WaveformData");
-    Trace(automation::Left(traceText, kTraceLength));
-    Trace("$IWaveform_Initialize$ - @Finished WaveformData");
+    trace::Trace("$IWaveform_Initialize$ - @Printing WaveformData");
+    trace::Trace(automation::Left(traceText, kTraceLength));
+    trace::Trace("$IWaveform_Initialize$ - @Finished WaveformData");
 }
 
 void CWaveform::Load(const std::shared_ptr<host::IDataElement>& element,

@@ -1,4 +1,4 @@
-#include "testlib/mTrace.h"
+#include "trace/mTrace.h"
 
 #include <automation/error.h>
 #include <automation/numbers.h>
@@ -8,7 +8,7 @@
 #define HALVEX_TRACE_OWNER "OvantHalvexTest"
 #endif
 
-namespace testlib {
+namespace trace {
 
 namespace {
 
@@ -90,4 +90,4 @@ void ForgetTraceWindow() {
     gViewerFound = false;
 }
 
-}  // namespace testlib
+}  // namespace trace

@@ -1,4 +1,4 @@
-#include "testlib/mTrace.h"
+#include "trace/mTrace.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -12,7 +12,7 @@
 #include <automation/array.h>
 #include <platform/testing/PrivateRuntime.h>
 
-namespace testlib {
+namespace trace {
 namespace {
 
 // A trace viewer: a datagram socket bound where OVANT_TRACE points.
@@ -89,4 +89,4 @@ TEST_F(TraceModule, AnArgumentWithoutTextIsReportedOnItsOwnLine) {
 }
 
 }  // namespace
-}  // namespace testlib
+}  // namespace trace

@@ -2,7 +2,7 @@
 // (platform's trace channel), nothing when none listened at the first call. The module is
 // compiled into each library that traces (the test library and the instrument library), with
 // hidden symbols, so that each keeps its own state: whether it has searched, and whether it
-// found a viewer. Add it to a library with halvex_add_trace_module (HalvexTrace.cmake).
+// found a viewer. Add it to a library with halvex_add_trace_module (trace/HalvexTrace.cmake).
 #pragma once
 
 #include <string>
@@ -12,7 +12,7 @@
 
 #define HALVEX_TRACE_LOCAL __attribute__((visibility("hidden")))
 
-namespace testlib {
+namespace trace {
 
 // The line of one Trace call: ": ", then each argument's text (CStr) followed by a TAB; an
 // argument that is an array gives each of its elements so (one level only).
@@ -38,4 +38,4 @@ HALVEX_TRACE_LOCAL inline void Trace(const Args&... args) {
     }
 }
 
-}  // namespace testlib
+}  // namespace trace
