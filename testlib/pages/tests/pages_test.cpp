@@ -53,6 +53,12 @@ TEST_F(ConfigPages, ReproducibilityShowsTheSetPointsOfItsGeneratorSetup) {
     EXPECT_EQ(config->FocalSpotSize(), 2);
     EXPECT_EQ(config->SDDUnit(), 2);
 
+    // The operator's click on each unit stores its code (1 inches, 2 centimetres).
+    p.optInches->click();
+    EXPECT_EQ(config->SDDUnit(), 1);
+    p.optCentimerters->click();
+    EXPECT_EQ(config->SDDUnit(), 2);
+
     p.optmAs->Value(true);  // the operator chooses mAs
     EXPECT_EQ(config->GeneratorSetup(), 1);
     EXPECT_FALSE(p.txtMachinemA->Visible());
