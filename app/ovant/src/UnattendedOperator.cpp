@@ -412,6 +412,18 @@ bool clickCell(forms::Control& control, std::int32_t row, std::int32_t col) {
         }
         rect = survey->cellRect(row, col);
         mouse = survey;
+    } else if (auto* list = dynamic_cast<forms::ListView*>(&control)) {
+        // A report list's cell: rows are its items, columns its headers, both from 1.
+        if (row < 1 || row > list->ListItems().Count() || col < 1 ||
+            col > list->ColumnHeaders().Count()) {
+            return false;
+        }
+        auto& item = list->ListItems().Item(row);
+        item.EnsureVisible();
+        const auto& header = list->ColumnHeaders().Item(col);
+        rect = {header.Left() - forms::pixelsToTwips(list->horizontalScrollPos()), item.Top(),
+                header.Width(), item.Height()};
+        mouse = list;
     } else {
         return false;
     }

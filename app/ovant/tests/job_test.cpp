@@ -688,6 +688,84 @@ TEST_F(Job, ConfigurePagesChangeTheTemplate) {
     EXPECT_EQ(readFile(path), saved);
 }
 
+// The editors through the page of test 200: an exposure added, its kVp typed in the list's
+// cell editor and its box ticked, Gy chosen in the dosimeter editor, "Enable Skip button"
+// cleared in the test-guide editor; the saved template holds each of them.
+TEST_F(Job, ConfigureEditorsChangeTheTemplate) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string path = file("t200.xml");
+    writeFile(path,
+              "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"200\"/></TestTemplate>\n");
+    writeFile(file("script.txt"),
+              "window FConfigureElement press isc.XImportWaveform1.tbrShock pluss ; "
+              "cell isc.XImportWaveform1.lvwConfig 2 4 ; "
+              "type isc.XImportWaveform1.txtEdit \"95\" ; "
+              "check isc.XImportWaveform1.lvwConfig 2 ; "
+              "choose isc.MeasureMentSettings1.cmbSelectDoseUnits Gy ; "
+              "choose isc.lstSelectConfiguration 2 ; choose isc.xTVSettings.cmbDose Gy ; "
+              "choose isc.lstSelectConfiguration 4 ; choose isc.xtgTestGuideConfig.lstSettings 1 ; "
+              "close\n");
+    ASSERT_EQ(ovant("configure '" + path + "' --operator '" + file("script.txt") + "'"), 0)
+        << output();
+    EXPECT_THAT(output(), HasSubstr("1 of 1 test elements changed; " + path + " saved\n"));
+    const std::string saved = readFile(path);
+    EXPECT_THAT(saved, HasSubstr("<NumberOfExposures>2</NumberOfExposures>")) << saved;
+    // The first exposure as it was, the new one with the typed kVp and its box ticked.
+    EXPECT_THAT(saved, HasSubstr("<NumberOfExposures0>0</NumberOfExposures0>\n"
+                                 "        <MachineKV0>80</MachineKV0>"));
+    EXPECT_THAT(saved, HasSubstr("<NumberOfExposures1>1</NumberOfExposures1>\n"
+                                 "        <MachineKV1>95</MachineKV1>"));
+    EXPECT_THAT(saved, HasSubstr("<MeasurementExposure>2</MeasurementExposure>"));  // Gy
+    EXPECT_THAT(saved, HasSubstr("<TVDoseUnit>1</TVDoseUnit>"));                    // Gy
+    // "Enable Skip button" cleared, "Enable NA button" kept.
+    EXPECT_THAT(saved, HasSubstr("<TestGuideSettings Flags=\"2\" />"));
+}
+
+// A template whose test 100 was given a third exposure on its page runs it against the
+// simulator: three exposures taken and stored.
+TEST_F(Job, AnExposureAddedOnThePageIsTakenInTheRun) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string path = file("t100.xml");
+    writeFile(path,
+              "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"100\"/></TestTemplate>\n");
+    writeFile(file("script.txt"),
+              "window FConfigureElement click isc.optCentimerters ; "
+              "press isc.XImportWaveform1.tbrShock pluss ; "
+              "choose isc.lstSelectConfiguration 4 ; click isc.chkOverride ; close\n");
+    ASSERT_EQ(ovant("configure '" + path + "' --operator '" + file("script.txt") + "'"), 0)
+        << output();
+    ASSERT_THAT(readFile(path), HasSubstr("<NumberOfExposures>3</NumberOfExposures>"));
+
+    writeFile(file("exposures.txt"),
+              "kvp=80 dose=1.2 time=100 mas=10\nkvp=80 dose=1.2 time=100 mas=10\n"
+              "kvp=80 dose=1.2 time=100 mas=10\n");
+    writeFile(file("operator.txt"),
+              "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
+              "window FScanForDetectors wait\n"
+              "window FConnect check lvwDetector AIO0 ; click btnConnect\n"
+              "box ok \"Target/Filter\"\n");
+    const Simulator simulator(binaries_, file("exposures.txt"));
+    ASSERT_TRUE(simulator.ready());
+    const std::string results = file("t100.results.xml");
+    ASSERT_EQ(ovant("run '" + path + "' --operator '" + file("operator.txt") + "' --results '" +
+                    results + "' --timeout 60"),
+              0)
+        << output();
+    EXPECT_THAT(output(), HasSubstr("100  Reproducibility  exposure 1 of 3  pass so far\n"
+                                    "100  Reproducibility  exposure 2 of 3  pass so far\n"
+                                    "100  Reproducibility  exposure 3 of 3  pass so far\n"))
+        << output();
+    const std::string xml = readFile(results);
+    EXPECT_THAT(statuses(xml), ::testing::ElementsAre("100:1"));
+    EXPECT_THAT(xml, HasSubstr("Outcome=\"completed\""));
+    std::size_t waveforms = 0;
+    for (std::size_t at = xml.find("<Waveform>"); at != std::string::npos;
+         at = xml.find("<Waveform>", at + 1)) {
+        ++waveforms;
+    }
+    EXPECT_EQ(waveforms, 3U) << xml;
+}
+
 // A template prints its configurations: per element the heading without a result word, the
 // configuration table and the exposure table, numbers under the user's separator.
 TEST_F(Job, ATemplatePrintsItsConfigurations) {

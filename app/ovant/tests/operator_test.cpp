@@ -156,6 +156,33 @@ TEST_F(Unattended, TicksListItemsByKeyOrIndex) {
                 ElementsAre("the window FTest has no item DOSE1 in lvwDetector; closed"));
 }
 
+// A report list's cell is clicked at its centre as the list lies: the item under the point,
+// the column between its header's edges.
+TEST_F(Unattended, ClicksAReportListsCell) {
+    op->load(
+        "window FTest cell lvwDetector 2 3 ; click cmdNav(0)\nwindow FTest cell lvwDetector 3 1\n",
+        "s");
+    const auto form = std::make_shared<FTest>();
+    auto& list = *form->lvwDetector;
+    list.View(forms::viewReport);
+    list.ColumnHeaders().Add({}, "Name", "Name", 1200.0);
+    list.ColumnHeaders().Add({}, "Serial", "Serial", 900.0);
+    list.ColumnHeaders().Add({}, "Kind", "Kind", 700.0);
+    std::string hit;
+    list.MouseUp.connect([&](std::int16_t, std::int16_t, float x, float y) {
+        const forms::ListItem* item = list.HitTest(x, y);
+        const auto& kind = list.ColumnHeaders().Item(3);
+        hit = (item ? item->Key() : std::string("none")) +
+              (x > kind.Left() && x < kind.Left() + kind.Width() ? " Kind" : " other");
+    });
+    form->Show(forms::modal);
+    EXPECT_EQ(hit, "MAS0 Kind");
+    // Row 3 is beyond the list's two items.
+    std::make_shared<FTest>()->Show(forms::modal);
+    EXPECT_THAT(op->problems(),
+                ElementsAre("the window FTest has no cell 3, 1 in lvwDetector; closed"));
+}
+
 // A window with a test-guide toolbar, and a page of another form docked into it by handle.
 class FToolbar : public forms::Form {
   public:
