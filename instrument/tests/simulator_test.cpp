@@ -454,6 +454,139 @@ TEST_P(InstrumentSimulatorTest, ChamberEditsFactorDeletesAndTheChosenPairReadBac
     EXPECT_EQ(libraryState().IonChambers[0].Name[3], 'x');
 }
 
+// A factor added to a chamber, a refused chamber, then every chamber deleted: the dosimeter is
+// read back after each step.
+TEST_P(InstrumentSimulatorTest, AFactorARefusedChamberAndDeleteAllReadBack) {
+    connectDosimeter();
+    CHalvexKivo kivo;
+    ASSERT_EQ(kivo.GetIonChamberInfo(), 2);
+
+    // A factor for RC6 (the remembered chamber), typed "3.25" (the locale's separator) E+05,
+    // Gy/nC.
+    op->onModal("frmEditIonChamber", [&](forms::Form& form) {
+        auto& dialog = dynamic_cast<frmEditIonChamber&>(form);
+        EXPECT_EQ(dialog.txtICName->Text(), "RC6");
+        dialog.txtCalFactorName->typeText("Hard");
+        dialog.txtCalConstantMantisa->typeText(n("3.25"));
+        dialog.txtCalConstantExponent->Text("");
+        dialog.txtCalConstantExponent->typeText("+05");
+        dialog.cmbCalConstantUnit->ListIndex(3);
+        op->answerMessageBox(forms::answerOK, "New Cal Factor is added successfully.");
+        dialog.cmdOK->click();
+    });
+    auto window = std::make_shared<frmIonChamberSetup>();
+    forms::Load(*window);
+    ASSERT_EQ(window->lstIonChamber->List(window->lstIonChamber->ListIndex()), "RC6");
+    window->lstCalFactor->chooseItem(window->lstCalFactor->ListCount() - 1);
+    EXPECT_EQ(window->lstCalFactor->List(2), "Hard");
+    std::string state = sim("state 1");
+    EXPECT_NE(state.find("chamber-1=RC6\nfactor-1-1=Radio,9120000,1\nfactor-1-2=Fluoro,9050000,1\n"
+                         "factor-1-4=Hard,325000,4\nchamber-2="),
+              std::string::npos)
+        << state;
+    ASSERT_EQ(kivo.GetIonChamberInfo(), 2);
+    ASSERT_EQ(libraryState().IonChambers[0].NoOfCalFactors, 3);
+    EXPECT_EQ(libraryState().IonChambers[0].CalFactors[2].CalFactorID, 4);
+    EXPECT_EQ(libraryState().IonChambers[0].CalFactors[2].CalConstant, 3.25e5F);
+    EXPECT_EQ(libraryState().IonChambers[0].CalFactors[2].CalConstantUnit, 4);
+
+    // The dosimeter refuses the chamber: nothing of it there or in the lists.
+    ASSERT_EQ(sim("fault refuse command=50"), "ok");
+    op->onModal("frmEditIonChamber", [&](forms::Form& form) {
+        auto& dialog = dynamic_cast<frmEditIonChamber&>(form);
+        dialog.txtICName->typeText("RC8");
+        dialog.txtCalFactorName->typeText("Gen");
+        dialog.txtCalConstantMantisa->typeText("2");
+        op->answerMessageBox(forms::answerOK, "Unable to add new Ion Chamber.");
+        dialog.cmdOK->click();
+    });
+    window = std::make_shared<frmIonChamberSetup>();
+    forms::Load(*window);
+    window->lstIonChamber->chooseItem(window->lstIonChamber->ListCount() - 1);
+    EXPECT_EQ(op->messageBoxes().back().prompt, "Unable to add new Ion Chamber.");
+    EXPECT_EQ(window->lstIonChamber->ListCount(), 4);
+    EXPECT_EQ(libraryState().NoOfIonChambers, 2);
+    state = sim("state 1");
+    EXPECT_EQ(state.find("RC8"), std::string::npos) << state;
+    EXPECT_EQ(state.find("chamber-3"), std::string::npos) << state;
+    ASSERT_EQ(sim("fault clear"), "ok");
+    ASSERT_EQ(kivo.GetIonChamberInfo(), 2);
+
+    // Both chambers marked: all go at once.
+    op->onModal("frmDeleteIC", [&](forms::Form& form) {
+        auto& dialog = dynamic_cast<frmDeleteIC&>(form);
+        dialog.lstVIonChamber->operatorCheck(1);
+        dialog.lstVIonChamber->operatorCheck(2);
+        op->answerMessageBox(forms::answerYes);
+        dialog.cmdDelete->click();
+        EXPECT_FALSE(dialog.pCancelClick());
+    });
+    window = std::make_shared<frmIonChamberSetup>();
+    forms::Load(*window);
+    window->cmdDelete->click();
+    state = sim("state 1");
+    EXPECT_EQ(state.find("chamber-"), std::string::npos) << state;
+    EXPECT_EQ(state.find("factor-"), std::string::npos) << state;
+    EXPECT_EQ(libraryState().NoOfIonChambers, 0);
+    EXPECT_EQ(window->lstIonChamber->ListCount(), 2);  // "No Ion Chamber" and "New"
+    EXPECT_EQ(kivo.GetIonChamberInfo(), 0);
+}
+
+// Silence from the first of three chamber deletes: one message, the lists keep every chamber
+// as the dosimeter does; after the fault clears, a reconnect reads the same chambers back.
+TEST_P(InstrumentSimulatorTest, SilenceInAThreeChamberDeleteAndAReconnectAfterClear) {
+    connectDosimeter();
+    ASSERT_EQ(sim("chamber name=RC8 factors=Gen:2.5E-12:2"), "ok 3");
+    ASSERT_EQ(sim("chamber name=RC9 factors=Soft:1.5E-09:4"), "ok 4");
+    CHalvexKivo kivo;
+    ASSERT_EQ(kivo.GetIonChamberInfo(), 4);
+    const std::string before = sim("state 1");
+
+    ASSERT_EQ(sim("fault silence from=46"), "ok");
+    bool cancelled = false;
+    op->onModal("frmDeleteIC", [&](forms::Form& form) {
+        auto& dialog = dynamic_cast<frmDeleteIC&>(form);
+        dialog.lstVIonChamber->operatorCheck(1);
+        dialog.lstVIonChamber->operatorCheck(2);
+        dialog.lstVIonChamber->operatorCheck(3);
+        op->answerMessageBox(forms::answerYes);
+        op->answerMessageBox(forms::answerOK,
+                             "Unable to delete all selected Ion Chambers and Cal "
+                             "Factors in the dosimeter.");
+        dialog.cmdDelete->click();
+        cancelled = dialog.pCancelClick();
+    });
+    auto window = std::make_shared<frmIonChamberSetup>();
+    forms::Load(*window);
+    window->cmdDelete->click();
+    EXPECT_TRUE(cancelled);
+    ASSERT_FALSE(op->messageBoxes().empty());
+    EXPECT_NE(op->messageBoxes().back().prompt.find("The connection to the dosimeter was lost."),
+              std::string::npos)
+        << op->messageBoxes().back().prompt;
+    EXPECT_EQ(libraryState().NoOfIonChambers, 4);
+    EXPECT_EQ(window->lstIonChamber->ListCount(), 6);
+    EXPECT_EQ(window->lstIonChamber->List(1), "RC6");
+    EXPECT_EQ(window->lstIonChamber->List(4), "RC9");
+
+    ASSERT_EQ(sim("fault clear"), "ok");
+    EXPECT_EQ(sim("state 1"), before) << "the silenced delete reached the dosimeter";
+    connectWith({"DOSE0"});
+    query.ScanAndConnectToDetector();
+    ASSERT_GT(connectedId(), 0u);
+    ASSERT_EQ(kivo.GetIonChamberInfo(), 4);
+    window = std::make_shared<frmIonChamberSetup>();
+    forms::Load(*window);
+    std::vector<std::string> listed;
+    for (std::int32_t i = 0; i < window->lstIonChamber->ListCount(); ++i) {
+        listed.push_back(window->lstIonChamber->List(i));
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"No Ion Chamber", "RC6", "Mammo 15cc", "RC8", "RC9",
+                                                "New"}));
+    EXPECT_EQ(libraryState().IonChambers[3].CalFactors[0].CalConstant, 1.5e-9F);
+    EXPECT_EQ(libraryState().IonChambers[3].CalFactors[0].CalConstantUnit, 4);
+}
+
 TEST_P(InstrumentSimulatorTest, AnUnpluggedDetectorIsAnnouncedOnceAndEmptied) {
     startSimulator({device(4, 1234)});
     connectWith({"AIO0"});

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,14 +20,20 @@ namespace ovant::testing {
 // more than one poll tick of the tests, so no reading waits behind another.
 class Simulator {
   public:
-    Simulator(const std::string& binaries, const std::string& exposures) {
+    // more: further options (--detector ..., --control PATH); with --control the simulator
+    // takes commands on that socket.
+    Simulator(const std::string& binaries, const std::string& exposures,
+              const std::vector<std::string>& more = {}) {
         std::vector<std::string> args{binaries + "/bin/halvex-sim",
                                       "--no-stdin",
-                                      "--no-control",
                                       "--period",
                                       "1000",
                                       "--exposures",
                                       exposures};
+        if (std::find(more.begin(), more.end(), "--control") == more.end()) {
+            args.push_back("--no-control");
+        }
+        args.insert(args.end(), more.begin(), more.end());
         std::vector<char*> argv;
         for (auto& arg : args) {
             argv.push_back(arg.data());
