@@ -61,12 +61,12 @@ TEST(ExposureOptions, MarksAndDefaultsReachTheWire) {
     auto exposure = makeExposure({{"kvp", "OL"}, {"dose", "1.2*"}, {"time", "100"}},
                                  DetectorMode::Radio, 50, error);
     ASSERT_TRUE(exposure) << error;
-    auto payload = measuredDataPayload(*exposure);
+    auto payload = measuredDataPayload(*exposure, 2);
     ASSERT_EQ(payload.size(), 35u);
     EXPECT_EQ(payload[2], 3) << "kVp average marked over range";
     EXPECT_EQ(payload[13], 2) << "dose marked";
-    EXPECT_EQ((payload[9] << 24) | (payload[10] << 16) | (payload[11] << 8) | payload[12], 1200)
-        << "dose in thousandths of a mGy";
+    EXPECT_EQ((payload[9] << 24) | (payload[10] << 16) | (payload[11] << 8) | payload[12], 120000)
+        << "dose in hundredths of a microgray";
     EXPECT_EQ((payload[19] << 16) | (payload[20] << 8) | payload[21], 1000) << "time in tenths";
     EXPECT_EQ(masDataPayload(1, *exposure).size(), 20u);
     EXPECT_EQ(dosimeterDataPayload(2, *exposure).size(), 80u);
@@ -75,11 +75,12 @@ TEST(ExposureOptions, MarksAndDefaultsReachTheWire) {
     exposure = makeExposure({{"kvp", "80@0"}, {"dose", "1.2@7"}, {"time", "14000@4"}},
                             DetectorMode::Radio, 50, error);
     ASSERT_TRUE(exposure) << error;
-    payload = measuredDataPayload(*exposure);
+    payload = measuredDataPayload(*exposure, 1);
     EXPECT_EQ(payload[2], 0);
     EXPECT_EQ(payload[13], 7);
     EXPECT_EQ(payload[22], 4);
-    EXPECT_EQ((payload[9] << 24) | (payload[10] << 16) | (payload[11] << 8) | payload[12], 1200);
+    EXPECT_EQ((payload[9] << 24) | (payload[10] << 16) | (payload[11] << 8) | payload[12], 137457)
+        << "dose in millionths of a roentgen";
     EXPECT_EQ(waveformSamples(*exposure), 140000u);
     EXPECT_EQ(kvWaveform(*exposure).size(), 140000u);
     EXPECT_FALSE(makeExposure({{"kvp", "80@8"}}, DetectorMode::Radio, 0, error));
@@ -96,7 +97,7 @@ TEST(ExposureOptions, MarksAndDefaultsReachTheWire) {
         const char* most;
     };
     for (const Beyond& c : {Beyond{"kvp", "99999", DetectorMode::Radio, "at most 3276.7;"},
-                            Beyond{"dose", "3000000", DetectorMode::Radio, "at most 2147483.647;"},
+                            Beyond{"dose", "20000", DetectorMode::Fluoro, "at most 18747.532238;"},
                             Beyond{"hvl", "2.6", DetectorMode::Mammo, "at most 2.55;"}}) {
         error.clear();
         EXPECT_FALSE(makeExposure({{c.key, c.value}}, c.mode, 0, error)) << c.key;

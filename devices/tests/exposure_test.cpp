@@ -89,9 +89,47 @@ TEST_F(ExposureOverUsb, ReadingsCarryTheScriptedValues) {
     EXPECT_EQ(p[1] << 8 | p[2], 805);
     EXPECT_EQ(p[3], 1);
     EXPECT_EQ(p[6], 5) << "kVp maximum under range";
-    EXPECT_EQ(p[10] << 24 | p[11] << 16 | p[12] << 8 | p[13], 1200);
+    EXPECT_EQ(p[10] << 24 | p[11] << 16 | p[12] << 8 | p[13], 137457);
     EXPECT_EQ(p[20] << 16 | p[21] << 8 | p[22], 1000);
     EXPECT_EQ(p[34], 28);
+}
+
+// A dose is given in mGy and goes out in the unit the library set: millionths of a roentgen
+// (1 mR = 0.00873 mGy) or hundredths of a microgray, the rate per second in the same unit.
+TEST_F(ExposureOverUsb, DoseGoesOutInTheUnitTheDetectorIsSetTo) {
+    auto device = connect({1, 77, halvex_sim::Link::Usb});
+    auto doseAndRate = [](const Bytes& data) {
+        EXPECT_EQ(data.size(), 39u);
+        if (data.size() < 39u || data[2] != 0x0D) {
+            return std::pair<long, long>{-1, -1};
+        }
+        const std::uint8_t* p = data.data() + 2;  // p[1] is the first payload byte
+        return std::pair<long, long>{p[10] << 24 | p[11] << 16 | p[12] << 8 | p[13],
+                                     p[15] << 24 | p[16] << 16 | p[17] << 8 | p[18]};
+    };
+    auto setDoseUnit = [&](std::uint8_t unit) {
+        Bytes settings(21, 0);
+        settings[4] = unit == 2 ? 0x01 : 0x00;
+        settings[5] = 1;
+        device->write(request(0x02, settings));
+        EXPECT_EQ(device->nextPacket(), request(0x1B, {0x02}));
+    };
+    // As it starts: the roentgen family.
+    ASSERT_EQ(run("expose dose=1.2 rate=0.5 time=100"), "ok");
+    EXPECT_EQ(describe(device->nextPacket()), "0C/1");
+    EXPECT_EQ(doseAndRate(device->nextPacket()), (std::pair<long, long>{137457, 57274}));
+    // The gray family: the same exposure asked for again, then a new one.
+    setDoseUnit(2);
+    device->write(request(0x0D));
+    EXPECT_EQ(doseAndRate(device->nextPacket()), (std::pair<long, long>{120000, 50000}));
+    ASSERT_EQ(run("expose mode=fluoro dose=2 rate=0.25 time=8000 readings=1"), "ok");
+    EXPECT_EQ(describe(device->nextPacket()), "0C/1");
+    EXPECT_EQ(doseAndRate(device->nextPacket()), (std::pair<long, long>{200000, 25000}));
+    EXPECT_EQ(describe(device->nextPacket()), "0C/3");
+    // Back to the roentgen family, in fluoroscopy too.
+    setDoseUnit(1);
+    device->write(request(0x0D));
+    EXPECT_EQ(doseAndRate(device->nextPacket()), (std::pair<long, long>{229095, 28637}));
 }
 
 TEST_F(ExposureOverUsb, PeriodicExposuresOnlyWhileMeasurementsAreEnabled) {

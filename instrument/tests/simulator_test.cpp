@@ -298,7 +298,8 @@ TEST_P(InstrumentSimulatorTest, AnExposureArrivesAsDataReady) {
     }));
     const std::string sep = german() ? "," : ".";
     EXPECT_EQ(readings,
-              (std::vector<std::string>{"80" + sep + "5|1" + sep + "2|100||||2" + sep + "3"}));
+              (std::vector<std::string>{"80" + sep + "5|137" + sep + "457|100||||2" + sep + "3"}))
+        << "1.2 mGy in mR";
 }
 
 TEST_P(InstrumentSimulatorTest, TheDosimetersChamberFileAndSelection) {
@@ -630,11 +631,12 @@ TEST_P(InstrumentSimulatorTest, AFluoroscopicExposureCompletesWithItsEndStatus) 
     ASSERT_TRUE(nrdll_test::eventually([&] { return kivo.CheckDataStatus(); }));
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[0], "EnableStopButton(True)");
-    // The dose rate in the fifth text, in the unit asked for (mGy/h).
+    // The dose rate in the fifth text, in the unit asked for: 0.5 mGy/s in R/h.
+    const std::string rate = std::string("|206") + (german() ? "," : ".") + "1864|";
     EXPECT_NE(std::find_if(events.begin(), events.end(),
-                           [](const std::string& e) {
+                           [&rate](const std::string& e) {
                                return e.rfind("DataReady(", 0) == 0 &&
-                                      e.find("|1800|") != std::string::npos;
+                                      e.find(rate) != std::string::npos;
                            }),
               events.end())
         << ::testing::PrintToString(events);

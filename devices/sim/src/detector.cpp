@@ -608,7 +608,8 @@ bool Detector::expose(const Exposure& exposure) {
     if (hasDetectorPart()) {
         sendReading(kFunctionDetector, kStatus, Bytes{0, 1, 0});  // start
         for (std::uint32_t i = 0; i < exposure.readings; ++i) {
-            sendReading(kFunctionDetector, kMeasuredData, measuredDataPayload(exposure));
+            sendReading(kFunctionDetector, kMeasuredData,
+                        measuredDataPayload(exposure, state_.doseUnit));
         }
         if (exposure.mode == DetectorMode::Fluoro) {
             sendReading(kFunctionDetector, kStatus, Bytes{0, 3, 0});  // end of fluoroscopy
@@ -1100,7 +1101,7 @@ void Detector::handle(std::uint64_t session, const Packet& packet) {
             return;
         case kMeasuredData:
             if (expectLength(packet, 0) && onlyFor(hasDetectorPart())) {
-                reply(session, kMeasuredData, measuredDataPayload(lastExposure_));
+                reply(session, kMeasuredData, measuredDataPayload(lastExposure_, state_.doseUnit));
             }
             return;
         case kDataPoints:

@@ -96,10 +96,6 @@ std::string maximumText(double value) {
     return out;
 }
 
-bool fluoroscopic(const Exposure& exposure) {
-    return exposure.mode == DetectorMode::Fluoro;
-}
-
 }  // namespace
 
 void varyValueCodes(Exposure& exposure, std::uint32_t number) {
@@ -165,7 +161,8 @@ std::optional<Exposure> makeExposure(const std::map<std::string, std::string>& o
         double maximum;
     };
     const bool mammo = mode == DetectorMode::Mammo;
-    const double doseScale = mode == DetectorMode::Fluoro ? 1e6 : 1e3;
+    // A dose must reach the wire in either dose unit; the roentgen family needs the larger number.
+    const double doseScale = std::max(doseWireScale(1), doseWireScale(2));
     const WireLimit limits[] = {{"kvp", &kvp, 10, 0x7FFF},
                                 {"kvpmax", &kvpMax, 10, 0x7FFF},
                                 {"ppv", &ppv, 10, 0x7FFF},
@@ -257,9 +254,14 @@ std::optional<Exposure> makeExposure(const std::map<std::string, std::string>& o
     return exposure;
 }
 
-Bytes measuredDataPayload(const Exposure& e) {
+double doseWireScale(std::uint8_t doseUnit) {
+    constexpr double kMilligrayPerMilliroentgen = 0.00873;
+    return doseUnit == 2 ? 1e5 : 1e3 / kMilligrayPerMilliroentgen;
+}
+
+Bytes measuredDataPayload(const Exposure& e, std::uint8_t doseUnit) {
     bool mammo = e.mode == DetectorMode::Mammo;
-    double doseScale = fluoroscopic(e) ? 1e6 : 1e3;
+    double doseScale = doseWireScale(doseUnit);
     Bytes out;
     // Each value as a big-endian number of width bytes, then its code.
     auto field = [&out](const Reading& reading, int width, double scale, std::uint32_t maximum) {

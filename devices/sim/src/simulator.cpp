@@ -32,7 +32,8 @@ const std::vector<CommandHelp>& commandHelp() {
          "[rate=] [time=] [pulses=] [pulserate=] [width=] [hvl=] [ma=] [mas=] [temp=] "
          "[pressure=] [adcf=] [leakage=] [bias=] [readings=N] [reset=1]",
          "an exposure: status and readings as the detectors send them (kV in kV, dose in mGy, "
-         "rate in mGy/s, time in ms, HVL in mm Al, width in ms, temp in C, pressure in mmHg, "
+         "rate in mGy/s, both sent in the dose unit the detector is set to, time in ms, HVL in mm "
+         "Al, width in ms, temp in C, pressure in mmHg, "
          "leakage in A, bias in V); a value may be OL, UL, end in * (marked) or in @N (value code "
          "N, 0 to 7); time up to 14000 ms gives waveforms of up to 140000 samples; what is not "
          "given is what an X-ray unit gives"},

@@ -17,6 +17,7 @@
 #include <host/RegistryAccess.h>
 
 #include "testlib/CConfigCommon.h"
+#include "testlib/CConfigMQSA.h"
 #include "testlib/MLanguageID.h"
 
 namespace testlib {
@@ -420,24 +421,14 @@ void PopupMenuOpen(bool value) {
     gPopupMenuOpen = value;
 }
 
-void StoreTestComment(const std::shared_ptr<host::ITestElement>& element, std::int32_t testID,
-                      const std::string& text) {
-    switch (testID) {
-        case 100:
-        case 200:
-        case 300:
-        case 500:
-        case 700:
-        case 900:
-        case 1100:
-        case 1200:
-            break;
-        default:
-            return;  // the survey's configuration (1300) merges its own comment
-    }
+namespace {
+
+// The merge itself, the same for the instrument and the survey configuration.
+template <typename Config>
+void mergeTestComment(const std::shared_ptr<host::ITestElement>& element, const std::string& text) {
     automation::skipOnError([&] {
         auto config =
-            automation::castObject<CConfigCommon>(automation::objectRef(element).Configuration());
+            automation::castObject<Config>(automation::objectRef(element).Configuration());
         auto& cfg = automation::objectRef(config);
         std::string comment = cfg.PrintTheComment();
         if (automation::InStr(1, comment, CommentOverrideMarker, automation::CompareMode::Text) >
@@ -449,6 +440,29 @@ void StoreTestComment(const std::shared_ptr<host::ITestElement>& element, std::i
         }
         cfg.PrintTheComment(comment);
     });
+}
+
+}  // namespace
+
+void StoreTestComment(const std::shared_ptr<host::ITestElement>& element, std::int32_t testID,
+                      const std::string& text) {
+    switch (testID) {
+        case 100:
+        case 200:
+        case 300:
+        case 500:
+        case 700:
+        case 900:
+        case 1100:
+        case 1200:
+            mergeTestComment<CConfigCommon>(element, text);
+            break;
+        case 1300:
+            mergeTestComment<CConfigMQSA>(element, text);
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace testlib

@@ -14,6 +14,7 @@
 #include <platform/registry.h>
 
 #include "testlib/CConfigCommon.h"
+#include "testlib/CConfigMQSA.h"
 #include "testlib/MLanguageID.h"
 #include "testlib/MMiscUtils.h"
 #include "testlib/RegistrySettings.h"
@@ -200,8 +201,8 @@ TEST_F(MiscUtils, TimeOutsComeFromThePreferencesInMinutes) {
     }
     EXPECT_EQ(GetShutdownTimeout(), 1200000);
     // A DWORD above 2^31 reads as a negative Long.
-    platform::Registry::setValue(platform::Hive::LocalMachine, kPlugInRegistryKey,
-                                 "SleepTimeOut", std::uint32_t{0x80000010u});
+    platform::Registry::setValue(platform::Hive::LocalMachine, kPlugInRegistryKey, "SleepTimeOut",
+                                 std::uint32_t{0x80000010u});
     EXPECT_EQ(GetSleepTimeout(), 300000);
     setPreference("ShutdownTimeout", 30);
     EXPECT_EQ(GetShutdownTimeout(), 1800000);
@@ -245,6 +246,28 @@ TEST_F(MiscUtils, TheFirstMergeRecordsThePrintOverride) {
         EXPECT_EQ(config->PrintTheComment(), marker + "True!V");
     }
     StoreTestComment(nullptr, 200, "X");  // nothing to merge into
+}
+
+TEST_F(MiscUtils, TheSurveyMergesItsCommentAsAnInstrumentDoes) {
+    auto element = std::make_shared<host::TestElementCore>();
+    auto config = std::make_shared<CConfigMQSA>();
+    element->Initialize("Halvex", 1300, 0);
+    element->Configuration(config);
+    config->OverridePrintReport(false);
+    StoreTestComment(element, 1300, "T");
+    const std::string marker = CommentOverrideMarker;
+    EXPECT_EQ(config->PrintTheComment(), marker + "False!T");
+    config->OverridePrintReport(true);
+    StoreTestComment(element, 1300, "U");
+    EXPECT_EQ(config->PrintTheComment(), marker + "False!TU");
+    config->PrintTheComment("old comment");
+    StoreTestComment(element, 1300, "V");
+    EXPECT_EQ(config->PrintTheComment(), marker + "True!V");
+    // An instrument test ID on a survey configuration, or another ID, leaves it as it is.
+    for (std::int32_t other : {200, 400, 1}) {
+        StoreTestComment(element, other, "W");
+        EXPECT_EQ(config->PrintTheComment(), marker + "True!V");
+    }
 }
 
 TEST_F(MiscUtils, ExposureLabelFollowsTheHostVersion) {

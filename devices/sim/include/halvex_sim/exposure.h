@@ -53,9 +53,13 @@ std::optional<Exposure> makeExposure(const std::map<std::string, std::string>& o
 void varyValueCodes(Exposure& exposure, std::uint32_t number);
 
 // Payloads of the readings.
-Bytes measuredDataPayload(const Exposure& exposure);                        // reply 0x0D, 35 bytes
-Bytes masDataPayload(std::uint8_t status, const Exposure& exposure);        // reply 0x57, 20 bytes
-Bytes dosimeterDataPayload(std::uint8_t status, const Exposure& exposure);  // reply 0x56, 80 bytes
+// The all-in-one detector sends dose and rate in the unit of its dose-unit setting (command
+// 0x02): 1 the roentgen family, in millionths of a roentgen; 2 the gray family, in hundredths
+// of a microgray; a rate per second. The number sent for 1 mGy (1 mR = 0.00873 mGy).
+double doseWireScale(std::uint8_t doseUnit);
+Bytes measuredDataPayload(const Exposure& exposure, std::uint8_t doseUnit);  // reply 0x0D, 35 bytes
+Bytes masDataPayload(std::uint8_t status, const Exposure& exposure);         // reply 0x57, 20 bytes
+Bytes dosimeterDataPayload(std::uint8_t status, const Exposure& exposure);   // reply 0x56, 80 bytes
 
 // Waveform samples: kV and mA in tenths, one sample every 0.1 ms of the exposure.
 std::uint32_t waveformSamples(const Exposure& exposure);
