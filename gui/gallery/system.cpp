@@ -21,8 +21,6 @@
 #include <forms/Form.h>
 #include <host/RunContext.h>
 #include <host/TestElementCore.h>
-#include <instrument/CHalvexKivo.h>
-#include <instrument/CHalvexQuery.h>
 
 #include "Convert.h"
 #include "FormWindow.h"
@@ -38,24 +36,6 @@
 #include "testlib/XResultMQSA.h"
 
 namespace {
-
-// The instrument with no detector attached: nothing connects, nothing is sent.
-class NoDetectorKivo : public instrument::CHalvexKivo {
-  public:
-    void InitTimer() override {}
-    bool CheckConnectionStatus() override { return true; }
-    bool CheckDetectorStatus() override { return true; }
-    bool CheckDetectorPowerStatus(std::int32_t, std::int32_t) override { return true; }
-    void CheckSleepStatus() override {}
-    void CloseWindow() override {}
-};
-
-class NoDetectorQuery : public instrument::CHalvexQuery {
-  public:
-    bool IsDetectorConnected() override { return false; }
-    void SendDetectorType(std::int32_t) override {}
-    void ScanAndConnectToDetector() override {}
-};
 
 // The survey configuration page at a page height, as the host's dialog shows it: the grids
 // with the editor opened by a person's click on collimation (1, 2), then the settings.
@@ -300,12 +280,7 @@ int main(int argc, char** argv) {
             window->grab().save(QDir(gui::qs(argv[1])).filePath(gui::qs(prefix + state + ".png")));
         });
         session.setShotsFolder(argv[1]);
-        automation::ScopedClassReplacement kivo{
-            "OvantHalvexKivo.CHalvexKivo",
-            []() -> automation::ObjectPtr { return std::make_shared<NoDetectorKivo>(); }};
-        automation::ScopedClassReplacement query{
-            "OvantHalvexKivo.CHalvexQuery",
-            []() -> automation::ObjectPtr { return std::make_shared<NoDetectorQuery>(); }};
+        const gallery::NoDetectorInstruments instruments;
         surveyConfigPictures(session, 4020, "");
         surveyConfigPictures(session, 2055, "Short");
         surveyPictures(session);

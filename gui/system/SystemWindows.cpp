@@ -355,6 +355,19 @@ void testGuide(gui::Session& session, const Look& look) {
 
 }  // namespace
 
+struct NoDetectorInstruments::Replacements {
+    automation::ScopedClassReplacement kivo{
+        "OvantHalvexKivo.CHalvexKivo",
+        []() -> automation::ObjectPtr { return std::make_shared<NoDetectorKivo>(); }};
+    automation::ScopedClassReplacement query{
+        "OvantHalvexKivo.CHalvexQuery",
+        []() -> automation::ObjectPtr { return std::make_shared<NoDetectorQuery>(); }};
+};
+
+NoDetectorInstruments::NoDetectorInstruments() : replacements_(std::make_unique<Replacements>()) {}
+
+NoDetectorInstruments::~NoDetectorInstruments() = default;
+
 StandInProtocol::StandInProtocol(int detectors) {
     gDetectors = detectors;
     instrument::testing::installNRdll(&standInTable());
@@ -379,12 +392,7 @@ std::shared_ptr<instrument::FConnect> loadConnectWindow(int detectors) {
 }
 
 void showSystemWindows(gui::Session& session, const Look& look) {
-    automation::ScopedClassReplacement kivo{
-        "OvantHalvexKivo.CHalvexKivo",
-        []() -> automation::ObjectPtr { return std::make_shared<NoDetectorKivo>(); }};
-    automation::ScopedClassReplacement query{
-        "OvantHalvexKivo.CHalvexQuery",
-        []() -> automation::ObjectPtr { return std::make_shared<NoDetectorQuery>(); }};
+    const NoDetectorInstruments instruments;
     const StandInProtocol protocol(2);
     scanWindow(session, look);
     connectWindow(session, look);

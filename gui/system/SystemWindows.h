@@ -40,6 +40,20 @@ class StandInProtocol {
     StandInProtocol& operator=(const StandInProtocol&) = delete;
 };
 
+// For its lifetime the instrument objects made by identifier find no detector: nothing
+// connects, nothing is sent.
+class NoDetectorInstruments {
+  public:
+    NoDetectorInstruments();
+    ~NoDetectorInstruments();
+    NoDetectorInstruments(const NoDetectorInstruments&) = delete;
+    NoDetectorInstruments& operator=(const NoDetectorInstruments&) = delete;
+
+  private:
+    struct Replacements;
+    std::unique_ptr<Replacements> replacements_;
+};
+
 // The connect window loaded with the stand-in scan's detectors (one StandInProtocol must
 // live), not shown.
 std::shared_ptr<instrument::FConnect> loadConnectWindow(int detectors);
