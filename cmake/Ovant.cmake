@@ -35,6 +35,15 @@ function(ovant_add_tests target)
     add_executable(${target} ${ARG_SOURCES})
     ovant_target_defaults(${target})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    # Test code is built for build speed: an optimised build optimises the libraries under
+    # test, not the tests, and the address and undefined-behaviour sanitizers check the
+    # libraries, not the tests' own code (the run-time is still linked in). Either would
+    # double the tests' build time for nothing. The thread sanitizer must see the tests'
+    # own synchronisation, so its builds keep them instrumented.
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
+    if(OVANT_SANITIZE MATCHES "address")
+        target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    endif()
     # One target per label builds every test binary of that label (and what it declares it
     # needs), so a preset that runs only some labels builds only those.
     if(NOT TARGET tests.${ARG_LABEL})

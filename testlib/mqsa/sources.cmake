@@ -34,11 +34,15 @@ list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/mqsa_config_page_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/result_view_mqsa_test.cpp)
 
-# Each input also prints the five survey pages, so the run is kept short.
-ovant_add_fuzzer(mqsa_fuzzer LABEL testlib RUNS 1000
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/mqsa_fuzzer.cpp
+# Each input builds a whole survey (and a stored one prints its pages), so the runs are short.
+ovant_add_fuzzer(mqsa_document_fuzzer LABEL testlib RUNS 2000
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/mqsa_document_fuzzer.cpp
     LIBS OvantHalvexTest host_report
-    CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus)
+    CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus/document)
+ovant_add_fuzzer(mqsa_tables_fuzzer LABEL testlib RUNS 2000
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/mqsa_tables_fuzzer.cpp
+    LIBS OvantHalvexTest
+    CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus/tables)
 
 # The filled survey that the host program's end-to-end report prints.
 set(OVANT_SURVEY_FIXTURE ${CMAKE_CURRENT_LIST_DIR}/tests/data/filled-survey.xml)

@@ -1,7 +1,5 @@
 // Any bytes as a stored document, loaded into the survey's configuration and result (fresh
-// and marked), saved again, and the survey's pages printed from what was loaded; the bytes
-// also as the cells of the survey's tables, evaluated and printed.
-#include <algorithm>
+// and marked), saved again, and the survey's pages printed from what was loaded.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -65,35 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     result->GetSummaryOneData(report, config);
     result->GetSummaryTwoData(report, config);
     result->GetAssistantLogData(report, config);
-    // The bytes also as the cells of the survey's tables, of bounds they choose, evaluated.
-    if (size >= 2) {
-        automation::Array<std::string> cells;
-        cells.ReDim({{0, data[0] % 40}, {0, data[1] % 16}});
-        std::size_t at = 2;
-        for (auto& cell : cells) {
-            const std::size_t length = at < size ? data[at] % 12 : 0;
-            cell.assign(reinterpret_cast<const char*>(data) + std::min(at, size),
-                        std::min(length, size - std::min(at, size)));
-            at += length + 1;
-        }
-        using Let = void (testlib::CResultMQSA::*)(const automation::Array<std::string>&);
-        const Let lets[] = {&testlib::CResultMQSA::DeviXrayLightField,
-                            &testlib::CResultMQSA::DeviXrayEdgeImageReceptor,
-                            &testlib::CResultMQSA::Alignment,
-                            &testlib::CResultMQSA::Resolution,
-                            &testlib::CResultMQSA::ThicknesskVpTracking,
-                            &testlib::CResultMQSA::ImageModeTracking,
-                            &testlib::CResultMQSA::DensityControlFunction,
-                            &testlib::CResultMQSA::SmallCassettes,
-                            &testlib::CResultMQSA::ArtifactEvaluation,
-                            &testlib::CResultMQSA::ImageQuality,
-                            &testlib::CResultMQSA::Viewbox};
-        for (const Let let : lets) {
-            (result.get()->*let)(cells);
-        }
-        result->UpdateStatus(nullptr, nullptr, false);
-        result->PrintReport(nullptr, nullptr);
-    }
     host::errorReporter().Clear();
     automation::clearPendingHostError();
     return 0;
