@@ -1,9 +1,12 @@
 #include "Session.h"
 
+#include <cmath>
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -97,7 +100,9 @@ class QtFontMetric final : public forms::FontMetric {
             QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     }
     int lineHeightPixels(const forms::Font& font) const override {
-        return QFontMetrics(qfont(font)).height();
+        // Baseline to baseline as a label of several lines sets them, which is a fraction of
+        // a pixel over the whole-pixel height: rounded up, so a fitted label holds its lines.
+        return static_cast<int>(std::ceil(QFontMetricsF(qfont(font)).lineSpacing()));
     }
 };
 

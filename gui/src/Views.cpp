@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 
 #include <forms/CheckBox.h>
 #include <forms/ComboBox.h>
@@ -58,7 +59,7 @@ void View::synchronize() {
     if (!c || !widget_) {
         return;
     }
-    const QRect rect = pixelRect(*c);
+    const QRect rect = placed(pixelRect(*c));
     if (widget_->geometry() != rect) {
         widget_->setGeometry(rect);
     }
@@ -310,6 +311,19 @@ class ButtonView final : public NativeView<forms::CommandButton, QPushButton> {
     }
 };
 
+// A check or option box designed lower than the style draws its mark grows about its
+// middle, so the mark is never cut (a 13-pixel box is the design's usual height).
+namespace {
+QRect withWholeIndicator(const QRect& designed, const QWidget& w, QStyle::PixelMetric metric) {
+    const int need = w.style()->pixelMetric(metric, nullptr, &w) + 2;
+    if (designed.height() >= need) {
+        return designed;
+    }
+    const int grow = need - designed.height();
+    return designed.adjusted(0, -grow / 2, 0, grow - grow / 2);
+}
+}  // namespace
+
 class CheckBoxView final : public NativeView<forms::CheckBox, QCheckBox> {
   public:
     CheckBoxView(Session& session, const std::shared_ptr<forms::CheckBox>& model, QCheckBox* widget)
@@ -318,6 +332,9 @@ class CheckBoxView final : public NativeView<forms::CheckBox, QCheckBox> {
     }
 
   protected:
+    QRect placed(const QRect& designed) const override {
+        return withWholeIndicator(designed, *widget_, QStyle::PM_IndicatorHeight);
+    }
     void show(const forms::CheckBox& m, QCheckBox& w) override {
         showCaption(w, m.Caption());
         const Qt::CheckState state = m.Value() == forms::checkChecked  ? Qt::Checked
@@ -336,6 +353,9 @@ class OptionView final : public NativeView<forms::OptionButton, QRadioButton> {
     }
 
   protected:
+    QRect placed(const QRect& designed) const override {
+        return withWholeIndicator(designed, *widget_, QStyle::PM_ExclusiveIndicatorHeight);
+    }
     void show(const forms::OptionButton& m, QRadioButton& w) override {
         showCaption(w, m.Caption());
         update(w.isChecked(), m.Value(), [&](bool on) { w.setChecked(on); });

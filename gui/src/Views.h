@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -32,6 +33,8 @@ class View : public QObject {
     virtual void synchronize();
 
   protected:
+    // Where the widget goes for the control's rectangle in pixels (the same by default).
+    virtual QRect placed(const QRect& designed) const { return designed; }
     // A person's input on the widget; true when the view took it (the widget never sees it).
     virtual bool input(QEvent& event);
     // The default handling: focus, mouse halves, wheel and keys to the model.

@@ -1,14 +1,19 @@
 // A model write shows in the widget after the next pump.
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 #include <forms/CheckBox.h>
 #include <forms/CommandButton.h>
+#include <forms/FontMetric.h>
 #include <forms/Frame.h>
+#include <forms/Label.h>
 #include <forms/ListBox.h>
+#include <forms/OptionButton.h>
 #include <forms/TextBox.h>
 #include <forms/UserControl.h>
 
@@ -185,6 +190,47 @@ TEST_F(SyncTest, APageDockedIntoAnotherFormsWindowIsDrawnAndTakesInputThere) {
     EXPECT_EQ(widgetOf(*holder, *page)->window(), session->windowOf(*holder));
     page->Container(nullptr);
     Unload(*holder);
+}
+
+// Sizes the system works out from measured text hold what Qt draws: a label made as high as
+// TextHeight says for its lines shows every line, and a check or option box made as low as
+// the designs make them (13 pixels) shows its whole mark, centred where it was placed.
+TEST_F(SyncTest, MeasuredLabelsAndLowBoxesAreDrawnWhole) {
+    auto form = std::make_shared<Form>("Whole");
+    form->Move(0, 0, 9000, 6000);
+    const std::string lines = "First line\nSecond line\nThird line\nFourth line\nFifth line";
+    auto label = form->add<Label>("lbl");
+    label->WordWrap(true);
+    label->Caption(lines);
+    label->Move(150, 150, 4000, textHeightTwips(label->Font(), lines));
+    auto frame = form->add<Frame>("fra");
+    frame->Move(150, 2400, 4000, 530);
+    auto check = form->add<CheckBox>("chk", frame.get());
+    check->Caption("Halvex");
+    check->Move(120, 240, 2250, 195);
+    auto option = form->add<OptionButton>("opt");
+    option->Caption("Inches");
+    option->Move(150, 3300, 1500, 195);
+    form->Show();
+
+    auto* shown = qobject_cast<QLabel*>(widgetOf(*form, *label));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_LE(shown->heightForWidth(shown->width()), shown->height());
+    const struct {
+        const Control& control;
+        QStyle::PixelMetric mark;
+    } boxes[] = {{*check, QStyle::PM_IndicatorHeight},
+                 {*option, QStyle::PM_ExclusiveIndicatorHeight}};
+    for (const auto& box : boxes) {
+        QWidget* widget = widgetOf(*form, box.control);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_GE(widget->height(), widget->style()->pixelMetric(box.mark, nullptr, widget))
+            << box.control.Name();
+        EXPECT_NEAR(widget->geometry().center().y(),
+                    pixelRect(dynamic_cast<const VisualControl&>(box.control)).center().y(), 1)
+            << box.control.Name();
+    }
+    Unload(*form);
 }
 
 }  // namespace

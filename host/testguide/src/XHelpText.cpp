@@ -29,16 +29,18 @@ int XHelpText::lineCount(double width) const {
     int lines = 0;
     for (const auto& paragraph : automation::Split(Caption(), "\n")) {
         ++lines;
-        double used = 0;
+        // Each line is measured whole, as it is drawn: the widths of its words, each rounded
+        // to a pixel, need not add up to the line's.
+        std::string line;
         std::istringstream words(paragraph);
         std::string word;
         while (words >> word) {
-            const double w = TextWidth(used > 0 ? " " + word : word);
-            if (used > 0 && used + w > width) {
+            std::string longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && TextWidth(longer) > width) {
                 ++lines;
-                used = TextWidth(word);
+                line = word;
             } else {
-                used += w;
+                line = std::move(longer);
             }
         }
     }

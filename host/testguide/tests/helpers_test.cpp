@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+#include <string_view>
+
 #include <automation/object.h>
+#include <forms/FontMetric.h>
 #include <forms/UserControl.h>
 #include <host/ElementInfo.h>
 #include <host/IElementInfo.h>
@@ -71,6 +76,31 @@ TEST_F(HelperTest, HelpTextFitsItsHeightToItsWrappedTextAtTheBottomOfThePage) {
     help.FitHeight(page);
     EXPECT_GT(help.Height(), oneLine);
     EXPECT_EQ(help.Top() + help.Height(), 3000);
+}
+
+// A metric whose widths are whole pixels of a fractional advance: " abc" measures 20 pixels,
+// while ten words together measure 199, not the 195 their pieces add up to.
+class FractionalAdvance final : public forms::FontMetric {
+  public:
+    int textWidthPixels(const forms::Font&, std::string_view text) const override {
+        return static_cast<int>(std::lround(static_cast<double>(text.size()) * 5.1));
+    }
+    int lineHeightPixels(const forms::Font&) const override { return 12; }
+};
+
+TEST_F(HelperTest, HelpTextCountsALineAsItIsDrawnWhole) {
+    forms::setFontMetric(std::make_shared<FractionalAdvance>());
+    XHelpText help;
+    help.Width(forms::pixelsToTwips(196) + 120);  // room for 196 pixels of text
+    std::string words = "abc";
+    for (int i = 1; i < 10; ++i) {
+        words += " abc";
+    }
+    help.Caption(words);
+    float page = 3000;
+    help.FitHeight(page);
+    EXPECT_EQ(help.Height(), forms::pixelsToTwips(2 * 12) + 120);
+    forms::setFontMetric(std::make_shared<forms::TableFontMetric>());
 }
 
 TEST_F(HelperTest, LimitViewRegistersRowsWithTheirLimitForms) {
