@@ -350,17 +350,32 @@ std::string_view xmlCharacters(std::string_view text, const std::string& origin,
 // What is saved is always a readable document: bytes that are not UTF-8 and characters XML
 // 1.0 forbids (pugixml writes control characters as references) become U+FFFD.
 void makeXmlCharacters(std::string& text) {
+    // Printable ASCII, tab and line ends are written as they are; the text is copied only
+    // from the first character that must be replaced.
+    static constexpr auto kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (int c = 0x20; c < 0x7F; ++c) {
+            plain[c] = c != '&';
+        }
+        plain['\t'] = plain['\n'] = plain['\r'] = true;
+        return plain;
+    }();
     std::string out;
-    bool changed = false;
-    out.reserve(text.size());
+    std::size_t kept = 0;  // text from here on is not yet in out
+    const auto replace = [&](std::size_t at, std::size_t length) {
+        out.append(text, kept, at - kept);
+        out += kReplacement;
+        kept = at + length;
+    };
     for (std::size_t i = 0; i < text.size();) {
+        if (kPlain[static_cast<unsigned char>(text[i])]) {
+            ++i;
+            continue;
+        }
         if (text[i] == '&') {
             if (const auto reference = characterReference(text, i)) {
                 if (!isXmlCharacter(reference->first)) {
-                    out += kReplacement;
-                    changed = true;
-                } else {
-                    out.append(text, i, reference->second);
+                    replace(i, reference->second);
                 }
                 i += reference->second;
                 continue;
@@ -368,14 +383,12 @@ void makeXmlCharacters(std::string& text) {
         }
         const Utf8Character character = readUtf8(text, i);
         if (!character.valid || !isXmlCharacter(character.code)) {
-            out += kReplacement;
-            changed = true;
-        } else {
-            out.append(text, i, character.length);
+            replace(i, character.length);
         }
         i += character.length;
     }
-    if (changed) {
+    if (kept > 0) {
+        out.append(text, kept);
         text = std::move(out);
     }
 }
