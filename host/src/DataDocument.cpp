@@ -303,12 +303,17 @@ std::string_view xmlCharacters(std::string_view text, const std::string& origin,
     replaced = 0;
     std::string_view skipTo;  // the end of the comment or CDATA section being read
     std::size_t copied = 0;   // text before this is in replacedText when anything was replaced
-    for (std::size_t i = 0; i < text.size();) {
-        if (kPlain[static_cast<unsigned char>(text[i])]) {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size;) {
+        // A run of plain bytes, read through local copies so that the loop stays in registers.
+        while (i < size && kPlain[static_cast<unsigned char>(data[i])]) {
             ++i;
-            continue;
         }
-        const char c = text[i];
+        if (i == size) {
+            break;
+        }
+        const char c = data[i];
         if (c == '<' && skipTo.empty()) {
             if (text.substr(i, 4) == "<!--") {
                 skipTo = "-->";
@@ -367,12 +372,16 @@ void makeXmlCharacters(std::string& text) {
         out += kReplacement;
         kept = at + length;
     };
-    for (std::size_t i = 0; i < text.size();) {
-        if (kPlain[static_cast<unsigned char>(text[i])]) {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size;) {
+        while (i < size && kPlain[static_cast<unsigned char>(data[i])]) {
             ++i;
-            continue;
         }
-        if (text[i] == '&') {
+        if (i == size) {
+            break;
+        }
+        if (data[i] == '&') {
             if (const auto reference = characterReference(text, i)) {
                 if (!isXmlCharacter(reference->first)) {
                     replace(i, reference->second);
