@@ -1203,7 +1203,8 @@ std::filesystem::path installedTemplate() {
 }
 
 // Installs the plug-in's preferences as an installer does: the key, and "Configuration"
-// naming the template when it names none (or the one given). Other values stay as they are.
+// naming the template when it names none, names a file that is gone (a build that moved), or
+// another than the one given. Other values stay as they are.
 int setup(const Options& options, std::ostream& out) {
     const auto file = std::filesystem::absolute(
         options.templateFile ? std::filesystem::path(*options.templateFile) : installedTemplate());
@@ -1221,8 +1222,13 @@ int setup(const Options& options, std::ostream& out) {
     registry.CreateKey(host::HKEY_LOCAL_MACHINE, kHalvexKey);
     const auto current = registry.GetValue("Configuration");
     const auto currentText = current.isEmpty() ? std::string() : current.toString();
-    if (currentText.empty() || (options.templateFile && currentText != file.string())) {
+    std::error_code error;
+    const bool gone = !currentText.empty() && !std::filesystem::exists(currentText, error);
+    if (currentText.empty() || gone || (options.templateFile && currentText != file.string())) {
         registry.SetValue("Configuration", automation::Variant(file.string()));
+        if (gone) {
+            out << "Configuration named " << currentText << ", which does not exist; ";
+        }
         out << "Configuration set to " << file.string() << "\n";
     } else {
         out << "Configuration already names " << currentText << "; nothing changed\n";

@@ -345,6 +345,23 @@ TEST_F(Job, SetupThroughPathFindsTheInstalledTemplate) {
     EXPECT_THAT(output(), HasSubstr("Configuration set to " + installed.string() + "\n"));
 }
 
+// Preferences that name a template that is gone (a build that moved) are set again by setup;
+// one that exists is kept.
+TEST_F(Job, SetupReplacesATemplateThatIsGone) {
+    ASSERT_EQ(ovant("setup --template '" + file("kept.mpc") + "'"), 1);  // not there: refused
+    writeFile(file("kept.mpc"), "<T><TemplateData/></T>\n");
+    ASSERT_EQ(ovant("setup --template '" + file("kept.mpc") + "'"), 0) << output();
+    std::filesystem::remove(file("kept.mpc"));
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const auto installed = std::filesystem::canonical(binaries_ + "/lib/Ovant Halvex.mpc");
+    EXPECT_THAT(output(), HasSubstr("Configuration named " + file("kept.mpc") +
+                                    ", which does not exist; Configuration set to " +
+                                    installed.string() + "\n"));
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    EXPECT_THAT(output(), HasSubstr("Configuration already names " + installed.string() +
+                                    "; nothing changed\n"));
+}
+
 // A plug-in that does not come up is explained by what is wrong with its preferences.
 TEST_F(Job, APlugInThatDoesNotComeUpNamesWhatIsWrong) {
     const std::string hive = (runtime_.folder() / "registry" / "HKEY_LOCAL_MACHINE.txt").string();
@@ -433,8 +450,9 @@ class SurveyJob : public Job {
   protected:
     void runSurveyMarkedNA(const std::string& results) {
         ASSERT_EQ(ovant("setup"), 0) << output();
-        writeFile(file("survey.xml"), "<TestTemplate><TestElement PlugIn=\"Halvex\" "
-                                      "TestID=\"1300\"/></TestTemplate>\n");
+        writeFile(file("survey.xml"),
+                  "<TestTemplate><TestElement PlugIn=\"Halvex\" "
+                  "TestID=\"1300\"/></TestTemplate>\n");
         writeFile(file("na.txt"), "window FHalvexTestGuide press xtbToolbar 301\n");
         ASSERT_EQ(ovant("run '" + file("survey.xml") + "' --operator '" + file("na.txt") +
                         "' --results '" + results + "' --timeout 60"),
@@ -503,8 +521,7 @@ TEST_F(SurveyJob, AFilledSurveyPrintsEveryPage) {
     const std::vector<std::vector<std::string>> groups{
         {"General Information:", "Site visited on the survey date.", "Collimation:",
          "Light field slightly off to the left;", "checked twice.", "Artifact Eval:"},
-        {"Artifact line 60: faint streaks near the chest wall", "Viewbox:",
-         "Viewbox 2 flickers."},
+        {"Artifact line 60: faint streaks near the chest wall", "Viewbox:", "Viewbox 2 flickers."},
         {"Preliminary Results", "Site: North Clinic; Wing B|2", "Room ID: Mammo 1",
          "Survey Date: 2/29/2024", "X-Ray Unit Manufacturer: Maker", "Model: M-3000",
          "7. Phantom Image Quality Evaluation** Pass Pass",
@@ -520,8 +537,8 @@ TEST_F(SurveyJob, AFilledSurveyPrintsEveryPage) {
          "Evaluation of Site's Technologist QC Program ACR Guides (Pass/Fail) MQSA Regs(Pass / "
          "Fail)",
          "1. Darkroom cleanliness (daily) Pass Fail"},
-        {"Trainee or Assistant Log", "Supervising Medical Physicist: Signature:",
-         "Trainee or Assistant: Signature:",
+        {"Trainee or Assistant Log",
+         "Supervising Medical Physicist: Signature:", "Trainee or Assistant: Signature:",
          "Medical Physicist's QC Tests Performed by the Trainee or Assistant",
          "3. Evaluation of Focal Spot Performance NA", "Radiation Output Rate Pass",
          "Evaluation of Site's Technologist QC Program Pass"},
@@ -533,8 +550,7 @@ TEST_F(SurveyJob, AFilledSurveyPrintsEveryPage) {
         for (std::string line; std::getline(in, line);) {
             const auto first = line.find_first_not_of(' ');
             const auto last = line.find_last_not_of(' ');
-            lines.push_back(first == std::string::npos ? ""
-                                                       : line.substr(first, last - first + 1));
+            lines.push_back(first == std::string::npos ? "" : line.substr(first, last - first + 1));
         }
         return lines;
     };
@@ -558,8 +574,8 @@ TEST_F(SurveyJob, AFilledSurveyPrintsEveryPage) {
     std::filesystem::create_directories(pictures);
     std::filesystem::copy_file(file("s.pdf"), pictures + "/survey.pdf",
                                std::filesystem::copy_options::overwrite_existing);
-    EXPECT_EQ(std::system(("pdftoppm -r 60 -png '" + file("s.pdf") + "' '" + pictures + "/page'")
-                              .c_str()),
+    EXPECT_EQ(std::system(
+                  ("pdftoppm -r 60 -png '" + file("s.pdf") + "' '" + pictures + "/page'").c_str()),
               0);
 }
 
@@ -595,9 +611,9 @@ TEST_F(Job, TheSurveySetUpsAreEditedOnItsPage) {
         file("comma.txt"),
         "window FConfigureElement cell isc.flxDeviation2 1 3 ; type isc.txtEdit \"18,5x24\" ; "
         "choose isc.lstSelectConfiguration 2 ; click isc.chkOverride ; close\n");
-    ASSERT_EQ(
-        ovant("configure '" + survey + "' --operator '" + file("comma.txt") + "'", "LC_ALL=de_DE.UTF-8"),
-        0)
+    ASSERT_EQ(ovant("configure '" + survey + "' --operator '" + file("comma.txt") + "'",
+                    "LC_ALL=de_DE.UTF-8"),
+              0)
         << output();
     EXPECT_EQ(output(), "1 of 1 test elements changed; " + survey + " saved\n");
     std::string saved = readFile(survey);
@@ -609,7 +625,8 @@ TEST_F(Job, TheSurveySetUpsAreEditedOnItsPage) {
     writeFile(file("point.txt"),
               "window FConfigureElement cell isc.flxDeviation2 1 4 ; type isc.txtEdit \"24x30\" ; "
               "close\n");
-    ASSERT_EQ(ovant("configure '" + survey + "' --operator '" + file("point.txt") + "'", "LC_ALL=C"), 0)
+    ASSERT_EQ(
+        ovant("configure '" + survey + "' --operator '" + file("point.txt") + "'", "LC_ALL=C"), 0)
         << output();
     EXPECT_EQ(output(), "1 of 1 test elements changed; " + survey + " saved\n");
     saved = readFile(survey);

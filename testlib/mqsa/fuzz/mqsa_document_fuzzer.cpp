@@ -1,5 +1,5 @@
 // Any bytes as a stored document, loaded into the survey's configuration and result (fresh
-// and marked), saved again, and the survey's pages printed from what was loaded.
+// and marked), saved again, and a section of the survey's pages printed from what was loaded.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,12 +57,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)result->Measurement(i);
     }
     result->pUpdateMQSATestStatus();
+    // One of the printed sections per input, chosen by the input's length: printing is most of
+    // an input's work, and a campaign still prints every section of every kind of document.
     auto report = std::make_shared<host::report::RecordingReport>(host::languageService());
     result->PrintComment(report);
-    result->GetPreliminaryResultsData(report, config);
-    result->GetSummaryOneData(report, config);
-    result->GetSummaryTwoData(report, config);
-    result->GetAssistantLogData(report, config);
+    switch (size % 4) {
+        case 0:
+            result->GetPreliminaryResultsData(report, config);
+            break;
+        case 1:
+            result->GetSummaryOneData(report, config);
+            break;
+        case 2:
+            result->GetSummaryTwoData(report, config);
+            break;
+        default:
+            result->GetAssistantLogData(report, config);
+            break;
+    }
     host::errorReporter().Clear();
     automation::clearPendingHostError();
     return 0;

@@ -10,7 +10,6 @@
 #include <host/ErrorReporter.h>
 #include <host/testing/ErrorStateReset.h>
 
-#include "testlib/CConfigMQSA.h"
 #include "testlib/CResultMQSA.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const host::testing::ErrorStateReset reset;
-    auto config = std::make_shared<testlib::CConfigMQSA>();
-    auto result = std::make_shared<testlib::CResultMQSA>();
-    result->Initialize(config);
-    result->MQSAClickHandle(1, 2);
+    // A new survey is the same for every input: copied from one made once, it skips looking up
+    // its 1,600 label texts again, which took most of an input's time.
+    static const testlib::CResultMQSA fresh;
+    auto result = std::make_shared<testlib::CResultMQSA>(fresh);
     automation::Array<std::string> cells;
     cells.ReDim({{0, data[0] % 40}, {0, data[1] % 16}});
     std::size_t at = 2;
