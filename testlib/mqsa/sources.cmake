@@ -34,7 +34,7 @@ list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/mqsa_config_page_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/result_view_mqsa_test.cpp)
 
-# Each input builds a whole survey (and a stored one prints its pages), so the runs are short.
+# Each input holds a whole survey (and a stored one prints a section of it), so the runs are short.
 ovant_add_fuzzer(mqsa_document_fuzzer LABEL testlib RUNS 2000
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/mqsa_document_fuzzer.cpp
     LIBS OvantHalvexTest host_report
