@@ -691,7 +691,8 @@ TEST_F(Job, ConfigurePagesChangeTheTemplate) {
         << output();
     EXPECT_THAT(output(), HasSubstr("2 of 2 test elements changed; " + path + " saved\n"));
     const std::string saved = readFile(path);
-    EXPECT_THAT(saved, HasSubstr("<SDDUnit>1</SDDUnit>")) << saved;  // centimetres' code
+    // Centimetres (SDDUnit 2) are stored as the code 1, inches as 2.
+    EXPECT_THAT(saved, HasSubstr("<SDDUnit>1</SDDUnit>")) << saved;
     EXPECT_THAT(saved, HasSubstr("<OverridePrint>False</OverridePrint>"));
     EXPECT_THAT(saved, HasSubstr("<NumberOfExposures>3</NumberOfExposures>"));
     EXPECT_THAT(saved, HasSubstr("<FilmType>Kodak</FilmType>"));
