@@ -1,5 +1,5 @@
-// Any bytes as the cells of the survey's tables, of bounds they choose: each table takes
-// them, the survey's status is worked out and its report printed.
+// Any bytes as the cells of one of the survey's tables, of bounds they choose: the table
+// takes them, the survey's status is worked out and its report printed.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,19 @@
 #include "testlib/CResultMQSA.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2) {
+    using Let = void (testlib::CResultMQSA::*)(const automation::Array<std::string>&);
+    static constexpr Let kLets[] = {&testlib::CResultMQSA::DeviXrayLightField,
+                                    &testlib::CResultMQSA::DeviXrayEdgeImageReceptor,
+                                    &testlib::CResultMQSA::Alignment,
+                                    &testlib::CResultMQSA::Resolution,
+                                    &testlib::CResultMQSA::ThicknesskVpTracking,
+                                    &testlib::CResultMQSA::ImageModeTracking,
+                                    &testlib::CResultMQSA::DensityControlFunction,
+                                    &testlib::CResultMQSA::SmallCassettes,
+                                    &testlib::CResultMQSA::ArtifactEvaluation,
+                                    &testlib::CResultMQSA::ImageQuality,
+                                    &testlib::CResultMQSA::Viewbox};
+    if (size < 3) {
         return 0;
     }
     const host::testing::ErrorStateReset reset;
@@ -21,30 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // its 1,600 label texts again, which took most of an input's time.
     static const testlib::CResultMQSA fresh;
     auto result = std::make_shared<testlib::CResultMQSA>(fresh);
+    // The first byte chooses the table, the next two its bounds; then each cell is a length
+    // byte and that many bytes of text. The other tables keep what a new survey holds.
     automation::Array<std::string> cells;
-    cells.ReDim({{0, data[0] % 40}, {0, data[1] % 16}});
-    std::size_t at = 2;
+    cells.ReDim({{0, data[1] % 40}, {0, data[2] % 16}});
+    std::size_t at = 3;
     for (auto& cell : cells) {
-        const std::size_t length = at < size ? data[at] % 12 : 0;
-        cell.assign(reinterpret_cast<const char*>(data) + std::min(at, size),
-                    std::min(length, size - std::min(at, size)));
+        if (at >= size) {
+            break;
+        }
+        const std::size_t length = std::min<std::size_t>(data[at] % 12, size - at - 1);
+        cell.assign(reinterpret_cast<const char*>(data) + at + 1, length);
         at += length + 1;
     }
-    using Let = void (testlib::CResultMQSA::*)(const automation::Array<std::string>&);
-    const Let lets[] = {&testlib::CResultMQSA::DeviXrayLightField,
-                        &testlib::CResultMQSA::DeviXrayEdgeImageReceptor,
-                        &testlib::CResultMQSA::Alignment,
-                        &testlib::CResultMQSA::Resolution,
-                        &testlib::CResultMQSA::ThicknesskVpTracking,
-                        &testlib::CResultMQSA::ImageModeTracking,
-                        &testlib::CResultMQSA::DensityControlFunction,
-                        &testlib::CResultMQSA::SmallCassettes,
-                        &testlib::CResultMQSA::ArtifactEvaluation,
-                        &testlib::CResultMQSA::ImageQuality,
-                        &testlib::CResultMQSA::Viewbox};
-    for (const Let let : lets) {
-        (result.get()->*let)(cells);
-    }
+    (result.get()->*kLets[data[0] % std::size(kLets)])(cells);
     result->UpdateStatus(nullptr, nullptr, false);
     result->PrintReport(nullptr, nullptr);
     host::errorReporter().Clear();

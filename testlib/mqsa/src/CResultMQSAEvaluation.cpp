@@ -30,10 +30,11 @@ constexpr const char* kPass = "22237::Pass";
 constexpr const char* kFail = "22238::Fail";
 constexpr const char* kNA = "22239::NA";
 
-// A copy of a survey table read as the evaluations read cells; a missing cell raises 9.
+// A survey table read as the evaluations read cells; a missing cell raises 9. Read in place:
+// the evaluations write only the status tables, so the tables they read need no copy.
 class Cells {
   public:
-    explicit Cells(Table table) : table_(std::move(table)) {}
+    explicit Cells(const Table& table) : table_(table) {}
     const std::string& text(std::int32_t row, std::int32_t column) const {
         return table_(row, column);
     }
@@ -43,7 +44,7 @@ class Cells {
     }
 
   private:
-    Table table_;
+    const Table& table_;
 };
 
 // A check: true when it fails, and when its reading raises.
