@@ -2,9 +2,19 @@
 
 set(OVANT_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 
+# The build type's flags and the sanitizers go on each target of ours rather than on the whole
+# tree, so that test code can be built one way in the default and sanitizer presets: a second
+# preset then finds the tests' objects in the compiler cache.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" _ovant_config)
+separate_arguments(OVANT_BUILD_FLAGS UNIX_COMMAND "${CMAKE_CXX_FLAGS_${_ovant_config}}")
+set(CMAKE_CXX_FLAGS_${_ovant_config} "")
+set(CMAKE_C_FLAGS_${_ovant_config} "")
+
+set(OVANT_SANITIZE_FLAGS "")
 if(OVANT_SANITIZE)
     string(REPLACE " " "" _ovant_san "${OVANT_SANITIZE}")
-    add_compile_options(-fsanitize=${_ovant_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    set(OVANT_SANITIZE_FLAGS
+        -fsanitize=${_ovant_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=${_ovant_san})
 endif()
 
@@ -19,9 +29,11 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 set(CMAKE_BUILD_RPATH ${CMAKE_BINARY_DIR}/lib)
 
-# ovant_target_defaults(target): warnings and standard for a target of ours.
+# ovant_target_defaults(target): warnings, standard, build type and sanitizers for a target
+# of ours.
 function(ovant_target_defaults target)
-    target_compile_options(${target} PRIVATE ${OVANT_WARNINGS})
+    target_compile_options(${target} PRIVATE ${OVANT_WARNINGS} ${OVANT_BUILD_FLAGS}
+                                             ${OVANT_SANITIZE_FLAGS})
     target_compile_features(${target} PUBLIC cxx_std_20)
 endfunction()
 
@@ -33,17 +45,18 @@ function(ovant_add_tests target)
     endif()
     cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
-    ovant_target_defaults(${target})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    # Test code is built for build speed: an optimised build optimises the libraries under
-    # test, not the tests, and the address and undefined-behaviour sanitizers check the
-    # libraries, not the tests' own code (the run-time is still linked in). Either would
-    # double the tests' build time for nothing. The thread sanitizer must see the tests'
-    # own synchronisation, so its builds keep them instrumented.
-    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
-    if(OVANT_SANITIZE MATCHES "address")
-        target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    # Test code is built one way in the default and address-sanitizer presets: unoptimised and
+    # uninstrumented. An optimised build optimises the libraries under test, and the sanitizers
+    # check those libraries (their run-time is linked in); optimising or instrumenting the
+    # tests' own code doubled their build time for nothing, and one way lets the second preset
+    # take the objects from the compiler cache. The thread sanitizer must see the tests' own
+    # synchronisation, so its builds keep them instrumented.
+    target_compile_options(${target} PRIVATE ${OVANT_WARNINGS} -O0 -g)
+    if(OVANT_SANITIZE MATCHES "thread")
+        target_compile_options(${target} PRIVATE ${OVANT_SANITIZE_FLAGS})
     endif()
+    target_compile_features(${target} PUBLIC cxx_std_20)
     # One target per label builds every test binary of that label (and what it declares it
     # needs), so a preset that runs only some labels builds only those.
     if(NOT TARGET tests.${ARG_LABEL})

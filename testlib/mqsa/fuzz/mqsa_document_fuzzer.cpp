@@ -49,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto root = document.RootElement();
     auto config = std::make_shared<testlib::CConfigMQSA>();
     loadAndSave(*config, root);
-    auto result = std::make_shared<testlib::CResultMQSA>();
+    // A new survey is the same for every input: copied from one made once (before it is
+    // initialised, so no checklist is shared), it skips looking up its labels again.
+    static const testlib::CResultMQSA fresh;
+    auto result = std::make_shared<testlib::CResultMQSA>(fresh);
     result->Initialize(config);
     result->MQSAClickHandle(1, 2);
     loadAndSave(*result, root);
