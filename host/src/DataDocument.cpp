@@ -234,6 +234,27 @@ int depth(pugi::xml_node root) {
 
 constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
+// Bytes that need no closer look: printable ASCII but the special characters given, and tab
+// and line ends.
+constexpr std::array<bool, 256> plainBytes(std::string_view special) {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x7F; ++c) {
+        plain[c] = special.find(static_cast<char>(c)) == std::string_view::npos;
+    }
+    plain['\t'] = plain['\n'] = plain['\r'] = true;
+    return plain;
+}
+
+// The first position from i on whose byte is not plain (size when there is none). Takes the
+// text as pointer and size so that the loop stays in registers.
+std::size_t skipPlain(const char* data, std::size_t size, std::size_t i,
+                      const std::array<bool, 256>& plain) {
+    while (i < size && plain[static_cast<unsigned char>(data[i])]) {
+        ++i;
+    }
+    return i;
+}
+
 // The characters XML 1.0 allows in a document.
 bool isXmlCharacter(std::uint32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
@@ -290,26 +311,15 @@ std::string_view xmlCharacters(std::string_view text, const std::string& origin,
                            " is not allowed in XML at " +
                            position(text, static_cast<std::ptrdiff_t>(at)));
     };
-    // Bytes that need no closer look: printable ASCII other than the starts of markup and
-    // references and the ends of comments and sections, and tab and line ends.
-    static constexpr auto kPlain = [] {
-        std::array<bool, 256> plain{};
-        for (int c = 0x20; c < 0x7F; ++c) {
-            plain[c] = c != '<' && c != '&' && c != '-' && c != ']';
-        }
-        plain['\t'] = plain['\n'] = plain['\r'] = true;
-        return plain;
-    }();
+    // The starts of markup and references and the ends of comments and sections need a look.
+    static constexpr auto kPlain = plainBytes("<&-]");
     replaced = 0;
     std::string_view skipTo;  // the end of the comment or CDATA section being read
     std::size_t copied = 0;   // text before this is in replacedText when anything was replaced
     const char* const data = text.data();
     const std::size_t size = text.size();
     for (std::size_t i = 0; i < size;) {
-        // A run of plain bytes, read through local copies so that the loop stays in registers.
-        while (i < size && kPlain[static_cast<unsigned char>(data[i])]) {
-            ++i;
-        }
+        i = skipPlain(data, size, i, kPlain);
         if (i == size) {
             break;
         }
@@ -357,14 +367,7 @@ std::string_view xmlCharacters(std::string_view text, const std::string& origin,
 void makeXmlCharacters(std::string& text) {
     // Printable ASCII, tab and line ends are written as they are; the text is copied only
     // from the first character that must be replaced.
-    static constexpr auto kPlain = [] {
-        std::array<bool, 256> plain{};
-        for (int c = 0x20; c < 0x7F; ++c) {
-            plain[c] = c != '&';
-        }
-        plain['\t'] = plain['\n'] = plain['\r'] = true;
-        return plain;
-    }();
+    static constexpr auto kPlain = plainBytes("&");
     std::string out;
     std::size_t kept = 0;  // text from here on is not yet in out
     const auto replace = [&](std::size_t at, std::size_t length) {
@@ -375,9 +378,7 @@ void makeXmlCharacters(std::string& text) {
     const char* const data = text.data();
     const std::size_t size = text.size();
     for (std::size_t i = 0; i < size;) {
-        while (i < size && kPlain[static_cast<unsigned char>(data[i])]) {
-            ++i;
-        }
+        i = skipPlain(data, size, i, kPlain);
         if (i == size) {
             break;
         }
