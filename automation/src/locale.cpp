@@ -6,6 +6,7 @@
 #include <locale.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -149,6 +150,8 @@ std::string environment(std::initializer_list<const char*> names) {
 struct CurrentLocale {
     std::mutex mutex;
     std::shared_ptr<const LocaleSettings> settings;
+    // Counts the changes, so each thread sees without the lock whether its copy is current.
+    std::atomic<std::uint64_t> version{1};
 };
 
 CurrentLocale& current() {
@@ -197,17 +200,26 @@ void setUserLocale(LocaleSettings settings) {
     CurrentLocale& c = current();
     std::lock_guard lock(c.mutex);
     c.settings.swap(installed);
+    c.version.fetch_add(1, std::memory_order_release);
 }
 
 namespace detail {
 
-std::shared_ptr<const LocaleSettings> sharedUserLocale() {
+const std::shared_ptr<const LocaleSettings>& sharedUserLocale() {
+    // Every number text asks: each thread keeps the settings it last saw and takes the lock
+    // only when they changed.
+    thread_local std::shared_ptr<const LocaleSettings> seen;
+    thread_local std::uint64_t seenVersion = 0;
     CurrentLocale& c = current();
-    std::lock_guard lock(c.mutex);
-    if (!c.settings) {
-        c.settings = std::make_shared<const LocaleSettings>(LocaleSettings::fromEnvironment());
+    if (c.version.load(std::memory_order_acquire) != seenVersion || !seen) {
+        std::lock_guard lock(c.mutex);
+        if (!c.settings) {
+            c.settings = std::make_shared<const LocaleSettings>(LocaleSettings::fromEnvironment());
+        }
+        seen = c.settings;
+        seenVersion = c.version.load(std::memory_order_relaxed);
     }
-    return c.settings;
+    return seen;
 }
 
 }  // namespace detail

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
 
 namespace automation {
@@ -72,7 +73,7 @@ constexpr std::array<char, 200> kDigitPairs = [] {
     }
 }
 
-void writeDigits(char* text, int count, std::uint64_t value) {
+[[gnu::always_inline]] inline void writeDigits(char* text, int count, std::uint64_t value) {
     // Eight digits at a time while the value needs 64 bits; at most eight are left then, or a
     // value within 32 bits.
     while (count > 8 && value > UINT32_MAX) {
@@ -168,29 +169,43 @@ char* writeFixedGeneral(char* out, double value, int precision) {
         }
         break;
     }
-    char text[20];
-    writeDigits(text, precision, digits);
-    int last = precision;  // one past the last digit kept: trailing zeros of the fraction go
-    const int wholeDigits = e >= 0 ? e + 1 : 0;
-    while (last > wholeDigits && text[last - 1] == '0') {
-        --last;
+    // Trailing zeros go before anything is written, a block of them at a time (a Double's
+    // 60.5 has thirteen); those of the whole part are put back below.
+    int count = precision;
+    while (count > 8 && digits % 100000000 == 0) {
+        digits /= 100000000;
+        count -= 8;
     }
+    for (const auto& [zeros, power] :
+         {std::pair{4, 10000U}, std::pair{2, 100U}, std::pair{1, 10U}}) {
+        if (count > zeros && digits % power == 0) {
+            digits /= power;
+            count -= zeros;
+        }
+    }
+    // The digits are written where they stay, so no block is read back from a store still in
+    // flight: after "0.000" in the small form, one place to the right otherwise, the whole
+    // part then moved left over it to make room for the point.
     if (value < 0) {
         *out++ = '-';
     }
-    if (e >= 0) {
-        out = std::copy(text, text + wholeDigits, out);
-        if (last > wholeDigits) {
-            *out++ = '.';
-            out = std::copy(text + wholeDigits, text + last, out);
-        }
-    } else {
-        *out++ = '0';
-        *out++ = '.';
-        out = std::fill_n(out, -e - 1, '0');
-        out = std::copy(text, text + last, out);
+    if (e < 0) {
+        // 0.000ddd: at most three zeros after the point, the exponent form below that.
+        std::memcpy(out, "0.000", 5);
+        writeDigits(out + 1 - e, count, digits);
+        return out + 1 - e + count;
     }
-    return out;
+    const int wholeDigits = e + 1;
+    if (count <= wholeDigits) {
+        writeDigits(out, count, digits);
+        return std::fill_n(out + count, wholeDigits - count, '0');
+    }
+    writeDigits(out + 1, count, digits);
+    for (int i = 0; i < wholeDigits; ++i) {
+        out[i] = out[i + 1];
+    }
+    out[wholeDigits] = '.';
+    return out + 1 + count;
 }
 
 }  // namespace
@@ -288,9 +303,7 @@ std::optional<double> exactDecimal(std::uint64_t whole, long scale) {
     return exactValue(whole, scale);
 }
 
-std::optional<double> plainDecimal(std::string_view text) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
+const char* plainDecimalItem(const char* p, const char* end, int separator, double& value) {
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) {
         negative = *p++ == '-';
@@ -307,7 +320,10 @@ std::optional<double> plainDecimal(std::string_view text) {
                 afterPoint = true;
                 continue;
             }
-            return std::nullopt;
+            if (static_cast<unsigned char>(*p) == separator) {
+                break;
+            }
+            return nullptr;
         }
         digit = true;
         fractionDigits += afterPoint ? 1 : 0;
@@ -316,18 +332,29 @@ std::optional<double> plainDecimal(std::string_view text) {
             continue;
         }
         if (++significant > 19) {
-            return std::nullopt;
+            return nullptr;
         }
         whole = whole * 10 + d;
     }
     if (!digit) {
+        return nullptr;
+    }
+    const auto exact = exactValue(whole, -fractionDigits);
+    if (!exact) {
+        return nullptr;
+    }
+    value = (negative ? -*exact : *exact) + 0.0;
+    return p;
+}
+
+std::optional<double> plainDecimal(std::string_view text) {
+    const char* const end = text.data() + text.size();
+    double value = 0.0;
+    // 256 is no byte: the whole text is read.
+    if (plainDecimalItem(text.data(), end, 256, value) != end) {
         return std::nullopt;
     }
-    const auto value = exactValue(whole, -fractionDigits);
-    if (!value) {
-        return std::nullopt;
-    }
-    return (negative ? -*value : *value) + 0.0;
+    return value;
 }
 
 double decimalToDouble(std::string_view mantissa, long exponent) {

@@ -90,6 +90,50 @@ std::optional<double> readPlainDecimal(std::string_view text) {
     return detail::plainDecimal(text);
 }
 
+bool isGeneralText(std::string_view text) {
+    constexpr int kDigits = 15;  // a Double's general text
+    std::size_t i = text.starts_with('-') ? 1 : 0;
+    const std::size_t wholeStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        ++i;
+    }
+    const std::size_t wholeDigits = i - wholeStart;
+    // "0" alone or digits that start with another; "-0" is written "0".
+    if (wholeDigits == 0 || wholeDigits > kDigits ||
+        (text[wholeStart] == '0' && (wholeDigits > 1 || (wholeStart == 1 && i == text.size())))) {
+        return false;
+    }
+    if (i == text.size()) {
+        return true;
+    }
+    if (text[i] != '.' || detail::sharedUserLocale()->decimalSeparator != ".") {
+        return false;
+    }
+    const std::size_t fractionStart = ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        ++i;
+    }
+    if (i != text.size() || i == fractionStart || text.back() == '0') {
+        return false;
+    }
+    // Below 1 the significant digits start after the zeros, and more than three zeros take
+    // the exponent form.
+    std::size_t significant = wholeDigits + (i - fractionStart);
+    if (text[wholeStart] == '0') {
+        const std::size_t firstDigit = text.find_first_not_of('0', fractionStart);
+        if (firstDigit - fractionStart > 3) {
+            return false;
+        }
+        significant = i - firstDigit;
+    }
+    return significant <= kDigits;
+}
+
+const char* readPlainDecimalItem(const char* begin, const char* end, char separator,
+                                 double& value) {
+    return detail::plainDecimalItem(begin, end, static_cast<unsigned char>(separator), value);
+}
+
 double Val(std::string_view text) {
     // Most texts are plain decimals, read in one pass.
     if (const auto plain = detail::plainDecimal(text)) {

@@ -83,6 +83,63 @@ TEST_P(NumberText, TextsConvertInTheUserLocale) {
     EXPECT_EQ(CDbl("1e-400"), 0.0);
 }
 
+// A text is kept as the general text of its number only when CStr writes it so.
+TEST_P(NumberText, GeneralTextsAreKnownWithoutReadingThem) {
+    const struct {
+        const char* text;
+        bool general;  // under the "." locale; under "," only texts without a point are
+    } cases[] = {
+        {"0", true},
+        {"60", true},
+        {"60.5", true},
+        {"-60.5", true},
+        {"0.5", true},
+        {"-0.5", true},
+        {"0.0001", true},
+        {"0.0001234", true},
+        {"123456789012345", true},
+        {"12345678.1234567", true},
+        {"0.00001", false},
+        {"1234567890123456", false},
+        {"1.1234567890123456", false},
+        {"-0", false},
+        {"00", false},
+        {"060", false},
+        {"60.50", false},
+        {"60.", false},
+        {".5", false},
+        {"+5", false},
+        {"1e3", false},
+        {"60,5", false},
+        {"", false},
+        {"-", false},
+        {" 5", false},
+        {"0.0", false},
+        {"5.5.5", false},
+    };
+    for (const auto& c : cases) {
+        const bool expected =
+            c.general && (!comma() || std::string_view(c.text).find('.') == std::string_view::npos);
+        EXPECT_EQ(isGeneralText(c.text), expected) << c.text;
+        if (expected) {
+            EXPECT_EQ(CStr(Val(c.text)), c.text);
+        }
+    }
+    // Short decimals of every size: what is kept is what CStr writes.
+    std::mt19937_64 random(1215);
+    std::uniform_int_distribution<std::uint64_t> digits(0, 999999999999999999ULL);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = std::to_string(digits(random) >> (i % 60));
+        text.insert(text.size() - std::min<std::size_t>(text.size(), i % 19), ".");
+        if (text.front() == '.') {
+            text.insert(0, "0");
+        }
+        if (isGeneralText(text)) {
+            ASSERT_EQ(CStr(Val(text)), text);
+        }
+    }
+}
+
 TEST_P(NumberText, IsNumericFollowsTheLocale) {
     EXPECT_TRUE(IsNumeric("12.5"));
     EXPECT_TRUE(IsNumeric(" 12,5 "));        // a decimal or a thousands separator in either locale

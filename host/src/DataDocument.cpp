@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -177,6 +178,16 @@ class DataElement : public IDataElement {
         return std::make_shared<DataNodeList>(state_, node_);
     }
 
+    std::vector<ChildText> ChildTexts() const override {
+        std::vector<ChildText> texts;
+        for (pugi::xml_node child : node_.children()) {
+            if (child.type() == pugi::node_element) {
+                texts.push_back({child.name(), child.text().get()});
+            }
+        }
+        return texts;
+    }
+
     bool HasChildNodes() const override {
         return static_cast<bool>(node_.find_child(
             [](pugi::xml_node child) { return child.type() == pugi::node_element; }));
@@ -236,23 +247,63 @@ constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 // Bytes that need no closer look: printable ASCII but the special characters given, and tab
 // and line ends.
-constexpr std::array<bool, 256> plainBytes(std::string_view special) {
-    std::array<bool, 256> plain{};
+struct PlainBytes {
+    std::array<bool, 256> table{};
+    std::array<char, 4> special{};  // padded with the first
+};
+
+constexpr PlainBytes plainBytes(std::string_view special) {
+    PlainBytes plain;
     for (int c = 0x20; c < 0x7F; ++c) {
-        plain[c] = special.find(static_cast<char>(c)) == std::string_view::npos;
+        plain.table[c] = special.find(static_cast<char>(c)) == std::string_view::npos;
     }
-    plain['\t'] = plain['\n'] = plain['\r'] = true;
+    plain.table['\t'] = plain.table['\n'] = plain.table['\r'] = true;
+    for (std::size_t i = 0; i < plain.special.size(); ++i) {
+        plain.special[i] = special[i < special.size() ? i : 0];
+    }
     return plain;
 }
 
-// The first position from i on whose byte is not plain (size when there is none). Takes the
-// text as pointer and size so that the loop stays in registers.
-std::size_t skipPlain(const char* data, std::size_t size, std::size_t i,
-                      const std::array<bool, 256>& plain) {
-    while (i < size && plain[static_cast<unsigned char>(data[i])]) {
-        ++i;
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+// Whether some byte of a block is zero, below n or above n (n at most 127): exact as a
+// whole, the byte it names is not needed.
+constexpr bool hasZeroByte(std::uint64_t block) {
+    return ((block - kOnes) & ~block & kHighs) != 0;
+}
+constexpr bool hasByteBelow(std::uint64_t block, unsigned n) {
+    return ((block - kOnes * n) & ~block & kHighs) != 0;
+}
+constexpr bool hasByteAbove(std::uint64_t block, unsigned n) {
+    return (((block + kOnes * (127 - n)) | block) & kHighs) != 0;
+}
+
+// The first position from i on whose byte is not plain (size when there is none). Eight
+// printable bytes at a time, none of them special; a block with anything else (tabs and line
+// ends too) is looked at byte by byte. Documents are megabytes of number texts.
+std::size_t skipPlain(const char* data, std::size_t size, std::size_t i, const PlainBytes& plain) {
+    for (;;) {
+        while (i + 8 <= size) {
+            std::uint64_t block;
+            std::memcpy(&block, data + i, 8);
+            if (hasByteBelow(block, 0x20) || hasByteAbove(block, 0x7E) ||
+                hasZeroByte(block ^ (kOnes * static_cast<unsigned char>(plain.special[0]))) ||
+                hasZeroByte(block ^ (kOnes * static_cast<unsigned char>(plain.special[1]))) ||
+                hasZeroByte(block ^ (kOnes * static_cast<unsigned char>(plain.special[2]))) ||
+                hasZeroByte(block ^ (kOnes * static_cast<unsigned char>(plain.special[3])))) {
+                break;
+            }
+            i += 8;
+        }
+        const std::size_t blockEnd = std::min(size, i + 8);
+        while (i < blockEnd && plain.table[static_cast<unsigned char>(data[i])]) {
+            ++i;
+        }
+        if (i < blockEnd || i == size) {
+            return i;
+        }
     }
-    return i;
 }
 
 // The characters XML 1.0 allows in a document.

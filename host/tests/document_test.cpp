@@ -82,6 +82,27 @@ TEST(DataDocument, SavedDocumentLoadsBackUnchanged) {
     EXPECT_EQ(loaded.XmlText(), sampleDocument()->XmlText());
 }
 
+// The texts read without element objects are what Text() gives, child elements only.
+TEST(DataDocument, ChildTextsAreTheChildElementsInOrder) {
+    DataDocument document;
+    document.LoadXml(
+        "<a>lead<!--note--><b><![CDATA[x<y]]></b>between<c/><b>2</b><d><e>deep</e></d></a>",
+        "children");
+    const auto root = document.RootElement();
+    std::vector<std::pair<std::string, std::string>> read;
+    for (const auto& child : root->ChildTexts()) {
+        read.emplace_back(child.name, child.text);
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"b", "x<y"}, {"c", ""}, {"b", "2"}, {"d", ""}};
+    EXPECT_EQ(read, expected);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(element(root->ChildNodes(), static_cast<std::int32_t>(i))->Text(),
+                  expected[i].second);
+    }
+    EXPECT_TRUE(root->FindChild("c", 0)->ChildTexts().empty());
+}
+
 TEST(DataDocument, BrokenFilesGiveAClearErrorAndKeepTheContent) {
     TempFolder folder;
     const std::string whole = sampleDocument()->XmlText();

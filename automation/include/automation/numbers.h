@@ -57,6 +57,16 @@ double Val(std::string_view text);
 // at most one "."), exactly as Val reads it, when one exact operation gives it; nothing for
 // any other text. Readers of many stored numbers try it first and need no other pass.
 std::optional<double> readPlainDecimal(std::string_view text);
+// Whether text is already what CStr gives for the Double it reads as: an optional "-", digits
+// without a needless zero, the user's decimal separator (only ".") before a fraction that does
+// not end in zero, at most 15 significant digits, in the range CStr writes without an exponent.
+// Normalising readers keep such texts as they are instead of reading and writing them again.
+bool isGeneralText(std::string_view text);
+
+// readPlainDecimal for one item of a list, from begin up to the first separator (or end), read
+// in the same pass that finds its end: the item's end when it is plain (value set), null
+// otherwise. Lists of thousands of stored numbers are read through it.
+const char* readPlainDecimalItem(const char* begin, const char* end, char separator, double& value);
 
 // IsNumeric: numbers, Booleans and Empty; texts that CDbl reads in the user's locale.
 bool IsNumeric(const Variant& value);

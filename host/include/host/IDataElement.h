@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/IDataNode.h"
 #include "host/IDataNodeList.h"
@@ -30,6 +32,14 @@ class IDataElement : public virtual IDataNode {
     virtual std::shared_ptr<IDataElement> FindChild(const std::string& name,
                                                     std::int32_t index) const = 0;
     virtual std::shared_ptr<IDataNodeList> ChildNodes() const = 0;
+    // The name and text of every child element in document order, as views that stay valid
+    // until the document changes: for readers of elements with thousands of children, which
+    // need no element objects to read their texts.
+    struct ChildText {
+        std::string_view name;
+        std::string_view text;
+    };
+    virtual std::vector<ChildText> ChildTexts() const = 0;
     virtual bool HasChildNodes() const = 0;
 };
 

@@ -1,11 +1,11 @@
 // Save and Load of the element "PlugInData". The key names, their order and the text forms
 // are what stored documents hold.
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <automation/error.h>
@@ -14,7 +14,6 @@
 #include <host/ErrorReporter.h>
 #include <host/IDataDocument.h>
 #include <host/IDataElement.h>
-#include <host/IDataNodeList.h>
 #include <host/ITestGuideConfig.h>
 #include <host/TestGuideConfig.h>
 
@@ -52,7 +51,11 @@ std::string wholeText(std::int32_t value) {
 std::string numberText(float value) {
     return automation::CStr(automation::Variant(value));
 }
+// The text of the number a stored text reads as; most texts already are that text.
 std::string normalisedText(const std::string& text) {
+    if (automation::isGeneralText(text)) {
+        return text;
+    }
     return automation::CStr(automation::Variant(ParseInvariantNumber(text)));
 }
 std::string localDecimal(const std::string& text, bool comma) {
@@ -69,9 +72,6 @@ std::int32_t lenientLong(const std::string& text) {
 }
 float invariantSingle(const std::string& text) {
     return automation::CSng(automation::Variant(ParseInvariantNumber(text)));
-}
-std::string invariantText(const std::string& text) {
-    return automation::CStr(automation::Variant(ParseInvariantNumber(text)));
 }
 bool booleanOr(const std::string& text, bool empty) {
     return text.empty() ? empty : text == "True";
@@ -216,10 +216,10 @@ std::vector<Key> scalarKeys(C& c) {
 #define SINGLE(key, tests, Prop)                           \
     Key{key, tests, [&c] { return numberText(c.Prop()); }, \
         [&c](const std::string& t) { c.Prop(invariantSingle(t)); }, nullptr}
-#define NUMTEXT(key, tests, Prop)                                             \
-    Key {                                                                     \
-        key, tests, [&c] { return normalisedText(c.Prop()); },                \
-            [&c](const std::string& t) { c.Prop(invariantText(t)); }, nullptr \
+#define NUMTEXT(key, tests, Prop)                                              \
+    Key {                                                                      \
+        key, tests, [&c] { return normalisedText(c.Prop()); },                 \
+            [&c](const std::string& t) { c.Prop(normalisedText(t)); }, nullptr \
     }
 #define TEXT(key, tests, Prop)                                                                    \
     Key {                                                                                         \
@@ -338,6 +338,65 @@ std::vector<Key> scalarKeys(C& c) {
     return keys;
 }
 
+// The first child of each name, looked up in a table of its own: a configuration holds
+// thousands of children, read once each.
+class FirstChildIndex {
+  public:
+    using ChildText = host::IDataElement::ChildText;
+
+    explicit FirstChildIndex(std::vector<ChildText> children) : children_(std::move(children)) {
+        std::size_t size = 16;
+        while (size < children_.size() * 2) {
+            size *= 2;
+        }
+        mask_ = size - 1;
+        slots_.assign(size, kEmpty);
+        for (std::size_t i = 0; i < children_.size(); ++i) {
+            std::size_t& slot = slots_[position(children_[i].name)];
+            if (slot == kEmpty) {
+                slot = i;  // a later child of the same name is not the first
+            }
+        }
+    }
+
+    const ChildText* find(std::string_view name) const {
+        const std::size_t slot = slots_[position(name)];
+        return slot == kEmpty ? nullptr : &children_[slot];
+    }
+
+  private:
+    static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+
+    // The slot holding that name, or the empty slot where it would go.
+    std::size_t position(std::string_view name) const {
+        // Eight bytes at a time: names are long and differ in their last digits.
+        constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+        std::uint64_t hash = name.size();
+        std::size_t at = 0;
+        for (; at + 8 <= name.size(); at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, name.data() + at, 8);
+            hash = (hash ^ word) * kMultiplier;
+            hash ^= hash >> 29;
+        }
+        std::uint64_t rest = 0;
+        for (; at < name.size(); ++at) {
+            rest = rest << 8 | static_cast<unsigned char>(name[at]);
+        }
+        hash = (hash ^ rest) * kMultiplier;
+        hash ^= hash >> 32;
+        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            if (slots_[i] == kEmpty || children_[slots_[i]].name == name) {
+                return i;
+            }
+        }
+    }
+
+    std::vector<ChildText> children_;
+    std::vector<std::size_t> slots_;
+    std::size_t mask_ = 0;
+};
+
 // A value that does not read is named in the error log; the old value stays.
 void logUnread(const char* key, const automation::Error& error) {
     host::errorReporter().LogError(
@@ -437,31 +496,12 @@ void CConfigCommon::Load(const std::shared_ptr<host::IDataElement>& element,
 void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& element,
                                 const std::shared_ptr<host::ILoadLog>& log) {
     const bool comma = LocaleUsesDecimalComma();
-    // The first child of each name, read once: a configuration holds thousands of them. The
-    // index refers to the names held alongside, so no name is copied twice.
-    std::vector<std::shared_ptr<host::IDataElement>> elements;
-    std::vector<std::string> names;
-    std::unordered_map<std::string_view, std::size_t> firstChild;
-    const auto children = element->ChildNodes();
-    const std::int32_t count = children ? children->Count() : 0;
-    elements.reserve(static_cast<std::size_t>(count));
-    names.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (auto e = std::dynamic_pointer_cast<host::IDataElement>(children->Item(i))) {
-            names.push_back(e->Name());
-            elements.push_back(std::move(e));
+    const FirstChildIndex children(element->ChildTexts());
+    const auto child = [&](std::string_view key) -> std::optional<std::string> {
+        if (const auto* found = children.find(key)) {
+            return std::string(found->text);
         }
-    }
-    firstChild.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        firstChild.try_emplace(names[i], i);
-    }
-    const auto child = [&](const std::string& key) -> std::optional<std::string> {
-        const auto found = firstChild.find(key);
-        if (found == firstChild.end()) {
-            return std::nullopt;
-        }
-        return elements[found->second]->Text();
+        return std::nullopt;
     };
     // Reads one value; a value that does not read is logged and skipped.
     const auto readKey = [&](const char* key, const std::function<void(const std::string&)>& read,
@@ -495,13 +535,14 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
             column.ReDim(n - 1);
         }
         const bool importFallback = forTest({200, 300, 500, 700}, OwnerTestID_);
+        std::string name;
         for (std::int32_t i = 0; i < n; ++i) {
             const std::string index = std::to_string(i);
             for (const ExposureKey& key : exposureKeys()) {
                 if (!forTest(key.tests, OwnerTestID_)) {
                     continue;
                 }
-                const std::string name = key.name + index;
+                name.assign(key.name).append(index);
                 std::optional<std::string> text = child(name);
                 if (!text && key.column == ExposureImportWaveform && importFallback) {
                     text = child("ImportWaveformStatus" + index);
@@ -516,7 +557,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                         // number 0, as any text that is no number does.
                         case ExposureKey::invariant:
                             if (text) {
-                                entry = text->empty() ? "0" : invariantText(*text);
+                                entry = text->empty() ? "0" : normalisedText(*text);
                             }
                             break;
                         case ExposureKey::leading:
@@ -552,9 +593,9 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
     for (const Key& key : keys) {
         readKey(key.name, key.read, key.missing);
     }
-    if (const auto guide = firstChild.find("TestGuideSettings"); guide != firstChild.end()) {
+    if (children.find("TestGuideSettings") != nullptr) {
         try {
-            testGuideConfig_->Load(elements[guide->second], log);
+            testGuideConfig_->Load(element->FindChild("TestGuideSettings", 0), log);
         } catch (const automation::Error& error) {
             logUnread("TestGuideSettings", error);
         }

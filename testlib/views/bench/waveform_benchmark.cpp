@@ -40,6 +40,17 @@ void LoadWaveform(benchmark::State& state) {
 }
 BENCHMARK(LoadWaveform)->Unit(benchmark::kMillisecond);
 
+// The samples written as their stored text.
+void SaveWaveform(benchmark::State& state) {
+    auto waveform = std::make_shared<testlib::CWaveform>();
+    waveform->Initialize(automation::Variant(samplesText()));
+    for (auto _ : state) {
+        auto document = std::make_shared<host::DataDocument>();
+        benchmark::DoNotOptimize(waveform->Save(document));
+    }
+}
+BENCHMARK(SaveWaveform)->Unit(benchmark::kMillisecond);
+
 void PrintWaveform(benchmark::State& state) {
     host::LanguageService language;
     auto waveform = std::make_shared<testlib::CWaveform>();

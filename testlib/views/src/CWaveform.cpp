@@ -28,13 +28,8 @@ constexpr const char* kSource = "OvantHalvexTest.CWaveForm";
 constexpr std::int32_t kElementNotCreated = static_cast<std::int32_t>(0x8004A3ECu);
 constexpr std::int32_t kTraceLength = 500;
 
-// One sample text as a Single; raises 6 beyond the Single range.
+// One sample text that is not a plain decimal as a Single; raises 6 beyond the Single range.
 float sampleOf(std::string_view text) {
-    // Plain decimals within the Single range, nearly every stored sample, are read in place.
-    if (const auto plain = automation::readPlainDecimal(text);
-        plain && std::fabs(*plain) <= static_cast<double>(FLT_MAX)) {
-        return static_cast<float>(*plain);
-    }
     return automation::CSng(automation::Variant(ParseInvariantNumber(text)));
 }
 
@@ -47,22 +42,28 @@ std::vector<float> samplesOf(std::string_view text, OnError&& onError) {
     if (text.empty()) {
         return samples;
     }
-    samples.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) + 1);
     const char* const end = text.data() + text.size();
     for (const char* start = text.data();;) {
-        // Samples are a few characters long: a plain search beats a library call.
-        const char* const comma = std::find(start, end, ',');
+        // Nearly every stored sample is a plain decimal within the Single range, read in the
+        // pass that finds its end; the others go through the full reader.
+        double plain = 0.0;
+        const char* stop = automation::readPlainDecimalItem(start, end, ',', plain);
         float sample = 0.0F;
-        try {
-            sample = sampleOf({start, static_cast<std::size_t>(comma - start)});
-        } catch (...) {
-            onError(automation::currentError());
+        if (stop != nullptr && std::fabs(plain) <= static_cast<double>(FLT_MAX)) {
+            sample = static_cast<float>(plain);
+        } else {
+            stop = std::find(start, end, ',');
+            try {
+                sample = sampleOf({start, static_cast<std::size_t>(stop - start)});
+            } catch (...) {
+                onError(automation::currentError());
+            }
         }
         samples.push_back(sample);
-        if (comma == end) {
+        if (stop == end) {
             return samples;
         }
-        start = comma + 1;
+        start = stop + 1;
     }
 }
 
