@@ -176,16 +176,18 @@ char* writeFixedGeneral(char* out, double value, int precision) {
         digits /= 100000000;
         count -= 8;
     }
-    for (const auto& [zeros, power] :
-         {std::pair{4, 10000U}, std::pair{2, 100U}, std::pair{1, 10U}}) {
-        if (count > zeros && digits % power == 0) {
-            digits /= power;
-            count -= zeros;
-        }
+    if (count > 4 && digits % 10000 == 0) {
+        digits /= 10000;
+        count -= 4;
     }
-    // The digits are written where they stay, so no block is read back from a store still in
-    // flight: after "0.000" in the small form, one place to the right otherwise, the whole
-    // part then moved left over it to make room for the point.
+    if (count > 2 && digits % 100 == 0) {
+        digits /= 100;
+        count -= 2;
+    }
+    if (count > 1 && digits % 10 == 0) {
+        digits /= 10;
+        count -= 1;
+    }
     if (value < 0) {
         *out++ = '-';
     }
@@ -200,12 +202,26 @@ char* writeFixedGeneral(char* out, double value, int precision) {
         writeDigits(out, count, digits);
         return std::fill_n(out + count, wholeDigits - count, '0');
     }
-    writeDigits(out + 1, count, digits);
-    for (int i = 0; i < wholeDigits; ++i) {
-        out[i] = out[i + 1];
+    // The fraction's digits and then the whole part's, from the last, around the point.
+    char* const last = out + count + 1;
+    const auto writeAround = [&](auto rest) {
+        char* o = last;
+        for (int i = wholeDigits; i < count; ++i) {
+            *--o = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        *--o = '.';
+        for (int i = 0; i < wholeDigits; ++i) {
+            *--o = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+    };
+    if (digits <= UINT32_MAX) {
+        writeAround(static_cast<std::uint32_t>(digits));  // every Single: 32-bit divisions
+    } else {
+        writeAround(digits);
     }
-    out[wholeDigits] = '.';
-    return out + 1 + count;
+    return last;
 }
 
 }  // namespace
@@ -303,7 +319,8 @@ std::optional<double> exactDecimal(std::uint64_t whole, long scale) {
     return exactValue(whole, scale);
 }
 
-const char* plainDecimalItem(const char* p, const char* end, int separator, double& value) {
+// plainDecimalItem for texts of any length: leading zeros are no significant digits.
+const char* longPlainDecimalItem(const char* p, const char* end, int separator, double& value) {
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) {
         negative = *p++ == '-';
@@ -338,6 +355,50 @@ const char* plainDecimalItem(const char* p, const char* end, int separator, doub
     }
     if (!digit) {
         return nullptr;
+    }
+    const auto exact = exactValue(whole, -fractionDigits);
+    if (!exact) {
+        return nullptr;
+    }
+    value = (negative ? -*exact : *exact) + 0.0;
+    return p;
+}
+
+const char* plainDecimalItem(const char* p, const char* end, int separator, double& value) {
+    // Up to 19 digits, the whole number fits 64 bits whatever they are: one loop for the
+    // whole part and one for the fraction, nothing counted per digit. Longer texts (leading
+    // zeros beyond that) are read digit by digit.
+    const char* const start = p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p++ == '-';
+    }
+    const char* const digits = p;
+    const char* const limit = end - digits > 19 ? digits + 19 : end;
+    std::uint64_t whole = 0;
+    unsigned d = 0;
+    while (p != limit && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9) {
+        whole = whole * 10 + d;
+        ++p;
+    }
+    const long wholeDigits = p - digits;
+    long fractionDigits = 0;
+    if (p != limit && *p == '.') {
+        const char* const fraction = ++p;
+        while (p != limit && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9) {
+            whole = whole * 10 + d;
+            ++p;
+        }
+        fractionDigits = p - fraction;
+    }
+    if (p == limit && limit != end) {
+        return longPlainDecimalItem(start, end, separator, value);
+    }
+    if (p != end && static_cast<unsigned char>(*p) != separator) {
+        return nullptr;
+    }
+    if (wholeDigits + fractionDigits == 0) {
+        return nullptr;  // no digit: "", "-", "." or "-."
     }
     const auto exact = exactValue(whole, -fractionDigits);
     if (!exact) {

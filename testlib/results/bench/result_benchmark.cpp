@@ -18,12 +18,12 @@
 
 namespace {
 
-// Figures of this machine (median, loaded 8-core host) before and after the text functions
-// stopped copying per character; printed with every run to compare against.
+// Figures of this machine (median, loaded 8-core host), printed with every run to compare
+// against: before and after the number texts, document scans and element reads were reworked.
 [[maybe_unused]] const bool kFigures =
     (benchmark::AddCustomContext("figures",
-                                 "ResultSaveAndLoad 133-225 ms before, 135-220 ms after "
-                                 "(pugixml 8-13 ms): host documents and the file dominate"),
+                                 "ResultSaveAndLoad/100 79-85 ms before, 56-62 ms after "
+                                 "(pugixml 9-11.5 ms); /255 185-201 ms before, 138-160 ms after"),
      true);
 
 std::shared_ptr<testlib::CConfigCommon> config() {

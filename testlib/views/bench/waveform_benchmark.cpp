@@ -16,7 +16,10 @@ namespace {
 // Figures of this machine (median, loaded 8-core host) before and after the text functions
 // stopped copying per character; printed with every run to compare against.
 [[maybe_unused]] const bool kFigures =
-    (benchmark::AddCustomContext("figures", "LoadWaveform 112-214 ms before, 8-13 ms after"), true);
+    (benchmark::AddCustomContext(
+         "figures",
+         "LoadWaveform 112-214 ms, then 8-13 ms, now 2.9-3.8 ms; SaveWaveform 3.1-4.0 ms"),
+     true);
 
 constexpr int kSamples = 100000;
 
