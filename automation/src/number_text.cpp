@@ -206,12 +206,10 @@ char* writeFixedGeneral(char* out, double value, int precision) {
     char* const last = out + count + 1;
     const auto writeAround = [&](auto rest) {
         char* o = last;
-        for (int i = wholeDigits; i < count; ++i) {
-            *--o = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        }
-        *--o = '.';
-        for (int i = 0; i < wholeDigits; ++i) {
+        for (int i = count; i > 0; --i) {
+            if (i == wholeDigits) {
+                *--o = '.';
+            }
             *--o = static_cast<char>('0' + rest % 10);
             rest /= 10;
         }
