@@ -22,8 +22,8 @@ namespace {
 // against: before and after the number texts, document scans and element reads were reworked.
 [[maybe_unused]] const bool kFigures =
     (benchmark::AddCustomContext("figures",
-                                 "ResultSaveAndLoad/100 79-85 ms before, 56-62 ms after "
-                                 "(pugixml 9-11.5 ms); /255 185-201 ms before, 138-160 ms after"),
+                                 "ResultSaveAndLoad/100 79-85 ms before, 47-62 ms after "
+                                 "(pugixml 8.3-11.5 ms); /255 185-201 ms before, 113-160 ms after"),
      true);
 
 std::shared_ptr<testlib::CConfigCommon> config() {
