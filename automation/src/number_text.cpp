@@ -176,18 +176,15 @@ char* writeFixedGeneral(char* out, double value, int precision) {
         digits /= 100000000;
         count -= 8;
     }
-    if (count > 4 && digits % 10000 == 0) {
-        digits /= 10000;
-        count -= 4;
-    }
-    if (count > 2 && digits % 100 == 0) {
-        digits /= 100;
-        count -= 2;
-    }
-    if (count > 1 && digits % 10 == 0) {
-        digits /= 10;
-        count -= 1;
-    }
+    const auto dropZeros = [&](int zeros, std::uint64_t power) {
+        if (count > zeros && digits % power == 0) {
+            digits /= power;
+            count -= zeros;
+        }
+    };
+    dropZeros(4, 10000);
+    dropZeros(2, 100);
+    dropZeros(1, 10);
     if (value < 0) {
         *out++ = '-';
     }

@@ -16,6 +16,7 @@
 #include "host/Standards.h"
 #include "host/TestGuideConfig.h"
 #include "host/testing/ErrorStateReset.h"
+#include "host/testing/FuzzDocuments.h"
 
 namespace {
 
@@ -50,14 +51,13 @@ void readElement(const std::shared_ptr<host::IDataElement>& element,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const host::testing::ErrorStateReset reset;
     host::DataDocument document;
-    try {
-        document.LoadXml(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz");
-    } catch (const automation::Error&) {
+    const auto root = host::testing::fuzzDocumentRoot(document, data, size);
+    if (!root) {
         return 0;
     }
     auto log = std::make_shared<host::LoadLog>();
     // Breadth first, without recursion.
-    std::vector<std::shared_ptr<host::IDataElement>> pending{document.RootElement()};
+    std::vector<std::shared_ptr<host::IDataElement>> pending{root};
     while (!pending.empty()) {
         const auto element = pending.back();
         pending.pop_back();

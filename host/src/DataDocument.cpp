@@ -306,6 +306,17 @@ std::size_t skipPlain(const char* data, std::size_t size, std::size_t i, const P
     }
 }
 
+// Calls look with each position from which a byte is not plain; look gives the position to go
+// on from.
+template <typename Look>
+void forEachNotPlain(std::string_view text, const PlainBytes& plain, Look&& look) {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    for (std::size_t i = skipPlain(data, size, 0, plain); i < size;
+         i = skipPlain(data, size, look(i), plain)) {
+    }
+}
+
 // The characters XML 1.0 allows in a document.
 bool isXmlCharacter(std::uint32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
@@ -367,14 +378,8 @@ std::string_view xmlCharacters(std::string_view text, const std::string& origin,
     replaced = 0;
     std::string_view skipTo;  // the end of the comment or CDATA section being read
     std::size_t copied = 0;   // text before this is in replacedText when anything was replaced
-    const char* const data = text.data();
-    const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size;) {
-        i = skipPlain(data, size, i, kPlain);
-        if (i == size) {
-            break;
-        }
-        const char c = data[i];
+    forEachNotPlain(text, kPlain, [&](std::size_t i) {
+        const char c = text[i];
         if (c == '<' && skipTo.empty()) {
             if (text.substr(i, 4) == "<!--") {
                 skipTo = "-->";
@@ -388,8 +393,7 @@ std::string_view xmlCharacters(std::string_view text, const std::string& origin,
                 if (!isXmlCharacter(reference->first)) {
                     refuse(reference->first, i);
                 }
-                i += reference->second;
-                continue;
+                return i + reference->second;
             }
         }
         const Utf8Character character = readUtf8(text, i);
@@ -404,8 +408,8 @@ std::string_view xmlCharacters(std::string_view text, const std::string& origin,
         } else if (!isXmlCharacter(character.code)) {
             refuse(character.code, i);
         }
-        i += character.length;
-    }
+        return i + character.length;
+    });
     if (replaced == 0) {
         return text;
     }
@@ -426,28 +430,21 @@ void makeXmlCharacters(std::string& text) {
         out += kReplacement;
         kept = at + length;
     };
-    const char* const data = text.data();
-    const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size;) {
-        i = skipPlain(data, size, i, kPlain);
-        if (i == size) {
-            break;
-        }
-        if (data[i] == '&') {
+    forEachNotPlain(text, kPlain, [&](std::size_t i) {
+        if (text[i] == '&') {
             if (const auto reference = characterReference(text, i)) {
                 if (!isXmlCharacter(reference->first)) {
                     replace(i, reference->second);
                 }
-                i += reference->second;
-                continue;
+                return i + reference->second;
             }
         }
         const Utf8Character character = readUtf8(text, i);
         if (!character.valid || !isXmlCharacter(character.code)) {
             replace(i, character.length);
         }
-        i += character.length;
-    }
+        return i + character.length;
+    });
     if (kept > 0) {
         out.append(text, kept);
         text = std::move(out);

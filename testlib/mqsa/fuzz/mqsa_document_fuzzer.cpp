@@ -13,40 +13,20 @@
 #include <host/LoadLog.h>
 #include <host/report/RecordingReport.h>
 #include <host/testing/ErrorStateReset.h>
+#include <host/testing/FuzzDocuments.h>
 
 #include "testlib/CConfigMQSA.h"
 #include "testlib/CResultMQSA.h"
 
-namespace {
-
-template <typename Loadable>
-void loadAndSave(Loadable& object, const std::shared_ptr<host::IDataElement>& node) {
-    try {
-        object.Load(node, std::make_shared<host::LoadLog>());
-    } catch (const automation::Error&) {
-        // a refused node reaches the caller as an error: that is the contract
-    }
-    auto out = std::make_shared<host::DataDocument>();
-    try {
-        if (auto saved = object.Save(out)) {
-            out->RootElement(saved);
-            (void)out->XmlText();
-        }
-    } catch (const automation::Error&) {
-    }
-}
-
-}  // namespace
+using host::testing::loadAndSave;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const host::testing::ErrorStateReset reset;
     host::DataDocument document;
-    try {
-        document.LoadXml(std::string(reinterpret_cast<const char*>(data), size), "fuzz");
-    } catch (const automation::Error&) {
+    const auto root = host::testing::fuzzDocumentRoot(document, data, size);
+    if (!root) {
         return 0;
     }
-    const auto root = document.RootElement();
     auto config = std::make_shared<testlib::CConfigMQSA>();
     loadAndSave(*config, root);
     // A new survey is the same for every input: copied from one made once (before it is

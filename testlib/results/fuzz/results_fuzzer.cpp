@@ -11,6 +11,7 @@
 #include <host/IDataElement.h>
 #include <host/LoadLog.h>
 #include <host/testing/ErrorStateReset.h>
+#include <host/testing/FuzzDocuments.h>
 
 #include "../tests/fake_config.h"
 #include "testlib/CLimitData.h"
@@ -18,37 +19,15 @@
 #include "testlib/CResultCommon.h"
 #include "testlib/CResultTestGroup.h"
 
-namespace {
-
-template <typename Loadable>
-void loadAndSave(Loadable& object, const std::shared_ptr<host::IDataElement>& root) {
-    auto log = std::make_shared<host::LoadLog>();
-    try {
-        object.Load(root, log);
-    } catch (const automation::Error&) {
-        // a refused node reaches the caller as an error: that is the contract
-    }
-    auto out = std::make_shared<host::DataDocument>();
-    try {
-        if (auto node = object.Save(out)) {
-            out->RootElement(node);
-            (void)out->XmlText();
-        }
-    } catch (const automation::Error&) {
-    }
-}
-
-}  // namespace
+using host::testing::loadAndSave;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const host::testing::ErrorStateReset reset;
     host::DataDocument document;
-    try {
-        document.LoadXml(std::string(reinterpret_cast<const char*>(data), size), "fuzz");
-    } catch (const automation::Error&) {
+    const auto root = host::testing::fuzzDocumentRoot(document, data, size);
+    if (!root) {
         return 0;
     }
-    const auto root = document.RootElement();
     static const std::int32_t kCases[][2] = {{100, 1}, {100, 4},  {300, 1}, {700, 1},
                                              {900, 4}, {1100, 5}, {200, 2}, {100, 3}};
     for (const auto& [testID, kind] : kCases) {
