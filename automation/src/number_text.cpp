@@ -219,15 +219,99 @@ char* writeFixedGeneral(char* out, double value, int precision) {
     return last;
 }
 
-}  // namespace
+// writeFixedGeneral for a Single at 7 digits, the text of every stored sample: its 24-bit
+// mantissa scaled by 10^(6 - e) fits 64 bits over the whole fixed range, so one product, a
+// shift and seven digits written at once make the text.
+[[gnu::always_inline]] inline char* writeSingleFixedGeneral(char* out, float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const int biased = static_cast<int>((bits >> 23) & 0xFF);
+    // From 2^-14, below every Single that rounds to 10^-4, to below 2^24, above 10^7.
+    if (biased < 127 - 14 || biased > 127 + 23) {
+        return nullptr;
+    }
+    const int binary = biased - 127;
+    const int shift = 23 - binary;  // value = m / 2^shift, shift from 0 to 37
+    const std::uint64_t m = (bits & 0x7FFFFFU) | 0x800000U;
+    // floor(log10(2) * binary) is the decimal exponent or one below it; 10^(e + 1) tells.
+    static constexpr std::array<double, 12> kDecades = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1,
+                                                        1e2,  1e3,  1e4,  1e5,  1e6, 1e7};
+    int e = (binary * 1233) >> 12;
+    e += std::fabs(double{value}) >= kDecades[static_cast<std::size_t>(e + 5)] ? 1 : 0;
+    if (e >= 7) {
+        return nullptr;
+    }
+    // Rounded half to even without a branch: samples are noise to a branch predictor.
+    const std::uint64_t scaled = m * kPowersOf10[static_cast<std::size_t>(6 - e)];
+    auto whole = static_cast<std::uint32_t>(scaled >> shift);
+    const std::uint64_t one = std::uint64_t{1} << shift;
+    const std::uint64_t twiceRest = (scaled & (one - 1)) << 1;
+    whole += static_cast<std::uint32_t>((twiceRest > one) | ((twiceRest == one) & (whole & 1)));
+    if (whole == 10000000) {
+        whole = 1000000;
+        if (++e >= 7) {
+            return nullptr;
+        }
+    }
+    if (e < -4) {
+        return nullptr;
+    }
+    // The seven digits as the bytes of one word, a '0' eighth: built in a register, since
+    // bytes stored one by one and read as a word stall the load. The trailing zeros are then
+    // the zero bytes above the first digit's.
+    static_assert(std::endian::native == std::endian::little, "the first digit is the low byte");
+    const auto pair = [](std::uint32_t n) {
+        std::uint16_t twoDigits = 0;
+        std::memcpy(&twoDigits, &kDigitPairs[2 * n], 2);
+        return std::uint64_t{twoDigits};
+    };
+    const std::uint32_t high = whole / 10000;
+    const std::uint32_t low = whole % 10000;
+    const std::uint64_t digits = (std::uint64_t{'0'} + high / 100) | pair(high % 100) << 8 |
+                                 pair(low / 100) << 24 | pair(low % 100) << 40 |
+                                 std::uint64_t{'0'} << 56;
+    const int count = 8 - std::countl_zero(digits ^ 0x3030303030303030ULL) / 8;
+    if (value < 0) {
+        *out++ = '-';
+    }
+    // Eight bytes are written at a time; the caller's buffer has room beyond the text.
+    if (e < 0) {
+        std::memcpy(out, "0.000", 5);
+        std::memcpy(out + 1 - e, &digits, 8);
+        return out + 1 - e + count;
+    }
+    const int wholeDigits = e + 1;
+    std::memcpy(out, &digits, 8);
+    if (count <= wholeDigits) {
+        return out + wholeDigits;
+    }
+    out[wholeDigits] = '.';
+    const std::uint64_t fraction = digits >> (8 * wholeDigits);
+    std::memcpy(out + wholeDigits + 1, &fraction, 8);
+    return out + count + 1;
+}
 
-char* writeGeneral(char* buffer, double value, int precision) {
+// writeGeneral for any value: apart, so that the Singles' path saves no registers for it.
+[[gnu::noinline]] char* writeAnyGeneral(char* buffer, double value, int precision) {
     if (precision >= 1 && precision <= 17 && std::isfinite(value) && value != 0.0) {
         if (char* end = writeFixedGeneral(buffer, value, precision)) {
             return end;
         }
     }
     return std::to_chars(buffer, buffer + 64, value, std::chars_format::general, precision).ptr;
+}
+
+}  // namespace
+
+char* writeGeneral(char* buffer, double value, int precision) {
+    if (precision == 7) {
+        const auto single = static_cast<float>(value);
+        if (static_cast<double>(single) == value) {
+            if (char* end = writeSingleFixedGeneral(buffer, single)) {
+                return end;
+            }
+        }
+    }
+    return writeAnyGeneral(buffer, value, precision);
 }
 
 }  // namespace automation

@@ -186,10 +186,10 @@ std::string RTrim(std::string_view text) {
 }
 
 std::string UCase(std::string_view text) {
-    return unicode::mapCase(text, unicode::toUpper);
+    return unicode::upperCase(text);
 }
 std::string LCase(std::string_view text) {
-    return unicode::mapCase(text, unicode::toLower);
+    return unicode::lowerCase(text);
 }
 
 std::string Space(std::int32_t count) {

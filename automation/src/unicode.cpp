@@ -228,21 +228,34 @@ char32_t toUpper(char32_t c) {
     }
 }
 
-std::string mapCase(std::string_view text, char32_t (*map)(char32_t)) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        // Most texts are ASCII: one byte in, one byte out.
-        if (const auto byte = static_cast<unsigned char>(text[pos]); byte < 0x80) {
-            if (const char32_t mapped = map(byte); mapped < 0x80) {
-                out += static_cast<char>(mapped);
-                ++pos;
-                continue;
-            }
+namespace {
+
+// The text with every letter mapped; other bytes, malformed ones included, are kept as they
+// are. Most texts are ASCII: they are copied once and mapped in place; from the first byte
+// that is not, characters are read and appended.
+// ASCII letters from first to first + 25 move by 'a' - 'A' up (lower) or down (upper), as Map
+// moves them.
+template <char32_t (*Map)(char32_t), char kFirst, int kShift>
+std::string mapCase(std::string_view text) {
+    std::string out(text);
+    std::size_t pos = 0;
+    for (; pos < out.size(); ++pos) {
+        const auto byte = static_cast<unsigned char>(out[pos]);
+        if (byte >= 0x80) {
+            break;
         }
+        if (static_cast<unsigned>(byte - kFirst) < 26) {
+            out[pos] = static_cast<char>(byte + kShift);
+        }
+    }
+    if (pos == out.size()) {
+        return out;
+    }
+    out.resize(pos);
+    while (pos < text.size()) {
         const std::size_t start = pos;
         const char32_t c = decode(text, pos);
-        const char32_t mapped = map(c);
+        const char32_t mapped = Map(c);
         if (mapped == c) {
             out.append(text.substr(start, pos - start));
         } else {
@@ -250,6 +263,16 @@ std::string mapCase(std::string_view text, char32_t (*map)(char32_t)) {
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::string lowerCase(std::string_view text) {
+    return mapCase<toLower, 'A', 'a' - 'A'>(text);
+}
+
+std::string upperCase(std::string_view text) {
+    return mapCase<toUpper, 'a', 'A' - 'a'>(text);
 }
 
 int toCodePageByte(char32_t c, int codePage) {

@@ -21,8 +21,10 @@ std::size_t byteOffset(std::string_view text, std::size_t chars);
 
 char32_t toLower(char32_t c);
 char32_t toUpper(char32_t c);
-// The text with every letter mapped; other bytes, malformed ones included, are kept as they are.
-std::string mapCase(std::string_view text, char32_t (*map)(char32_t));
+// The text with every letter in lower or upper case; other bytes, malformed ones included, are
+// kept as they are.
+std::string lowerCase(std::string_view text);
+std::string upperCase(std::string_view text);
 
 // The code page's byte for a code point, or -1 when it has none. Code pages other than 1250,
 // 1251 and 1252 are read as 1252.

@@ -323,6 +323,15 @@ TEST(GeneralText, WritesAsTheStandardLibrary) {
              {-2.5, 1, "-2"},
              {3.5, 1, "4"},
              {0.0, 7, "0"},
+             // Singles at 7 digits, on the edges of the fixed form.
+             {9999999.0F, 7, "9999999"},
+             {1e7F, 7, "1e+07"},
+             {0.0001F, 7, "0.0001"},
+             {0.000099999996F, 7, "0.0001"},
+             {0.00009999F, 7, "9.999e-05"},
+             {-123.456F, 7, "-123.456"},
+             {1048576.1F, 7, "1048576"},
+             {0.5F, 7, "0.5"},
          }) {
         EXPECT_EQ(quickGeneral(c.value, c.precision), c.text) << c.value;
         EXPECT_EQ(quickGeneral(c.value, c.precision), standardGeneral(c.value, c.precision));

@@ -5,6 +5,7 @@
 
 #include "test_support.h"
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -189,6 +190,10 @@ TEST(Strings, CaseMappingKeepsByteLength) {
         const std::string one = ChrW(c);
         ASSERT_EQ(LCase(one).size(), one.size()) << c;
         ASSERT_EQ(UCase(one).size(), one.size()) << c;
+        if (c < 0x80) {  // ASCII is mapped apart from the rest: as the C locale maps it
+            ASSERT_EQ(LCase(one), std::string(1, static_cast<char>(std::tolower(c)))) << c;
+            ASSERT_EQ(UCase(one), std::string(1, static_cast<char>(std::toupper(c)))) << c;
+        }
     }
 }
 

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <utility>
 
 #include <pugixml.hpp>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <automation/error.h>
 
@@ -264,46 +269,37 @@ constexpr PlainBytes plainBytes(std::string_view special) {
     return plain;
 }
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-
-// Whether some byte of a block is zero, below n or above n (n at most 127): exact as a
-// whole, the byte it names is not needed.
-constexpr bool hasZeroByte(std::uint64_t block) {
-    return ((block - kOnes) & ~block & kHighs) != 0;
-}
-constexpr bool hasByteBelow(std::uint64_t block, unsigned n) {
-    return ((block - kOnes * n) & ~block & kHighs) != 0;
-}
-constexpr bool hasByteAbove(std::uint64_t block, unsigned n) {
-    return (((block + kOnes * (127 - n)) | block) & kHighs) != 0;
-}
-
-// The first position from i on whose byte is not plain (size when there is none). Eight
-// printable bytes at a time, none of them special; a block with anything else (tabs and line
-// ends too) is looked at byte by byte. Documents are megabytes of number texts.
+// The first position from i on whose byte is not plain (size when there is none). Sixteen
+// bytes at a time where the processor has it: control bytes, bytes above 0x7E and the
+// special ones are flagged at once, and only those flagged are looked up (tabs and line ends
+// are plain). Documents are megabytes of number texts.
 std::size_t skipPlain(const char* data, std::size_t size, std::size_t i, const PlainBytes& plain) {
-    for (;;) {
-        while (i + 8 <= size) {
-            std::uint64_t block;
-            std::memcpy(&block, data + i, 8);
-            if (hasByteBelow(block, 0x20) || hasByteAbove(block, 0x7E) ||
-                hasZeroByte(block ^ (kOnes * static_cast<unsigned char>(plain.special[0]))) ||
-                hasZeroByte(block ^ (kOnes * static_cast<unsigned char>(plain.special[1]))) ||
-                hasZeroByte(block ^ (kOnes * static_cast<unsigned char>(plain.special[2]))) ||
-                hasZeroByte(block ^ (kOnes * static_cast<unsigned char>(plain.special[3])))) {
-                break;
+#if defined(__SSE2__)
+    const __m128i control = _mm_set1_epi8(0x20);
+    const __m128i erase = _mm_set1_epi8(0x7F);
+    const __m128i special[] = {_mm_set1_epi8(plain.special[0]), _mm_set1_epi8(plain.special[1]),
+                               _mm_set1_epi8(plain.special[2]), _mm_set1_epi8(plain.special[3])};
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        // Signed: bytes from 0x80 up count as below 0x20.
+        __m128i flagged =
+            _mm_or_si128(_mm_cmplt_epi8(block, control), _mm_cmpeq_epi8(block, erase));
+        for (const __m128i& byte : special) {
+            flagged = _mm_or_si128(flagged, _mm_cmpeq_epi8(block, byte));
+        }
+        for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(flagged)); bits != 0;
+             bits &= bits - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
+            if (!plain.table[static_cast<unsigned char>(data[at])]) {
+                return at;
             }
-            i += 8;
-        }
-        const std::size_t blockEnd = std::min(size, i + 8);
-        while (i < blockEnd && plain.table[static_cast<unsigned char>(data[i])]) {
-            ++i;
-        }
-        if (i < blockEnd || i == size) {
-            return i;
         }
     }
+#endif
+    while (i < size && plain.table[static_cast<unsigned char>(data[i])]) {
+        ++i;
+    }
+    return i;
 }
 
 // Calls look with each position from which a byte is not plain; look gives the position to go

@@ -300,8 +300,8 @@ void CLimitData::CreateTestLimits(const std::shared_ptr<host::IStandard>& standa
         });
     };
     if (testID != 0) {
-        for (const char* key : DirectReadingKeys()) {
-            add(key, "");
+        for (std::string_view key : DirectReadingKeys()) {
+            add(std::string(key), "");
         }
     }
     const auto config = results::ownerConfig(mOwner.lock());

@@ -37,20 +37,21 @@ constexpr std::int32_t kLoadError = static_cast<std::int32_t>(0x8004A3FF);
 constexpr std::int32_t kSaveError = static_cast<std::int32_t>(0x8004A400);
 constexpr const char* kMaxRate = "ER Maxi. Exposure Rate";
 
-const std::array<const char*, 14> kCalculatedNumericKeys = {"ER Criterion Minimum HVL",
-                                                            "ER Calculted HVL(mmAl)",
-                                                            "ER Exposure Rate(mR/sec)",
-                                                            "ER Air Kerma Rate(mGy/sec)",
-                                                            "ER Percentage Error",
-                                                            "ER CV",
-                                                            "ER Maxi. Exposure Rate",
-                                                            "ER FA kVp Avg",
-                                                            "ER Coefficient of Variation Exposure",
-                                                            "ER Coefficient of Variation mAs",
-                                                            "ER Computed Average Glandular Dose",
-                                                            "ER RA Percentage kVp Avg Error",
-                                                            "ER RA Absolute kVp Avg Error",
-                                                            "ER RA Percentage Timer Error"};
+constexpr std::array<std::string_view, 14> kCalculatedNumericKeys = {
+    "ER Criterion Minimum HVL",
+    "ER Calculted HVL(mmAl)",
+    "ER Exposure Rate(mR/sec)",
+    "ER Air Kerma Rate(mGy/sec)",
+    "ER Percentage Error",
+    "ER CV",
+    "ER Maxi. Exposure Rate",
+    "ER FA kVp Avg",
+    "ER Coefficient of Variation Exposure",
+    "ER Coefficient of Variation mAs",
+    "ER Computed Average Glandular Dose",
+    "ER RA Percentage kVp Avg Error",
+    "ER RA Absolute kVp Avg Error",
+    "ER RA Percentage Timer Error"};
 
 // The marks a stored value may hold as text keys, in the order they are tried.
 const std::array<const char*, 7> kMarkKeys = {"22237::Pass", "22238::Fail", "22239::NA",
@@ -105,16 +106,16 @@ std::string generalNumber(double number) {
 
 }  // namespace
 
-const std::array<const char*, 8> kDirectReadingKeys = {"ER kVp Avg",
-                                                       "ER kVp Max",
-                                                       "ER kV PPV",
-                                                       "ER Exposure",
-                                                       "ER Exposure Rate",
-                                                       "ER Exposure Time",
-                                                       "ER Exposure In Pulses",
-                                                       "ER HVL"};
+constexpr std::array<std::string_view, 8> kDirectReadingKeys = {"ER kVp Avg",
+                                                                "ER kVp Max",
+                                                                "ER kV PPV",
+                                                                "ER Exposure",
+                                                                "ER Exposure Rate",
+                                                                "ER Exposure Time",
+                                                                "ER Exposure In Pulses",
+                                                                "ER HVL"};
 
-const std::array<const char*, 8>& DirectReadingKeys() {
+const std::array<std::string_view, 8>& DirectReadingKeys() {
     return kDirectReadingKeys;
 }
 
@@ -127,17 +128,9 @@ bool IsNumericResultKey(const std::string& key) {
     if (IsMaxExposureRateKey(key)) {
         return true;
     }
-    for (const char* k : kDirectReadingKeys) {
-        if (key == k) {
-            return true;
-        }
-    }
-    for (const char* k : kCalculatedNumericKeys) {
-        if (key == k) {
-            return true;
-        }
-    }
-    return false;
+    const auto is = [&](std::string_view k) { return key == k; };
+    return std::any_of(kDirectReadingKeys.begin(), kDirectReadingKeys.end(), is) ||
+           std::any_of(kCalculatedNumericKeys.begin(), kCalculatedNumericKeys.end(), is);
 }
 
 void CMeasurement::Initialize(const std::string& key, const std::string& description,
@@ -158,10 +151,9 @@ std::string CMeasurement::LimitLookupKey() const {
     if (automation::Left(key_, 3) != "ER ") {
         return "ER " + key_;
     }
-    for (const char* k : kDirectReadingKeys) {
-        if (key_ == k) {
-            return {};
-        }
+    if (std::find(kDirectReadingKeys.begin(), kDirectReadingKeys.end(), key_) !=
+        kDirectReadingKeys.end()) {
+        return {};
     }
     return key_;
 }
@@ -572,30 +564,29 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                 }
                 reporter.RaiseError("Halvex", kLoadError, kSource, 2);
             }
-            const auto children = node->ChildNodes();
-            for (std::int32_t i = 0; i < children->Count(); ++i) {
-                const auto child = std::dynamic_pointer_cast<host::IDataElement>(children->Item(i));
-                if (!child) {
-                    continue;
-                }
-                const std::string name = child->Name();
+            // The children in document order; only those read with their attributes are
+            // taken as elements: a result holds thousands of measurements.
+            std::int32_t values = 0;
+            std::int32_t statuses = 0;
+            for (const auto& [name, text] : node->ChildTexts()) {
                 if (name == "Description") {
-                    description_ = child->Text();
+                    description_ = text;
                 } else if (name == "Value") {
-                    host::persistenceService().ReadValueElement(child, value_, valueType_);
+                    host::persistenceService().ReadValueElement(node->FindChild("Value", values++),
+                                                                value_, valueType_);
                     if (IsNumericResultKey(key_)) {
                         valueType_ = 1;
                     }
-                    const std::string text = valueText(value_);
-                    if (automation::InStr(text, "::") > 0) {
-                        value_ = halvexText(text);
+                    if (value_.isString() && value_.toString().find("::") != std::string::npos) {
+                        value_ = halvexText(value_.toString());
                     }
                 } else if (name == "Unit") {
-                    unit_ = child->Text();
+                    unit_ = text;
                 } else if (name == "Status") {
-                    host::persistenceService().ReadStatusElement(child, status_, statusText_);
+                    host::persistenceService().ReadStatusElement(
+                        node->FindChild("Status", statuses++), status_, statusText_);
                 } else if (name == "PresetValue") {
-                    presetValue_ = child->Text();
+                    presetValue_ = std::string(text);
                 }
             }
             closeSection();

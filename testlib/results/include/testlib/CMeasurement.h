@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <automation/variant.h>
 #include <host/IMeasurement.h>
@@ -122,7 +123,7 @@ class CMeasurement : public host::IMeasurement,
 
 // The eight keys of the direct readings, in row order ("ER kVp Avg" to "ER HVL"); a
 // measurement with one of them as its own key has no limits.
-const std::array<const char*, 8>& DirectReadingKeys();
+const std::array<std::string_view, 8>& DirectReadingKeys();
 
 // Keys that hold numbers limits apply to (the eight direct reading keys, the calculated keys
 // and every key beginning with "ER Maxi. Exposure Rate").
