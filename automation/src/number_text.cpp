@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace automation {
 
@@ -443,7 +447,76 @@ const char* longPlainDecimalItem(const char* p, const char* end, int separator, 
     return p;
 }
 
-const char* plainDecimalItem(const char* p, const char* end, int separator, double& value) {
+namespace {
+
+// An item of at most seven digits and a point followed by the separator, within the eight
+// bytes from p: the digits found and combined eight bytes at a time. Nothing for anything
+// else, which the byte loop reads.
+[[gnu::always_inline]] inline const char* shortPlainDecimalItem(const char* p, int separator,
+                                                                std::uint64_t& whole,
+                                                                int& fractionDigits) {
+    static_assert(std::endian::native == std::endian::little, "the first byte is the low one");
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
+    std::uint64_t block = 0;
+    std::memcpy(&block, p, 8);
+    // The high bit of every byte that is no digit: above '9', below '0' or above 0x7F.
+    const std::uint64_t seven = block & kLow;
+    const std::uint64_t nonDigits =
+        ((seven + 0x4646464646464646ULL) | ~(seven + 0x5050505050505050ULL) | block) & kHigh;
+    if (nonDigits == 0) {
+        return nullptr;
+    }
+    const int wholeDigits = std::countr_zero(nonDigits) / 8;
+    const auto byteAt = [&](int i) { return static_cast<unsigned char>(block >> (8 * i)); };
+    int stop = wholeDigits;
+    int fraction = 0;
+    std::uint64_t digits = block & ((std::uint64_t{1} << (8 * wholeDigits)) - 1);
+    if (byteAt(wholeDigits) == '.') {
+        const std::uint64_t after = nonDigits & (nonDigits - 1);  // past the point
+        if (after == 0) {
+            return nullptr;
+        }
+        stop = std::countr_zero(after) / 8;
+        fraction = stop - wholeDigits - 1;
+        // The fraction's bytes moved down over the point.
+        const std::uint64_t fractionBytes =
+            (block >> (8 * (wholeDigits + 1))) & ((std::uint64_t{1} << (8 * fraction)) - 1);
+        digits |= fractionBytes << (8 * wholeDigits);
+    }
+    const int count = wholeDigits + fraction;
+    if (count == 0 || byteAt(stop) != separator) {
+        return nullptr;
+    }
+    // The digits as the last of eight (zeros before them), first digit in the lowest byte,
+    // combined in pairs, fours and eights.
+    std::uint64_t v = (digits << (8 * (8 - count))) - (0x3030303030303030ULL << (8 * (8 - count)));
+    v = (v * 10) + (v >> 8);
+    v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+         (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+        32;
+    whole = v;
+    fractionDigits = fraction;
+    return p + stop;
+}
+
+// plainDecimalItem, inline for the readers of long lists.
+[[gnu::always_inline]] inline const char* plainItem(const char* p, const char* end, int separator,
+                                                    double& value) {
+    if (end - p >= 9) {
+        const bool negative = *p == '-';
+        const char* const digits = negative || *p == '+' ? p + 1 : p;
+        std::uint64_t whole = 0;
+        int fractionDigits = 0;
+        if (const char* stop = shortPlainDecimalItem(digits, separator, whole, fractionDigits)) {
+            const double exact =
+                whole == 0 ? 0.0
+                           : static_cast<double>(whole) /
+                                 kExactPowersOf10[static_cast<std::size_t>(fractionDigits)];
+            value = (negative ? -exact : exact) + 0.0;
+            return stop;
+        }
+    }
     // Up to 19 digits, the whole number fits 64 bits whatever they are: one loop for the
     // whole part and one for the fraction, nothing counted per digit. Longer texts (leading
     // zeros beyond that) are read digit by digit.
@@ -485,6 +558,12 @@ const char* plainDecimalItem(const char* p, const char* end, int separator, doub
     }
     value = (negative ? -*exact : *exact) + 0.0;
     return p;
+}
+
+}  // namespace
+
+const char* plainDecimalItem(const char* p, const char* end, int separator, double& value) {
+    return plainItem(p, end, separator, value);
 }
 
 std::optional<double> plainDecimal(std::string_view text) {
@@ -692,3 +771,51 @@ double radixDigitsToNumber(std::string_view digits, int base) {
 }
 
 }  // namespace automation::detail
+
+namespace automation {
+
+const char* readPlainSingleItems(const char* begin, const char* end, char separator,
+                                 std::vector<float>& values) {
+    const int stop = static_cast<unsigned char>(separator);
+    for (const char* item = begin;;) {
+        double value = 0.0;
+        const char* next = detail::plainItem(item, end, stop, value);
+        if (next == nullptr || !(std::fabs(value) <= static_cast<double>(FLT_MAX))) {
+            return item;
+        }
+        values.push_back(static_cast<float>(value));
+        if (next == end) {
+            return nullptr;
+        }
+        item = next + 1;
+    }
+}
+
+void appendSingleTexts(std::string& text, std::span<const float> numbers, char separator) {
+    // Written a block at a time into room on the stack and appended from there: a Single's
+    // text is at most 14 characters, and writeGeneral wants 64 free after the last.
+    constexpr std::size_t kBlock = 256;
+    constexpr std::size_t kLongest = 16;
+    char room[kBlock * kLongest + 64];
+    text.reserve(text.size() + numbers.size() * 8);
+    for (std::size_t first = 0; first < numbers.size(); first += kBlock) {
+        char* out = room;
+        const std::size_t last = std::min(numbers.size(), first + kBlock);
+        for (std::size_t i = first; i < last; ++i) {
+            if (i > 0) {
+                *out++ = separator;
+            }
+            const float number = numbers[i];
+            if (number == 0.0F) {
+                *out++ = '0';  // a negative zero too
+            } else if (char* end = writeSingleFixedGeneral(out, number)) {
+                out = end;
+            } else {
+                out = writeAnyGeneral(out, number, 7);
+            }
+        }
+        text.append(room, out);
+    }
+}
+
+}  // namespace automation

@@ -129,11 +129,6 @@ bool isGeneralText(std::string_view text) {
     return significant <= kDigits;
 }
 
-const char* readPlainDecimalItem(const char* begin, const char* end, char separator,
-                                 double& value) {
-    return detail::plainDecimalItem(begin, end, static_cast<unsigned char>(separator), value);
-}
-
 double Val(std::string_view text) {
     // Most texts are plain decimals, read in one pass.
     if (const auto plain = detail::plainDecimal(text)) {

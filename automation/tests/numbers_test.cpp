@@ -7,9 +7,11 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "test_support.h"
 
@@ -376,6 +378,50 @@ TEST(GeneralText, ValReadsAsTheStandardLibrary) {
             digits += "e" + std::to_string(exponents(random));
         }
         ASSERT_EQ(Val(digits), standardRead(digits)) << digits;
+    }
+}
+
+// A list item is read in the pass that finds its end: eight bytes at a time when the text goes
+// on past them, byte by byte near the end. Both read an item alike, plain or not.
+TEST(GeneralText, ListItemsReadAlikeWhereverTheyStand) {
+    // The values read, or nothing when the reader stopped at the first item.
+    const auto read = [](const std::string& text) -> std::optional<std::vector<float>> {
+        std::vector<float> values;
+        const char* const end = text.data() + text.size();
+        if (const char* stop = readPlainSingleItems(text.data(), end, ',', values)) {
+            EXPECT_EQ(stop, text.data()) << text;
+            EXPECT_TRUE(values.empty()) << text;
+            return std::nullopt;
+        }
+        return values;
+    };
+    std::vector<std::string> items = {"80.25",     "5.",       ".5",      "-0",       "+1",
+                                      "-.5",       "0",        "1234567", "123456.7", "12345678",
+                                      "1234567.8", "0.000001", "1.2.3",   "1e5",      "",
+                                      "-",         ".",        "+",       "-+1",      "8 ",
+                                      " 8",        "\xC3\xA9", "9999999", "-9999.99", "00000.10"};
+    std::mt19937 random(1215);
+    std::uniform_int_distribution<int> length(0, 9);
+    std::uniform_int_distribution<int> digit(0, 9);
+    for (int i = 0; i < 20000; ++i) {
+        std::string item = i % 3 == 0 ? "-" : "";
+        for (int n = length(random); n > 0; --n) {
+            item += static_cast<char>('0' + digit(random));
+        }
+        if (i % 2 == 0) {
+            item.insert(item.size() - std::min<std::size_t>(item.size(), length(random) % 4), ".");
+        }
+        items.push_back(item);
+    }
+    for (const std::string& item : items) {
+        const auto alone = read(item);
+        const auto inList = read(item + ",12345678,9");
+        ASSERT_EQ(inList.has_value(), alone.has_value()) << item;
+        if (alone) {
+            ASSERT_EQ(alone->size(), 1U) << item;
+            ASSERT_EQ(*inList, (std::vector<float>{alone->front(), 12345678.0F, 9.0F})) << item;
+            ASSERT_EQ(alone->front(), static_cast<float>(Val(item))) << item;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <typeinfo>
 #include <utility>
 
 #include <pugixml.hpp>
@@ -87,6 +88,11 @@ void checkName(const std::string& name) {
 
 class DataElement;
 
+// The element behind a node of a document, or null for any other node. The node's own type
+// is compared and the object found from its most derived address: elements are appended by
+// the thousand, and a cast searching the virtual bases is most of what that costs.
+DataElement* dataElement(IDataNode* node);
+
 std::shared_ptr<IDataElement> wrap(const std::shared_ptr<DataDocument::State>& state,
                                    pugi::xml_node node);
 
@@ -151,7 +157,7 @@ class DataElement : public IDataElement {
     }
 
     std::shared_ptr<IDataElement> AppendChild(const std::shared_ptr<IDataNode>& node) override {
-        const auto* element = dynamic_cast<const DataElement*>(node.get());
+        auto* element = dataElement(node.get());
         if (element == nullptr) {
             automation::raise(automation::err::kObjectRequired, kSource);
         }
@@ -162,7 +168,8 @@ class DataElement : public IDataElement {
                 automation::err::kInvalidProcedureCall, kSource,
                 "The element \"" + element->Name() + "\" cannot be appended to \"" + Name() + "\"");
         }
-        return wrap(state_, element->node_);
+        // The element given is the element appended: handed back without a new object.
+        return {node, element};
     }
 
     std::shared_ptr<IDataElement> FindChild(const std::string& name,
@@ -209,6 +216,13 @@ class DataElement : public IDataElement {
 std::shared_ptr<IDataElement> wrap(const std::shared_ptr<DataDocument::State>& state,
                                    pugi::xml_node node) {
     return std::make_shared<DataElement>(state, node);
+}
+
+DataElement* dataElement(IDataNode* node) {
+    if (node == nullptr || typeid(*node) != typeid(DataElement)) {
+        return nullptr;
+    }
+    return static_cast<DataElement*>(dynamic_cast<void*>(node));
 }
 
 std::string position(std::string_view text, std::ptrdiff_t offset) {
@@ -277,16 +291,19 @@ std::size_t skipPlain(const char* data, std::size_t size, std::size_t i, const P
 #if defined(__SSE2__)
     const __m128i control = _mm_set1_epi8(0x20);
     const __m128i erase = _mm_set1_epi8(0x7F);
-    const __m128i special[] = {_mm_set1_epi8(plain.special[0]), _mm_set1_epi8(plain.special[1]),
-                               _mm_set1_epi8(plain.special[2]), _mm_set1_epi8(plain.special[3])};
+    const __m128i special0 = _mm_set1_epi8(plain.special[0]);
+    const __m128i special1 = _mm_set1_epi8(plain.special[1]);
+    const __m128i special2 = _mm_set1_epi8(plain.special[2]);
+    const __m128i special3 = _mm_set1_epi8(plain.special[3]);
     for (; i + 16 <= size; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
         // Signed: bytes from 0x80 up count as below 0x20.
-        __m128i flagged =
+        const __m128i outside =
             _mm_or_si128(_mm_cmplt_epi8(block, control), _mm_cmpeq_epi8(block, erase));
-        for (const __m128i& byte : special) {
-            flagged = _mm_or_si128(flagged, _mm_cmpeq_epi8(block, byte));
-        }
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, special0), _mm_cmpeq_epi8(block, special1)),
+            _mm_or_si128(_mm_cmpeq_epi8(block, special2), _mm_cmpeq_epi8(block, special3)));
+        const __m128i flagged = _mm_or_si128(outside, special);
         for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(flagged)); bits != 0;
              bits &= bits - 1) {
             const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
@@ -462,7 +479,7 @@ std::shared_ptr<IDataElement> DataDocument::RootElement() const {
 }
 
 void DataDocument::RootElement(const std::shared_ptr<IDataElement>& element) {
-    const auto* data = dynamic_cast<const DataElement*>(element.get());
+    const auto* data = dataElement(element.get());
     if (data == nullptr || data->state() != state_) {
         automation::raise(automation::err::kInvalidProcedureCall, kSource,
                           "The root element must be an element of the same document");

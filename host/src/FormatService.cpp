@@ -32,24 +32,7 @@ std::string generalText(double value, int significantDigits) {
 
 void FormatService::AppendNumberTexts(std::string& text, std::span<const float> numbers,
                                       char separator) const {
-    // Written in place into room made once: a Single's text is at most 14 characters, and
-    // writeGeneral wants 64 free after the last.
-    constexpr std::size_t kLongest = 16;
-    const std::size_t start = text.size();
-    text.resize(start + numbers.size() * kLongest + 64);
-    char* out = text.data() + start;
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        if (i > 0) {
-            *out++ = separator;
-        }
-        // A negative zero is "0".
-        if (numbers[i] == 0.0F) {
-            *out++ = '0';
-        } else {
-            out = automation::writeGeneral(out, numbers[i], 7);
-        }
-    }
-    text.resize(static_cast<std::size_t>(out - text.data()));
+    automation::appendSingleTexts(text, numbers, separator);
 }
 
 std::string FormatService::NumberToText(const automation::Variant& number) const {

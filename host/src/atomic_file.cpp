@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -118,10 +119,16 @@ std::string readWholeFile(const std::filesystem::path& path) {
                           automation::errorDescription(err::kPathFileAccessError) + ": " +
                               path.string() + " (" + kindOf(info.st_mode) + ")");
     }
-    std::string content;
-    char buffer[65536];
+    // Read straight into the text, sized for the whole file and a byte more, so that one read
+    // normally takes it all and the next tells the end; a file that grows meanwhile is still
+    // read to its end.
+    std::string content(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1, '\0');
+    std::size_t used = 0;
     for (;;) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (used == content.size()) {
+            content.resize(content.size() * 2);
+        }
+        const ssize_t n = ::read(file.get(), content.data() + used, content.size() - used);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -131,8 +138,9 @@ std::string readWholeFile(const std::filesystem::path& path) {
         if (n == 0) {
             break;
         }
-        content.append(buffer, static_cast<std::size_t>(n));
+        used += static_cast<std::size_t>(n);
     }
+    content.resize(used);
     return content;
 }
 

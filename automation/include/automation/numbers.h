@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <automation/dates.h>
 #include <automation/variant.h>
@@ -63,10 +65,15 @@ std::optional<double> readPlainDecimal(std::string_view text);
 // Normalising readers keep such texts as they are instead of reading and writing them again.
 bool isGeneralText(std::string_view text);
 
-// readPlainDecimal for one item of a list, from begin up to the first separator (or end), read
-// in the same pass that finds its end: the item's end when it is plain (value set), null
-// otherwise. Lists of thousands of stored numbers are read through it.
-const char* readPlainDecimalItem(const char* begin, const char* end, char separator, double& value);
+// The items of a list of Singles (stored samples, thousands of them) from begin up to end,
+// separated by separator: each item that is a plain decimal (readPlainDecimal) within the
+// Single range is appended to values, read in the pass that finds its end. Returns the start
+// of the first item that is not, for the full reader, or null when every item was read.
+const char* readPlainSingleItems(const char* begin, const char* end, char separator,
+                                 std::vector<float>& values);
+// The general text of each Single (writeGeneral at 7 digits; "0" for a negative zero), with
+// separator between them, appended to text.
+void appendSingleTexts(std::string& text, std::span<const float> numbers, char separator);
 
 // IsNumeric: numbers, Booleans and Empty; texts that CDbl reads in the user's locale.
 bool IsNumeric(const Variant& value);

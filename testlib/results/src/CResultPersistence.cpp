@@ -170,6 +170,8 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
     storedCount_ = 0;
     std::size_t kvIndex = 0;
     std::size_t maIndex = 0;
+    constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+    std::size_t freshSlot = kNoSlot;  // the exposure whose waveform slots are fresh
     automation::endInHandler(
         [&] {
             if (log) {
@@ -259,11 +261,15 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                                     message("The measurement \"" + key +
                                             "\" does not read: " + error.description());
                                 });
-                            // The lists follow the measurements: one fresh slot per exposure read.
-                            kvWaves_.resize(e + 1);
-                            maWaves_.resize(e + 1);
-                            kvWaves_[e] = std::make_shared<CWaveform>();
-                            maWaves_[e] = std::make_shared<CWaveform>();
+                            // The lists follow the measurements: one fresh slot per exposure
+                            // read, made again only when a waveform took it.
+                            if (freshSlot != e) {
+                                kvWaves_.resize(e + 1);
+                                maWaves_.resize(e + 1);
+                                kvWaves_[e] = std::make_shared<CWaveform>();
+                                maWaves_[e] = std::make_shared<CWaveform>();
+                                freshSlot = e;
+                            }
                             if (isClosingKey(row->Key())) {
                                 snapshots_.resize(e + 1);
                                 auto snapshot = std::make_shared<MeasurementRows>();
@@ -300,6 +306,9 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                             waveform->WaveformType(ma ? 3 : 1);
                             waveform->Load(child, log);
                             (ma ? currentMa_ : currentKv_) = waveform;
+                            if (index == freshSlot) {
+                                freshSlot = kNoSlot;
+                            }
                             list[index++] = waveform;
                         }
                     },

@@ -43,28 +43,24 @@ std::vector<float> samplesOf(std::string_view text, OnError&& onError) {
         return samples;
     }
     const char* const end = text.data() + text.size();
-    for (const char* start = text.data();;) {
-        // Nearly every stored sample is a plain decimal within the Single range, read in the
-        // pass that finds its end; the others go through the full reader.
-        double plain = 0.0;
-        const char* stop = automation::readPlainDecimalItem(start, end, ',', plain);
+    // Nearly every stored sample is a plain decimal within the Single range, read in the pass
+    // that finds its end; the others go through the full reader one at a time.
+    for (const char* start = text.data();
+         (start = automation::readPlainSingleItems(start, end, ',', samples)) != nullptr;) {
+        const char* const stop = std::find(start, end, ',');
         float sample = 0.0F;
-        if (stop != nullptr && std::fabs(plain) <= static_cast<double>(FLT_MAX)) {
-            sample = static_cast<float>(plain);
-        } else {
-            stop = std::find(start, end, ',');
-            try {
-                sample = sampleOf({start, static_cast<std::size_t>(stop - start)});
-            } catch (...) {
-                onError(automation::currentError());
-            }
+        try {
+            sample = sampleOf({start, static_cast<std::size_t>(stop - start)});
+        } catch (...) {
+            onError(automation::currentError());
         }
         samples.push_back(sample);
         if (stop == end) {
-            return samples;
+            break;
         }
         start = stop + 1;
     }
+    return samples;
 }
 
 }  // namespace
