@@ -223,6 +223,51 @@ char* writeFixedGeneral(char* out, double value, int precision) {
     return last;
 }
 
+// For the Singles of one binary exponent (from -14 to 23): the decimal exponent of the least,
+// and the mantissa from which they reach the next power of ten (2^24: none does).
+struct SingleDecade {
+    int exponent;
+    std::uint64_t nextAt;
+};
+constexpr std::array<SingleDecade, 38> kSingleDecades = [] {
+    std::array<SingleDecade, 38> decades{};
+    for (int binary = -14; binary <= 23; ++binary) {
+        // The least is 2^binary: its decimal exponent, found exactly in integers.
+        int exponent = 0;
+        const auto atLeast = [&](int power) {  // 2^binary >= 10^power
+            std::uint64_t ten = 1;
+            for (int i = 0; i < (power < 0 ? -power : power); ++i) {
+                ten *= 10;
+            }
+            return binary >= 0 ? (std::uint64_t{1} << binary) >= (power < 0 ? 0 : ten)
+                               : (power < 0 && ten >= (std::uint64_t{1} << -binary));
+        };
+        for (exponent = 8; !atLeast(exponent); --exponent) {
+        }
+        // m * 2^(binary - 23) >= 10^(exponent + 1): m >= 10^(exponent + 1) * 2^(23 - binary).
+        const int next = exponent + 1;
+        std::uint64_t at = std::uint64_t{1} << 24;
+        if (next >= 0) {
+            std::uint64_t ten = 1;
+            for (int i = 0; i < next; ++i) {
+                ten *= 10;
+            }
+            if (ten < (std::uint64_t{1} << 24)) {
+                at = std::min<std::uint64_t>(at, ten << (23 - binary));
+            }
+        } else {
+            std::uint64_t ten = 1;
+            for (int i = 0; i < -next; ++i) {
+                ten *= 10;
+            }
+            const std::uint64_t scaled = std::uint64_t{1} << (23 - binary);
+            at = std::min<std::uint64_t>(at, (scaled + ten - 1) / ten);
+        }
+        decades[static_cast<std::size_t>(binary + 14)] = {exponent, at};
+    }
+    return decades;
+}();
+
 // writeFixedGeneral for a Single at 7 digits, the text of every stored sample: its 24-bit
 // mantissa scaled by 10^(6 - e) fits 64 bits over the whole fixed range, so one product, a
 // shift and seven digits written at once make the text.
@@ -236,11 +281,8 @@ char* writeFixedGeneral(char* out, double value, int precision) {
     const int binary = biased - 127;
     const int shift = 23 - binary;  // value = m / 2^shift, shift from 0 to 37
     const std::uint64_t m = (bits & 0x7FFFFFU) | 0x800000U;
-    // floor(log10(2) * binary) is the decimal exponent or one below it; 10^(e + 1) tells.
-    static constexpr std::array<double, 12> kDecades = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1,
-                                                        1e2,  1e3,  1e4,  1e5,  1e6, 1e7};
-    int e = (binary * 1233) >> 12;
-    e += std::fabs(double{value}) >= kDecades[static_cast<std::size_t>(e + 5)] ? 1 : 0;
+    const SingleDecade& decade = kSingleDecades[static_cast<std::size_t>(binary + 14)];
+    int e = decade.exponent + (m >= decade.nextAt ? 1 : 0);
     if (e >= 7) {
         return nullptr;
     }
@@ -777,13 +819,21 @@ namespace automation {
 const char* readPlainSingleItems(const char* begin, const char* end, char separator,
                                  std::vector<float>& values) {
     const int stop = static_cast<unsigned char>(separator);
+    std::size_t count = 0;  // items read here
     for (const char* item = begin;;) {
         double value = 0.0;
         const char* next = detail::plainItem(item, end, stop, value);
         if (next == nullptr || !(std::fabs(value) <= static_cast<double>(FLT_MAX))) {
             return item;
         }
+        if (values.size() == values.capacity()) {
+            // Room for the rest, judged by the items read so far: a list grows once.
+            const auto read = static_cast<std::size_t>(item - begin);
+            const auto rest = static_cast<std::size_t>(end - item);
+            values.reserve(values.size() + 16 + (count == 0 ? rest / 4 : rest * count / read));
+        }
         values.push_back(static_cast<float>(value));
+        ++count;
         if (next == end) {
             return nullptr;
         }

@@ -93,6 +93,10 @@ TEST(TypedCollection, HoldsObjects) {
     rows.Add(std::make_shared<Row>(), std::string("a"));
     rows.Item("A")->value = 7;
     EXPECT_EQ(rows.Item(1)->value, 7);
+    // Find looks a key up as Item does, without raising for a missing one.
+    ASSERT_NE(rows.Find("A"), nullptr);
+    EXPECT_EQ((*rows.Find("a"))->value, 7);
+    EXPECT_EQ(rows.Find("b"), nullptr);
 }
 
 }  // namespace

@@ -75,8 +75,12 @@ bool isXmlName(const std::string& name) {
     if (name.empty() || !isNameStart(static_cast<unsigned char>(name[0]))) {
         return false;
     }
-    return std::all_of(name.begin(), name.end(),
-                       [](char ch) { return kNameCharacters[static_cast<unsigned char>(ch)]; });
+    // One test for the whole name: a byte that is no name character sets the flag.
+    bool other = false;
+    for (const char ch : name) {
+        other |= !kNameCharacters[static_cast<unsigned char>(ch)];
+    }
+    return !other;
 }
 
 void checkName(const std::string& name) {

@@ -89,6 +89,12 @@ class KeyedCollection : public Object {
     std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
     // Whether a key is present (without raising).
     bool Exists(std::string_view key) const { return index_.count(foldKey(key)) != 0; }
+    // The item under a key, or null when none is (without raising): one look for Exists and
+    // Item together.
+    T* Find(std::string_view key) {
+        const auto found = index_.find(foldKey(key));
+        return found == index_.end() ? nullptr : &items_[found->second].item;
+    }
 
     // For Each: the items in order. Adding or removing during the walk is not allowed.
     template <bool Const>

@@ -437,32 +437,33 @@ void CConfigCommon::writeElement(const std::shared_ptr<host::IDataDocument>& doc
     element->SetAttribute("PlugIn", "Halvex");
     element->AddTextElement("DetectorName", wholeText(DetectorName_));
     element->AddTextElement("NumberOfExposures", wholeText(pNoOfExposures_));
+    std::string name;  // the key and the exposure's number, built in one buffer
+    std::string held;
     for (std::int32_t i = 0; i < pNoOfExposures_; ++i) {
+        const std::string number = std::to_string(i);
         for (const ExposureKey& key : exposureKeys()) {
             if (!forTest(key.tests, OwnerTestID_)) {
                 continue;
             }
             // A column shorter than the count writes what GetArrayData gives for it.
-            const std::string held = [&] {
-                const TextColumn& column = columns_[key.column];
-                if (column.isDimensioned() && i >= column.LBound() && i <= column.UBound()) {
-                    return column(i);
-                }
-                return std::string(key.fallback);
-            }();
-            std::string text;
+            const TextColumn& column = columns_[key.column];
+            if (column.isDimensioned() && i >= column.LBound() && i <= column.UBound()) {
+                held = column(i);
+            } else {
+                held = key.fallback;
+            }
+            name.assign(key.name).append(number);
             switch (key.written) {
                 case ExposureKey::text:
-                    text = held;
+                    element->AddTextElement(name, held);
                     break;
                 case ExposureKey::normalised:
-                    text = normalisedText(held);
+                    element->AddTextElement(name, normalisedText(held));
                     break;
                 case ExposureKey::localText:
-                    text = localDecimal(held, comma);
+                    element->AddTextElement(name, localDecimal(held, comma));
                     break;
             }
-            element->AddTextElement(key.name + std::to_string(i), text);
         }
     }
     for (const Key& key : scalarKeys(self)) {

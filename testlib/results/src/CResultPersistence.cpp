@@ -247,8 +247,9 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                                     row = rows_->Item(6);
                                     row->Key(key);
                                 }
-                            } else if (!key.empty() && rows_->Exists(key)) {
-                                row = rows_->Item(key);
+                            } else if (const auto* found =
+                                           key.empty() ? nullptr : rows_->Find(key)) {
+                                row = *found;
                             }
                             if (!row) {
                                 message("The measurement \"" + key +
