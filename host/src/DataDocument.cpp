@@ -32,6 +32,7 @@ namespace host {
 // created and not placed yet. Nodes are never deleted while the document lives, so every
 // element handed out stays valid.
 struct DataDocument::State {
+    std::string text;  // a document parsed in place is kept in it
     pugi::xml_document xml;
     pugi::xml_node detached;
 
@@ -196,6 +197,8 @@ class DataElement : public IDataElement {
 
     std::vector<ChildText> ChildTexts() const override {
         std::vector<ChildText> texts;
+        texts.reserve(static_cast<std::size_t>(
+            std::distance(node_.children().begin(), node_.children().end())));
         for (pugi::xml_node child : node_.children()) {
             if (child.type() == pugi::node_element) {
                 texts.push_back({child.name(), child.text().get()});
@@ -505,7 +508,11 @@ std::shared_ptr<IDataElement> DataDocument::CreateElement(const std::string& nam
 
 void DataDocument::LoadFile(const std::string& path) {
     const std::string normalized = formatService().NormalizePath(path);
-    LoadXml(readWholeFile(normalized), normalized);
+    std::string bytes = readWholeFile(normalized);
+    if (!load(bytes, &bytes, normalized)) {
+        // A fault is told with its line and column: those of the file as read again.
+        LoadXml(readWholeFile(normalized), normalized);
+    }
     fileName_ = normalized;
 }
 
@@ -536,6 +543,10 @@ std::string DataDocument::FileName() const {
 }
 
 void DataDocument::LoadXml(std::string_view bytes, const std::string& origin) {
+    load(bytes, nullptr, origin);
+}
+
+bool DataDocument::load(std::string_view bytes, std::string* owned, const std::string& origin) {
     std::string replacedText;
     std::size_t replaced = 0;
     std::size_t firstReplaced = 0;
@@ -545,8 +556,17 @@ void DataDocument::LoadXml(std::string_view bytes, const std::string& origin) {
     // Parsed straight into the new content; the holder of unplaced elements is put back
     // first once the text is known to be a document.
     pugi::xml_document& parsed = loaded->xml;
-    const pugi::xml_parse_result result =
-        parsed.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+    pugi::xml_parse_result result;
+    if (owned != nullptr) {
+        loaded->text = std::move(replaced > 0 ? replacedText : *owned);
+        result = parsed.load_buffer_inplace(loaded->text.data(), loaded->text.size(), kParseOptions,
+                                            pugi::encoding_utf8);
+        if (!result) {
+            return false;
+        }
+    } else {
+        result = parsed.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+    }
     if (!result) {
         raiseHostError(errors::kDocumentNotWellFormed, kSource,
                        origin + " is not a well-formed document: " + result.description() + " at " +
@@ -592,6 +612,7 @@ void DataDocument::LoadXml(std::string_view bytes, const std::string& origin) {
         errorReporter().LogError(
             automation::Error(errors::kDocumentNotWellFormed, kSource, loadNotes_.back()), kSource);
     }
+    return true;
 }
 
 const std::vector<std::string>& DataDocument::LoadNotes() const {

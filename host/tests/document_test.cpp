@@ -1,5 +1,8 @@
 #include <sys/stat.h>
 
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include <automation/error.h>
@@ -142,6 +145,23 @@ TEST(DataDocument, TruncatedFileNamesWhereItBreaks) {
         EXPECT_NE(error.description().find("line 2, column"), std::string::npos)
             << error.description();
     }
+    // A file is parsed where it was read, which ends names and shortens references in place:
+    // its fault is still told at the place the text gives.
+    TempFolder folder;
+    const auto path = folder / "broken.xml";
+    const std::string text = "<a x='1'\n y='&amp;&#x41;'>\n<b>&lt;&gt;\n</b>\n<c>\n</a>";
+    writeFile(path, text);
+    const auto description = [](const std::function<void()>& load) {
+        try {
+            load();
+        } catch (const automation::Error& error) {
+            return error.description();
+        }
+        return std::string("loaded");
+    };
+    const std::string fromFile = description([&] { document.LoadFile(path.string()); });
+    EXPECT_EQ(fromFile, description([&] { document.LoadXml(text, path.string()); }));
+    EXPECT_NE(fromFile.find("line 6, column"), std::string::npos) << fromFile;
 }
 
 // Only XML characters are read and saved: stray bytes are read as U+FFFD with a note, and

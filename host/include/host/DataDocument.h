@@ -42,6 +42,10 @@ class DataDocument : public IDataDocumentFile {
 
   private:
     void save(const std::string& path, bool replace);
+    // LoadXml, parsing a text it may keep (owned, the bytes of text) where it is: a text read
+    // from a file is not copied again. A text so parsed that is not well formed gives false
+    // instead of raising, the place of the fault being lost with it.
+    bool load(std::string_view text, std::string* owned, const std::string& origin);
     std::shared_ptr<State> state_;
     std::string fileName_;
     std::vector<std::string> loadNotes_;
