@@ -18,12 +18,14 @@
 
 namespace {
 
-// Figures of this machine (median, loaded 8-core host), printed with every run to compare
-// against: before and after the number texts, document scans and element reads were reworked.
+// Figures of this machine (medians, loaded 8-core host whose speed swings by a third), printed
+// with every run to compare against; the ratio to pugixml in the same run is what compares.
 [[maybe_unused]] const bool kFigures =
-    (benchmark::AddCustomContext("figures",
-                                 "ResultSaveAndLoad/100 79-85 ms before, 47-62 ms after "
-                                 "(pugixml 8.3-11.5 ms); /255 185-201 ms before, 113-160 ms after"),
+    (benchmark::AddCustomContext(
+         "figures",
+         "ResultSaveAndLoad/100: 79-85 ms (6.9x pugixml) at first; 60-63 ms (6.6x) before the "
+         "sample lists were read and written in one loop; 50 ms / pugixml 9.3 ms (5.3x) after. "
+         "/255: 157-168 ms before, 121-127 ms after (pugixml 24-25 ms)"),
      true);
 
 std::shared_ptr<testlib::CConfigCommon> config() {
