@@ -544,31 +544,40 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                     continue;
                 }
                 name.assign(key.name).append(index);
-                std::optional<std::string> text = child(name);
-                if (!text && key.column == ExposureImportWaveform && importFallback) {
-                    text = child("ImportWaveformStatus" + index);
+                // The child's text is read where it stands; most are kept as they are.
+                const auto* found = children.find(name);
+                if (found == nullptr && key.column == ExposureImportWaveform && importFallback) {
+                    found = children.find("ImportWaveformStatus" + index);
                 }
+                const std::string_view text = found != nullptr ? found->text : std::string_view{};
                 std::string& entry = columns_[key.column](i);
                 try {
                     switch (key.read) {
                         case ExposureKey::asText:
-                            entry = text.value_or("");
+                            entry.assign(text);
                             break;
                         // A missing child leaves the entry empty; an empty one reads as the
                         // number 0, as any text that is no number does.
                         case ExposureKey::invariant:
-                            if (text) {
-                                entry = text->empty() ? "0" : normalisedText(*text);
+                            if (found == nullptr) {
+                                break;
+                            }
+                            if (text.empty()) {
+                                entry = "0";
+                            } else if (automation::isGeneralText(text)) {
+                                entry.assign(text);
+                            } else {
+                                entry = normalisedText(std::string(text));
                             }
                             break;
                         case ExposureKey::leading:
-                            if (text) {
+                            if (found != nullptr) {
                                 entry =
-                                    automation::CStr(automation::Variant(automation::Val(*text)));
+                                    automation::CStr(automation::Variant(automation::Val(text)));
                             }
                             break;
                         case ExposureKey::textThenLocal:
-                            entry = localDecimal(text.value_or(""), comma);
+                            entry = localDecimal(std::string(text), comma);
                             break;
                     }
                 } catch (const automation::Error& error) {
