@@ -233,35 +233,27 @@ constexpr std::array<SingleDecade, 38> kSingleDecades = [] {
     std::array<SingleDecade, 38> decades{};
     for (int binary = -14; binary <= 23; ++binary) {
         // The least is 2^binary: its decimal exponent, found exactly in integers.
-        int exponent = 0;
+        const auto ten = [](int power) { return kPowersOf10[static_cast<std::size_t>(power)]; };
         const auto atLeast = [&](int power) {  // 2^binary >= 10^power
-            std::uint64_t ten = 1;
-            for (int i = 0; i < (power < 0 ? -power : power); ++i) {
-                ten *= 10;
+            if (binary >= 0) {
+                return power < 0 || (std::uint64_t{1} << binary) >= ten(power);
             }
-            return binary >= 0 ? (std::uint64_t{1} << binary) >= (power < 0 ? 0 : ten)
-                               : (power < 0 && ten >= (std::uint64_t{1} << -binary));
+            return power < 0 && ten(-power) >= (std::uint64_t{1} << -binary);
         };
-        for (exponent = 8; !atLeast(exponent); --exponent) {
+        int exponent = 8;
+        while (!atLeast(exponent)) {
+            --exponent;
         }
         // m * 2^(binary - 23) >= 10^(exponent + 1): m >= 10^(exponent + 1) * 2^(23 - binary).
         const int next = exponent + 1;
         std::uint64_t at = std::uint64_t{1} << 24;
         if (next >= 0) {
-            std::uint64_t ten = 1;
-            for (int i = 0; i < next; ++i) {
-                ten *= 10;
-            }
-            if (ten < (std::uint64_t{1} << 24)) {
-                at = std::min<std::uint64_t>(at, ten << (23 - binary));
+            if (ten(next) < at) {
+                at = std::min(at, ten(next) << (23 - binary));
             }
         } else {
-            std::uint64_t ten = 1;
-            for (int i = 0; i < -next; ++i) {
-                ten *= 10;
-            }
             const std::uint64_t scaled = std::uint64_t{1} << (23 - binary);
-            at = std::min<std::uint64_t>(at, (scaled + ten - 1) / ten);
+            at = std::min(at, (scaled + ten(-next) - 1) / ten(-next));
         }
         decades[static_cast<std::size_t>(binary + 14)] = {exponent, at};
     }
@@ -444,7 +436,9 @@ std::optional<double> exactDecimal(std::uint64_t whole, long scale) {
     return exactValue(whole, scale);
 }
 
-// plainDecimalItem for texts of any length: leading zeros are no significant digits.
+namespace {
+
+// plainItem for texts of any length: leading zeros are no significant digits.
 const char* longPlainDecimalItem(const char* p, const char* end, int separator, double& value) {
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) {
@@ -488,8 +482,6 @@ const char* longPlainDecimalItem(const char* p, const char* end, int separator, 
     value = (negative ? -*exact : *exact) + 0.0;
     return p;
 }
-
-namespace {
 
 // An item of at most seven digits and a point followed by the separator, within the eight
 // bytes from p: the digits found and combined eight bytes at a time. Nothing for anything
@@ -542,7 +534,9 @@ namespace {
     return p + stop;
 }
 
-// plainDecimalItem, inline for the readers of long lists.
+// The plain decimal item from p up to the first separator byte (or end): the item's end, or
+// null when the item is not plain. A separator above 255 matches no byte. Inline for the
+// readers of long lists.
 [[gnu::always_inline]] inline const char* plainItem(const char* p, const char* end, int separator,
                                                     double& value) {
     if (end - p >= 9) {
@@ -551,10 +545,7 @@ namespace {
         std::uint64_t whole = 0;
         int fractionDigits = 0;
         if (const char* stop = shortPlainDecimalItem(digits, separator, whole, fractionDigits)) {
-            const double exact =
-                whole == 0 ? 0.0
-                           : static_cast<double>(whole) /
-                                 kExactPowersOf10[static_cast<std::size_t>(fractionDigits)];
+            const double exact = *exactValue(whole, -fractionDigits);  // seven digits at most
             value = (negative ? -exact : exact) + 0.0;
             return stop;
         }
@@ -604,15 +595,11 @@ namespace {
 
 }  // namespace
 
-const char* plainDecimalItem(const char* p, const char* end, int separator, double& value) {
-    return plainItem(p, end, separator, value);
-}
-
 std::optional<double> plainDecimal(std::string_view text) {
     const char* const end = text.data() + text.size();
     double value = 0.0;
     // 256 is no byte: the whole text is read.
-    if (plainDecimalItem(text.data(), end, 256, value) != end) {
+    if (plainItem(text.data(), end, 256, value) != end) {
         return std::nullopt;
     }
     return value;

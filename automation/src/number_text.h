@@ -44,9 +44,6 @@ std::optional<double> exactDecimal(std::uint64_t whole, long scale);
 // The whole text as an optional sign and digits with at most one ".", when it is so plain that
 // exactDecimal reads it; nothing otherwise (then the full readers decide). -0 reads as 0.
 std::optional<double> plainDecimal(std::string_view text);
-// The same for the item from p up to the first separator byte (or end): the item's end, or
-// null when the item is not plain. A separator above 255 matches no byte.
-const char* plainDecimalItem(const char* p, const char* end, int separator, double& value);
 
 // Pieces of a number text, read from pos on and moving pos past what they read.
 // The base of a "&H" (16) or "&O" (8) prefix at the start of text, 0 when there is none.

@@ -52,9 +52,9 @@ std::string numberText(float value) {
     return automation::CStr(automation::Variant(value));
 }
 // The text of the number a stored text reads as; most texts already are that text.
-std::string normalisedText(const std::string& text) {
+std::string normalisedText(std::string_view text) {
     if (automation::isGeneralText(text)) {
-        return text;
+        return std::string(text);
     }
     return automation::CStr(automation::Variant(ParseInvariantNumber(text)));
 }
@@ -562,13 +562,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                             if (found == nullptr) {
                                 break;
                             }
-                            if (text.empty()) {
-                                entry = "0";
-                            } else if (automation::isGeneralText(text)) {
-                                entry.assign(text);
-                            } else {
-                                entry = normalisedText(std::string(text));
-                            }
+                            entry = text.empty() ? "0" : normalisedText(text);
                             break;
                         case ExposureKey::leading:
                             if (found != nullptr) {

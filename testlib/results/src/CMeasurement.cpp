@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include <automation/error.h>
 #include <automation/numbers.h>
@@ -565,14 +566,29 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                 reporter.RaiseError("Halvex", kLoadError, kSource, 2);
             }
             // The children in document order; only those read with their attributes are
-            // taken as elements: a result holds thousands of measurements.
-            std::int32_t values = 0;
-            std::int32_t statuses = 0;
-            for (const auto& [name, text] : node->ChildTexts()) {
+            // taken as elements: a result holds thousands of measurements. The first of a
+            // name is found by name; a repeated one by its place in the list of children, so
+            // that a document repeating one a thousand times is still read in one pass.
+            std::shared_ptr<host::IDataNodeList> elements;
+            bool valueSeen = false;
+            bool statusSeen = false;
+            const auto elementAt = [&](std::size_t i, const std::string& name, bool& seen) {
+                if (!std::exchange(seen, true)) {
+                    return node->FindChild(name, 0);
+                }
+                if (!elements) {
+                    elements = node->ChildNodes();
+                }
+                return std::dynamic_pointer_cast<host::IDataElement>(
+                    elements->Item(static_cast<std::int32_t>(i)));
+            };
+            const auto children = node->ChildTexts();
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                const auto& [name, text] = children[i];
                 if (name == "Description") {
                     description_ = text;
                 } else if (name == "Value") {
-                    host::persistenceService().ReadValueElement(node->FindChild("Value", values++),
+                    host::persistenceService().ReadValueElement(elementAt(i, "Value", valueSeen),
                                                                 value_, valueType_);
                     if (IsNumericResultKey(key_)) {
                         valueType_ = 1;
@@ -583,8 +599,8 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                 } else if (name == "Unit") {
                     unit_ = text;
                 } else if (name == "Status") {
-                    host::persistenceService().ReadStatusElement(
-                        node->FindChild("Status", statuses++), status_, statusText_);
+                    host::persistenceService().ReadStatusElement(elementAt(i, "Status", statusSeen),
+                                                                 status_, statusText_);
                 } else if (name == "PresetValue") {
                     presetValue_ = std::string(text);
                 }

@@ -163,6 +163,24 @@ TEST_P(Measurement, NumericKeysReloadAsNumbersAndKeepTheirParts) {
     EXPECT_EQ(loaded->PresetValue(), automation::Variant(std::string("80")));
 }
 
+// Children are read in document order, each "Value" and "Status" as the element at its own
+// place: with other elements, text and comments between them, the last of each is what stays.
+TEST_P(Measurement, RepeatedChildrenAreReadInOrderAndTheLastStays) {
+    host::DataDocument doc;
+    std::string xml = "<Measurement Key=\"HVL\"><Unit>first</Unit>";
+    for (int i = 1; i <= 3000; ++i) {
+        xml += "<Value Type=\"5\">v" + std::to_string(i) + "</Value>text<!-- c --><Status Code=\"" +
+               std::to_string(i % 3) + "\">s" + std::to_string(i) + "</Status><Unit>u</Unit>";
+    }
+    doc.LoadXml(xml + "<Unit>last</Unit></Measurement>", "t");
+    CMeasurement m;
+    m.Load(doc.RootElement(), nullptr);
+    EXPECT_EQ(m.Value(), automation::Variant(std::string("v3000")));
+    EXPECT_EQ(m.Status(), 0);
+    EXPECT_EQ(m.StatusText(), "s3000");
+    EXPECT_EQ(m.Unit(), "last");
+}
+
 TEST_P(Measurement, DamagedElementsFailWithTheirErrorAndLogIt) {
     host::DataDocument doc;
     auto log = std::make_shared<host::LoadLog>();
