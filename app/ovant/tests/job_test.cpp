@@ -231,7 +231,8 @@ TEST_F(Job, AnOverRangeReadingStaysAMarkWhileTheRunIsWatched) {
     EXPECT_THAT(output(), HasSubstr("100  Reproducibility  exposure 3 of 3"));
     const std::string xml = readFile(file("ol.results.xml"));
     EXPECT_THAT(xml, HasSubstr("<Value Type=\"5\">22420::OL</Value>"));
-    EXPECT_THAT(xml, ::testing::Not(HasSubstr("7526"))) << "22420 averaged as a number";
+    // As an element's text: the element IDs are random hexadecimal and may hold the digits.
+    EXPECT_THAT(xml, ::testing::Not(HasSubstr(">7526"))) << "22420 averaged as a number";
     const auto average = xml.rfind("<Measurement Key=\"ER kVp Avg\">");
     ASSERT_NE(average, std::string::npos);
     EXPECT_EQ(xml.substr(xml.find("<Value", average), 24), "<Value Type=\"5\"></Value>");
