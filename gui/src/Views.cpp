@@ -76,14 +76,19 @@ void View::synchronize() {
     QPalette palette = widget_->palette();
     const QColor back = qcolor(c->BackColor());
     const QColor fore = qcolor(c->ForeColor());
-    // Base too: a box on the face colour (a locked one) already has that Window colour.
-    if (palette.color(QPalette::Window) != back || palette.color(QPalette::Base) != back ||
-        palette.color(QPalette::WindowText) != fore) {
+    // Base too: a box on the face colour (a locked one) already has that Window colour. The
+    // text colour is the control's while it is enabled only: a disabled one keeps the
+    // style's greyed text, as a person expects of a control that takes no input.
+    if (palette.color(QPalette::Active, QPalette::Window) != back ||
+        palette.color(QPalette::Active, QPalette::Base) != back ||
+        palette.color(QPalette::Active, QPalette::WindowText) != fore) {
         for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
             palette.setColor(role, back);
         }
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-            palette.setColor(role, fore);
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+                palette.setColor(group, role, fore);
+            }
         }
         widget_->setPalette(palette);
     }
