@@ -1,15 +1,21 @@
 // A kind-4 reproducibility result of 100 and of 255 exposures (34 rows, waveforms of 2000 samples)
 // saved to a file through the host's documents and loaded into a fresh result, against pugixml
 // parsing and writing the same file. The ratio of the two is the cost of the model and the
-// host's document layer over plain XML.
+// host's document layer over plain XML. PugixmlWithSampleTexts is the least any model can
+// take: the same document built through pugixml's calls, its samples written from and read
+// into Singles by the number texts, with no model at all.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <automation/numbers.h>
 #include <host/DataDocument.h>
 #include <host/IDataElement.h>
 
@@ -25,7 +31,8 @@ namespace {
          "figures",
          "ResultSaveAndLoad/100: 79-85 ms (6.9x pugixml) at first; 60-63 ms (6.6x) before the "
          "sample lists were read and written in one loop; 50 ms / pugixml 9.3 ms (5.3x) after. "
-         "/255: 157-168 ms before, 121-127 ms after (pugixml 24-25 ms)"),
+         "/255: 157-168 ms before, 121-127 ms after (pugixml 24-25 ms). "
+         "PugixmlWithSampleTexts/100: 31-33 ms beside 50 ms (3.4-3.6x pugixml, 9.2 ms)"),
      true);
 
 std::shared_ptr<testlib::CConfigCommon> config() {
@@ -96,5 +103,79 @@ void PugixmlParseAndWrite(benchmark::State& state) {
     }
 }
 BENCHMARK(PugixmlParseAndWrite)->Arg(100)->Arg(255)->Unit(benchmark::kMillisecond);
+
+bool isWaveform(pugi::xml_node node) {
+    return std::strcmp(node.name(), "Waveform") == 0 ||
+           std::strcmp(node.name(), "mAsWaveform") == 0;
+}
+
+// A copy of from's content under to, each waveform's text written from the samples.
+void buildLike(pugi::xml_node from, pugi::xml_node to, const std::vector<float>& samples) {
+    for (const pugi::xml_attribute attribute : from.attributes()) {
+        to.append_attribute(attribute.name()).set_value(attribute.value());
+    }
+    if (isWaveform(from)) {
+        std::string text;
+        automation::appendSingleTexts(text, samples, ',');
+        to.text().set(text.c_str());
+        return;
+    }
+    for (const pugi::xml_node child : from.children()) {
+        if (child.type() == pugi::node_element) {
+            buildLike(child, to.append_child(child.name()), samples);
+        } else if (child.type() == pugi::node_pcdata) {
+            to.text().set(child.value());
+        }
+    }
+}
+
+// Every name, attribute and text looked at once, each waveform's samples read.
+std::size_t readAll(pugi::xml_node node, std::vector<float>& samples) {
+    std::size_t seen = std::strlen(node.name());
+    for (const pugi::xml_attribute attribute : node.attributes()) {
+        seen += std::strlen(attribute.value());
+    }
+    if (isWaveform(node)) {
+        const char* text = node.child_value();
+        samples.clear();
+        automation::readPlainSingleItems(text, text + std::strlen(text), ',', samples);
+        return seen + samples.size();
+    }
+    for (const pugi::xml_node child : node.children()) {
+        seen += child.type() == pugi::node_element ? readAll(child, samples)
+                                                   : std::strlen(child.value());
+    }
+    return seen;
+}
+
+void PugixmlWithSampleTexts(benchmark::State& state) {
+    pugi::xml_document like;
+    {
+        auto doc = std::make_shared<host::DataDocument>();
+        doc->RootElement(filledResult(static_cast<int>(state.range(0)))->Save(doc));
+        doc->SaveFile(file());
+        like.load_file(file().c_str());
+    }
+    std::vector<float> samples;
+    for (int i = 0; i < 2000; ++i) {
+        samples.push_back(static_cast<float>(80 + (i % 7)) + 0.25F);
+    }
+    for (auto _ : state) {
+        {
+            pugi::xml_document doc;
+            buildLike(like.document_element(), doc.append_child(like.document_element().name()),
+                      samples);
+            doc.save_file(file().c_str(), "  ");
+        }
+        std::ifstream in(file(), std::ios::binary | std::ios::ate);
+        std::string text(static_cast<std::size_t>(in.tellg()), '\0');
+        in.seekg(0).read(text.data(), static_cast<std::streamsize>(text.size()));
+        pugi::xml_document doc;
+        doc.load_buffer_inplace(text.data(), text.size());
+        std::vector<float> read;
+        benchmark::DoNotOptimize(readAll(doc.document_element(), read));
+    }
+}
+BENCHMARK(PugixmlWithSampleTexts)->Arg(100)->Arg(255)->Unit(benchmark::kMillisecond);
 
 }  // namespace
