@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -22,9 +23,13 @@ void require(bool condition) {
 // Whether every character reads back as itself: a malformed byte reads as U+FFFD, and all of
 // those match one another, so cutting at them does not give the bytes back.
 bool wellFormed(const std::string& text) {
+    // Taken from the front of what is left, so that no character is counted from the start
+    // again: counting from there each time made this check most of the target's time.
     std::string again;
-    for (std::int32_t i = 1; i <= automation::Len(text); ++i) {
-        again += automation::ChrW(automation::AscW(automation::Mid(text, i, 1)));
+    for (std::string_view rest = text; !rest.empty();) {
+        const std::string first = automation::Left(rest, 1);
+        again += automation::ChrW(automation::AscW(first));
+        rest.remove_prefix(first.size());
     }
     return again == text;
 }
