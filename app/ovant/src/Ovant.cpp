@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include <automation/error.h>
 #include <forms/Application.h>
 #include <forms/Form.h>
@@ -488,6 +490,27 @@ std::string numberedName(const std::string& path, int n) {
         .string();
 }
 
+// What a command saves at its end is told to be unsavable before the work starts, not after
+// a person has taken every exposure or filled every page: the file is written beside itself
+// and renamed, so its folder must exist and take new files.
+void requireSavable(const std::string& path, const std::string& what) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    if (fs::is_directory(path, ignored)) {
+        throw CommandError("cannot save " + what + " to " + path + ": it is a folder");
+    }
+    const fs::path parent = fs::path(path).parent_path();
+    const fs::path folder = parent.empty() ? fs::path(".") : parent;
+    if (!fs::is_directory(folder, ignored)) {
+        throw CommandError("cannot save " + what + " to " + path + ": the folder " +
+                           folder.string() + " does not exist");
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        throw CommandError("cannot save " + what + " to " + path + ": the folder " +
+                           folder.string() + " does not take new files");
+    }
+}
+
 // Saves the results under the first name from path on that no file holds, at the moment of
 // saving, so runs that overlap never write over each other. Returns the name used.
 std::string saveResultsUnderFreeName(const std::string& path, const host::Sequence& sequence,
@@ -647,6 +670,7 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
     host::PlugInHost plugIns;
     loadPlugIns(plugIns, options, true, &err);
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
+    requireSavable(options.operand, "the template");
     host::Sequence& sequence = held->sequence;
     int changed = 0;
     bool timedOut = false;
@@ -944,6 +968,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     host::PlugInHost plugIns;
     loadPlugIns(plugIns, options, true, &err);
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
+    requireSavable(resultsPath, "the results");
     host::Sequence& sequence = held->sequence;
     ExposureProgress progress(out, elementTitle, resultText);
     const auto context = std::make_shared<WatchedRunContext>(progress);

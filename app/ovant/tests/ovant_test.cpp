@@ -236,6 +236,28 @@ INSTANTIATE_TEST_SUITE_P(
                 "1 entries of the operator script were not used"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+// Results that could not be saved are told before the run, not after every exposure is taken.
+TEST_F(Ovant, ResultsThatCannotBeSavedAreRefusedBeforeTheRun) {
+    writeFile(file("run.xml"), kTwoTests);
+    writeFile(file("script.txt"), "window FFakeTestGuide click cmdPass ; click cmdNext\n");
+    std::filesystem::create_directory(file("folder"));
+    const struct {
+        std::string results;
+        std::string told;
+    } cases[] = {
+        {file("missing/results.xml"), "the folder " + file("missing") + " does not exist"},
+        {file("folder"), "it is a folder"},
+    };
+    for (const auto& c : cases) {
+        const Outcome ran = command(
+            {"run", file("run.xml"), "--results", c.results, "--operator", file("script.txt")});
+        EXPECT_EQ(ran.exit, kExitFailed) << c.results;
+        EXPECT_EQ(ran.err, "ovant: cannot save the results to " + c.results + ": " + c.told + "\n");
+        EXPECT_EQ(ran.out, "") << "nothing was run";
+    }
+    EXPECT_FALSE(std::filesystem::exists(file("missing")));
+}
+
 TEST_F(Ovant, DefaultResultsGoToTheCurrentFolderWithoutReplacingEarlierOnes) {
     writeFile(file("daily.xml"), kTwoTests);
     writeFile(file("script.txt"),
