@@ -77,6 +77,17 @@ TEST_F(SyncTest, ModelWritesShowInTheWidgets) {
          [&] { return text.palette().color(QPalette::Base) == QColor(255, 0, 0); }},
         {"fore colour", [&] { form->txt->ForeColor(colorBlue); },
          [&] { return text.palette().color(QPalette::Text) == QColor(0, 0, 255); }},
+        // A disabled control is greyed as the style draws it, whatever its own colour.
+        {"disabled text greyed", [&] { form->txt->Enabled(false); },
+         [&] {
+             const QPalette& shown = text.palette();
+             return shown.color(QPalette::Disabled, QPalette::Text) != QColor(0, 0, 255) &&
+                    shown.color(QPalette::Active, QPalette::Text) == QColor(0, 0, 255);
+         }},
+        {"enabled again", [&] { form->txt->Enabled(true); },
+         [&] {
+             return text.isEnabled() && text.palette().color(QPalette::Text) == QColor(0, 0, 255);
+         }},
         {"bold font", [&] { form->txt->FontBold(true); }, [&] { return text.font().bold(); }},
         {"text", [&] { form->txt->Text("12.5"); }, [&] { return text.text() == "12.5"; }},
         {"selection",
