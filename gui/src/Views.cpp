@@ -76,16 +76,25 @@ void View::synchronize() {
     QPalette palette = widget_->palette();
     const QColor back = qcolor(c->BackColor());
     const QColor fore = qcolor(c->ForeColor());
-    // Base too: a box on the face colour (a locked one) already has that Window colour. The
-    // text colour is the control's while it is enabled only: a disabled one keeps the
-    // style's greyed text, as a person expects of a control that takes no input.
+    // Base too: a box on the face colour (a locked one) already has that Window colour; an
+    // indicator is the window colour while enabled. The text colour is the control's while it
+    // is enabled only: a disabled control keeps the style's greyed text and indicator, as a
+    // person expects of a control that takes no input.
+    const bool indicator = drawsIndicator();
+    const QColor base = indicator ? qcolor(forms::sysWindowBackground) : back;
     if (palette.color(QPalette::Active, QPalette::Window) != back ||
-        palette.color(QPalette::Active, QPalette::Base) != back ||
+        palette.color(QPalette::Active, QPalette::Base) != base ||
         palette.color(QPalette::Active, QPalette::WindowText) != fore) {
-        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+        for (auto role : {QPalette::Window, QPalette::Button}) {
             palette.setColor(role, back);
         }
+        if (!indicator) {
+            palette.setColor(QPalette::Base, back);
+        }
         for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            if (indicator) {
+                palette.setColor(group, QPalette::Base, base);
+            }
             for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
                 palette.setColor(group, role, fore);
             }
@@ -337,6 +346,7 @@ class CheckBoxView final : public NativeView<forms::CheckBox, QCheckBox> {
     }
 
   protected:
+    bool drawsIndicator() const override { return true; }
     QRect placed(const QRect& designed) const override {
         return withWholeIndicator(designed, *widget_, QStyle::PM_IndicatorHeight);
     }
@@ -358,6 +368,7 @@ class OptionView final : public NativeView<forms::OptionButton, QRadioButton> {
     }
 
   protected:
+    bool drawsIndicator() const override { return true; }
     QRect placed(const QRect& designed) const override {
         return withWholeIndicator(designed, *widget_, QStyle::PM_ExclusiveIndicatorHeight);
     }

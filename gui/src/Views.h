@@ -35,6 +35,9 @@ class View : public QObject {
   protected:
     // Where the widget goes for the control's rectangle in pixels (the same by default).
     virtual QRect placed(const QRect& designed) const { return designed; }
+    // Whether the widget draws a check or option indicator, which the system fills with the
+    // window colour whatever the control's back colour (the back colour is behind the caption).
+    virtual bool drawsIndicator() const { return false; }
     // A person's input on the widget; true when the view took it (the widget never sees it).
     virtual bool input(QEvent& event);
     // The default handling: focus, mouse halves, wheel and keys to the model.

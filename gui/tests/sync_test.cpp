@@ -101,6 +101,14 @@ TEST_F(SyncTest, ModelWritesShowInTheWidgets) {
         {"list item added", [&] { form->lst->AddItem("c"); }, [&] { return list.count() == 3; }},
         {"grayed check box", [&] { form->chk->Value(checkGrayed); },
          [&] { return check.checkState() == Qt::PartiallyChecked; }},
+        // The box a person ticks is the window colour, the face colour only behind the caption.
+        {"check box indicator", [&] { form->chk->Caption("Include"); },
+         [&] {
+             return check.palette().color(QPalette::Active, QPalette::Base) ==
+                        qcolor(sysWindowBackground) &&
+                    check.palette().color(QPalette::Active, QPalette::Window) ==
+                        qcolor(sysButtonFace);
+         }},
         {"geometry", [&] { form->cmd->Move(450, 600, 3000, 600); },
          [&] { return button.geometry() == QRect(30, 40, 200, 40); }},
         {"z-order", [&] { form->cmd->ZOrder(0); },
