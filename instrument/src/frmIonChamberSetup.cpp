@@ -68,12 +68,17 @@ frmIonChamberSetup::frmIonChamberSetup() : Form("frmIonChamberSetup") {
         automation::skipOnError([&] { onCalFactorClick(); });
     });
     // A lone "New" is selected already, so a person's click on it changes nothing and raises
-    // no Click: the release opens the dialog then.
+    // no Click: the release opens the dialog then. From the keyboard, where no arrow moves to
+    // it, Space on it does.
     lstCalFactor->MouseDown.connect([this](auto...) { mCalFactorClicked = false; });
     lstCalFactor->MouseUp.connect([this](std::int16_t button, auto...) {
-        if (button == forms::leftButton && !mCalFactorClicked && isNewEntry(*lstCalFactor) &&
-            lstIonChamber->ListIndex() > 0) {
-            automation::skipOnError([&] { onCalFactorClick(); });
+        if (button == forms::leftButton && !mCalFactorClicked) {
+            openNewFactorChosenAgain();
+        }
+    });
+    lstCalFactor->KeyUp.connect([this](std::int16_t& key, std::int16_t shift) {
+        if (key == forms::keySpace && shift == 0) {
+            openNewFactorChosenAgain();
         }
     });
     cmdEdit->Click.connect([this] { automation::skipOnError([&] { onEdit(); }); });
@@ -99,6 +104,12 @@ void frmIonChamberSetup::disableEditWithoutChambers() {
     if (libraryState().NoOfIonChambers == 0) {
         cmdEdit->Enabled(false);
         cmdDelete->Enabled(false);
+    }
+}
+
+void frmIonChamberSetup::openNewFactorChosenAgain() {
+    if (isNewEntry(*lstCalFactor) && lstIonChamber->ListIndex() > 0) {
+        automation::skipOnError([&] { onCalFactorClick(); });
     }
 }
 

@@ -725,6 +725,30 @@ TEST_P(ChamberDialogsTest, ANewFactorIsAddedOrTheSlotStaysEmpty) {
     }
 }
 
+// A lone "New" is selected already: no arrow reaches it, so Space opens it, as a click does.
+TEST_P(ChamberDialogsTest, ALoneNewFactorOpensFromTheKeyboard) {
+    holds(twoChambers(), 2, 0);
+    int opened = 0;
+    onEdit([&](frmEditIonChamber& dialog) {
+        ++opened;
+        EXPECT_EQ(dialog.Caption(), "New Cal Factor");
+        dialog.cmdCancel->click();
+    });
+    auto window = setup();
+    ASSERT_EQ(itemsOf(*window->lstCalFactor), (std::vector<std::string>{"New"}));
+    for (const std::int16_t key : {forms::keyDown, forms::keyUp}) {
+        window->lstCalFactor->pressKey(key);
+    }
+    window->lstCalFactor->pressKey(forms::keySpace, forms::shiftMask);
+    EXPECT_EQ(opened, 0) << "only Space opens it";
+    window->lstCalFactor->pressKey(forms::keySpace);
+    EXPECT_EQ(opened, 1);
+
+    window->lstIonChamber->chooseItem(0);  // "No Ion Chamber": no factor to add
+    window->lstCalFactor->pressKey(forms::keySpace);
+    EXPECT_EQ(opened, 1);
+}
+
 TEST_P(ChamberDialogsTest, EditsKeepWhatTheDosimeterConfirmed) {
     struct Case {
         const char* name;

@@ -40,6 +40,8 @@ class frmIonChamberSetup : public forms::Form {
     void onDelete();
     void onContinue();
     bool isNewEntry(const forms::ListBox& list) const;
+    // "New" chosen again where it is already selected (no Click comes): its dialog opens.
+    void openNewFactorChosenAgain();
     void disableEditWithoutChambers();
 
     std::int32_t mChamberListIndex = 0;
