@@ -89,12 +89,10 @@ void View::synchronize() {
             palette.setColor(role, back);
         }
         if (!indicator) {
-            palette.setColor(QPalette::Base, back);
+            palette.setColor(QPalette::Disabled, QPalette::Base, back);
         }
         for (auto group : {QPalette::Active, QPalette::Inactive}) {
-            if (indicator) {
-                palette.setColor(group, QPalette::Base, base);
-            }
+            palette.setColor(group, QPalette::Base, base);
             for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
                 palette.setColor(group, role, fore);
             }

@@ -56,6 +56,7 @@
 #include <host/report/PdfReport.h>
 #include <host/testguide/DisplayMessage.h>
 #include <host/testguide/XTgToolbar.h>
+#include <platform/atomic_file.h>
 
 #include "ExposureProgress.h"
 #include "UnattendedOperator.h"
@@ -491,15 +492,17 @@ std::string numberedName(const std::string& path, int n) {
 }
 
 // What a command saves at its end is told to be unsavable before the work starts, not after
-// a person has taken every exposure or filled every page: the file is written beside itself
-// and renamed, so its folder must exist and take new files.
+// a person has taken every exposure or filled every page: the file the save writes (a link
+// followed) is written beside itself and renamed, so its folder must exist and take new
+// files.
 void requireSavable(const std::string& path, const std::string& what) {
     namespace fs = std::filesystem;
+    const fs::path target = platform::saveTarget(path);
     std::error_code ignored;
-    if (fs::is_directory(path, ignored)) {
+    if (fs::is_directory(target, ignored)) {
         throw CommandError("cannot save " + what + " to " + path + ": it is a folder");
     }
-    const fs::path parent = fs::path(path).parent_path();
+    const fs::path parent = target.parent_path();
     const fs::path folder = parent.empty() ? fs::path(".") : parent;
     if (!fs::is_directory(folder, ignored)) {
         throw CommandError("cannot save " + what + " to " + path + ": the folder " +
