@@ -1,6 +1,15 @@
 // The printed result: one table of every stored exposure's rows, the calculations with the
 // last exposure, and the waveforms as charts. The header's first limit column is limit 0 (the
 // high limit), as in every row.
+//
+// The print selection. The result views hand their column visibility lists to the print
+// comment (one list each time another exposure is shown: a summary flag, then "1" or "0" for
+// each listed column), and the element appends that comment to the result's. Read for what
+// it is, the first list (exposure 1) says which of the view's columns the person saw; a
+// column the view hid leaves the row it shows out of every exposure. Nothing else is
+// switched off by it: every exposure keeps its label, a failed row always prints, and the
+// calculated rows print under "Calculations". A list that does not read as the view wrote
+// it hides nothing.
 #include <algorithm>
 #include <vector>
 
@@ -13,17 +22,84 @@
 #include "testlib/CLimitData.h"
 #include "testlib/CMeasurement.h"
 #include "testlib/CResultCommon.h"
+#include "testlib/MMiscUtils.h"
 
 namespace testlib {
+
+namespace {
+
+// The columns one list of a result view names: the row position (in the result's rows) of
+// its first listed column, and how many columns the list of exposure 1 and of a later
+// exposure hold. The views show the row at position p in their column p (the list view
+// counts from 1: its column p + 1).
+struct ListedColumns {
+    std::size_t first = 1;
+    std::size_t atFirstExposure = 0;
+    std::size_t later = 0;
+};
+
+// The flags of one list, read from parts[at] on; empty when they are not a list the view
+// wrote: a summary flag 0, 1 or 2 that agrees with count column flags 0 or 1.
+std::vector<bool> readList(const automation::Array<std::string>& parts, std::int32_t& at,
+                           std::size_t count) {
+    if (count == 0 || at + static_cast<std::int32_t>(count) > parts.UBound()) {
+        return {};
+    }
+    const std::string summary = parts(at);
+    std::vector<bool> shown;
+    for (std::size_t k = 1; k <= count; ++k) {
+        const std::string& flag = parts(at + static_cast<std::int32_t>(k));
+        if (flag != "0" && flag != "1") {
+            return {};
+        }
+        shown.push_back(flag == "1");
+    }
+    const bool any = std::find(shown.begin(), shown.end(), true) != shown.end();
+    const bool all = std::find(shown.begin(), shown.end(), false) == shown.end();
+    if (summary != (!any ? "0" : (all ? "1" : "2"))) {
+        return {};
+    }
+    at += static_cast<std::int32_t>(count) + 1;
+    return shown;
+}
+
+// The row positions whose column the view hid, read from the comment's lists.
+std::vector<bool> hiddenPositions(const std::string& comment, const ListedColumns& columns) {
+    // The lists follow the merge marker's flag; a comment carried over from an earlier run
+    // without the marker holds them from its first "!".
+    std::string lists;
+    const auto marker = comment.find(CommentOverrideMarker);
+    if (marker != std::string::npos) {
+        const auto flag = comment.find('!', marker);
+        lists = flag == std::string::npos ? std::string() : comment.substr(flag + 1);
+    } else {
+        const std::string plain = host::languageService().ToPlainText(comment, true);
+        lists = plain.empty() ? plain : plain.substr(1);
+    }
+    const auto parts = automation::Split(lists, "!");
+    std::int32_t at = 0;
+    std::vector<bool> hidden;
+    const auto take = [&](const std::vector<bool>& shown, std::size_t from) {
+        hidden.resize(std::max(hidden.size(), columns.first + shown.size()), false);
+        for (std::size_t k = from; k < shown.size(); ++k) {
+            hidden[columns.first + k] = !shown[k];
+        }
+    };
+    const auto first = readList(parts, at, columns.atFirstExposure);
+    take(first, 0);
+    // A later list names more columns (the linearity's last one): it tells those.
+    if (!first.empty() && columns.later > columns.atFirstExposure) {
+        take(readList(parts, at, columns.later), columns.atFirstExposure);
+    }
+    return hidden;
+}
+
+}  // namespace
 
 struct CResultCommon::PrintState {
     std::shared_ptr<host::IReport> report;
     std::string format;
     std::string header;  // the header row; the label or row follows it
-    automation::Array<std::string> selection;
-    bool selectionInForce = false;
-    std::int32_t flagIndex = 1;
-    std::vector<std::size_t> omitted;
     std::int32_t page = 0;
     bool headerPrinted = false;
 
@@ -34,56 +110,49 @@ struct CResultCommon::PrintState {
         report->PrintTable(f, h, b, 0, 0, 0);
     }
     bool pageChanged() const { return report->PageNumber() != page; }
-    // The current selection flag; a flag beyond the comment's parts counts as on.
-    bool flagOn() const {
-        if (!selectionInForce || flagIndex > selection.UBound()) {
-            return true;
-        }
-        double value = 0;
-        automation::skipOnError([&] { value = automation::Val(selection(flagIndex)); });
-        return value > 0;
-    }
-    bool currentPartEmpty() const {
-        return flagIndex <= selection.UBound() && selection(flagIndex).empty();
-    }
-    void advance() {
-        if (selectionInForce) {
-            ++flagIndex;
-        }
-    }
     void prepare() {
         report->FontSize(7);
         report->Indent(0);
         report->TableBorder(1);
     }
-    // A label: withoutHeader is the text printed when the header stands already, atTop the
-    // text printed under a new header.
-    void label(const std::string& atTop, const std::string& withoutHeader) {
+    // Empty rows that take the room of what follows; whether they stayed on the page tells
+    // whether it fits.
+    void probe(std::int32_t rows) {
+        std::string empty;
+        for (std::int32_t i = 0; i < rows; ++i) {
+            empty += ";";
+        }
+        table("", empty);
+    }
+    // A label and the first row under it (none: ""), kept together: a label never ends a
+    // page alone. withoutHeader is the label as printed when the header stands already,
+    // atTop the label under a new header.
+    void label(const std::string& atTop, const std::string& withoutHeader,
+               const std::string& firstRow) {
         prepare();
         const std::int32_t y = report->CurrentY();
-        table("", ";");
-        table("", ";");
+        probe(firstRow.empty() ? 2 : 3);
         if (pageChanged()) {
             report->CurrentY(report->PageTop(1) + 35);
             table("", ";");
-            table(header, atTop);
+            table(header, atTop + firstRow);
             page = report->PageNumber();
             headerPrinted = true;
             return;
         }
         report->CurrentY(y);
         if (!headerPrinted) {
-            table(header, atTop);
+            table(header, atTop + firstRow);
             page = report->PageNumber();
             headerPrinted = true;
         } else {
-            table("", withoutHeader);
+            table("", withoutHeader + firstRow);
         }
     }
     void row(const std::string& text) {
         prepare();
         const std::int32_t y = report->CurrentY();
-        table("", ";");
+        probe(1);
         if (pageChanged()) {
             report->CurrentY(report->PageTop(1) + 35);
             table("", ";");
@@ -94,6 +163,14 @@ struct CResultCommon::PrintState {
         }
         report->CurrentY(y);
         table("", text);
+    }
+    // A label with its rows under it.
+    void block(const std::string& atTop, const std::string& withoutHeader,
+               const std::vector<std::string>& rows) {
+        label(atTop, withoutHeader, rows.empty() ? std::string() : rows.front());
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            row(rows[i]);
+        }
     }
 };
 
@@ -171,14 +248,27 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
         }
         state.format = format + "|<+!554|<+560;";
     });
-    automation::skipOnError([&] {
-        const std::string plain = host::languageService().ToPlainText(comment_, true);
-        state.selection = automation::Split(plain, "!");
-        state.selectionInForce = state.selection.UBound() >= 1;
-    });
     if (storedCount_ == 0) {
         return;
     }
+    // The columns of the view that showed the exposures: the grid for tests 100 and 300, the
+    // list for the others; the grid leaves its first column out of the lists (the linearity
+    // also its "Adjacent" column, and its last column at exposure 1).
+    std::vector<bool> hidden;
+    automation::skipOnError([&] {
+        const auto columns = static_cast<std::size_t>(
+            std::max(0, rows_->Count() - (testID_ == 100 ? calculatedRows_ : 0)));
+        ListedColumns listed;
+        if (testID_ == 300) {
+            listed = {2, columns >= 3 ? columns - 3 : 0, columns >= 2 ? columns - 2 : 0};
+        } else if (testID_ == 700 || testID_ == 900 || testID_ == 1100) {
+            const std::size_t n = detector_ == 4 || detector_ == 5 ? 12 : 8;
+            listed = {1, n - 1, n - 1};
+        } else {
+            listed = {1, columns >= 1 ? columns - 1 : 0, columns >= 1 ? columns - 1 : 0};
+        }
+        hidden = hiddenPositions(comment_, listed);
+    });
     const std::int32_t options = report->Options();
     const bool failedOnly = (options & 16) != 0;
     const bool waveforms = report->ReportKind() == 3 && (options & 8) != 0;
@@ -186,12 +276,12 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
     state.page = report->PageNumber();
     bool labelShownForWaveforms = false;
 
+    const auto hasWaveforms = [&](std::size_t index) {
+        return waveforms &&
+               (waveformHasValues(kvWaves_, index) || waveformHasValues(maWaves_, index));
+    };
     const auto printWaveforms = [&](std::size_t index) {
-        if (!waveforms ||
-            !(waveformHasValues(kvWaves_, index) || waveformHasValues(maWaves_, index))) {
-            return;
-        }
-        if (std::find(state.omitted.begin(), state.omitted.end(), index) != state.omitted.end()) {
+        if (!hasWaveforms(index)) {
             return;
         }
         automation::skipOnError([&] {
@@ -209,10 +299,6 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
             state.headerPrinted = false;
         }
     };
-    const char* firstCalculated = testID_ == 100    ? "ER Avg kVp Avg"
-                                  : testID_ == 900  ? "ER Half Mean kVp"
-                                  : testID_ == 1100 ? "ER Energy Corrected Mean Values"
-                                                    : nullptr;
     const bool grouped = testID_ == 100 || testID_ == 900 || testID_ == 1100;
 
     std::uint8_t n = 1;
@@ -221,38 +307,13 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
         if (!snapshot) {
             continue;
         }
-        // The exposure's label.
-        std::string label;
-        const std::string labelText =
-            "|" + report->GetText("Halvex", "22847::Exposure ", {}) + std::to_string(n) + ";";
-        if (!failedOnly) {
-            label = labelText;
-        } else if (waveforms &&
-                   (waveformHasValues(kvWaves_, index) || waveformHasValues(maWaves_, index))) {
-            label = labelText;
-            labelShownForWaveforms = true;
-        } else {
-            for (const auto& row : *snapshot) {
-                if (firstCalculated && row->Key() == firstCalculated) {
-                    break;
-                }
-                if (row->Status() == 2) {
-                    label = labelText;
-                    break;
-                }
-            }
-        }
-        if (state.selectionInForce) {
-            if (!label.empty() && !state.flagOn()) {
-                label.clear();
-                state.omitted.push_back(index);
-            }
-            state.advance();
-        }
-        if (!label.empty()) {
-            state.label(label, ";" + label);
-        }
+        // The exposure's printed rows, and with the last exposure the calculated ones.
+        std::vector<std::string> rows;
+        std::vector<std::string> calculated;
+        bool calculations = false;
+        std::size_t position = 0;
         for (const auto& row : *snapshot) {
+            const std::size_t at = position++;
             const std::string key = row->Key();
             bool start = false;
             if (key == "Import Waveform" || CheckReportRow(key, start, 1, n)) {
@@ -263,50 +324,32 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
             } else if (testID_ == 900) {
                 start = key == "ER Half Mean kVp";
             }
-            if (n == storedCount_ && start) {
-                printWaveforms(index);
-                std::string calculations;
-                const std::string title =
-                    "|" + report->GetText("Halvex", "23011::Calculations", {}) + ";";
-                bool withGap = true;
-                if (!failedOnly) {
-                    calculations = title;
-                } else {
-                    bool from = false;
-                    for (const auto& r : *snapshot) {
-                        const std::string k = r->Key();
-                        from = from || (testID_ == 100 && automation::Left(k, 5) == "ER kV") ||
-                               (testID_ == 900 && (k == "ER Percentage Error" || k == "ER CV")) ||
-                               (testID_ == 1100 && (k == "ER Coefficient of Variation Exposure" ||
-                                                    k == "ER Coefficient of Variation mAs" ||
-                                                    k == "ER Computed Average Glandular Dose"));
-                        if (from && r->Status() == 2) {
-                            calculations = title;
-                            break;
-                        }
-                    }
-                    withGap = labelShownForWaveforms;
-                }
-                if (state.selectionInForce) {
-                    if (!(state.flagOn() || state.currentPartEmpty())) {
-                        calculations.clear();
-                    }
-                    state.advance();
-                }
-                if (!calculations.empty()) {
-                    state.label(calculations, withGap ? ";" + calculations : calculations);
-                }
+            calculations = calculations || (n == storedCount_ && start);
+            if (!calculations && at < hidden.size() && hidden[at] && row->Status() != 2) {
+                continue;
             }
             std::string text;
-            if (!state.selectionInForce || state.flagOn()) {
-                text = row->GetReportRow(report);
-            }
-            state.advance();
+            automation::skipOnError([&] { text = row->GetReportRow(report); });
             if (!text.empty()) {
-                state.row(text);
+                (calculations ? calculated : rows).push_back(text);
             }
         }
-        if (!(grouped && n == storedCount_)) {
+
+        const std::string labelText =
+            "|" + report->GetText("Halvex", "22847::Exposure ", {}) + std::to_string(n) + ";";
+        if (!failedOnly || !rows.empty() || hasWaveforms(index)) {
+            labelShownForWaveforms = labelShownForWaveforms || (failedOnly && hasWaveforms(index));
+            state.block(labelText, ";" + labelText, rows);
+        }
+        if (calculations) {
+            printWaveforms(index);
+            if (!calculated.empty()) {
+                const std::string title =
+                    "|" + report->GetText("Halvex", "23011::Calculations", {}) + ";";
+                const bool withGap = !failedOnly || labelShownForWaveforms;
+                state.block(title, withGap ? ";" + title : title, calculated);
+            }
+        } else if (!(grouped && n == storedCount_)) {
             printWaveforms(index);
         }
     }

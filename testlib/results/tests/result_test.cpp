@@ -38,6 +38,7 @@
 #include "testlib/CLimitData.h"
 #include "testlib/CMeasurement.h"
 #include "testlib/CResultCommon.h"
+#include "testlib/MMiscUtils.h"
 #include "testlib/RegistrySettings.h"
 
 namespace testlib {
@@ -604,20 +605,147 @@ TEST_P(Result, PrintedTable) {
     EXPECT_TRUE(header);
     EXPECT_TRUE(second);
     EXPECT_TRUE(row);
+}
 
-    // A comment's flags: the label of exposure 1 on, its first row off, the rest on (missing).
-    for (const char* comment : {"word!1!0", "word!0.5!x"}) {
-        e.result->Comment(comment);
-        report.clear();
-        e.result->PrintReport(shared, nullptr);
-        std::int32_t kvp = 0;
-        bool label = false;
-        for (const auto& call : tableBodies(report)) {
-            kvp += call.find("kVp Avg|") != std::string::npos ? 1 : 0;
-            label = label || call.find("|Exposure 1;") != std::string::npos;
+// What a printed result table shows, in order: the labels ("Exposure 2", "Calculations") and
+// the rows by caption, a failed row's caption followed by " x" when it carries the mark.
+std::vector<std::string> printedItems(const host::report::RecordingReport& report) {
+    std::vector<std::string> items;
+    for (const auto& call : tableBodies(report)) {
+        // PrintTable("format", "header", "body", 0, 0, 0)
+        const auto body = automation::Split(call, "\", \"")(2);
+        for (const auto& row : automation::Split(body.substr(0, body.rfind('"')), ";")) {
+            const auto cells = automation::Split(row, "|");
+            if (cells.UBound() < 1 || automation::Trim(cells(1)).empty()) {
+                continue;  // an empty row or a further standard's row
+            }
+            const bool marked = row.find("Wingdings") != std::string::npos;
+            items.push_back(automation::Trim(cells(1)) + (marked ? " x" : ""));
         }
-        EXPECT_EQ(kvp, 2) << comment;
-        EXPECT_TRUE(label) << comment;
+    }
+    return items;
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+// A linearity of four exposures at 10, 20, 40 and 80 mAs, adjacent, adjacent, not adjacent
+// to the one before: coefficients 0.1 (passes +-0.1), 0.11 (fails) and 0.15 (passes +-0.2).
+Element linearityOfFour() {
+    Element e(300, 1);
+    e.limit("ER Adjacent", "0.1", "-0.1");
+    e.limit("ER Non Adjacent", "0.2", "-0.2");
+    e.init();
+    e.store("1,0,80,81,80,90,900,100,2.8,9,", 1, 1);
+    e.store("1,1,80,81,80,220,2200,100,2.8,11,0.1", 1, 2);
+    e.store("1,1,80,81,80,548.8,5488,100,2.8,13.72,0.11", 1, 3);
+    e.store("1,0,80,81,80,1484.8,14848,100,2.8,18.56,0.15", 1, 4);
+    e.all();
+    return e;
+}
+
+// A reproducibility of three exposures whose second dose is over range.
+Element reproducibilityWithOverRange() {
+    Element e(100, 1);
+    e.limit("ER Exposure", "", "");
+    e.init();
+    const std::string calculated = ",80,81,80,1.2,4.5,100,2.8,0,0,0,0,0,0,0";
+    e.store("1,80,81,80,1.2,4.5,100,2.8" + calculated, 1, 1);
+    e.store("1,80,81,80,OL,4.5,100,2.8" + calculated, 1, 2);
+    e.store("1,80,81,80,1.2,4.5,100,2.8" + calculated, 1, 3);
+    e.all();
+    return e;
+}
+
+// The view's column lists in a result's comment leave out the rows of the columns it hid,
+// in every exposure, and nothing else: each exposure keeps its label above its own rows, a
+// failed row prints with its mark, the calculations keep theirs.
+TEST_P(Result, PrintSelection) {
+    const std::string marker = CommentOverrideMarker;
+    using Items = std::vector<std::string>;
+    const Items readings = {"kVp Avg",       "kVp Max",       "kV PPV", "Exposure",
+                            "Exposure Rate", "Exposure Time", "HVL"};
+    // The linearity's items; cl: the coefficient row of exposures 2 to 4 ("-": none).
+    const auto linearity = [&](const Items& cl, bool readingsShown) {
+        Items items;
+        for (int n = 1; n <= 4; ++n) {
+            items.push_back("Exposure " + std::to_string(n));
+            items.push_back("Adjacent");
+            if (readingsShown) {
+                items.insert(items.end(), readings.begin(), readings.end());
+            }
+            items.push_back("Exposure/mAs");
+            if (n > 1 && cl[n - 2] != "-") {
+                items.push_back(cl[n - 2]);
+            }
+        }
+        return items;
+    };
+    Items calculations = {"Calculations",       "Avg. kVp Avg",     "Avg. kVp Max",
+                          "Avg. kV PPV",        "Avg. Exposure",    "Avg. Exposure Rate",
+                          "Avg. Exposure Time", "Avg. HVL",         "CV kVp Avg",
+                          "CV kVp Max",         "CV kV PPV",        "CV Exposure",
+                          "CV Exposure Rate",   "CV Exposure Time", "CV HVL"};
+    Items withoutHvl;
+    for (int n = 1; n <= 3; ++n) {
+        withoutHvl.push_back("Exposure " + std::to_string(n));
+        for (const auto& r : readings) {
+            if (r != "HVL") {
+                withoutHvl.push_back(r == "Exposure" && n == 2 ? "Exposure x" : r);
+            }
+        }
+    }
+    withoutHvl.insert(withoutHvl.end(), calculations.begin(), calculations.end());
+
+    // The linearity grid lists its columns from the third on, at exposure 1 all but the last.
+    const std::string sevenHidden =
+        "2!" + repeated("0!", 7) + "1!" + repeated("2!" + repeated("0!", 7) + "1!1!", 3);
+    const std::string allShown = "1!" + repeated("1!", 8) + "1!" + repeated("1!", 9);
+    const std::string clHidden =
+        "1!" + repeated("1!", 8) + repeated("2!" + repeated("1!", 8) + "0!", 3);
+    const std::string hvlHidden = "2!" + repeated("1!", 6) + "0!";
+    struct Case {
+        const char* name;
+        bool linearityTest;
+        std::string comment;
+        std::int32_t options;
+        Items expected;
+    };
+    const Case cases[] = {
+        {"no comment", true, "", 2, linearity({"CL", "CL x", "CL"}, true)},
+        {"seven columns hidden", true, marker + "True!" + sevenHidden, 2,
+         linearity({"CL", "CL x", "CL"}, false)},
+        {"failed only", true, marker + "True!" + sevenHidden, 18, {"Exposure 3", "CL x"}},
+        {"every column shown", true, marker + "True!" + allShown, 2,
+         linearity({"CL", "CL x", "CL"}, true)},
+        {"the last column hidden: a failed row still prints", true, marker + "False!" + clHidden, 2,
+         linearity({"-", "CL x", "-"}, true)},
+        {"not a list the view wrote", true, "word!1!0", 2, linearity({"CL", "CL x", "CL"}, true)},
+        {"a comment with its own '!'", true, "Tube warm!" + marker + "False!" + sevenHidden, 2,
+         linearity({"CL", "CL x", "CL"}, false)},
+        {"one column hidden in every exposure", false, marker + "True!" + repeated(hvlHidden, 3), 2,
+         withoutHvl},
+        {"failed only, one column hidden",
+         false,
+         marker + "True!" + repeated(hvlHidden, 3),
+         18,
+         {"Exposure 2", "Exposure x"}},
+    };
+    for (const Case& c : cases) {
+        Element e = c.linearityTest ? linearityOfFour() : reproducibilityWithOverRange();
+        e.result->Comment(c.comment);
+        e.limits->PrintReport(nullptr, {});
+        host::report::ReportSettings settings;
+        settings.options = c.options;
+        host::report::RecordingReport report(host::languageService(), settings);
+        auto shared = std::shared_ptr<host::report::RecordingReport>(&report, [](auto*) {});
+        e.result->PrintReport(shared, nullptr);
+        EXPECT_EQ(printedItems(report), c.expected) << c.name;
     }
 }
 
@@ -636,10 +764,11 @@ TEST_P(Result, PrintedLimitsFailuresAndPageBreaks) {
     e.result->PrintReport(report, nullptr);
     const auto calls = tableBodies(*report);
     ASSERT_FALSE(calls.empty());
-    ASSERT_GE(calls.size(), 4U);  // the empty row, two probes, then the header with its label
-    EXPECT_NE(calls[3].find("{\\i\\b High limit}|{\\i\\b Low limit}|{\\i\\b Standard}"),
+    // The empty row, the probe, then the header with its label.
+    ASSERT_GE(calls.size(), 3U);
+    EXPECT_NE(calls[2].find("{\\i\\b High limit}|{\\i\\b Low limit}|{\\i\\b Standard}"),
               std::string::npos)
-        << calls[3];
+        << calls[2];
     // A page break brings an empty row and the header again, 35 below the page top.
     std::int32_t top = -1;
     bool movedBelowTop = false;
@@ -674,6 +803,39 @@ TEST_P(Result, PrintedLimitsFailuresAndPageBreaks) {
         EXPECT_EQ(call.find("|Exposure 1;"), std::string::npos);
     }
     EXPECT_TRUE(label3);
+}
+
+// An exposure label or the "Calculations" label never ends a page: it moves to the next
+// page with the first row under it, whatever the page's height.
+TEST_P(Result, LabelsKeepTheirFirstRow) {
+    Element e(100, 1);
+    e.init();
+    for (std::uint8_t n = 1; n <= 12; ++n) {
+        e.store(record100("80"), 1, n);
+    }
+    for (std::int32_t height = 4000; height < 5600; height += 53) {
+        host::report::ReportSettings settings;
+        settings.page.height = height;
+        host::report::RecordingReport report(host::languageService(), settings);
+        auto shared = std::shared_ptr<host::report::RecordingReport>(&report, [](auto*) {});
+        e.result->PrintReport(shared, nullptr);
+        // The last text drawn on each page, by page.
+        std::vector<std::string> lastOfPage;
+        for (const auto& line : report.drawing()) {
+            if (line.rfind("page ", 0) == 0) {
+                lastOfPage.emplace_back();
+            } else if (line.rfind("text ", 0) == 0 && !lastOfPage.empty()) {
+                const auto open = line.find('"');
+                lastOfPage.back() = line.substr(open + 1, line.rfind('"') - open - 1);
+            }
+        }
+        ASSERT_GT(lastOfPage.size(), 1U) << height;
+        for (std::size_t page = 0; page < lastOfPage.size(); ++page) {
+            const std::string& last = lastOfPage[page];
+            EXPECT_TRUE(last.rfind("Exposure ", 0) != 0 && last != "Calculations")
+                << "page " << page + 1 << " of a sheet " << height << " high ends with " << last;
+        }
+    }
 }
 
 // A trace viewer stand-in: the datagram socket OVANT_TRACE names.
