@@ -261,11 +261,14 @@ std::int32_t ReportEngine::TextWidth(const std::string& text) const {
     });
 }
 
+// The height PrintParagraph gives the text now: its lines, wrapped as a paragraph is.
 std::int32_t ReportEngine::TextHeight(const std::string& text) const {
     return logged<std::int32_t>("TextHeight(" + textArg(text) + ")", [&] {
-        const auto lines = plainTextLines(text, font_->font());
-        const double line = std::ceil(surface_->fontMetrics(font_->font()).height);
-        return static_cast<std::int32_t>(line * static_cast<double>(lines.size()));
+        double height = 0;
+        for (const LaidLine& line : layoutParagraph(text).lines) {
+            height += std::ceil(line.height);
+        }
+        return static_cast<std::int32_t>(height);
     });
 }
 
@@ -704,21 +707,28 @@ void ReportEngine::PrintText(const std::string& format, const std::string& text)
 
 // --- paragraphs, lines, boxes, text -----------------------------------------------------
 
+ReportEngine::Paragraph ReportEngine::layoutParagraph(const std::string& text) const {
+    const bool comment = textStyle_ == kCommentTextStyle;
+    Paragraph paragraph;
+    paragraph.left = contentLeft() + (comment ? kCommentInsetLeft : 0);
+    paragraph.right = right() - (comment ? kCommentInsetRight : 0);
+    const double width = std::max(0.0, paragraph.right - paragraph.left);
+    paragraph.lines = wrapLines(plainTextLines(text, font_->font()), width, width);
+    return paragraph;
+}
+
 void ReportEngine::PrintParagraph(std::string& text) {
     logged<void>("PrintParagraph(" + textArg(text) + ")", [&] {
-        const bool comment = textStyle_ == kCommentTextStyle;
-        const double left = contentLeft() + (comment ? kCommentInsetLeft : 0);
-        const double right = this->right() - (comment ? kCommentInsetRight : 0);
+        const Paragraph paragraph = layoutParagraph(text);
         const Align align = cellAlign(Align::Left);
         const std::int32_t bottom = this->bottom();
-        const double width = std::max(0.0, right - left);
         probe_ = {};
-        for (const LaidLine& line : wrapLines(plainTextLines(text, font_->font()), width, width)) {
+        for (const LaidLine& line : paragraph.lines) {
             const auto height = static_cast<std::int32_t>(std::ceil(line.height));
             if (y_ + height > bottom && y_ > top() + kContinuationGap) {
                 continueOnNewPage();
             }
-            drawLaidLine(line, left, right, align, y_);
+            drawLaidLine(line, paragraph.left, paragraph.right, align, y_);
             y_ += height;
         }
     });

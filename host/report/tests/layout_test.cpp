@@ -234,6 +234,38 @@ TEST_F(ReportLayout, ParagraphWrapsAlignsAndBreaksPages) {
     EXPECT_EQ(report_.CurrentY(), 905);
 }
 
+// TextHeight is the height PrintParagraph gives the text in the same settings, its lines
+// wrapped: what the survey measures a comment with before it prints it.
+TEST_F(ReportLayout, TextHeightIsTheParagraphsHeight) {
+    struct Case {
+        const char* text;
+        std::int32_t style;
+        std::int32_t indent;
+        std::int32_t lines;
+    };
+    const Case cases[] = {
+        {"one", 0, 0, 1},
+        {"", 0, 0, 1},
+        {"a\r\nb\nc", 0, 0, 3},
+        // 3600 wide: "one two three four five six" (2700) fits, twice the text wraps once.
+        {"one two three four five six one two three four five six", 0, 0, 2},
+        {"one two three four five six one two three four five six", 0, 1000, 3},
+        // The comment paragraph is 1680 narrower: 1920 wide.
+        {"one two three four five six", 9, 0, 2},
+    };
+    for (const Case& c : cases) {
+        RecordingReport report(language_, smallPage());
+        report.TextStyle(c.style);
+        report.Indent(c.indent);
+        report.FontSize(10);
+        EXPECT_EQ(report.TextHeight(c.text), c.lines * 240) << c.text;
+        std::string text = c.text;
+        const std::int32_t top = report.CurrentY();
+        report.PrintParagraph(text);
+        EXPECT_EQ(report.CurrentY() - top, c.lines * 240) << c.text;
+    }
+}
+
 TEST_F(ReportLayout, CanvasDrawsBoxesAndTurnedText) {
     report_.FillStyle(0);
     report_.FillColor(0xC0C0C0);

@@ -134,26 +134,16 @@ inline void printComment(IReport& report, const std::string& heading, std::strin
     report.TextStyle(9);
     report.FontSize(11);
     const std::int32_t y0 = report.CurrentY();
-    // The height estimate: lines of the usable width PageWidth - 1680, 197.03636 each.
-    const std::int32_t usable = report.PageWidth(-1) - 1680;
-    double lines = 0;
-    for (std::size_t start = 0; start <= comment.size();) {
-        std::size_t end = comment.find("\r\n", start);
-        if (end == std::string::npos) {
-            end = comment.size();
-        }
-        lines += std::nearbyint(report.TextWidth(comment.substr(start, end - start)) /
-                                    static_cast<double>(usable) +
-                                0.499);
-        start = end + 2;
-    }
-    const auto height = static_cast<std::int32_t>(std::nearbyint(lines * 197.03636));
+    // The height: the report's own measure of the comment as a paragraph.
+    const std::int32_t height = report.TextHeight(comment);
     const std::int32_t x = report.PageRight(-1) - 560;
     if (report.PageBottom(-1) >= report.CurrentY() + height) {
         report.PrintParagraph(comment);
         report.DrawLine(x, y0, x, report.CurrentY());
     } else {
-        report.DrawLine(x, y0, x, report.PageBottom(-1));
+        if (report.PageBottom(-1) >= report.CurrentY() + report.TextHeight("X")) {
+            report.DrawLine(x, y0, x, report.PageBottom(-1));
+        }
         report.PrintParagraph(comment);
         report.DrawLine(x, report.PageTop(-1), x, report.CurrentY());
     }

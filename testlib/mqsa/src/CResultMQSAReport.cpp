@@ -486,21 +486,10 @@ void CResultMQSA::PrintComment(const std::shared_ptr<host::IReport>& iarReport) 
         page.fontSize(11);
         std::int32_t y0 = 0;
         page.currentY(y0);
-        // The height the comment will take, estimated line by line.
-        std::int16_t lines = 0;
-        for (const auto& line : automation::Split(comment, kCrLf)) {
-            skipOnError([&] {
-                const std::int32_t usable = r.PageWidth(kTrue) - 1680;
-                if (usable > 0) {
-                    const double ratio =
-                        static_cast<double>(r.TextWidth(line)) / static_cast<double>(usable);
-                    const std::int16_t count = automation::CInt(automation::Variant(ratio + 0.499));
-                    lines = automation::CInt(automation::Variant(std::int32_t{lines} + count));
-                }
-            });
-        }
+        // The height the comment will take: the report's own measure of the paragraph, its
+        // lines wrapped and as high as the font in force sets them.
         std::int32_t height = 0;
-        skipOnError([&] { height = wholeHalfEven(lines * 197.03636); });
+        skipOnError([&] { height = r.TextHeight(comment); });
         std::int32_t x = 0;
         skipOnError([&] { x = r.PageRight(kTrue) - 560; });
         // A fit that cannot be tested is handled as a comment that does not fit.
@@ -513,7 +502,12 @@ void CResultMQSA::PrintComment(const std::shared_ptr<host::IReport>& iarReport) 
             page.paragraph(comment);
             skipOnError([&] { r.DrawLine(x, y0, x, r.CurrentY()); });
         } else {
-            skipOnError([&] { r.DrawLine(x, y0, x, r.PageBottom(kTrue)); });
+            // Beside the lines that stay on this page (none when even the first goes on).
+            skipOnError([&] {
+                if (r.PageBottom(kTrue) >= r.CurrentY() + r.TextHeight("X")) {
+                    r.DrawLine(x, y0, x, r.PageBottom(kTrue));
+                }
+            });
             page.paragraph(comment);
             skipOnError([&] { r.DrawLine(x, r.PageTop(kTrue), x, r.CurrentY()); });
         }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -278,6 +279,99 @@ TEST_F(SurveyPages, ACommentThatDoesNotFitHasItsRuleSplitAtThePageBreak) {
     EXPECT_TRUE(has(calls, "\"|AEC:\""));
     EXPECT_TRUE(has(calls, "PrintParagraph(\"\\r\\n\")"));
     EXPECT_FALSE(has(calls, "Comments:")) << "the result has a general comment";
+}
+
+// Wherever a comment starts, its rule stands beside its own lines: one piece when it fits, two
+// across a page break (down to the page's foot beside the lines there, then from the top of
+// the next page beside the rest), never beside empty space or the next comment.
+TEST_F(SurveyPages, ACommentsRuleStandsBesideItsLinesAcrossAPageBreak) {
+    struct Section {
+        std::string heading;
+        std::string word;
+        int lines;
+    };
+    const std::vector<Section> sections = {{"Artifact Eval:", "artifact", 30},
+                                           {"Image Quality:", "quality", 5}};
+    auto comments = result->pComment();
+    for (const Section& section : sections) {
+        std::string text;
+        for (int i = 1; i <= section.lines; ++i) {
+            text += section.word + " " + std::to_string(i) + "\r\n";
+        }
+        comments(section.heading == "Artifact Eval:" ? 7 : 8) = text;
+    }
+    result->pComment(comments);
+    const long x = 11520 - 560;
+    const long lineHeight = 11 * 24;  // the recording's line at FontSize 11
+    for (const std::int32_t start : {5000, 7600, 8400, 9000, 11000, 14800}) {
+        auto report = std::make_shared<host::report::RecordingReport>(host::languageService());
+        report->CurrentY(start);
+        result->PrintComment(report);
+        // Per section: its lines and its rule's pieces, with their pages.
+        struct Span {
+            int page;
+            long top;
+            long bottom;
+        };
+        std::map<std::string, std::vector<Span>> lines;
+        std::map<std::string, std::vector<Span>> rule;
+        std::string section;
+        int page = 0;
+        for (const std::string& item : report->drawing()) {
+            if (item.rfind("page ", 0) == 0) {
+                page = std::stoi(item.substr(5));
+                continue;
+            }
+            long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            if (std::sscanf(item.c_str(), "line %ld,%ld - %ld,%ld", &x1, &y1, &x2, &y2) == 4) {
+                if (x1 == x && x2 == x) {
+                    rule[section].push_back({page, std::min(y1, y2), std::max(y1, y2)});
+                }
+                continue;
+            }
+            long tx = 0, ty = 0;
+            char text[64] = {};
+            if (std::sscanf(item.c_str(), "text %ld,%ld \"%63[^\"]", &tx, &ty, text) == 3) {
+                for (const Section& s : sections) {
+                    if (s.heading == text) {
+                        section = s.heading;
+                    }
+                }
+                if (std::string(text).rfind(section == "Image Quality:" ? "quality" : "artifact",
+                                            0) == 0) {
+                    lines[section].push_back({page, ty, ty + lineHeight});
+                }
+            }
+        }
+        for (const Section& s : sections) {
+            const auto& own = lines[s.heading];
+            ASSERT_EQ(own.size(), static_cast<std::size_t>(s.lines)) << s.heading << start;
+            for (const Span& line : own) {
+                EXPECT_TRUE(std::any_of(rule[s.heading].begin(), rule[s.heading].end(),
+                                        [&](const Span& piece) {
+                                            return piece.page == line.page &&
+                                                   piece.top <= line.top &&
+                                                   piece.bottom >= line.bottom;
+                                        }))
+                    << s.heading << " starting at " << start << ": no rule beside the line at "
+                    << line.top << " on page " << line.page;
+            }
+            // Every stretch of a piece lies beside one of the section's lines (within the
+            // room of a moved line's top gap, or the foot left below the last line).
+            for (const Span& piece : rule[s.heading]) {
+                for (long y = piece.top; y <= piece.bottom; y += 50) {
+                    EXPECT_TRUE(std::any_of(own.begin(), own.end(),
+                                            [&](const Span& line) {
+                                                return line.page == piece.page &&
+                                                       y >= line.top - 300 &&
+                                                       y <= line.bottom + 300;
+                                            }))
+                        << s.heading << " starting at " << start << ": the rule on page "
+                        << piece.page << " stands beside no line at " << y;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

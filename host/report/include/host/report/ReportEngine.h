@@ -152,6 +152,13 @@ class ReportEngine : public IReport, public IReportCanvas {
     std::int32_t top() const;
     std::int32_t bottom() const;
     std::int32_t contentLeft() const;
+    // A paragraph as PrintParagraph lays it out now: its edges and its wrapped lines.
+    struct Paragraph {
+        double left = 0;
+        double right = 0;
+        std::vector<LaidLine> lines;
+    };
+    Paragraph layoutParagraph(const std::string& text) const;
     TableColumns layoutColumns(const ColumnFormat& format, const std::vector<TableRow>& rows) const;
     LaidRow layoutRow(const TableColumns& columns, const TableRow& row) const;
     std::size_t fittingPrefix(std::string_view text, const TextFont& font, double room) const;
