@@ -1,5 +1,6 @@
 #include "posix.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,6 +31,41 @@ std::string envOr(const char* name, std::string_view fallback) {
 
 std::string errnoText(int error) {
     return std::strerror(error);
+}
+
+const char* fileKind(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a named pipe";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "not a regular file";
+}
+
+UniqueFd openRegularFile(const std::filesystem::path& path, const std::string& what) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd) {
+        return fd;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        const int error = errno;
+        fd.reset();
+        errno = error;
+        return fd;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw PlatformError(what + " " + path.string() + ": it is " + fileKind(info.st_mode) +
+                            ", not a file");
+    }
+    return fd;
 }
 
 std::string readAll(int fd, std::size_t limit) {

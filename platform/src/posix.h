@@ -1,9 +1,11 @@
 // Small POSIX helpers shared by the platform sources.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +46,16 @@ std::string envOr(const char* name, std::string_view fallback = {});
 
 // Text of an errno value for messages.
 std::string errnoText(int error);
+
+// What a file that is not a regular one is, for messages: "a folder", "a named pipe",
+// "a device", "a socket".
+const char* fileKind(mode_t mode);
+
+// Opens path for reading without blocking, so that a named pipe with no writer cannot hold
+// the reader, and checks its kind before a byte is read. An invalid descriptor with errno set
+// when it cannot be opened; raises PlatformError ("<what> <path>: it is a named pipe, not a
+// file") when it is no regular file. Links are followed.
+UniqueFd openRegularFile(const std::filesystem::path& path, const std::string& what);
 
 // Reads fd to its end, but stops after more than limit bytes (the caller sees the excess).
 // Raises PlatformError when reading fails.

@@ -57,10 +57,11 @@ void warnLegacyOnce(const fs::path& path) {
     }
 }
 
-// The hive's keys; an empty hive when its file does not exist yet.
+// The hive's keys; an empty hive when its file does not exist yet. A hive that is no file (a
+// named pipe would hold every reader for ever) is refused before a byte is read.
 Key loadHive(Hive hive) {
     const fs::path path = hivePath(hive, ".txt");
-    detail::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    detail::UniqueFd fd = detail::openRegularFile(path, "registry: cannot read");
     if (!fd) {
         if (errno == ENOENT) {
             return Key{};
