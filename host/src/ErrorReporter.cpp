@@ -1,10 +1,15 @@
 #include "host/ErrorReporter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <fstream>
 
 #include "service_support.h"
 
@@ -24,7 +29,43 @@ std::string utcNow() {
     return text;
 }
 
+thread_local LoggedErrors* innermostCollector = nullptr;
+
+// Opens the log file for appending: only a regular file, opened without blocking (a named
+// pipe with no reader fails at once, one with a reader is refused by its kind). -1 with the
+// reason in problem when it cannot.
+int openLogFile(const std::filesystem::path& path, std::string& problem) {
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        return fd;
+    }
+    const int error = errno;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    std::error_code ignored;
+    const auto kind = std::filesystem::status(path, ignored).type();
+    using Kind = std::filesystem::file_type;
+    problem = path.string() + ": " +
+              (kind == Kind::directory                          ? "it is a folder, not a file"
+               : kind == Kind::fifo                             ? "it is a named pipe, not a file"
+               : kind == Kind::block || kind == Kind::character ? "it is a device, not a file"
+               : kind == Kind::socket                           ? "it is a socket, not a file"
+                                                                : std::strerror(error));
+    return -1;
+}
+
 }  // namespace
+
+LoggedErrors::LoggedErrors() : outer_(innermostCollector) {
+    innermostCollector = this;
+}
+
+LoggedErrors::~LoggedErrors() {
+    innermostCollector = outer_;
+}
 
 std::string errorNumberText(std::int32_t number) {
     if (number >= 0 && number <= 0xFFFF) {
@@ -65,6 +106,9 @@ void ErrorReporter::LogError(const automation::Error& error, const std::string& 
     if (const auto* hostError = dynamic_cast<const automation::HostError*>(&error)) {
         entry.category = hostError->category();
         entry.severity = hostError->severity();
+    }
+    if (innermostCollector != nullptr) {
+        innermostCollector->entries_.push_back(entry);
     }
     record(std::move(entry));
 }
@@ -109,17 +153,38 @@ std::string ErrorReporter::FormatEntry(const ErrorLogEntry& entry) {
     return line + ": " + entry.description;
 }
 
-void ErrorReporter::record(ErrorLogEntry entry) {
+std::string ErrorReporter::LogFileProblem() {
     std::lock_guard lock(mutex_);
+    chooseLogFile();
+    std::string problem;
+    if (!logFile_.empty()) {
+        if (const int fd = openLogFile(logFile_, problem); fd >= 0) {
+            ::close(fd);
+        }
+    }
+    return problem;
+}
+
+void ErrorReporter::chooseLogFile() {
     if (!logFileChosen_) {
         if (const char* path = std::getenv("OVANT_ERROR_LOG"); path != nullptr) {
             logFile_ = path;
         }
         logFileChosen_ = true;
     }
+}
+
+void ErrorReporter::record(ErrorLogEntry entry) {
+    std::lock_guard lock(mutex_);
+    chooseLogFile();
     if (!logFile_.empty()) {
-        std::ofstream file(logFile_, std::ios::app);
-        file << FormatEntry(entry) << '\n';
+        std::string problem;
+        if (const int fd = openLogFile(logFile_, problem); fd >= 0) {
+            const std::string line = FormatEntry(entry) + '\n';
+            // One write per entry, so entries of several processes do not interleave.
+            [[maybe_unused]] const auto written = ::write(fd, line.data(), line.size());
+            ::close(fd);
+        }
     }
     if (entries_.size() == kMaxEntries) {
         entries_.erase(entries_.begin());

@@ -1,3 +1,8 @@
+#include <sys/stat.h>
+
+#include <functional>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <automation/error.h>
@@ -90,6 +95,70 @@ TEST_F(ErrorReporterTest, LogErrorRecordsAndReturns) {
     EXPECT_NE(readFile(folder / "errors.log")
                   .find("logged  13  OvantHalvexTest.CLimitData: Type mismatch"),
               std::string::npos);
+}
+
+// The log is written only to a regular file: one that is no file is told and never waited on
+// (a named pipe without a reader would hold every error for ever).
+TEST_F(ErrorReporterTest, LogFileThatIsNoFileIsToldAndNotWaitedOn) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::string problem;  // "" when it takes the entries
+    };
+    const Case cases[] = {
+        {"file", [](const std::filesystem::path&) {}, ""},
+        {"folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+         "it is a folder, not a file"},
+        {"named pipe",
+         [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "it is a named pipe, not a file"},
+        {"link to a named pipe",
+         [](const std::filesystem::path& p) {
+             ASSERT_EQ(::mkfifo((p.parent_path() / "pipe").c_str(), 0600), 0);
+             std::filesystem::create_symlink("pipe", p);
+         },
+         "it is a named pipe, not a file"},
+        {"missing folder", [](const std::filesystem::path&) {}, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const auto log = std::string(c.name) == "missing folder" ? folder / "none" / "errors.log"
+                                                                 : folder / "errors.log";
+        c.make(log);
+        errorReporter().LogFile(log);
+        const std::string problem = errorReporter().LogFileProblem();
+        errorReporter().LogError(automation::Error(automation::err::kOverflow, "", "Overflow"),
+                                 "OvantHalvexTest.CConfigCommon");
+        errorReporter().LogFile("");
+        if (c.problem.empty()) {
+            EXPECT_EQ(problem, "");
+            EXPECT_THAT(readFile(log), ::testing::HasSubstr("logged  6  OvantHalvexTest"));
+        } else {
+            EXPECT_THAT(problem, ::testing::HasSubstr(log.string() + ": " + c.problem));
+        }
+    }
+    EXPECT_EQ(errorReporter().LogFileProblem(), "");
+}
+
+// Each logged error reaches the innermost collector of its thread, and only that one.
+TEST_F(ErrorReporterTest, LoggedErrorsGoToTheInnermostCollector) {
+    const auto logOne = [](const char* text) {
+        errorReporter().LogError(automation::Error(automation::err::kOverflow, "", text), "src");
+    };
+    LoggedErrors outer;
+    logOne("first");
+    {
+        LoggedErrors inner;
+        logOne("second");
+        EXPECT_THROW(errorReporter().RaiseError("Halvex", kMeasurementSaveFailed, "src", 4),
+                     automation::HostError);  // raised, not passed over
+        ASSERT_EQ(inner.Entries().size(), 1u);
+        EXPECT_EQ(inner.Entries()[0].description, "second");
+    }
+    logOne("third");
+    ASSERT_EQ(outer.Entries().size(), 2u);
+    EXPECT_EQ(outer.Entries()[1].description, "third");
 }
 
 class LanguageServiceTest : public ::testing::Test {

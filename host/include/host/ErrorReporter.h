@@ -43,19 +43,42 @@ class ErrorReporter {
     std::string Text() const;
     void Clear();
     // Every entry is also appended to this file ("" for none). The default is the file named
-    // by OVANT_ERROR_LOG.
+    // by OVANT_ERROR_LOG. Only a regular file is written (made when missing): the log never
+    // waits on a named pipe nor writes into a device.
     void LogFile(const std::filesystem::path& path);
+    // Why the log file cannot take entries ("/x: it is a named pipe, not a file"); empty when
+    // it can or there is none. Opens (makes) it to find out, writes nothing.
+    std::string LogFileProblem();
 
     // One line of the log.
     static std::string FormatEntry(const ErrorLogEntry& entry);
 
   private:
     void record(ErrorLogEntry entry);
+    void chooseLogFile();
 
     mutable std::mutex mutex_;
     std::vector<ErrorLogEntry> entries_;
     std::filesystem::path logFile_;
     bool logFileChosen_ = false;
+};
+
+// Collects the errors that members log on this thread (LogError; not those raised) while it
+// lives, so that a caller can tell what a step passed over; an inner collector takes them
+// before an outer one. They are in the log as well.
+class LoggedErrors {
+  public:
+    LoggedErrors();
+    ~LoggedErrors();
+    LoggedErrors(const LoggedErrors&) = delete;
+    LoggedErrors& operator=(const LoggedErrors&) = delete;
+
+    const std::vector<ErrorLogEntry>& Entries() const { return entries_; }
+
+  private:
+    friend class ErrorReporter;
+    std::vector<ErrorLogEntry> entries_;
+    LoggedErrors* outer_;
 };
 
 // The process-wide error reporter.
