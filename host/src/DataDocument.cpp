@@ -371,6 +371,189 @@ std::optional<std::pair<std::uint32_t, std::size_t>> characterReference(std::str
     return std::pair{value, i + 1 - pos};
 }
 
+bool isXmlBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isNameByte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == ':' || c == '-' || c == '.' || u >= 0x80;
+}
+
+[[noreturn]] void refuseMarkup(std::string_view text, std::size_t at, const std::string& origin,
+                               const std::string& what) {
+    raiseHostError(errors::kDocumentNotWellFormed, kSource,
+                   origin + " is not a well-formed document: " + what + " at " +
+                       position(text, static_cast<std::ptrdiff_t>(at)));
+}
+
+// The length of the entity reference at pos when it is one of XML's five; 0 when the "&"
+// starts no reference (the parser judges it). A reference to any other entity is refused:
+// no entity is ever expanded, so its text would otherwise stand as if it were the value.
+std::size_t predefinedEntity(std::string_view text, std::size_t pos, const std::string& origin) {
+    std::size_t end = pos + 1;
+    while (end < text.size() && isNameByte(text[end])) {
+        ++end;
+    }
+    if (end == pos + 1 || end >= text.size() || text[end] != ';') {
+        return 0;
+    }
+    const std::string_view name = text.substr(pos + 1, end - pos - 1);
+    for (const std::string_view known : {"lt", "gt", "amp", "apos", "quot"}) {
+        if (name == known) {
+            return end + 1 - pos;
+        }
+    }
+    refuseMarkup(text, pos, origin,
+                 "the entity " + automation::quoted(text.substr(pos, end + 1 - pos)) +
+                     " is not defined (only &lt; &gt; &amp; &apos; &quot; are)");
+}
+
+// Reads the XML declaration that begins at pos ("<?xml" and a blank); the position after it.
+// Only version 1.x, an encoding of UTF-8 (or its ASCII subset) and standalone yes or no read.
+std::size_t readDeclaration(std::string_view text, std::size_t pos, const std::string& origin) {
+    std::size_t i = pos + 5;
+    const auto fail = [&] { refuseMarkup(text, i, origin, "the XML declaration does not read"); };
+    const auto blanks = [&] {
+        const std::size_t from = i;
+        while (i < text.size() && isXmlBlank(text[i])) {
+            ++i;
+        }
+        return i > from;
+    };
+    // name = "value", the value's bounds.
+    const auto attribute = [&](std::string_view name) -> std::string_view {
+        if (text.substr(i, name.size()) != name) {
+            fail();
+        }
+        i += name.size();
+        blanks();
+        if (i >= text.size() || text[i] != '=') {
+            fail();
+        }
+        ++i;
+        blanks();
+        if (i >= text.size() || (text[i] != '"' && text[i] != '\'')) {
+            fail();
+        }
+        const char quote = text[i++];
+        const std::size_t close = text.find(quote, i);
+        if (close == std::string_view::npos) {
+            fail();
+        }
+        const std::string_view value = text.substr(i, close - i);
+        i = close + 1;
+        return value;
+    };
+    const auto ahead = [&](std::string_view name) {
+        const std::size_t from = i;
+        const bool blank = blanks();
+        if (blank && text.substr(i, name.size()) == name) {
+            return true;
+        }
+        i = from;
+        return false;
+    };
+    blanks();
+    const std::string_view version = attribute("version");
+    if (version.size() < 3 || version.substr(0, 2) != "1." ||
+        !std::all_of(version.begin() + 2, version.end(),
+                     [](char c) { return c >= '0' && c <= '9'; })) {
+        i -= version.size() + 1;
+        fail();
+    }
+    if (ahead("encoding")) {
+        const std::size_t at = i;
+        const std::string_view encoding = attribute("encoding");
+        std::string upper(encoding);
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+        if (upper != "UTF-8" && upper != "US-ASCII" && upper != "ASCII") {
+            refuseMarkup(text, at, origin,
+                         "it declares the encoding " + automation::quoted(encoding) +
+                             "; documents are read in UTF-8 only");
+        }
+    }
+    if (ahead("standalone")) {
+        const std::string_view standalone = attribute("standalone");
+        if (standalone != "yes" && standalone != "no") {
+            i -= standalone.size() + 1;
+            fail();
+        }
+    }
+    blanks();
+    if (text.substr(i, 2) != "?>") {
+        fail();
+    }
+    return i + 2;
+}
+
+// Checks what stands before the root element: the XML declaration, only at the very start and
+// readable, then only blanks, comments, processing instructions and a document type. Text
+// there is refused (the parser would take it as content). What does not end is left to the
+// parser to tell.
+void checkProlog(std::string_view text, const std::string& origin) {
+    std::size_t i = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const auto isDeclaration = [&](std::size_t at) {
+        return text.substr(at, 5) == "<?xml" &&
+               (at + 5 >= text.size() || !isNameByte(text[at + 5]));
+    };
+    if (isDeclaration(i)) {
+        if (i + 5 >= text.size() || !isXmlBlank(text[i + 5])) {
+            refuseMarkup(text, i + 5, origin, "the XML declaration does not read");
+        }
+        i = readDeclaration(text, i, origin);
+    }
+    for (;;) {
+        while (i < text.size() && isXmlBlank(text[i])) {
+            ++i;
+        }
+        if (i >= text.size()) {
+            return;
+        }
+        if (text[i] != '<') {
+            refuseMarkup(text, i, origin, "text stands before the root element");
+        }
+        std::size_t end = std::string_view::npos;
+        if (text.substr(i, 4) == "<!--") {
+            end = text.find("-->", i + 4);
+            end = end == std::string_view::npos ? end : end + 3;
+        } else if (text.substr(i, 2) == "<?") {
+            if (isDeclaration(i)) {
+                refuseMarkup(text, i, origin, "an XML declaration stands only at the start");
+            }
+            end = text.find("?>", i + 2);
+            end = end == std::string_view::npos ? end : end + 2;
+        } else if (text.substr(i, 9) == "<!DOCTYPE") {
+            // Up to the ">" outside the internal subset and quotes.
+            bool subset = false;
+            char quote = 0;
+            for (std::size_t j = i + 9; j < text.size(); ++j) {
+                const char c = text[j];
+                if (quote != 0) {
+                    quote = c == quote ? 0 : quote;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '[') {
+                    subset = true;
+                } else if (c == ']') {
+                    subset = false;
+                } else if (c == '>' && !subset) {
+                    end = j + 1;
+                    break;
+                }
+            }
+        } else {
+            return;  // the root element, or markup the parser judges
+        }
+        if (end == std::string_view::npos) {
+            return;
+        }
+        i = end;
+    }
+}
+
 // A document's bytes as the parser may take them. UTF-16 is refused by name; bytes that are
 // not UTF-8 are read as U+FFFD (counted in replaced, the first at firstReplaced); a
 // character XML 1.0 forbids, written or as a reference outside comments and CDATA sections,
@@ -395,8 +578,9 @@ std::string_view xmlCharacters(std::string_view text, const std::string& origin,
     // The starts of markup and references and the ends of comments and sections need a look.
     static constexpr auto kPlain = plainBytes("<&-]");
     replaced = 0;
-    std::string_view skipTo;  // the end of the comment or CDATA section being read
-    std::size_t copied = 0;   // text before this is in replacedText when anything was replaced
+    std::string_view skipTo;         // the end of the comment or CDATA section being read
+    std::size_t instructionEnd = 0;  // the end of the processing instruction last met
+    std::size_t copied = 0;  // text before this is in replacedText when anything was replaced
     forEachNotPlain(text, kPlain, [&](std::size_t i) {
         const char c = text[i];
         if (c == '<' && skipTo.empty()) {
@@ -404,15 +588,21 @@ std::string_view xmlCharacters(std::string_view text, const std::string& origin,
                 skipTo = "-->";
             } else if (text.substr(i, 9) == "<![CDATA[") {
                 skipTo = "]]>";
+            } else if (text.substr(i, 2) == "<?" && i >= instructionEnd) {
+                // An "&" inside a processing instruction is its own text.
+                instructionEnd = std::min(text.find("?>", i), text.size());
             }
         } else if (!skipTo.empty() && text.substr(i, skipTo.size()) == skipTo) {
             skipTo = {};
-        } else if (c == '&' && skipTo.empty()) {
+        } else if (c == '&' && skipTo.empty() && i >= instructionEnd) {
             if (const auto reference = characterReference(text, i)) {
                 if (!isXmlCharacter(reference->first)) {
                     refuse(reference->first, i);
                 }
                 return i + reference->second;
+            }
+            if (const std::size_t length = predefinedEntity(text, i, origin)) {
+                return i + length;
             }
         }
         const Utf8Character character = readUtf8(text, i);
@@ -551,6 +741,7 @@ bool DataDocument::load(std::string_view bytes, std::string* owned, const std::s
     std::size_t firstReplaced = 0;
     const std::string_view text =
         xmlCharacters(bytes, origin, replacedText, replaced, firstReplaced);
+    checkProlog(text, origin);
     auto loaded = std::make_shared<State>();
     // Parsed straight into the new content; the holder of unplaced elements is put back
     // first once the text is known to be a document.

@@ -203,6 +203,55 @@ TEST(DataDocument, OnlyXmlCharactersAreReadAndSaved) {
         errors::kDocumentNotWellFormed);
 }
 
+// A reference to an entity XML does not define, and an XML declaration that does not read,
+// are refused with their line and column as other malformed XML is; what XML allows loads.
+TEST(DataDocument, UndefinedEntitiesAndDamagedDeclarationsAreRefused) {
+    const struct {
+        const char* text;
+        const char* said;  // nullptr: loads
+    } cases[] = {
+        {"<a>&foo;</a>",
+         "the entity \"&foo;\" is not defined (only &lt; &gt; &amp; &apos; "
+         "&quot; are) at line 1, column 4"},
+        {"<a k='x&nbsp;'/>", "the entity \"&nbsp;\" is not defined"},
+        {"<!DOCTYPE a [<!ENTITY e 'x'>]>\n<a>\n &e;</a>", "\"&e;\" is not defined"},
+        {"=?xml version=\"1.0\"?>\n<a/>",
+         "text stands before the root element at line 1, "
+         "column 1"},
+        {"<?xml!version=\"1.0\"?>\n<a/>",
+         "the XML declaration does not read at line 1, "
+         "column 6"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-9\"?>\n<a/>",
+         "declares the encoding \"UTF-9\"; documents are read in UTF-8 only"},
+        {"<?xml version=\"2.0\"?><a/>", "the XML declaration does not read"},
+        {"<?xml version=\"1.0\" standalone=\"maybe\"?><a/>", "the XML declaration does not read"},
+        {"<?xml version=\"1.0\"?><?xml version=\"1.0\"?><a/>",
+         "an XML declaration stands only at the start at line 1, column 22"},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\" standalone='yes' ?>\n<a>&lt;&amp;&#38;</a>",
+         nullptr},
+        {"\xEF\xBB\xBF<?xml version='1.0'?><a k='&quot;&apos;'/>", nullptr},
+        {"<?xml-stylesheet href='a?b&c'?><a><![CDATA[&x;]]><!-- &y; --></a>", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        DataDocument document;
+        if (c.said == nullptr) {
+            EXPECT_NO_THROW(document.LoadXml(c.text, "memory"));
+            continue;
+        }
+        try {
+            document.LoadXml(c.text, "memory");
+            ADD_FAILURE() << "loaded";
+        } catch (const automation::HostError& error) {
+            EXPECT_EQ(error.number(), errors::kDocumentNotWellFormed);
+            EXPECT_NE(error.description().find(c.said), std::string::npos) << error.description();
+        }
+    }
+    DataDocument document;
+    document.LoadXml("<a>&lt;&amp;&#38;</a>", "memory");
+    EXPECT_EQ(document.RootElement()->Text(), "<&&");
+}
+
 TEST(DataDocument, MissingOrUnreadableFilesRaiseFileErrors) {
     TempFolder folder;
     DataDocument document;
