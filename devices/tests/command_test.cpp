@@ -1,5 +1,7 @@
-#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -131,9 +133,34 @@ TEST(ProgramOptions, ExposureFileIsReadWholeOrRefusedWithItsLine) {
         EXPECT_FALSE(parse(bad, error)) << bad;
         EXPECT_NE(error.find("line 2"), std::string::npos) << error;
     }
+    EXPECT_FALSE(parse("kvp=80\n" + std::string(5000, '#') + "\n", error));
+    EXPECT_NE(error.find("line 2: longer than 1024 characters"), std::string::npos) << error;
     std::filesystem::remove(file);
     const char* missing[] = {"halvex-sim", "--exposures", "/nonexistent/exposures.txt"};
     EXPECT_FALSE(parseProgramOptions(3, missing, error));
+}
+
+// Only a regular file is read as an exposure list: a device never ends (/dev/zero would
+// grow without bound), a named pipe without a writer never lets the simulator start, and a
+// folder is no empty list.
+TEST(ProgramOptions, ExposureFileThatIsNoFileIsRefusedAtOnce) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("halvex-kinds-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "folder");
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    const std::pair<std::string, const char*> cases[] = {
+        {"/dev/zero", "it is a device, not a file"},
+        {(folder / "pipe").string(), "it is a named pipe, not a file"},
+        {(folder / "folder").string(), "it is a folder, not a file"},
+    };
+    for (const auto& [path, said] : cases) {
+        SCOPED_TRACE(path);
+        std::string error;
+        const char* args[] = {"halvex-sim", "--exposures", path.c_str()};
+        EXPECT_FALSE(parseProgramOptions(3, args, error));
+        EXPECT_NE(error.find(path + ": " + said), std::string::npos) << error;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ProgramOptions, DetectorsAndTheirChecks) {

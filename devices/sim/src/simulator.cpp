@@ -1,11 +1,15 @@
 #include "halvex_sim/simulator.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
-#include <fstream>
 #include <future>
 #include <iostream>
 #include <map>
@@ -275,17 +279,32 @@ std::vector<Detector*> Simulator::Impl::chosen(const Command& command, std::stri
 
 std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
     const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = "cannot read " + file.string();
+    // Opened without blocking (a named pipe with no writer would never let the simulator
+    // start) and only a regular file is read: a device such as /dev/zero never ends.
+    devices::Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat info {};
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0) {
+        error = "cannot read " + file.string() + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = "cannot read " + file.string() + ": it is " +
+                (S_ISDIR(info.st_mode)                            ? "a folder"
+                 : S_ISFIFO(info.st_mode)                         ? "a named pipe"
+                 : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                                                                  : "not a regular file") +
+                ", not a file";
         return std::nullopt;
     }
     std::vector<std::map<std::string, std::string>> exposures;
     std::string line;
-    for (std::size_t number = 1; std::getline(in, line); ++number) {
+    std::size_t number = 1;
+    bool tooLong = false;
+    // One line: reports false with the reason in error when it does not read.
+    const auto take = [&]() {
         const auto first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#') {
-            continue;
+            return true;
         }
         std::string reason;
         auto command = parseCommand("expose " + line, reason);
@@ -295,9 +314,47 @@ std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
         }
         if (!command || !makeExposure(command->options, DetectorMode::Radio, 50, reason)) {
             error = file.string() + " line " + std::to_string(number) + ": " + reason;
-            return std::nullopt;
+            return false;
         }
         exposures.push_back(command->options);
+        return true;
+    };
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            error = "cannot read " + file.string() + ": " + std::strerror(errno);
+            return std::nullopt;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] != '\n') {
+                // A line is cut off at its limit, not gathered whole first.
+                tooLong = tooLong || line.size() >= kMaxCommandLength;
+                if (!tooLong) {
+                    line += buffer[i];
+                }
+                continue;
+            }
+            if (tooLong || !take()) {
+                break;
+            }
+            line.clear();
+            ++number;
+        }
+        if (tooLong || !error.empty() || n == 0) {
+            break;
+        }
+    }
+    if (tooLong) {
+        error = file.string() + " line " + std::to_string(number) + ": longer than " +
+                std::to_string(kMaxCommandLength) + " characters";
+        return std::nullopt;
+    }
+    if (!error.empty() || !take()) {
+        return std::nullopt;
     }
     return exposures;
 }
