@@ -20,6 +20,7 @@
 #include <platform/testing/PrivateRuntime.h>
 
 #include "Ovant.h"
+#include "built_programs.h"
 #include "simulator_process.h"
 #include "test_support.h"
 
@@ -66,25 +67,15 @@ std::string ask(const std::filesystem::path& socketPath, const std::string& comm
     return answer;
 }
 
-class ChamberJob : public ::testing::Test {
+class ChamberJob : public testing::BuiltPrograms {
   protected:
-    void SetUp() override {
-        const char* binaries = std::getenv("OVANT_TEST_BINARY_DIR");
-        if (binaries == nullptr) {
-            GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set (run through ctest)";
-        }
-        binaries_ = binaries;
-    }
     int ovant(const std::string& args) {
         const std::string command = binaries_ + "/bin/ovant " + args + " >'" + output_ + "' 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string output() const { return readFile(output_); }
-    std::string file(const std::string& name) const { return (runtime_.folder() / name).string(); }
 
-    platform::testing::PrivateRuntime runtime_;
-    std::string binaries_;
     std::string output_ = (runtime_.folder() / "out.txt").string();
 };
 

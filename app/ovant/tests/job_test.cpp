@@ -18,6 +18,7 @@
 #include <platform/testing/PrivateRuntime.h>
 
 #include "Ovant.h"
+#include "built_programs.h"
 #include "simulator_process.h"
 #include "test_support.h"
 
@@ -31,16 +32,8 @@ using testing::Simulator;
 
 const std::filesystem::path kJob = OVANT_JOB_DIR;
 
-class Job : public ::testing::Test {
+class Job : public testing::BuiltPrograms {
   protected:
-    void SetUp() override {
-        const char* binaries = std::getenv("OVANT_TEST_BINARY_DIR");
-        if (binaries == nullptr) {
-            GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set (run through ctest)";
-        }
-        binaries_ = binaries;
-    }
-
     // Runs ovant with the arguments; its exit code, and what it printed in output.
     // env: assignments put before the command ("LC_ALL=C").
     int ovant(const std::string& args, const std::string& env = {}) {
@@ -66,11 +59,8 @@ class Job : public ::testing::Test {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string output() const { return readFile(output_); }
-    std::string file(const std::string& name) const { return (runtime_.folder() / name).string(); }
     std::string job(const char* name) const { return "'" + (kJob / name).string() + "'"; }
 
-    platform::testing::PrivateRuntime runtime_;
-    std::string binaries_;
     std::string output_ = (runtime_.folder() / "out.txt").string();
 };
 

@@ -1,0 +1,478 @@
+#include "CommandLine.h"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <sstream>
+#include <utility>
+
+#include <CLI/CLI.hpp>
+
+#include <automation/error.h>
+
+namespace ovant {
+
+namespace {
+
+// Help lines are wrapped to this width.
+constexpr std::size_t kHelpWidth = 80;
+constexpr std::size_t kHelpColumn = 24;
+
+// An option some command takes.
+struct OptionSpec {
+    const char* name;
+    const char* value;  // the value's name; nullptr for a flag
+    bool repeats;       // may be given more than once
+};
+
+constexpr OptionSpec kOptionSpecs[] = {
+    {"--plugin", "PROGID", true},    {"--gui", nullptr, false},     {"--operator", "SCRIPT", false},
+    {"--timeout", "SECONDS", false}, {"--results", "FILE", false},  {"--pdf", "FILE", false},
+    {"--options", "BITS", false},    {"--template", "FILE", false},
+};
+
+const OptionSpec* findOptionSpec(const std::string& name) {
+    const auto found = std::find_if(std::begin(kOptionSpecs), std::end(kOptionSpecs),
+                                    [&](const OptionSpec& spec) { return name == spec.name; });
+    return found == std::end(kOptionSpecs) ? nullptr : found;
+}
+
+// A command: how it reads, what it does, and what each of its options does for it.
+struct CommandSpec {
+    std::string name;
+    std::string synopsis;  // after "ovant "; a line break where it goes on
+    std::string summary;   // its line in the list of commands
+    std::string description;
+    std::string operand;  // the name of the file it takes; empty when it takes none
+    std::string operandHelp;
+    std::vector<std::pair<std::string, std::string>> options;  // name, what it does
+};
+
+std::string plugInHelp() {
+    return std::string(
+               "loads this plug-in, named Library.Class (repeat for more); any --plugin "
+               "replaces the default ") +
+           kDefaultPlugIn;
+}
+
+std::string timeoutRange() {
+    return "whole seconds from 1 to " + std::to_string(kMaxRunTimeout) + ", default " +
+           std::to_string(kDefaultRunTimeout);
+}
+
+const std::vector<CommandSpec>& commandSpecs() {
+    constexpr const char* kOperatorHelp =
+        "answers the windows from this script (one entry a line; see docs/host.md); a window "
+        "it does not answer is closed as by its close box, a problem of the command";
+    constexpr const char* kGuiHelp =
+        "shows the windows to a person: the script answers what it names, the person the rest";
+    static const std::vector<CommandSpec> specs{
+        {"list-tests",
+         "list-tests [--plugin PROGID]...",
+         "lists each plug-in and the tests it offers",
+         "Lists each plug-in's ID, name and version, then the tests it offers, one a line as "
+         "test ID and name (a group's children indented).",
+         "",
+         "",
+         {{"--plugin", plugInHelp()}}},
+        {"configure",
+         "configure TEMPLATE [--gui] [--operator SCRIPT] [--timeout SECONDS]\n"
+         "[--plugin PROGID]...",
+         "opens each test's configuration page; saves the template when one changed",
+         "Opens the configuration page of each test at the template's top level and saves the "
+         "template when a page changed its test's configuration.",
+         "TEMPLATE",
+         "the test template to configure; saved in place",
+         {{"--gui", kGuiHelp},
+          {"--operator", kOperatorHelp},
+          {"--timeout",
+           "closes the windows after this many seconds: the test being configured keeps what "
+           "it had, the changes before it are saved and the command ends with exit code 1; " +
+               timeoutRange()},
+          {"--plugin", plugInHelp()}}},
+        {"run",
+         "run TEMPLATE [--gui] [--results FILE] [--operator SCRIPT]\n"
+         "[--timeout SECONDS] [--plugin PROGID]...",
+         "performs a template's tests and saves the results",
+         "Performs the template's tests, shows each stored exposure, prints each test's result "
+         "(pass, fail, not evaluated, not applicable or not run) and saves the results, also "
+         "when the run is aborted or stopped by an error.",
+         "TEMPLATE",
+         "the test template to run",
+         {{"--gui", kGuiHelp},
+          {"--results",
+           "saves the results to FILE, replacing one that is there when the run starts; "
+           "default: the template's name with .results.xml in the current folder (-2, -3 ... "
+           "before it when that exists)"},
+          {"--operator", kOperatorHelp},
+          {"--timeout",
+           "stops the run after this many seconds as the operator stops it; the results are "
+           "saved and the command ends with exit code 1; " +
+               timeoutRange()},
+          {"--plugin", plugInHelp()}}},
+        {"report",
+         "report RESULTS|TEMPLATE --pdf FILE [--options BITS]\n[--plugin PROGID]...",
+         "prints results, or a template's configurations, to a PDF",
+         "Prints a results file to a PDF: the run's record and equipment, then each test's "
+         "heading (test ID, name, result) and what it prints. Given a template, prints each "
+         "test's limits and configuration.",
+         "RESULTS|TEMPLATE",
+         "a results file of run, or a test template",
+         {{"--pdf",
+           "writes the report to FILE (required); a report that fails leaves an earlier FILE "
+           "as it was"},
+          {"--options",
+           "what the tests print, the sum of 2 (limit columns and standards), 4 (survey "
+           "pages), 8 (waveforms) and 16 (only what failed); a whole number from 0, default " +
+               std::to_string(kDefaultReportOptions)},
+          {"--plugin", plugInHelp()}}},
+        {"setup",
+         "setup [--template FILE]",
+         "installs the plug-in's preferences; run it once before the first run",
+         "Installs the plug-in's preferences as an installer does: names the template the "
+         "plug-in loads when they name none or one that is gone, or when --template names "
+         "another. Leaves every other value alone; running it again changes nothing.",
+         "",
+         "",
+         {{"--template",
+           "the template the plug-in loads; default: Ovant Halvex.mpc in the lib folder beside "
+           "the program's folder"}}},
+        {"preferences",
+         "preferences [--gui] [--operator SCRIPT] [--plugin PROGID]...",
+         "opens each plug-in's preferences; OK after a change saves them",
+         "Opens each plug-in's preferences page in a window; OK after a change saves them, "
+         "Cancel or the close box saves nothing.",
+         "",
+         "",
+         {{"--gui", kGuiHelp}, {"--operator", kOperatorHelp}, {"--plugin", plugInHelp()}}},
+    };
+    return specs;
+}
+
+constexpr const char* kExitCodes =
+    "Exit codes:\n"
+    "  0  done; for run: completed, and no test failed\n"
+    "  1  an error, or the operator script went wrong (the reason on the standard error)\n"
+    "  2  a command line that does not read\n"
+    "  3  run: aborted by the operator (results saved)\n"
+    "  4  run: completed, and a test failed its limits (results saved)";
+
+// Breaks text into lines of at most width characters at spaces.
+std::string wrapped(const std::string& text, std::size_t width) {
+    std::string result;
+    std::size_t lineLength = 0;
+    std::istringstream words(text);
+    std::string word;
+    while (words >> word) {
+        if (lineLength > 0 && lineLength + 1 + word.size() > width) {
+            result += '\n';
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            result += ' ';
+            ++lineLength;
+        }
+        result += word;
+        lineLength += word.size();
+    }
+    return result;
+}
+
+// A command's synopsis after prefix, its further lines indented to its first option.
+std::string synopsis(const CommandSpec& spec, const std::string& prefix) {
+    const std::string start = prefix + "ovant ";
+    const std::string indent(start.size() + spec.name.size() + 1, ' ');
+    std::string text = start;
+    for (const char c : spec.synopsis) {
+        text += c;
+        if (c == '\n') {
+            text += indent;
+        }
+    }
+    return text + "\n";
+}
+
+// The help of ovant and of each command: the synopsis as usage, texts wrapped to the width.
+class HelpFormatter : public CLI::Formatter {
+  public:
+    HelpFormatter() {
+        column_width(kHelpColumn);
+        label("Positionals", "File");
+    }
+
+    std::string make_usage(const CLI::App* app, std::string) const override {
+        if (app->get_parent() == nullptr) {
+            return usage();
+        }
+        for (const auto& spec : commandSpecs()) {
+            if (spec.name == app->get_name()) {
+                return synopsis(spec, "usage: ");
+            }
+        }
+        return "usage: ovant " + app->get_name() + " [COMMAND]\n";
+    }
+
+    std::string make_description(const CLI::App* app) const override {
+        const std::string description = app->get_description();
+        return description.empty() ? std::string() : wrapped(description, kHelpWidth) + "\n\n";
+    }
+
+    // The list of commands shows each one's summary (its help, the whole description).
+    std::string make_subcommand(const CLI::App* sub) const override {
+        std::string summary = sub->get_description();
+        for (const auto& spec : commandSpecs()) {
+            if (spec.name == sub->get_name()) {
+                summary = spec.summary;
+            }
+        }
+        std::ostringstream out;
+        CLI::detail::format_help(out, sub->get_name(), wrappedToColumn(summary), column_width_);
+        return out.str();
+    }
+
+    std::string make_option_desc(const CLI::Option* option) const override {
+        return wrappedToColumn(option->get_description());
+    }
+
+  private:
+    // format_help indents each line after the first to the column.
+    static std::string wrappedToColumn(const std::string& text) {
+        return wrapped(text, kHelpWidth - kHelpColumn);
+    }
+};
+
+// The first option of a command line that the command does not take, as an error.
+UsageError notTaken(const std::string& argument, const std::string& command) {
+    const std::string name = argument.substr(0, argument.find('='));
+    if (findOptionSpec(name) != nullptr) {
+        return UsageError(automation::clipped(name) + " is an option that " +
+                          automation::clipped(command) + " does not take");
+    }
+    return UsageError("unknown option " + automation::clipped(name));
+}
+
+bool looksLikeOption(const std::string& argument) {
+    return argument.size() > 1 && argument.front() == '-';
+}
+
+std::uint32_t timeoutValue(const std::string& value) {
+    std::uint32_t seconds = 0;
+    const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (ec != std::errc{} || ptr != value.data() + value.size() || seconds < 1 ||
+        seconds > kMaxRunTimeout) {
+        throw UsageError("--timeout takes whole seconds from 1 to " +
+                         std::to_string(kMaxRunTimeout) + ", not " + automation::quoted(value));
+    }
+    return seconds;
+}
+
+std::int32_t reportOptionsValue(const std::string& value) {
+    std::int32_t bits = 0;
+    const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), bits);
+    if (ec != std::errc{} || ptr != value.data() + value.size() || bits < 0) {
+        throw UsageError("--options takes the report's option bits as a whole number from 0, not " +
+                         automation::quoted(value));
+    }
+    return bits;
+}
+
+// The commands and options as the parser knows them.
+class Grammar {
+  public:
+    struct Command {
+        const CommandSpec* spec;
+        CLI::App* app;
+        CLI::Option* operand;  // null when it takes no file
+        std::vector<CLI::Option*> options;
+    };
+
+    Grammar()
+        : app_(
+              "ovant loads test plug-ins, configures and runs test templates unattended, saves "
+              "the results and prints them to PDF.",
+              "ovant") {
+        app_.formatter(std::make_shared<HelpFormatter>());
+        app_.set_help_flag("-h,--help", "describes the commands");
+        app_.footer(
+            std::string("\"ovant COMMAND --help\" describes a command and its options.\n\n") +
+            kExitCodes);
+        // What the parser cannot place is told by read(), in the words of the command line.
+        app_.allow_extras();
+        // One command a line: after it, a file named as a command is taken as a file.
+        app_.require_subcommand(0, 1);
+        for (const auto& spec : commandSpecs()) {
+            CLI::App* sub = app_.add_subcommand(spec.name, spec.description);
+            sub->group("Commands");
+            sub->allow_extras();
+            sub->set_help_flag("-h,--help", "describes the command and its options");
+            sub->footer(kExitCodes);
+            Command command{&spec, sub, nullptr, {}};
+            if (!spec.operand.empty()) {
+                command.operand = sub->add_option(spec.operand, spec.operandHelp)->expected(1);
+            }
+            for (const auto& [name, help] : spec.options) {
+                const OptionSpec* option = findOptionSpec(name);
+                if (option->value == nullptr) {
+                    command.options.push_back(sub->add_flag(name, help));
+                    continue;
+                }
+                // Every value is kept, so that one given twice is told.
+                command.options.push_back(
+                    sub->add_option(name, help)
+                        ->type_name(option->value)
+                        ->expected(1)
+                        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll));
+            }
+            commands_.push_back(std::move(command));
+        }
+        help_ = app_.add_subcommand("help", "describes the commands, or the one named");
+        help_->group("Commands");
+        help_->add_option("COMMAND", "the command to describe")->expected(1);
+    }
+
+    std::optional<Options> read(const std::vector<std::string>& args, std::ostream& out) {
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        try {
+            app_.parse(reversed);
+        } catch (const CLI::CallForHelp&) {
+            out << app_.help();
+            return std::nullopt;
+        } catch (const CLI::ArgumentMismatch& error) {
+            // An option that lacks its value: "NAME: 1 required TYPE missing".
+            const std::string text = error.what();
+            const auto colon = text.find(':');
+            if (colon != std::string::npos && text.find("missing", colon) != std::string::npos) {
+                throw UsageError(text.substr(0, colon) + " needs a value");
+            }
+            throw UsageError(text);
+        } catch (const CLI::ParseError& error) {
+            throw UsageError(error.what());
+        }
+        const std::vector<std::string> extras = app_.remaining(true);
+        if (help_->parsed()) {
+            describe(extras, out);
+            return std::nullopt;
+        }
+        const auto selected =
+            std::find_if(commands_.begin(), commands_.end(),
+                         [](const Command& command) { return command.app->parsed(); });
+        if (selected == commands_.end()) {
+            const std::string& first = extras.empty() ? args.front() : extras.front();
+            throw UsageError((looksLikeOption(first) ? "unknown option " : "unknown command ") +
+                             automation::clipped(first));
+        }
+        return options(*selected, extras);
+    }
+
+  private:
+    // `ovant help [COMMAND]`.
+    void describe(const std::vector<std::string>& extras, std::ostream& out) const {
+        if (!extras.empty()) {
+            throw UsageError("help takes one command at most");
+        }
+        const auto topic = help_->get_option("COMMAND");
+        if (topic->count() == 0) {
+            // Not app_.help(), which describes the command given: help itself.
+            out << app_.get_formatter()->make_help(&app_, "ovant", CLI::AppFormatMode::Normal);
+            return;
+        }
+        const std::string name = topic->results().front();
+        for (const auto& command : commands_) {
+            if (command.spec->name == name) {
+                out << command.app->help("ovant");
+                return;
+            }
+        }
+        throw UsageError("unknown command " + automation::clipped(name));
+    }
+
+    // The options of the command given, its arguments checked as ovant always has.
+    static Options options(const Command& command, const std::vector<std::string>& extras) {
+        const CommandSpec& spec = *command.spec;
+        std::size_t files = command.operand != nullptr ? command.operand->count() : 0;
+        for (const auto& extra : extras) {
+            if (extra == "--") {
+                continue;  // the mark after which every argument is a file
+            }
+            if (looksLikeOption(extra)) {
+                throw notTaken(extra, spec.name);
+            }
+            ++files;
+        }
+        Options options;
+        options.command = spec.name;
+        for (const CLI::Option* option : command.options) {
+            const std::string name = option->get_name();
+            if (option->count() > 1 && !findOptionSpec(name)->repeats) {
+                throw UsageError(name + " is given twice");
+            }
+            if (option->count() == 0) {
+                continue;
+            }
+            const std::vector<std::string>& values = option->results();
+            // The parser takes the argument after an option as its value, whatever it is: an
+            // option there means the value is missing.
+            for (const auto& value : values) {
+                if (value == "-h" || value.starts_with("--help") ||
+                    findOptionSpec(value.substr(0, value.find('='))) != nullptr) {
+                    throw UsageError(name + " needs a value");
+                }
+            }
+            if (name == "--gui") {
+                options.gui = true;
+            } else if (name == "--plugin") {
+                options.plugIns = values;
+            } else if (name == "--operator") {
+                options.operatorScript = values.front();
+            } else if (name == "--timeout") {
+                options.timeoutSeconds = timeoutValue(values.front());
+            } else if (name == "--results") {
+                options.results = values.front();
+            } else if (name == "--pdf") {
+                options.pdf = values.front();
+            } else if (name == "--options") {
+                options.reportOptions = reportOptionsValue(values.front());
+            } else if (name == "--template") {
+                options.templateFile = values.front();
+            }
+        }
+        const std::size_t wanted = spec.operand.empty() ? 0 : 1;
+        if (files != wanted) {
+            throw UsageError(spec.name + " takes " +
+                             (wanted == 0 ? std::string("no file") : std::string("one file")) +
+                             ", not " + std::to_string(files));
+        }
+        if (command.operand != nullptr) {
+            options.operand = command.operand->results().front();
+        }
+        if (spec.name == "report" && !options.pdf) {
+            throw UsageError("report needs --pdf FILE");
+        }
+        if (options.plugIns.empty()) {
+            options.plugIns.push_back(kDefaultPlugIn);
+        }
+        return options;
+    }
+
+    CLI::App app_;
+    CLI::App* help_ = nullptr;
+    std::vector<Command> commands_;
+};
+
+}  // namespace
+
+std::string usage() {
+    std::string text;
+    for (const auto& spec : commandSpecs()) {
+        text += synopsis(spec, text.empty() ? "usage: " : "       ");
+    }
+    return text + "       ovant help [COMMAND]\n";
+}
+
+std::optional<Options> parseCommandLine(const std::vector<std::string>& args, std::ostream& out) {
+    if (args.empty()) {
+        throw UsageError("no command given");
+    }
+    return Grammar().read(args, out);
+}
+
+}  // namespace ovant

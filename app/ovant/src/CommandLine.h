@@ -1,0 +1,43 @@
+// The command line of `ovant`: what each command takes, how it is read and how it is described.
+#pragma once
+
+#include <cstdint>
+
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Ovant.h"
+
+namespace ovant {
+
+// A command line that does not read; ends the command with kExitUsage and the usage.
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// What a command line asks for.
+struct Options {
+    std::string command;  // "list-tests", "configure", "run", "report", "setup", "preferences"
+    std::string operand;  // the file the command works on, for those that take one
+    std::vector<std::string> plugIns;  // the default plug-in when none is named
+    std::optional<std::string> results;
+    std::optional<std::string> operatorScript;
+    std::optional<std::string> pdf;
+    std::optional<std::string> templateFile;
+    std::uint32_t timeoutSeconds = kDefaultRunTimeout;
+    std::int32_t reportOptions = kDefaultReportOptions;
+    bool gui = false;  // windows for a person
+};
+
+// Reads a command line (the arguments after the program's name). A request for help is
+// answered on out and gives no options. Throws UsageError.
+std::optional<Options> parseCommandLine(const std::vector<std::string>& args, std::ostream& out);
+
+// Every command's synopsis, shown with a usage error.
+std::string usage();
+
+}  // namespace ovant

@@ -1,0 +1,306 @@
+#include "CommandSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include <unistd.h>
+
+#include <automation/object.h>
+#include <forms/Form.h>
+#include <host/ErrorReporter.h>
+#include <host/HostErrors.h>
+#include <host/IElementInfo.h>
+#include <host/IPlugIn.h>
+#include <host/IResultData.h>
+#include <host/ITestContainer.h>
+#include <host/LoadLog.h>
+#include <host/PlugInTable.h>
+#include <host/RegistryAccess.h>
+#include <host/TestContainerCore.h>
+#include <host/atomic_file.h>
+#include <platform/atomic_file.h>
+
+namespace ovant {
+
+namespace {
+
+// Why the system's plug-in may not have come up, as its preferences show it: not installed,
+// naming a template that is not there, or a registry that cannot be read. Empty when they
+// look sound.
+std::string halvexPreferencesHint() {
+    const std::string key = std::string("HKEY_LOCAL_MACHINE\\") + kHalvexKey;
+    const std::string notInstalled =
+        "the plug-in's preferences (" + key + ") are not installed: run \"ovant setup\" first";
+    try {
+        host::RegistryAccess registry;
+        registry.OpenKey(host::HKEY_LOCAL_MACHINE, kHalvexKey);
+        if (registry.ValueCount() == 0) {
+            return notInstalled;
+        }
+        const auto value = registry.GetValue("Configuration");
+        const std::string file = value.isEmpty() ? std::string() : value.toString();
+        if (file.empty()) {
+            return notInstalled;
+        }
+        std::error_code error;
+        const auto kind = std::filesystem::status(file, error).type();
+        if (kind == std::filesystem::file_type::not_found) {
+            return "the plug-in's template " + file + " (named by " + key +
+                   " \"Configuration\") does not exist: run \"ovant setup --template FILE\" to "
+                   "name one";
+        }
+        if (kind != std::filesystem::file_type::regular) {
+            return "the plug-in's template " + file + " (named by " + key +
+                   " \"Configuration\") is no file";
+        }
+        return {};
+    } catch (const automation::Error& error) {
+        if (error.number() == host::errors::kRegistryKeyMissing) {
+            return notInstalled;
+        }
+        return "the plug-in's preferences cannot be read: " + error.description();
+    }
+}
+
+// What the error log and the load log took in while one plug-in loaded.
+std::string entriesSince(std::size_t before, const host::LoadLog& log, std::size_t logBefore) {
+    std::string text;
+    const auto entries = host::errorReporter().Entries();
+    for (std::size_t i = std::min(before, entries.size()); i < entries.size(); ++i) {
+        const auto& entry = entries[i];
+        text += "  " + std::string(entry.raised ? "raised" : "logged") + " " +
+                describe(automation::Error(entry.number, entry.source, entry.description)) +
+                " (severity " + std::to_string(entry.severity) + ", " + entry.source + ")\n";
+    }
+    const auto messages = log.MessageCount();
+    if (static_cast<std::size_t>(messages) > logBefore) {
+        text += log.Text();
+    }
+    return text;
+}
+
+// What a plug-in passed over while it came up (a class of its template refused, a child that
+// could not be made): the errors it logged and went on from, each on err.
+void reportPassedOver(const std::string& progId, std::size_t before, std::ostream& err) {
+    const auto entries = host::errorReporter().Entries();
+    for (std::size_t i = std::min(before, entries.size()); i < entries.size(); ++i) {
+        const auto& entry = entries[i];
+        if (!entry.raised) {
+            err << "ovant: the plug-in \"" << progId << "\" passed over: "
+                << describe(automation::Error(entry.number, entry.source, entry.description))
+                << " (" << entry.source << ")\n";
+        }
+    }
+}
+
+std::string readScript(const std::string& path) {
+    try {
+        return host::readWholeFile(path);
+    } catch (const automation::Error& error) {
+        throw CommandError("cannot read the operator script " + path + ": " + describe(error));
+    }
+}
+
+}  // namespace
+
+std::string describe(const automation::Error& error) {
+    std::ostringstream text;
+    text << "error " << error.number();
+    if (error.number() < 0) {
+        text << " (0x" << std::hex << std::uppercase << static_cast<std::uint32_t>(error.number())
+             << ")";
+    }
+    if (!error.description().empty()) {
+        text << ": " << error.description();
+    }
+    return text.str();
+}
+
+void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTests,
+                 std::ostream* err) {
+    for (const auto& progId : options.plugIns) {
+        const std::size_t before = host::errorReporter().Entries().size();
+        const auto logBefore = static_cast<std::size_t>(plugIns.Log()->MessageCount());
+        const auto explained = [&](const std::string& what) {
+            std::string text = what;
+            const std::string entries = entriesSince(before, *plugIns.Log(), logBefore);
+            if (!entries.empty()) {
+                text += "\nwhile it loaded:\n" + entries;
+            }
+            if (progId == kDefaultPlugIn) {
+                if (const std::string hint = halvexPreferencesHint(); !hint.empty()) {
+                    text += std::string(text.ends_with("\n") ? "" : "\n") + hint;
+                }
+            }
+            return CommandError(text);
+        };
+        std::shared_ptr<host::IPlugIn> plugIn;
+        try {
+            plugIn = plugIns.Load(progId);
+        } catch (const automation::Error& error) {
+            throw explained("cannot load the plug-in " + automation::quoted(progId) + ": " +
+                            describe(error));
+        }
+        if (!needTests) {
+            continue;
+        }
+        try {
+            automation::objectRef(plugIn->Tests());
+        } catch (const automation::Error& error) {
+            throw explained("the plug-in " + automation::quoted(progId) +
+                            " did not come up: " + describe(error));
+        }
+        if (err != nullptr) {
+            reportPassedOver(progId, before, *err);
+        }
+    }
+}
+
+HeldSequence::~HeldSequence() {
+    for (const auto& element : sequence.elements) {
+        try {
+            element->Terminate();
+        } catch (const automation::Error& error) {
+            host::errorReporter().LogError(error, "ovant");
+        }
+    }
+}
+
+std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* rootName,
+                                           std::ostream& err) {
+    const auto log = std::make_shared<host::LoadLog>();
+    std::unique_ptr<HeldSequence> held;
+    try {
+        held = std::make_unique<HeldSequence>(host::loadSequence(path, rootName, log));
+    } catch (const automation::Error& error) {
+        throw CommandError("cannot read " + path + ": " + describe(error));
+    }
+    if (log->MessageCount() > 0) {
+        err << "ovant: notes on reading " << path << ":\n" << log->Text();
+    }
+    for (const auto& entry : log->Entries()) {
+        if (!entry.section && entry.text.starts_with(host::kLeftOutNote)) {
+            held->leftOut.push_back(entry.text);
+        }
+    }
+    return held;
+}
+
+bool reportLeftOut(const HeldSequence& held, const std::string& path, const std::string& effect,
+                   std::ostream& err) {
+    if (held.leftOut.empty()) {
+        return false;
+    }
+    err << "ovant: " << held.leftOut.size()
+        << (held.leftOut.size() == 1 ? " test element" : " test elements") << " of " << path
+        << (held.leftOut.size() == 1 ? " was" : " were") << " left out (noted above)"
+        << (effect.empty() ? "" : "; " + effect) << "\n";
+    return true;
+}
+
+std::shared_ptr<forms::Renderer> makeRenderer(const Options& options) {
+    if (!options.gui) {
+        return nullptr;
+    }
+    try {
+        auto renderer = automation::createObjectAs<forms::Renderer>("OvantGui.Session");
+        if (const char* shots = std::getenv("OVANT_GUI_SHOTS"); shots && *shots) {
+            renderer->setShotsFolder(shots);
+        }
+        return renderer;
+    } catch (const automation::Error& error) {
+        throw CommandError("the windows cannot be shown: " + describe(error));
+    }
+}
+
+std::shared_ptr<UnattendedOperator> makeOperator(const Options& options, std::ostream& err,
+                                                 const std::shared_ptr<forms::Renderer>& renderer) {
+    auto op = std::make_shared<UnattendedOperator>(err);
+    if (renderer) {
+        op->setPerson(renderer->person());  // the script first, the person the rest
+    }
+    if (options.operatorScript) {
+        try {
+            op->load(readScript(*options.operatorScript), *options.operatorScript);
+        } catch (const ScriptError& error) {
+            throw CommandError(std::string("the operator script does not read: ") + error.what());
+        }
+    }
+    return op;
+}
+
+bool reportProblems(const UnattendedOperator& op, std::ostream& err) {
+    const auto problems = op.problems();
+    for (const auto& problem : problems) {
+        err << "ovant: operator: " << problem << "\n";
+    }
+    return !problems.empty();
+}
+
+void requireSavable(const std::string& path, const std::string& what) {
+    namespace fs = std::filesystem;
+    const fs::path target = platform::saveTarget(path);
+    std::error_code ignored;
+    if (fs::is_directory(target, ignored)) {
+        throw CommandError("cannot save " + what + " to " + path + ": it is a folder");
+    }
+    const fs::path parent = target.parent_path();
+    const fs::path folder = parent.empty() ? fs::path(".") : parent;
+    if (!fs::is_directory(folder, ignored)) {
+        throw CommandError("cannot save " + what + " to " + path + ": the folder " +
+                           folder.string() + " does not exist");
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        throw CommandError("cannot save " + what + " to " + path + ": the folder " +
+                           folder.string() + " does not take new files");
+    }
+}
+
+std::string resultText(const host::ITestElement& element) {
+    const auto result = element.Result();
+    if (!result) {
+        return "not run";
+    }
+    switch (const std::int32_t status = result->Status()) {
+        case 0:
+            return "not evaluated";
+        case 1:
+            return "pass";
+        case 2:
+            return "fail";
+        case 3:
+            return "not applicable";
+        default:
+            return "status " + std::to_string(status);
+    }
+}
+
+std::string elementTitle(const host::ITestElement& element) {
+    if (const auto info = element.Info(); info && !info->Name().empty()) {
+        return info->Name();
+    }
+    try {
+        if (const auto plugIn = host::plugInTable().Find(element.PlugInID())) {
+            if (const auto offered = plugIn->Tests()->FindElement(element.TestID())) {
+                if (const auto info = offered->Info(); info && !info->Name().empty()) {
+                    return info->Name();
+                }
+            }
+        }
+    } catch (const automation::Error&) {
+        // A plug-in without tests gives no name.
+    }
+    return "Test " + std::to_string(element.TestID());
+}
+
+void closeOpenWindows() {
+    for (const auto& form : forms::Forms()) {
+        if (form->Visible() && !forms::Unload(*form, forms::unloadFromControlMenu)) {
+            form->Hide();
+        }
+    }
+}
+
+}  // namespace ovant

@@ -1,0 +1,92 @@
+// What the commands of `ovant` share: their errors, loading the plug-ins, the documents they
+// work on, the operator of their windows and how they name an element.
+#pragma once
+
+#include <cstddef>
+
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <automation/error.h>
+#include <forms/Renderer.h>
+#include <host/ITestElement.h>
+#include <host/PlugInHost.h>
+#include <host/Sequence.h>
+
+#include "CommandLine.h"
+#include "UnattendedOperator.h"
+
+namespace ovant {
+
+// An error that ends a command, with the text to show.
+class CommandError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// An error as the commands show it: its number (in hexadecimal too when negative) and text.
+std::string describe(const automation::Error& error);
+
+// The plug-in's preferences key; without it (or with it empty) the plug-in loads nothing.
+inline constexpr const char* kHalvexKey = "Software\\Quelt\\ovant\\Halvex";
+
+// Loads every plug-in the command names. With needTests, a plug-in must also offer its tests
+// (it came up); when one does not, the command ends, explained by the log entries of its
+// load and, for the system's plug-in without its preferences, a hint at `ovant setup`.
+void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTests = true,
+                 std::ostream* err = nullptr);
+
+// A sequence a command works on. Its elements are terminated when the command is done with
+// them, before the plug-ins that made them are torn down.
+class HeldSequence {
+  public:
+    explicit HeldSequence(host::Sequence loaded) : sequence(std::move(loaded)) {}
+    HeldSequence(const HeldSequence&) = delete;
+    HeldSequence& operator=(const HeldSequence&) = delete;
+    ~HeldSequence();
+
+    host::Sequence sequence;
+    // The load log's notes of stored elements that could not be made again and were left out.
+    std::vector<std::string> leftOut;
+};
+
+// Reads a template or results document (rootName); its load log's notes go to err.
+std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* rootName,
+                                           std::ostream& err);
+
+// An element left out of a document is a problem of the command, which says so last.
+bool reportLeftOut(const HeldSequence& held, const std::string& path, const std::string& effect,
+                   std::ostream& err);
+
+// The renderer of a windowed run, loaded by identifier so that ovant itself never needs a
+// window system; OVANT_GUI_SHOTS names a folder for pictures of the windows.
+std::shared_ptr<forms::Renderer> makeRenderer(const Options& options);
+
+// The operator of the command's windows: the script of --operator, then the person of a
+// windowed command.
+std::shared_ptr<UnattendedOperator> makeOperator(const Options& options, std::ostream& err,
+                                                 const std::shared_ptr<forms::Renderer>& renderer);
+
+// Shows what went wrong for the operator; true when anything did.
+bool reportProblems(const UnattendedOperator& op, std::ostream& err);
+
+// What a command saves at its end is told to be unsavable before the work starts, not after
+// a person has taken every exposure or filled every page: the file the save writes (a link
+// followed) is written beside itself and renamed, so its folder must exist and take new
+// files.
+void requireSavable(const std::string& path, const std::string& what);
+
+// An element's result as a word: "pass", "fail", "not evaluated", "not applicable", "not run".
+std::string resultText(const host::ITestElement& element);
+
+// The element's name; for an element stored without one, the name of the test its plug-in
+// offers; else its test ID.
+std::string elementTitle(const host::ITestElement& element);
+
+// Closes every window showing as by its close box; one that refuses is hidden.
+void closeOpenWindows();
+
+}  // namespace ovant

@@ -1,0 +1,105 @@
+#include "Commands.h"
+
+#include <forms/Application.h>
+#include <forms/Operator.h>
+#include <host/DataDocument.h>
+#include <host/IConfigData.h>
+#include <host/LoadLog.h>
+
+#include "CommandSupport.h"
+
+namespace ovant {
+
+namespace {
+
+// An element's configuration as it was before its dialog, to be put back when the dialog is
+// cut off by the time-out.
+class ConfigurationKept {
+  public:
+    explicit ConfigurationKept(const host::ITestElement& element)
+        : configuration_(element.Configuration()), saved_(savedForm()) {}
+
+    // Puts the configuration back when it changed.
+    void restore() const {
+        if (saved_.empty() || savedForm() == saved_) {
+            return;
+        }
+        host::DataDocument document;
+        document.LoadXml(saved_, "the configuration kept");
+        configuration_->Load(document.RootElement(), std::make_shared<host::LoadLog>());
+    }
+
+  private:
+    std::string savedForm() const {
+        if (!configuration_) {
+            return {};
+        }
+        const auto document = std::make_shared<host::DataDocument>();
+        const auto node = configuration_->Save(document);
+        if (!node) {
+            return {};
+        }
+        document->RootElement(node);
+        return document->XmlText();
+    }
+
+    std::shared_ptr<host::IConfigData> configuration_;
+    std::string saved_;
+};
+
+}  // namespace
+
+int configure(const Options& options, std::ostream& out, std::ostream& err) {
+    const auto renderer = makeRenderer(options);
+    const auto op = makeOperator(options, err, renderer);
+    host::PlugInHost plugIns;
+    loadPlugIns(plugIns, options, true, &err);
+    const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
+    requireSavable(options.operand, "the template");
+    host::Sequence& sequence = held->sequence;
+    int changed = 0;
+    bool timedOut = false;
+    {
+        const forms::ScopedOperator installed(op);
+        // Past the time-out the open windows are closed as by their close box, and the element
+        // being configured keeps the configuration it had.
+        auto& application = forms::Application::instance();
+        const auto timer = application.setTimeout(options.timeoutSeconds * 1000, [&timedOut, op] {
+            timedOut = true;
+            op->stopping();
+            closeOpenWindows();
+        });
+        for (const auto& element : sequence.elements) {
+            try {
+                const ConfigurationKept kept(*element);
+                const bool elementChanged = host::configureElement(element);
+                if (timedOut) {
+                    kept.restore();
+                    err << "ovant: configuring took longer than " << options.timeoutSeconds
+                        << " s; the windows of test " << element->TestID() << " ("
+                        << elementTitle(*element) << ") were closed and nothing of it is saved\n";
+                    break;
+                }
+                changed += elementChanged ? 1 : 0;
+            } catch (const automation::Error& error) {
+                application.killTimer(timer);
+                throw CommandError("configuring test " + std::to_string(element->TestID()) +
+                                   " failed: " + describe(error));
+            }
+        }
+        application.killTimer(timer);
+    }
+    // Saving a template that lost elements on reading would drop them from the file.
+    const bool save = changed > 0 && held->leftOut.empty();
+    if (save) {
+        host::saveSequence(options.operand, host::kTemplateRoot, sequence, 0);
+    }
+    out << changed << " of " << sequence.elements.size() << " test elements changed"
+        << (save ? "; " + options.operand + " saved" : std::string{}) << "\n";
+    const bool leftOut = reportLeftOut(
+        *held, options.operand,
+        changed > 0 ? "the template is not saved, so they are not lost from it" : "", err);
+    return reportProblems(*op, err) || timedOut || leftOut ? kExitFailed : kExitOK;
+}
+
+}  // namespace ovant

@@ -1,0 +1,38 @@
+#include "Commands.h"
+
+#include <forms/Operator.h>
+#include <host/IPlugIn.h>
+#include <host/ISetup.h>
+
+#include "CommandSupport.h"
+
+namespace ovant {
+
+// Opens each plug-in's preferences in the host's window; OK after a change saves them.
+int preferences(const Options& options, std::ostream& out, std::ostream& err) {
+    const auto renderer = makeRenderer(options);
+    const auto op = makeOperator(options, err, renderer);
+    host::PlugInHost plugIns;
+    loadPlugIns(plugIns, options, false);
+    {
+        const forms::ScopedOperator installed(op);
+        for (const auto& plugIn : plugIns.PlugIns()) {
+            const auto setup = plugIn->Setup();
+            if (!setup || !setup->HasDialog()) {
+                out << plugIn->ID() << ": no preferences to edit\n";
+                continue;
+            }
+            try {
+                out << plugIn->ID()
+                    << (host::editPreferences(setup, plugIn->ID()) ? ": preferences saved\n"
+                                                                   : ": preferences not changed\n");
+            } catch (const automation::Error& error) {
+                throw CommandError("the preferences of " + plugIn->ID() +
+                                   " cannot be edited: " + describe(error));
+            }
+        }
+    }
+    return reportProblems(*op, err) ? kExitFailed : kExitOK;
+}
+
+}  // namespace ovant

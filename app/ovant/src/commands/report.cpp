@@ -1,0 +1,151 @@
+#include "Commands.h"
+
+#include <filesystem>
+
+#include <host/IDataDocument.h>
+#include <host/IDataDocumentFile.h>
+#include <host/IDataElement.h>
+#include <host/IReport.h>
+#include <host/IReportFont.h>
+#include <host/ITestContainer.h>
+#include <host/ITestEquipment.h>
+#include <host/LanguageService.h>
+#include <host/PersistenceService.h>
+#include <host/report/PdfReport.h>
+
+#include "CommandSupport.h"
+
+namespace ovant {
+
+namespace {
+
+// A table cell that shows text as it is (separators and braces inside stay text), in bold
+// when asked.
+std::string cell(const std::string& text, bool bold = false) {
+    const std::string escaped = host::escapeReportText(text);
+    return bold ? "{\\b " + escaped + "}" : escaped;
+}
+
+// Each element prints from the report's defaults, whatever the element before left set.
+void resetReportSettings(host::IReport& report) {
+    report.FontSize(10);
+    report.TextStyle(0);
+    report.Indent(0);
+    report.TableBorder(0);
+    const auto font = report.Font();
+    font->Bold(false);
+    font->Italic(false);
+}
+
+void printTable(host::IReport& report, std::string format, std::string header, std::string body) {
+    report.PrintTable(format, header, body, 0, 0, 0);
+}
+
+// The run's record; elements of the results that could not be made again are named in it, so
+// the PDF never lacks one silently.
+void printRunRecord(host::IReport& report, const host::Sequence& sequence,
+                    const std::vector<std::string>& leftOut) {
+    const host::RunRecord& run = sequence.run;
+    std::string notes;
+    for (const auto& note : leftOut) {
+        notes += "Left out|" + cell(note) + ";";
+    }
+    printTable(report, "<+2400|<+8400;", "",
+               "Template|" + cell(run.templateFile) + ";Started|" + cell(run.started) +
+                   ";Finished|" + cell(run.finished) + ";Outcome|" + cell(run.outcome) + ";" +
+                   notes);
+    if (sequence.equipment.empty()) {
+        return;
+    }
+    std::string body;
+    for (const auto& item : sequence.equipment) {
+        body += cell(item->Category()) + "|" + cell(item->Model()) + "|" +
+                cell(item->SerialNumber()) + "|" + cell(item->FirmwareVersion()) + ";";
+    }
+    printTable(report, "<+2400|<+3600|<+2400|<+2400;",
+               "Equipment|Model|Serial number|Firmware version;", body);
+}
+
+// Per element a bold heading (test ID, name, result unless a template's), then what it prints
+// itself; a group's heading is followed by its children's, indented, each with what that
+// child prints.
+void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IReport>& report,
+                   const std::vector<std::shared_ptr<host::ITestElement>>& elements,
+                   const std::string& indent, bool results = true) {
+    for (const auto& element : elements) {
+        resetReportSettings(pdf);
+        const std::string title =
+            results ? elementTitle(*element) + ": " + resultText(*element) : elementTitle(*element);
+        printTable(
+            pdf, "<+2400|<+8400;", "",
+            cell(indent + std::to_string(element->TestID()), true) + "|" + cell(title, true) + ";");
+        if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+            printElements(pdf, report, container->NewEnum(), indent + "    ", results);
+        } else {
+            element->PrintReport(report, pdf.Options());
+        }
+    }
+}
+
+// True when the document's root is a template's; a document that does not read is left to
+// the load that follows to explain.
+bool isTemplateDocument(const std::string& path) {
+    try {
+        const auto document = host::persistenceService().CreateDocument();
+        document->LoadFile(path);
+        const auto root = document->RootElement();
+        return root && root->Name() == host::kTemplateRoot;
+    } catch (const automation::Error&) {
+        return false;
+    }
+}
+
+// A template's report: its file, then per element the heading and what it prints (limits
+// and configuration; it has no result).
+void printTemplate(host::report::PdfReport& pdf, const std::shared_ptr<host::IReport>& report,
+                   const std::string& path, const host::Sequence& sequence) {
+    printTable(pdf, "<+2400|<+8400;", "",
+               "Template|" + cell(std::filesystem::path(path).filename().string()) + ";");
+    printElements(pdf, report, sequence.elements, "", false);
+}
+
+}  // namespace
+
+int report(const Options& options, std::ostream& out, std::ostream& err) {
+    host::PlugInHost plugIns;
+    loadPlugIns(plugIns, options, true, &err);
+    const bool isTemplate = isTemplateDocument(options.operand);
+    const auto held =
+        loadDocument(options.operand, isTemplate ? host::kTemplateRoot : host::kResultsRoot, err);
+    const host::Sequence& sequence = held->sequence;
+    // The PDF is saved by the results' rule when closed: a failed report leaves an earlier
+    // file as it was.
+    const std::filesystem::path target = *options.pdf;
+    std::int32_t pages = 0;
+    try {
+        host::report::ReportSettings settings;
+        settings.title = isTemplate ? "Test configuration" : "Test results";
+        settings.subTitle = std::filesystem::path(options.operand).filename().string();
+        settings.options = options.reportOptions;
+        const auto pdf =
+            std::make_shared<host::report::PdfReport>(target, host::languageService(), settings);
+        if (isTemplate) {
+            printTemplate(*pdf, pdf, options.operand, sequence);
+        } else {
+            printRunRecord(*pdf, sequence, held->leftOut);
+            printElements(*pdf, pdf, sequence.elements, "");
+        }
+        pages = pdf->PageNumber();
+        pdf->Close();
+    } catch (const automation::Error& error) {
+        throw CommandError("cannot write the report " + target.string() + ": " + describe(error));
+    }
+    out << "report of " << sequence.elements.size() << " test elements written to "
+        << target.string() << " (" << pages << (pages == 1 ? " page" : " pages") << ")\n";
+    return reportLeftOut(*held, options.operand,
+                         "the report names what was left out in its run record", err)
+               ? kExitFailed
+               : kExitOK;
+}
+
+}  // namespace ovant

@@ -1,0 +1,457 @@
+#include "Commands.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <set>
+
+#include <forms/Application.h>
+#include <forms/Form.h>
+#include <forms/Label.h>
+#include <forms/Operator.h>
+#include <host/DataDocument.h>
+#include <host/IDataElement.h>
+#include <host/IDataNodeList.h>
+#include <host/IExpectedResult.h>
+#include <host/IExpectedResultCollection.h>
+#include <host/ILimitData.h>
+#include <host/IResultData.h>
+#include <host/IStandard.h>
+#include <host/IStandardCollection.h>
+#include <host/ITestContainer.h>
+#include <host/ITestEquipment.h>
+#include <host/ITestEquipmentList.h>
+#include <host/RunContext.h>
+#include <host/TestElementCore.h>
+#include <host/testguide/DisplayMessage.h>
+#include <host/testguide/XTgToolbar.h>
+
+#include "CommandSupport.h"
+#include "ExposureProgress.h"
+
+namespace ovant {
+
+namespace {
+
+// How often a run's progress is looked at.
+constexpr std::uint32_t kProgressLookMs = 100;
+
+std::string now() {
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+// The n-th name for results: path itself, then "-2", "-3" ... before its extension
+// (".results.xml" counts as one).
+std::string numberedName(const std::string& path, int n) {
+    if (n == 1) {
+        return path;
+    }
+    const std::filesystem::path p(path);
+    const std::string name = p.filename().string();
+    constexpr std::string_view kResults = ".results.xml";
+    std::size_t cut = name.ends_with(kResults) && name.size() > kResults.size()
+                          ? name.size() - kResults.size()
+                          : name.rfind('.');
+    if (cut == std::string::npos || cut == 0) {
+        cut = name.size();
+    }
+    return (p.parent_path() / (name.substr(0, cut) + "-" + std::to_string(n) + name.substr(cut)))
+        .string();
+}
+
+// Saves the results under the first name from path on that no file holds, at the moment of
+// saving, so runs that overlap never write over each other. Returns the name used.
+std::string saveResultsUnderFreeName(const std::string& path, const host::Sequence& sequence,
+                                     std::vector<std::string>& notSaved) {
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string name = numberedName(path, n);
+        try {
+            notSaved =
+                host::saveSequence(name, host::kResultsRoot, sequence, host::kSaveResult, false);
+            return name;
+        } catch (const automation::Error& error) {
+            if (error.number() != automation::err::kFileAlreadyExists) {
+                throw CommandError("cannot save the results to " + name + ": " + describe(error));
+            }
+        }
+    }
+    throw CommandError("no free results file name beside " + path + "; give one with --results");
+}
+
+// Shows the elements a save had to leave out (noted in the file in their place); true when
+// there were any.
+bool tellNotSaved(const std::vector<std::string>& notes, std::ostream& err) {
+    for (const auto& note : notes) {
+        err << "ovant: not saved: " << note << "\n";
+    }
+    return !notes.empty();
+}
+
+// The instruments of the run, each once: every test registers the ones it used.
+std::vector<std::shared_ptr<host::ITestEquipment>> distinctEquipment(
+    const host::ITestEquipmentList& list) {
+    std::vector<std::shared_ptr<host::ITestEquipment>> distinct;
+    for (const auto& item : list.NewEnum()) {
+        const bool known = std::any_of(distinct.begin(), distinct.end(), [&](const auto& other) {
+            return other->Category() == item->Category() && other->Model() == item->Model() &&
+                   other->SerialNumber() == item->SerialNumber();
+        });
+        if (!known) {
+            distinct.push_back(item);
+        }
+    }
+    return distinct;
+}
+
+// A notice window a plug-in showed during the run (a lost detector, a flat battery), with the
+// element that was performing.
+struct RunNotice {
+    std::shared_ptr<host::ITestElement> element;
+    std::string text;
+};
+
+// Collects the notices shown during the run, each once per element: they do not wait for
+// anyone, so an unattended run would otherwise never tell them.
+class NoticeWatch {
+  public:
+    void look(const std::shared_ptr<host::ITestElement>& performing) {
+        for (const auto& form : forms::Forms()) {
+            const auto notice = std::dynamic_pointer_cast<host::testguide::DisplayMessage>(form);
+            if (!notice || !notice->Visible()) {
+                continue;
+            }
+            std::string text = notice->Caption();
+            for (const auto& label : {notice->lblHeading, notice->lblMessage}) {
+                if (label && !label->Caption().empty()) {
+                    text += (text.empty() ? "" : ": ") + label->Caption();
+                }
+            }
+            const bool known = std::any_of(notices.begin(), notices.end(), [&](const auto& n) {
+                return n.element == performing && n.text == text;
+            });
+            if (!known) {
+                notices.push_back({performing, text});
+            }
+        }
+    }
+
+    std::vector<RunNotice> notices;
+};
+
+// "1 of 3 exposures" for an element judged on fewer exposures than it was configured to take
+// (its detector went, or the operator stopped it); empty for any other.
+std::string exposureShortfall(const std::shared_ptr<host::ITestElement>& element) {
+    if (std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+        return {};
+    }
+    std::string text;
+    automation::skipOnError([&] {
+        const auto result = element->Result();
+        if (!result || result->Status() == 0) {
+            return;  // nothing judged: the summary says so already
+        }
+        const std::int32_t planned = plannedExposures(*element);
+        const std::int32_t stored = storedExposures(*element);
+        if (planned > 0 && stored < planned) {
+            text = std::to_string(stored) + " of " + std::to_string(planned) + " exposures";
+        }
+    });
+    return text;
+}
+
+// One line per element with its outcome, a group's children indented below it. An element
+// judged on fewer exposures than configured is marked so; notes holds why, with what its
+// window showed last. Returns whether any was.
+bool printOutcomes(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
+                   const std::string& indent, const NoticeWatch& watch, std::ostream& out,
+                   std::vector<std::string>& notes) {
+    bool shortfall = false;
+    for (const auto& element : elements) {
+        out << indent << element->TestID() << "  " << elementTitle(*element) << "  "
+            << resultText(*element);
+        if (const std::string exposures = exposureShortfall(element); !exposures.empty()) {
+            shortfall = true;
+            out << "  (" << exposures << ")";
+            std::string note = "test " + std::to_string(element->TestID()) + " (" +
+                               elementTitle(*element) + ") was judged on " + exposures + " only";
+            std::string shown;
+            for (const auto& notice : watch.notices) {
+                if (notice.element == element) {
+                    shown += (shown.empty() ? "" : "; ") + notice.text;
+                }
+            }
+            note += shown.empty() ? ": its exposures stopped coming (a lost detector, or the test "
+                                    "ended early), and the plug-in showed no notice"
+                                  : ": the plug-in showed " + shown;
+            notes.push_back(note);
+        }
+        out << "\n";
+        if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+            shortfall =
+                printOutcomes(container->NewEnum(), indent + "  ", watch, out, notes) || shortfall;
+        }
+    }
+    return shortfall;
+}
+
+// Limits that judged nothing in the run, each noted on err: a standard the run selects that an
+// element has no limits of, and a limit key that no measurement of the element's result
+// carries (a misspelled key passes every exposure silently otherwise).
+void noteIdleLimits(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
+                    const std::shared_ptr<host::IStandardCollection>& selected, std::ostream& err) {
+    for (const auto& element : elements) {
+        if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+            noteIdleLimits(container->NewEnum(), selected, err);
+            continue;
+        }
+        automation::skipOnError([&] {
+            const auto result = element->Result();
+            const auto limits = element->Limits();
+            const auto standards = limits ? limits->Standards() : nullptr;
+            if (!result || result->Status() == 0 || !standards) {
+                return;  // nothing judged
+            }
+            const std::string test =
+                "test " + std::to_string(element->TestID()) + " (" + elementTitle(*element) + ")";
+            // Only expected results with a limit judge anything.
+            const auto judging = [](const std::shared_ptr<host::IStandard>& standard) {
+                std::vector<std::string> keys;
+                const auto expected = standard ? standard->ExpectedResults() : nullptr;
+                for (std::int32_t e = 1; expected && e <= expected->Count(); ++e) {
+                    const auto item = expected->Item(e);
+                    if (item->HasLimit(0) || item->HasLimit(1)) {
+                        keys.push_back(item->Key());
+                    }
+                }
+                return keys;
+            };
+            for (std::int32_t i = 1; selected && i <= selected->Count(); ++i) {
+                const auto wanted = selected->Item(i);
+                std::string id = wanted->ID();
+                std::string name = wanted->Name();
+                if (judging(standards->Item(0, id, name)).empty()) {
+                    err << "ovant: " << test << " has no limits of the selected standard \""
+                        << wanted->ID() << "\" (" << wanted->Name() << "): it judged nothing\n";
+                }
+            }
+            std::set<std::string> keys;
+            const auto saved = result->Save(std::make_shared<host::DataDocument>());
+            const auto children = saved ? saved->ChildNodes() : nullptr;
+            for (std::int32_t c = 0; children && c < children->Count(); ++c) {
+                const auto child = std::dynamic_pointer_cast<host::IDataElement>(children->Item(c));
+                if (child && child->Name() == "Measurement") {
+                    keys.insert(child->GetAttribute("Key"));
+                }
+            }
+            // A limit's key is the measurement's, or "ER " and the measurement's; the per
+            // exposure rate keys carry their exposure's number.
+            const auto measured = [&](const std::string& key) {
+                return keys.contains(key) ||
+                       (key.starts_with("ER ") && keys.contains(key.substr(3))) ||
+                       key.starts_with("ER Maxi. Exposure Rate");
+            };
+            for (std::int32_t s = 1; s <= standards->Count(); ++s) {
+                const auto standard = standards->Item(s);
+                for (const auto& key : judging(standard)) {
+                    if (!measured(key)) {
+                        err << "ovant: " << test << ": the limit key \"" << key
+                            << "\" of the standard \"" << standard->ID()
+                            << "\" names no measurement of its result: it judged nothing\n";
+                    }
+                }
+            }
+        });
+    }
+}
+
+// True when an element of the run (a group's children included) failed its judgement.
+bool anyFailed(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
+    return std::any_of(elements.begin(), elements.end(), [](const auto& element) {
+        bool failed = false;
+        automation::skipOnError([&] {
+            const auto result = element->Result();
+            failed = result && result->Status() == 2;
+        });
+        const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element);
+        return failed || (container && anyFailed(container->NewEnum()));
+    });
+}
+
+// The run's context, watched for the time-out: it knows the element it let perform last, and
+// once the time is up it lets none perform and has every element's run end as aborted.
+class WatchedRunContext : public host::RunContext {
+  public:
+    explicit WatchedRunContext(ExposureProgress& progress) : progress_(progress) {}
+
+    bool CanPerform(const std::shared_ptr<host::ITestElement>& element) override {
+        if (timedOut) {
+            return false;
+        }
+        const bool may = host::RunContext::CanPerform(element);
+        if (may) {
+            current = element;
+            progress_.performing(element);
+        }
+        return may;
+    }
+    void ElementDone(const std::shared_ptr<host::ITestElement>& element) override {
+        progress_.look();  // its last exposure may have come after the last look
+        host::RunContext::ElementDone(element);
+    }
+    using host::RunContext::Status;
+    std::int32_t Status() const override {
+        return timedOut ? host::kNavigateAbort : host::RunContext::Status();
+    }
+
+    std::shared_ptr<host::ITestElement> current;
+    bool timedOut = false;
+
+  private:
+    ExposureProgress& progress_;
+};
+
+// Past the time-out the run is stopped as the operator stops it: on every test-guide toolbar
+// showing, Stop and then Abort (confirmed); a window still open after that is closed as by
+// its close box (hidden when it refuses). The context then aborts the sequence.
+void stopTheRun(WatchedRunContext& context, UnattendedOperator& op) {
+    context.timedOut = true;
+    op.stopping();
+    for (const auto& form : forms::Forms()) {
+        if (!form->Visible()) {
+            continue;
+        }
+        for (const auto& control : form->Controls()) {
+            const auto toolbar = std::dynamic_pointer_cast<host::testguide::XTgToolbar>(control);
+            if (!toolbar) {
+                continue;
+            }
+            for (const std::int32_t id :
+                 {host::testguide::kButtonStop, host::testguide::kButtonAbort}) {
+                automation::skipOnError([&] {
+                    const auto button = toolbar->Button(id);
+                    if (button && button->Enabled() && button->Visible()) {
+                        toolbar->clickButton(id);
+                    }
+                });
+            }
+        }
+    }
+    closeOpenWindows();
+}
+
+}  // namespace
+
+int run(const Options& options, std::ostream& out, std::ostream& err) {
+    // A results file named on the command line that exists now is the operator's to replace;
+    // one that appears during the run (another run's) is not.
+    const std::string resultsPath =
+        options.results ? *options.results
+                        : std::filesystem::path(options.operand).stem().string() + ".results.xml";
+    std::error_code ignored;
+    const bool replaceResults =
+        options.results &&
+        std::filesystem::exists(std::filesystem::symlink_status(resultsPath, ignored));
+    const auto renderer = makeRenderer(options);  // outlives the plug-ins and their forms
+    const auto op = makeOperator(options, err, renderer);
+    host::PlugInHost plugIns;
+    loadPlugIns(plugIns, options, true, &err);
+    const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
+    requireSavable(resultsPath, "the results");
+    host::Sequence& sequence = held->sequence;
+    ExposureProgress progress(out, elementTitle, resultText);
+    const auto context = std::make_shared<WatchedRunContext>(progress);
+    context->SelectedStandards(sequence.selectedStandards);
+    try {
+        host::selectStandards(sequence.elements, sequence.selectedStandards);
+    } catch (const automation::Error& error) {
+        throw CommandError("cannot select the run's standards: " + describe(error));
+    }
+
+    sequence.run.templateFile = options.operand;
+    sequence.run.started = now();
+    NoticeWatch notices;
+    bool failed = false;
+    host::RunOutcome outcome = host::RunOutcome::aborted;
+    {
+        const forms::ScopedOperator installed(op);
+        auto& application = forms::Application::instance();
+        const auto timer = application.setTimeout(options.timeoutSeconds * 1000,
+                                                  [context, op] { stopTheRun(*context, *op); });
+        // A fifth of the plug-in's poll tick: each stored exposure is told well within one.
+        const auto look = application.setTimer(kProgressLookMs, [&progress, &notices, context] {
+            progress.pacedLook();
+            notices.look(context->current);
+        });
+        try {
+            outcome = host::runSequence(sequence.elements, context);
+        } catch (const automation::Error& error) {
+            err << "ovant: the run stopped: " << describe(error) << "\n";
+            failed = true;
+        } catch (const std::exception& error) {
+            err << "ovant: the run stopped: " << error.what() << "\n";
+            failed = true;
+        }
+        application.killTimer(look);
+        application.killTimer(timer);
+        progress.performing(nullptr);
+    }
+    if (context->timedOut) {
+        err << "ovant: the run took longer than " << options.timeoutSeconds << " s";
+        if (context->current) {
+            err << " and was stopped in test " << context->current->TestID() << " ("
+                << elementTitle(*context->current) << ")";
+        }
+        err << "; aborted\n";
+        failed = true;
+    }
+    sequence.run.finished = now();
+    sequence.run.outcome = failed ? "failed" : host::outcomeText(outcome);
+    sequence.equipment = distinctEquipment(*context->TestEquipment());
+    std::string savedTo = resultsPath;
+    std::vector<std::string> notSaved;
+    if (replaceResults) {
+        try {
+            notSaved =
+                host::saveSequence(resultsPath, host::kResultsRoot, sequence, host::kSaveResult);
+        } catch (const automation::Error& error) {
+            throw CommandError("cannot save the results to " + resultsPath + ": " +
+                               describe(error));
+        }
+    } else {
+        savedTo = saveResultsUnderFreeName(resultsPath, sequence, notSaved);
+    }
+    if (tellNotSaved(notSaved, err)) {
+        failed = true;
+    }
+    const bool displaced = options.results && savedTo != resultsPath;
+    if (displaced) {
+        err << "ovant: " << resultsPath
+            << " appeared during the run and was not replaced; the results are saved to " << savedTo
+            << "\n";
+    }
+    noteIdleLimits(sequence.elements, sequence.selectedStandards, err);
+    std::vector<std::string> notes;
+    const bool shortfall = printOutcomes(sequence.elements, "  ", notices, out, notes);
+    out << "run " << sequence.run.outcome << "; results saved to " << savedTo << "\n";
+    for (const auto& note : notes) {
+        err << "ovant: " << note << "\n";
+    }
+    const bool problems = reportProblems(*op, err);
+    const bool leftOut =
+        reportLeftOut(*held, options.operand, "the run went on without what was left out", err);
+    if (failed || problems || displaced || shortfall || leftOut) {
+        return kExitFailed;
+    }
+    if (outcome == host::RunOutcome::aborted) {
+        return kExitAborted;
+    }
+    return anyFailed(sequence.elements) ? kExitTestsFailed : kExitOK;
+}
+
+}  // namespace ovant

@@ -1,0 +1,175 @@
+// The command line through the built `ovant`: help for the program and for each command, a
+// bad command line named for what is wrong, and every documented command line read (the
+// command then fails on its missing files, exit code 1, not on its command line).
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Ovant.h"
+#include "built_programs.h"
+#include "test_support.h"
+
+namespace ovant {
+namespace {
+
+using host::testing::readFile;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct Outcome {
+    int exit = -1;
+    std::string out;
+    std::string err;
+};
+
+class CommandLine : public testing::BuiltPrograms {
+  protected:
+    // Runs ovant in the test's folder with the arguments (words without quotes), without a
+    // window system: --gui fails after the command line is read.
+    Outcome ovant(const std::string& args) const {
+        const std::string errFile = (runtime_.folder() / "err.txt").string();
+        const std::string command = "cd '" + runtime_.folder().string() +
+                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+                                    binaries_ + "/bin/ovant' " + args + " 2>'" + errFile + "'";
+        Outcome outcome;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (pipe == nullptr) {
+            return outcome;
+        }
+        char buffer[4096];
+        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
+            outcome.out.append(buffer, n);
+        }
+        const int status = ::pclose(pipe);
+        outcome.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.err = readFile(errFile);
+        return outcome;
+    }
+};
+
+// The text with every run of spaces and line breaks as one space: help wraps its lines.
+std::string flat(const std::string& text) {
+    std::string result;
+    for (const char c : text) {
+        const bool space = c == ' ' || c == '\n';
+        if (!space || (!result.empty() && result.back() != ' ')) {
+            result += space ? ' ' : c;
+        }
+    }
+    return result;
+}
+
+struct HelpCase {
+    const char* args;
+    std::vector<const char*> described;  // each on the standard output
+    std::vector<const char*> absent;     // options of other commands
+};
+
+// Each help names its command's options with what they do, their defaults and ranges, and
+// the exit codes, on the standard output.
+TEST_F(CommandLine, HelpDescribesEachCommandAndItsOptions) {
+    const HelpCase cases[] = {
+        {"--help",
+         {"usage: ovant list-tests", "ovant help [COMMAND]", "list-tests ", "configure ", "run ",
+          "report ", "setup ", "preferences ", "\"ovant COMMAND --help\" describes"},
+         {}},
+        {"list-tests --help", {"--plugin PROGID", "replaces the default"}, {"--gui", "--results"}},
+        {"configure --help",
+         {"usage: ovant configure TEMPLATE", "TEMPLATE ", "--gui ", "--operator SCRIPT",
+          "--timeout SECONDS", "from 1 to 604800, default 600", "--plugin PROGID"},
+         {"--results", "--pdf"}},
+        {"run -h",
+         {"usage: ovant run TEMPLATE", "--results FILE", ".results.xml", "--operator SCRIPT",
+          "--timeout SECONDS", "from 1 to 604800, default 600", "--gui ", "--plugin PROGID"},
+         {"--pdf", "--template"}},
+        {"report --help",
+         {"usage: ovant report RESULTS|TEMPLATE", "--pdf FILE", "--options BITS",
+          "16 (only what failed)", "from 0, default 2", "--plugin PROGID"},
+         {"--results", "--gui"}},
+        {"setup -h", {"usage: ovant setup", "--template FILE", "Ovant Halvex.mpc"}, {"--plugin"}},
+        {"preferences --help",
+         {"usage: ovant preferences", "--gui ", "--operator SCRIPT", "--plugin PROGID"},
+         {"--results", "--timeout"}},
+        {"help report", {"usage: ovant report RESULTS|TEMPLATE", "--options BITS"}, {}},
+    };
+    for (const auto& c : cases) {
+        const Outcome helped = ovant(c.args);
+        EXPECT_EQ(helped.exit, kExitOK) << c.args << "\n" << helped.err;
+        EXPECT_EQ(helped.err, "") << c.args;
+        for (const char* text : c.described) {
+            EXPECT_THAT(flat(helped.out), HasSubstr(text)) << c.args;
+        }
+        for (const char* text : c.absent) {
+            EXPECT_THAT(helped.out, Not(HasSubstr(text))) << c.args;
+        }
+        for (const char* code : {"Exit codes:", "  2  a command line that does not read",
+                                 "  4  run: completed, and a test failed its limits"}) {
+            EXPECT_THAT(helped.out, HasSubstr(code)) << c.args;
+        }
+    }
+    // The program's help, however asked for.
+    const std::string help = ovant("--help").out;
+    EXPECT_EQ(ovant("-h").out, help);
+    EXPECT_EQ(ovant("help").out, help);
+}
+
+struct LineCase {
+    const char* args;
+    int exit;
+    const char* err;  // part of the standard error
+};
+
+TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
+    const LineCase cases[] = {
+        // What does not read: exit code 2, what is wrong named, and the usage.
+        {"run --bogus", kExitUsage, "unknown option --bogus"},
+        {"run t.xml --bogus value", kExitUsage, "unknown option --bogus"},
+        {"--bogus", kExitUsage, "unknown option --bogus"},
+        {"print", kExitUsage, "unknown command print"},
+        {"help print", kExitUsage, "unknown command print"},
+        {"run t.xml --results", kExitUsage, "--results needs a value"},
+        {"run t.xml --operator --gui", kExitUsage, "--operator needs a value"},
+        {"report r.xml --pdf", kExitUsage, "--pdf needs a value"},
+        {"run t.xml --timeout", kExitUsage, "--timeout needs a value"},
+        {"run t.xml --results a --results b", kExitUsage, "--results is given twice"},
+        {"run t.xml --gui --gui", kExitUsage, "--gui is given twice"},
+        {"list-tests --pdf x.pdf", kExitUsage, "--pdf is an option that list-tests does not take"},
+        {"run", kExitUsage, "run takes one file, not 0"},
+        // Every documented command line is read; the command fails on what is missing.
+        {"list-tests --plugin OvantFake.CFakePlugIn", kExitOK, ""},
+        {"list-tests --plugin Missing.CPlugIn --plugin OvantFake.CFakePlugIn", kExitFailed,
+         "cannot load the plug-in \"Missing.CPlugIn\""},
+        {"configure missing.xml --operator script.txt --timeout 5 --plugin OvantFake.CFakePlugIn",
+         kExitFailed, "cannot read the operator script script.txt"},
+        {"configure missing.xml --gui", kExitFailed, "the windows cannot be shown"},
+        {"run missing.xml --results r.xml --operator script.txt --timeout 5 "
+         "--plugin OvantFake.CFakePlugIn --plugin OvantFake.CFakePlugIn",
+         kExitFailed, "cannot read the operator script script.txt"},
+        {"run missing.xml --plugin OvantFake.CFakePlugIn", kExitFailed, "cannot read missing.xml"},
+        {"run missing.xml --results=r.xml --gui", kExitFailed, "the windows cannot be shown"},
+        {"run report --plugin OvantFake.CFakePlugIn", kExitFailed, "cannot read report"},
+        {"report missing.xml --pdf out.pdf --options 22 --plugin OvantFake.CFakePlugIn",
+         kExitFailed, "cannot read missing.xml"},
+        {"setup --template missing.mpc", kExitFailed, "cannot read the template"},
+        {"preferences --operator script.txt --plugin OvantFake.CFakePlugIn", kExitFailed,
+         "cannot read the operator script script.txt"},
+        {"preferences --gui", kExitFailed, "the windows cannot be shown"},
+    };
+    for (const auto& c : cases) {
+        const Outcome ran = ovant(c.args);
+        EXPECT_EQ(ran.exit, c.exit) << c.args << "\n" << ran.err;
+        EXPECT_THAT(ran.err, HasSubstr(c.err)) << c.args;
+        if (c.exit == kExitUsage) {
+            EXPECT_THAT(ran.err, HasSubstr("\nusage: ovant list-tests")) << c.args;
+            EXPECT_EQ(ran.out, "") << c.args;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ovant
