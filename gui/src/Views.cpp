@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +21,7 @@
 #include <forms/Image.h>
 #include <forms/InputEvents.h>
 #include <forms/Label.h>
+#include <forms/Layout.h>
 #include <forms/ListBox.h>
 #include <forms/OptionButton.h>
 #include <forms/PictureBox.h>
@@ -426,7 +426,11 @@ class ComboView final : public NativeView<forms::ComboBox, QComboBox> {
 
 class ListBoxView final : public NativeView<forms::ListBox, QListWidget> {
   public:
-    using NativeView::NativeView;
+    ListBoxView(Session& session, const std::shared_ptr<forms::ListBox>& model, QListWidget* widget)
+        : NativeView(session, model, widget) {
+        // A list box scrolls up and down only; a text wider than the list is cut at its edge.
+        widget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
 
   protected:
     void show(const forms::ListBox& m, QListWidget& w) override {
@@ -478,14 +482,50 @@ class ListBoxView final : public NativeView<forms::ListBox, QListWidget> {
     }
 };
 
-class FrameView final : public NativeView<forms::Frame, QGroupBox> {
+// A frame as the system's frames are drawn: filled with its back colour, an etched border
+// whose top line runs through the middle of the caption, the caption on a gap in it. The
+// controls in it are placed from its top-left corner, so one designed a line below the top
+// sits inside the border.
+class FrameView final : public NativeView<forms::Frame, PaintedWidget> {
   public:
-    using NativeView::NativeView;
+    FrameView(Session& session, const std::shared_ptr<forms::Frame>& model, PaintedWidget* widget)
+        : NativeView(session, model, widget) {
+        widget->paint = [this](QPainter& painter) {
+            if (const forms::Frame* m = this->model()) {
+                draw(painter, *m);
+            }
+        };
+    }
 
   protected:
-    void show(const forms::Frame& m, QGroupBox& w) override {
-        update(w.title(), qs(m.Caption()), [&](const QString& t) { w.setTitle(t); });
-        w.setFlat(m.BorderStyle() == 0);
+    void show(const forms::Frame&, PaintedWidget& w) override { w.update(); }
+
+  private:
+    void draw(QPainter& painter, const forms::Frame& m) const {
+        const QWidget& w = *widget_;
+        painter.fillRect(w.rect(), w.palette().color(QPalette::Window));
+        painter.setFont(w.font());
+        const QFontMetrics metrics = painter.fontMetrics();
+        const QString caption = qs(forms::drawnCaption(m.Caption()));
+        const int line = metrics.height() / 2;
+        if (m.BorderStyle() != 0) {
+            const QRect border = w.rect().adjusted(0, line, -2, -2);
+            painter.setPen(qcolor(forms::sysButtonShadow));
+            painter.drawRect(border);
+            painter.setPen(qcolor(forms::sys3DHighlight));
+            painter.drawRect(border.translated(1, 1));
+        }
+        if (caption.isEmpty()) {
+            return;
+        }
+        constexpr int kIndent = 8;
+        const int room = std::max(0, w.width() - 2 * kIndent);
+        const QString shown = metrics.elidedText(caption, Qt::ElideRight, room);
+        const QRect text(kIndent, 0, metrics.horizontalAdvance(shown) + 2, metrics.height());
+        painter.fillRect(text, w.palette().color(QPalette::Window));
+        painter.setPen(w.palette().color(w.isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                         QPalette::WindowText));
+        painter.drawText(text.adjusted(1, 0, -1, 0), Qt::AlignLeft | Qt::AlignTop, shown);
     }
 };
 
@@ -551,7 +591,7 @@ std::unique_ptr<View> makeView(Session& session,
         return std::make_unique<ListBoxView>(session, m, new QListWidget(parent));
     }
     if (auto m = std::dynamic_pointer_cast<forms::Frame>(control)) {
-        return std::make_unique<FrameView>(session, m, new QGroupBox(parent));
+        return std::make_unique<FrameView>(session, m, new PaintedWidget(parent));
     }
     if (std::dynamic_pointer_cast<forms::PictureBox>(control) ||
         std::dynamic_pointer_cast<forms::Image>(control)) {

@@ -1,5 +1,6 @@
 // The configuration editors under a person's mouse and keyboard, through the renderer.
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -115,6 +116,22 @@ TEST_F(EditorsTest, TheTestGuideItemsShowTheirBoxesTickedOrNot) {
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(0)->data(Qt::CheckStateRole), QVariant(Qt::Checked));
     EXPECT_EQ(list->item(1)->data(Qt::CheckStateRole), QVariant(Qt::Unchecked));
+    forms::Unload(*form);
+}
+
+// As small as the survey configuration page packs it at its least height, the list still
+// shows both items whole, with no bar to scroll sideways.
+TEST_F(EditorsTest, TheTestGuideItemsShowWholeInTheLeastRoomAPageGivesThem) {
+    auto editor =
+        show<testlib::XTestGuideSettings>("OvantHalvexTest.XTestGuideSettings", 1800, 600);
+    ASSERT_TRUE(editor);
+    editor->Initialize(std::make_shared<host::TestGuideConfig>());
+    auto* list = dynamic_cast<QListWidget*>(widgetOf(*form, *editor->lstSettings));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    EXPECT_LE(list->visualItemRect(list->item(1)).bottom(), list->viewport()->height() - 1);
     forms::Unload(*form);
 }
 

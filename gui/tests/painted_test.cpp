@@ -1,12 +1,15 @@
 // Painted views draw where the model lays things out: the scrolled survey grid, the wrapped
 // toolbar and the content pane's tabs; a person's press there reaches the right part.
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <forms/CheckBox.h>
 #include <forms/FlexGrid.h>
+#include <forms/Frame.h>
 #include <forms/ImageList.h>
 #include <forms/ListView.h>
 #include <forms/NamedPictures.h>
@@ -312,6 +315,34 @@ TEST_F(PaintedTest, AHiddenColumnPaintsNothingAndColumnsWiderThanTheListScrollSi
     across = bar(widget, Qt::Horizontal);
     ASSERT_NE(across, nullptr);
     EXPECT_TRUE(across->isVisible()) << "wider than the list: a bar to scroll sideways";
+    Unload(*form);
+}
+
+// A frame is filled with its back colour and its border's top line runs through the middle of
+// its caption, so a check box designed a line below the frame's top lies inside the border.
+TEST_F(PaintedTest, AFrameHoldsWhatIsDesignedBelowItsCaptionOnItsOwnColour) {
+    auto form = std::make_shared<Form>("Framed");
+    form->Move(0, 0, 4500, 2400);
+    auto frame = form->add<Frame>("fraDetector");
+    frame->Caption("Detector");
+    frame->Move(150, 150, 3000, 600);
+    auto box = form->add<CheckBox>("chkHalvex", frame.get());
+    box->Caption("Halvex");
+    box->Move(120, 240, 2000, 195);
+    form->Show();
+    QWidget& drawn = *widgetOf(*form, *frame);
+    QWidget& check = *widgetOf(*form, *box);
+    const QImage image = drawn.grab().toImage();
+    const QColor face = qcolor(frame->BackColor());
+    // The top line, looked for right of the caption.
+    const int x = image.width() - 8;
+    int line = 0;
+    while (line < image.height() && image.pixelColor(x, line) == face) {
+        ++line;
+    }
+    EXPECT_LT(line, check.geometry().top()) << "the border's top passes above the check box";
+    EXPECT_LE(line, QFontMetrics(drawn.font()).height() / 2 + 1) << "through the caption";
+    EXPECT_EQ(image.pixelColor(x - 4, image.height() - 6), face) << "filled with its own colour";
     Unload(*form);
 }
 
