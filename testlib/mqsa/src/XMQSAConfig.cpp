@@ -198,6 +198,11 @@ void XMQSAConfig::Initialize(const automation::Variant& data) {
         skipOnError([&] { chkOverride->Enabled(!mLocked); });
     }
     mMovingEditor = false;
+    // The grids were formatted at their first heights: laid out again for the page's size, so
+    // a page sized before it is bound keeps its frames above the help panel.
+    if (mConfig) {
+        layout();
+    }
     mLoading = false;
 }
 

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <forms/Form.h>
@@ -330,10 +331,16 @@ TEST_F(MQSAConfigPage, LayoutFollowsThePageHeight) {
 }
 
 TEST_F(MQSAConfigPage, BothViewsAreLaidOutForAPersonAtTheDesignAndTheLeastHeight) {
-    for (const double height : {4020.0, 2055.0}) {
+    // Sized after it was bound, and bound again once sized (the grids are formatted anew).
+    for (const auto& [height, bindAgain] :
+         {std::pair{4020.0, false}, std::pair{2055.0, false}, std::pair{2055.0, true}}) {
         page->Move(0, 0, 11880, height);
+        if (bindAgain) {
+            page->Initialize(automation::Variant(automation::ObjectPtr(config)));
+        }
         for (const std::int32_t view : {0, 1}) {
-            SCOPED_TRACE(std::to_string(height) + " view " + std::to_string(view));
+            SCOPED_TRACE(std::to_string(height) + (bindAgain ? " bound again" : "") + " view " +
+                         std::to_string(view));
             page->lstSelectConfiguration->ListIndex(view);
             if (view == 0) {
                 clickCell(*page->flxDeviation2, 1, 2);
