@@ -175,11 +175,12 @@ XTavrinSettings::XTavrinSettings() : UserControl("XTavrinSettings", 8880, 2880) 
     lblInternalTemp = label(*fraSensorAdj, "lblInternalTemp", "25014::Internal Temperature Offset",
                             120, 405, 2475);
     txtOffsetTemp = text(*fraSensorAdj, "txtOffsetTemp", "", 2760, 360, 885);
-    lblOffTempUnit = label(*fraSensorAdj, "lblOffTempUnit", "25102::°C", 3735, 360, 705);
+    // The units centred on their boxes' line, as the other rows' units are.
+    lblOffTempUnit = label(*fraSensorAdj, "lblOffTempUnit", "25102::°C", 3735, 405, 705);
     lblInternalPres =
         label(*fraSensorAdj, "lblInternalPres", "25015::Internal Pressure Offset", 120, 795, 2190);
     txtOffsetPres = text(*fraSensorAdj, "txtOffsetPres", "", 2760, 765, 885);
-    lblOffPresUnit = label(*fraSensorAdj, "lblOffPresUnit", "25106::mmHg", 3735, 765, 990);
+    lblOffPresUnit = label(*fraSensorAdj, "lblOffPresUnit", "25106::mmHg", 3735, 810, 990);
 
     fraDetector = frame("fraDetector", "25605::Detector", 0, 2330, 3855, 530);
     chkTavrin = check(*fraDetector, "chkTavrin", "25606::Tavrin", 120, 240, 3495, 195);

@@ -2,6 +2,9 @@
 // list, offsets, units with their base values, and the order a page loads it in.
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include <forms/Label.h>
 #include <forms/Operator.h>
 
 #include "editor_fixture.h"
@@ -58,6 +61,21 @@ TEST_P(DosimeterSettings, Construction) {
     EXPECT_EQ(editor->lblAutoPressureUnit->Caption(), "mmHg");
     EXPECT_FALSE(seam->TVDetector());
     EXPECT_TRUE(takeEvents().empty());
+}
+
+// A unit is read with its value: each unit label's line is centred on the box beside it.
+TEST_P(DosimeterSettings, UnitLabelsAreCentredOnTheirBoxes) {
+    const std::pair<forms::Label*, forms::VisualControl*> units[] = {
+        {editor->lblAutoTemperatureUnit.get(), editor->txtUserTemperature.get()},
+        {editor->lblAutoPressureUnit.get(), editor->txtUserPressure.get()},
+        {editor->lblRefTemperatureUnit.get(), editor->cmbRefTemperature.get()},
+        {editor->lblOffTempUnit.get(), editor->txtOffsetTemp.get()},
+        {editor->lblOffPresUnit.get(), editor->txtOffsetPres.get()},
+    };
+    for (const auto& [unit, box] : units) {
+        EXPECT_NEAR(unit->Top() + unit->Height() / 2, box->Top() + box->Height() / 2, 15 * 1.5)
+            << unit->Name();
+    }
 }
 
 TEST_P(DosimeterSettings, DoseUnitRebuildsTheRates) {
