@@ -31,6 +31,7 @@
 #include <plugin/XPlugInPrefs.h>
 
 #include "Session.h"
+#include "SystemStage.h"
 #include "testlib/CConfigCommon.h"
 #include "testlib/CResultCommon.h"
 #include "testlib/CWaveform.h"
@@ -100,18 +101,6 @@ const instrument::NRdllFunctions& standInTable() {
         return t;
     }();
     return table;
-}
-
-// Lets the loop and the views catch up, then looks.
-void settle(gui::Session& session) {
-    forms::Application::instance().runFor(50);
-    session.synchronize();
-}
-
-void lookAt(gui::Session& session, const Look& look, const std::string& state,
-            forms::ControlHost& window) {
-    settle(session);
-    look(state, window);
 }
 
 // A modal window of the system, shown as its caller shows it: the look runs while it stands,
@@ -355,6 +344,17 @@ void testGuide(gui::Session& session, const Look& look) {
 
 }  // namespace
 
+void settle(gui::Session& session) {
+    forms::Application::instance().runFor(50);
+    session.synchronize();
+}
+
+void lookAt(gui::Session& session, const Look& look, const std::string& state,
+            forms::ControlHost& window) {
+    settle(session);
+    look(state, window);
+}
+
 struct NoDetectorInstruments::Replacements {
     automation::ScopedClassReplacement kivo{
         "OvantHalvexKivo.CHalvexKivo",
@@ -401,6 +401,7 @@ void showSystemWindows(gui::Session& session, const Look& look) {
     notice(session, look);
     preferences(session, look);
     testGuide(session, look);
+    showPages(session, look);
 }
 
 }  // namespace gallery

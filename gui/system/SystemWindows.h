@@ -24,9 +24,10 @@ namespace gallery {
 // into a host window is looked at as well, as a host of its own (not a form).
 using Look = std::function<void(const std::string& state, forms::ControlHost& window)>;
 
-// Stages each window in turn, calls look, and unloads it. Protocol-library calls go to a
-// stand-in that lists two detectors; the instrument objects of the test-guide window find
-// none.
+// Stages each window in turn, calls look, and unloads it: the instrument's windows, the
+// preferences, the test-guide window, the survey configuration page, the survey window's
+// pages, the configuration editors and each test's configuration page. Protocol-library
+// calls go to a stand-in that lists two detectors; the instrument objects find none.
 void showSystemWindows(gui::Session& session, const Look& look);
 
 // For its lifetime the protocol library is a stand-in whose scan found that many detectors,

@@ -1,6 +1,6 @@
-// Every window of the system, in every state the gallery shows, passes the layout check:
-// nothing overlaps or leaves its container, every caption fits, every control a person works
-// with is in the tab order.
+// Every window and page of the system, in every state the gallery shows, passes the layout
+// check: nothing overlaps or leaves its container, every caption fits, every control a person
+// works with is in the tab order.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -38,7 +38,14 @@ TEST(SystemWindows, EveryWindowPassesTheLayoutCheckInEveryState) {
     std::set<std::string> seen;
     gallery::showSystemWindows(session, [&](const std::string& state, forms::ControlHost& window) {
         seen.insert(state);
-        EXPECT_EQ(forms::describe(forms::layoutProblems(window)), "") << state;
+        auto problems = forms::layoutProblems(window);
+        // The survey configuration page's cell editor stays out of the tab order: Enter or F2
+        // on a grid opens it.
+        std::erase_if(problems, [](const forms::LayoutProblem& problem) {
+            return problem.kind == forms::LayoutProblem::notInTabOrder &&
+                   problem.control == "FMQSAConfig.isc.txtEdit";
+        });
+        EXPECT_EQ(forms::describe(problems), "") << state;
         // At twice the font, no line of a label runs past it: it is cut with an ellipsis.
         const auto* form = dynamic_cast<const forms::Form*>(&window);
         FormWindow* shown = form ? session.windowOf(*form) : nullptr;
@@ -68,13 +75,30 @@ TEST(SystemWindows, EveryWindowPassesTheLayoutCheckInEveryState) {
         }
         session.synchronize();
     });
-    for (const char* state :
-         {"FScanForDetectors-scanning", "FConnect-two-detectors-one-chosen", "FZeroMeasurement",
-          "frmIonChamberSetup", "frmEditIonChamber-mode-2", "frmEditIonChamber-mode-3",
-          "frmDeleteIC-RC6-checked", "DisplayMessage-connection-lost", "FPreferences-page-docked",
-          "XPlugInPrefs-docked", "FHalvexTestGuide-200-mid-run", "FHalvexTestGuide-200-failed",
-          "FLimits", "FHalvexTestGuide-200-all-columns-scrolled",
-          "FHalvexTestGuide-100-waveform"}) {
+    const char* const staged[] = {"FScanForDetectors-scanning",
+                                  "FConnect-two-detectors-one-chosen",
+                                  "FZeroMeasurement",
+                                  "frmIonChamberSetup",
+                                  "frmEditIonChamber-mode-2",
+                                  "frmEditIonChamber-mode-3",
+                                  "frmDeleteIC-RC6-checked",
+                                  "DisplayMessage-connection-lost",
+                                  "FPreferences-page-docked",
+                                  "XPlugInPrefs-docked",
+                                  "FHalvexTestGuide-200-mid-run",
+                                  "FHalvexTestGuide-200-failed",
+                                  "FLimits",
+                                  "FHalvexTestGuide-200-all-columns-scrolled",
+                                  "FHalvexTestGuide-100-waveform",
+                                  "MQSAConfigGrids",
+                                  "MQSAConfigSettingsShort",
+                                  "SurveyAssemblyEvaluation",
+                                  "SurveyImageQualityDate",
+                                  "ExposureGrid",
+                                  "DosimeterGyFahrenheit",
+                                  "Config1100Dosimeter",
+                                  "Config900Locked"};
+    for (const char* state : staged) {
         EXPECT_TRUE(seen.count(state)) << state << " was not staged";
     }
 }
