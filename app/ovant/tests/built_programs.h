@@ -2,12 +2,16 @@
 // USB folder) of its own; skipped unless run through ctest, which names the programs' folder.
 #pragma once
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include <platform/testing/PrivateRuntime.h>
+
+#include "test_support.h"
 
 namespace ovant::testing {
 
@@ -21,10 +25,20 @@ class BuiltPrograms : public ::testing::Test {
         binaries_ = binaries;
     }
 
+    // Runs ovant with the arguments; its exit code, and what it printed in output.
+    // env: assignments put before the command ("LC_ALL=C").
+    int ovant(const std::string& args, const std::string& env = {}) {
+        const std::string command = (env.empty() ? "" : env + " ") + binaries_ + "/bin/ovant " +
+                                    args + " >'" + output_ + "' 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string output() const { return host::testing::readFile(output_); }
     std::string file(const std::string& name) const { return (runtime_.folder() / name).string(); }
 
     platform::testing::PrivateRuntime runtime_;
     std::string binaries_;  // the build's folder, holding bin/ and lib/
+    std::string output_ = (runtime_.folder() / "out.txt").string();
 };
 
 }  // namespace ovant::testing

@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,8 +15,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <platform/testing/PrivateRuntime.h>
 
 #include "Ovant.h"
 #include "built_programs.h"
@@ -67,17 +64,7 @@ std::string ask(const std::filesystem::path& socketPath, const std::string& comm
     return answer;
 }
 
-class ChamberJob : public testing::BuiltPrograms {
-  protected:
-    int ovant(const std::string& args) {
-        const std::string command = binaries_ + "/bin/ovant " + args + " >'" + output_ + "' 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string output() const { return readFile(output_); }
-
-    std::string output_ = (runtime_.folder() / "out.txt").string();
-};
+class ChamberJob : public testing::BuiltPrograms {};
 
 TEST_F(ChamberJob, ANewChamberAddedInTheRunIsSelectedOnTheDosimeterAndNamedInTheResults) {
     ASSERT_EQ(ovant("setup"), 0) << output();

@@ -3,11 +3,14 @@
 // registry and USB folder, with the job's template, operator script and exposure list.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,15 +37,8 @@ const std::filesystem::path kJob = OVANT_JOB_DIR;
 
 class Job : public testing::BuiltPrograms {
   protected:
-    // Runs ovant with the arguments; its exit code, and what it printed in output.
-    // env: assignments put before the command ("LC_ALL=C").
-    int ovant(const std::string& args, const std::string& env = {}) {
-        const std::string command = (env.empty() ? "" : env + " ") + binaries_ + "/bin/ovant " +
-                                    args + " >'" + output_ + "' 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    // The same, calling atLine with each line it prints as it prints it.
+    using BuiltPrograms::ovant;
+    // Runs ovant with the arguments, calling atLine with each line it prints as it prints it.
     int ovant(const std::string& args, const std::function<void(const std::string&)>& atLine) {
         FILE* pipe = ::popen((binaries_ + "/bin/ovant " + args + " 2>&1").c_str(), "r");
         if (pipe == nullptr) {
@@ -58,10 +54,7 @@ class Job : public testing::BuiltPrograms {
         const int status = ::pclose(pipe);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string output() const { return readFile(output_); }
     std::string job(const char* name) const { return "'" + (kJob / name).string() + "'"; }
-
-    std::string output_ = (runtime_.folder() / "out.txt").string();
 };
 
 // The status of each element's result, by test ID, in the order stored.
@@ -138,6 +131,15 @@ TEST_F(Job, TheRadiographicSetRunsAndPrints) {
     EXPECT_THAT(text, HasSubstr("Linearity: pass"));
     // Each element's configuration stands between its limits and its results.
     EXPECT_THAT(text, HasSubstr("Measurement Settings"));
+    // Every exposure of the linearity shows its dose per mAs under its own label.
+    const std::string linearity = text.substr(std::min(text.find("Linearity: "), text.size()));
+    const auto count = [&](const std::regex& pattern) {
+        return std::distance(std::sregex_iterator(linearity.begin(), linearity.end(), pattern),
+                             std::sregex_iterator());
+    };
+    const auto labels = count(std::regex(R"(\n *Exposure \d+\n)"));
+    EXPECT_GE(labels, 2);
+    EXPECT_EQ(count(std::regex(R"(\n *Exposure/mAs )")), labels) << linearity;
     EXPECT_EQ(
         std::system(("pdftoppm -r 30 -png -f 1 -l 1 '" + file("r.pdf") + "' '" + file("page") + "'")
                         .c_str()),
