@@ -818,6 +818,11 @@ TEST_F(Job, ATemplatePrintsItsConfigurations) {
             "100 Reproducibility",
             "Tavrin Mode Settings",
             "Ion Chamber Name No Ion Chamber"};
+        // The report says what it is in its first line.
+        const auto first = std::find_if(lines.begin(), lines.end(),
+                                        [](const std::string& line) { return !line.empty(); });
+        ASSERT_NE(first, lines.end()) << text;
+        EXPECT_EQ(*first, "Test configuration");
         auto at = lines.begin();
         for (const auto& line : expected) {
             at = std::find(at, lines.end(), line);

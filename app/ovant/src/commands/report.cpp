@@ -100,10 +100,14 @@ bool isTemplateDocument(const std::string& path) {
     }
 }
 
-// A template's report: its file, then per element the heading and what it prints (limits
-// and configuration; it has no result).
+// A template's report: its title, so that nobody takes it for a run's, its file, then per
+// element the heading and what it prints (limits and configuration; it has no result).
 void printTemplate(host::report::PdfReport& pdf, const std::shared_ptr<host::IReport>& report,
                    const std::string& path, const host::Sequence& sequence) {
+    resetReportSettings(pdf);
+    pdf.FontSize(12);
+    printTable(pdf, "<+;", "", cell(pdf.Title(), true) + ";");
+    resetReportSettings(pdf);
     printTable(pdf, "<+2400|<+8400;", "",
                "Template|" + cell(std::filesystem::path(path).filename().string()) + ";");
     printElements(pdf, report, sequence.elements, "", false);
