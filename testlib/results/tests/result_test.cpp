@@ -649,6 +649,16 @@ Element linearityOfFour() {
     return e;
 }
 
+// A kVp accuracy of one exposure 12.5 % off (outside +-5 %).
+Element accuracyOfOne() {
+    Element e(200, 1);
+    e.limit("ER RA Percentage kVp Avg Error", "5", "-5");
+    e.init();
+    e.store("1,90,91,90,1.2,4.5,100,2.8,12.5,10", 1, 1);
+    e.all();
+    return e;
+}
+
 // A reproducibility of three exposures whose second dose is over range.
 Element reproducibilityWithOverRange() {
     Element e(100, 1);
@@ -711,33 +721,44 @@ TEST_P(Result, PrintSelection) {
     const std::string hvlHidden = "2!" + repeated("1!", 6) + "0!";
     struct Case {
         const char* name;
-        bool linearityTest;
+        Element (*make)();
         std::string comment;
         std::int32_t options;
         Items expected;
     };
     const Case cases[] = {
-        {"no comment", true, "", 2, linearity({"CL", "CL x", "CL"}, true)},
-        {"seven columns hidden", true, marker + "True!" + sevenHidden, 2,
+        {"no comment", linearityOfFour, "", 2, linearity({"CL", "CL x", "CL"}, true)},
+        {"seven columns hidden", linearityOfFour, marker + "True!" + sevenHidden, 2,
          linearity({"CL", "CL x", "CL"}, false)},
-        {"failed only", true, marker + "True!" + sevenHidden, 18, {"Exposure 3", "CL x"}},
-        {"every column shown", true, marker + "True!" + allShown, 2,
+        {"failed only",
+         linearityOfFour,
+         marker + "True!" + sevenHidden,
+         18,
+         {"Exposure 3", "CL x"}},
+        {"every column shown", linearityOfFour, marker + "True!" + allShown, 2,
          linearity({"CL", "CL x", "CL"}, true)},
-        {"the last column hidden: a failed row still prints", true, marker + "False!" + clHidden, 2,
-         linearity({"-", "CL x", "-"}, true)},
-        {"not a list the view wrote", true, "word!1!0", 2, linearity({"CL", "CL x", "CL"}, true)},
-        {"a comment with its own '!'", true, "Tube warm!" + marker + "False!" + sevenHidden, 2,
-         linearity({"CL", "CL x", "CL"}, false)},
-        {"one column hidden in every exposure", false, marker + "True!" + repeated(hvlHidden, 3), 2,
-         withoutHvl},
+        {"the last column hidden: a failed row still prints", linearityOfFour,
+         marker + "False!" + clHidden, 2, linearity({"-", "CL x", "-"}, true)},
+        {"not a list the view wrote", linearityOfFour, "word!1!0", 2,
+         linearity({"CL", "CL x", "CL"}, true)},
+        {"a comment with its own '!'", linearityOfFour,
+         "Tube warm!" + marker + "False!" + sevenHidden, 2, linearity({"CL", "CL x", "CL"}, false)},
+        {"one column hidden in every exposure", reproducibilityWithOverRange,
+         marker + "True!" + repeated(hvlHidden, 3), 2, withoutHvl},
         {"failed only, one column hidden",
-         false,
+         reproducibilityWithOverRange,
          marker + "True!" + repeated(hvlHidden, 3),
          18,
          {"Exposure 2", "Exposure x"}},
+        // The list of a test without a grid: only the kVp error's column shown.
+        {"a list view's columns",
+         accuracyOfOne,
+         marker + "True!2!0!0!0!0!0!0!0!1!0!",
+         2,
+         {"Exposure 1", "%kVp Avg. Error x"}},
     };
     for (const Case& c : cases) {
-        Element e = c.linearityTest ? linearityOfFour() : reproducibilityWithOverRange();
+        Element e = c.make();
         e.result->Comment(c.comment);
         e.limits->PrintReport(nullptr, {});
         host::report::ReportSettings settings;
