@@ -23,17 +23,26 @@ struct OptionSpec {
     const char* name;
     const char* value;  // the value's name; nullptr for a flag
     bool repeats;       // may be given more than once
+    const char* shortName = nullptr;
 };
 
 constexpr OptionSpec kOptionSpecs[] = {
-    {"--plugin", "PROGID", true},    {"--gui", nullptr, false},     {"--operator", "SCRIPT", false},
-    {"--timeout", "SECONDS", false}, {"--results", "FILE", false},  {"--pdf", "FILE", false},
-    {"--options", "BITS", false},    {"--template", "FILE", false},
+    {"--verbose", nullptr, false, "-v"},
+    {"--plugin", "PROGID", true},
+    {"--gui", nullptr, false},
+    {"--operator", "SCRIPT", false},
+    {"--timeout", "SECONDS", false},
+    {"--results", "FILE", false},
+    {"--pdf", "FILE", false},
+    {"--options", "BITS", false},
+    {"--template", "FILE", false},
 };
 
 const OptionSpec* findOptionSpec(const std::string& name) {
-    const auto found = std::find_if(std::begin(kOptionSpecs), std::end(kOptionSpecs),
-                                    [&](const OptionSpec& spec) { return name == spec.name; });
+    const auto found =
+        std::find_if(std::begin(kOptionSpecs), std::end(kOptionSpecs), [&](const OptionSpec& spec) {
+            return name == spec.name || (spec.shortName != nullptr && name == spec.shortName);
+        });
     return found == std::end(kOptionSpecs) ? nullptr : found;
 }
 
@@ -64,20 +73,23 @@ const std::vector<CommandSpec>& commandSpecs() {
     constexpr const char* kOperatorHelp =
         "answers the windows from this script (one entry a line; see docs/host.md); a window "
         "it does not answer is closed as by its close box, a problem of the command";
+    constexpr const char* kVerboseHelp =
+        "when a plug-in does not load, tells every error of its load (numbers, sources), not "
+        "only the reason";
     constexpr const char* kGuiHelp =
         "shows the windows to a person: the script answers what it names, the person the rest";
     static const std::vector<CommandSpec> specs{
         {"list-tests",
-         "list-tests [--plugin PROGID]...",
+         "list-tests [--verbose] [--plugin PROGID]...",
          "lists each plug-in and the tests it offers",
          "Lists each plug-in's ID, name and version, then the tests it offers, one a line as "
          "test ID and name (a group's children indented).",
          "",
          "",
-         {{"--plugin", plugInHelp()}}},
+         {{"--verbose", kVerboseHelp}, {"--plugin", plugInHelp()}}},
         {"configure",
          "configure TEMPLATE [--gui] [--operator SCRIPT] [--timeout SECONDS]\n"
-         "[--plugin PROGID]...",
+         "[--verbose] [--plugin PROGID]...",
          "opens each test's configuration page; saves the template when one changed",
          "Opens the configuration page of each test at the template's top level and saves the "
          "template when a page changed its test's configuration.",
@@ -89,10 +101,11 @@ const std::vector<CommandSpec>& commandSpecs() {
            "closes the windows after this many seconds: the test being configured keeps what "
            "it had, the changes before it are saved and the command ends with exit code 1; " +
                timeoutRange()},
+          {"--verbose", kVerboseHelp},
           {"--plugin", plugInHelp()}}},
         {"run",
          "run TEMPLATE [--gui] [--results FILE] [--operator SCRIPT]\n"
-         "[--timeout SECONDS] [--plugin PROGID]...",
+         "[--timeout SECONDS] [--verbose] [--plugin PROGID]...",
          "performs a template's tests and saves the results",
          "Performs the template's tests, shows each stored exposure, prints each test's result "
          "(pass, fail, not evaluated, not applicable or not run) and saves the results, also "
@@ -109,9 +122,10 @@ const std::vector<CommandSpec>& commandSpecs() {
            "stops the run after this many seconds as the operator stops it; the results are "
            "saved and the command ends with exit code 1; " +
                timeoutRange()},
+          {"--verbose", kVerboseHelp},
           {"--plugin", plugInHelp()}}},
         {"report",
-         "report RESULTS|TEMPLATE --pdf FILE [--options BITS]\n[--plugin PROGID]...",
+         "report RESULTS|TEMPLATE --pdf FILE [--options BITS]\n[--verbose] [--plugin PROGID]...",
          "prints results, or a template's configurations, to a PDF",
          "Prints a results file to a PDF: the run's record and equipment, then each test's "
          "heading (test ID, name, result) and what it prints. Given a template, prints each "
@@ -125,6 +139,7 @@ const std::vector<CommandSpec>& commandSpecs() {
            "what the tests print, the sum of 2 (limit columns and standards), 4 (survey "
            "pages), 8 (waveforms) and 16 (only what failed); a whole number from 0, default " +
                std::to_string(kDefaultReportOptions)},
+          {"--verbose", kVerboseHelp},
           {"--plugin", plugInHelp()}}},
         {"setup",
          "setup [--template FILE]",
@@ -138,13 +153,16 @@ const std::vector<CommandSpec>& commandSpecs() {
            "the template the plug-in loads; default: Ovant Halvex.mpc in the lib folder beside "
            "the program's folder"}}},
         {"preferences",
-         "preferences [--gui] [--operator SCRIPT] [--plugin PROGID]...",
+         "preferences [--gui] [--operator SCRIPT] [--verbose]\n[--plugin PROGID]...",
          "opens each plug-in's preferences; OK after a change saves them",
          "Opens each plug-in's preferences page in a window; OK after a change saves them, "
          "Cancel or the close box saves nothing.",
          "",
          "",
-         {{"--gui", kGuiHelp}, {"--operator", kOperatorHelp}, {"--plugin", plugInHelp()}}},
+         {{"--gui", kGuiHelp},
+          {"--operator", kOperatorHelp},
+          {"--verbose", kVerboseHelp},
+          {"--plugin", plugInHelp()}}},
     };
     return specs;
 }
@@ -191,6 +209,15 @@ std::string synopsis(const CommandSpec& spec, const std::string& prefix) {
     return text + "\n";
 }
 
+// The synopsis of every command.
+std::string synopses() {
+    std::string text;
+    for (const auto& spec : commandSpecs()) {
+        text += synopsis(spec, text.empty() ? "usage: " : "       ");
+    }
+    return text + "       ovant help [COMMAND]\n";
+}
+
 // The help of ovant and of each command: the synopsis as usage, texts wrapped to the width.
 class HelpFormatter : public CLI::Formatter {
   public:
@@ -201,7 +228,7 @@ class HelpFormatter : public CLI::Formatter {
 
     std::string make_usage(const CLI::App* app, std::string) const override {
         if (app->get_parent() == nullptr) {
-            return usage();
+            return synopses();
         }
         for (const auto& spec : commandSpecs()) {
             if (spec.name == app->get_name()) {
@@ -312,7 +339,10 @@ class Grammar {
             for (const auto& [name, help] : spec.options) {
                 const OptionSpec* option = findOptionSpec(name);
                 if (option->value == nullptr) {
-                    command.options.push_back(sub->add_flag(name, help));
+                    const std::string names = option->shortName != nullptr
+                                                  ? std::string(option->shortName) + "," + name
+                                                  : name;
+                    command.options.push_back(sub->add_flag(names, help));
                     continue;
                 }
                 // Every value is kept, so that one given twice is told.
@@ -419,6 +449,8 @@ class Grammar {
             }
             if (name == "--gui") {
                 options.gui = true;
+            } else if (name == "--verbose") {
+                options.verbose = true;
             } else if (name == "--plugin") {
                 options.plugIns = values;
             } else if (name == "--operator") {
@@ -460,19 +492,25 @@ class Grammar {
 
 }  // namespace
 
-std::string usage() {
-    std::string text;
+std::string usage(const std::string& command) {
     for (const auto& spec : commandSpecs()) {
-        text += synopsis(spec, text.empty() ? "usage: " : "       ");
+        if (spec.name == command) {
+            return synopsis(spec, "usage: ") + "\"ovant " + command +
+                   " --help\" describes the command and its options.\n";
+        }
     }
-    return text + "       ovant help [COMMAND]\n";
+    return synopses() + "\"ovant --help\" describes the commands.\n";
 }
 
 std::optional<Options> parseCommandLine(const std::vector<std::string>& args, std::ostream& out) {
     if (args.empty()) {
         throw UsageError("no command given");
     }
-    return Grammar().read(args, out);
+    try {
+        return Grammar().read(args, out);
+    } catch (const UsageError& error) {
+        throw UsageError(error.what(), args.front());
+    }
 }
 
 }  // namespace ovant

@@ -7,16 +7,25 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Ovant.h"
 
 namespace ovant {
 
-// A command line that does not read; ends the command with kExitUsage and the usage.
+// A command line that does not read; ends the command with kExitUsage and the usage of the
+// command it names.
 class UsageError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+    UsageError(const std::string& what, std::string command)
+        : std::runtime_error(what), command_(std::move(command)) {}
+
+    const std::string& command() const { return command_; }
+
+  private:
+    std::string command_;  // empty when the command line names none
 };
 
 // What a command line asks for.
@@ -30,14 +39,16 @@ struct Options {
     std::optional<std::string> templateFile;
     std::uint32_t timeoutSeconds = kDefaultRunTimeout;
     std::int32_t reportOptions = kDefaultReportOptions;
-    bool gui = false;  // windows for a person
+    bool gui = false;      // windows for a person
+    bool verbose = false;  // every error of a plug-in's load, not only the reason
 };
 
 // Reads a command line (the arguments after the program's name). A request for help is
 // answered on out and gives no options. Throws UsageError.
 std::optional<Options> parseCommandLine(const std::vector<std::string>& args, std::ostream& out);
 
-// Every command's synopsis, shown with a usage error.
-std::string usage();
+// The synopsis of the command (of every command when it is empty or none), and where its
+// help is: shown with a usage error.
+std::string usage(const std::string& command = {});
 
 }  // namespace ovant

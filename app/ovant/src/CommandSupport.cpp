@@ -123,16 +123,27 @@ void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTes
     for (const auto& progId : options.plugIns) {
         const std::size_t before = host::errorReporter().Entries().size();
         const auto logBefore = static_cast<std::size_t>(plugIns.Log()->MessageCount());
-        const auto explained = [&](const std::string& what) {
-            std::string text = what;
+        // Why the load failed: the preferences' fault when they have one, else the first
+        // error of the load. The whole chain of errors is told with --verbose (and is in the
+        // error log).
+        const auto explained = [&](const std::string& what, const automation::Error& error) {
+            // The entries first: looking at the preferences logs errors of its own.
             const std::string entries = entriesSince(before, *plugIns.Log(), logBefore);
+            const auto logged = host::errorReporter().Entries();
+            const std::string hint =
+                progId == kDefaultPlugIn ? halvexPreferencesHint() : std::string();
+            if (!options.verbose) {
+                if (!hint.empty()) {
+                    return CommandError(hint);
+                }
+                const std::string cause =
+                    logged.size() > before ? logged[before].description : describe(error);
+                return CommandError(what + ": " + cause +
+                                    (entries.empty() ? "" : " (--verbose tells every error)"));
+            }
+            std::string text = (hint.empty() ? "" : hint + "\n") + what + ": " + describe(error);
             if (!entries.empty()) {
                 text += "\nwhile it loaded:\n" + entries;
-            }
-            if (progId == kDefaultPlugIn) {
-                if (const std::string hint = halvexPreferencesHint(); !hint.empty()) {
-                    text += std::string(text.ends_with("\n") ? "" : "\n") + hint;
-                }
             }
             return CommandError(text);
         };
@@ -140,8 +151,7 @@ void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTes
         try {
             plugIn = plugIns.Load(progId);
         } catch (const automation::Error& error) {
-            throw explained("cannot load the plug-in " + automation::quoted(progId) + ": " +
-                            describe(error));
+            throw explained("cannot load the plug-in " + automation::quoted(progId), error);
         }
         if (!needTests) {
             continue;
@@ -149,8 +159,8 @@ void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTes
         try {
             automation::objectRef(plugIn->Tests());
         } catch (const automation::Error& error) {
-            throw explained("the plug-in " + automation::quoted(progId) +
-                            " did not come up: " + describe(error));
+            throw explained("the plug-in " + automation::quoted(progId) + " did not come up",
+                            error);
         }
         if (err != nullptr) {
             reportPassedOver(progId, before, *err);

@@ -34,8 +34,9 @@ std::string describe(const automation::Error& error);
 inline constexpr const char* kHalvexKey = "Software\\Quelt\\ovant\\Halvex";
 
 // Loads every plug-in the command names. With needTests, a plug-in must also offer its tests
-// (it came up); when one does not, the command ends, explained by the log entries of its
-// load and, for the system's plug-in without its preferences, a hint at `ovant setup`.
+// (it came up); when one does not, the command ends with the reason: for the system's plug-in
+// a fault of its preferences (not installed: a hint at `ovant setup`), else the first error of
+// its load; with --verbose also the log entries of the load.
 void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTests = true,
                  std::ostream* err = nullptr);
 

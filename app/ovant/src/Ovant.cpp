@@ -38,7 +38,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         const auto options = parseCommandLine(args, out);
         return options ? perform(*options, out, err) : kExitOK;
     } catch (const UsageError& error) {
-        err << "ovant: " << error.what() << "\n" << usage();
+        err << "ovant: " << error.what() << "\n" << usage(error.command());
         return kExitUsage;
     } catch (const CommandError& error) {
         err << "ovant: " << error.what() << "\n";

@@ -78,7 +78,9 @@ TEST_F(CommandLine, HelpDescribesEachCommandAndItsOptions) {
          {"usage: ovant list-tests", "ovant help [COMMAND]", "list-tests ", "configure ", "run ",
           "report ", "setup ", "preferences ", "\"ovant COMMAND --help\" describes"},
          {}},
-        {"list-tests --help", {"--plugin PROGID", "replaces the default"}, {"--gui", "--results"}},
+        {"list-tests --help",
+         {"--plugin PROGID", "replaces the default", "-v,--verbose", "every error of its load"},
+         {"--gui", "--results"}},
         {"configure --help",
          {"usage: ovant configure TEMPLATE", "TEMPLATE ", "--gui ", "--operator SCRIPT",
           "--timeout SECONDS", "from 1 to 604800, default 600", "--plugin PROGID"},
@@ -91,7 +93,9 @@ TEST_F(CommandLine, HelpDescribesEachCommandAndItsOptions) {
          {"usage: ovant report RESULTS|TEMPLATE", "--pdf FILE", "--options BITS",
           "16 (only what failed)", "from 0, default 2", "--plugin PROGID"},
          {"--results", "--gui"}},
-        {"setup -h", {"usage: ovant setup", "--template FILE", "Ovant Halvex.mpc"}, {"--plugin"}},
+        {"setup -h",
+         {"usage: ovant setup", "--template FILE", "Ovant Halvex.mpc"},
+         {"--plugin", "--verbose"}},
         {"preferences --help",
          {"usage: ovant preferences", "--gui ", "--operator SCRIPT", "--plugin PROGID"},
          {"--results", "--timeout"}},
@@ -140,8 +144,9 @@ TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
         {"run t.xml --gui --gui", kExitUsage, "--gui is given twice"},
         {"list-tests --pdf x.pdf", kExitUsage, "--pdf is an option that list-tests does not take"},
         {"run", kExitUsage, "run takes one file, not 0"},
+        {"setup --verbose", kExitUsage, "--verbose is an option that setup does not take"},
         // Every documented command line is read; the command fails on what is missing.
-        {"list-tests --plugin OvantFake.CFakePlugIn", kExitOK, ""},
+        {"list-tests --plugin OvantFake.CFakePlugIn -v", kExitOK, ""},
         {"list-tests --plugin Missing.CPlugIn --plugin OvantFake.CFakePlugIn", kExitFailed,
          "cannot load the plug-in \"Missing.CPlugIn\""},
         {"configure missing.xml --operator script.txt --timeout 5 --plugin OvantFake.CFakePlugIn",
@@ -150,7 +155,8 @@ TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
         {"run missing.xml --results r.xml --operator script.txt --timeout 5 "
          "--plugin OvantFake.CFakePlugIn --plugin OvantFake.CFakePlugIn",
          kExitFailed, "cannot read the operator script script.txt"},
-        {"run missing.xml --plugin OvantFake.CFakePlugIn", kExitFailed, "cannot read missing.xml"},
+        {"run missing.xml --plugin OvantFake.CFakePlugIn --verbose", kExitFailed,
+         "cannot read missing.xml"},
         {"run missing.xml --results=r.xml --gui", kExitFailed, "the windows cannot be shown"},
         {"run report --plugin OvantFake.CFakePlugIn", kExitFailed, "cannot read report"},
         {"report missing.xml --pdf out.pdf --options 22 --plugin OvantFake.CFakePlugIn",
@@ -165,7 +171,7 @@ TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
         EXPECT_EQ(ran.exit, c.exit) << c.args << "\n" << ran.err;
         EXPECT_THAT(ran.err, HasSubstr(c.err)) << c.args;
         if (c.exit == kExitUsage) {
-            EXPECT_THAT(ran.err, HasSubstr("\nusage: ovant list-tests")) << c.args;
+            EXPECT_THAT(ran.err, HasSubstr("\nusage: ovant ")) << c.args;
             EXPECT_EQ(ran.out, "") << c.args;
         }
     }

@@ -381,14 +381,26 @@ TEST_F(Job, APlugInThatDoesNotComeUpNamesWhatIsWrong) {
              writeFile(hive, text);
          },
          "registry file " + hive + " is corrupt: line "},
+        {"a template that does not read",
+         [&] {
+             writeFile(file("bad.mpc"), readFile(binaries_ + "/lib/Ovant Halvex.mpc"));
+             ASSERT_EQ(ovant("setup --template '" + file("bad.mpc") + "'"), 0) << output();
+             writeFile(file("bad.mpc"), "<TemplateData");
+         },
+         "ovant: the plug-in \"OvantHalvex.CHalvexPlugIn\" did not come up: " + file("bad.mpc") +
+             " is not a well-formed document"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(hive);
         c.spoil();
         EXPECT_EQ(ovant("list-tests"), kExitFailed) << c.what;
-        EXPECT_THAT(output(), HasSubstr(c.says)) << c.what;
+        const std::string told = output();
+        EXPECT_THAT(told, HasSubstr(c.says)) << c.what;
+        // The reason alone: the chain of error numbers only with --verbose.
+        EXPECT_THAT(told, ::testing::Not(HasSubstr("0x"))) << c.what;
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << c.what << "\n" << told;
         if (std::string(c.what) != "nothing installed") {
-            EXPECT_THAT(output(), ::testing::Not(HasSubstr("not installed"))) << c.what;
+            EXPECT_THAT(told, ::testing::Not(HasSubstr("not installed"))) << c.what;
         }
     }
 }

@@ -626,18 +626,31 @@ TEST_F(Ovant, TimeOutIsWholeSecondsForRunOnly) {
     EXPECT_EQ(command({"list-tests", "--timeout", "5"}).exit, kExitUsage);
 }
 
+// The reason alone first; the errors of the load only when asked for.
 TEST_F(Ovant, APlugInThatDoesNotComeUpIsExplained) {
     platform::testing::PrivateRuntime runtime;  // no preferences installed
-    const Outcome listed = command({"list-tests"}, false);
-    EXPECT_EQ(listed.exit, kExitFailed);
-    // Without a template path the start-up fails on the missing file.
-    EXPECT_THAT(listed.err,
-                HasSubstr("cannot load the plug-in \"OvantHalvex.CHalvexPlugIn\": error "));
-    EXPECT_THAT(listed.err, HasSubstr("(0x8004A22A)"));
-    // The entries of that load: the empty key, then the template that could not be read.
-    EXPECT_THAT(listed.err, HasSubstr("while it loaded:\n"));
-    EXPECT_THAT(listed.err, HasSubstr("0x8004A28E"));
-    EXPECT_THAT(listed.err, HasSubstr("run \"ovant setup\" first"));
+    const std::string notInstalled =
+        "ovant: the plug-in's preferences (HKEY_LOCAL_MACHINE\\Software\\Quelt\\ovant\\Halvex) "
+        "are not installed: run \"ovant setup\" first\n";
+    for (const char* command : {"list-tests", "run"}) {
+        const Outcome listed = command == std::string("run")
+                                   ? this->command({"run", file("t.xml")}, false)
+                                   : this->command({"list-tests"}, false);
+        EXPECT_EQ(listed.exit, kExitFailed) << command;
+        EXPECT_EQ(listed.err, notInstalled) << command;
+    }
+    for (const char* verbose : {"--verbose", "-v"}) {
+        const Outcome listed = command({"list-tests", verbose}, false);
+        EXPECT_EQ(listed.exit, kExitFailed);
+        EXPECT_THAT(listed.err, ::testing::StartsWith(notInstalled)) << verbose;
+        // Without a template path the start-up fails on the missing file.
+        EXPECT_THAT(listed.err,
+                    HasSubstr("\ncannot load the plug-in \"OvantHalvex.CHalvexPlugIn\": error "));
+        EXPECT_THAT(listed.err, HasSubstr("(0x8004A22A)"));
+        // The entries of that load: the empty key, then the template that could not be read.
+        EXPECT_THAT(listed.err, HasSubstr("while it loaded:\n"));
+        EXPECT_THAT(listed.err, HasSubstr("0x8004A28E"));
+    }
 }
 
 }  // namespace
