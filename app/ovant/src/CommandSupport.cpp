@@ -22,6 +22,8 @@
 #include <host/atomic_file.h>
 #include <platform/atomic_file.h>
 
+#include "Counted.h"
+
 namespace ovant {
 
 namespace {
@@ -203,9 +205,8 @@ bool reportLeftOut(const HeldSequence& held, const std::string& path, const std:
     if (held.leftOut.empty()) {
         return false;
     }
-    err << "ovant: " << held.leftOut.size()
-        << (held.leftOut.size() == 1 ? " test element" : " test elements") << " of " << path
-        << (held.leftOut.size() == 1 ? " was" : " were") << " left out (noted above)"
+    err << "ovant: " << counted(held.leftOut.size(), "test element", "test elements") << " of "
+        << path << (held.leftOut.size() == 1 ? " was" : " were") << " left out (noted above)"
         << (effect.empty() ? "" : "; " + effect) << "\n";
     return true;
 }

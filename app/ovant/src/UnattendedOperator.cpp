@@ -23,6 +23,8 @@
 #include <forms/Toolbar.h>
 #include <host/testguide/XTgToolbar.h>
 
+#include "Counted.h"
+
 namespace ovant {
 
 namespace {
@@ -714,7 +716,8 @@ std::vector<std::string> UnattendedOperator::problems() const {
         waits += static_cast<std::size_t>(std::count(entries.begin(), entries.end(), true));
     }
     if (const std::size_t unused = scripted_.pendingAnswers() + waits; unused > 0) {
-        all.push_back(std::to_string(unused) + " entries of the operator script were not used");
+        all.push_back(counted(unused, "entry", "entries") + " of the operator script " +
+                      (unused == 1 ? "was" : "were") + " not used");
     }
     return all;
 }

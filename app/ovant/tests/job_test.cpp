@@ -171,6 +171,7 @@ TEST_F(Job, TheWorkedExampleJudgesEachExposureAndPrintsWhy) {
     EXPECT_THAT(judged, ::testing::ElementsAre("1", "1", "2"));
 
     ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("k.pdf") + "'"), 0) << output();
+    EXPECT_THAT(output(), HasSubstr("report of 1 test element written to "));
     ASSERT_EQ(
         std::system(("pdftotext -layout '" + file("k.pdf") + "' '" + file("k.txt") + "'").c_str()),
         0);
@@ -620,7 +621,7 @@ TEST_F(Job, TheSurveySetUpsAreEditedOnItsPage) {
                     "LC_ALL=de_DE.UTF-8"),
               0)
         << output();
-    EXPECT_EQ(output(), "1 of 1 test elements changed; " + survey + " saved\n");
+    EXPECT_EQ(output(), "1 of 1 test element changed; " + survey + " saved\n");
     std::string saved = readFile(survey);
     auto cells = collimationCells(saved);
     ASSERT_EQ(cells.size(), 12u) << saved;
@@ -633,7 +634,7 @@ TEST_F(Job, TheSurveySetUpsAreEditedOnItsPage) {
     ASSERT_EQ(
         ovant("configure '" + survey + "' --operator '" + file("point.txt") + "'", "LC_ALL=C"), 0)
         << output();
-    EXPECT_EQ(output(), "1 of 1 test elements changed; " + survey + " saved\n");
+    EXPECT_EQ(output(), "1 of 1 test element changed; " + survey + " saved\n");
     saved = readFile(survey);
     cells = collimationCells(saved);
     ASSERT_EQ(cells.size(), 12u) << saved;
@@ -730,7 +731,7 @@ TEST_F(Job, ConfigureEditorsChangeTheTemplate) {
               "close\n");
     ASSERT_EQ(ovant("configure '" + path + "' --operator '" + file("script.txt") + "'"), 0)
         << output();
-    EXPECT_THAT(output(), HasSubstr("1 of 1 test elements changed; " + path + " saved\n"));
+    EXPECT_THAT(output(), HasSubstr("1 of 1 test element changed; " + path + " saved\n"));
     const std::string saved = readFile(path);
     EXPECT_THAT(saved, HasSubstr("<NumberOfExposures>2</NumberOfExposures>")) << saved;
     // The first exposure as it was, the new one with the typed kVp and its box ticked.

@@ -307,7 +307,7 @@ TEST_F(Unattended, AWaitedWindowIsLeftToCloseItself) {
     });
     form->Show(forms::modal);
     EXPECT_EQ(form->clicks, "nav0 ");
-    EXPECT_THAT(op->problems(), ElementsAre("1 entries of the operator script were not used"));
+    EXPECT_THAT(op->problems(), ElementsAre("1 entry of the operator script was not used"));
 }
 
 TEST_F(Unattended, NeverWaitsWhereTheScriptIsSilentOrWrong) {

@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "window FFakeTestGuide click cmdNext\n"
                 "box ok\n",
                 kExitFailed, "Fake output  not evaluated\n", "completed",
-                "1 entries of the operator script were not used"}),
+                "1 entry of the operator script was not used"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // Results that could not be saved are told before the run, not after every exposure is taken.

@@ -7,6 +7,7 @@
 #include <host/LoadLog.h>
 
 #include "CommandSupport.h"
+#include "Counted.h"
 
 namespace ovant {
 
@@ -94,8 +95,8 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
     if (save) {
         host::saveSequence(options.operand, host::kTemplateRoot, sequence, 0);
     }
-    out << changed << " of " << sequence.elements.size() << " test elements changed"
-        << (save ? "; " + options.operand + " saved" : std::string{}) << "\n";
+    out << changed << " of " << counted(sequence.elements.size(), "test element", "test elements")
+        << " changed" << (save ? "; " + options.operand + " saved" : std::string{}) << "\n";
     const bool leftOut = reportLeftOut(
         *held, options.operand,
         changed > 0 ? "the template is not saved, so they are not lost from it" : "", err);

@@ -14,6 +14,7 @@
 #include <host/report/PdfReport.h>
 
 #include "CommandSupport.h"
+#include "Counted.h"
 
 namespace ovant {
 
@@ -144,8 +145,9 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
     } catch (const automation::Error& error) {
         throw CommandError("cannot write the report " + target.string() + ": " + describe(error));
     }
-    out << "report of " << sequence.elements.size() << " test elements written to "
-        << target.string() << " (" << pages << (pages == 1 ? " page" : " pages") << ")\n";
+    out << "report of " << counted(sequence.elements.size(), "test element", "test elements")
+        << " written to " << target.string() << " ("
+        << counted(static_cast<std::size_t>(pages), "page", "pages") << ")\n";
     return reportLeftOut(*held, options.operand,
                          "the report names what was left out in its run record", err)
                ? kExitFailed

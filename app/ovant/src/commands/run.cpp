@@ -28,6 +28,7 @@
 #include <host/testguide/XTgToolbar.h>
 
 #include "CommandSupport.h"
+#include "Counted.h"
 #include "ExposureProgress.h"
 
 namespace ovant {
@@ -159,7 +160,8 @@ std::string exposureShortfall(const std::shared_ptr<host::ITestElement>& element
         const std::int32_t planned = plannedExposures(*element);
         const std::int32_t stored = storedExposures(*element);
         if (planned > 0 && stored < planned) {
-            text = std::to_string(stored) + " of " + std::to_string(planned) + " exposures";
+            text = std::to_string(stored) + " of " +
+                   counted(static_cast<std::size_t>(planned), "exposure", "exposures");
         }
     });
     return text;
