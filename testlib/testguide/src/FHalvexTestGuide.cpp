@@ -22,9 +22,9 @@
 #include <host/testguide/XTgToolbar.h>
 #include <instrument/_CHalvexKivo.h>
 #include <instrument/_CHalvexQuery.h>
-#include <algorithm>
 
 #include "TestGuideShared.h"
+#include "testlib/CConfigMQSA.h"
 #include "testlib/IHalvexResult.h"
 #include "testlib/IWaveform.h"
 #include "testlib/MMiscUtils.h"
@@ -507,15 +507,22 @@ void FHalvexTestGuide::ShowWaveforms(const std::shared_ptr<IWaveform>& waveform)
 
 // ---------------------------------------------------------------------------- toolbar
 
+std::shared_ptr<host::ITestGuideConfig> FHalvexTestGuide::GetTestGuideConfig(
+    const std::shared_ptr<host::IConfigData>& configuration) {
+    if (const auto common = std::dynamic_pointer_cast<CConfigCommon>(configuration)) {
+        return common->TestGuideConfig();
+    }
+    if (const auto survey = std::dynamic_pointer_cast<CConfigMQSA>(configuration)) {
+        return survey->TestGuideConfig();
+    }
+    return nullptr;
+}
+
 void FHalvexTestGuide::SetUpToolbar(const std::shared_ptr<host::ITestElement>& element,
                                     const std::shared_ptr<host::IRunContext>& runContext) {
     std::int32_t flags = 7;
     skipOnError([&] {
-        std::shared_ptr<host::ITestGuideConfig> guide;
-        if (const auto config = CommonConfig(element)) {
-            guide = config->TestGuideConfig();
-        }
-        if (guide) {
+        if (const auto guide = GetTestGuideConfig(element->Configuration())) {
             flags = guide->Flags() | 4;
         }
     });

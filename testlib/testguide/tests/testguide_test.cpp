@@ -17,6 +17,7 @@
 #include "../../foundation/tests/testlib_fixture.h"
 #include "testguide_fakes.h"
 #include "testlib/CConfigCommon.h"
+#include "testlib/CConfigMQSA.h"
 #include "testlib/CMeasurement.h"
 #include "testlib/CResultCommon.h"
 #include "testlib/CResultMQSA.h"
@@ -372,16 +373,31 @@ TEST_F(TestGuideTest, TheLongestStandardSelectsAndWithoutMaKeysManualIsDisabled)
 
 TEST_F(TestGuideTest, ToolbarFlagsAndButtons) {
     struct Case {
+        std::int32_t testID;
         std::int32_t flags;
         std::int32_t expected;
     };
-    for (const Case c : {Case{3, 7}, Case{1, 5}, Case{0, 4}, Case{4, 4}}) {
-        makeElement(200);
-        config->TestGuideConfig()->Flags(c.flags);
+    // The survey's toolbar follows its own configuration's options as an instrument test's
+    // does; a configuration of neither kind gets them all.
+    for (const Case c : {Case{200, 3, 7}, Case{200, 1, 5}, Case{200, 0, 4}, Case{200, 4, 4},
+                         Case{1300, 0, 4}, Case{1300, 2, 6}, Case{1300, 3, 7}, Case{1, 0, 7}}) {
+        makeElement(c.testID);
+        if (c.testID == 1300) {
+            const auto survey = std::make_shared<CConfigMQSA>();
+            survey->TestGuideConfig()->Flags(c.flags);
+            element->Configuration(survey);
+        } else if (c.testID == 1) {
+            element->Configuration(nullptr);
+        } else {
+            config->TestGuideConfig()->Flags(c.flags);
+        }
         window.reset();
         open();
-        EXPECT_EQ(window->xtbToolbar->Flags(), c.expected) << c.flags;
+        EXPECT_EQ(window->xtbToolbar->Flags(), c.expected) << c.testID << " " << c.flags;
+        EXPECT_EQ(button(302)->Enabled(), (c.expected & 1) != 0) << c.testID << " " << c.flags;
+        EXPECT_EQ(button(301)->Enabled(), (c.expected & 2) != 0) << c.testID << " " << c.flags;
     }
+    makeElement(200);
     EXPECT_FALSE(button(500)->Visible());
     limits->hasDialog = true;
     makeElement(200);

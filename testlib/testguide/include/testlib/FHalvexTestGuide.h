@@ -26,6 +26,7 @@ class ITestElement;
 class IRunContext;
 class IResultData;
 class IConfigData;
+class ITestGuideConfig;
 namespace testguide {
 class XTestWizard;
 class XTgContentPane;
@@ -161,6 +162,9 @@ class FHalvexTestGuide : public forms::Form {
                                 const std::shared_ptr<XDischargeWaveform>& control);
     void SetUpToolbar(const std::shared_ptr<host::ITestElement>& element,
                       const std::shared_ptr<host::IRunContext>& runContext);
+    // The test-guide options of an instrument test's or of the survey's configuration.
+    static std::shared_ptr<host::ITestGuideConfig> GetTestGuideConfig(
+        const std::shared_ptr<host::IConfigData>& configuration);
     void StartCommand(bool fClicked);
     void MasInputCommand(std::int32_t id);
     void ShowPopupMenu(std::int32_t row);
