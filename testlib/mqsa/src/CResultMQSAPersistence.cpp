@@ -4,8 +4,8 @@
 
 #include <automation/error.h>
 #include <automation/numbers.h>
-#include <automation/strings.h>
 #include <automation/object.h>
+#include <automation/strings.h>
 #include <host/ErrorReporter.h>
 #include <host/FormatService.h>
 #include <host/IDataDocument.h>
@@ -145,10 +145,16 @@ constexpr SectionValue kImageQualityValues[] = {
     {"Cassette", &SurveyRecord::Cassette},
 };
 
-// Logs an error of one stored value and lets the caller go on with the next.
-void logNamed(const automation::Error& error, const std::string& name) {
+// Logs an error of one stored value (by its name, and by its text when given) and lets the
+// caller go on with the next.
+void logNamed(const automation::Error& error, const std::string& name,
+              const std::optional<std::string>& text = std::nullopt) {
+    std::string what = "\"" + name + "\"";
+    if (text) {
+        what += " = \"" + *text + "\"";
+    }
     host::errorReporter().LogError(
-        automation::Error(error.number(), error.source(), "\"" + name + "\": " + error.description()),
+        automation::Error(error.number(), error.source(), what + ": " + error.description()),
         kSource);
 }
 
@@ -214,8 +220,8 @@ void CResultMQSA::restoreLabels(SurveyTableId id) {
 }
 
 void CResultMQSA::loadTable(const std::shared_ptr<host::IDataElement>& element,
-                            const std::string& section, const std::string& name,
-                            SurveyTableId id, const PieceHook& also) {
+                            const std::string& section, const std::string& name, SurveyTableId id,
+                            const PieceHook& also) {
     bool restore = true;
     namedStep(section + "/" + name, [&] {
         if (const auto text = childText(element, name)) {
@@ -319,8 +325,14 @@ void CResultMQSA::Load(const std::shared_ptr<host::IDataElement>& node,
 void CResultMQSA::readChildren(const std::shared_ptr<host::IDataElement>& node,
                                const std::shared_ptr<host::ILoadLog>& log) {
     if (const std::string mti = node->GetAttribute("MTI"); !mti.empty()) {
-        // Rounded half to even; beyond 32 bits raises 6 and ends the load.
-        mtiid_ = automation::CLng(automation::Variant(ParseInvariantNumber(mti)));
+        // Rounded half to even. An identity beyond 32 bits is logged with its value and taken
+        // as 0: the survey itself still loads.
+        try {
+            mtiid_ = automation::CLng(automation::Variant(ParseInvariantNumber(mti)));
+        } catch (const automation::Error& error) {
+            mtiid_ = 0;
+            logNamed(error, "MTI", mti);
+        }
     }
     comment_.clear();
     statusText_.clear();
@@ -442,9 +454,8 @@ void CResultMQSA::saveSections(const std::shared_ptr<host::IDataDocument>& docum
         element.AddTextElement(std::string(surveyTable(id).name), tableText(id));
     };
     const auto rootTable = [&](SurveyTableId id) {
-        namedStep(std::string(surveyTable(id).name), [&] {
-            root->AddTextElement(std::string(surveyTable(id).name), tableText(id));
-        });
+        namedStep(std::string(surveyTable(id).name),
+                  [&] { root->AddTextElement(std::string(surveyTable(id).name), tableText(id)); });
     };
 
     section("GeneralInformation", [&](host::IDataElement& element) {
@@ -495,7 +506,6 @@ void CResultMQSA::saveSections(const std::shared_ptr<host::IDataDocument>& docum
         root->AddTextElement("ResultComment", WriteSeparatedBlock(r.pComment, 10, 0));
     });
 }
-
 
 void CResultMQSA::loadGeneralInformation(const std::shared_ptr<host::IDataElement>& element,
                                          std::shared_ptr<FrmTimer>& picker) {
@@ -572,6 +582,5 @@ void CResultMQSA::loadImageQuality(const std::shared_ptr<host::IDataElement>& el
                   }
               });
 }
-
 
 }  // namespace testlib

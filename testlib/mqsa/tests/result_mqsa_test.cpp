@@ -286,7 +286,7 @@ TEST_F(ResultMQSA, StoredValuesFromOutsideGiveTheDocumentedOutcome) {
         {"halves to even up", dose, "3.5", 4, 2, false},
         {"comma decimal", dose, "3,4", 3, 2, false},
         {"not a number reads 0", dose, "abc", 0, 2, false},
-        {"beyond 32 bits", dose, "1E308", 9, 0, true},
+        {"beyond 32 bits reads 0", dose, "1E308", 0, 2, true},
         {"status not a number", "<kVpL38>x</kVpL38>" + dose, "", 9, 2, true},
         {"status empty", "<kVpL38/>" + dose, "", 9, 2, true},
         {"status too large", "<kVpL38>99999999999</kVpL38>" + dose, "", 9, 2, true},

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -501,6 +501,33 @@ TEST_F(SurveyDocument, AFailingValueCostsOnlyItself) {
     const auto third = reload(element);
     EXPECT_EQ(loggedErrors().size(), 1U);
     EXPECT_EQ(third->pComment(), original->pComment());
+}
+
+TEST_F(SurveyDocument, AnIdentityBeyond32BitsIsNamedAndTakenAsZeroAndTheRestLoads) {
+    original->Comment("remark");
+    original->MTIID(4);
+    for (const char* mti : {"1e300", "4294967296", "-2147483649"}) {
+        SCOPED_TRACE(mti);
+        host::errorReporter().Clear();
+        element = save(*original);
+        element->SetAttribute("MTI", mti);
+        auto loaded = fresh();
+        loaded->MTIID(9);
+        loaded->Load(element, nullptr);
+        EXPECT_EQ(loaded->MTIID(), 0);
+        ASSERT_EQ(loggedErrors().size(), 1U);
+        EXPECT_NE(loggedErrors().front().find("\"MTI\" = \"" + std::string(mti) + "\""),
+                  std::string::npos)
+            << loggedErrors().front();
+        EXPECT_EQ(loaded->Comment(), "remark");
+        for (const auto& t : kTables) {
+            EXPECT_EQ(t.get(*loaded), t.get(*original)) << surveyTable(t.id).name;
+        }
+        for (const auto& t : kTexts) {
+            EXPECT_EQ(t.get(*loaded), t.get(*original)) << t.name;
+        }
+        EXPECT_EQ(loaded->pComment(), original->pComment());
+    }
 }
 
 TEST_F(SurveyDocument, ATableOfOtherBoundsLeavesOnlyItsSectionOutOfTheSave) {

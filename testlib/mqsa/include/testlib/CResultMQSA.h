@@ -8,8 +8,8 @@
 // process-wide instrument statuses "kVpL36" ... "Dose78", the service record and, for a passed
 // or failed survey, every checklist item's "Measurement". Load reads every child in document
 // order and evaluates nothing; a name it does not know is ignored. Every stored value is
-// outside input: a value that does not read ends the load with a logged error, keeping what
-// was read before it.
+// outside input: a value that does not read is logged under its name and costs only itself;
+// an "MTI" beyond 32 bits is logged with its text and taken as 0.
 //
 // Decisions: a click on a position that names no item, and the members that read a checklist
 // that was never built, change nothing; Measurement of a position or key that names no item
