@@ -413,7 +413,8 @@ void XImportWaveform::AutoSizeColumns() {
 
 void XImportWaveform::updateButtons() {
     auto& buttons = tbrShock->Buttons();
-    const bool atMost = mNoOfExposures == kMaxExposures;
+    // A stored list can hold more than the editor adds up to: add nothing from there either.
+    const bool atMost = mNoOfExposures >= kMaxExposures;
     const bool atMinimum = !atMost && mNoOfExposures == mMiniNoOfExposures;
     buttons.Item("pluss").Enabled(!atMost);
     buttons.Item("del").Enabled(!atMinimum);

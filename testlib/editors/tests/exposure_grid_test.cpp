@@ -171,12 +171,18 @@ TEST_P(ExposureGrid, RemovingWithTheHeaderCurrentAndAtTheLimits) {
     editor->tbrShock->ButtonClick.raise(editor->tbrShock->Buttons().Item("del"));
     EXPECT_EQ(seam->pNoOfExposures(), 0);
     EXPECT_EQ(grid().Rows(), 1);
-    // Thirty at most.
-    seam->pNoOfExposures(30);
-    EXPECT_FALSE(editor->tbrShock->Buttons().Item("pluss").Enabled());
-    takeEvents();
-    editor->tbrShock->ButtonClick.raise(editor->tbrShock->Buttons().Item("pluss"));
-    EXPECT_EQ(takeEvents(), (Events{"ButtonClickEvent"}));
+    // Thirty at most; a stored grid may hold more, up to 255, and adds nothing either.
+    for (const std::uint8_t count : {30, 31, 255}) {
+        seam->pNoOfExposures(count);
+        EXPECT_FALSE(editor->tbrShock->Buttons().Item("pluss").Enabled()) << int{count};
+        EXPECT_TRUE(editor->tbrShock->Buttons().Item("del").Enabled()) << int{count};
+        takeEvents();
+        editor->tbrShock->clickButton("pluss");  // disabled: a person cannot press it
+        EXPECT_TRUE(takeEvents().empty()) << int{count};
+        editor->tbrShock->ButtonClick.raise(editor->tbrShock->Buttons().Item("pluss"));
+        EXPECT_EQ(takeEvents(), (Events{"ButtonClickEvent"}));
+        EXPECT_EQ(seam->pNoOfExposures(), count);
+    }
 }
 
 TEST_P(ExposureGrid, ClickZones) {

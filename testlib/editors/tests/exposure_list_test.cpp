@@ -154,13 +154,17 @@ TEST_P(ExposureList, OtherColumnsDefaults) {
 }
 
 TEST_P(ExposureList, TheToolbarsLimits) {
-    std::vector<std::string> thirty(30, "0");
-    setUpPage(thirty, 2);
-    EXPECT_FALSE(editor->tbrShock->Buttons().Item("pluss").Enabled());
-    pressToolbar("pluss");  // disabled: a person cannot press it
-    editor->tbrShock->ButtonClick.raise(editor->tbrShock->Buttons().Item("pluss"));
-    EXPECT_EQ(takeEvents(), (Events{"ButtonClickEvent"}));
-    EXPECT_EQ(seam->pNoOfExposures(), 30);
+    // A stored list may hold more than the thirty the editor adds up to.
+    for (const std::size_t count : {30U, 31U, 255U}) {
+        setUpPage(std::vector<std::string>(count, "0"), 2);
+        EXPECT_FALSE(editor->tbrShock->Buttons().Item("pluss").Enabled()) << count;
+        EXPECT_TRUE(editor->tbrShock->Buttons().Item("del").Enabled()) << count;
+        pressToolbar("pluss");  // disabled: a person cannot press it
+        EXPECT_TRUE(takeEvents().empty()) << count;
+        editor->tbrShock->ButtonClick.raise(editor->tbrShock->Buttons().Item("pluss"));
+        EXPECT_EQ(takeEvents(), (Events{"ButtonClickEvent"}));
+        EXPECT_EQ(seam->pNoOfExposures(), count);
+    }
 
     seam->pNoOfExposures(2);
     EXPECT_FALSE(editor->tbrShock->Buttons().Item("del").Enabled());
