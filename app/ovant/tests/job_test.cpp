@@ -712,6 +712,48 @@ TEST_F(Job, ConfigurePagesChangeTheTemplate) {
     EXPECT_EQ(readFile(path), saved);
 }
 
+// A template saved again with no change to an element keeps that element's bytes: every test
+// ID the plug-in offers, with and without limits of its own, and a group. The first element
+// has its Skip option toggled at each configure (so the template is saved); the rest are
+// opened and closed untouched.
+TEST_F(Job, ATemplateSettlesFromItsFirstSave) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string limits =
+        "<ExpectedResult><Standard ID=\"OWN\" Name=\"own\" Flags=\"1\">"
+        "<Result Key=\"ER kVp Avg\" Unit=\"kV\"><High Type=\"Y\">5.5</High>"
+        "<Low Type=\"X+Y\">-1</Low></Result></Standard></ExpectedResult>";
+    std::string elements = "<TestElement PlugIn=\"Halvex\" TestID=\"200\"/>";
+    std::string script =
+        "window FConfigureElement choose isc.lstSelectConfiguration 4 ; "
+        "choose isc.xtgTestGuideConfig.lstSettings 1 ; close\n";
+    for (const int id : {100, 200, 300, 500, 700, 900, 1100, 1200, 1300}) {
+        const std::string open = "<TestElement PlugIn=\"Halvex\" TestID=\"" + std::to_string(id);
+        elements += open + "\"/>" + open + "\">" + limits + "</TestElement>";
+        script += "window FConfigureElement close\nwindow FConfigureElement close\n";
+    }
+    elements +=
+        "<TestElement PlugIn=\"Halvex\" TestID=\"1\">"
+        "<TestElement PlugIn=\"Halvex\" TestID=\"100\"/></TestElement>";
+    const std::string path = file("all.xml");
+    writeFile(path, "<TestTemplate>" + elements + "</TestTemplate>\n");
+    writeFile(file("script.txt"), script);
+    std::vector<std::string> saved;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(ovant("configure '" + path + "' --operator '" + file("script.txt") + "'"), 0)
+            << output();
+        EXPECT_THAT(output(), HasSubstr("1 of 20 test elements changed"));
+        saved.push_back(readFile(path));
+    }
+    EXPECT_EQ(saved[2], saved[0]);
+    // The second save differs in the toggled option alone.
+    std::string second = saved[1];
+    const std::string from = "<TestGuideSettings Flags=\"3\" />";
+    const auto at = second.find(from);
+    ASSERT_NE(at, std::string::npos) << second;
+    second.replace(at, from.size(), "<TestGuideSettings Flags=\"2\" />");
+    EXPECT_EQ(second, saved[0]);
+}
+
 // The editors through the page of test 200: an exposure added, its kVp typed in the list's
 // cell editor and its box ticked, Gy chosen in the dosimeter editor, "Enable Skip button"
 // cleared in the test-guide editor; the saved template holds each of them.

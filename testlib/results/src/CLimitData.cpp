@@ -233,7 +233,9 @@ void CLimitData::Load(const std::shared_ptr<host::IDataElement>& node,
 
 std::shared_ptr<host::IDataElement> CLimitData::Save(
     const std::shared_ptr<host::IDataDocument>& document) {
-    if (!mStandards) {
+    // An emptied set (a test the plug-in made without its template's standards) is no set:
+    // loading an empty element gives none, so saving it as one would flip at every save.
+    if (!mStandards || mStandards->Count() == 0) {
         return nullptr;
     }
     auto node = mStandards->Save(document);

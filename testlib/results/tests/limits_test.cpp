@@ -136,14 +136,22 @@ TEST(Limits, StoredElementBothWaysAndClone) {
     ASSERT_TRUE(loaded->Standards());
     EXPECT_EQ(loaded->Standards()->Count(), 2);
 
+    // An emptied set saves as none, as an empty stored set loads as none.
+    o.limits->Standards()->Clear();
+    EXPECT_FALSE(o.limits->Save(doc));
+    doc->LoadXml("<ExpectedResult/>", "t");
+    auto empty = std::make_shared<CLimitData>();
+    empty->Load(doc->RootElement(), nullptr);
+    EXPECT_FALSE(empty->Standards());
+
     doc->LoadXml("<Other/>", "t");
     EXPECT_EQ(errorOf([&] { loaded->Load(doc->RootElement(), nullptr); }),
               static_cast<std::int32_t>(0x8004A4EE));
     EXPECT_EQ(loaded->Standards()->Count(), 2);
 
-    auto clone = std::dynamic_pointer_cast<CLimitData>(o.limits->Clone());
+    auto clone = std::dynamic_pointer_cast<CLimitData>(loaded->Clone());
     EXPECT_FALSE(clone->Owner());
-    EXPECT_NE(clone->Standards(), o.limits->Standards());
+    EXPECT_NE(clone->Standards(), loaded->Standards());
     EXPECT_EQ(clone->Standards()->Count(), 2);
 }
 
