@@ -69,8 +69,12 @@ TEST_F(DetectorOverUsb, AnswersQueriesByteForByte) {
         EXPECT_EQ(hex(ask(c.command, c.payload)), hex(c.reply)) << "request " << int(c.command);
     }
     auto calibration = ask(0x08);
-    ASSERT_EQ(calibration.size(), 3u + 4 + 7 * 17 + 1);
-    EXPECT_EQ(Bytes(calibration.begin() + 3, calibration.begin() + 7), (Bytes{15, 3, 26, 7}));
+    ASSERT_EQ(calibration.size(), 3u + 4 + 6 * 17 + 1);
+    EXPECT_EQ(Bytes(calibration.begin() + 3, calibration.begin() + 7), (Bytes{15, 3, 26, 6}));
+    // A correctly calibrated detector: every target/filter entry has its value.
+    for (std::size_t entry = 0; entry < 6; ++entry) {
+        EXPECT_NE(calibration[3 + 4 + entry * 17 + 16], 0) << entry;
+    }
     EXPECT_EQ(ask(0x38).size(), 10u);
     EXPECT_EQ(payloadOf(ask(0x0D)).size(), 35u);
     EXPECT_EQ(payloadOf(ask(0x57)).size(), 20u);

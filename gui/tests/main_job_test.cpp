@@ -1,13 +1,12 @@
 // The main job done by a person: `ovant run --gui` of the radiographic job in this process,
 // offscreen, against halvex-sim in its own process, with no operator script. A person's
-// mouse clicks and key presses (QTest, on the drawn widgets only) press Start, tick the
-// detector in the connect window, press Connect, answer the target/filter box with Enter and
-// press Next after each test; the results are those of the unattended run.
+// mouse clicks (QTest, on the drawn widgets only) press Start, tick the detector in the
+// connect window, press Connect and press Next after each test; the results are those of the
+// unattended run.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -51,9 +50,6 @@ class Person {
             return;
         }
         session->synchronize();
-        if (answerTargetFilterBox()) {
-            return;
-        }
         // The window on top: the one loaded last.
         const auto loaded = forms::Forms();
         for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) {
@@ -73,7 +69,6 @@ class Person {
     }
 
     int connects = 0;
-    int boxes = 0;
     int starts = 0;
     int nexts = 0;
 
@@ -83,24 +78,6 @@ class Person {
         FormWindow* window = session.windowOf(form);
         View* view = window ? window->viewOf(control) : nullptr;
         return view && view->widget() && view->widget()->isVisible() ? view->widget() : nullptr;
-    }
-
-    bool answerTargetFilterBox() {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(top);
-            if (box && box->isVisible() && box->text().contains("Target/Filter")) {
-                ++boxes;
-                // With the keyboard: Enter presses the box's default button.
-                QPointer<QMessageBox> target(box);
-                QTimer::singleShot(0, [target] {
-                    if (target) {
-                        QTest::keyClick(target, Qt::Key_Return);
-                    }
-                });
-                return true;
-            }
-        }
-        return false;
     }
 
     void connectDetector(Session& session, instrument::FConnect& window) {
@@ -159,7 +136,7 @@ class Person {
     }
 };
 
-TEST(MainJob, APersonRunsTheRadiographicJobWithMouseAndKeyboard) {
+TEST(MainJob, APersonRunsTheRadiographicJobWithTheMouse) {
     const char* binaries = std::getenv("OVANT_TEST_BINARY_DIR");
     if (binaries == nullptr) {
         GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set (run through ctest)";
@@ -183,7 +160,6 @@ TEST(MainJob, APersonRunsTheRadiographicJobWithMouseAndKeyboard) {
     application.killTimer(looks);
     EXPECT_EQ(code, ovant::kExitTestsFailed) << out.str() << err.str();
     EXPECT_EQ(person.connects, 1);
-    EXPECT_EQ(person.boxes, 1);
     EXPECT_EQ(person.nexts, 3);
     // As the unattended run of the same job.
     EXPECT_THAT(out.str(), HasSubstr("  1  Radiography  fail\n    100  Reproducibility  pass\n"

@@ -106,7 +106,6 @@ class InstrumentSimulatorTest : public nrdll_test::NRLibraryTest,
     void connectAllInOne() {
         startSimulator({device(4, 1234)});
         connectWith({"AIO0"});
-        op->answerMessageBox(forms::answerOK, "Rh/Rh");
         query.ScanAndConnectToDetector();
     }
     // Whatever the simulator sent before this call has reached the library: its answer to a
@@ -165,7 +164,6 @@ TEST_P(InstrumentSimulatorTest, AllInOneDetectorAloneOfACombinedDevice) {
     viewer = std::make_unique<TraceViewer>(runtime_.folder() / "trace");
     startSimulator({device(4, 1234)});
     connectWith({"AIO0"});
-    op->answerMessageBox(forms::answerOK, "   Target/Filter: Rh/Rh Invalid     \r\n");
     query.ScanAndConnectToDetector();
 
     EXPECT_EQ(seen.entries,
@@ -187,7 +185,7 @@ TEST_P(InstrumentSimulatorTest, AllInOneDetectorAloneOfACombinedDevice) {
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         ": $UpdateBatteryStatus$ - Battery Charge status20001234::85\t"),
               lines.end());
-    EXPECT_EQ(op->messageBoxes().at(0).title, "Calibration Error");
+    EXPECT_TRUE(op->messageBoxes().empty()) << "a correctly calibrated detector";
 
     CHalvexKivo kivo;
     EXPECT_TRUE(kivo.IsDetectorConnected());
@@ -201,7 +199,6 @@ TEST_P(InstrumentSimulatorTest, AllInOneDetectorAloneOfACombinedDevice) {
 TEST_P(InstrumentSimulatorTest, BothFunctionsOfACombinedDevice) {
     startSimulator({device(4, 1234)});
     connectWith({"AIO0", "MAS0"}, "MAS0");
-    op->answerMessageBox(forms::answerOK, "Rh/Rh");
     query.ScanAndConnectToDetector();
     EXPECT_EQ(connectedId(), 30001234u);
     EXPECT_EQ(connectedKind(), 4);
@@ -253,7 +250,6 @@ TEST_P(InstrumentSimulatorTest, NoDetectorFound) {
 TEST_P(InstrumentSimulatorTest, SetUpReachesTheDetector) {
     startSimulator({device(1, 1234)});
     connectWith({"AIO0"});
-    op->answerMessageBox(forms::answerOK, "Rh/Rh");
     query.ScanAndConnectToDetector();
     CHalvexKivo kivo;
     kivo.pCurrentMode("RADIO");
@@ -272,10 +268,24 @@ TEST_P(InstrumentSimulatorTest, SetUpReachesTheDetector) {
     EXPECT_EQ(kivo.GetDefaultTargetFilterName(), "Mo/Mo");
 }
 
+// A target/filter entry without a value is a calibration fault the simulator presents on
+// demand: connecting tells it in a critical box, and the detector is connected all the same.
+TEST_P(InstrumentSimulatorTest, AnUncalibratedTargetFilterIsToldOnConnecting) {
+    auto faulty = device(4, 1234);
+    faulty.filters =
+        std::vector<halvex_sim::TargetFilterSpec>{{"W/Al 2.5mm", 0x55, 1}, {"Rh/Rh", 0x02, 0}};
+    startSimulator({faulty});
+    connectWith({"AIO0"});
+    op->answerMessageBox(forms::answerOK, "   Target/Filter: Rh/Rh Invalid     \r\n");
+    query.ScanAndConnectToDetector();
+    EXPECT_EQ(connectedId(), 20001234u);
+    ASSERT_EQ(op->messageBoxes().size(), 1u);
+    EXPECT_EQ(op->messageBoxes()[0].title, "Calibration Error");
+}
+
 TEST_P(InstrumentSimulatorTest, AnExposureArrivesAsDataReady) {
     startSimulator({device(4, 1234)});
     connectWith({"AIO0"});
-    op->answerMessageBox(forms::answerOK, "Rh/Rh");
     query.ScanAndConnectToDetector();
     ASSERT_EQ(connectedId(), 20001234u);
     CHalvexKivo kivo;
@@ -591,7 +601,6 @@ TEST_P(InstrumentSimulatorTest, SilenceInAThreeChamberDeleteAndAReconnectAfterCl
 TEST_P(InstrumentSimulatorTest, AnUnpluggedDetectorIsAnnouncedOnceAndEmptied) {
     startSimulator({device(4, 1234)});
     connectWith({"AIO0"});
-    op->answerMessageBox(forms::answerOK, "Rh/Rh");
     query.ScanAndConnectToDetector();
     ASSERT_EQ(connectedId(), 20001234u);
     CHalvexKivo kivo;

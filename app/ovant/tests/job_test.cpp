@@ -808,8 +808,7 @@ TEST_F(Job, AnExposureAddedOnThePageIsTakenInTheRun) {
     writeFile(file("operator.txt"),
               "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
               "window FScanForDetectors wait\n"
-              "window FConnect check lvwDetector AIO0 ; click btnConnect\n"
-              "box ok \"Target/Filter\"\n");
+              "window FConnect check lvwDetector AIO0 ; click btnConnect\n");
     const Simulator simulator(binaries_, file("exposures.txt"));
     ASSERT_TRUE(simulator.ready());
     const std::string results = file("t100.results.xml");

@@ -212,11 +212,12 @@ Detector::Detector(int number, DetectorConfig config, EventLoop& loop, Hooks hoo
     if (config_.filters) {
         state_.filters = *config_.filters;
     } else if (hasDetectorPart()) {
-        // Radiography and fluoroscopy (modes 1 and 3) on tungsten, mammography (mode 2) on
-        // molybdenum and rhodium anodes, dental (mode 4); one entry without a value.
+        // A correctly calibrated detector: radiography and fluoroscopy (modes 1 and 3) on
+        // tungsten, mammography (mode 2) on molybdenum and rhodium anodes, dental (mode 4),
+        // every entry with its value. An entry without one (a calibration fault) is given with
+        // filters=.
         state_.filters = {{"W/Al 2.5mm", 0x55, 1}, {"Mo/Mo", 0x22, 2}, {"Mo/Rh", 0x02, 3},
-                          {"W/Rh", 0x02, 4},       {"W/Ag", 0x02, 5},  {"Dental W/Al", 0x88, 6},
-                          {"Rh/Rh", 0x02, 0}};
+                          {"W/Rh", 0x02, 4},       {"W/Ag", 0x02, 5},  {"Dental W/Al", 0x88, 6}};
     }
     if (hasDosimeterPart() && config_.chambers) {
         for (const auto& chamber : *config_.chambers) {
