@@ -324,8 +324,7 @@ XResultMQSA::XResultMQSA() : UserControl("XResultMQSA", 11715, 5175) {
     DTPickerImageQuality->Move(2040, 960, 1095, 255);
     DTPickerImageQuality->TabIndex(117);
     DTPickerImageQuality->Visible(false);
-    DTPickerImageQuality->Format(forms::formatCustom);
-    DTPickerImageQuality->CustomFormat("d/M/yyyy");
+    // Shown in the locale's short date, as the date cells beside it are.
     automation::skipOnError(
         [&] { DTPickerImageQuality->Value(automation::DateSerial(2008, 12, 3)); });
     label("lblPhantomused", in, 480, 240, 1590, 195, "22987::Phantom Used", true, false);

@@ -438,6 +438,15 @@ TEST_F(ResultViewMQSA, DateCellsUseThePicker) {
     EXPECT_EQ(result->IQDay1(), "7");
     EXPECT_EQ(result->IQMonth1(), "3");
     EXPECT_EQ(result->IQYear1(), "2024");
+    // The editor shows the date as the cell beside it does: the locale's short date.
+    std::int32_t day = 8;
+    for (const char* form : {"M/d/yyyy", "dd.MM.yyyy"}) {
+        automation::LocaleSettings settings;
+        settings.shortDateFormat = form;
+        const automation::ScopedLocale locale(settings);
+        view->DTPickerImageQuality->pickDate(automation::DateSerial(2024, 3, day++));
+        EXPECT_EQ(view->DTPickerImageQuality->text(), q.TextMatrix(1, 1)) << form;
+    }
     clickCell(q, 1, 3);
     EXPECT_FALSE(view->DTPickerImageQuality->Visible());
     EXPECT_TRUE(view->txtEdit->Visible());
