@@ -432,6 +432,10 @@ class ListBoxView final : public NativeView<forms::ListBox, QListWidget> {
         widget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
 
+  private:
+    // Room beside an item's text and its check box.
+    static constexpr int kItemMargin = 6;
+
   protected:
     void show(const forms::ListBox& m, QListWidget& w) override {
         QStringList shown;
@@ -442,8 +446,17 @@ class ListBoxView final : public NativeView<forms::ListBox, QListWidget> {
             w.clear();
             w.addItems(items);
         });
+        // An item too long for the list is cut at its edge; its tip shows it whole.
+        const int room =
+            w.viewport()->width() - kItemMargin -
+            (m.Style() == forms::listCheckbox
+                 ? w.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &w) + kItemMargin
+                 : 0);
         for (int i = 0; i < w.count(); ++i) {
             QListWidgetItem* item = w.item(i);
+            const QString tip =
+                w.fontMetrics().horizontalAdvance(item->text()) > room ? item->text() : QString();
+            update(item->toolTip(), tip, [&](const QString& t) { item->setToolTip(t); });
             if (m.Style() == forms::listCheckbox) {
                 const auto state = m.Selected(i) ? Qt::Checked : Qt::Unchecked;
                 // A new item has no check state yet: without one Qt draws no box.

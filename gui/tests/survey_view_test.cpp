@@ -1,6 +1,7 @@
 // The survey view in a window: a person's click at the drawn centre of a page-grid cell makes
 // that cell current and lays the editor exactly on it, as the operator's scripted click does.
 #include <QApplication>
+#include <QListWidget>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -90,6 +91,37 @@ TEST_F(GuiTest, APersonsClickOnASurveyCellEqualsTheScriptedClick) {
     pump();
     const auto shown = static_cast<std::int32_t>(cassettes.Height() / cassettes.RowHeight(0));
     EXPECT_EQ(cassettes.TopRow(), shown);
+    forms::Unload(*form);
+}
+
+// The page list keeps its designed width: a page name too long for it is cut, and its tip shows
+// it whole.
+TEST_F(GuiTest, EveryPageNameReadsWholeInTheListOrItsTip) {
+    auto config = std::make_shared<testlib::CConfigMQSA>();
+    auto result = std::make_shared<testlib::CResultMQSA>();
+    result->Initialize(config);
+    auto form = std::make_shared<forms::Form>("Survey");
+    form->Move(0, 0, 16000, 8000);
+    auto view = std::make_shared<testlib::XResultMQSA>();
+    form->adopt(view, "irvResult", -1, nullptr);
+    view->Move(120, 120, 15000, 6000);
+    view->Initialize(true, std::make_shared<testlib::fakes::FakeTestElement>(1300, result, config));
+    form->Show();
+    auto* list = qobject_cast<QListWidget*>(widgetOf(*form, *view->lstMQSA));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 10);
+    int tips = 0;
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem& item = *list->item(i);
+        const int room = list->viewport()->width();
+        if (list->fontMetrics().horizontalAdvance(item.text()) + 4 > room) {
+            EXPECT_EQ(item.toolTip().toStdString(), item.text().toStdString());
+            ++tips;
+        } else {
+            EXPECT_TRUE(item.toolTip().isEmpty()) << item.text().toStdString();
+        }
+    }
+    EXPECT_GE(tips, 1) << "\"Assembly Evaluation\" does not fit the designed width";
     forms::Unload(*form);
 }
 
