@@ -427,18 +427,22 @@ class FlexGridView final : public ScrolledView<forms::FlexGrid> {
 
   private:
     // A cell picture at its CellPictureAlignment (left-top to right-bottom by thirds, as the
-    // text's; general is left-centre), kept inside the cell.
+    // text's; general is left-centre), kept inside the cell. A picture larger than the cell
+    // (a 17-pixel box in a row of 250 twips, drawn 16 or 17 pixels high) is centred that way,
+    // so its margins are cut and not what it shows.
     static void drawAligned(QPainter& painter, const QRect& cell, const QPixmap& picture,
                             std::int16_t alignment) {
         const QRect inner = cell.adjusted(1, 1, -1, -1);
         const int a = alignment >= 0 && alignment < forms::cellGeneral ? int{alignment}
                                                                        : int{forms::cellLeftCenter};
-        const int x = a / 3 == 0   ? inner.left()
-                      : a / 3 == 1 ? inner.left() + (inner.width() - picture.width()) / 2
-                                   : inner.right() + 1 - picture.width();
-        const int y = a % 3 == 0   ? inner.top()
-                      : a % 3 == 1 ? inner.top() + (inner.height() - picture.height()) / 2
-                                   : inner.bottom() + 1 - picture.height();
+        const int across = picture.width() > inner.width() ? 1 : a / 3;
+        const int down = picture.height() > inner.height() ? 1 : a % 3;
+        const int x = across == 0   ? inner.left()
+                      : across == 1 ? inner.left() + (inner.width() - picture.width()) / 2
+                                    : inner.right() + 1 - picture.width();
+        const int y = down == 0   ? inner.top()
+                      : down == 1 ? inner.top() + (inner.height() - picture.height()) / 2
+                                  : inner.bottom() + 1 - picture.height();
         painter.save();
         painter.setClipRect(inner);
         painter.drawPixmap(x, y, picture);

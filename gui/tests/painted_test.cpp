@@ -318,6 +318,67 @@ TEST_F(PaintedTest, AHiddenColumnPaintsNothingAndColumnsWiderThanTheListScrollSi
     Unload(*form);
 }
 
+// A 17 by 17 check box as the exposure grid draws it: a grey 13-pixel outline from (2, 2), white
+// inside, on the mask colour (magenta).
+PicturePtr checkBox() {
+    std::vector<std::uint32_t> pixels(17 * 17, RGB(255, 0, 255));
+    for (int y = 2; y <= 14; ++y) {
+        for (int x = 2; x <= 14; ++x) {
+            const bool edge = x == 2 || x == 14 || y == 2 || y == 14;
+            pixels[static_cast<std::size_t>(y * 17 + x)] =
+                edge ? RGB(128, 128, 128) : RGB(255, 255, 255);
+        }
+    }
+    return std::make_shared<Picture>("box", 17, 17, std::move(pixels));
+}
+
+// Rows of 250 twips are 17, 16 and 17 pixels high: the box is whole in each, whatever its
+// alignment in the cell.
+TEST_F(PaintedTest, ACellPictureTallerThanItsRowIsCentredNotCut) {
+    auto form = std::make_shared<Form>("Boxes");
+    auto images = form->add<ImageList>("img");
+    images->MaskColor(RGB(255, 0, 255));
+    images->ListImages().Add({}, "box", checkBox());
+    auto grid = form->add<FlexGrid>("grd");
+    grid->Move(150, 150, 3000, 1500);
+    grid->FixedRows(0);
+    grid->FixedCols(0);
+    grid->Rows(3);
+    grid->Cols(2);
+    for (const std::int16_t alignment : {cellLeftCenter, cellCenterBottom}) {
+        for (std::int32_t r = 0; r < 3; ++r) {
+            grid->RowHeight(r, 250);
+            grid->Row(r);
+            grid->Col(alignment == cellLeftCenter ? 0 : 1);
+            grid->CellBackColor(RGB(255, 255, 255));
+            grid->CellPicture(images->ListImages()(1).Picture());
+            grid->CellPictureAlignment(alignment);
+        }
+    }
+    grid->TopRow(0);
+    grid->LeftCol(0);
+    form->Show();
+    const QImage image = widgetOf(*form, *grid)->grab().toImage();
+    for (std::int32_t r = 0; r < 3; ++r) {
+        for (std::int32_t c = 0; c < 2; ++c) {
+            const CellRect cell = grid->cellRect(r, c);
+            const QRect drawn(
+                QPoint(px(cell.left), px(cell.top)),
+                QPoint(px(cell.left + cell.width) - 1, px(cell.top + cell.height) - 1));
+            QRect outline;
+            for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
+                for (int x = drawn.left(); x <= drawn.right(); ++x) {
+                    if (image.pixelColor(x, y) == QColor(128, 128, 128)) {
+                        outline |= QRect(x, y, 1, 1);
+                    }
+                }
+            }
+            EXPECT_EQ(outline.size(), QSize(13, 13)) << "row " << r << " column " << c;
+        }
+    }
+    Unload(*form);
+}
+
 // A frame is filled with its back colour and its border's top line runs through the middle of
 // its caption, so a check box designed a line below the frame's top lies inside the border.
 TEST_F(PaintedTest, AFrameHoldsWhatIsDesignedBelowItsCaptionOnItsOwnColour) {
