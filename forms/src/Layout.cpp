@@ -24,6 +24,8 @@ constexpr int kButtonHeightMarginPixels = 4;
 constexpr int kBoxPixels = 20;
 constexpr int kFrameIndentPixels = 16;
 constexpr int kLabelBorderPixels = 4;
+// Room between a label's text and the control beside it.
+constexpr int kCaptionGapPixels = 4;
 // Rounding of twips to pixels is not a fault.
 constexpr double kSlack = 0.5;
 
@@ -155,6 +157,34 @@ void checkCaption(const VisualControl& control, const std::string& path,
     }
 }
 
+// A left-aligned label's line keeps a gap before the control beside it on its right.
+void checkRunsInto(const VisualControl& control, const std::vector<const VisualControl*>& siblings,
+                   const std::string& prefix, std::vector<LayoutProblem>& out) {
+    const auto* label = dynamic_cast<const Label*>(&control);
+    if (label == nullptr || label->WordWrap() || label->Alignment() != alignLeft ||
+        label->Caption().empty()) {
+        return;
+    }
+    const std::string text = drawnCaption(label->Caption());
+    if (text.find_first_of("\r\n") != std::string::npos) {
+        return;
+    }
+    const Rect own = Rect::of(*label);
+    const double end =
+        own.left + textWidthTwips(label->Font(), text) + kCaptionGapPixels * kTwipsPerPixel;
+    for (const VisualControl* other : siblings) {
+        const Rect rect = Rect::of(*other);
+        if (other == &control || rect.empty() || rect.left <= own.left ||
+            std::min(rect.bottom, own.bottom) - std::max(rect.top, own.top) <= kSlack) {
+            continue;
+        }
+        if (end > rect.left + kSlack) {
+            out.push_back({LayoutProblem::captionCut, prefix + nameOf(*label),
+                           prefix + nameOf(*other), "\"" + text + "\" runs into it"});
+        }
+    }
+}
+
 // Controls a person works with (a picture box draws, it is not reached).
 bool mustReach(const VisualControl& control) {
     // A locked text box only shows a value: a person has nothing to do there.
@@ -194,6 +224,9 @@ void checkHost(const ControlHost& host, const std::string& prefix,
         }
     }
     for (const auto& [container, siblings] : byContainer) {
+        for (const VisualControl* control : siblings) {
+            checkRunsInto(*control, siblings, prefix, out);
+        }
         for (std::size_t i = 0; i < siblings.size(); ++i) {
             for (std::size_t j = i + 1; j < siblings.size(); ++j) {
                 const Rect a = Rect::of(*siblings[i]);

@@ -101,6 +101,25 @@ TEST_F(LayoutTest, FindsWhatAPersonWouldSeeWrong) {
              c->Caption("Connected");
          },
          {"caption F.c"}},
+        {"a label's line runs into the box beside it",
+         [](Form& f) {
+             auto l = f.add<Label>("l");
+             l->Caption("Energy Correction Factor");
+             const double text = textWidthTwips(l->Font(), "Energy Correction Factor");
+             l->Move(60, 60, text, 195);
+             f.add<TextBox>("t")->Move(60 + text + 30, 40, 600, 285);
+         },
+         {"caption F.l F.t"}},
+        {"a label's line with room before the box beside it, and one above a box",
+         [](Form& f) {
+             auto l = f.add<Label>("l");
+             l->Caption("Energy Correction Factor");
+             const double text = textWidthTwips(l->Font(), "Energy Correction Factor");
+             l->Move(60, 60, text, 195);
+             f.add<TextBox>("t")->Move(60 + text + 60, 40, 600, 285);
+             f.add<TextBox>("below")->Move(600, 300, 600, 285);
+         },
+         {}},
         {"a wrapping label fits when its lines fit its height",
          [](Form& f) {
              auto l = f.add<Label>("l");

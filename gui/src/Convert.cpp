@@ -16,11 +16,18 @@ QColor qcolor(forms::Color color) {
                   static_cast<int>((rgb >> 16) & 0xFF));
 }
 
+namespace {
+constexpr int kSystemSansStretch = 97;
+}  // namespace
+
 QFont qfont(const forms::Font& font) {
     QString family = qs(font.Name);
     const QString lower = family.toLower();
-    if (lower.isEmpty() || lower == "ms sans serif" || lower == "microsoft sans serif" ||
-        lower == "arial" || lower == "tahoma" || lower == "ms shell dlg" ||
+    // The system's own sans serif is narrower than Liberation Sans at its size: drawn a little
+    // narrower, a caption takes the room it was designed in (as the headless metric counts it).
+    const bool systemSans =
+        lower.isEmpty() || lower == "ms sans serif" || lower == "microsoft sans serif";
+    if (systemSans || lower == "arial" || lower == "tahoma" || lower == "ms shell dlg" ||
         lower == "ms shell dlg 2" || lower == "helvetica") {
         family = "Liberation Sans";
     } else if (lower == "courier" || lower == "courier new" || lower == "lucida console") {
@@ -34,6 +41,9 @@ QFont qfont(const forms::Font& font) {
     result.setItalic(font.Italic);
     result.setUnderline(font.Underline);
     result.setStrikeOut(font.Strikethrough);
+    if (systemSans) {
+        result.setStretch(kSystemSansStretch);
+    }
     return result;
 }
 

@@ -430,11 +430,8 @@ class ListBoxView final : public NativeView<forms::ListBox, QListWidget> {
         : NativeView(session, model, widget) {
         // A list box scrolls up and down only; a text wider than the list is cut at its edge.
         widget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        widget->setTextElideMode(Qt::ElideNone);
     }
-
-  private:
-    // Room beside an item's text and its check box.
-    static constexpr int kItemMargin = 6;
 
   protected:
     void show(const forms::ListBox& m, QListWidget& w) override {
@@ -446,11 +443,13 @@ class ListBoxView final : public NativeView<forms::ListBox, QListWidget> {
             w.clear();
             w.addItems(items);
         });
-        // An item too long for the list is cut at its edge; its tip shows it whole.
+        // An item too long for the list is cut at its edge; its tip shows it whole. Its text
+        // starts a margin in, after the check box and another margin in a check-box list.
+        const int margin = w.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &w) + 1;
         const int room =
-            w.viewport()->width() - kItemMargin -
+            w.viewport()->width() - margin -
             (m.Style() == forms::listCheckbox
-                 ? w.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &w) + kItemMargin
+                 ? w.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &w) + 2 * margin
                  : 0);
         for (int i = 0; i < w.count(); ++i) {
             QListWidgetItem* item = w.item(i);
