@@ -351,13 +351,27 @@ class FlexGridView final : public ScrolledView<forms::FlexGrid> {
 
   protected:
     void scroll(forms::FlexGrid& m, int dx, int dy) override { m.operatorScroll(dy, dx); }
+    // A bar when the rows (columns) reach past the grid, a row drawn in part included, or the
+    // grid is scrolled; a bar one way takes its room from the other.
     void placeBars(forms::FlexGrid& m, ScrollBars& bars) override {
-        const int vMax = m.ScrollBars() & 2 ? std::max(0, m.Rows() - 1 - m.FixedRows()) : 0;
-        const int hMax = m.ScrollBars() & 1 ? std::max(0, m.Cols() - 1 - m.FixedCols()) : 0;
-        const bool fits = m.lastVisibleRow() >= m.Rows() - 1 && m.TopRow() == m.FixedRows();
-        const bool fitsAcross = m.lastVisibleCol() >= m.Cols() - 1 && m.LeftCol() == m.FixedCols();
-        bars.show(*widget_, fits ? 0 : vMax, m.TopRow() - m.FixedRows(), 1, fitsAcross ? 0 : hMax,
-                  m.LeftCol() - m.FixedCols(), 1);
+        double height = 0;
+        for (std::int32_t r = 0; r < m.Rows(); ++r) {
+            height += m.RowHeight(r);
+        }
+        double width = 0;
+        for (std::int32_t c = 0; c < m.Cols(); ++c) {
+            width += m.ColWidth(c);
+        }
+        const bool canDown = (m.ScrollBars() & 2) != 0 && m.Rows() - 1 > m.FixedRows();
+        const bool canAcross = (m.ScrollBars() & 1) != 0 && m.Cols() - 1 > m.FixedCols();
+        const auto passes = [](double extent, int room) { return px(extent) > room; };
+        bool down = canDown && (m.TopRow() != m.FixedRows() || passes(height, widget_->height()));
+        const bool across =
+            canAcross && (m.LeftCol() != m.FixedCols() ||
+                          passes(width, widget_->width() - (down ? kScrollBar : 0)));
+        down = down || (canDown && across && passes(height, widget_->height() - kScrollBar));
+        bars.show(*widget_, down ? m.Rows() - 1 - m.FixedRows() : 0, m.TopRow() - m.FixedRows(), 1,
+                  across ? m.Cols() - 1 - m.FixedCols() : 0, m.LeftCol() - m.FixedCols(), 1);
     }
     void draw(QPainter& painter, forms::FlexGrid& m) override {
         painter.fillRect(widget_->rect(), qcolor(m.BackColorBkg()));

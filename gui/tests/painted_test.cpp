@@ -318,6 +318,46 @@ TEST_F(PaintedTest, AHiddenColumnPaintsNothingAndColumnsWiderThanTheListScrollSi
     Unload(*form);
 }
 
+// A grid shows a bar to scroll by when a column or row reaches past it, also one that is drawn
+// in part; each bar takes room from the other way.
+TEST_F(PaintedTest, AFlexGridScrollsWhenItsLastColumnOrRowIsCut) {
+    struct Case {
+        const char* name;
+        double lastWidth;   // of column 3, after three of 1000 in a grid 4500 wide
+        double lastHeight;  // of row 3, after three of 300 in a grid 1500 high
+        bool across;
+        bool down;
+    };
+    const Case cases[] = {
+        {"everything fits", 1000, 300, false, false},
+        {"the last column in part", 2000, 300, true, false},
+        {"the last row in part", 1000, 900, false, true},
+        {"a bar across hides the last row", 2000, 500, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = std::make_shared<Form>("Scrolled");
+        form->Move(0, 0, 6000, 3000);
+        auto grid = form->add<FlexGrid>("grd");
+        grid->Move(0, 0, 4500 + 30, 1500 + 30);
+        grid->Rows(4);
+        grid->Cols(4);
+        for (std::int32_t i = 0; i < 3; ++i) {
+            grid->ColWidth(i, 1000);
+            grid->RowHeight(i, 300);
+        }
+        grid->ColWidth(3, c.lastWidth);
+        grid->RowHeight(3, c.lastHeight);
+        form->Show();
+        QWidget& widget = *widgetOf(*form, *grid);
+        QScrollBar* across = bar(widget, Qt::Horizontal);
+        QScrollBar* down = bar(widget, Qt::Vertical);
+        EXPECT_EQ(across && across->isVisible(), c.across);
+        EXPECT_EQ(down && down->isVisible(), c.down);
+        Unload(*form);
+    }
+}
+
 // A 17 by 17 check box as the exposure grid draws it: a grey 13-pixel outline from (2, 2), white
 // inside, on the mask colour (magenta).
 PicturePtr checkBox() {
