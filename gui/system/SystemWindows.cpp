@@ -248,9 +248,16 @@ std::shared_ptr<testlib::CWaveform> sampleWaveform() {
     return waveform;
 }
 
+// What the window for an element shows when it opens.
+struct Opened {
+    bool read = true;       // two exposures read
+    bool waveform = false;  // the first one's waveform
+    bool limits = true;     // limits of one standard, which choose the columns
+};
+
 // Opens the window for an element of the test ID as the test element does, fills the first
 // rows of its result view and shows it modeless.
-std::shared_ptr<testlib::FHalvexTestGuide> openTestGuide(std::int32_t testID, bool waveform) {
+std::shared_ptr<testlib::FHalvexTestGuide> openTestGuide(std::int32_t testID, Opened opened) {
     auto config = std::make_shared<testlib::CConfigCommon>();
     config->DefaultValues(testID);
     auto element = std::make_shared<host::TestElementCore>();
@@ -271,7 +278,9 @@ std::shared_ptr<testlib::FHalvexTestGuide> openTestGuide(std::int32_t testID, bo
         expected->LimitType(1, "X+Y");
         standard->AddExpectedResult(expected);
     }
-    limits->standards->Add(standard);
+    if (opened.limits) {
+        limits->standards->Add(standard);
+    }
     element->Limits(limits);
     auto window = std::make_shared<testlib::FHalvexTestGuide>();
     forms::Load(*window);
@@ -283,7 +292,10 @@ std::shared_ptr<testlib::FHalvexTestGuide> openTestGuide(std::int32_t testID, bo
     auto& view = automation::objectRef(window->ResultView());
     // Two exposures read: every column of the list filled (a value per column shows which
     // column it landed in); the grid of the reproducibility test through its own cells.
-    if (auto list = std::dynamic_pointer_cast<testlib::XResultListView>(window->ResultView())) {
+    if (!opened.read) {
+        // Before the first reading.
+    } else if (auto list =
+                   std::dynamic_pointer_cast<testlib::XResultListView>(window->ResultView())) {
         view.pNoOfExposures(2);
         automation::Array<std::string> imported(0, 1);
         imported(0) = "1";
@@ -304,7 +316,7 @@ std::shared_ptr<testlib::FHalvexTestGuide> openTestGuide(std::int32_t testID, bo
             }
         }
     }
-    if (waveform) {
+    if (opened.waveform) {
         window->WaveformType(1);
         window->pWaveformExposureNo(1);
         window->ShowWaveforms(sampleWaveform());
@@ -315,7 +327,7 @@ std::shared_ptr<testlib::FHalvexTestGuide> openTestGuide(std::int32_t testID, bo
 
 void testGuide(gui::Session& session, const Look& look) {
     {
-        auto window = openTestGuide(200, false);
+        auto window = openTestGuide(200, {});
         lookAt(session, look, "FHalvexTestGuide-200-mid-run", *window);
         window->xtbToolbar->Progress()->Value(2);
         lookAt(session, look, "FHalvexTestGuide-200-failed", *window);
@@ -334,10 +346,18 @@ void testGuide(gui::Session& session, const Look& look) {
         forms::Unload(*window);
     }
     {
-        auto window = openTestGuide(100, true);
+        auto window = openTestGuide(100, {.waveform = true});
         lookAt(session, look, "FHalvexTestGuide-100", *window);
         window->xtwWizard->SelectPage(1);
         lookAt(session, look, "FHalvexTestGuide-100-waveform", *window);
+        forms::Unload(*window);
+    }
+    {
+        // Every column, before data arrive; then the window as large as a screen.
+        auto window = openTestGuide(100, {.read = false, .limits = false});
+        lookAt(session, look, "FHalvexTestGuide-100-before-data", *window);
+        window->Move(0, 0, 19200, 14400);
+        lookAt(session, look, "FHalvexTestGuide-100-maximised", *window);
         forms::Unload(*window);
     }
 }

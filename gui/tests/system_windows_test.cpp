@@ -90,6 +90,8 @@ TEST(SystemWindows, EveryWindowPassesTheLayoutCheckInEveryState) {
                                   "FLimits",
                                   "FHalvexTestGuide-200-all-columns-scrolled",
                                   "FHalvexTestGuide-100-waveform",
+                                  "FHalvexTestGuide-100-before-data",
+                                  "FHalvexTestGuide-100-maximised",
                                   "MQSAConfigGrids",
                                   "MQSAConfigSettingsShort",
                                   "SurveyAssemblyEvaluation",

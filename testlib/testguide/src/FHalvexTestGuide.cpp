@@ -60,7 +60,7 @@ FHalvexTestGuide::FHalvexTestGuide() : forms::Form("FHalvexTestGuide") {
     automation::objectRef(xtTransparent).Move(480, 2880, 8415, 2295);
     automation::objectRef(xtTransparent).Visible(false);
     xtwDetails = add<host::testguide::XTestWizard>("xtwDetails");
-    xtwDetails->Move(5880, 240, 2775, kDetailsHeight);
+    xtwDetails->Move(5880, 240, 2775, 3015);
     xtwWizard = add<host::testguide::XTgContentPane>("xtwWizard");
     xtwWizard->Move(0, 0, 8895, 5175);
     xtbToolbar = add<host::testguide::XTgToolbar>("xtbToolbar");
@@ -213,7 +213,8 @@ std::shared_ptr<IHalvexResult> FHalvexTestGuide::CreateResultView(std::int32_t t
     }
     std::shared_ptr<IHalvexResult> view;
     skipOnError([&] {
-        automation::objectRef(mEmbeddedControl).Move(330, 2310, 8550, kResultViewHeight);
+        automation::objectRef(mEmbeddedControl)
+            .Move(kResultLeft, kResultTop, kResultWidth, kResultViewHeight);
         automation::objectRef(mEmbeddedControl).Visible(true);
     });
     fitPanes();
@@ -446,26 +447,30 @@ void FHalvexTestGuide::Form_Resize() {
 }
 
 void FHalvexTestGuide::fitPanes() {
-    // The designed places stay; what would run under the toolbar (a toolbar of two rows) or
-    // under the result view is cut short, so nothing is drawn over a neighbour. The survey's
-    // pages need more room than the result grids: its view grows with the window beyond its
-    // place (330, 2310, 8550, 2895), never below it.
+    // The result view keeps its place and fills the pane to its right and bottom edges, so a
+    // larger window shows more of it; the instructions stand above it across its width, below
+    // the pane's row of tabs. The survey's pages need their room: its view is never smaller
+    // than designed.
     constexpr double kGap = 60;
+    constexpr double kRightMargin = 15;
+    constexpr double kDetailsTop = 240;
     skipOnError([&] {
         if (!mEmbeddedControl) {
             return;
         }
         auto& view = automation::objectRef(mEmbeddedControl);
+        const double width = std::max(0.0, xtwWizard->ScaleWidth() - kResultLeft - kRightMargin);
+        const double height = std::max(0.0, xtwWizard->ScaleHeight() - kResultTop - kGap);
         if (TestID() == kMqsaTest) {
-            view.Move(330, 2310, std::max(8550.0, ScaleWidth() - 660),
-                      std::max(2895.0, xtwWizard->Height() - 2310 - 120));
+            view.Move(kResultLeft, kResultTop, std::max(kResultWidth, width),
+                      std::max(kResultViewHeight, height));
         } else {
-            const double room = std::max(0.0, xtwWizard->ScaleHeight() - view.Top() - kGap);
-            view.Move(view.Left(), view.Top(), view.Width(), std::min(kResultViewHeight, room));
+            view.Move(kResultLeft, kResultTop, width, height);
         }
-        xtwDetails->Move(
-            xtwDetails->Left(), xtwDetails->Top(), xtwDetails->Width(),
-            std::min(kDetailsHeight, std::max(0.0, view.Top() - xtwDetails->Top() - kGap)));
+        const double top = xtwWizard->PageCount() > 0
+                               ? std::max(kDetailsTop, host::testguide::kTabRowHeight + kGap)
+                               : kDetailsTop;
+        xtwDetails->Move(view.Left(), top, view.Width(), std::max(0.0, view.Top() - kGap - top));
     });
 }
 

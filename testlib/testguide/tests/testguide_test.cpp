@@ -574,6 +574,39 @@ TEST_F(TestGuideTest, AResizedWindowKeepsTheToolbarAlongItsBottomEdge) {
     EXPECT_DOUBLE_EQ(window->xtwWizard->Width(), window->ScaleWidth());
 }
 
+// The result view keeps its place and fills the pane to its right and bottom edges as the window
+// grows; the instructions stand above the view across its width, below the pane's row of
+// tabs (the survey has none).
+TEST_F(TestGuideTest, TheInstructionsStandAboveTheResultViewWhichFillsThePane) {
+    for (const std::int32_t testID : {200, 100, 1300}) {
+        makeElement(testID);
+        open();
+        for (const auto& [width, height] : {std::pair{0.0, 0.0}, std::pair{16000.0, 11000.0}}) {
+            SCOPED_TRACE(std::to_string(testID) + " at " + std::to_string(width));
+            if (width > 0) {
+                window->Move(0, 0, width, height);
+            }
+            const auto& pane = *window->xtwWizard;
+            const auto& details = *window->xtwDetails;
+            const auto& view =
+                dynamic_cast<forms::VisualControl&>(window->Controls().Item("irvResult"));
+            EXPECT_EQ(view.Container(), &pane);
+            EXPECT_DOUBLE_EQ(view.Left(), 330);
+            EXPECT_DOUBLE_EQ(view.Top(), 2310);
+            EXPECT_LE(view.Left() + view.Width(), pane.ScaleWidth());
+            EXPECT_GE(view.Left() + view.Width(), pane.ScaleWidth() - 60);
+            EXPECT_LE(view.Top() + view.Height(), pane.ScaleHeight());
+            EXPECT_GE(view.Top() + view.Height(), pane.ScaleHeight() - 120);
+            EXPECT_GE(details.Top(), testID == 1300 ? 0 : host::testguide::kTabRowHeight);
+            EXPECT_DOUBLE_EQ(details.Left(), view.Left());
+            EXPECT_DOUBLE_EQ(details.Width(), view.Width());
+            EXPECT_LT(details.Top() + details.Height(), view.Top());
+            EXPECT_GE(details.Height(), 1200) << "room for the instructions' lines";
+        }
+        forms::Unload(*window);
+    }
+}
+
 // A click on the survey page marks the survey result's item before the window passes it on;
 // an instrument result there is left alone.
 TEST_F(TestGuideTest, ASurveyClickMarksTheSurveyResultThenRaisesItemClicked) {

@@ -152,8 +152,11 @@ class FHalvexTestGuide : public forms::Form {
     void Form_Unload();
     void Form_Resize();
     void fitPanes();
+    // The result view's designed place.
+    static constexpr double kResultLeft = 330;
+    static constexpr double kResultTop = 2310;
+    static constexpr double kResultWidth = 8550;
     static constexpr double kResultViewHeight = 2895;
-    static constexpr double kDetailsHeight = 3015;
     std::shared_ptr<IHalvexResult> CreateResultView(std::int32_t testID);
     void SetUpContentPane(const std::shared_ptr<host::ITestElement>& element,
                           const std::shared_ptr<host::IRunContext>& runContext);
