@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <host/IElementInfo.h>
+#include <host/IExpectedResult.h>
+#include <host/IExpectedResultCollection.h>
 #include <host/IStandard.h>
 #include <host/LanguageService.h>
 
@@ -242,6 +244,12 @@ TEST_F(PlugInTest, InstalledTemplateLoads) {
     const auto standard = plugIn->LoadStandard(200, alpha, complete);
     ASSERT_NE(standard, nullptr);
     EXPECT_EQ(standard->ID(), "SITE");
+    // Its limit carries the unit the system's own limits give the key, as the Limits dialog
+    // shows it.
+    const auto results = standard->ExpectedResults();
+    ASSERT_EQ(results->Count(), 1);
+    EXPECT_EQ(results->Item(1)->Key(), "ER RA Percentage kVp Avg Error");
+    EXPECT_EQ(results->Item(1)->Unit(), "%");
     EXPECT_EQ(plugIn->Tests()->FindElement(200)->Info()->Name(),
               host::languageService().GetText("Halvex", "21221::kVp Accuracy"));
 }
