@@ -23,6 +23,7 @@ constexpr int kButtonMarginPixels = 8;
 constexpr int kButtonHeightMarginPixels = 4;
 constexpr int kBoxPixels = 20;
 constexpr int kFrameIndentPixels = 16;
+constexpr int kFrameBorderPixels = 2;
 constexpr int kLabelBorderPixels = 4;
 // Room between a label's text and the control beside it.
 constexpr int kCaptionGapPixels = 4;
@@ -83,6 +84,11 @@ Rect clientOf(const VisualControl* container, const ControlHost& host) {
     }
     if (const auto* inner = dynamic_cast<const ControlHost*>(container)) {
         return {0, 0, inner->ScaleWidth(), inner->ScaleHeight()};
+    }
+    if (const auto* frame = dynamic_cast<const Frame*>(container); frame && frame->BorderStyle()) {
+        // Below the border's top line, which runs through the middle of the caption's line.
+        const double line = fontMetric().lineHeightPixels(frame->Font()) / 2 + kFrameBorderPixels;
+        return {0, line * kTwipsPerPixel, frame->Width(), frame->Height()};
     }
     return {0, 0, container->Width(), container->Height()};
 }

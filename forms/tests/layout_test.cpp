@@ -66,6 +66,17 @@ TEST_F(LayoutTest, FindsWhatAPersonWouldSeeWrong) {
              f.add<TextBox>("out", frame.get())->Move(1500, 300, 1000, 300);
          },
          {"outside F.out"}},
+        {"a label over its frame's top border, which runs through the caption's line",
+         [](Form& f) {
+             auto frame = f.add<Frame>("fra");
+             frame->Move(60, 60, 3000, 1200);
+             frame->Caption("Settings");
+             auto over = f.add<Label>("over", frame.get());
+             over->Move(60, 60, 1500, 195);
+             auto below = f.add<Label>("below", frame.get());
+             below->Move(60, 300, 1500, 195);
+         },
+         {"outside F.over"}},
         {"hidden controls and what a hidden frame holds are not drawn",
          [](Form& f) {
              f.add<CommandButton>("b")->Move(3000, 2600, 1215, 375);

@@ -123,7 +123,7 @@ TEST_F(EditorsTest, TheTestGuideItemsShowTheirBoxesTickedOrNot) {
 // shows both items whole, with no bar to scroll sideways.
 TEST_F(EditorsTest, TheTestGuideItemsShowWholeInTheLeastRoomAPageGivesThem) {
     auto editor =
-        show<testlib::XTestGuideSettings>("OvantHalvexTest.XTestGuideSettings", 1800, 600);
+        show<testlib::XTestGuideSettings>("OvantHalvexTest.XTestGuideSettings", 1800, 540);
     ASSERT_TRUE(editor);
     editor->Initialize(std::make_shared<host::TestGuideConfig>());
     auto* list = dynamic_cast<QListWidget*>(widgetOf(*form, *editor->lstSettings));

@@ -14,7 +14,8 @@ class ControlHost;
 struct LayoutProblem {
     enum Kind {
         overlap,        // two visible controls of one container overlap, neither holds the other
-        outside,        // a visible control reaches past its container's client area
+        outside,        // a visible control reaches past its container's client area (a
+                        // frame's begins below its border's top line)
         captionCut,     // a caption does not fit its control at the font metric, or a
                         // label's line runs into the control beside it (other)
         notInTabOrder,  // an enabled control that takes the focus is skipped by Tab

@@ -546,7 +546,8 @@ void XMQSAConfig::layout() {
         const double check = std::min(2325.0, height - 255 - 45);
         chkOverride->Top(check);
         lblCustomPrint->Top(std::min(2040.0, check - 285));
-        const double labelTop = std::min(240.0, std::max(60.0, lblCustomPrint->Top() - 1290));
+        // Never above the frame's top border.
+        const double labelTop = std::min(240.0, std::max(120.0, lblCustomPrint->Top() - 1290));
         lblTestGuideSettings->Top(labelTop);
         if (xtgTestGuideConfig) {
             const double listTop = labelTop + 360;
