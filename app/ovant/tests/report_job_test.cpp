@@ -31,8 +31,9 @@ const std::filesystem::path kJobs = std::filesystem::path(OVANT_JOB_DIR).parent_
 class ReportJob : public testing::BuiltPrograms {};
 
 // The result table of one test in a PDF's text: its labels ("Exposure 2", "Calculations")
-// and rows by caption, in print order, a row with the failed mark followed by " x". The
-// table runs from the test's first "Result:" header row to the next test's heading.
+// and rows by caption, in print order, a row that prints the job's standard followed by
+// " (Own limits)", one with the failed mark by " x". The table runs from the test's first
+// "Result:" header row to the next test's heading.
 Items resultTable(const std::string& text, const std::string& heading) {
     Items items;
     const std::size_t from = text.find(heading);
@@ -58,34 +59,38 @@ Items resultTable(const std::string& text, const std::string& heading) {
         }
         // The caption ends where two blanks begin.
         const std::string caption = line.substr(0, line.find("  "));
-        items.push_back(caption + (line.find("\xE2\x9C\x97") != std::string::npos ? " x" : ""));
+        items.push_back(caption +
+                        (line.find("Own limits") != std::string::npos ? " (Own limits)" : "") +
+                        (line.find("\xE2\x9C\x97") != std::string::npos ? " x" : ""));
     }
     return items;
 }
 
 // What the failed-rows job prints: the linearity's grid showed only the dose per mAs and the
-// coefficient (the adjacency flag is not a listed column), the reproducibility's all but the
-// HVL; the second dose of the reproducibility and the third coefficient failed.
+// coefficient (the adjacency flag is not a listed column, and prints no limits: it judges
+// nothing), the reproducibility's all but the HVL; the second dose of the reproducibility and
+// the third coefficient failed.
 Items linearity(bool failedOnly) {
+    const std::string cl = "CL (Own limits)";
     if (failedOnly) {
-        return {"Exposure 3", "CL x"};
+        return {"Exposure 3", cl + " x"};
     }
     return {"Exposure 1",   "Adjacent",   "Exposure/mAs", "Exposure 2",   "Adjacent",
-            "Exposure/mAs", "CL",         "Exposure 3",   "Adjacent",     "Exposure/mAs",
-            "CL x",         "Exposure 4", "Adjacent",     "Exposure/mAs", "CL"};
+            "Exposure/mAs", cl,           "Exposure 3",   "Adjacent",     "Exposure/mAs",
+            cl + " x",      "Exposure 4", "Adjacent",     "Exposure/mAs", cl};
 }
 
 Items reproducibility(bool failedOnly) {
     if (failedOnly) {
-        return {"Exposure 2", "Exposure x"};
+        return {"Exposure 2", "Exposure (Own limits) x"};
     }
     Items items;
     for (const char* n : {"1", "2", "3"}) {
         items.push_back(std::string("Exposure ") + n);
-        for (const char* row :
+        for (const std::string row :
              {"kVp Avg", "kVp Max", "kV PPV", "Exposure", "Exposure Rate", "Exposure Time"}) {
-            items.push_back(std::string(row) == "Exposure" && std::string(n) == "2" ? "Exposure x"
-                                                                                    : row);
+            const bool failed = row == "Exposure" && std::string(n) == "2";
+            items.push_back(row + " (Own limits)" + (failed ? " x" : ""));
         }
     }
     const Items calculations = {"Calculations",       "Avg. kVp Avg",     "Avg. kVp Max",

@@ -363,7 +363,8 @@ std::string CMeasurement::FormatValue(const automation::Variant& value) const {
     return result;
 }
 
-std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& report) const {
+std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& report,
+                                       bool judged) const {
     std::string row;
     automation::skipOnError([&] {
         const std::int32_t options = report->Options();
@@ -385,14 +386,23 @@ std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& rep
         }
         const std::string plain = "|" + desc + "|" + preset + "|" + value + "|";
         row = plain + unit + ";";
+        if ((options & 2) == 0) {
+            return;
+        }
+        const std::string failedCell =
+            "||{{\\fonttbl{\\f0\\fcharset2 Wingdings}}\\f0\\fs18 " + std::string("\xC3\xBB") + "}";
+        // Without a standard's entry: the limit and standard cells stay empty, the mark
+        // still stands in its column.
+        const auto unlimited = [&] {
+            return plain + unit + (status_ == 2 ? "|||" + failedCell : "") + ";";
+        };
+        row = unlimited();
         const auto& standards = ReportStandards();
-        if ((options & 2) == 0 || standards.size() < 2) {
+        if (standards.size() < 2) {
             return;
         }
         const bool outOfRange = !IsInRangeReading(value);
         const std::string lookup = LimitLookupKey();
-        const std::string failedCell =
-            "||{{\\fonttbl{\\f0\\fcharset2 Wingdings}}\\f0\\fs18 " + std::string("\xC3\xBB") + "}";
         std::string rows;
         for (std::size_t s = 0; s + 1 < standards.size(); ++s) {
             automation::skipOnError([&] {
@@ -415,7 +425,7 @@ std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& rep
                 if (outOfRange) {
                     unit.clear();
                 }
-                if (!entry) {
+                if (!entry || !judged) {
                     return;
                 }
                 std::string limits[2];
@@ -446,7 +456,7 @@ std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& rep
                 }
             });
         }
-        row = rows.empty() ? plain + unit + ";" : rows;
+        row = rows.empty() ? unlimited() : rows;
     });
     return row;
 }

@@ -156,6 +156,7 @@ void CResultCommon::Initialize(const std::shared_ptr<host::IConfigData>& cceconf
     currentExposure_ = 0;
     calculatedRows_ = 0;
     const auto config = results::resultConfig(cceconfig);
+    config_ = config;
     if (config) {
         detector_ = config->DetectorName();
         tvMode_ = config->TVMode();

@@ -48,11 +48,12 @@ bool linearityKey(const std::string& key) {
 
 }  // namespace
 
-std::int32_t CResultCommon::kvpChoice(const std::shared_ptr<host::ITestElement>& owner,
-                                      std::uint8_t n) const {
+std::int32_t CResultCommon::kvpChoice(const CConfigCommon* config, std::uint8_t n) const {
     std::int32_t choice = 4;
     automation::skipOnError([&] {
-        const auto config = results::ownerConfig(owner);
+        if (!config) {
+            return;
+        }
         const std::string text = config->GetValue(static_cast<std::uint8_t>(n - 1), 3);
         const auto number = host::FormatService::TextToNumber(text);
         if (number && *number >= 1 && *number <= 4 &&
@@ -61,6 +62,31 @@ std::int32_t CResultCommon::kvpChoice(const std::shared_ptr<host::ITestElement>&
         }
     });
     return choice;
+}
+
+bool CResultCommon::judgedByLimits(const std::string& key, std::uint8_t n,
+                                   const CConfigCommon* config) const {
+    if (testID_ == 200) {
+        if (key == "ER RA Percentage kVp Avg Error") {
+            return kvpChoice(config, n) != 2;
+        }
+        if (key == "ER RA Absolute kVp Avg Error") {
+            return kvpChoice(config, n) != 1;
+        }
+        if (key == "ER RA Percentage Timer Error") {
+            return config && config->GeneratorSetup() == 2;
+        }
+    } else if (testID_ == 300) {
+        // The adjacency flag chooses the coefficient's limits; the first coefficient has no
+        // exposure before it to compare with.
+        if (key == "Adjacent") {
+            return false;
+        }
+        if (linearityKey(key)) {
+            return n >= 2;
+        }
+    }
+    return true;
 }
 
 void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, CMeasurement& row,
@@ -74,64 +100,32 @@ bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& o
                                     EvalFlags& flags) {
     const std::string key = row.Key();
     if (mode == 1) {
-        if (testID_ == 200) {
+        const bool kvpError =
+            key == "ER RA Percentage kVp Avg Error" || key == "ER RA Absolute kVp Avg Error";
+        if (testID_ == 300 && key == "Adjacent") {
+            flags.adjacent = equalsOne(row.Value());
+            return true;
+        }
+        if (testID_ == 300 && linearityKey(key)) {
+            row.Key(flags.adjacent ? "ER Adjacent" : "ER Non Adjacent");
+        } else if (testID_ != 200 || !(kvpError || key == "ER RA Percentage Timer Error")) {
+            return false;
+        }
+        const auto config = results::ownerConfig(owner);
+        if (!judgedByLimits(key, n, config.get())) {
+            row.Status(1);
+            return true;
+        }
+        evaluate(owner, row, selected);
+        // "% OR absolute": the exposure passes when either error is within its limits.
+        if (kvpError && kvpChoice(config.get(), n) == 3) {
             if (key == "ER RA Percentage kVp Avg Error") {
-                switch (kvpChoice(owner, n)) {
-                    case 2:
-                        row.Status(1);
-                        break;
-                    case 3:
-                        evaluate(owner, row, selected);
-                        flags.eitherPassed = row.Status() != 2;
-                        break;
-                    default:
-                        evaluate(owner, row, selected);
-                        break;
-                }
-                return true;
-            }
-            if (key == "ER RA Absolute kVp Avg Error") {
-                switch (kvpChoice(owner, n)) {
-                    case 1:
-                        row.Status(1);
-                        break;
-                    case 3:
-                        evaluate(owner, row, selected);
-                        if (row.Status() != 2) {
-                            flags.eitherPassed = true;
-                        }
-                        break;
-                    default:
-                        evaluate(owner, row, selected);
-                        break;
-                }
-                return true;
-            }
-            if (key == "ER RA Percentage Timer Error") {
-                const auto config = results::ownerConfig(owner);
-                if (config && config->GeneratorSetup() == 2) {
-                    evaluate(owner, row, selected);
-                } else {
-                    row.Status(1);
-                }
-                return true;
-            }
-        } else if (testID_ == 300) {
-            if (key == "Adjacent") {
-                flags.adjacent = equalsOne(row.Value());
-                return true;
-            }
-            if (linearityKey(key)) {
-                row.Key(flags.adjacent ? "ER Adjacent" : "ER Non Adjacent");
-                if (n < 2) {
-                    row.Status(1);
-                } else {
-                    evaluate(owner, row, selected);
-                }
-                return true;
+                flags.eitherPassed = row.Status() != 2;
+            } else if (row.Status() != 2) {
+                flags.eitherPassed = true;
             }
         }
-        return false;
+        return true;
     }
     const std::string upper = automation::UCase(key);
     switch (testID_) {
@@ -243,7 +237,8 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
         }
     } else {
         status_ = 1;
-        const std::int32_t choice = testID_ == 200 ? kvpChoice(iteOwner, n) : 0;
+        const std::int32_t choice =
+            testID_ == 200 ? kvpChoice(results::ownerConfig(iteOwner).get(), n) : 0;
         for (auto& row : *rows_) {
             automation::skipOnError([&] {
                 const std::string key = row->Key();
@@ -379,47 +374,15 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
             continue;
         }
         const auto exposure = static_cast<std::uint8_t>(i + 1);
-        const std::int32_t choice = testID_ == 200 ? kvpChoice(iteOwner, exposure) : 0;
+        const std::int32_t choice = testID_ == 200 ? kvpChoice(config.get(), exposure) : 0;
         for (auto& copy : *snapshot) {
             automation::skipOnError([&] {
                 const std::string key = copy->Key();
                 if (testID_ == 100 && automation::Left(key, 5) == "ER kV" && i < last) {
                     copy->Status(1);
-                } else if (testID_ == 300 && key == "Adjacent") {
-                    flags.adjacent = equalsOne(copy->Value());
-                } else if (testID_ == 300 && linearityKey(key)) {
-                    copy->Key(flags.adjacent ? "ER Adjacent" : "ER Non Adjacent");
-                    if (exposure > 1) {
-                        evaluate(iteOwner, *copy, iscSelected);
-                    } else {
-                        copy->Status(1);
-                    }
-                    if (copy->Status() == 2) {
+                } else if (CheckSpecialRow(iteOwner, *copy, 1, exposure, iscSelected, flags)) {
+                    if (testID_ == 300 && linearityKey(key) && copy->Status() == 2) {
                         status_ = 2;
-                    }
-                } else if (testID_ == 200 && key == "ER RA Percentage kVp Avg Error") {
-                    if (choice == 2) {
-                        copy->Status(1);
-                    } else {
-                        evaluate(iteOwner, *copy, iscSelected);
-                        if (choice == 3) {
-                            flags.eitherPassed = copy->Status() != 2;
-                        }
-                    }
-                } else if (testID_ == 200 && key == "ER RA Absolute kVp Avg Error") {
-                    if (choice == 1) {
-                        copy->Status(1);
-                    } else {
-                        evaluate(iteOwner, *copy, iscSelected);
-                        if (choice == 3 && copy->Status() != 2) {
-                            flags.eitherPassed = true;
-                        }
-                    }
-                } else if (testID_ == 200 && key == "ER RA Percentage Timer Error") {
-                    if (config && config->GeneratorSetup() == 2) {
-                        evaluate(iteOwner, *copy, iscSelected);
-                    } else {
-                        copy->Status(1);
                     }
                 } else if (outOfRange(*copy)) {
                     copy->Status(2);

@@ -10,6 +10,10 @@
 // switched off by it: every exposure keeps its label, a failed row always prints, and the
 // calculated rows print under "Calculations". A list that does not read as the view wrote
 // it hides nothing.
+//
+// A row prints the limits that judged it: one the evaluation reads or passes without them
+// (the linearity's adjacency flag, a kVp error the exposure's criterion leaves out) prints
+// its value alone.
 #include <algorithm>
 #include <vector>
 
@@ -300,6 +304,7 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
         }
     };
     const bool grouped = testID_ == 100 || testID_ == 900 || testID_ == 1100;
+    const auto config = config_.lock();
 
     std::uint8_t n = 1;
     for (std::size_t index = 0; index < snapshots_.size(); ++index, ++n) {
@@ -329,7 +334,8 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
                 continue;
             }
             std::string text;
-            automation::skipOnError([&] { text = row->GetReportRow(report); });
+            automation::skipOnError(
+                [&] { text = row->GetReportRow(report, judgedByLimits(key, n, config.get())); });
             if (!text.empty()) {
                 (calculations ? calculated : rows).push_back(text);
             }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -290,7 +291,7 @@ TEST_P(Measurement, ReportRows) {
     auto kvp = row("kVp Avg", 1, "85.2");
     kvp->PresetValue(80.0F);
     ReportStandards().assign(1, nullptr);
-    EXPECT_EQ(kvp->GetReportRow(report), "|      kVp Avg|80|" + local("85.2") + "|KV;");
+    EXPECT_EQ(kvp->GetReportRow(report, true), "|      kVp Avg|80|" + local("85.2") + "|KV;");
 
     auto iec = std::make_shared<host::Standard>();
     iec->Initialize("IEC", "IEC", 1);
@@ -304,8 +305,9 @@ TEST_P(Measurement, ReportRows) {
     ReportStandards() = {iec, iec2, nullptr};
     kvp->Status(2);
     const std::string mark = "{{\\fonttbl{\\f0\\fcharset2 Wingdings}}\\f0\\fs18 \xC3\xBB}";
-    EXPECT_EQ(kvp->GetReportRow(report), "|      kVp Avg|80|" + local("85.2") + "|KV|84|76|IEC||" +
-                                             mark + ";|||||84|76|IEC2||" + mark + ";");
+    EXPECT_EQ(kvp->GetReportRow(report, true), "|      kVp Avg|80|" + local("85.2") +
+                                                   "|KV|84|76|IEC||" + mark + ";|||||84|76|IEC2||" +
+                                                   mark + ";");
 
     // Limits of the default rows name no unit: the value keeps its own; a limit prints with
     // the digits of its single precision.
@@ -328,7 +330,7 @@ TEST_P(Measurement, ReportRows) {
         limit->Initialize("ER kVp Avg", c.unit, c.high, c.low);
         site->AddExpectedResult(limit);
         ReportStandards() = {site, nullptr};
-        EXPECT_EQ(kvp->GetReportRow(report),
+        EXPECT_EQ(kvp->GetReportRow(report, true),
                   "|      kVp Avg|80|" + local("85.2") + c.cells + "SITE;")
             << c.high;
     }
@@ -338,7 +340,88 @@ TEST_P(Measurement, ReportRows) {
     auto failedOnly =
         std::make_shared<host::report::RecordingReport>(host::languageService(), failedSettings);
     kvp->Status(1);
-    EXPECT_EQ(kvp->GetReportRow(failedOnly), "");
+    EXPECT_EQ(kvp->GetReportRow(failedOnly, true), "");
+    ReportStandards().assign(1, nullptr);
+}
+
+// A row prints the limits that judged it, and a failed row its mark in the mark column
+// whenever limits print: also when no printed standard lists it, when none was printed, and
+// when the result did not hold it against the limits.
+TEST_P(Measurement, ReportRowsShowWhatJudgedThem) {
+    const std::string mark = "||{{\\fonttbl{\\f0\\fcharset2 Wingdings}}\\f0\\fs18 \xC3\xBB}";
+    auto site = standard("SITE", "ER Adjacent", "0.1", "-0.1");
+    struct Case {
+        const char* name;
+        const char* key;
+        const char* value;
+        std::int32_t status;
+        bool judged;
+        std::int32_t options;
+        std::vector<std::shared_ptr<host::IStandard>> printed;
+        std::string cells;  // after the caption's and the preset's cells
+    };
+    const std::vector<Case> cases = {
+        {"judged, listed",
+         "ER Adjacent",
+         "0.05",
+         1,
+         true,
+         2,
+         {site, nullptr},
+         "0.05|KV|0.1|-0.1|SITE;"},
+        {"judged, listed, failed",
+         "ER Adjacent",
+         "0.11",
+         2,
+         true,
+         2,
+         {site, nullptr},
+         "0.11|KV|0.1|-0.1|SITE" + mark + ";"},
+        {"not judged though listed", "Adjacent", "1", 1, false, 2, {site, nullptr}, "1|KV;"},
+        {"not judged, failed",
+         "Adjacent",
+         "1",
+         2,
+         false,
+         2,
+         {site, nullptr},
+         "1|KV|||" + mark + ";"},
+        {"failed, listed by no printed standard",
+         "HVL",
+         "OL",
+         2,
+         true,
+         2,
+         {site, nullptr},
+         "OL||||" + mark + ";"},
+        {"failed, no standard printed",
+         "HVL",
+         "OL",
+         2,
+         true,
+         2,
+         {nullptr},
+         "OL|KV|||" + mark + ";"},
+        {"failed, no limits asked for", "HVL", "OL", 2, true, 0, {site, nullptr}, "OL|KV;"},
+        {"passed, listed by no printed standard",
+         "HVL",
+         "2.8",
+         1,
+         true,
+         2,
+         {site, nullptr},
+         "2.8|KV;"},
+    };
+    for (const Case& c : cases) {
+        host::report::ReportSettings settings;
+        settings.options = c.options;
+        auto report =
+            std::make_shared<host::report::RecordingReport>(host::languageService(), settings);
+        auto m = row(c.key, 1, c.value);
+        m->Status(c.status);
+        ReportStandards() = c.printed;
+        EXPECT_EQ(m->GetReportRow(report, c.judged), "|      kVp Avg||" + local(c.cells)) << c.name;
+    }
     ReportStandards().assign(1, nullptr);
 }
 

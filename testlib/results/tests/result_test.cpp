@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -242,16 +244,23 @@ TEST_P(Result, NotApplicableAndNothingStored) {
     EXPECT_EQ(marked.row("kVp Avg")->Status(), 2);
 }
 
+// A kVp accuracy of one exposure 5 % and 1 kV off, both errors listed at 2 (the percentage
+// fails, the absolute passes), under the exposure's pass/fail criterion (1 the percentage,
+// 2 the absolute error, 3 either, 4 both).
+Element accuracyUnderCriterion(const char* choice) {
+    Element e(200, 1);
+    e.config->SetValue(0, 3, choice);
+    e.limit("ER RA Percentage kVp Avg Error", "2", "");
+    e.limit("ER RA Absolute kVp Avg Error", "2", "");
+    e.init();
+    e.store("1,80,81,80,1,4,100,2.8,5,1", 1, 1);
+    return e;
+}
+
 TEST_P(Result, AccuracyChoices) {
-    // Percentage fails (5 > 2), absolute passes.
     for (const auto& [choice, expected] :
          {std::pair{"1", 2}, {"2", 1}, {"3", 1}, {"4", 2}, {"0", 2}}) {
-        Element e(200, 1);
-        e.config->SetValue(0, 3, choice);
-        e.limit("ER RA Percentage kVp Avg Error", "2", "");
-        e.limit("ER RA Absolute kVp Avg Error", "2", "");
-        e.init();
-        e.store("1,80,81,80,1,4,100,2.8,5,1", 1, 1);
+        Element e = accuracyUnderCriterion(choice);
         EXPECT_EQ(e.result->Status(), expected) << choice;
         e.all();
         EXPECT_EQ(e.result->Status(), expected) << choice;
@@ -767,6 +776,67 @@ TEST_P(Result, PrintSelection) {
         auto shared = std::shared_ptr<host::report::RecordingReport>(&report, [](auto*) {});
         e.result->PrintReport(shared, nullptr);
         EXPECT_EQ(printedItems(report), c.expected) << c.name;
+    }
+}
+
+// The rows of the given captions as printed: the caption, then the high and low limit and
+// the standard when the row prints them, then " x" for the failed mark.
+std::vector<std::string> printedLimits(const host::report::RecordingReport& report,
+                                       const std::vector<std::string>& captions) {
+    std::vector<std::string> items;
+    for (const auto& call : tableBodies(report)) {
+        const auto body = automation::Split(call, "\", \"")(2);
+        for (const auto& row : automation::Split(body.substr(0, body.rfind('"')), ";")) {
+            const auto cells = automation::Split(row, "|");
+            if (cells.UBound() < 1 || std::find(captions.begin(), captions.end(),
+                                                automation::Trim(cells(1))) == captions.end()) {
+                continue;
+            }
+            std::string item = automation::Trim(cells(1));
+            if (cells.UBound() >= 7 && !cells(7).empty()) {
+                item += " " + cells(5) + " " + cells(6) + " " + cells(7);
+            }
+            items.push_back(item + (row.find("Wingdings") != std::string::npos ? " x" : ""));
+        }
+    }
+    return items;
+}
+
+// A row prints the limits that judged it: the linearity's adjacency flag, which only chooses
+// the coefficient's limits, prints none, each coefficient those of its own adjacency; a kVp
+// error the exposure's criterion leaves unjudged prints its value alone.
+TEST_P(Result, PrintedLimitsAreThoseThatJudged) {
+    using Items = std::vector<std::string>;
+    const auto print = [](const Element& e, const Items& captions) {
+        e.limits->PrintReport(nullptr, {});
+        host::report::ReportSettings settings;
+        settings.options = 2;
+        host::report::RecordingReport report(host::languageService(), settings);
+        auto shared = std::shared_ptr<host::report::RecordingReport>(&report, [](auto*) {});
+        e.result->PrintReport(shared, nullptr);
+        return printedLimits(report, captions);
+    };
+    const Items linearity = {"Adjacent",
+                             "Adjacent",
+                             local("CL 0.1 -0.1 IEC"),
+                             "Adjacent",
+                             local("CL 0.1 -0.1 IEC x"),
+                             "Adjacent",
+                             local("CL 0.2 -0.2 IEC")};
+    EXPECT_EQ(print(linearityOfFour(), {"Adjacent", "CL"}), linearity);
+
+    const std::string percent = "%kVp Avg. Error";
+    const std::string absolute = "Absolute kVp Avg. Error";
+    const std::pair<const char*, Items> choices[] = {
+        {"1", {percent + " 2  IEC x", absolute}},
+        {"2", {percent, absolute + " 2  IEC"}},
+        {"3", {percent + " 2  IEC x", absolute + " 2  IEC"}},
+        {"4", {percent + " 2  IEC x", absolute + " 2  IEC"}},
+    };
+    for (const auto& [choice, expected] : choices) {
+        Element e = accuracyUnderCriterion(choice);
+        e.all();
+        EXPECT_EQ(print(e, {percent, absolute}), expected) << "criterion " << choice;
     }
 }
 

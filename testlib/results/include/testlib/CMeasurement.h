@@ -67,8 +67,10 @@ class CMeasurement : public host::IMeasurement,
     // The value text for the views and the service record, and the status.
     void GetValueText(std::string& text, std::int32_t& status) const;
     // The row (or rows, one per printed standard) of the printed result table; "" when the
-    // report prints failed rows only and this one did not fail.
-    std::string GetReportRow(const std::shared_ptr<host::IReport>& report) const;
+    // report prints failed rows only and this one did not fail. A row the result did not
+    // hold against the limits (judged false) prints none; a failed row carries its mark
+    // whenever the report prints limits, with or without a standard's entry.
+    std::string GetReportRow(const std::shared_ptr<host::IReport>& report, bool judged) const;
     // The text of a value or preset value in the report.
     std::string FormatValue(const automation::Variant& value) const;
 

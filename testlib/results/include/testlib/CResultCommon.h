@@ -159,7 +159,10 @@ class CResultCommon : public host::IResultData,
                          const std::shared_ptr<host::IStandardCollection>& selected,
                          EvalFlags& flags);
     void BuildServiceRecord(const std::shared_ptr<host::IElementFilter>& filter);
-    std::int32_t kvpChoice(const std::shared_ptr<host::ITestElement>& owner, std::uint8_t n) const;
+    std::int32_t kvpChoice(const CConfigCommon* config, std::uint8_t n) const;
+    // Whether the evaluation holds the row of exposure n against the limits; the rows it
+    // reads or passes without them print none.
+    bool judgedByLimits(const std::string& key, std::uint8_t n, const CConfigCommon* config) const;
     void evaluate(const std::shared_ptr<host::ITestElement>& owner, CMeasurement& row,
                   const std::shared_ptr<host::IStandardCollection>& selected) const;
     std::shared_ptr<CMeasurement> copyOf(const CMeasurement& row, std::int32_t valueType) const;
@@ -177,6 +180,7 @@ class CResultCommon : public host::IResultData,
     bool waveformHasValues(const std::vector<std::shared_ptr<IWaveform>>& list,
                            std::size_t i) const;
 
+    std::weak_ptr<CConfigCommon> config_;  // the one the rows were made from
     std::shared_ptr<MeasurementRows> rows_;
     std::vector<std::shared_ptr<MeasurementRows>> snapshots_;
     std::vector<std::shared_ptr<IWaveform>> kvWaves_;
