@@ -66,6 +66,9 @@ class IReport : public virtual automation::Object {
     virtual std::int32_t PageNumber() const = 0;
     virtual std::shared_ptr<IReportFont> Font() const = 0;
     virtual void PrintParagraph(std::string& text) = 0;
+    // PrintParagraph with a vertical rule at x beside the text: on every page the text
+    // covers, from the top of its first line there to the foot of its last.
+    virtual void PrintRuledParagraph(std::string& text, std::int32_t x) = 0;
     virtual std::int32_t TextWidth(const std::string& text) const = 0;
     virtual std::int32_t TextHeight(const std::string& text) const = 0;
     // Bit value 2: limit columns; 8: waveforms; 16: failed results only.

@@ -718,20 +718,43 @@ ReportEngine::Paragraph ReportEngine::layoutParagraph(const std::string& text) c
 }
 
 void ReportEngine::PrintParagraph(std::string& text) {
-    logged<void>("PrintParagraph(" + textArg(text) + ")", [&] {
-        const Paragraph paragraph = layoutParagraph(text);
-        const Align align = cellAlign(Align::Left);
-        const std::int32_t bottom = this->bottom();
-        probe_ = {};
-        for (const LaidLine& line : paragraph.lines) {
-            const auto height = static_cast<std::int32_t>(std::ceil(line.height));
-            if (y_ + height > bottom && y_ > top() + kContinuationGap) {
-                continueOnNewPage();
-            }
-            drawLaidLine(line, paragraph.left, paragraph.right, align, y_);
-            y_ += height;
+    logged<void>("PrintParagraph(" + textArg(text) + ")",
+                 [&] { printParagraph(text, std::nullopt); });
+}
+
+void ReportEngine::PrintRuledParagraph(std::string& text, std::int32_t x) {
+    logged<void>("PrintRuledParagraph(" + textArg(text) + ", " + std::to_string(x) + ")",
+                 [&] { printParagraph(text, x); });
+}
+
+// The rule is drawn a page at a time, beside the lines that page holds.
+void ReportEngine::printParagraph(const std::string& text, std::optional<std::int32_t> ruleX) {
+    const Paragraph paragraph = layoutParagraph(text);
+    const Align align = cellAlign(Align::Left);
+    const std::int32_t bottom = this->bottom();
+    probe_ = {};
+    std::int32_t pieceTop = 0;  // the top of this page's first line, once there is one
+    bool linesOnPage = false;
+    const auto endPiece = [&] {
+        if (ruleX && linesOnPage) {
+            surface_->drawLine(*ruleX, pieceTop, *ruleX, y_);
         }
-    });
+        linesOnPage = false;
+    };
+    for (const LaidLine& line : paragraph.lines) {
+        const auto height = static_cast<std::int32_t>(std::ceil(line.height));
+        if (y_ + height > bottom && y_ > top() + kContinuationGap) {
+            endPiece();
+            continueOnNewPage();
+        }
+        if (!linesOnPage) {
+            pieceTop = y_;
+            linesOnPage = true;
+        }
+        drawLaidLine(line, paragraph.left, paragraph.right, align, y_);
+        y_ += height;
+    }
+    endPiece();
 }
 
 void ReportEngine::DrawLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {

@@ -234,6 +234,52 @@ TEST_F(ReportLayout, ParagraphWrapsAlignsAndBreaksPages) {
     EXPECT_EQ(report_.CurrentY(), 905);
 }
 
+// A ruled paragraph has its rule beside its lines on every page it covers, from the top of
+// the first line there to the foot of the last: none on a page it leaves before its first
+// line, none above a moved line's gap.
+TEST_F(ReportLayout, ARuledParagraphHasItsRuleBesideItsLinesOnEveryPage) {
+    struct Case {
+        std::int32_t start;
+        std::vector<std::string> drawing;
+    };
+    const Case cases[] = {
+        {900,
+         {"page 1", "text 200,900 \"a\" 10pt", "text 200,1140 \"b\" 10pt",
+          "line 3300,900 - 3300,1380", "page 2", "text 200,425 \"c\" 10pt",
+          "text 200,665 \"d\" 10pt", "text 200,905 \"e\" 10pt", "text 200,1145 \"f\" 10pt",
+          "line 3300,425 - 3300,1385", "page 3", "text 200,425 \"g\" 10pt",
+          "text 200,665 \"h\" 10pt", "text 200,905 \"i\" 10pt", "line 3300,425 - 3300,1145"}},
+        // Not even the first line fits: the text and its rule begin on the next page.
+        {1300,
+         {"page 1", "page 2", "text 200,425 \"a\" 10pt", "text 200,665 \"b\" 10pt",
+          "text 200,905 \"c\" 10pt", "text 200,1145 \"d\" 10pt", "line 3300,425 - 3300,1385",
+          "page 3", "text 200,425 \"e\" 10pt", "text 200,665 \"f\" 10pt", "text 200,905 \"g\" 10pt",
+          "text 200,1145 \"h\" 10pt", "line 3300,425 - 3300,1385", "page 4",
+          "text 200,425 \"i\" 10pt", "line 3300,425 - 3300,665"}},
+    };
+    for (const Case& c : cases) {
+        RecordingReport report(language_, smallPage());
+        report.CurrentY(c.start);
+        std::string text = "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni";
+        report.PrintRuledParagraph(text, 3300);
+        EXPECT_EQ(report.drawing(), c.drawing) << c.start;
+        EXPECT_THAT(report.calls(),
+                    Contains("PrintRuledParagraph("
+                             "\"a\\r\\nb\\r\\nc\\r\\nd\\r\\ne\\r\\nf\\r\\ng\\r\\nh\\r\\ni\", "
+                             "3300)"));
+    }
+    // On one page: one piece beside the lines, the paragraph as PrintParagraph prints it.
+    RecordingReport ruled(language_, smallPage());
+    RecordingReport plain(language_, smallPage());
+    std::string text = "one two three four five six one two three four five six";
+    ruled.PrintRuledParagraph(text, 3300);
+    plain.PrintParagraph(text);
+    auto expected = plain.drawing();
+    expected.push_back("line 3300,200 - 3300,680");
+    EXPECT_EQ(ruled.drawing(), expected);
+    EXPECT_EQ(ruled.CurrentY(), plain.CurrentY());
+}
+
 // TextHeight is the height PrintParagraph gives the text in the same settings, its lines
 // wrapped: what the survey measures a comment with before it prints it.
 TEST_F(ReportLayout, TextHeightIsTheParagraphsHeight) {

@@ -133,20 +133,7 @@ inline void printComment(IReport& report, const std::string& heading, std::strin
     report.PrintTable(format, header, empty, 0, 0, 0);
     report.TextStyle(9);
     report.FontSize(11);
-    const std::int32_t y0 = report.CurrentY();
-    // The height: the report's own measure of the comment as a paragraph.
-    const std::int32_t height = report.TextHeight(comment);
-    const std::int32_t x = report.PageRight(-1) - 560;
-    if (report.PageBottom(-1) >= report.CurrentY() + height) {
-        report.PrintParagraph(comment);
-        report.DrawLine(x, y0, x, report.CurrentY());
-    } else {
-        if (report.PageBottom(-1) >= report.CurrentY() + report.TextHeight("X")) {
-            report.DrawLine(x, y0, x, report.PageBottom(-1));
-        }
-        report.PrintParagraph(comment);
-        report.DrawLine(x, report.PageTop(-1), x, report.CurrentY());
-    }
+    report.PrintRuledParagraph(comment, report.PageRight(-1) - 560);
 }
 
 // Texts the recording report drew: "text x,y \"...\" 7pt ...".

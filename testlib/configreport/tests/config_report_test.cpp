@@ -73,6 +73,9 @@ class Wrapper : public host::IReport {
     std::int32_t PageNumber() const override { return r->PageNumber(); }
     std::shared_ptr<host::IReportFont> Font() const override { return r->Font(); }
     void PrintParagraph(std::string& text) override { r->PrintParagraph(text); }
+    void PrintRuledParagraph(std::string& text, std::int32_t x) override {
+        r->PrintRuledParagraph(text, x);
+    }
     std::int32_t TextWidth(const std::string& t) const override { return r->TextWidth(t); }
     std::int32_t TextHeight(const std::string& t) const override { return r->TextHeight(t); }
     std::int32_t Options() const override { return r->Options(); }

@@ -484,33 +484,17 @@ void CResultMQSA::PrintComment(const std::shared_ptr<host::IReport>& iarReport) 
         });
         page.textStyle(9);
         page.fontSize(11);
-        std::int32_t y0 = 0;
-        page.currentY(y0);
-        // The height the comment will take: the report's own measure of the paragraph, its
-        // lines wrapped and as high as the font in force sets them.
-        std::int32_t height = 0;
-        skipOnError([&] { height = r.TextHeight(comment); });
-        std::int32_t x = 0;
+        // The rule stands beside the text on every page it covers; without the page's edge
+        // the text prints alone.
+        std::optional<std::int32_t> x;
         skipOnError([&] { x = r.PageRight(kTrue) - 560; });
-        // A fit that cannot be tested is handled as a comment that does not fit.
-        bool fits = false;
         skipOnError([&] {
-            fits = static_cast<std::int64_t>(r.PageBottom(kTrue)) >=
-                   static_cast<std::int64_t>(r.CurrentY()) + height;
+            if (x) {
+                r.PrintRuledParagraph(comment, *x);
+            } else {
+                r.PrintParagraph(comment);
+            }
         });
-        if (fits) {
-            page.paragraph(comment);
-            skipOnError([&] { r.DrawLine(x, y0, x, r.CurrentY()); });
-        } else {
-            // Beside the lines that stay on this page (none when even the first goes on).
-            skipOnError([&] {
-                if (r.PageBottom(kTrue) >= r.CurrentY() + r.TextHeight("X")) {
-                    r.DrawLine(x, y0, x, r.PageBottom(kTrue));
-                }
-            });
-            page.paragraph(comment);
-            skipOnError([&] { r.DrawLine(x, r.PageTop(kTrue), x, r.CurrentY()); });
-        }
     }
 }
 

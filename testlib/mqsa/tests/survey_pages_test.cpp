@@ -199,7 +199,8 @@ TEST_F(SurveyPages, SectionCommentsPrintUnderTheirHeadings) {
     const std::string format = "PrintTable(\"<+560|<9680<+!560|^+560;\", ";
     EXPECT_TRUE(has(calls, format + "\"|Comments:\", \"\", 0, 0, 0)"));
     EXPECT_TRUE(has(calls, format + "\"|Artifact Eval:\", \"\", 0, 0, 0)"));
-    EXPECT_TRUE(has(calls, "PrintParagraph(\"Streaks\\r\\non film\")"));
+    // Beside a rule 560 inside the page's right edge.
+    EXPECT_TRUE(has(calls, "PrintRuledParagraph(\"Streaks\\r\\non film\", 10960)"));
     EXPECT_EQ(count(calls, format), 2);
 
     // A general comment of its own: no "Comments:" row; no page comment: nothing.
@@ -246,75 +247,52 @@ TEST_F(SurveyPages, ATableRowPushedOntoANewPageGetsALineAtItsTop) {
     }
 }
 
-TEST_F(SurveyPages, ACommentThatDoesNotFitHasItsRuleSplitAtThePageBreak) {
+TEST_F(SurveyPages, ACommentOfOneLineBreakPrintsUnderItsHeading) {
     auto comments = result->pComment();
-    std::string longText;
-    for (int i = 0; i < 80; ++i) {
-        longText += "line\r\n";
-    }
-    comments(3) = longText;
     comments(5) = "\r\n";
     result->pComment(comments);
     result->Comment("general");
-    auto report = std::make_shared<host::report::RecordingReport>(host::languageService());
-    report->CurrentY(9000);
-    result->PrintComment(report);
-    const auto& calls = report->calls();
-    // The rule stands 560 inside the right edge: first down to the page bottom, before the
-    // text, then from the top of the page where the text ends.
-    const std::string x = std::to_string(11520 - 560);
-    EXPECT_TRUE(has(calls, "DrawLine(" + x + ", "));
-    const auto bottom = std::find_if(calls.begin(), calls.end(), [&](const auto& c) {
-        return c.rfind("DrawLine(" + x, 0) == 0 && c.find(", 15120)") != std::string::npos;
-    });
-    ASSERT_NE(bottom, calls.end());
-    const auto text = std::find_if(bottom, calls.end(), [](const auto& c) {
-        return c.rfind("PrintParagraph(\"line", 0) == 0;
-    });
-    ASSERT_NE(text, calls.end());
-    EXPECT_TRUE(std::any_of(text, calls.end(), [&](const auto& c) {
-        return c.rfind("DrawLine(" + x + ", 720, " + x + ", ", 0) == 0;
-    }));
-    // A comment of one line break counts and prints under its heading.
+    const auto calls = printComments();
     EXPECT_TRUE(has(calls, "\"|AEC:\""));
-    EXPECT_TRUE(has(calls, "PrintParagraph(\"\\r\\n\")"));
+    EXPECT_TRUE(has(calls, "PrintRuledParagraph(\"\\r\\n\", 10960)"));
     EXPECT_FALSE(has(calls, "Comments:")) << "the result has a general comment";
 }
 
-// Wherever a comment starts, its rule stands beside its own lines: one piece when it fits, two
-// across a page break (down to the page's foot beside the lines there, then from the top of
-// the next page beside the rest), never beside empty space or the next comment.
-TEST_F(SurveyPages, ACommentsRuleStandsBesideItsLinesAcrossAPageBreak) {
+// Wherever a comment starts, its rule stands beside its own lines on every page they cover,
+// from the first line there to the last: one piece when it fits, one per page across page
+// breaks (a comment of three pages has one on its middle page), never beside empty space, a
+// moved line's gap or the next comment.
+TEST_F(SurveyPages, ACommentsRuleStandsBesideItsLinesOnEveryPage) {
     struct Section {
         std::string heading;
         std::string word;
         int lines;
     };
-    const std::vector<Section> sections = {{"Artifact Eval:", "artifact", 30},
+    const std::vector<Section> sections = {{"Artifact Eval:", "artifact", 120},
                                            {"Image Quality:", "quality", 5}};
     auto comments = result->pComment();
     for (const Section& section : sections) {
         std::string text;
         for (int i = 1; i <= section.lines; ++i) {
-            text += section.word + " " + std::to_string(i) + "\r\n";
+            text += (i > 1 ? "\r\n" : "") + section.word + " " + std::to_string(i);
         }
         comments(section.heading == "Artifact Eval:" ? 7 : 8) = text;
     }
     result->pComment(comments);
     const long x = 11520 - 560;
     const long lineHeight = 11 * 24;  // the recording's line at FontSize 11
-    for (const std::int32_t start : {5000, 7600, 8400, 9000, 11000, 14800}) {
+    for (const std::int32_t start : {720, 5000, 9000, 11000, 14800}) {
         auto report = std::make_shared<host::report::RecordingReport>(host::languageService());
         report->CurrentY(start);
         result->PrintComment(report);
-        // Per section: its lines and its rule's pieces, with their pages.
+        // Per section and page: the span of its lines and its rule's pieces.
         struct Span {
-            int page;
-            long top;
-            long bottom;
+            long top = 0;
+            long bottom = 0;
+            bool operator==(const Span&) const = default;
         };
-        std::map<std::string, std::vector<Span>> lines;
-        std::map<std::string, std::vector<Span>> rule;
+        std::map<std::string, std::map<int, Span>> lines;
+        std::map<std::string, std::map<int, std::vector<Span>>> rule;
         std::string section;
         int page = 0;
         for (const std::string& item : report->drawing()) {
@@ -325,7 +303,7 @@ TEST_F(SurveyPages, ACommentsRuleStandsBesideItsLinesAcrossAPageBreak) {
             long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
             if (std::sscanf(item.c_str(), "line %ld,%ld - %ld,%ld", &x1, &y1, &x2, &y2) == 4) {
                 if (x1 == x && x2 == x) {
-                    rule[section].push_back({page, std::min(y1, y2), std::max(y1, y2)});
+                    rule[section][page].push_back({std::min(y1, y2), std::max(y1, y2)});
                 }
                 continue;
             }
@@ -337,40 +315,36 @@ TEST_F(SurveyPages, ACommentsRuleStandsBesideItsLinesAcrossAPageBreak) {
                         section = s.heading;
                     }
                 }
-                if (std::string(text).rfind(section == "Image Quality:" ? "quality" : "artifact",
-                                            0) == 0) {
-                    lines[section].push_back({page, ty, ty + lineHeight});
+                const std::string word = section == "Image Quality:" ? "quality" : "artifact";
+                if (std::string(text).rfind(word, 0) == 0) {
+                    auto [it, first] = lines[section].try_emplace(page, Span{ty, ty + lineHeight});
+                    it->second.bottom = ty + lineHeight;
                 }
             }
         }
         for (const Section& s : sections) {
-            const auto& own = lines[s.heading];
-            ASSERT_EQ(own.size(), static_cast<std::size_t>(s.lines)) << s.heading << start;
-            for (const Span& line : own) {
-                EXPECT_TRUE(std::any_of(rule[s.heading].begin(), rule[s.heading].end(),
-                                        [&](const Span& piece) {
-                                            return piece.page == line.page &&
-                                                   piece.top <= line.top &&
-                                                   piece.bottom >= line.bottom;
-                                        }))
-                    << s.heading << " starting at " << start << ": no rule beside the line at "
-                    << line.top << " on page " << line.page;
+            const std::string where = s.heading + " starting at " + std::to_string(start);
+            long count = 0;
+            for (const auto& [p, span] : lines[s.heading]) {
+                count += (span.bottom - span.top) / lineHeight;
+                EXPECT_EQ(rule[s.heading][p], std::vector<Span>{span}) << where << ", page " << p;
             }
-            // Every stretch of a piece lies beside one of the section's lines (within the
-            // room of a moved line's top gap, or the foot left below the last line).
-            for (const Span& piece : rule[s.heading]) {
-                for (long y = piece.top; y <= piece.bottom; y += 50) {
-                    EXPECT_TRUE(std::any_of(own.begin(), own.end(),
-                                            [&](const Span& line) {
-                                                return line.page == piece.page &&
-                                                       y >= line.top - 300 &&
-                                                       y <= line.bottom + 300;
-                                            }))
-                        << s.heading << " starting at " << start << ": the rule on page "
-                        << piece.page << " stands beside no line at " << y;
-                }
-            }
+            EXPECT_EQ(count, s.lines) << where;
+            EXPECT_EQ(rule[s.heading].size(), lines[s.heading].size()) << where;
         }
+        EXPECT_GE(lines["Artifact Eval:"].size(), 3U) << "a comment over three pages";
+    }
+
+    // The comments low on a printed page, for a person to look at.
+    if (const char* binaries = std::getenv("OVANT_TEST_BINARY_DIR")) {
+        const std::filesystem::path folder =
+            std::filesystem::path(binaries) / "pictures" / "survey-pages";
+        std::filesystem::create_directories(folder);
+        auto pdf = std::make_shared<host::report::PdfReport>(folder / "comments.pdf",
+                                                             host::languageService());
+        pdf->CurrentY(11000);
+        result->PrintComment(pdf);
+        pdf->Close();
     }
 }
 

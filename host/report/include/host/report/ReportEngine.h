@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,7 @@ class ReportEngine : public IReport, public IReportCanvas {
     std::int32_t PageNumber() const override;
     std::shared_ptr<IReportFont> Font() const override;
     void PrintParagraph(std::string& text) override;
+    void PrintRuledParagraph(std::string& text, std::int32_t x) override;
     std::int32_t TextWidth(const std::string& text) const override;
     std::int32_t TextHeight(const std::string& text) const override;
     std::int32_t Options() const override;
@@ -159,6 +161,7 @@ class ReportEngine : public IReport, public IReportCanvas {
         std::vector<LaidLine> lines;
     };
     Paragraph layoutParagraph(const std::string& text) const;
+    void printParagraph(const std::string& text, std::optional<std::int32_t> ruleX);
     TableColumns layoutColumns(const ColumnFormat& format, const std::vector<TableRow>& rows) const;
     LaidRow layoutRow(const TableColumns& columns, const TableRow& row) const;
     std::size_t fittingPrefix(std::string_view text, const TextFont& font, double room) const;
