@@ -174,6 +174,14 @@ void CTestCommon::ReleaseRunObjects() {
     kivo_.reset();
 }
 
+void CTestCommon::StopIfWindowClosed() {
+    // The window closed under a wait (its close box): no command can come from it any more,
+    // so the run ends as the operator's stop ends it and keeps what was measured.
+    if (window_ && !window_->IsLoaded()) {
+        flags_.stopRequested = true;
+    }
+}
+
 void CTestCommon::AbandonRun() {
     guarded([&] { StopPollTimer(); });
     RunInProgress(false);
@@ -286,6 +294,7 @@ void CTestCommon::RunExposures() {
     // A navigation command ends the wait too: its window is gone, nothing could end it later.
     while (exposureIndex_ < config->pNoOfExposures() && !flags_.stopRequested && !run_.leaving) {
         forms::DoEvents();
+        StopIfWindowClosed();
     }
     StopPollTimer();
     RunInProgress(false);
@@ -708,6 +717,7 @@ void CTestCommon::mfrmTestGuide_ReDoExposure(std::uint8_t exposureNumber) {
         while (exposureIndex_ < exposureNumber && !run_.exposureFinished && !flags_.stopRequested &&
                !run_.leaving) {
             forms::DoEvents();
+            StopIfWindowClosed();
         }
         StopPollTimer();
         RunInProgress(false);

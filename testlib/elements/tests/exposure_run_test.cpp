@@ -199,6 +199,15 @@ TEST_F(ExposureRun, ScriptsAndOutcomes) {
          host::kNavigatePrevious, true, true, 5, false},
         {"not applicable", 5, nothing, [](ExposureRun& t) { t.window->NA.raise(); },
          host::kNavigateNext, true, true, 5, false},
+        // The window's close box in the middle of a run: the run ends as a stop ends it,
+        // what was measured stays and the navigation code is the one the context had.
+        {"window closed during the run", 5,
+         [](ExposureRun& t, int n) {
+             if (n == 2) {
+                 t.window->Unload();
+             }
+         },
+         [](ExposureRun&) {}, host::kNavigatePrevious, true, false, 2, true},
         // Next pressed in the middle of a run: the wait ends with the window.
         {"next during the run", 5,
          [](ExposureRun& t, int n) {

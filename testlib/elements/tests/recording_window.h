@@ -33,7 +33,12 @@ class RecordingWindow : public TestGuideWindow {
     std::int32_t detectorType = 1;
     automation::Variant message;  // the last one InitializeTestGuide was given
 
-    void Load() override { calls.emplace_back("Load"); }
+    bool loaded = false;  // cleared by Unload, as a close box does
+
+    void Load() override {
+        calls.emplace_back("Load");
+        loaded = true;
+    }
     void ShowModal() override {
         calls.emplace_back("ShowModal");
         if (failOnShow) {
@@ -44,7 +49,11 @@ class RecordingWindow : public TestGuideWindow {
         }
     }
     void Hide() override { calls.emplace_back("Hide"); }
-    void Unload() override { calls.emplace_back("Unload"); }
+    void Unload() override {
+        calls.emplace_back("Unload");
+        loaded = false;
+    }
+    bool IsLoaded() const override { return loaded; }
     void InitializeTestGuide(const std::shared_ptr<host::ITestElement>&,
                              const std::shared_ptr<host::IRunContext>&,
                              const automation::Variant& text) override {

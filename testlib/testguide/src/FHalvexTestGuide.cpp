@@ -736,6 +736,11 @@ void FHalvexTestGuide::StartPowerWatch(std::int32_t interval) {
 }
 
 void FHalvexTestGuide::EnablePowerWatch() {
+    // A command can end after its run closed the window (the close box during a run): an
+    // unloaded window watches nothing.
+    if (!isLoaded()) {
+        return;
+    }
     skipOnError([&] { Timer1->Enabled(true); });
 }
 

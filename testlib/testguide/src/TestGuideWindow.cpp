@@ -44,6 +44,7 @@ class RealTestGuideWindow final : public TestGuideWindow {
     void ShowModal() override { form_->Show(forms::modal); }
     void Hide() override { form_->Hide(); }
     void Unload() override { forms::Unload(*form_); }
+    bool IsLoaded() const override { return form_->isLoaded(); }
     void InitializeTestGuide(const std::shared_ptr<host::ITestElement>& element,
                              const std::shared_ptr<host::IRunContext>& runContext,
                              const automation::Variant& message) override {

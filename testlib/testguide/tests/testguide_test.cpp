@@ -544,6 +544,18 @@ TEST_F(TestGuideTest, TheWatchIsPausedDuringARunAndItsIdlePeriodRestartsAfterACo
     EXPECT_TRUE(detectors().called("InitTimer"));
 }
 
+// The close box during a run unloads the window under the Start command; the command's end
+// leaves the unloaded window without a watch.
+TEST_F(TestGuideTest, AWindowClosedDuringARunWatchesNothingAfterwards) {
+    detectors().connected = true;
+    makeElement(200);
+    open();
+    window->StartTest.connect([&] { forms::Unload(*window, forms::unloadFromControlMenu); });
+    press(202);
+    EXPECT_FALSE(window->isLoaded());
+    EXPECT_FALSE(window->Timer1->Enabled());
+}
+
 TEST_F(TestGuideTest, NoDetectorAtOpenIsOneConnectionLostAfterTwoSeconds) {
     detectors().serial = "";
     detectors().powered = false;

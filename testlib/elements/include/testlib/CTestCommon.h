@@ -157,6 +157,7 @@ class CTestCommon : public CoreElement, public std::enable_shared_from_this<CTes
     void StopPollTimer();
     // Leaves no run behind: timer stopped, flags cleared, measurements off, window idle.
     void AbandonRun();
+    void StopIfWindowClosed();
     bool IsFluoroscopic() const;
     std::shared_ptr<CConfigCommon> Config() const;
     std::shared_ptr<CResultCommon> CoreResult();

@@ -32,6 +32,8 @@ class TestGuideWindow {
     virtual void ShowModal() = 0;
     virtual void Hide() = 0;
     virtual void Unload() = 0;
+    // False once the window is unloaded (its close box, or Unload).
+    virtual bool IsLoaded() const = 0;
     virtual void InitializeTestGuide(const std::shared_ptr<host::ITestElement>& element,
                                      const std::shared_ptr<host::IRunContext>& runContext,
                                      const automation::Variant& message) = 0;
