@@ -100,7 +100,8 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
         sequence.equipment = loadEquipment(*equipment);
     }
     sequence.run = {root->GetAttribute("Template"), root->GetAttribute("Started"),
-                    root->GetAttribute("Finished"), root->GetAttribute("Outcome")};
+                    root->GetAttribute("Finished"), root->GetAttribute("Outcome"),
+                    root->GetAttribute("StoppedIn")};
     for (const auto& note : childElements(*root, kNotSaved)) {
         if (log) {
             log->AddMessage(errors::kElementNotSaved, 2, note->Text());
@@ -129,7 +130,8 @@ std::vector<std::string> saveSequence(const std::string& path, const std::string
         {"Template", sequence.run.templateFile},
         {"Started", sequence.run.started},
         {"Finished", sequence.run.finished},
-        {"Outcome", sequence.run.outcome}};
+        {"Outcome", sequence.run.outcome},
+        {"StoppedIn", sequence.run.stoppedIn}};
     for (const auto& [name, value] : record) {
         if (!value.empty()) {
             root->SetAttribute(name, value);

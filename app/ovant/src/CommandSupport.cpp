@@ -288,6 +288,21 @@ std::string resultText(const host::ITestElement& element) {
     }
 }
 
+bool holdsElement(const host::ITestElement& element, const std::string& id) {
+    const auto* container = dynamic_cast<const host::ITestContainer*>(&element);
+    if (container == nullptr || id.empty()) {
+        return false;
+    }
+    const auto children = container->NewEnum();
+    return std::any_of(children.begin(), children.end(), [&](const auto& child) {
+        return child && (child->ID() == id || holdsElement(*child, id));
+    });
+}
+
+std::string outcomeText(const host::ITestElement& element, const std::string& stoppedIn) {
+    return holdsElement(element, stoppedIn) ? "aborted" : resultText(element);
+}
+
 std::string elementTitle(const host::ITestElement& element) {
     if (const auto info = element.Info(); info && !info->Name().empty()) {
         return info->Name();

@@ -83,6 +83,14 @@ void requireSavable(const std::string& path, const std::string& what);
 // An element's result as a word: "pass", "fail", "not evaluated", "not applicable", "not run".
 std::string resultText(const host::ITestElement& element);
 
+// True when the element is a group that holds, at any depth, the element of that ID.
+bool holdsElement(const host::ITestElement& element, const std::string& id);
+
+// The result word of a run's summary and report: a group the run ended in early (stoppedIn,
+// the ID of the element it ended in) reads "aborted", whatever its children that ran make of
+// it; any other element reads its result.
+std::string outcomeText(const host::ITestElement& element, const std::string& stoppedIn);
+
 // The element's name; for an element stored without one, the name of the test its plug-in
 // offers; else its test ID.
 std::string elementTitle(const host::ITestElement& element);

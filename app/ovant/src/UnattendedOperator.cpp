@@ -610,6 +610,9 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
 // A box or menu the script gets wrong is a failure the scripted operator records; the run
 // goes on with the default button or a dismissed menu rather than stopping in the middle.
 std::int32_t UnattendedOperator::messageBox(const forms::MessageBoxRequest& request) {
+    if (boxWatcher_) {
+        boxWatcher_(request);
+    }
     if (stopping_) {
         return stopAnswer(request);
     }

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -57,6 +58,12 @@ class UnattendedOperator : public forms::Operator {
     // script has no entry for are theirs, and windows without an action stay open for them.
     void setPerson(std::shared_ptr<forms::Operator> person) { person_ = std::move(person); }
 
+    // Told of every message box before it is answered (a run notes what the plug-in showed
+    // while each test performed).
+    void watchMessageBoxes(std::function<void(const forms::MessageBoxRequest&)> watcher) {
+        boxWatcher_ = std::move(watcher);
+    }
+
     // Adds the entries of a script; name is what errors call it. Raises ScriptError.
     void load(std::string_view script, const std::string& name);
 
@@ -80,6 +87,7 @@ class UnattendedOperator : public forms::Operator {
 
     std::ostream& notes_;
     std::shared_ptr<forms::Operator> person_;
+    std::function<void(const forms::MessageBoxRequest&)> boxWatcher_;
     forms::ScriptedOperator scripted_;
     // Scripted shows not yet used, by form, in order: true for a window that closes by itself.
     std::map<std::string, std::deque<bool>> windowScripts_;

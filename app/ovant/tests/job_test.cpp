@@ -4,12 +4,14 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -18,6 +20,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <forms/Application.h>
+#include <forms/Form.h>
 #include <platform/testing/PrivateRuntime.h>
 
 #include "Ovant.h"
@@ -231,27 +235,8 @@ TEST_F(Job, AnOverRangeReadingStaysAMarkWhileTheRunIsWatched) {
     EXPECT_EQ(xml.substr(xml.find("<Value", average), 24), "<Value Type=\"5\"></Value>");
 }
 
-// A test whose detector goes after its first exposure is judged on that one; the summary
-// says so and the run counts as not done as it should be.
-TEST_F(Job, ATestThatLostItsDetectorIsNotReportedAsDone) {
-    ASSERT_EQ(ovant("setup"), 0) << output();
-    Simulator simulator(binaries_, (kOwnJob / "exposures.txt").string());
-    ASSERT_TRUE(simulator.ready());
-    const std::string own = (kOwnJob / "kvp-accuracy.xml").string();
-    const int exit = ovant("run '" + own + "' --operator '" + (kOwnJob / "operator.txt").string() +
-                               "' --results '" + file("lost.results.xml") + "' --timeout 60",
-                           [&](const std::string& line) {
-                               if (line.find("exposure 1 of 3") != std::string::npos) {
-                                   simulator.kill();
-                               }
-                           });
-    EXPECT_EQ(exit, kExitFailed) << output();
-    EXPECT_THAT(output(), HasSubstr("  200  kVp Accuracy  pass  (1 of 3 exposures)\n"));
-    EXPECT_THAT(output(), HasSubstr("ovant: test 200 (kVp Accuracy) was judged on 1 of 3 "
-                                    "exposures only: its exposures stopped coming"));
-}
-
-// Without a detector the job's first test says so, the run ends and what it holds is saved.
+// Without a detector each test says so and is left; the run says that it did nothing and
+// why, and what it holds is saved.
 TEST_F(Job, ARunWithoutADetectorIsReportedAndSaved) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     const std::string results = file("none.results.xml");
@@ -259,8 +244,12 @@ TEST_F(Job, ARunWithoutADetectorIsReportedAndSaved) {
                     " --results '" + results + "' --timeout 60"),
               1)
         << output();
-    EXPECT_THAT(output(), HasSubstr("No Detector Found"));
-    EXPECT_THAT(output(), HasSubstr("results saved to " + results));
+    EXPECT_THAT(output(), HasSubstr("3 of 3 tests not evaluated:\n"
+                                    "  100  Reproducibility: the plug-in showed "
+                                    "\"No Detector Found\"\n"));
+    EXPECT_THAT(output(), HasSubstr("run failed; results saved to " + results));
+    EXPECT_THAT(output(), HasSubstr("ovant: the run did nothing: no test was judged or marked by "
+                                    "the operator; the plug-in showed \"No Detector Found\"\n"));
     EXPECT_THAT(statuses(readFile(results)),
                 ::testing::ElementsAre("1:0", "100:0", "200:0", "300:0"));
 }
@@ -890,6 +879,169 @@ TEST_F(Job, ATemplatePrintsItsConfigurations) {
         std::system(
             ("pdftoppm -r 60 -png '" + file("c-C.pdf") + "' '" + pictures + "/page'").c_str()),
         0);
+}
+
+// A group of test 100 (with that many exposures) and test 300.
+std::string radiographyGroup(int exposures) {
+    return "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"1\">"
+           "<TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
+           "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>" +
+           std::to_string(exposures) +
+           "</NumberOfExposures></PlugInData></Configuration></TestElement>"
+           "<TestElement PlugIn=\"Halvex\" TestID=\"300\"/></TestElement></TestTemplate>\n";
+}
+
+std::size_t storedWaveforms(const std::string& results) {
+    std::size_t n = 0;
+    for (auto at = results.find("<Waveform>"); at != std::string::npos;
+         at = results.find("<Waveform>", at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// Every way a run can end keeps what was measured and says what happened: the stored
+// exposures, the summary's lines (the group's first), what the standard error says why, the
+// outcome and the exit code. Rows without exposures need no detector.
+TEST_F(Job, EveryEndOfARunKeepsWhatWasMeasuredAndSaysWhy) {
+    const std::string start =
+        "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
+        "window FScanForDetectors wait\n"
+        "window FConnect check lvwDetector AIO0 ; click btnConnect\n";
+    struct End {
+        const char* name;
+        int exposures;     // of test 100
+        int sent;          // by the simulator; 0: no simulator
+        std::string kill;  // the line at which the simulator is killed
+        std::string script;
+        int timeout;
+        int exit;
+        std::string lines;
+        std::string why;
+        const char* outcome;
+        std::size_t stored;
+    };
+    const End ends[] = {
+        {"time-out with 4 of 5", 5, 4, "", start, 7, kExitFailed,
+         "  1  Radiography  aborted\n    100  Reproducibility  pass  (4 of 5 exposures)\n"
+         "    300  Linearity  not run\n",
+         "was judged on 4 of 5 exposures only: the run's time-out stopped it", "failed", 4},
+        {"detector killed after 4", 5, 5, "exposure 4 of 5",
+         start + "window FHalvexTestGuide press xtbToolbar 302\n", 30, kExitFailed,
+         "  1  Radiography  pass\n    100  Reproducibility  pass  (4 of 5 exposures)\n"
+         "    300  Linearity  skipped by the operator\n",
+         "was judged on 4 of 5 exposures only: its exposures stopped coming", "completed", 4},
+        {"NA", 5, 0, "", "window FHalvexTestGuide press xtbToolbar 301\n", 30, kExitOK,
+         "  1  Radiography  not applicable\n"
+         "    100  Reproducibility  marked not applicable by the operator\n"
+         "    300  Linearity  marked not applicable by the operator\n",
+         "", "completed", 0},
+        {"Skip", 5, 0, "", "window FHalvexTestGuide press xtbToolbar 302\n", 30, kExitOK,
+         "  1  Radiography  skipped by the operator\n"
+         "    100  Reproducibility  skipped by the operator\n"
+         "    300  Linearity  skipped by the operator\n",
+         "", "completed", 0},
+        {"Abort", 1, 1, "",
+         start + "window FHalvexTestGuide press xtbToolbar 101\nbox yes \"abort\"\n", 30,
+         kExitAborted,
+         "  1  Radiography  aborted\n    100  Reproducibility  pass\n    300  Linearity  not run\n",
+         "", "aborted", 1},
+        {"every window closed", 5, 0, "",
+         "window FHalvexTestGuide close\nwindow FHalvexTestGuide close\n", 30, kExitFailed,
+         "  1  Radiography  not evaluated\n    100  Reproducibility  not evaluated\n"
+         "    300  Linearity  not evaluated\n2 of 2 tests not evaluated:\n"
+         "  100  Reproducibility: it was left before anything was measured\n"
+         "  300  Linearity: it was left before anything was measured\n",
+         "the run did nothing: no test was judged or marked by the operator", "failed", 0},
+    };
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.name);
+        writeFile(file("t.xml"), radiographyGroup(end.exposures));
+        writeFile(file("operator.txt"), end.script);
+        std::string exposures;
+        for (int i = 0; i < end.sent; ++i) {
+            exposures += "kvp=80 dose=1.2 time=100 mas=10\n";
+        }
+        writeFile(file("exposures.txt"), exposures);
+        std::optional<Simulator> simulator;
+        if (end.sent > 0) {
+            simulator.emplace(binaries_, file("exposures.txt"), std::vector<std::string>{}, 600);
+            ASSERT_TRUE(simulator->ready());
+        }
+        const std::string results = file("t.results.xml");
+        const int exit =
+            ovant("run '" + file("t.xml") + "' --operator '" + file("operator.txt") +
+                      "' --results '" + results + "' --timeout " + std::to_string(end.timeout),
+                  [&](const std::string& line) {
+                      if (!end.kill.empty() && line.find(end.kill) != std::string::npos) {
+                          simulator->kill();
+                      }
+                  });
+        EXPECT_EQ(exit, end.exit) << output();
+        EXPECT_THAT(output(), HasSubstr(end.lines + "run " + end.outcome + ";")) << output();
+        EXPECT_THAT(output(), HasSubstr(end.why));
+        const std::string saved = readFile(results);
+        EXPECT_THAT(saved, HasSubstr(std::string("Outcome=\"") + end.outcome + "\""));
+        EXPECT_EQ(storedWaveforms(saved), end.stored) << saved;
+        if (end.exit == kExitAborted) {
+            // The report heads the group as the summary does.
+            ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("t.pdf") + "'"), 0)
+                << output();
+            EXPECT_THAT(pdfText(file("t.pdf"), file("t.txt")), HasSubstr("Radiography: aborted"));
+        }
+    }
+}
+
+// The close box of a test's window while its exposures come in (a person's, in this process)
+// ends that test's run: what was measured is judged and saved, the run goes on and the
+// command ends well within its time-out, with the exit code of a test judged on fewer
+// exposures than configured.
+TEST_F(Job, TheCloseBoxDuringExposuresEndsTheTestWithWhatWasMeasured) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    writeFile(file("t.xml"), radiographyGroup(5));
+    writeFile(file("operator.txt"),
+              "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
+              "window FScanForDetectors wait\n"
+              "window FConnect check lvwDetector AIO0 ; click btnConnect\n"
+              "window FHalvexTestGuide press xtbToolbar 302\n");
+    std::string exposures;
+    for (int i = 0; i < 5; ++i) {
+        exposures += "kvp=80 dose=1.2 time=100 mas=10\n";
+    }
+    writeFile(file("exposures.txt"), exposures);
+    const Simulator simulator(binaries_, file("exposures.txt"), {}, 600);
+    ASSERT_TRUE(simulator.ready());
+    std::ostringstream out;
+    std::ostringstream err;
+    bool closed = false;
+    auto& application = forms::Application::instance();
+    const auto watch = application.setTimer(50, [&] {
+        if (closed || out.str().find("exposure 2 of 5") == std::string::npos) {
+            return;
+        }
+        for (const auto& form : forms::Forms()) {
+            if (form->Name() == "FHalvexTestGuide" && form->Visible()) {
+                closed = forms::Unload(*form, forms::unloadFromControlMenu);
+            }
+        }
+    });
+    const std::string results = file("t.results.xml");
+    const auto began = std::chrono::steady_clock::now();
+    const int exit = runCommand({"run", file("t.xml"), "--operator", file("operator.txt"),
+                                 "--results", results, "--timeout", "30"},
+                                out, err);
+    const auto took = std::chrono::steady_clock::now() - began;
+    application.killTimer(watch);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(exit, kExitFailed) << out.str() << err.str();
+    EXPECT_LT(took, std::chrono::seconds(20)) << "the run ended with the window, not the time-out";
+    EXPECT_THAT(out.str(), HasSubstr("  1  Radiography  pass\n"
+                                     "    100  Reproducibility  pass  (2 of 5 exposures)\n"
+                                     "    300  Linearity  skipped by the operator\n"
+                                     "run completed;"))
+        << out.str() << err.str();
+    EXPECT_EQ(storedWaveforms(readFile(results)), 2U);
 }
 
 }  // namespace

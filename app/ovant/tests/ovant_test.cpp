@@ -200,8 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"fail then skip",
                 "window FFakeTestGuide click cmdFail; click cmdNext\n"
                 "window FFakeTestGuide click cmdSkip\n",
-                kExitTestsFailed, "Fake exposure  fail\n  200  Fake output  not evaluated\n",
-                "completed", ""},
+                kExitTestsFailed,
+                "Fake exposure  fail\n  200  Fake output  skipped by the operator\n", "completed",
+                ""},
         RunCase{"previous goes back to the first test",
                 "window FFakeTestGuide click cmdNext\n"
                 "window FFakeTestGuide click cmdPrevious\n"
@@ -229,11 +230,25 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"a control the window does not have", "window FFakeTestGuide click cmdStart\n",
                 kExitFailed, "not run\n", "aborted", "has no control cmdStart; closed"},
         RunCase{"script entries left over",
-                "window FFakeTestGuide click cmdNext\n"
+                "window FFakeTestGuide click cmdPass; click cmdNext\n"
                 "window FFakeTestGuide click cmdNext\n"
                 "box ok\n",
                 kExitFailed, "Fake output  not evaluated\n", "completed",
-                "1 entry of the operator script was not used"}),
+                "1 entry of the operator script was not used"},
+        RunCase{"nothing judged: the run did nothing",
+                "window FFakeTestGuide click cmdNext\n"
+                "window FFakeTestGuide click cmdNext\n",
+                kExitFailed,
+                "Fake output  not evaluated\n2 of 2 tests not evaluated:\n"
+                "  100  Fake exposure: it was left before anything was measured\n",
+                "failed", "the run did nothing: no test was judged or marked by the operator"},
+        RunCase{"every test skipped: the operator's decision",
+                "window FFakeTestGuide click cmdSkip\n"
+                "window FFakeTestGuide click cmdSkip\n",
+                kExitOK,
+                "  100  Fake exposure  skipped by the operator\n"
+                "  200  Fake output  skipped by the operator\n",
+                "completed", ""}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // Results that could not be saved are told before the run, not after every exposure is taken.
@@ -399,7 +414,8 @@ TEST_F(Ovant, OverlappingRunsKeepTheirOwnResults) {
 TEST_F(Ovant, FourRunsStartedTogetherEachKeepTheirResults) {
     writeFile(file("daily.xml"), kTwoTests);
     writeFile(file("next.txt"),
-              "window FFakeTestGuide click cmdNext\nwindow FFakeTestGuide click cmdNext\n");
+              "window FFakeTestGuide click cmdPass; click cmdNext\n"
+              "window FFakeTestGuide click cmdNext\n");
     std::vector<std::unique_ptr<RunningProgram>> runs;
     for (int i = 0; i < 4; ++i) {
         runs.push_back(std::make_unique<RunningProgram>(

@@ -16,20 +16,17 @@ extern char** environ;
 namespace ovant::testing {
 
 // The simulator in its own process for as long as this object lives, ready (its devices
-// present) when made: it says so on its standard error. Its exposures come a second apart:
-// more than one poll tick of the tests, so no reading waits behind another.
+// present) when made: it says so on its standard error. Its exposures come a second apart
+// (periodMs): more than one poll tick of the tests (500 ms), so no reading waits behind
+// another.
 class Simulator {
   public:
     // more: further options (--detector ..., --control PATH); with --control the simulator
     // takes commands on that socket.
     Simulator(const std::string& binaries, const std::string& exposures,
-              const std::vector<std::string>& more = {}) {
-        std::vector<std::string> args{binaries + "/bin/halvex-sim",
-                                      "--no-stdin",
-                                      "--period",
-                                      "1000",
-                                      "--exposures",
-                                      exposures};
+              const std::vector<std::string>& more = {}, int periodMs = 1000) {
+        std::vector<std::string> args{binaries + "/bin/halvex-sim", "--no-stdin",  "--period",
+                                      std::to_string(periodMs),     "--exposures", exposures};
         if (std::find(more.begin(), more.end(), "--control") == more.end()) {
             args.push_back("--no-control");
         }

@@ -7,7 +7,9 @@
 //   </TestTemplate>
 //
 //   <TestResults Template="run.xml" Started="2026-12-14 09:00:00" Finished="..."
-//                Outcome="completed">          or "aborted"
+//                Outcome="completed"           or "aborted", "failed"
+//                StoppedIn="...">              a run that ended early: the ID of the element
+//                                              it ended in
 //     <SelectedStandards> ... </SelectedStandards>
 //     <TestEquipment>
 //       <Equipment Number="1" Category="Halvex" Model="..." SerialNumber="..."
@@ -50,6 +52,7 @@ struct RunRecord {
     std::string started;
     std::string finished;
     std::string outcome;
+    std::string stoppedIn;  // the ID of the element the run ended in, when it ended early
 };
 
 struct Sequence {

@@ -72,16 +72,18 @@ void printRunRecord(host::IReport& report, const host::Sequence& sequence,
 // child prints.
 void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IReport>& report,
                    const std::vector<std::shared_ptr<host::ITestElement>>& elements,
-                   const std::string& indent, bool results = true) {
+                   const std::string& indent, const host::RunRecord* run = nullptr) {
+    const bool results = run != nullptr;
     for (const auto& element : elements) {
         resetReportSettings(pdf);
         const std::string title =
-            results ? elementTitle(*element) + ": " + resultText(*element) : elementTitle(*element);
+            results ? elementTitle(*element) + ": " + outcomeText(*element, run->stoppedIn)
+                    : elementTitle(*element);
         printTable(
             pdf, "<+2400|<+8400;", "",
             cell(indent + std::to_string(element->TestID()), true) + "|" + cell(title, true) + ";");
         if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
-            printElements(pdf, report, container->NewEnum(), indent + "    ", results);
+            printElements(pdf, report, container->NewEnum(), indent + "    ", run);
         } else {
             element->PrintReport(report, pdf.Options());
         }
@@ -111,7 +113,7 @@ void printTemplate(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
     resetReportSettings(pdf);
     printTable(pdf, "<+2400|<+8400;", "",
                "Template|" + cell(std::filesystem::path(path).filename().string()) + ";");
-    printElements(pdf, report, sequence.elements, "", false);
+    printElements(pdf, report, sequence.elements, "");
 }
 
 }  // namespace
@@ -138,7 +140,7 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
             printTemplate(*pdf, pdf, options.operand, sequence);
         } else {
             printRunRecord(*pdf, sequence, held->leftOut);
-            printElements(*pdf, pdf, sequence.elements, "");
+            printElements(*pdf, pdf, sequence.elements, "", &sequence.run);
         }
         pages = pdf->PageNumber();
         pdf->Close();

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <set>
+#include <utility>
 
 #include <forms/Application.h>
 #include <forms/Form.h>
@@ -110,12 +111,36 @@ std::vector<std::shared_ptr<host::ITestEquipment>> distinctEquipment(
     return distinct;
 }
 
-// A notice window a plug-in showed during the run (a lost detector, a flat battery), with the
-// element that was performing.
+// A notice window or message box a plug-in showed during the run (a lost detector, a flat
+// battery, no detector found), with the element that was performing.
 struct RunNotice {
     std::shared_ptr<host::ITestElement> element;
     std::string text;
 };
+
+// The texts shown while the element performed, joined by "; ".
+std::string shownFor(const std::vector<RunNotice>& shown,
+                     const std::shared_ptr<host::ITestElement>& element) {
+    std::string text;
+    for (const auto& notice : shown) {
+        if (notice.element == element) {
+            text += (text.empty() ? "\"" : "; \"") + notice.text + "\"";
+        }
+    }
+    return text;
+}
+
+// A message box's first line of text, as the summary names it.
+std::string firstLine(const std::string& prompt) {
+    std::size_t start = prompt.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos) {
+        return {};
+    }
+    std::size_t end = prompt.find_first_of("\r\n", start);
+    std::string line = prompt.substr(start, end == std::string::npos ? end : end - start);
+    line.erase(line.find_last_not_of(" \t") + 1);
+    return line;
+}
 
 // Collects the notices shown during the run, each once per element: they do not wait for
 // anyone, so an unattended run would otherwise never tell them.
@@ -133,20 +158,35 @@ class NoticeWatch {
                     text += (text.empty() ? "" : ": ") + label->Caption();
                 }
             }
-            const bool known = std::any_of(notices.begin(), notices.end(), [&](const auto& n) {
-                return n.element == performing && n.text == text;
-            });
-            if (!known) {
-                notices.push_back({performing, text});
-            }
+            note(notices, performing, text);
+        }
+    }
+    // A message box the plug-in showed while the element performed.
+    void box(const std::shared_ptr<host::ITestElement>& performing, const std::string& prompt) {
+        if (const std::string text = firstLine(prompt); !text.empty()) {
+            note(boxes, performing, text);
         }
     }
 
     std::vector<RunNotice> notices;
+    std::vector<RunNotice> boxes;
+
+  private:
+    static void note(std::vector<RunNotice>& list,
+                     const std::shared_ptr<host::ITestElement>& performing,
+                     const std::string& text) {
+        const bool known = std::any_of(list.begin(), list.end(), [&](const auto& n) {
+            return n.element == performing && n.text == text;
+        });
+        if (!known) {
+            list.push_back({performing, text});
+        }
+    }
 };
 
 // "1 of 3 exposures" for an element judged on fewer exposures than it was configured to take
-// (its detector went, or the operator stopped it); empty for any other.
+// (its detector went, or the run or the operator stopped it); empty for any other. An
+// element marked not applicable was not judged on exposures at all.
 std::string exposureShortfall(const std::shared_ptr<host::ITestElement>& element) {
     if (std::dynamic_pointer_cast<host::ITestContainer>(element)) {
         return {};
@@ -154,7 +194,7 @@ std::string exposureShortfall(const std::shared_ptr<host::ITestElement>& element
     std::string text;
     automation::skipOnError([&] {
         const auto result = element->Result();
-        if (!result || result->Status() == 0) {
+        if (!result || result->Status() == 0 || result->Status() == 3) {
             return;  // nothing judged: the summary says so already
         }
         const std::int32_t planned = plannedExposures(*element);
@@ -167,39 +207,120 @@ std::string exposureShortfall(const std::shared_ptr<host::ITestElement>& element
     return text;
 }
 
-// One line per element with its outcome, a group's children indented below it. An element
-// judged on fewer exposures than configured is marked so; notes holds why, with what its
-// window showed last. Returns whether any was.
-bool printOutcomes(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
-                   const std::string& indent, const NoticeWatch& watch, std::ostream& out,
-                   std::vector<std::string>& notes) {
-    bool shortfall = false;
-    for (const auto& element : elements) {
-        out << indent << element->TestID() << "  " << elementTitle(*element) << "  "
-            << resultText(*element);
-        if (const std::string exposures = exposureShortfall(element); !exposures.empty()) {
-            shortfall = true;
-            out << "  (" << exposures << ")";
-            std::string note = "test " + std::to_string(element->TestID()) + " (" +
-                               elementTitle(*element) + ") was judged on " + exposures + " only";
-            std::string shown;
-            for (const auto& notice : watch.notices) {
-                if (notice.element == element) {
-                    shown += (shown.empty() ? "" : "; ") + notice.text;
-                }
+// How the run ended, as its summary tells each element.
+struct RunEnd {
+    const NoticeWatch& watch;
+    const std::set<const host::ITestElement*>& skipped;  // by the operator
+    std::string stoppedIn;  // the ID of the element the run ended in early, else empty
+    std::shared_ptr<host::ITestElement> timedOutIn;  // the element the time-out stopped
+};
+
+// The summary of a run: a line per element, and how its tests (not groups) ended.
+struct Summary {
+    std::string lines;
+    std::size_t tests = 0;
+    std::size_t judged = 0;                 // pass or fail
+    std::size_t marked = 0;                 // the operator's NA or Skip
+    std::vector<std::string> notEvaluated;  // "100  Reproducibility: why"
+    std::vector<std::string> notes;         // why a test was judged on fewer exposures
+    std::set<std::string> shown;            // what the plug-in showed in the tests not evaluated
+};
+
+// True when the operator skipped the element, or every test of the group.
+bool skippedWhole(const host::ITestElement& element,
+                  const std::set<const host::ITestElement*>& skipped) {
+    const auto* container = dynamic_cast<const host::ITestContainer*>(&element);
+    if (container == nullptr) {
+        return skipped.contains(&element);
+    }
+    const auto children = container->NewEnum();
+    return !children.empty() && std::all_of(children.begin(), children.end(), [&](const auto& c) {
+        return c && skippedWhole(*c, skipped);
+    });
+}
+
+// Why a test was not evaluated; what the plug-in showed while it performed goes to shown too.
+std::string whyNotEvaluated(const std::shared_ptr<host::ITestElement>& element, const RunEnd& end,
+                            std::set<std::string>& shown) {
+    if (element == end.timedOutIn) {
+        return "the run's time-out stopped it";
+    }
+    if (element->ID() == end.stoppedIn) {
+        return "the run was aborted in it";
+    }
+    std::string texts = shownFor(end.watch.boxes, element);
+    if (const std::string notices = shownFor(end.watch.notices, element); !notices.empty()) {
+        texts += (texts.empty() ? "" : "; ") + notices;
+    }
+    if (texts.empty()) {
+        return "it was left before anything was measured";
+    }
+    for (const auto* list : {&end.watch.boxes, &end.watch.notices}) {
+        for (const auto& notice : *list) {
+            if (notice.element == element) {
+                shown.insert(notice.text);
             }
-            note += shown.empty() ? ": its exposures stopped coming (a lost detector, or the test "
-                                    "ended early), and the plug-in showed no notice"
-                                  : ": the plug-in showed " + shown;
-            notes.push_back(note);
-        }
-        out << "\n";
-        if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
-            shortfall =
-                printOutcomes(container->NewEnum(), indent + "  ", watch, out, notes) || shortfall;
         }
     }
-    return shortfall;
+    return "the plug-in showed " + texts;
+}
+
+// One line per element with its outcome, a group's children indented below it. A test the
+// operator marked not applicable or skipped says so; one judged on fewer exposures than
+// configured is marked so, with why in the notes; one not evaluated is counted with why.
+void summarize(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
+               const std::string& indent, const RunEnd& end, Summary& summary) {
+    for (const auto& element : elements) {
+        const std::string test = std::to_string(element->TestID()) + "  " + elementTitle(*element);
+        const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element);
+        std::string word = outcomeText(*element, end.stoppedIn);
+        if (container && !holdsElement(*element, end.stoppedIn) &&
+            skippedWhole(*element, end.skipped)) {
+            word = "skipped by the operator";
+        }
+        if (!container) {
+            ++summary.tests;
+            std::int32_t status = -1;
+            automation::skipOnError([&] {
+                if (const auto result = element->Result()) {
+                    status = result->Status();
+                }
+            });
+            if (end.skipped.contains(element.get())) {
+                word = "skipped by the operator";
+                ++summary.marked;
+            } else if (status == 3) {
+                word = "marked not applicable by the operator";
+                ++summary.marked;
+            } else if (status == 1 || status == 2) {
+                ++summary.judged;
+            } else if (status == 0) {
+                summary.notEvaluated.push_back(test + ": " +
+                                               whyNotEvaluated(element, end, summary.shown));
+            }
+        }
+        summary.lines += indent + test + "  " + word;
+        if (const std::string exposures = exposureShortfall(element); !exposures.empty()) {
+            summary.lines += "  (" + exposures + ")";
+            std::string note = "test " + std::to_string(element->TestID()) + " (" +
+                               elementTitle(*element) + ") was judged on " + exposures + " only";
+            const std::string shown = shownFor(end.watch.notices, element);
+            if (element == end.timedOutIn) {
+                note += ": the run's time-out stopped it";
+            } else if (shown.empty()) {
+                note +=
+                    ": its exposures stopped coming (a lost detector, or the test ended "
+                    "early), and the plug-in showed no notice";
+            } else {
+                note += ": the plug-in showed " + shown;
+            }
+            summary.notes.push_back(note);
+        }
+        summary.lines += "\n";
+        if (container) {
+            summarize(container->NewEnum(), indent + "  ", end, summary);
+        }
+    }
 }
 
 // Limits that judged nothing in the run, each noted on err: a standard the run selects that an
@@ -286,7 +407,8 @@ bool anyFailed(const std::vector<std::shared_ptr<host::ITestElement>>& elements)
 }
 
 // The run's context, watched for the time-out: it knows the element it let perform last, and
-// once the time is up it lets none perform and has every element's run end as aborted.
+// once the time is up it lets none perform and has every element's run end as aborted. It
+// notes the elements the operator skipped (they leave the skip code).
 class WatchedRunContext : public host::RunContext {
   public:
     explicit WatchedRunContext(ExposureProgress& progress) : progress_(progress) {}
@@ -298,9 +420,16 @@ class WatchedRunContext : public host::RunContext {
         const bool may = host::RunContext::CanPerform(element);
         if (may) {
             current = element;
+            skipped.erase(element.get());  // performed again (Previous): its new end counts
             progress_.performing(element);
         }
         return may;
+    }
+    void Status(std::int32_t status) override {
+        host::RunContext::Status(status);
+        if (status == host::kNavigateSkip && current) {
+            skipped.insert(current.get());
+        }
     }
     void ElementDone(const std::shared_ptr<host::ITestElement>& element) override {
         progress_.look();  // its last exposure may have come after the last look
@@ -312,17 +441,21 @@ class WatchedRunContext : public host::RunContext {
     }
 
     std::shared_ptr<host::ITestElement> current;
+    std::set<const host::ITestElement*> skipped;
     bool timedOut = false;
+    std::shared_ptr<host::ITestElement> timedOutIn;  // the element performing at the time-out
 
   private:
     ExposureProgress& progress_;
 };
 
 // Past the time-out the run is stopped as the operator stops it: on every test-guide toolbar
-// showing, Stop and then Abort (confirmed); a window still open after that is closed as by
-// its close box (hidden when it refuses). The context then aborts the sequence.
+// showing, Stop (the test keeps what it measured, as when its detector is lost); then every
+// window still open is closed as by its close box (hidden when it refuses), which ends a test
+// whose window closes. The context then aborts the sequence.
 void stopTheRun(WatchedRunContext& context, UnattendedOperator& op) {
     context.timedOut = true;
+    context.timedOutIn = context.current;
     op.stopping();
     for (const auto& form : forms::Forms()) {
         if (!form->Visible()) {
@@ -333,15 +466,12 @@ void stopTheRun(WatchedRunContext& context, UnattendedOperator& op) {
             if (!toolbar) {
                 continue;
             }
-            for (const std::int32_t id :
-                 {host::testguide::kButtonStop, host::testguide::kButtonAbort}) {
-                automation::skipOnError([&] {
-                    const auto button = toolbar->Button(id);
-                    if (button && button->Enabled() && button->Visible()) {
-                        toolbar->clickButton(id);
-                    }
-                });
-            }
+            automation::skipOnError([&] {
+                const auto button = toolbar->Button(host::testguide::kButtonStop);
+                if (button && button->Enabled() && button->Visible()) {
+                    toolbar->clickButton(host::testguide::kButtonStop);
+                }
+            });
         }
     }
     closeOpenWindows();
@@ -378,6 +508,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     sequence.run.templateFile = options.operand;
     sequence.run.started = now();
     NoticeWatch notices;
+    op->watchMessageBoxes([&notices, context](const forms::MessageBoxRequest& request) {
+        notices.box(context->current, request.prompt);
+    });
     bool failed = false;
     host::RunOutcome outcome = host::RunOutcome::aborted;
     {
@@ -412,8 +545,18 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         err << "; aborted\n";
         failed = true;
     }
+    const bool endedEarly = failed || outcome == host::RunOutcome::aborted;
+    const RunEnd end{notices, context->skipped,
+                     endedEarly && context->current ? context->current->ID() : std::string(),
+                     context->timedOutIn};
+    Summary summary;
+    summarize(sequence.elements, "  ", end, summary);
+    // A run in which no test was judged, or marked by the operator, did nothing (no detector,
+    // every window closed): it did not complete.
+    const bool didNothing = !endedEarly && summary.judged == 0 && summary.marked == 0;
     sequence.run.finished = now();
-    sequence.run.outcome = failed ? "failed" : host::outcomeText(outcome);
+    sequence.run.outcome = failed || didNothing ? "failed" : host::outcomeText(outcome);
+    sequence.run.stoppedIn = end.stoppedIn;
     sequence.equipment = distinctEquipment(*context->TestEquipment());
     std::string savedTo = resultsPath;
     std::vector<std::string> notSaved;
@@ -438,16 +581,30 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
             << "\n";
     }
     noteIdleLimits(sequence.elements, sequence.selectedStandards, err);
-    std::vector<std::string> notes;
-    const bool shortfall = printOutcomes(sequence.elements, "  ", notices, out, notes);
+    out << summary.lines;
+    if (!summary.notEvaluated.empty()) {
+        out << summary.notEvaluated.size() << " of " << counted(summary.tests, "test", "tests")
+            << " not evaluated:\n";
+        for (const auto& line : summary.notEvaluated) {
+            out << "  " << line << "\n";
+        }
+    }
     out << "run " << sequence.run.outcome << "; results saved to " << savedTo << "\n";
-    for (const auto& note : notes) {
+    for (const auto& note : summary.notes) {
         err << "ovant: " << note << "\n";
+    }
+    if (didNothing) {
+        err << "ovant: the run did nothing: no test was judged or marked by the operator";
+        const char* lead = "; the plug-in showed \"";
+        for (const auto& text : summary.shown) {
+            err << std::exchange(lead, ", \"") << text << "\"";
+        }
+        err << "\n";
     }
     const bool problems = reportProblems(*op, err);
     const bool leftOut =
         reportLeftOut(*held, options.operand, "the run went on without what was left out", err);
-    if (failed || problems || displaced || shortfall || leftOut) {
+    if (failed || problems || displaced || !summary.notes.empty() || leftOut || didNothing) {
         return kExitFailed;
     }
     if (outcome == host::RunOutcome::aborted) {
