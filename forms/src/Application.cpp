@@ -20,6 +20,9 @@ namespace {
 constexpr auto kIdlePostWait = std::chrono::seconds(1);
 // Longest sleep of an idle DoEvents on the real clock.
 constexpr std::uint32_t kIdleYieldMs = 10;
+// A loop that yields with DoEvents lets the views catch up with what its own code changed at
+// most this often: often enough for a person, rarely enough that waiting costs nothing.
+constexpr std::uint32_t kYieldCatchUpMs = 100;
 
 bool reached(std::uint32_t now, std::uint32_t due) {
     return static_cast<std::int32_t>(due - now) <= 0;
@@ -178,9 +181,15 @@ bool Application::pumpOnce() {
     const bool fired = runDueTimers();
     const bool worked = nativeRan || posted || fired;
     if (worked && native) {
-        native->afterWork();
+        catchUp(*native);
     }
     return worked;
+}
+
+void Application::catchUp(NativeEvents& native) {
+    modelsMayHaveChanged_ = false;
+    lastCatchUp_ = now();
+    native.catchUp();
 }
 
 const Application::Timer* Application::nextTimer(TimerId* id) const {
@@ -220,8 +229,12 @@ bool Application::waitForWork(const std::uint32_t* deadline) {
     const auto native = native_;
     if (native && !(virtualClock(clock) && target)) {
         // The window system's wait also ends on a post (post() wakes it). Real time: up to
-        // the next timer; virtual time with nothing scheduled: the usual idle bound.
+        // the next timer; virtual time with nothing scheduled: the usual idle bound. What code
+        // changed before the wait shows during it.
         lock.unlock();
+        if (modelsMayHaveChanged_) {
+            catchUp(*native);
+        }
         if (virtualClock(clock)) {
             return native->waitFor(static_cast<std::uint32_t>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(kIdlePostWait).count()));
@@ -252,6 +265,9 @@ bool Application::waitForWork(const std::uint32_t* deadline) {
 }
 
 void Application::DoEvents() {
+    if (reached(now(), lastCatchUp_ + kYieldCatchUpMs)) {
+        modelsMayHaveChanged_ = true;
+    }
     if (pumpOnce()) {
         lastDoEventsIdle_ = false;
         return;
@@ -278,6 +294,7 @@ void Application::DoEvents() {
 }
 
 void Application::runUntil(const std::function<bool()>& done, const std::string& waitingFor) {
+    modelsMayHaveChanged_ = true;
     ++modalDepth_;
     struct Leave {
         int& depth;
@@ -302,6 +319,7 @@ void Application::runFor(std::uint32_t ms) {
 }
 
 void Application::runUntilDeadline(std::uint32_t deadline, const std::function<bool()>& stop) {
+    modelsMayHaveChanged_ = true;
     for (;;) {
         const bool worked = pumpOnce();
         if (reached(now(), deadline) || (stop && stop())) {

@@ -44,6 +44,9 @@ class FakeNative : public NativeEvents {
     bool waitFor(std::uint32_t timeoutMs) override {
         std::unique_lock lock(mutex);
         ++waits;
+        if (wakesAtOnce) {
+            return true;  // the window system's own events (a repaint) end every wait
+        }
         const bool woken = cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                        [this] { return awake || !queue.empty(); });
         awake = false;
@@ -56,12 +59,13 @@ class FakeNative : public NativeEvents {
         }
         cv.notify_all();
     }
-    void afterWork() override { ++synchronised; }
+    void catchUp() override { ++synchronised; }
 
     std::mutex mutex;
     std::condition_variable cv;
     std::vector<std::function<void()>> queue;
     bool awake = false;
+    bool wakesAtOnce = false;
     int pumps = 0;
     int waits = 0;
     int synchronised = 0;
@@ -83,6 +87,19 @@ TEST_F(NativeEventsTest, EachPumpRunsNativeEventsAndViewsCatchUpAfterWork) {
     DoEvents();  // nothing ran: no catching up
     EXPECT_EQ(native->synchronised, 1);
     EXPECT_EQ(native->pumps, 2);
+}
+
+// Views catch up with what code changed before the loop waits, and after work; a wait that
+// ends with nothing done (Qt's own repaint) does not make them look again, which would wake
+// the wait again: an idle window would keep a core busy.
+TEST_F(NativeEventsTest, AnIdleLoopCatchesUpOnceAndThenOnlyWaits) {
+    native->wakesAtOnce = true;
+    Application::instance().setNativeEvents(native);
+    Application::instance().runUntil([&] { return native->waits >= 5; }, "five waits");
+    EXPECT_EQ(native->synchronised, 1);
+    Application::instance().post([] {});
+    Application::instance().runUntil([&] { return native->waits >= 10; }, "five more");
+    EXPECT_EQ(native->synchronised, 2) << "once after the posted message, not at every wait";
 }
 
 // Real clock: the idle loop waits in the window system, and a post from another thread ends

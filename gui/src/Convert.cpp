@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmapCache>
 
 #include <forms/InputEvents.h>
 #include <forms/SystemColors.h>
@@ -56,10 +57,18 @@ QPixmap qpixmap(const forms::PicturePtr& picture, std::optional<forms::Color> ma
     const int height = picture->heightPixels();
     if (pixels.empty() || width <= 0 || height <= 0 ||
         pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
-        QPixmap file(qs(picture->source()));
+        // A file is read once: views draw their pictures at every paint.
+        const QString key = "ovant:" + qs(picture->source()) + "#" +
+                            (mask ? QString::number(forms::resolveColor(*mask)) : QString());
+        QPixmap file;
+        if (QPixmapCache::find(key, &file)) {
+            return file;
+        }
+        file.load(qs(picture->source()));
         if (!file.isNull() && mask) {
             file.setMask(file.createMaskFromColor(qcolor(*mask)));
         }
+        QPixmapCache::insert(key, file);
         return file;
     }
     const bool masked = mask.has_value();

@@ -30,6 +30,27 @@ void collect(
     }
 }
 
+// Whether the widgets of order already lie in that order among parent's children (bottom to
+// top); other children in between do not count.
+bool stackedAs(const QWidget* parent, const std::vector<std::pair<std::int32_t, QWidget*>>& order) {
+    if (parent == nullptr) {
+        return true;
+    }
+    auto wanted = order.begin();
+    for (const QObject* child : parent->children()) {
+        if (wanted == order.end()) {
+            break;
+        }
+        if (child == wanted->second) {
+            ++wanted;
+        } else if (std::any_of(wanted, order.end(),
+                               [child](const auto& entry) { return entry.second == child; })) {
+            return false;
+        }
+    }
+    return wanted == order.end();
+}
+
 }  // namespace
 
 FormWindow::FormWindow(Session& session, const std::shared_ptr<forms::Form>& form)
@@ -168,17 +189,22 @@ void FormWindow::synchronizeViews() {
     for (const auto& [control, host] : all) {
         views_.at(control.get())->synchronize();
     }
-    // Z-order: siblings stacked by rank, higher in front.
-    std::vector<std::pair<std::int32_t, QWidget*>> order;
+    // Z-order: siblings stacked by rank, higher in front. Restacked only where the order
+    // differs: a raise repaints, and a window in line with its model must stay idle.
+    std::map<QWidget*, std::vector<std::pair<std::int32_t, QWidget*>>> siblings;
     for (const auto& [control, host] : all) {
         if (QWidget* widget = views_.at(control.get())->widget()) {
-            order.emplace_back(control->zOrderRank(), widget);
+            siblings[widget->parentWidget()].emplace_back(control->zOrderRank(), widget);
         }
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [rank, widget] : order) {
-        widget->raise();
+    for (auto& [parent, order] : siblings) {
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (!stackedAs(parent, order)) {
+            for (const auto& [rank, widget] : order) {
+                widget->raise();
+            }
+        }
     }
 }
 

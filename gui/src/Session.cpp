@@ -52,9 +52,6 @@ class QtEvents final : public forms::NativeEvents {
     }
 
     bool waitFor(std::uint32_t timeoutMs) override {
-        // Model writes made outside any pump (a modal Show from plain code) show before the
-        // loop goes idle.
-        session_.synchronize();
         QTimer bound;
         bound.setSingleShot(true);
         bool timedOut = false;
@@ -74,7 +71,7 @@ class QtEvents final : public forms::NativeEvents {
         }
     }
 
-    void afterWork() override { session_.synchronize(); }
+    void catchUp() override { session_.synchronize(); }
 
     void detach() {
         std::lock_guard lock(mutex_);
@@ -91,7 +88,8 @@ namespace {
 
 Session* theSession = nullptr;
 
-// Text measured as it is drawn, so sizes the system computes match the windows.
+// Text measured as it is drawn, so sizes the system computes match the windows. Line heights
+// are kept per font: grids ask for them for every row at every look.
 class QtFontMetric final : public forms::FontMetric {
   public:
     int textWidthPixels(const forms::Font& font, std::string_view text) const override {
@@ -100,10 +98,20 @@ class QtFontMetric final : public forms::FontMetric {
             QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     }
     int lineHeightPixels(const forms::Font& font) const override {
+        for (const auto& [known, height] : lineHeights_) {
+            if (known == font) {
+                return height;
+            }
+        }
         // Baseline to baseline as a label of several lines sets them, which is a fraction of
         // a pixel over the whole-pixel height: rounded up, so a fitted label holds its lines.
-        return static_cast<int>(std::ceil(QFontMetricsF(qfont(font)).lineSpacing()));
+        const int height = static_cast<int>(std::ceil(QFontMetricsF(qfont(font)).lineSpacing()));
+        lineHeights_.emplace_back(font, height);
+        return height;
     }
+
+  private:
+    mutable std::vector<std::pair<forms::Font, int>> lineHeights_;
 };
 
 int qtArgc = 1;

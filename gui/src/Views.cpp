@@ -69,9 +69,12 @@ void View::synchronize() {
     if (widget_->isEnabled() != c->Enabled()) {
         widget_->setEnabled(c->Enabled());
     }
-    const QFont font = qfont(c->Font());
-    if (widget_->font() != font) {
-        widget_->setFont(font);
+    if (!shownFont_ || !(*shownFont_ == c->Font())) {
+        shownFont_ = c->Font();
+        const QFont font = qfont(c->Font());
+        if (widget_->font() != font) {
+            widget_->setFont(font);
+        }
     }
     QPalette palette = widget_->palette();
     const QColor back = qcolor(c->BackColor());
@@ -221,6 +224,11 @@ void showCaption(Widget& widget, const std::string& caption) {
     update(widget.text(), qs(caption), [&](const QString& text) { widget.setText(text); });
 }
 
+// The frame of a label or picture box with that BorderStyle (1: sunken).
+int frameStyleOf(std::int16_t borderStyle) {
+    return borderStyle == 1 ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame;
+}
+
 Qt::Alignment horizontal(std::int16_t alignment) {
     return alignment == forms::alignRight    ? Qt::AlignRight
            : alignment == forms::alignCenter ? Qt::AlignHCenter
@@ -264,12 +272,14 @@ class LabelView final : public NativeView<forms::Label, QLabel> {
         update(w.text(), cut ? metrics.elidedText(caption, Qt::ElideRight, room) : caption,
                [&](const QString& text) { w.setText(text); });
         if (cut && m.ToolTipText().empty()) {
-            w.setToolTip(caption);
+            update(w.toolTip(), caption, [&](const QString& tip) { w.setToolTip(tip); });
         }
-        w.setAlignment(horizontal(m.Alignment()) | Qt::AlignTop);
-        w.setWordWrap(wrap);
+        update(w.alignment(), horizontal(m.Alignment()) | Qt::AlignTop,
+               [&](Qt::Alignment a) { w.setAlignment(a); });
+        update(w.wordWrap(), wrap, [&](bool on) { w.setWordWrap(on); });
         w.setAutoFillBackground(m.BackStyle() == 1);
-        w.setFrameStyle(m.BorderStyle() == 1 ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
+        update(w.frameStyle(), frameStyleOf(m.BorderStyle()),
+               [&](int style) { w.setFrameStyle(style); });
     }
 };
 
@@ -284,7 +294,8 @@ class TextBoxView final : public NativeView<forms::TextBox, QWidget> {
         if (auto* line = qobject_cast<QLineEdit*>(&w)) {
             update(line->text(), text, [&](const QString& t) { line->setText(t); });
             line->setEchoMode(m.PasswordChar().empty() ? QLineEdit::Normal : QLineEdit::Password);
-            line->setAlignment(horizontal(m.Alignment()));
+            update(line->alignment(), horizontal(m.Alignment()),
+                   [&](Qt::Alignment a) { line->setAlignment(a); });
             if (line->selectionStart() != m.SelStart() ||
                 line->selectedText().size() != m.SelLength()) {
                 if (m.SelLength() > 0) {
@@ -305,9 +316,12 @@ class TextBoxView final : public NativeView<forms::TextBox, QWidget> {
             edit->setLineWrapMode(m.ScrollBars() & 1 ? QPlainTextEdit::NoWrap
                                                      : QPlainTextEdit::WidgetWidth);
             QTextCursor cursor = edit->textCursor();
-            cursor.setPosition(m.SelStart());
-            cursor.setPosition(m.SelStart() + m.SelLength(), QTextCursor::KeepAnchor);
-            edit->setTextCursor(cursor);
+            if (cursor.anchor() != m.SelStart() ||
+                cursor.position() != m.SelStart() + m.SelLength()) {
+                cursor.setPosition(m.SelStart());
+                cursor.setPosition(m.SelStart() + m.SelLength(), QTextCursor::KeepAnchor);
+                edit->setTextCursor(cursor);
+            }
         }
     }
 };
@@ -559,8 +573,8 @@ class SurfaceView final : public NativeView<forms::VisualControl, QWidget> {
         if (const auto* box = dynamic_cast<const forms::PictureBox*>(&c)) {
             picture = box->Picture();
             label->setAutoFillBackground(true);
-            label->setFrameStyle(box->BorderStyle() == 1 ? (QFrame::Panel | QFrame::Sunken)
-                                                         : QFrame::NoFrame);
+            update(label->frameStyle(), frameStyleOf(box->BorderStyle()),
+                   [&](int style) { label->setFrameStyle(style); });
         } else if (const auto* image = dynamic_cast<const forms::Image*>(&c)) {
             picture = image->Picture();
             label->setScaledContents(image->Stretch());

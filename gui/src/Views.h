@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <forms/Control.h>
 
@@ -52,6 +53,8 @@ class View : public QObject {
 
   private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    std::optional<forms::Font> shownFont_;  // the model's font the widget was given last
 };
 
 // A widget drawn by a function (the painted views).

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,12 +19,15 @@
 #include <forms/Label.h>
 #include <forms/Layout.h>
 #include <forms/ScriptedOperator.h>
+#include <host/Sequence.h>
+#include <host/TestElementCore.h>
 #include <instrument/FConnect.h>
 
 #include "FormWindow.h"
 #include "Session.h"
 #include "SystemWindows.h"
 #include "Views.h"
+#include "testlib/CConfigCommon.h"
 
 namespace gui {
 namespace {
@@ -103,6 +107,79 @@ TEST(SystemWindows, EveryWindowPassesTheLayoutCheckInEveryState) {
     for (const char* state : staged) {
         EXPECT_TRUE(seen.count(state)) << state << " was not staged";
     }
+}
+
+// Counts the events Qt delivers that a window in line with its model has no cause for: a
+// repaint, a restacking, a move, a new font or palette.
+class Disturbances : public QObject {
+  public:
+    Disturbances() { QApplication::instance()->installEventFilter(this); }
+    ~Disturbances() override { QApplication::instance()->removeEventFilter(this); }
+    std::map<std::string, int> seen;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::UpdateRequest:
+            case QEvent::Paint:
+            case QEvent::ZOrderChange:
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::LayoutRequest:
+            case QEvent::FontChange:
+            case QEvent::PaletteChange:
+            case QEvent::StyleChange:
+            case QEvent::Show:
+            case QEvent::Hide:
+                ++seen[std::to_string(event->type()) + " " + watched->metaObject()->className() +
+                       " " + watched->objectName().toStdString()];
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+};
+
+// What Qt is made to do by one more look at windows already in line with their models.
+std::string disturbancesOfALook(Session& session) {
+    for (int i = 0; i < 3; ++i) {
+        session.synchronize();
+        QApplication::processEvents();
+    }
+    Disturbances disturbances;
+    session.synchronize();
+    QApplication::processEvents();
+    std::string all;
+    for (const auto& [what, count] : disturbances.seen) {
+        all += what + " x" + std::to_string(count) + "\n";
+    }
+    return all;
+}
+
+// Such a look repaints nothing: a repaint wakes the loop, which looks again, and an idle
+// window would keep a core busy.
+TEST(SystemWindows, AWindowInLineWithItsModelIsLeftAlone) {
+    Session session;
+    const auto person = std::make_shared<forms::ScriptedOperator>();
+    const forms::ScopedOperator scoped(person);
+    gallery::showSystemWindows(session, [&](const std::string& state, forms::ControlHost&) {
+        EXPECT_EQ(disturbancesOfALook(session), "") << state;
+    });
+    // The configuration window with each test's page docked, as the configure command shows it.
+    for (const std::int32_t testID : {100, 200, 700, 1100, 1200}) {
+        auto element = std::make_shared<host::TestElementCore>();
+        element->Initialize("Halvex", testID, testID);
+        auto configuration = std::make_shared<testlib::CConfigCommon>();
+        configuration->DefaultValues(testID);
+        element->Configuration(configuration);
+        person->onModal(host::kConfigureWindow, [&](forms::Form& window) {
+            EXPECT_EQ(disturbancesOfALook(session), "") << "configuration " << testID;
+            window.Hide();
+        });
+        host::configureElement(element);
+    }
+    EXPECT_TRUE(person->failures().empty());
 }
 
 class ConnectWindow : public ::testing::Test {

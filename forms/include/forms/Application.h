@@ -30,8 +30,9 @@ class NativeEvents {
     virtual bool waitFor(std::uint32_t timeoutMs) = 0;
     // Ends a waitFor; safe from any thread.
     virtual void wake() = 0;
-    // A pump did work: views catch up with the models.
-    virtual void afterWork() {}
+    // The models may have changed (a pump did work, or code ran before the loop waits): the
+    // views catch up. Not called while nothing can have changed, so an idle loop stays idle.
+    virtual void catchUp() {}
 };
 
 class Application {
@@ -97,6 +98,7 @@ class Application {
     };
 
     bool pumpOnce();
+    void catchUp(NativeEvents& native);
     // Runs messages and timers until deadline (timers due at it included) or stop().
     void runUntilDeadline(std::uint32_t deadline, const std::function<bool()>& stop);
     bool runPosted();
@@ -117,6 +119,9 @@ class Application {
     int modalDepth_ = 0;
     int popupDepth_ = 0;
     bool lastDoEventsIdle_ = false;
+    // Code outside the loop may have changed models since the views last caught up.
+    bool modelsMayHaveChanged_ = true;
+    std::uint32_t lastCatchUp_ = 0;
     std::shared_ptr<NativeEvents> native_;
 };
 
