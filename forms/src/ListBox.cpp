@@ -60,7 +60,18 @@ void ListBox::chooseItem(std::int32_t index) {
 }
 
 void ListBox::onKeyDown(std::int16_t keyCode, std::int16_t) {
-    if ((keyCode != keyUp && keyCode != keyDown) || ListCount() == 0) {
+    if (ListCount() == 0) {
+        return;
+    }
+    if (keyCode == keySpace && style_ == listCheckbox) {
+        // The item with the focus, the first before any is chosen.
+        if (ListIndex() < 0) {
+            ListIndex(0);
+        }
+        Selected(ListIndex(), !Selected(ListIndex()));
+        return;
+    }
+    if (keyCode != keyUp && keyCode != keyDown) {
         return;
     }
     const std::int32_t step = keyCode == keyUp ? -1 : 1;

@@ -316,6 +316,29 @@ TEST_F(ControlsTest, ArrowKeysMoveTheListBoxSelectionWithClick) {
     EXPECT_EQ(clicks, (std::vector<std::int32_t>{0, 1, 2, 1}));
 }
 
+// Space ticks and clears the box of the selected item of a check-box list, the first item's
+// before any is selected; a plain list takes no mark from it.
+TEST_F(ControlsTest, SpaceTogglesTheCheckBoxOfTheSelectedItem) {
+    ListBox list(listCheckbox);
+    ListBox plain;
+    for (ListBox* l : {&list, &plain}) {
+        l->AddItem("Enable Skip button");
+        l->AddItem("Enable NA button");
+    }
+    std::vector<std::int16_t> checked;
+    list.ItemCheck.connect([&](std::int16_t& item) { checked.push_back(item); });
+    list.pressKey(keySpace);
+    EXPECT_TRUE(list.Selected(0));
+    list.pressKey(keyDown);
+    list.pressKey(keySpace);
+    list.pressKey(keySpace);
+    EXPECT_EQ(checked, (std::vector<std::int16_t>{0, 1, 1}));
+    EXPECT_TRUE(list.Selected(0));
+    EXPECT_FALSE(list.Selected(1));
+    plain.pressKey(keySpace);
+    EXPECT_EQ(plain.ListIndex(), -1);
+}
+
 // A user control that raises an event with by-reference arguments.
 class XProbe : public UserControl {
   public:

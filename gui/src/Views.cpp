@@ -1,5 +1,6 @@
 #include "Views.h"
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -38,8 +39,16 @@ namespace gui {
 View::View(Session& session, const std::shared_ptr<forms::VisualControl>& control, QWidget* widget)
     : session_(session), model_(control), widget_(widget) {
     widget->setFocusPolicy(control->canTakeFocus() ? Qt::ClickFocus : Qt::NoFocus);
-    widget->installEventFilter(this);
+    listenTo(widget);
+    // A scrolled widget's clicks and wheel arrive at its viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
+        listenTo(area->viewport());
+    }
     widget->setAutoFillBackground(false);
+}
+
+void View::listenTo(QWidget* part) {
+    part->installEventFilter(this);
 }
 
 View::~View() {
@@ -109,19 +118,41 @@ void View::synchronize() {
 }
 
 bool View::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != widget_.data() || !control()) {
+    auto* part = qobject_cast<QWidget*>(watched);
+    if (part == nullptr || !widget_ || !control() ||
+        (part != widget_.data() && !widget_->isAncestorOf(part))) {
         return false;
     }
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
+        case QEvent::MouseButtonDblClick: {
+            if (part == widget_.data()) {
+                return input(*event);
+            }
+            // Where a part was pressed, in the widget's own coordinates.
+            const auto& e = static_cast<QMouseEvent&>(*event);
+            QMouseEvent mapped(e.type(), part->mapTo(widget_.data(), e.position()),
+                               e.scenePosition(), e.globalPosition(), e.button(), e.buttons(),
+                               e.modifiers(), e.pointingDevice());
+            return input(mapped);
+        }
+        case QEvent::Wheel: {
+            if (part == widget_.data()) {
+                return input(*event);
+            }
+            const auto& e = static_cast<QWheelEvent&>(*event);
+            QWheelEvent mapped(part->mapTo(widget_.data(), e.position()), e.globalPosition(),
+                               e.pixelDelta(), e.angleDelta(), e.buttons(), e.modifiers(),
+                               e.phase(), e.inverted(), e.source(), e.pointingDevice());
+            return input(mapped);
+        }
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
-        case QEvent::ToolTip:
             return input(*event);
+        case QEvent::ToolTip:
+            return part == widget_.data() && input(*event);
         default:
             return false;
     }
@@ -289,6 +320,11 @@ class TextBoxView final : public NativeView<forms::TextBox, QWidget> {
     using NativeView::NativeView;
 
   protected:
+    bool input(QEvent& event) override {
+        const bool taken = View::input(event);
+        // The model hears the wheel; a multi-line box also scrolls as Qt draws it.
+        return taken && !(event.type() == QEvent::Wheel && qobject_cast<QPlainTextEdit*>(widget_));
+    }
     void show(const forms::TextBox& m, QWidget& w) override {
         const QString text = qs(m.Text());
         if (auto* line = qobject_cast<QLineEdit*>(&w)) {
@@ -412,7 +448,7 @@ class ComboView final : public NativeView<forms::ComboBox, QComboBox> {
             }
         });
         if (widget->lineEdit()) {
-            widget->lineEdit()->installEventFilter(this);
+            listenTo(widget->lineEdit());
         }
     }
 
@@ -433,7 +469,14 @@ class ComboView final : public NativeView<forms::ComboBox, QComboBox> {
         }
     }
     bool input(QEvent& event) override {
-        // The mouse opens Qt's drop-down; keys go to the model.
+        // The mouse opens Qt's drop-down (or places the cursor in the text) once the model has
+        // the focus, as a click gives it; keys go to the model.
+        if (event.type() == QEvent::MouseButtonPress) {
+            if (auto* m = model(); m && m->Enabled()) {
+                act([&] { m->focusByOperator(); });
+            }
+            return false;
+        }
         return forwardKey(event);
     }
 };

@@ -46,6 +46,9 @@ class View : public QObject {
     bool forwardKey(QEvent& event);
     // Runs an operator call on the model, reported never thrown; views catch up after.
     void act(const std::function<void()>& action);
+    // A part of the widget that a person's input reaches first (a scrolled widget's viewport,
+    // an editable combo box's line): its input is the view's, at the widget's coordinates.
+    void listenTo(QWidget* part);
 
     Session& session_;
     std::weak_ptr<forms::Control> model_;

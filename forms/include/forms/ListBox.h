@@ -31,7 +31,8 @@ class ListBox : public ListControl {
     automation::Event<std::int16_t&> ItemCheck;  // Item
 
   private:
-    // Up and Down move the selection by one item (Click, as a pick does).
+    // Up and Down move the selection by one item (Click, as a pick does); Space toggles the
+    // check box of the selected item of a check-box list (ItemCheck).
     void onKeyDown(std::int16_t keyCode, std::int16_t shift) override;
     std::int16_t style_;
     std::int16_t multiSelect_ = 0;
