@@ -31,7 +31,6 @@
 #include <host/testguide/XTgContentPane.h>
 
 #include "Convert.h"
-#include "DrawingDigest.h"
 #include "Session.h"
 #include "Views.h"
 
@@ -79,28 +78,13 @@ class PaintedView : public View {
     }
     void synchronize() override {
         View::synchronize();
-        // Repainted only when the drawing changes: a repaint wakes the loop, and a window in
-        // line with its model must stay idle.
-        // A hidden widget is painted whole when it shows.
-        auto* widget = static_cast<PaintedWidget*>(widget_.data());
-        if (!widget->isVisible()) {
-            drawn_ = 0;
-            return;
-        }
-        if (const std::uint64_t now = drawingDigest(*widget, widget->paint); now != drawn_) {
-            drawn_ = now;
-            widget->update();
-        }
+        static_cast<PaintedWidget*>(widget_.data())->showChanges();
     }
 
   protected:
     Model* model() const { return dynamic_cast<Model*>(control()); }
     virtual void draw(QPainter& painter, Model& model) = 0;
 
-  private:
-    std::uint64_t drawn_ = 0;  // digest of the drawing last asked for
-
-  protected:
     // One line of text inside rect, cut with an ellipsis when it is wider; nothing when the
     // rect has no room (a hidden column), never past its edges onto a neighbour.
     void drawText(QPainter& painter, const QRect& rect, const std::string& text, int flags) {

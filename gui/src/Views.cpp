@@ -30,6 +30,7 @@
 #include <forms/UserControl.h>
 
 #include "Convert.h"
+#include "DrawingDigest.h"
 #include "Session.h"
 
 namespace gui {
@@ -231,6 +232,18 @@ bool View::forwardKey(QEvent& event) {
     return true;
 }
 
+void PaintedWidget::showChanges() {
+    // A hidden widget is painted whole when it shows.
+    if (!isVisible()) {
+        drawn_ = 0;
+        return;
+    }
+    if (const std::uint64_t now = drawingDigest(*this, paint); now != drawn_) {
+        drawn_ = now;
+        update();
+    }
+}
+
 void PaintedWidget::paintEvent(QPaintEvent*) {
     if (paint) {
         QPainter painter(this);
@@ -342,7 +355,13 @@ class TextBoxView final : public NativeView<forms::TextBox, QWidget> {
                 }
             }
         } else if (auto* edit = qobject_cast<QPlainTextEdit*>(&w)) {
-            update(edit->toPlainText(), text, [&](const QString& t) { edit->setPlainText(t); });
+            // Qt holds a line break as one character where the model may hold CR LF.
+            QString lines = text;
+            lines.replace("\r\n", "\n").replace('\r', '\n');
+            const auto shownAt = [&](std::int32_t position) {
+                return position - static_cast<int>(text.left(position).count("\r\n"));
+            };
+            update(edit->toPlainText(), lines, [&](const QString& t) { edit->setPlainText(t); });
             // ScrollBars: 1 horizontal, 2 vertical; without a horizontal bar the lines wrap.
             const auto bar = [&](int flag) {
                 return m.ScrollBars() & flag ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
@@ -352,10 +371,11 @@ class TextBoxView final : public NativeView<forms::TextBox, QWidget> {
             edit->setLineWrapMode(m.ScrollBars() & 1 ? QPlainTextEdit::NoWrap
                                                      : QPlainTextEdit::WidgetWidth);
             QTextCursor cursor = edit->textCursor();
-            if (cursor.anchor() != m.SelStart() ||
-                cursor.position() != m.SelStart() + m.SelLength()) {
-                cursor.setPosition(m.SelStart());
-                cursor.setPosition(m.SelStart() + m.SelLength(), QTextCursor::KeepAnchor);
+            const int anchor = shownAt(m.SelStart());
+            const int position = shownAt(m.SelStart() + m.SelLength());
+            if (cursor.anchor() != anchor || cursor.position() != position) {
+                cursor.setPosition(anchor);
+                cursor.setPosition(position, QTextCursor::KeepAnchor);
                 edit->setTextCursor(cursor);
             }
         }
@@ -567,7 +587,7 @@ class FrameView final : public NativeView<forms::Frame, PaintedWidget> {
     }
 
   protected:
-    void show(const forms::Frame&, PaintedWidget& w) override { w.update(); }
+    void show(const forms::Frame&, PaintedWidget& w) override { w.showChanges(); }
 
   private:
     void draw(QPainter& painter, const forms::Frame& m) const {

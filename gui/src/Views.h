@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,8 +67,16 @@ class PaintedWidget : public QWidget {
     explicit PaintedWidget(QWidget* parent) : QWidget(parent) {}
     std::function<void(QPainter&)> paint;
 
+    // Repaints when what paint draws differs from the last time it was asked (the digest of
+    // its drawing, DrawingDigest.h): a repaint wakes the loop, and a window in line with its
+    // model must stay idle. A view calls this, never update(), when it looks at its model.
+    void showChanges();
+
   protected:
     void paintEvent(QPaintEvent*) override;
+
+  private:
+    std::uint64_t drawn_ = 0;  // digest of the drawing last asked for
 };
 
 // The view of any visual control (a generic painted box for kinds without their own).
