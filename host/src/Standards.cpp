@@ -230,6 +230,12 @@ std::shared_ptr<IStandard> Standard::Clone() const {
 
 std::int32_t Standard::Evaluate(const std::string& key, float value,
                                 const automation::Variant& preset) {
+    return EvaluateBy(key, value, preset, {});
+}
+
+std::int32_t Standard::EvaluateBy(
+    const std::string& key, float value, const automation::Variant& preset,
+    const std::function<bool(const std::string& form)>& judges) const {
     const std::optional<double> x = presetNumber(preset);
     for (const auto& item : results_->items) {
         if (item->Key() != key) {
@@ -240,7 +246,7 @@ std::int32_t Standard::Evaluate(const std::string& key, float value,
             return 2;
         }
         for (std::int32_t index = 0; index < 2; ++index) {
-            if (!item->HasLimit(index)) {
+            if (!item->HasLimit(index) || (judges && !judges(item->LimitType(index)))) {
                 continue;
             }
             std::optional<double> limit;

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +85,10 @@ class Standard : public IStandard {
     std::shared_ptr<IStandard> Clone() const override;
     std::int32_t Evaluate(const std::string& key, float value,
                           const automation::Variant& preset) override;
+    // Evaluate by the limits whose form judges accepts (every limit when it is empty): a
+    // measurement that a form does not bound is not judged by it.
+    std::int32_t EvaluateBy(const std::string& key, float value, const automation::Variant& preset,
+                            const std::function<bool(const std::string& form)>& judges) const;
 
     std::int32_t Flags() const { return flags_; }
 

@@ -181,6 +181,7 @@ std::shared_ptr<host::IStandardCollection> CLimitData::FindFailedStandards(
         return nullptr;
     }
     std::string key = measurement->Key();
+    const auto row = std::dynamic_pointer_cast<CMeasurement>(measurement);
     float value = 0;
     automation::skipOnError([&] {
         value = automation::CSng(ParseInvariantNumber(
@@ -199,7 +200,19 @@ std::shared_ptr<host::IStandardCollection> CLimitData::FindFailedStandards(
                 std::string id = s->ID();
                 std::string name = s->Name();
                 const auto own = mStandards->Item(0, id, name);
-                if (own && own->Evaluate(key, value, preset) == 2) {
+                if (!own) {
+                    return;
+                }
+                // A row is judged by the limits that bound it (a coefficient of variation
+                // by its "CV" limits, a reading by the others).
+                const auto standard = std::dynamic_pointer_cast<host::Standard>(own);
+                const std::int32_t status =
+                    standard && row ? standard->EvaluateBy(key, value, preset,
+                                                           [&row](const std::string& form) {
+                                                               return row->JudgedBy(form);
+                                                           })
+                                    : own->Evaluate(key, value, preset);
+                if (status == 2) {
                     failed->Add(own);
                 }
             });

@@ -152,11 +152,23 @@ std::string CMeasurement::LimitLookupKey() const {
     if (automation::Left(key_, 3) != "ER ") {
         return "ER " + key_;
     }
-    if (std::find(kDirectReadingKeys.begin(), kDirectReadingKeys.end(), key_) !=
-        kDirectReadingKeys.end()) {
-        return {};
-    }
     return key_;
+}
+
+bool CMeasurement::IsCoefficientOfReading() const {
+    return std::find(kDirectReadingKeys.begin(), kDirectReadingKeys.end(), key_) !=
+           kDirectReadingKeys.end();
+}
+
+bool CMeasurement::JudgedBy(const std::string& form) const {
+    if (automation::Left(key_, 3) != "ER ") {
+        return form != "CV";  // a reading
+    }
+    return IsCoefficientOfReading() ? form == "CV" : true;
+}
+
+bool CMeasurement::Bounds(const host::IExpectedResult& expected, std::int32_t index) const {
+    return expected.HasLimit(index) && JudgedBy(expected.LimitType(index));
 }
 
 void CMeasurement::Evaluate(const std::shared_ptr<host::ILimitData>& limits,
@@ -197,9 +209,9 @@ std::int32_t CMeasurement::ValidateLimits(const std::shared_ptr<host::IStandard>
             // Limit 0 is the high limit, limit 1 the low one.
             const float high = CalculateLimitValue(er, 0);
             const float low = CalculateLimitValue(er, 1);
-            if (er->HasLimit(0) && high < v) {
+            if (Bounds(*er, 0) && high < v) {
                 result = 2;
-            } else if (er->HasLimit(1) && low > v) {
+            } else if (Bounds(*er, 1) && low > v) {
                 result = 2;
             } else {
                 result = 0;
@@ -222,7 +234,7 @@ void CMeasurement::FindLimit(std::int32_t index, const std::shared_ptr<host::ISt
     }
     for (std::int32_t i = 1; i <= expected->Count(); ++i) {
         const auto er = expected->Item(i);
-        if (!(anyKey || er->Key() == lookup) || !er->HasLimit(index)) {
+        if (!(anyKey || er->Key() == lookup) || !Bounds(*er, index)) {
             continue;
         }
         float candidate = 0;
@@ -419,7 +431,13 @@ std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& rep
                     entry = expected->Count() > 0;
                 } else {
                     for (std::int32_t i = 1; i <= expected->Count() && !entry; ++i) {
-                        entry = expected->Item(i)->Key() == lookup;
+                        const auto item = expected->Item(i);
+                        // An expected result whose limits all bound other rows is theirs; one
+                        // without limits heads the rows of its key but a coefficient's.
+                        entry =
+                            item->Key() == lookup && (Bounds(*item, 0) || Bounds(*item, 1) ||
+                                                      (!item->HasLimit(0) && !item->HasLimit(1) &&
+                                                       !IsCoefficientOfReading()));
                     }
                 }
                 if (outOfRange) {

@@ -205,6 +205,49 @@ TEST_P(Measurement, DamagedElementsFailWithTheirErrorAndLogIt) {
     EXPECT_FALSE(host::errorReporter().Entries().empty());
 }
 
+// A coefficient-of-variation limit bounds the coefficient of a reading (test 100's rows keyed
+// as the direct readings), not each reading; the coefficient takes no other form, and the
+// other rows take every form. The host judges alike, and the report shows the same limits.
+TEST_P(Measurement, ACoefficientLimitBoundsTheCoefficientNotTheReadings) {
+    const auto cvLimit = [] {
+        auto s = standard("SITE", "ER Exposure", "0.05", "");
+        std::dynamic_pointer_cast<host::ExpectedResult>(s->ExpectedResults()->Item(1))
+            ->LimitType(0, "CV");
+        return s;
+    }();
+    const auto readingLimit = standard("SITE", "ER Exposure", "200", "50");
+    const struct {
+        const char* key;
+        const char* value;
+        const std::shared_ptr<host::Standard>* limits;
+        std::int32_t judged;  // 0 passes or not bounded, 2 fails
+        bool shown;           // the report finds a high limit
+    } cases[] = {
+        {"Exposure", "137.5", &cvLimit, 0, false},
+        {"ER Exposure", "0.09", &cvLimit, 2, true},
+        {"ER Exposure", "0.01", &cvLimit, 0, true},
+        {"Exposure", "250", &readingLimit, 2, true},
+        {"Exposure", "137.5", &readingLimit, 0, true},
+        {"ER Exposure", "0.09", &readingLimit, 0, false},
+        {"ER CV", "0.09", &readingLimit, 0, false},  // another key
+    };
+    for (const auto& c : cases) {
+        const auto m = row(c.key, 1, c.value);
+        const std::string what = std::string(c.key) + " " + c.value;
+        EXPECT_EQ(m->ValidateLimits(*c.limits), c.judged) << what;
+        EXPECT_EQ(
+            (*c.limits)->EvaluateBy(m->LimitLookupKey(), std::stof(c.value), {},
+                                    [&](const std::string& form) { return m->JudgedBy(form); }),
+            c.judged == 2 ? 2 : 1)
+            << what;
+        bool found = false;
+        float limit = 0;
+        std::string unit;
+        m->FindLimit(0, *c.limits, true, found, limit, unit);
+        EXPECT_EQ(found, c.shown) << what;
+    }
+}
+
 // Limit 0 is the high limit, limit 1 the low one; a value at its limit passes.
 TEST_P(Measurement, ValidateLimitsUsesTheHostsIndexes) {
     const auto s = standard("IEC", "ER kVp Avg", "10", "5");
@@ -212,7 +255,7 @@ TEST_P(Measurement, ValidateLimitsUsesTheHostsIndexes) {
          {std::pair{"12", 2}, {"3", 2}, {"10", 0}, {"7", 0}, {"5", 0}}) {
         EXPECT_EQ(row("kVp Avg", 1, value)->ValidateLimits(s), expected) << value;
     }
-    EXPECT_EQ(row("ER kVp Avg", 1, "12")->ValidateLimits(s), 0);  // direct key: no limits
+    EXPECT_EQ(row("ER kVp Avg", 1, "12")->ValidateLimits(s), 0);  // a coefficient: "CV" only
     EXPECT_EQ(row("kVp Avg", 1, "12")->ValidateLimits(standard("X", "ER HVL", "1", "")), 0);
     // Without limits a row passes.
     auto alone = row("kVp Avg", 1, "12");

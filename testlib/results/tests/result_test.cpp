@@ -69,18 +69,24 @@ struct Element {
     }
     void init() { result->Initialize(config); }
     // Limits of one key in "IEC" (host indexes: high, low).
-    void limit(const std::string& key, const std::string& high, const std::string& low) {
+    // form: the limits' form ("Y", or "CV" for a coefficient of variation).
+    void limit(const std::string& key, const std::string& high, const std::string& low,
+               const std::string& form = "Y") {
         const auto results = iec->ExpectedResults();
-        for (std::int32_t i = 1; i <= results->Count(); ++i) {
+        std::shared_ptr<host::ExpectedResult> er;
+        for (std::int32_t i = 1; i <= results->Count() && !er; ++i) {
             if (results->Item(i)->Key() == key) {
-                std::dynamic_pointer_cast<host::ExpectedResult>(results->Item(i))
-                    ->Initialize(key, results->Item(i)->Unit(), high, low);
-                return;
+                er = std::dynamic_pointer_cast<host::ExpectedResult>(results->Item(i));
+                er->Initialize(key, results->Item(i)->Unit(), high, low);
             }
         }
-        auto er = std::make_shared<host::ExpectedResult>();
-        er->Initialize(key, "", high, low);
-        iec->AddExpectedResult(er);
+        if (!er) {
+            er = std::make_shared<host::ExpectedResult>();
+            er->Initialize(key, "", high, low);
+            iec->AddExpectedResult(er);
+        }
+        er->LimitType(0, form);
+        er->LimitType(1, form);
     }
     void store(const std::string& record, std::int32_t kind, std::uint8_t exposure) {
         result->StoreResult(record, kind);
@@ -314,7 +320,7 @@ TEST_P(Result, PerExposureAndSurveyKeys) {
 
 TEST_P(Result, ReproducibilityRedoAndGaps) {
     Element e(100, 1);
-    e.limit("ER kVp Avg", "0.05", "");
+    e.limit("ER kVp Avg", "0.05", "", "CV");
     e.init();
     e.store(record100("80"), 1, 1);
     e.result->Rows()->Item(std::string("ER kVp Avg"))->Value("0.5");  // fails if judged

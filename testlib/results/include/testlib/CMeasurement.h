@@ -74,9 +74,17 @@ class CMeasurement : public host::IMeasurement,
     // The text of a value or preset value in the report.
     std::string FormatValue(const automation::Variant& value) const;
 
-    // The key under which limits are looked up: "ER " in front of a raw reading's key; empty
-    // for the eight direct reading keys, which carry no limits.
+    // The key under which limits are looked up: "ER " in front of a raw reading's key.
     std::string LimitLookupKey() const;
+    // Whether a limit of this form bounds this row. A coefficient-of-variation limit ("CV")
+    // bounds the coefficient of a reading (test 100's rows keyed as the eight direct readings,
+    // "ER Exposure"), and those rows take no other form; a reading ("Exposure", looked up as
+    // "ER Exposure") takes every form but "CV"; every other row takes every form.
+    bool JudgedBy(const std::string& form) const;
+    // Whether the expected result has a limit at index that bounds this row.
+    bool Bounds(const host::IExpectedResult& expected, std::int32_t index) const;
+    // Test 100's coefficient of variation of a reading: keyed as the eight direct readings.
+    bool IsCoefficientOfReading() const;
 
     // IMeasurement
     std::string Description() const override;
