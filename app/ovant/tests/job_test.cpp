@@ -105,25 +105,26 @@ TEST_F(Job, TheRadiographicSetRunsAndPrints) {
     EXPECT_THAT(output(), HasSubstr("100  Reproducibility  exposure 1 of 2  pass so far\n"
                                     "100  Reproducibility  exposure 2 of 2  pass so far\n"
                                     "200  kVp Accuracy  exposure 1 of 1  fail so far\n"
-                                    "300  Linearity  exposure 1 of 2  pass so far\n"
-                                    "300  Linearity  exposure 2 of 2  pass so far\n"))
+                                    "300  Linearity  exposure 1 of 3  pass so far\n"
+                                    "300  Linearity  exposure 2 of 3  pass so far\n"
+                                    "300  Linearity  exposure 3 of 3  pass so far\n"))
         << output();
     EXPECT_THAT(output(), HasSubstr("  1  Radiography  fail\n    100  Reproducibility  pass\n"
                                     "    200  kVp Accuracy  fail\n    300  Linearity  pass\n"));
     EXPECT_THAT(output(), ::testing::Not(HasSubstr("operator:")));
-    // The site standard has limits for test 200 only: the other two pass unjudged, and say so.
-    EXPECT_THAT(output(), HasSubstr("ovant: test 100 (Reproducibility) has no limits of the "
-                                    "selected standard \"SITE\" (Site acceptance limits): it "
-                                    "judged nothing\n"));
-    EXPECT_THAT(output(), HasSubstr("ovant: test 300 (Linearity) has no limits"));
-    EXPECT_THAT(output(), ::testing::Not(HasSubstr("test 200 (kVp Accuracy) has no limits")));
+    // The site standard judges every test: none passes unjudged.
+    EXPECT_THAT(output(), ::testing::Not(HasSubstr("has no limits")));
     EXPECT_THAT(output(), ::testing::Not(HasSubstr("names no measurement")));
     const std::string xml = readFile(results);
     EXPECT_THAT(statuses(xml), ::testing::ElementsAre("1:2", "100:1", "200:2", "300:1"));
     EXPECT_THAT(xml, HasSubstr("SerialNumber=\"100001\""));
     EXPECT_THAT(xml, HasSubstr("Outcome=\"completed\""));
     EXPECT_THAT(xml, HasSubstr("<Unit>23013::uGy</Unit>"));
-    EXPECT_THAT(xml, ::testing::Not(HasSubstr("::mR</Unit>")));
+    // Test 300's configuration leaves its dose unit out: it is read as R (code 1), whatever the
+    // preferences say.
+    const std::string before300 = xml.substr(0, xml.find("TestID=\"300\""));
+    EXPECT_THAT(before300, ::testing::Not(HasSubstr("::mR</Unit>")));
+    EXPECT_THAT(xml.substr(before300.size()), HasSubstr("<Unit>23180::mR/mAs</Unit>"));
 
     ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("r.pdf") + "'"), 0) << output();
     ASSERT_EQ(
@@ -135,6 +136,22 @@ TEST_F(Job, TheRadiographicSetRunsAndPrints) {
     EXPECT_THAT(text, HasSubstr("Linearity: pass"));
     // Each element's configuration stands between its limits and its results.
     EXPECT_THAT(text, HasSubstr("Measurement Settings"));
+    // Each test shows a judged row with its limits and the standard: the coefficients of
+    // variation of test 100 (1200 and 1220 uGy: 0.01 and 0 against 0.05 and 0.02), the kVp
+    // error of test 200 (12.5 % against 5 and -5, failed), the coefficients of linearity of
+    // test 300 (137.46, 286.37 and 526.92 mR at 10, 20 and 40 mAs: 13.75, 14.32 and 13.17
+    // mR/mAs; adjacent 0.02 against +-0.1, non-adjacent -0.04 against +-0.2).
+    for (const char* row :
+         {"CV Exposure +0\\.01 +0\\.05 +Site acceptance limits\n",
+          "CV kVp Avg +0 +0\\.02 +Site acceptance limits\n",
+          "%kVp Avg\\. Error +12\\.5 +% +5 +-5 +Site acceptance limits +\\S+\n",
+          "Exposure/mAs +14\\.32 +mR/mAs\n *CL +0\\.02 +0\\.1 +-0\\.1 +Site acceptance limits\n",
+          "Exposure/mAs +13\\.17 +mR/mAs\n *CL +-0\\.04 +0\\.2 +-0\\.2 +Site acceptance "
+          "limits\n"}) {
+        EXPECT_THAT(text, ::testing::ContainsRegex(row)) << text;
+    }
+    // A reading is not judged by its coefficient's limit.
+    EXPECT_THAT(text, ::testing::Not(::testing::ContainsRegex("Exposure +1200 +uGy +0\\.05")));
     // Every exposure of the linearity shows its dose per mAs under its own label.
     const std::string linearity = text.substr(std::min(text.find("Linearity: "), text.size()));
     const auto count = [&](const std::regex& pattern) {
