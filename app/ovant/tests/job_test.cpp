@@ -167,6 +167,19 @@ TEST_F(Job, TheRadiographicSetRunsAndPrints) {
         0);
 }
 
+// Each stored measurement of the key in the results, in order, as "value:status".
+std::vector<std::string> judged(const std::string& xml, const std::string& key) {
+    std::vector<std::string> found;
+    const std::string start = "<Measurement Key=\"" + key + "\">";
+    for (auto at = xml.find(start); at != std::string::npos; at = xml.find(start, at + 1)) {
+        const auto value = xml.find('>', xml.find("<Value", at)) + 1;
+        const auto code = xml.find("<Status Code=\"", at) + 14;
+        found.push_back(xml.substr(value, xml.find('<', value) - value) + ":" +
+                        xml.substr(code, 1));
+    }
+    return found;
+}
+
 const std::filesystem::path kOwnJob = std::filesystem::path(OVANT_JOB_DIR) / ".." / "kvp-accuracy";
 
 // The worked example of "Writing your own job": 80.0, 83.9 and 84.1 kV at 80 kV set, judged at
@@ -182,14 +195,8 @@ TEST_F(Job, TheWorkedExampleJudgesEachExposureAndPrintsWhy) {
               kExitTestsFailed)
         << output();
     EXPECT_THAT(output(), HasSubstr("  200  kVp Accuracy  fail\n"));
-    const std::string xml = readFile(results);
-    std::vector<std::string> judged;
-    const std::string key = "<Measurement Key=\"ER RA Percentage kVp Avg Error\">";
-    for (auto at = xml.find(key); at != std::string::npos; at = xml.find(key, at + 1)) {
-        const auto code = xml.find("<Status Code=\"", at) + 14;
-        judged.push_back(xml.substr(code, 1));
-    }
-    EXPECT_THAT(judged, ::testing::ElementsAre("1", "1", "2"));
+    EXPECT_THAT(judged(readFile(results), "ER RA Percentage kVp Avg Error"),
+                ::testing::ElementsAre("0:1", "4.88:1", "5.12:2"));
 
     ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("k.pdf") + "'"), 0) << output();
     EXPECT_THAT(output(), HasSubstr("report of 1 test element written to "));
@@ -202,6 +209,73 @@ TEST_F(Job, TheWorkedExampleJudgesEachExposureAndPrintsWhy) {
     EXPECT_THAT(text, ::testing::ContainsRegex("5.12 +% +5 +-5 +kVp within 5 percent +\\S+\n"))
         << "the failing row carries its mark";
 }
+
+// The other examples of "Writing your own job", each run once against the simulator: the
+// values a hand calculation gives (in the job's exposures.txt), judged by the job's limits.
+struct ExampleJob {
+    const char* name;  // its folder under app/ovant/jobs, and its files' name
+    int exit;
+    const char* summary;
+    std::vector<std::pair<const char*, std::vector<std::string>>> judged;  // key, values
+};
+
+void PrintTo(const ExampleJob& job, std::ostream* out) {
+    *out << job.name;
+}
+
+class Example : public Job, public ::testing::WithParamInterface<ExampleJob> {};
+
+TEST_P(Example, GivesTheValuesOfAHandCalculation) {
+    const ExampleJob& c = GetParam();
+    const auto folder = kJob / ".." / c.name;
+    const auto in = [&](const std::string& name) { return "'" + (folder / name).string() + "'"; };
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const Simulator simulator(binaries_, (folder / "exposures.txt").string());
+    ASSERT_TRUE(simulator.ready());
+    const std::string results = file("example.results.xml");
+    EXPECT_EQ(ovant("run " + in(std::string(c.name) + ".xml") + " --operator " +
+                    in("operator.txt") + " --results '" + results + "' --timeout 60"),
+              c.exit)
+        << output();
+    EXPECT_THAT(output(), HasSubstr(c.summary));
+    EXPECT_THAT(output(), ::testing::Not(HasSubstr("judged nothing")));
+    const std::string xml = readFile(results);
+    for (const auto& [key, values] : c.judged) {
+        EXPECT_EQ(judged(xml, key), values) << key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Job, Example,
+    ::testing::Values(
+        // 13.75, 14.32, 11.45 and 12.37 mR/mAs at 10, 12.5, 16 and 25 mAs: the adjacent
+        // coefficients 0.02 (passes 0.1) and -0.11 (fails), the non-adjacent 0.04 (passes 0.2).
+        ExampleJob{"linearity",
+                   kExitTestsFailed,
+                   "  300  Linearity  fail\n",
+                   {{"Exposure/mAs", {"13.75:1", "14.32:1", "11.45:1", "12.37:1"}},
+                    {"ER Adjacent", {"0.02:1", "-0.11:2"}},
+                    {"ER Non Adjacent", {":1", "0.04:1"}}}},
+        // 135.17, 137.46 and 139.75 mR: a coefficient of variation of 0.0167 (0.02 as stored)
+        // within 0.05; the readings themselves are not judged by it.
+        ExampleJob{"reproducibility",
+                   kExitOK,
+                   "  100  Reproducibility  pass\n",
+                   {{"Exposure", {"135.166:1", "137.457:1", "139.748:1"}},
+                    {"ER Avg Exposure", {"135.17:1", "136.31:1", "137.46:1"}},
+                    {"ER Exposure", {"0.0:1", "0.01:1", "0.02:1"}}}},
+        // 8 and 6 mGy in 1 s: 916.38 and 687.29 mR/s (8 and 6 mGy/s of air kerma) against at
+        // least 800 mR/s and 7 mGy/s.
+        ExampleJob{"mammo-output",
+                   kExitTestsFailed,
+                   "  1200  Mammo Reproducibility  fail\n",
+                   {{"ER Exposure Rate(mR/sec)", {"916.38:1", "687.29:2"}},
+                    {"ER Air Kerma Rate(mGy/sec)", {"8:1", "6:2"}}}}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+        return name;
+    });
 
 // A limit key spelled wrongly and a selected standard the element has no limits of judge
 // nothing: each is named instead of every exposure passing silently.
