@@ -18,15 +18,19 @@
 #include "host/IDataElement.h"
 #include "host/IDataNodeList.h"
 #include "host/IDialog.h"
+#include "host/IElementInfo.h"
 #include "host/ILimitData.h"
 #include "host/ILoadLog.h"
+#include "host/IPlugIn.h"
 #include "host/IRunContext.h"
 #include "host/ISetup.h"
 #include "host/IStandard.h"
 #include "host/IStandardCollection.h"
 #include "host/ITestContainer.h"
 #include "host/ITestElement.h"
+#include "host/LoadLog.h"
 #include "host/PersistenceService.h"
+#include "host/PlugInTable.h"
 #include "host/RegistryAccess.h"
 #include "host/Standards.h"
 #include "host/TestElementCore.h"
@@ -288,6 +292,8 @@ class DialogWindow : public forms::Form {
 struct DialogOutcome {
     bool changed = false;   // a "Change" came through the call-back
     bool accepted = false;  // closed with OK
+    bool docked = false;    // shown in the window (a dialog that does not dock shows itself)
+    std::string shown;      // the configuration's saved form when the dialog was shown
 };
 
 // The design size of what a dialog that is itself a form docked into the window: the largest
@@ -346,7 +352,8 @@ DialogOutcome showDocked(const std::shared_ptr<IDialog>& dialog, const automatio
         window.Resize.connect([&window, &dialog] { window.layOut(dialog); });
     dialog->Show(1);
     const std::string shown = configuration ? savedForm(configuration) : std::string{};
-    if (dialog->IsDocked()) {
+    const bool docked = dialog->IsDocked();
+    if (docked) {
         window.Show(forms::modal);
     }
     const auto& notices = callBack->Notifications();
@@ -354,7 +361,40 @@ DialogOutcome showDocked(const std::shared_ptr<IDialog>& dialog, const automatio
     if (!changed && configuration) {
         changed = savedForm(configuration) != shown;
     }
-    return {changed, window.accepted};
+    return {changed, window.accepted, docked, shown};
+}
+
+// The element's name, else the name its plug-in offers its test under; empty when neither has
+// one.
+std::string elementName(const ITestElement& element) {
+    if (const auto info = element.Info(); info && !info->Name().empty()) {
+        return info->Name();
+    }
+    try {
+        if (const auto plugIn = plugInTable().Find(element.PlugInID())) {
+            if (const auto offered = plugIn->Tests()->FindElement(element.TestID())) {
+                if (const auto info = offered->Info(); info) {
+                    return info->Name();
+                }
+            }
+        }
+    } catch (const automation::Error&) {
+        // A plug-in without tests gives no name.
+    }
+    return {};
+}
+
+// Puts a configuration back as its saved form had it, when it differs now.
+void restoreConfiguration(const std::shared_ptr<IConfigData>& configuration,
+                          const std::string& saved) {
+    if (saved.empty() || savedForm(configuration) == saved) {
+        return;
+    }
+    automation::skipOnError([&] {
+        DataDocument document;
+        document.LoadXml(saved, "the configuration as it was");
+        configuration->Load(document.RootElement(), std::make_shared<LoadLog>());
+    });
 }
 
 }  // namespace
@@ -399,9 +439,25 @@ bool configureElement(const std::shared_ptr<ITestElement>& element) {
     if (!dialog) {
         return false;
     }
-    const auto window = std::make_shared<DialogWindow>(kConfigureWindow, element->ID(), false);
+    // The person sees which test they configure: "200 kVp Accuracy".
+    const std::string name = elementName(*element);
+    const auto window = std::make_shared<DialogWindow>(
+        kConfigureWindow,
+        name.empty() ? elementTitle(*element) : std::to_string(element->TestID()) + " " + name,
+        true);
     const automation::Variant data(configuration);
-    return showDocked(dialog, &data, *window, configuration).changed;
+    const DialogOutcome outcome = showDocked(dialog, &data, *window, configuration);
+    if (outcome.accepted || !outcome.docked) {
+        return outcome.changed;
+    }
+    // Cancel, Escape or the close box: this element's changes are discarded.
+    restoreConfiguration(configuration, outcome.shown);
+    return false;
+}
+
+std::string elementTitle(const ITestElement& element) {
+    const std::string name = elementName(element);
+    return name.empty() ? "Test " + std::to_string(element.TestID()) : name;
 }
 
 bool editPreferences(const std::shared_ptr<ISetup>& setup, const std::string& plugInID) {

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <forms/CommandButton.h>
 #include <forms/Form.h>
+#include <forms/InputEvents.h>
 #include <forms/PictureBox.h>
 #include <forms/ScriptedOperator.h>
 #include <platform/clock.h>
@@ -18,6 +20,7 @@
 #include "host/IDataElement.h"
 #include "host/IDialog.h"
 #include "host/IElementFilter.h"
+#include "host/IElementInfo.h"
 #include "host/ILimitData.h"
 #include "host/RunContext.h"
 #include "host/Sequence.h"
@@ -168,6 +171,16 @@ TEST(Sequence, AnEmptySequenceCompletes) {
     EXPECT_EQ(runSequence({}, std::make_shared<RunContext>()), RunOutcome::completed);
 }
 
+// A button of the host's window.
+forms::CommandButton& button(forms::Form& window, const char* name) {
+    return dynamic_cast<forms::CommandButton&>(window.Controls().Item(automation::Variant(name)));
+}
+
+// The window's OK button, as a person clicks it.
+void pressOK(forms::Form& window) {
+    button(window, "cmdOK").click();
+}
+
 // A dialog that docks like the system's dialog host and records the host's calls.
 class DockingDialog : public IDialog {
   public:
@@ -226,7 +239,7 @@ TEST(Sequence, ConfigureDocksTheDialogIntoTheHostsModalWindow) {
     op->onModal(kConfigureWindow, [&](forms::Form& window) {
         calls.push_back("operator");
         dialog->change();
-        window.Hide();
+        pressOK(window);
     });
     EXPECT_TRUE(configureElement(element));
     EXPECT_EQ(calls, (std::vector<std::string>{"Initialize", "Dock", "Move", "Show", "operator",
@@ -275,7 +288,10 @@ class ValueConfig : public IConfigData {
     bool HasDialog() const override { return true; }
     std::shared_ptr<IConfigData> Clone() override { return nullptr; }
     std::shared_ptr<IDialog> CreateDialog() override { return dialog_; }
-    void Load(const std::shared_ptr<IDataElement>&, const std::shared_ptr<ILoadLog>&) override {}
+    void Load(const std::shared_ptr<IDataElement>& node,
+              const std::shared_ptr<ILoadLog>&) override {
+        value = node->GetAttribute("value");
+    }
     std::shared_ptr<IDataElement> Save(const std::shared_ptr<IDataDocument>& document) override {
         auto element = document->CreateElement("Configuration");
         element->SetAttribute("value", value);
@@ -300,14 +316,22 @@ TEST(Sequence, ConfigureGrowsTheWindowToHoldThePageAtItsDesignSize) {
         seen = true;
         EXPECT_EQ(dialog->page->Container(), &window);
         EXPECT_GE(window.ScaleWidth(), 11295);
-        EXPECT_GE(window.ScaleHeight(), 3825);
         EXPECT_GE(window.Width(), 9600);  // never below its own size
-        EXPECT_EQ(dialog->page->Width(), window.ScaleWidth());
-        EXPECT_EQ(dialog->page->Height(), window.ScaleHeight());
+        // The page fills the inside above OK and Cancel, at its design size at least.
+        const auto fills = [&] {
+            EXPECT_EQ(dialog->page->Width(), window.ScaleWidth());
+            EXPECT_GE(dialog->page->Height(), 3825);
+            for (const char* name : {"cmdOK", "cmdCancel"}) {
+                const forms::CommandButton& b = button(window, name);
+                EXPECT_GE(b.Top(), dialog->page->Height()) << name;
+                EXPECT_LE(b.Top() + b.Height(), window.ScaleHeight()) << name;
+                EXPECT_LE(b.Left() + b.Width(), window.ScaleWidth()) << name;
+            }
+        };
+        fills();
         // A person makes the window larger: the page follows.
         window.Move(0, 0, window.Width() + 600, window.Height() + 300);
-        EXPECT_EQ(dialog->page->Width(), window.ScaleWidth());
-        EXPECT_EQ(dialog->page->Height(), window.ScaleHeight());
+        fills();
         window.Hide();
     });
     EXPECT_FALSE(configureElement(element));
@@ -315,37 +339,64 @@ TEST(Sequence, ConfigureGrowsTheWindowToHoldThePageAtItsDesignSize) {
     EXPECT_TRUE(op->failures().empty());
 }
 
-TEST(Sequence, ConfigureCountsAChangeByNoticeOrByTheSavedForm) {
+// Left with OK, the dialog counts as changed by a "Change" notice or by a saved form that
+// differs; Cancel, Escape and the close box (which asks nothing) put the configuration back as
+// it was shown. The window is captioned with the test it configures.
+TEST(Sequence, ConfigureCountsAChangeOnlyWhenLeftWithOK) {
+    using Close = std::function<void(forms::Form&)>;
+    const Close cancel = [](forms::Form& window) { button(window, "cmdCancel").click(); };
+    const Close escape = [](forms::Form& window) {
+        button(window, "cmdOK").pressKey(forms::keyEscape);
+    };
+    const Close closeBox = [](forms::Form& window) {
+        forms::Unload(window, forms::unloadFromControlMenu);
+    };
+    const auto edit = [](FormDialog&, ValueConfig& c) { c.value = "81.5"; };
     struct Case {
         const char* what;
         std::function<void(FormDialog&, ValueConfig&)> edit;
+        Close close;
         bool changed;
+        const char* value;  // the configuration's afterwards
     };
     const std::vector<Case> cases = {
-        {"untouched", [](FormDialog&, ValueConfig&) {}, false},
-        {"told Change", [](FormDialog& d, ValueConfig&) { d.notify("Change"); }, true},
-        {"told something else", [](FormDialog& d, ValueConfig&) { d.notify("Refresh"); }, false},
-        {"edited without telling", [](FormDialog&, ValueConfig& c) { c.value = "81.5"; }, true},
+        {"untouched", [](FormDialog&, ValueConfig&) {}, pressOK, false, "80"},
+        {"told Change", [](FormDialog& d, ValueConfig&) { d.notify("Change"); }, pressOK, true,
+         "80"},
+        {"told something else", [](FormDialog& d, ValueConfig&) { d.notify("Refresh"); }, pressOK,
+         false, "80"},
+        {"edited without telling", edit, pressOK, true, "81.5"},
         {"edited and put back",
          [](FormDialog&, ValueConfig& c) {
              c.value = "81.5";
              c.value = "80";
          },
-         false},
+         pressOK, false, "80"},
+        {"edited, then Cancel", edit, cancel, false, "80"},
+        {"edited, then Escape", edit, escape, false, "80"},
+        {"edited, then the close box", edit, closeBox, false, "80"},
+        {"told Change, then Cancel", [](FormDialog& d, ValueConfig&) { d.notify("Change"); },
+         cancel, false, "80"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         platform::ScopedClock clock(std::make_shared<platform::VirtualClock>(0));
         auto op = std::make_shared<forms::ScriptedOperator>();
         forms::ScopedOperator scoped(op);
         auto dialog = std::make_shared<FormDialog>();
         auto config = std::make_shared<ValueConfig>(dialog);
         auto element = std::make_shared<TestElementCore>();
+        element->Initialize("Halvex", 200, 200);
+        element->Info()->Name("kVp Accuracy");
         element->Configuration(config);
         op->onModal(kConfigureWindow, [&](forms::Form& window) {
+            EXPECT_EQ(window.Caption(), "200 kVp Accuracy");
             c.edit(*dialog, *config);
-            window.Hide();
+            c.close(window);
         });
-        EXPECT_EQ(configureElement(element), c.changed) << c.what;
+        EXPECT_EQ(configureElement(element), c.changed);
+        EXPECT_EQ(config->value, c.value);
+        EXPECT_TRUE(op->failures().empty());
     }
 }
 

@@ -303,24 +303,6 @@ std::string outcomeText(const host::ITestElement& element, const std::string& st
     return holdsElement(element, stoppedIn) ? "aborted" : resultText(element);
 }
 
-std::string elementTitle(const host::ITestElement& element) {
-    if (const auto info = element.Info(); info && !info->Name().empty()) {
-        return info->Name();
-    }
-    try {
-        if (const auto plugIn = host::plugInTable().Find(element.PlugInID())) {
-            if (const auto offered = plugIn->Tests()->FindElement(element.TestID())) {
-                if (const auto info = offered->Info(); info && !info->Name().empty()) {
-                    return info->Name();
-                }
-            }
-        }
-    } catch (const automation::Error&) {
-        // A plug-in without tests gives no name.
-    }
-    return "Test " + std::to_string(element.TestID());
-}
-
 void closeOpenWindows() {
     for (const auto& form : forms::Forms()) {
         if (form->Visible() && !forms::Unload(*form, forms::unloadFromControlMenu)) {

@@ -91,9 +91,8 @@ bool holdsElement(const host::ITestElement& element, const std::string& id);
 // it; any other element reads its result.
 std::string outcomeText(const host::ITestElement& element, const std::string& stoppedIn);
 
-// The element's name; for an element stored without one, the name of the test its plug-in
-// offers; else its test ID.
-std::string elementTitle(const host::ITestElement& element);
+// The element's name, the name its plug-in offers its test under, or its test ID.
+using host::elementTitle;
 
 // Closes every window showing as by its close box; one that refuses is hidden.
 void closeOpenWindows();

@@ -403,7 +403,7 @@ TEST_F(Job, ElementsLeftOutAreNamedAndFailTheCommand) {
     EXPECT_THAT(readFile(file("r.txt")), HasSubstr("Left out"));
     EXPECT_THAT(readFile(file("r.txt")), HasSubstr("99999"));
 
-    writeFile(file("change.txt"), "window FConfigureElement close\n");
+    writeFile(file("change.txt"), "window FConfigureElement click cmdOK\n");
     ovant("configure '" + file("t.xml") + "' --operator '" + file("change.txt") + "'");
     EXPECT_THAT(output(), HasSubstr("was left out"));
     EXPECT_EQ(readFile(file("t.xml")), before) << "the template keeps its element";
@@ -696,7 +696,7 @@ TEST_F(Job, TheSurveySetUpsAreEditedOnItsPage) {
     writeFile(
         file("comma.txt"),
         "window FConfigureElement cell isc.flxDeviation2 1 3 ; type isc.txtEdit \"18,5x24\" ; "
-        "choose isc.lstSelectConfiguration 2 ; click isc.chkOverride ; close\n");
+        "choose isc.lstSelectConfiguration 2 ; click isc.chkOverride ; click cmdOK\n");
     ASSERT_EQ(ovant("configure '" + survey + "' --operator '" + file("comma.txt") + "'",
                     "LC_ALL=de_DE.UTF-8"),
               0)
@@ -710,7 +710,7 @@ TEST_F(Job, TheSurveySetUpsAreEditedOnItsPage) {
 
     writeFile(file("point.txt"),
               "window FConfigureElement cell isc.flxDeviation2 1 4 ; type isc.txtEdit \"24x30\" ; "
-              "close\n");
+              "click cmdOK\n");
     ASSERT_EQ(
         ovant("configure '" + survey + "' --operator '" + file("point.txt") + "'", "LC_ALL=C"), 0)
         << output();
@@ -770,9 +770,9 @@ TEST_F(Job, ConfigurePagesChangeTheTemplate) {
     writeFile(file("script.txt"),
               "window FConfigureElement click isc.optCentimerters ; "
               "press isc.XImportWaveform1.tbrShock pluss ; "
-              "choose isc.lstSelectConfiguration 4 ; click isc.chkOverride ; close\n"
+              "choose isc.lstSelectConfiguration 4 ; click isc.chkOverride ; click cmdOK\n"
               "window FConfigureElement type isc.txtFilmType \"Kodak\" ; "
-              "type isc.txtSID \"6x5\" ; close\n");
+              "type isc.txtSID \"6x5\" ; click cmdOK\n");
     ASSERT_EQ(ovant("configure '" + path + "' --operator '" + file("script.txt") + "'"), 0)
         << output();
     EXPECT_THAT(output(), HasSubstr("2 of 2 test elements changed; " + path + " saved\n"));
@@ -784,8 +784,11 @@ TEST_F(Job, ConfigurePagesChangeTheTemplate) {
     EXPECT_THAT(saved, HasSubstr("<FilmType>Kodak</FilmType>"));
     EXPECT_THAT(saved, HasSubstr("<SID>65</SID>"));
 
-    // Opened and closed untouched: nothing changed, nothing saved.
-    writeFile(file("look.txt"), "window FConfigureElement close\nwindow FConfigureElement close\n");
+    // Opened and left with OK untouched, or changed and left with the close box (Cancel):
+    // nothing changed, nothing saved.
+    writeFile(file("look.txt"),
+              "window FConfigureElement click cmdOK\n"
+              "window FConfigureElement type isc.txtFilmType \"Agfa\" ; close\n");
     ASSERT_EQ(ovant("configure '" + path + "' --operator '" + file("look.txt") + "'"), 0)
         << output();
     EXPECT_THAT(output(), HasSubstr("0 of 2 test elements changed\n"));
@@ -805,11 +808,11 @@ TEST_F(Job, ATemplateSettlesFromItsFirstSave) {
     std::string elements = "<TestElement PlugIn=\"Halvex\" TestID=\"200\"/>";
     std::string script =
         "window FConfigureElement choose isc.lstSelectConfiguration 4 ; "
-        "choose isc.xtgTestGuideConfig.lstSettings 1 ; close\n";
+        "choose isc.xtgTestGuideConfig.lstSettings 1 ; click cmdOK\n";
     for (const int id : {100, 200, 300, 500, 700, 900, 1100, 1200, 1300}) {
         const std::string open = "<TestElement PlugIn=\"Halvex\" TestID=\"" + std::to_string(id);
         elements += open + "\"/>" + open + "\">" + limits + "</TestElement>";
-        script += "window FConfigureElement close\nwindow FConfigureElement close\n";
+        script += "window FConfigureElement click cmdOK\nwindow FConfigureElement click cmdOK\n";
     }
     elements +=
         "<TestElement PlugIn=\"Halvex\" TestID=\"1\">"
@@ -850,7 +853,7 @@ TEST_F(Job, ConfigureEditorsChangeTheTemplate) {
               "choose isc.MeasureMentSettings1.cmbSelectDoseUnits Gy ; "
               "choose isc.lstSelectConfiguration 2 ; choose isc.xTVSettings.cmbDose Gy ; "
               "choose isc.lstSelectConfiguration 4 ; choose isc.xtgTestGuideConfig.lstSettings 1 ; "
-              "close\n");
+              "click cmdOK\n");
     ASSERT_EQ(ovant("configure '" + path + "' --operator '" + file("script.txt") + "'"), 0)
         << output();
     EXPECT_THAT(output(), HasSubstr("1 of 1 test element changed; " + path + " saved\n"));
@@ -877,7 +880,7 @@ TEST_F(Job, AnExposureAddedOnThePageIsTakenInTheRun) {
     writeFile(file("script.txt"),
               "window FConfigureElement click isc.optCentimerters ; "
               "press isc.XImportWaveform1.tbrShock pluss ; "
-              "choose isc.lstSelectConfiguration 4 ; click isc.chkOverride ; close\n");
+              "choose isc.lstSelectConfiguration 4 ; click isc.chkOverride ; click cmdOK\n");
     ASSERT_EQ(ovant("configure '" + path + "' --operator '" + file("script.txt") + "'"), 0)
         << output();
     ASSERT_THAT(readFile(path), HasSubstr("<NumberOfExposures>3</NumberOfExposures>"));

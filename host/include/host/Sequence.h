@@ -97,13 +97,19 @@ void selectStandards(const std::vector<std::shared_ptr<ITestElement>>& elements,
 
 // Opens the element's configuration dialog as a host's sequence editor does: it gets a
 // call-back, is initialised with the configuration, docked into the host's modal window
-// (kConfigureWindow; Dock, Move, Show), shown until the operator closes that window, and is
-// unloaded after. A dialog that does not dock shows itself. The window grows so that the
-// docked page fits at its design size. True when the dialog reported a "Change" or the
-// configuration's saved form differs on closing from when it was shown; false for an
-// element without a dialog.
+// (kConfigureWindow, captioned with the test ID and the element's title; Dock, Move, Show),
+// shown until the operator closes that window, and is unloaded after. The window has the
+// buttons cmdOK (Enter) and cmdCancel (Escape). A dialog that does not dock shows itself. The
+// window grows so that the docked page fits at its design size. True when it was closed with
+// OK and the dialog reported a "Change" or the configuration's saved form differs from when
+// it was shown; Cancel and the close box put the configuration back as it was shown and give
+// false, as does an element without a dialog.
 inline constexpr const char* kConfigureWindow = "FConfigureElement";
 bool configureElement(const std::shared_ptr<ITestElement>& element);
+
+// An element's title as a sequence editor shows it: its name, else the name its plug-in
+// offers its test under, else "Test " and its test ID.
+std::string elementTitle(const ITestElement& element);
 
 // Opens a plug-in's preferences (ISetup::CreateDialog) docked into the host's modal window
 // kPreferencesWindow, which has the buttons cmdOK and cmdCancel: OK after a "Change" saves

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <automation/locale.h>
+#include <forms/CommandButton.h>
 #include <forms/Form.h>
 #include <host/ErrorReporter.h>
 #include <host/ITestGuideConfig.h>
@@ -355,7 +356,8 @@ TEST_F(ConfigDialog, TheHostShowsThePageDockedInItsWindow) {
         EXPECT_EQ(page->Container(), &window);
         page->cmdOK->click();
         shown = page;
-        window.Hide();
+        dynamic_cast<forms::CommandButton&>(window.Controls().Item(automation::Variant("cmdOK")))
+            .click();
     });
     EXPECT_TRUE(host::configureElement(element));
     EXPECT_TRUE(shown.expired());  // unloaded with its dialog host
