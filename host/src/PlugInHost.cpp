@@ -1,6 +1,7 @@
 #include "host/PlugInHost.h"
 
 #include <automation/object.h>
+#include <automation/strings.h>
 
 #include "host/ErrorReporter.h"
 #include "host/IPlugIn.h"
@@ -25,12 +26,18 @@ PlugInHost::~PlugInHost() {
 }
 
 std::shared_ptr<IPlugIn> PlugInHost::Load(const std::string& progId) {
+    // Identifiers name classes whatever their letter case.
+    const std::string key = automation::LCase(progId);
+    if (const auto loaded = byProgId_.find(key); loaded != byProgId_.end()) {
+        return loaded->second;
+    }
     auto plugIn = automation::createObjectAs<IPlugIn>(progId);
     if (!plugIn) {
         automation::raise(automation::err::kCannotCreateObject, progId);
     }
     plugIn->Initialize(log_);
     plugIns_.push_back(plugIn);
+    byProgId_.emplace(key, plugIn);
     plugInTable().Add(plugIn);
     return plugIn;
 }

@@ -409,18 +409,15 @@ void selectStandards(const std::vector<std::shared_ptr<ITestElement>>& elements,
             continue;
         }
         if (const auto limits = element->Limits()) {
+            // The element's standards are looked up by ID and Name, and those it is given join
+            // them: the time is in proportion to the standards selected.
+            StandardLookup own(limits->Standards());
             for (std::int32_t i = 1; i <= selected->Count(); ++i) {
                 const auto standard = selected->Item(i);
-                const auto own = limits->Standards();
-                bool present = false;
-                for (std::int32_t j = 1; own && j <= own->Count() && !present; ++j) {
-                    const auto held = own->Item(j);
-                    present = held->ID() == standard->ID() && held->Name() == standard->Name();
-                }
-                if (!present) {
-                    std::string id = standard->ID();
-                    std::string name = standard->Name();
-                    limits->CreateStandard(id, name);
+                std::string id = standard->ID();
+                std::string name = standard->Name();
+                if (!own.Holds(id, name)) {
+                    own.Add(limits->CreateStandard(id, name));
                 }
             }
         }

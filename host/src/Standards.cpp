@@ -408,4 +408,64 @@ void StandardCollection::UpdateReferences(const std::shared_ptr<ITestElement>&) 
     // Standards hold no references to elements.
 }
 
+// --- StandardLookup -----------------------------------------------------------------------
+
+namespace {
+
+// One text of ID and Name that no other pair gives.
+std::string pairKey(const std::string& id, const std::string& name) {
+    std::string key;
+    key.reserve(id.size() + name.size() + 12);
+    key += std::to_string(id.size());
+    key += ':';
+    key += id;
+    key += name;
+    return key;
+}
+
+}  // namespace
+
+StandardLookup::StandardLookup(const std::shared_ptr<IStandardCollection>& standards) {
+    const std::int32_t count = standards ? standards->Count() : 0;
+    all_.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 1; i <= count; ++i) {
+        Add(standards->Item(i));
+    }
+}
+
+void StandardLookup::Add(const std::shared_ptr<IStandard>& standard) {
+    if (!standard) {
+        return;
+    }
+    const std::string id = standard->ID();
+    const std::string name = standard->Name();
+    byIdAndName_.try_emplace(pairKey(id, name), all_.size());
+    byName_.try_emplace(name, all_.size());
+    all_.push_back(standard);
+}
+
+std::shared_ptr<IStandard> StandardLookup::Find(const std::string& id,
+                                                const std::string& name) const {
+    if (id.empty() || name.empty()) {
+        // A text that matches any: the few callers that give one look in order.
+        for (const auto& standard : all_) {
+            if ((id.empty() || standard->ID() == id) &&
+                (name.empty() || standard->Name() == name)) {
+                return standard;
+            }
+        }
+        return nullptr;
+    }
+    const auto found = byIdAndName_.find(pairKey(id, name));
+    return found == byIdAndName_.end() ? nullptr : all_[found->second];
+}
+
+bool StandardLookup::Holds(const std::string& id, const std::string& name) const {
+    return byIdAndName_.contains(pairKey(id, name));
+}
+
+bool StandardLookup::HoldsName(const std::string& name) const {
+    return byName_.contains(name);
+}
+
 }  // namespace host

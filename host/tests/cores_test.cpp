@@ -13,6 +13,7 @@
 #include "host/IResultData.h"
 #include "host/IStandardCollection.h"
 #include "host/LoadLog.h"
+#include "host/PlugInHost.h"
 #include "host/PlugInTable.h"
 #include "host/RunContext.h"
 #include "host/ServiceRecord.h"
@@ -321,6 +322,39 @@ TEST(TestGuideConfig, FlagsCloneSaveAndLoad) {
     older->SetAttribute("Flags", "2");
     loaded.Load(older, nullptr);
     EXPECT_EQ(loaded.Flags(), 2);
+}
+
+// A plug-in that counts its loads (each Initialize that brings it up).
+int countedLoads = 0;
+
+class CountedPlugIn : public FakePlugIn {
+  public:
+    std::string ID() const override { return "Counted"; }
+    void Initialize(const automation::ObjectPtr&) override {
+        countedLoads += up_ ? 0 : 1;
+        up_ = !up_;  // a second call tears it down
+    }
+
+  private:
+    bool up_ = false;
+};
+
+// A plug-in named again (in any letter case) is the one loaded, loaded once.
+TEST(PlugInHost, ARepeatedIdentifierLoadsThePlugInOnce) {
+    const automation::ScopedClassReplacement registered("HostTests.CCountedPlugIn", [] {
+        return automation::ObjectPtr(std::make_shared<CountedPlugIn>());
+    });
+    countedLoads = 0;
+    {
+        PlugInHost host;
+        const auto first = host.Load("HostTests.CCountedPlugIn");
+        EXPECT_EQ(host.Load("HostTests.CCountedPlugIn"), first);
+        EXPECT_EQ(host.Load("hosttests.ccountedplugin"), first);
+        EXPECT_EQ(host.PlugIns().size(), 1U);
+        EXPECT_EQ(plugInTable().Find("Counted"), first);
+        EXPECT_EQ(countedLoads, 1);
+    }
+    EXPECT_EQ(plugInTable().Find("Counted"), nullptr);
 }
 
 }  // namespace

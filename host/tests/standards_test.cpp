@@ -1,5 +1,7 @@
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +142,38 @@ TEST(StandardCollection, ItemByIndexOrByIdAndName) {
 
     EXPECT_EQ(errorNumberOf([&] { standards.Item(3); }), automation::err::kSubscriptOutOfRange);
     EXPECT_EQ(errorNumberOf([&] { standards.Item(-1); }), automation::err::kSubscriptOutOfRange);
+}
+
+// The look-up finds what Item(0, id, name) finds, for every way of asking.
+TEST(StandardLookup, FindsWhatTheCollectionFinds) {
+    const auto standards = std::make_shared<StandardCollection>();
+    for (const auto& [id, name] :
+         std::vector<std::pair<std::string, std::string>>{{"IEC", "IEC 61223"},
+                                                          {"DIN", "DIN 6868"},
+                                                          {"IEC", "IEC 60601"},
+                                                          {"DIN", "DIN 6868"},
+                                                          {"1:2", "3"},
+                                                          {"1", ":23"}}) {
+        standards->Add(standardWith(expected("ER HVL", "Y", "1", ""), id, name));
+    }
+    StandardLookup lookup(standards);
+    const std::pair<std::string, std::string> asked[] = {{"DIN", "DIN 6868"}, {"IEC", "IEC 60601"},
+                                                         {"IEC", "DIN 6868"}, {"", "IEC 60601"},
+                                                         {"DIN", ""},         {"", ""},
+                                                         {"1:2", "3"},        {"1", ":23"},
+                                                         {"1", "2:3"},        {"X", "Y"}};
+    for (const auto& [id, name] : asked) {
+        SCOPED_TRACE(id + "/" + name);
+        std::string i = id;
+        std::string n = name;
+        EXPECT_EQ(lookup.Find(id, name), standards->Item(0, i, n));
+        EXPECT_EQ(lookup.Holds(id, name), !id.empty() && !name.empty() && lookup.Find(id, name));
+    }
+    EXPECT_EQ(lookup.Find("DIN", "DIN 6868"), standards->Item(2)) << "the first of two";
+    EXPECT_TRUE(lookup.HoldsName("DIN 6868"));
+    EXPECT_FALSE(lookup.HoldsName("DIN"));
+    lookup.Add(standardWith(expected("ER HVL", "Y", "1", ""), "NEW", "New"));
+    EXPECT_TRUE(lookup.Holds("NEW", "New"));
 }
 
 TEST(StandardCollection, CloneIsDeep) {

@@ -30,3 +30,6 @@ ovant_add_benchmark(testlib_result_benchmark
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/result_benchmark.cpp
     LIBS OvantHalvexTest pugixml::pugixml)
 endif()
+ovant_add_benchmark(testlib_standards_benchmark
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/standards_bench.cpp
+    LIBS OvantHalvexTest)

@@ -3,6 +3,7 @@
 // so that stored test elements naming it can be made again. The session tears them down.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ class PlugInHost {
     ~PlugInHost();
 
     // Creates the plug-in "Library.Class", calls its Initialize and enters it in the table.
+    // An identifier loaded before (in any letter case) gives that plug-in again, loaded once.
     // Raises 429 when no such class can be created (an identifier that is not two plain
     // names never loads a library), 13 when the class is no plug-in, and whatever its
     // Initialize raises (the plug-in is then not entered).
@@ -34,6 +36,7 @@ class PlugInHost {
   private:
     std::shared_ptr<LoadLog> log_;
     std::vector<std::shared_ptr<IPlugIn>> plugIns_;
+    std::map<std::string, std::shared_ptr<IPlugIn>> byProgId_;  // by the identifier in lower case
 };
 
 }  // namespace host

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/IExpectedResult.h"
@@ -118,6 +119,27 @@ class StandardCollection : public IStandardCollection {
 
   private:
     std::vector<std::shared_ptr<IStandard>> standards_;
+};
+
+// The standards of a collection by ID and Name, for a pass that looks up many: taken in one
+// pass over the collection, each look-up then costs the same however many it holds. Find is
+// IStandardCollection::Item(0, id, name): the first standard of that ID and Name, an empty
+// text matching any. Standards the pass adds to the collection are added here too.
+class StandardLookup {
+  public:
+    explicit StandardLookup(const std::shared_ptr<IStandardCollection>& standards);
+
+    std::shared_ptr<IStandard> Find(const std::string& id, const std::string& name) const;
+    // Whether a standard of exactly that ID and Name is held.
+    bool Holds(const std::string& id, const std::string& name) const;
+    // Whether a standard of that Name is held (any ID).
+    bool HoldsName(const std::string& name) const;
+    void Add(const std::shared_ptr<IStandard>& standard);
+
+  private:
+    std::vector<std::shared_ptr<IStandard>> all_;               // in collection order
+    std::unordered_map<std::string, std::size_t> byIdAndName_;  // the first of each
+    std::unordered_map<std::string, std::size_t> byName_;
 };
 
 }  // namespace host

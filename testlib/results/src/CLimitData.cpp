@@ -164,14 +164,22 @@ std::shared_ptr<host::IStandard> CLimitData::CreateStandard(std::string& alphaNa
     if (!mStandards) {
         mStandards = newCollection();
     }
-    bool present = false;
-    for (std::int32_t i = 1; i <= mStandards->Count() && !present; ++i) {
-        present = mStandards->Item(i)->Name() == standard->Name();
-    }
-    if (!present) {
+    if (!lookup().HoldsName(standard->Name())) {
         mStandards->Add(standard);
+        known_.lookup->Add(standard);
+        known_.count = mStandards->Count();
+        known_.last = standard;
     }
     return standard;
+}
+
+const host::StandardLookup& CLimitData::lookup() {
+    const std::int32_t count = mStandards->Count();
+    const auto last = count > 0 ? mStandards->Item(count) : nullptr;
+    if (!known_.lookup || known_.of != mStandards || known_.count != count || known_.last != last) {
+        known_ = {mStandards, count, last, std::make_shared<host::StandardLookup>(mStandards)};
+    }
+    return *known_.lookup;
 }
 
 std::shared_ptr<host::IStandardCollection> CLimitData::FindFailedStandards(
@@ -194,12 +202,12 @@ std::shared_ptr<host::IStandardCollection> CLimitData::FindFailedStandards(
     }
     auto failed = newCollection();
     if (selected) {
+        // Every row asks this: each selected standard is found by ID and Name at once.
+        const host::StandardLookup& standards = lookup();
         for (std::int32_t i = 1; i <= selected->Count(); ++i) {
             automation::skipOnError([&] {
                 const auto s = selected->Item(i);
-                std::string id = s->ID();
-                std::string name = s->Name();
-                const auto own = mStandards->Item(0, id, name);
+                const auto own = standards.Find(s->ID(), s->Name());
                 if (!own) {
                     return;
                 }
@@ -265,11 +273,10 @@ void CLimitData::PrintReport(const std::shared_ptr<host::IReport>&, const automa
             const std::int32_t n = mStandards ? mStandards->Count() : 0;
             // Without standards the list is emptied, so no foreign limits are printed.
             slots.assign(static_cast<std::size_t>(n) + 1, nullptr);
+            const host::StandardLookup own(mStandards);
             for (std::int32_t k = 0; k < n; ++k) {
                 const auto s = mStandards->Item(k + 1);
-                std::string id = s->ID();
-                std::string name = s->Name();
-                slots[static_cast<std::size_t>(k)] = mStandards->Item(0, id, name);
+                slots[static_cast<std::size_t>(k)] = own.Find(s->ID(), s->Name());
             }
         },
         [&](const automation::Error& error) { host::errorReporter().LogError(error, kSource); });

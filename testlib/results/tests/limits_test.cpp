@@ -121,6 +121,41 @@ TEST(Limits, StandardsAreAddedOnceAndJudgeTheirOwnRowsOnly) {
     EXPECT_EQ(m->Status(), 1);
 }
 
+// The standards are looked up between calls; a change made through the collection itself
+// (cleared, added to, loaded) is seen by the next call all the same.
+TEST(Limits, StandardsChangedOtherwiseAreSeenByTheNextCall) {
+    Owned o(100);
+    auto m = std::make_shared<CMeasurement>();
+    m->Initialize("HVL", "22150::HVL", "", 1);
+    m->Value("1");
+    const auto iec = o.create("IEC");
+    const auto selected = std::make_shared<host::StandardCollection>();
+    selected->Add(iec);
+    EXPECT_FALSE(o.limits->FindFailedStandards(m, selected));
+
+    const auto held = o.limits->Standards();
+    held->Clear();
+    auto strict = std::make_shared<host::Standard>();
+    strict->Initialize("IEC", "IEC", 1);
+    auto low = std::make_shared<host::ExpectedResult>();
+    low->Initialize("ER HVL", "", "", "2");
+    strict->AddExpectedResult(low);
+    held->Add(strict);  // as many as before, another last one
+    const auto failed = o.limits->FindFailedStandards(m, selected);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->Item(1), strict);
+
+    held->Clear();
+    o.create("IEC");
+    EXPECT_EQ(held->Count(), 1) << "added again once cleared";
+    auto doc = std::make_shared<host::DataDocument>();
+    doc->LoadXml("<ExpectedResult><Standard ID='ACR' Name='ACR'/></ExpectedResult>", "t");
+    held->Load(doc->RootElement(), nullptr);
+    o.create("ACR");
+    o.create("IEC");
+    EXPECT_EQ(held->Count(), 2) << "ACR was there after the load, IEC was not";
+}
+
 TEST(Limits, StoredElementBothWaysAndClone) {
     Owned o(300);
     auto doc = std::make_shared<host::DataDocument>();

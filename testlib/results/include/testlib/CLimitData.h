@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <host/ILimitData.h>
+#include <host/Standards.h>
 
 namespace host::testguide {
 class XLimitView;
@@ -67,12 +68,24 @@ class CLimitData : public host::ILimitData, public std::enable_shared_from_this<
 
   private:
     std::string exposureRateUnit(bool forEditor) const;
+    // The standards held, by ID and Name. The host calls CreateStandard once per selected
+    // standard and every row asks FindFailedStandards, so the look-up is kept between calls,
+    // and taken again when the standards changed otherwise (another collection, count or last
+    // standard). Needs standards.
+    const host::StandardLookup& lookup();
 
     std::shared_ptr<host::IStandardCollection> mStandards;
     std::weak_ptr<host::ITestElement> mOwner;
     bool mHasDialog = true;
     // The editor binds these limits; held weakly so the two do not keep each other alive.
     std::weak_ptr<host::testguide::XLimitView> xlv;
+    struct KnownNames {
+        std::shared_ptr<host::IStandardCollection> of;
+        std::int32_t count = -1;
+        std::shared_ptr<host::IStandard> last;
+        std::shared_ptr<host::StandardLookup> lookup;
+    };
+    KnownNames known_;
 };
 
 }  // namespace testlib
