@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <platform/file_kind.h>
+
 #include "service_support.h"
 
 namespace host {
@@ -37,23 +39,19 @@ thread_local LoggedErrors* innermostCollector = nullptr;
 int openLogFile(const std::filesystem::path& path, std::string& problem) {
     const int fd = ::open(path.c_str(),
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    const int error = errno;
     struct stat info {};
-    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (fd >= 0 ? ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) : false) {
         return fd;
     }
-    const int error = errno;
     if (fd >= 0) {
         ::close(fd);
     }
-    std::error_code ignored;
-    const auto kind = std::filesystem::status(path, ignored).type();
-    using Kind = std::filesystem::file_type;
-    problem = path.string() + ": " +
-              (kind == Kind::directory                          ? "it is a folder, not a file"
-               : kind == Kind::fifo                             ? "it is a named pipe, not a file"
-               : kind == Kind::block || kind == Kind::character ? "it is a device, not a file"
-               : kind == Kind::socket                           ? "it is a socket, not a file"
-                                                                : std::strerror(error));
+    if (fd >= 0 || (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))) {
+        problem = path.string() + ": it is " + platform::fileKind(info.st_mode) + ", not a file";
+    } else {
+        problem = path.string() + ": " + std::strerror(error);
+    }
     return -1;
 }
 

@@ -9,6 +9,7 @@
 
 #include <automation/error.h>
 #include <platform/atomic_file.h>
+#include <platform/file_kind.h>
 
 namespace host {
 
@@ -84,23 +85,6 @@ class FileDescriptor {
     raiseFileError(error, path);
 }
 
-// What a file that is not a regular one is, for the message.
-const char* kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) {
-        return "a folder";
-    }
-    if (S_ISFIFO(mode)) {
-        return "a named pipe";
-    }
-    if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        return "a device";
-    }
-    if (S_ISSOCK(mode)) {
-        return "a socket";
-    }
-    return "not a regular file";
-}
-
 }  // namespace
 
 std::string readWholeFile(const std::filesystem::path& path) {
@@ -117,7 +101,7 @@ std::string readWholeFile(const std::filesystem::path& path) {
     if (!S_ISREG(info.st_mode)) {
         automation::raise(err::kPathFileAccessError, {},
                           automation::errorDescription(err::kPathFileAccessError) + ": " +
-                              path.string() + " (" + kindOf(info.st_mode) + ")");
+                              path.string() + " (" + platform::fileKind(info.st_mode) + ")");
     }
     // Read straight into the text, sized for the whole file and a byte more, so that one read
     // normally takes it all and the next tells the end; a file that grows meanwhile is still

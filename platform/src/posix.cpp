@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <cstring>
 
 #include "platform/error.h"
+#include "platform/file_kind.h"
 
 namespace platform::detail {
 
@@ -33,22 +35,6 @@ std::string errnoText(int error) {
     return std::strerror(error);
 }
 
-const char* fileKind(mode_t mode) {
-    if (S_ISDIR(mode)) {
-        return "a folder";
-    }
-    if (S_ISFIFO(mode)) {
-        return "a named pipe";
-    }
-    if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        return "a device";
-    }
-    if (S_ISSOCK(mode)) {
-        return "a socket";
-    }
-    return "not a regular file";
-}
-
 UniqueFd openRegularFile(const std::filesystem::path& path, const std::string& what) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd) {
@@ -62,8 +48,8 @@ UniqueFd openRegularFile(const std::filesystem::path& path, const std::string& w
         return fd;
     }
     if (!S_ISREG(info.st_mode)) {
-        throw PlatformError(what + " " + path.string() + ": it is " + fileKind(info.st_mode) +
-                            ", not a file");
+        throw PlatformError(what + " " + path.string() + ": it is " +
+                            platform::fileKind(info.st_mode) + ", not a file");
     }
     return fd;
 }
@@ -128,3 +114,23 @@ bool pollReady(int fd, short events, int timeoutMs) {
 }
 
 }  // namespace platform::detail
+
+namespace platform {
+
+const char* fileKind(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a named pipe";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "not a regular file";
+}
+
+}  // namespace platform

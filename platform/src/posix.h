@@ -1,7 +1,6 @@
 // Small POSIX helpers shared by the platform sources.
 #pragma once
 
-#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <cstddef>
@@ -46,10 +45,6 @@ std::string envOr(const char* name, std::string_view fallback = {});
 
 // Text of an errno value for messages.
 std::string errnoText(int error);
-
-// What a file that is not a regular one is, for messages: "a folder", "a named pipe",
-// "a device", "a socket".
-const char* fileKind(mode_t mode);
 
 // Opens path for reading without blocking, so that a named pipe with no writer cannot hold
 // the reader, and checks its kind before a byte is read. An invalid descriptor with errno set
