@@ -90,6 +90,14 @@ std::string clipped(std::string_view text) {
     return std::string(text.substr(0, cut)) + (cut < text.size() ? "..." : "");
 }
 
+std::string countText(std::size_t count) {
+    std::string digits = std::to_string(count);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, ",");
+    }
+    return digits;
+}
+
 std::string quoted(std::string_view text) {
     return "\"" + clipped(text) + "\"";
 }

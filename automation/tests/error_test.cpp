@@ -121,5 +121,16 @@ TEST(HostErrors, APendingErrorIsPassedOnToTheCaller) {
     EXPECT_FALSE(pendingHostError().has_value());
 }
 
+TEST(MessageTexts, QuotesAreCutAndCountsGrouped) {
+    EXPECT_EQ(quoted("short"), "\"short\"");
+    const std::string long_(300, 'x');
+    EXPECT_EQ(clipped(long_), std::string(200, 'x') + "...");
+    const std::pair<std::size_t, const char*> counts[] = {
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {9990, "9,990"}, {1234567, "1,234,567"}};
+    for (const auto& [count, text] : counts) {
+        EXPECT_EQ(countText(count), text);
+    }
+}
+
 }  // namespace
 }  // namespace automation

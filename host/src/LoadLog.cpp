@@ -34,8 +34,30 @@ std::int32_t LoadLog::MessageCount() const {
 }
 
 std::string LoadLog::Text() const {
+    // A section is shown only when a message stands in it (or in a section inside it): a
+    // load opens one per element and measurement, and most hold nothing to tell. Each is
+    // looked into up to its first message, so the walk stays within the depth of nesting.
+    std::vector<bool> shown(entries_.size(), true);
+    for (std::size_t i = entries_.size(); i-- > 0;) {
+        const Entry& entry = entries_[i];
+        if (!entry.section) {
+            continue;
+        }
+        bool any = false;
+        for (std::size_t j = i + 1; j < entries_.size() && entries_[j].level > entry.level; ++j) {
+            if (!entries_[j].section) {
+                any = true;
+                break;
+            }
+        }
+        shown[i] = any;
+    }
     std::string text;
-    for (const Entry& entry : entries_) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& entry = entries_[i];
+        if (!shown[i]) {
+            continue;
+        }
         text += std::string(static_cast<std::size_t>(entry.level) * 2, ' ');
         if (entry.section) {
             text += entry.text + "\n";

@@ -121,8 +121,6 @@ void TestElementCore::Load(const std::shared_ptr<IDataElement>& node,
         raiseHostError(errors::kElementWrongNode, kSource,
                        "A " + automation::quoted(name) + " element is not a stored test element");
     }
-    const LogSection section(log, "Test element",
-                             automation::clipped(node->GetAttribute("TestID")));
     const std::int32_t testID = storedNumber(node, "TestID");
     const std::int32_t kind =
         node->GetAttribute("Kind").empty() ? testID : storedNumber(node, "Kind");
@@ -257,9 +255,32 @@ void TestElementCore::copyInto(TestElementCore& copy) const {
 
 void loadElement(const std::shared_ptr<ITestElement>& element,
                  const std::shared_ptr<IDataElement>& node, const std::shared_ptr<ILoadLog>& log) {
+    // What the element passes over is logged and otherwise told nowhere: the value stays as it
+    // was, and the user would take it for the stored one. It is noted in the element's section
+    // with what the element notes itself.
+    const LogSection section(
+        log, "Test element",
+        automation::clipped(automation::objectRef(node).GetAttribute("TestID")));
+    const LoggedErrors passedOver;
     automation::objectRef(element).Load(node, log);
     if (const auto result = node->FindChild("ResultItem", 0)) {
         element->Load(result, log);
+    }
+    const auto& entries = passedOver.Entries();
+    if (!log || entries.empty()) {
+        return;
+    }
+    const std::size_t shown = std::min(entries.size(), automation::kMostNotesOfAKind);
+    for (std::size_t i = 0; i < shown; ++i) {
+        log->AddMessage(
+            entries[i].number, 2,
+            std::string(kPassedOverNote) + entries[i].description + " (" + entries[i].source + ")");
+    }
+    if (entries.size() > shown) {
+        log->AddMessage(entries[shown].number, 2,
+                        std::string(kPassedOverNote) + "and " +
+                            automation::countText(entries.size() - shown) +
+                            " more of the same kind (the error log holds them all)");
     }
 }
 

@@ -34,9 +34,18 @@ class FakeConfig : public IConfigData {
     bool HasDialog() const override { return false; }
     std::shared_ptr<IConfigData> Clone() override { return std::make_shared<FakeConfig>(*this); }
     std::shared_ptr<IDialog> CreateDialog() override { return nullptr; }
+    // A child "Bad" is a value that does not read: logged and passed over.
     void Load(const std::shared_ptr<IDataElement>& element,
               const std::shared_ptr<ILoadLog>&) override {
-        value = element->FindChild("Value", 0)->Text();
+        for (std::int32_t i = 0; element->FindChild("Bad", i); ++i) {
+            errorReporter().LogError(automation::Error(automation::err::kOverflow, "FakeConfig",
+                                                       "The value \"Bad\" does not read: " +
+                                                           element->FindChild("Bad", i)->Text()),
+                                     "FakeConfig");
+        }
+        if (const auto stored = element->FindChild("Value", 0)) {
+            value = stored->Text();
+        }
     }
     std::shared_ptr<IDataElement> Save(const std::shared_ptr<IDataDocument>& document) override {
         auto element = document->CreateElement("PlugInData");
@@ -211,6 +220,39 @@ TEST_F(ContainerTest, StoredElementsThatCannotBeMadeAreLeftOutAndLogged) {
     EXPECT_EQ(testIDs(*loaded), (std::vector<std::int32_t>{300}));
     EXPECT_EQ(log->MessageCount(), 2) << log->Text();
     EXPECT_NE(log->Text().find("\"Missing\""), std::string::npos) << log->Text();
+}
+
+// What an element passed over while it loaded is noted in its own section, the first few and
+// a count of the rest; a group's own notes are its own, not its children's.
+TEST_F(ContainerTest, WhatAStoredElementPassesOverIsNotedInItsSection) {
+    std::string child = "<TestElement PlugIn=\"Fake\" TestID=\"100\"><Configuration><PlugInData>";
+    for (int i = 1; i <= 7; ++i) {
+        child += "<Bad>" + std::to_string(i) + "</Bad>";
+    }
+    child += "</PlugInData></Configuration></TestElement>";
+    DataDocument stored;
+    stored.LoadXml(
+        "<TestElement PlugIn=\"Fake\" TestID=\"1\"><Configuration><PlugInData>"
+        "<Bad>group</Bad></PlugInData></Configuration>" +
+            child + "<TestElement PlugIn=\"Fake\" TestID=\"300\"/></TestElement>",
+        "edited");
+    auto log = std::make_shared<LoadLog>();
+    const auto group = createStoredElement(stored.RootElement(), log);
+    EXPECT_EQ(testIDs(*std::dynamic_pointer_cast<TestContainerCore>(group)),
+              (std::vector<std::int32_t>{100, 300}));
+    std::string expected =
+        "Test element: 1\n"
+        "  Test element: 100\n";
+    for (int i = 1; i <= 5; ++i) {
+        expected += "    [6, severity 2] Passed over: The value \"Bad\" does not read: " +
+                    std::to_string(i) + " (FakeConfig)\n";
+    }
+    expected +=
+        "    [6, severity 2] Passed over: and 2 more of the same kind (the error log holds them "
+        "all)\n"
+        "  [6, severity 2] Passed over: The value \"Bad\" does not read: group (FakeConfig)\n";
+    EXPECT_EQ(log->Text(), expected);
+    group->Terminate();
 }
 
 TEST_F(ContainerTest, LoadRefusesForeignNodes) {

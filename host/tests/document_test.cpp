@@ -436,6 +436,11 @@ TEST(LoadLog, SectionsNestAndCloseOnce) {
     log.EndSection(outer);  // closes the inner one as well
     log.EndSection(inner);  // already closed: ignored
     log.AddMessage(1, 1, "after");
+    // Sections that hold no message, also nested, are not shown.
+    log.EndSection(log.BeginSection("Measurement", "ER HVL"));
+    const auto empty = log.BeginSection("Test element", "100");
+    log.EndSection(log.BeginSection("Loading Result Data", ""));
+    log.EndSection(empty);
     EXPECT_EQ(log.MessageCount(), 2);
     EXPECT_EQ(log.Text(),
               "Loading Result Data\n"

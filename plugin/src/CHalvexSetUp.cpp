@@ -1,6 +1,7 @@
 #include "plugin/CHalvexSetUp.h"
 
 #include <functional>
+#include <optional>
 
 #include <automation/error.h>
 #include <automation/numbers.h>
@@ -152,10 +153,25 @@ void CHalvexSetUp::RegLoad(std::uint32_t, const std::string&) {
 
 void CHalvexSetUp::RegSave(std::uint32_t, const std::string&) {
     host::RegistryAccess registry;
-    automation::skipOnError([&] { registry.CreateKey(host::HKEY_LOCAL_MACHINE, kPreferencesKey); });
-    automation::skipOnError([&] { registry.OpenKey(host::HKEY_LOCAL_MACHINE, kPreferencesKey); });
+    // A step that fails is passed over, and the first failure is logged: preferences that
+    // were not written must not pass for saved.
+    std::optional<automation::Error> failed;
+    std::string failedValue;
+    const auto step = [&](const std::string& what, const std::function<void()>& action) {
+        try {
+            action();
+        } catch (...) {
+            if (!failed) {
+                failed = automation::currentError();
+                failedValue = what;
+            }
+        }
+    };
+    step("the key", [&] { registry.CreateKey(host::HKEY_LOCAL_MACHINE, kPreferencesKey); });
+    step("the key", [&] { registry.OpenKey(host::HKEY_LOCAL_MACHINE, kPreferencesKey); });
     const auto text = [&](const char* name, const std::string& value) {
-        automation::skipOnError([&] { registry.SetValue(name, automation::Variant(value)); });
+        step(std::string("the value \"") + name + "\"",
+             [&] { registry.SetValue(name, automation::Variant(value)); });
     };
     text("SleepTimeOut", std::to_string(pSleepTimeout));
     text("ShutdownTimeout", std::to_string(pShutDownTimeout));
@@ -167,6 +183,13 @@ void CHalvexSetUp::RegSave(std::uint32_t, const std::string&) {
     text("Delay", std::to_string(pDelay));
     text("IncludeDelay", pIncludeDelay ? "True" : "False");
     text("SDDUnit", std::to_string(pSDDUnit));
+    if (failed) {
+        host::errorReporter().LogError(
+            automation::Error(failed->number(), kSetupSource,
+                              "The preferences were not all saved (" + failedValue +
+                                  " first): " + failed->description()),
+            kSetupSource);
+    }
 }
 
 }  // namespace plugin

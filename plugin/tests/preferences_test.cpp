@@ -1,7 +1,9 @@
 // Loading and saving the preferences against a private registry.
 #include <map>
 #include <string>
+#include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "Fixture.h"
@@ -99,6 +101,27 @@ TEST_F(PlugInTest, TooLargeValueIsLogged) {
     setup.Initialize();
     EXPECT_EQ(setup.pSleepTimeout, 5);
     EXPECT_NE(host::errorReporter().Text().find("SleepTimeOut"), std::string::npos);
+}
+
+// Preferences that cannot be written back are logged once, naming what failed first; the
+// values read stay in use.
+TEST_F(PlugInTest, PreferencesThatCannotBeWrittenAreLogged) {
+    install("/t.mpc");
+    const auto hive = runtime_.folder() / "registry" / "HKEY_LOCAL_MACHINE.txt";
+    std::filesystem::permissions(hive, std::filesystem::perms(0444));
+    CHalvexSetUp setup;
+    setup.Initialize();
+    EXPECT_EQ(setup.pSleepTimeout, 5);
+    std::vector<std::string> logged;
+    for (const auto& entry : host::errorReporter().Entries()) {
+        if (!entry.raised) {
+            logged.push_back(entry.description);
+        }
+    }
+    ASSERT_EQ(logged.size(), 1U) << host::errorReporter().Text();
+    EXPECT_THAT(logged[0], ::testing::HasSubstr("The preferences were not all saved (the value "
+                                                "\"SleepTimeOut\" first)"));
+    std::filesystem::permissions(hive, std::filesystem::perms(0644));
 }
 
 }  // namespace

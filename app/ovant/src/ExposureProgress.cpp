@@ -30,9 +30,11 @@ std::int32_t plannedExposures(const host::ITestElement& element) {
 
 std::int32_t storedExposures(const host::ITestElement& element) {
     const auto result = element.Result();
-    if (!result || result->Status() == 0) {
-        return 0;  // nothing evaluated: nothing stored yet, and nothing to save
+    if (!result) {
+        return 0;
     }
+    // A result not evaluated may hold exposures too (a value it is judged by could not be
+    // computed); one that holds none saves no more than its status.
     const auto saved = result->Save(std::make_shared<host::DataDocument>());
     if (!saved) {
         return 0;

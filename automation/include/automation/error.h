@@ -57,6 +57,10 @@ std::string errorDescription(std::int32_t number);
 // in double quotes.
 std::string clipped(std::string_view text);
 std::string quoted(std::string_view text);
+// A count in a message, its thousands grouped ("9,990"): messages are English texts.
+std::string countText(std::size_t count);
+// Notes of one kind past the first few are summed up ("and 9,990 more"): this many are told.
+inline constexpr std::size_t kMostNotesOfAKind = 5;
 
 // A run-time error. An empty description takes the standard one of the number.
 class Error : public std::exception {

@@ -12,6 +12,10 @@ namespace host {
 // The load log's note of a stored child that could not be made again starts with this, so a
 // host can tell a load with elements left out from one with notes only.
 inline constexpr const char* kLeftOutNote = "A stored test element was left out";
+// The load log's note of an error that a stored element logged and went past while it loaded
+// (a value that does not read, a table cut short) starts with this: what it stands for was
+// not loaded, so a host tells its user.
+inline constexpr const char* kPassedOverNote = "Passed over: ";
 
 class TestContainerCore : public TestElementCore, public virtual ITestContainer {
   public:

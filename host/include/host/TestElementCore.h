@@ -96,7 +96,9 @@ class TestElementCore : public virtual ITestElement,
     std::shared_ptr<IResultData> result_;
 };
 
-// Loads a stored "TestElement" into element, then its "ResultItem" when there is one.
+// Loads a stored "TestElement" into element, then its "ResultItem" when there is one. The
+// errors the element logs and goes past meanwhile are noted in the log (kPassedOverNote) in a
+// section of the element, the first few each, the rest counted; a child's are its own.
 void loadElement(const std::shared_ptr<ITestElement>& element,
                  const std::shared_ptr<IDataElement>& node, const std::shared_ptr<ILoadLog>& log);
 

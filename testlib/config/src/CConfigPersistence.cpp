@@ -1,5 +1,6 @@
 // Save and Load of the element "PlugInData". The key names, their order and the text forms
 // are what stored documents hold.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <host/ErrorReporter.h>
 #include <host/IDataDocument.h>
 #include <host/IDataElement.h>
+#include <host/ILoadLog.h>
 #include <host/ITestGuideConfig.h>
 #include <host/TestGuideConfig.h>
 
@@ -96,16 +98,23 @@ struct ExposureKey {
     enum Form { text, normalised, localText } written;
     enum Read { asText, invariant, leading, textThenLocal } read;
     const char* fallback;
+    bool setPoint = false;  // a machine setting the test is judged against
 };
 
 const std::vector<ExposureKey>& exposureKeys() {
     using E = ExposureKey;
     static const std::vector<ExposureKey> keys = {
         {"NumberOfExposures", {}, C::ExposureImportWaveform, E::text, E::asText, "0"},
-        {"MachineKV", {200, 500, 700}, C::ExposureKV, E::normalised, E::invariant, "0"},
-        {"MachinemA", {200, 300, 500, 700}, C::ExposureMA, E::normalised, E::invariant, "0"},
-        {"MachinemAs", {200, 300, 1100, 1200}, C::ExposureMAS, E::normalised, E::invariant, "0"},
-        {"MachineTime", {200}, C::ExposureTime, E::normalised, E::invariant, "0"},
+        {"MachineKV", {200, 500, 700}, C::ExposureKV, E::normalised, E::invariant, "0", true},
+        {"MachinemA", {200, 300, 500, 700}, C::ExposureMA, E::normalised, E::invariant, "0", true},
+        {"MachinemAs",
+         {200, 300, 1100, 1200},
+         C::ExposureMAS,
+         E::normalised,
+         E::invariant,
+         "0",
+         true},
+        {"MachineTime", {200}, C::ExposureTime, E::normalised, E::invariant, "0", true},
         {"FocalSpotSize", {200}, C::ExposureFocalSpot, E::text, E::leading, "1"},
         {"PassFailRadioAccuracyKVP", {200}, C::ExposureKVPassFail, E::text, E::invariant, "1"},
         {"MachineAdjacent", {300}, C::ExposureAdjacent, E::text, E::asText, "0"},
@@ -351,6 +360,7 @@ class FirstChildIndex {
         }
         mask_ = size - 1;
         slots_.assign(size, kEmpty);
+        read_.assign(children_.size(), false);
         for (std::size_t i = 0; i < children_.size(); ++i) {
             std::size_t& slot = slots_[position(children_[i].name)];
             if (slot == kEmpty) {
@@ -359,9 +369,26 @@ class FirstChildIndex {
         }
     }
 
+    // Marks the child read.
     const ChildText* find(std::string_view name) const {
         const std::size_t slot = slots_[position(name)];
-        return slot == kEmpty ? nullptr : &children_[slot];
+        if (slot == kEmpty) {
+            return nullptr;
+        }
+        read_[slot] = true;
+        return &children_[slot];
+    }
+
+    // The names of the children no find asked for, in their order (of several of one name,
+    // the first).
+    std::vector<std::string_view> unread() const {
+        std::vector<std::string_view> names;
+        for (std::size_t i = 0; i < children_.size(); ++i) {
+            if (!read_[i] && slots_[position(children_[i].name)] == i) {
+                names.push_back(children_[i].name);
+            }
+        }
+        return names;
     }
 
   private:
@@ -395,15 +422,40 @@ class FirstChildIndex {
     std::vector<ChildText> children_;
     std::vector<std::size_t> slots_;
     std::size_t mask_ = 0;
+    mutable std::vector<bool> read_;  // per child: looked up
 };
 
 // A value that does not read is named in the error log; the old value stays.
-void logUnread(const char* key, const automation::Error& error) {
+void logUnread(std::string_view key, const automation::Error& error) {
     host::errorReporter().LogError(
         automation::Error(
             error.number(), C::kSource,
             "The value \"" + std::string(key) + "\" does not read: " + error.description()),
         C::kSource);
+}
+
+// Whether a set-point's text holds the number the invariant reading takes: a leading decimal
+// number within the range of a double. A text without one ("", "NaN") or beyond it ("1e999")
+// is read as 0, which the test would then be judged against.
+bool readsAsNumber(std::string_view text) {
+    std::string invariant;
+    for (const char c : text) {
+        if (c != '%') {
+            invariant += c == ',' ? '.' : c;
+        }
+    }
+    const auto start = invariant.find_first_not_of(" \t\n\r");
+    if (start == std::string::npos) {
+        return false;
+    }
+    std::size_t digit = start + (invariant[start] == '-' || invariant[start] == '+' ? 1 : 0);
+    digit += digit < invariant.size() && invariant[digit] == '.' ? 1 : 0;
+    if (digit >= invariant.size() || invariant[digit] < '0' || invariant[digit] > '9') {
+        return false;
+    }
+    bool finite = false;
+    automation::skipOnError([&] { finite = std::isfinite(automation::Val(invariant)); });
+    return finite;
 }
 
 }  // namespace
@@ -498,6 +550,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                                 const std::shared_ptr<host::ILoadLog>& log) {
     const bool comma = LocaleUsesDecimalComma();
     const FirstChildIndex children(element->ChildTexts());
+    std::vector<std::string> leftOut;  // per-exposure set-points the element does not hold
     const auto child = [&](std::string_view key) -> std::optional<std::string> {
         if (const auto* found = children.find(key)) {
             return std::string(found->text);
@@ -549,6 +602,9 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                 if (found == nullptr && key.column == ExposureImportWaveform && importFallback) {
                     found = children.find("ImportWaveformStatus" + index);
                 }
+                if (found == nullptr && key.setPoint) {
+                    leftOut.push_back(name);
+                }
                 const std::string_view text = found != nullptr ? found->text : std::string_view{};
                 std::string& entry = columns_[key.column](i);
                 try {
@@ -561,6 +617,12 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                         case ExposureKey::invariant:
                             if (found == nullptr) {
                                 break;
+                            }
+                            if (key.setPoint && !readsAsNumber(text)) {
+                                logUnread(name, automation::Error(automation::err::kTypeMismatch,
+                                                                  C::kSource,
+                                                                  automation::quoted(text) +
+                                                                      " is no number; 0 is taken"));
                             }
                             entry = text.empty() ? "0" : normalisedText(text);
                             break;
@@ -605,6 +667,51 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
         }
     }
     readKey(detectorOption.name, detectorOption.read, detectorOption.missing);
+    tellUnread(children.unread(), leftOut, log);
+}
+
+// A misspelled child loads as if it were not there and its value stays as it was, without a
+// word: the children the load did not read and the set-points it did not find are told in the
+// load log, one line each, naming the first few.
+void CConfigCommon::tellUnread(const std::vector<std::string_view>& unread,
+                               const std::vector<std::string>& leftOut,
+                               const std::shared_ptr<host::ILoadLog>& log) const {
+    if (!log) {
+        return;
+    }
+    const std::string test = "test " + std::to_string(OwnerTestID_) + " (" +
+                             std::to_string(pNoOfExposures_) +
+                             (pNoOfExposures_ == 1 ? " exposure)" : " exposures)");
+    // "a", "b" and 3 more
+    const auto names = [](const auto& all) {
+        std::string text;
+        const std::size_t shown = std::min(all.size(), automation::kMostNotesOfAKind);
+        for (std::size_t i = 0; i < shown; ++i) {
+            text += (i == 0                ? ""
+                     : i + 1 == all.size() ? " and "
+                                           : ", ") +
+                    automation::quoted(all[i]);
+        }
+        if (all.size() > shown) {
+            text += " and " + automation::countText(all.size() - shown) + " more";
+        }
+        return text;
+    };
+    if (!unread.empty()) {
+        log->AddMessage(0, 1,
+                        (unread.size() == 1 ? "The configuration child " + names(unread) +
+                                                  " is not read by " + test + ": it is"
+                                            : "The configuration children " + names(unread) +
+                                                  " are not read by " + test + ": they are") +
+                            " passed over");
+    }
+    if (!leftOut.empty()) {
+        log->AddMessage(0, 1,
+                        (leftOut.size() == 1 ? "The configuration leaves out the set-point "
+                                             : "The configuration leaves out the set-points ") +
+                            names(leftOut) + " of " + test +
+                            (leftOut.size() == 1 ? ": it is left empty" : ": they are left empty"));
+    }
 }
 
 }  // namespace testlib

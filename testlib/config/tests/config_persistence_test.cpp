@@ -16,6 +16,7 @@
 #include <host/ErrorReporter.h>
 #include <host/IDataElement.h>
 #include <host/ITestGuideConfig.h>
+#include <host/LoadLog.h>
 #include <host/TestElementCore.h>
 
 #include "../../foundation/tests/testlib_fixture.h"
@@ -260,6 +261,86 @@ TEST_F(ConfigPersistence, AValueThatDoesNotReadIsSkipped) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_NE(entries[0].description.find("\"NumberOfExposures\""), std::string::npos);
     EXPECT_NE(entries[1].description.find("\"SDDUnit\""), std::string::npos);
+}
+
+// A set-point whose text holds no number (or one beyond range) is still read as 0, and named
+// in the error log; one that reads, 0 and negative ones included, is taken without a word.
+TEST_F(ConfigPersistence, ASetPointThatHoldsNoNumberIsNamed) {
+    const std::pair<const char*, bool> cases[] = {
+        {"NaN", false}, {"1e999", false}, {"", false},  {"Infinity", false}, {"kV", false},
+        {"80", true},   {"80,5", true},   {"-0", true}, {"-80", true},       {" 80 kV", true},
+    };
+    for (const auto& [text, reads] : cases) {
+        SCOPED_TRACE(text);
+        host::errorReporter().Clear();
+        auto config = made(200);
+        config->Load(element({{"NumberOfExposures", "1"}, {"MachineKV0", text}}), nullptr);
+        const auto entries = host::errorReporter().Entries();
+        if (reads) {
+            EXPECT_TRUE(entries.empty()) << host::errorReporter().Text();
+            continue;
+        }
+        EXPECT_EQ(config->GetValue(0, 4), "0");
+        ASSERT_EQ(entries.size(), 1U);
+        EXPECT_EQ(entries[0].description,
+                  std::string("The value \"MachineKV0\" does not read: \"") + text +
+                      "\" is no number; 0 is taken");
+    }
+}
+
+// The children a load does not read (misspelled, of another test, beyond the exposure count)
+// and the set-points it does not find are told in the load log, the first few of them; the
+// values are read as before.
+TEST_F(ConfigPersistence, ChildrenNotReadAndSetPointsLeftOutAreTold) {
+    const auto notes = [](const host::LoadLog& log) {
+        std::vector<std::string> texts;
+        for (const auto& entry : log.Entries()) {
+            texts.push_back(entry.text);
+        }
+        return texts;
+    };
+    auto config = made(300);
+    auto log = std::make_shared<host::LoadLog>();
+    config->Load(element({{"NumberOfExposures", "2"},
+                          {"MachinemA0", "100"},
+                          {"MachinemA1", "100"},
+                          {"MachinemAs0", "10"},
+                          {"MachinemAS1", "20"},
+                          {"SDDValue", "40"}}),
+                 log);
+    EXPECT_EQ(config->GetValue(1, 4), "");
+    EXPECT_EQ(config->pSDDValue(), 40);
+    EXPECT_EQ(notes(*log),
+              (std::vector<std::string>{
+                  "The configuration child \"MachinemAS1\" is not read by test 300 (2 exposures): "
+                  "it is passed over",
+                  "The configuration leaves out the set-point \"MachinemAs1\" of test 300 (2 "
+                  "exposures): it is left empty"}));
+
+    log = std::make_shared<host::LoadLog>();
+    made(200)->Load(element({{"NumberOfExposures", "2"}, {"MachineKV2", "80"}, {"Other", ""}}),
+                    log);
+    EXPECT_EQ(notes(*log),
+              (std::vector<std::string>{
+                  "The configuration children \"MachineKV2\" and \"Other\" are not read by test "
+                  "200 (2 exposures): they are passed over",
+                  "The configuration leaves out the set-points \"MachineKV0\", \"MachinemA0\", "
+                  "\"MachinemAs0\", \"MachineTime0\", \"MachineKV1\" and 3 more of test 200 (2 "
+                  "exposures): they are left empty"}));
+
+    // What the plug-in saves reads back without a note; so does a configuration without
+    // exposures.
+    for (std::int32_t id : kTestIDs) {
+        auto saved = made(id);
+        saved->pNoOfExposures(3);
+        auto loaded = made(id);
+        log = std::make_shared<host::LoadLog>();
+        loaded->Load(saved->Save(document), log);
+        EXPECT_EQ(log->MessageCount(), 0) << id << "\n" << log->Text();
+    }
+    log = std::make_shared<host::LoadLog>();
+    made(200)->Load(element({{"SDDValue", "40"}}), log);
+    EXPECT_EQ(log->MessageCount(), 0) << log->Text();
 }
 
 TEST_F(ConfigPersistence, ForeignElementsAreRefusedToTheCaller) {

@@ -309,16 +309,15 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
             base();
             std::string percent, difference, timer;
             b.derive([&] {
+                // Against a set kV of 0 or below (none set, or one that did not read) neither
+                // error is one: both stay empty and are not judged.
                 const double k = number(b.setting(4));
-                if (!isNumber(r.kvpAvg)) {
+                if (!isNumber(r.kvpAvg) || !(k > 0)) {
                     return;
                 }
                 const double diff = number(r.kvpAvg) - k;
-                difference = plain(diff);
-                if (k > 0) {
-                    percent = twoDecimals(diff / k * 100);
-                    difference = twoDecimals(diff);
-                }
+                percent = twoDecimals(diff / k * 100);
+                difference = twoDecimals(diff);
             });
             b.add(percent);
             b.add(difference);

@@ -173,6 +173,11 @@ bool CMeasurement::Bounds(const host::IExpectedResult& expected, std::int32_t in
 
 void CMeasurement::Evaluate(const std::shared_ptr<host::ILimitData>& limits,
                             const std::shared_ptr<host::IStandardCollection>& selected) {
+    // A number that could not be computed is not judged (it would be taken for 0).
+    if ((valueType_ == 1 || valueType_ == 2) && valueText(value_).empty()) {
+        status_ = 0;
+        return;
+    }
     status_ = 1;
     std::shared_ptr<host::IStandardCollection> failed;
     automation::skipOnError([&] {

@@ -46,6 +46,25 @@ bool linearityKey(const std::string& key) {
     return key == "ER Adjacent" || key == "ER Non Adjacent";
 }
 
+// The rows computed against a set-point of the configuration (the kV, the time): one that
+// could not be computed, the set-point being 0 or none, leaves the element unjudged.
+bool againstSetPoint(std::int32_t testID, const std::string& key) {
+    return (testID == 200 && automation::Left(key, 5) == "ER RA") ||
+           (testID == 500 && key == "ER FA kVp Avg") ||
+           (testID == 900 && key == "ER Percentage Error");
+}
+
+// Whether the row, judged against a set-point, leaves the element unjudged: it could not be
+// computed. Under the kVp choice "% or absolute" that takes both errors not computed.
+bool leavesUnjudged(std::int32_t testID, std::int32_t choice, const std::string& key,
+                    std::int32_t rowStatus, bool eitherPassed, bool eitherJudged) {
+    if (testID == 200 && choice == 3 &&
+        (key == "ER RA Absolute kVp Avg Error" || key == "ER RA Percentage kVp Avg Error")) {
+        return key == "ER RA Absolute kVp Avg Error" && !eitherPassed && !eitherJudged;
+    }
+    return rowStatus == 0 && againstSetPoint(testID, key);
+}
+
 }  // namespace
 
 std::int32_t CResultCommon::kvpChoice(const CConfigCommon* config, std::uint8_t n) const {
@@ -117,12 +136,15 @@ bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& o
             return true;
         }
         evaluate(owner, row, selected);
-        // "% OR absolute": the exposure passes when either error is within its limits.
+        // "% OR absolute": the exposure passes when either error is within its limits; one
+        // that could not be computed (status 0) is neither.
         if (kvpError && kvpChoice(config.get(), n) == 3) {
             if (key == "ER RA Percentage kVp Avg Error") {
-                flags.eitherPassed = row.Status() != 2;
-            } else if (row.Status() != 2) {
-                flags.eitherPassed = true;
+                flags.eitherPassed = row.Status() == 1;
+                flags.eitherJudged = row.Status() != 0;
+            } else {
+                flags.eitherPassed = flags.eitherPassed || row.Status() == 1;
+                flags.eitherJudged = flags.eitherJudged || row.Status() != 0;
             }
         }
         return true;
@@ -268,7 +290,8 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
                 if (testID_ == 200 && (now == "ER RA Absolute kVp Avg Error" ||
                                        now == "ER RA Percentage kVp Avg Error")) {
                     if (choice == 3) {
-                        if (now == "ER RA Absolute kVp Avg Error" && !flags.eitherPassed) {
+                        if (now == "ER RA Absolute kVp Avg Error" && !flags.eitherPassed &&
+                            flags.eitherJudged) {
                             status_ = 2;
                         }
                     } else if (row->Status() == 2) {
@@ -277,7 +300,13 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
                 } else if (row->Status() == 2) {
                     status_ = 2;
                 }
+                flags.unjudged =
+                    flags.unjudged || leavesUnjudged(testID_, choice, now, row->Status(),
+                                                     flags.eitherPassed, flags.eitherJudged);
             });
+        }
+        if (flags.unjudged && status_ == 1) {
+            status_ = 0;  // not a pass: a value it is judged by could not be computed
         }
     }
     BuildServiceRecord(iteOwner ? iteOwner->Filter() : nullptr);
@@ -408,7 +437,8 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
                     if (key == "ER RA Absolute kVp Avg Error" ||
                         key == "ER RA Percentage kVp Avg Error") {
                         if (choice == 3) {
-                            if (key == "ER RA Absolute kVp Avg Error" && !flags.eitherPassed) {
+                            if (key == "ER RA Absolute kVp Avg Error" && !flags.eitherPassed &&
+                                flags.eitherJudged) {
                                 status_ = 2;
                             }
                         } else if (copy->Status() == 2) {
@@ -418,8 +448,14 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
                         status_ = 2;
                     }
                 }
+                flags.unjudged =
+                    flags.unjudged || leavesUnjudged(testID_, choice, key, copy->Status(),
+                                                     flags.eitherPassed, flags.eitherJudged);
             });
         }
+    }
+    if (flags.unjudged && status_ == 1) {
+        status_ = 0;  // not a pass: a value it is judged by could not be computed
     }
     RegistrySettings::kVpL36(k36);
     RegistrySettings::kVpL38(k38);

@@ -110,7 +110,9 @@ std::shared_ptr<host::IDataElement> CResultCommon::Save(
                     element->AppendChild(record);
                 }
             }
-            if (status_ != 0 && status_ != 3) {
+            // A result not evaluated keeps the exposures it stored (a value it is judged by
+            // could not be computed): what was measured is never dropped.
+            if (status_ != 3 && (status_ != 0 || storedCount_ > 0)) {
                 std::size_t count = 0;
                 for (const auto& snapshot : snapshots_) {
                     if (!snapshot) {

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,7 @@
 #include "testlib/CLimitData.h"
 #include "testlib/CMeasurement.h"
 #include "testlib/CResultCommon.h"
+#include "testlib/ExposureRecord.h"
 #include "testlib/MMiscUtils.h"
 #include "testlib/RegistrySettings.h"
 
@@ -273,6 +275,40 @@ TEST_P(Result, AccuracyChoices) {
     }
 }
 
+// The kVp errors against the set kV, from the reading to the verdict: a set kV of 0, below 0
+// or none gives no error to judge, and the element is not passed under any kVp choice.
+TEST_P(Result, KvErrorsAgainstNoSetKvAreNotJudged) {
+    struct Case {
+        const char* setKv;
+        const char* choice;
+        std::int32_t status;
+    };
+    const Case cases[] = {
+        {"80", "1", 1}, {"80", "3", 1}, {"0", "1", 0}, {"-0", "1", 0}, {"-80", "1", 0},
+        {"", "1", 0},   {"0", "2", 0},  {"0", "3", 0}, {"0", "4", 0},  {"75", "1", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setKv) + " choice " + c.choice);
+        Element e(200, 1);
+        e.config->SetValue(0, 3, c.choice);
+        e.config->SetValue(0, 4, c.setKv);
+        e.limit("ER RA Percentage kVp Avg Error", "5", "-5");
+        e.limit("ER RA Absolute kVp Avg Error", "4", "-4");
+        e.init();
+        const DataReadings readings{"80", "81", "80", "1", "4", "100", "", "", "", "2.8"};
+        e.store(BuildExposureRecord(*e.config, 200, 0, false, {}, readings), 1, 1);
+        EXPECT_EQ(e.result->Status(), c.status);
+        e.all();
+        EXPECT_EQ(e.result->Status(), c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(valueText(e.row("ER RA Percentage kVp Avg Error")->Value()), "");
+            EXPECT_EQ(valueText(e.row("ER RA Absolute kVp Avg Error")->Value()), "");
+            EXPECT_EQ(e.result->Snapshot(0)->Item("ER RA Percentage kVp Avg Error")->Status(),
+                      c.choice == std::string("2") ? 1 : 0);
+        }
+    }
+}
+
 TEST_P(Result, LinearityFollowsTheAdjacency) {
     Element e(300, 1);
     e.limit("ER Adjacent", "0.1", "");
@@ -435,21 +471,27 @@ TEST_P(Result, SavesAsTheGoldenFile) {
 }
 
 TEST_P(Result, StatusesWithoutMeasurementsAndTheInstrumentNumber) {
-    for (const std::int32_t status : {0, 3}) {
+    // Not applicable, and not evaluated with nothing stored: the status alone. Not evaluated
+    // with an exposure stored (a value it is judged by could not be computed): what was
+    // measured is kept.
+    for (const auto& [status, stored, kept] :
+         {std::tuple{3, true, false}, {0, false, false}, {0, true, true}}) {
+        SCOPED_TRACE(std::to_string(status) + (stored ? " stored" : ""));
         Element e(200, 1);
         e.init();
-        e.store("1,80,81,80,1,4,100,2.8,1,1", 1, 1);
-        e.result->UpdateStatus(e.owner, nullptr, 1, status == 3);
-        if (status == 0) {
+        if (stored) {
+            e.store("1,80,81,80,1,4,100,2.8,1,1", 1, 1);
+        }
+        if (status == 3) {
+            e.result->UpdateStatus(e.owner, nullptr, 1, true);
+        } else {
             bool off = false;
             e.result->InitResultStatus(off);
         }
         auto doc = std::make_shared<host::DataDocument>();
         const auto names = childNames(*e.result->Save(doc));
-        for (const auto& name : names) {
-            EXPECT_NE(name, "Measurement");
-            EXPECT_NE(name, "Waveform");
-        }
+        EXPECT_EQ(std::count(names.begin(), names.end(), "Measurement") > 0, kept);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "Waveform") > 0, kept);
     }
     for (const auto& [mti, expected] : {std::pair{"", 5}, {"2.5", 2}, {"3.5", 4}, {"abc", 5}}) {
         Element e(200, 1);

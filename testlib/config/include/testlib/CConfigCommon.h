@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <automation/array.h>
 #include <automation/event.h>
@@ -199,6 +201,9 @@ class CConfigCommon : public host::IConfigData, public std::enable_shared_from_t
                       const std::shared_ptr<host::IDataElement>& element) const;
     void readElement(const std::shared_ptr<host::IDataElement>& element,
                      const std::shared_ptr<host::ILoadLog>& log);
+    void tellUnread(const std::vector<std::string_view>& unread,
+                    const std::vector<std::string>& leftOut,
+                    const std::shared_ptr<host::ILoadLog>& log) const;
 
     std::array<TextColumn, kColumnCount> columns_;
     std::shared_ptr<host::ITestGuideConfig> testGuideConfig_;

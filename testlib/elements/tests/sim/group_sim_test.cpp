@@ -28,6 +28,16 @@ class SequenceSimTest : public ElementSimTest {
         config->DefaultValues(testID);
         element->Initialize("Halvex", testID, testID);
         config->pNoOfExposures(3);
+        if (testID == 200) {
+            // Each exposure has its set kV and its kVp choice, as the page gives them.
+            for (const auto& [column, text] : {std::pair{std::uint8_t{3}, "1"}, {4, "80"}}) {
+                TextColumn values(0, 2);
+                for (std::int32_t i = 0; i < 3; ++i) {
+                    values(i) = text;
+                }
+                config->SetArrayData(column, values);
+            }
+        }
         return element;
     }
 

@@ -60,7 +60,8 @@ class CMeasurement : public host::IMeasurement,
     void Value(const automation::Variant& value) { value_ = value; }
     std::string StatusText() const { return statusText_; }
 
-    // Status 1, or 2 when the limits report a failed standard among the selected ones.
+    // Status 1, or 2 when the limits report a failed standard among the selected ones; 0 (not
+    // evaluated) for a number that is empty: it could not be computed.
     void Evaluate(const std::shared_ptr<host::ILimitData>& limits,
                   const std::shared_ptr<host::IStandardCollection>& selected);
 

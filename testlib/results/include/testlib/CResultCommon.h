@@ -144,6 +144,8 @@ class CResultCommon : public host::IResultData,
     struct EvalFlags {
         bool adjacent = false;
         bool eitherPassed = false;
+        bool eitherJudged = false;  // one of the two kVp errors could be computed
+        bool unjudged = false;      // a value judged against a set-point could not be computed
     };
     struct PrintState;
 
