@@ -403,10 +403,10 @@ void TestContainerCore::loadContent(const std::shared_ptr<IDataElement>& node,
         try {
             Add(createStoredElement(childNode, log), nullptr, 1);
         } catch (const automation::Error& error) {
-            const std::string text = std::string(kLeftOutNote) + " (test ID \"" +
-                                     childNode->GetAttribute("TestID") + "\", plug-in \"" +
-                                     childNode->GetAttribute("PlugIn") +
-                                     "\"): " + error.description();
+            const std::string text =
+                std::string(kLeftOutNote) + " (test ID " +
+                automation::quoted(childNode->GetAttribute("TestID")) + ", plug-in " +
+                automation::quoted(childNode->GetAttribute("PlugIn")) + "): " + error.description();
             if (log) {
                 log->AddMessage(error.number(), 2, text);
             } else {

@@ -45,8 +45,18 @@ constexpr std::int32_t kElementError2 = hostError(0x80047737u);
 // A container walks its children with an 8-bit index.
 constexpr std::int32_t kMostChildNodes = 256;
 
-[[noreturn]] void raiseHalvex(std::int32_t number, std::int32_t severity) {
-    host::errorReporter().RaiseError(kCategory, number, kPlugInSource, severity);
+// The error's text says what is wrong, and where.
+[[noreturn]] void raiseHalvex(std::int32_t number, std::int32_t severity,
+                              const std::string& why = {}) {
+    host::errorReporter().RaiseError(
+        kCategory, number, kPlugInSource, severity,
+        why.empty() ? std::vector<automation::Variant>{} : std::vector<automation::Variant>{why});
+}
+
+// A template element as the messages name it: its ID and class.
+std::string templateElement(const host::IDataElement& node) {
+    return "the test element " + automation::quoted(node.GetAttribute("ID")) + " (class " +
+           automation::quoted(node.GetAttribute("ClassName")) + ")";
 }
 
 // Passes the host error being handled on to the caller unchanged.
@@ -155,6 +165,7 @@ void CHalvexPlugIn::Initialize(const automation::ObjectPtr& iprLog) {
 
 std::shared_ptr<host::TestContainerCore> CHalvexPlugIn::LoadTemplate(const std::string& fileName) {
     std::shared_ptr<host::TestContainerCore> library;
+    templateFile_ = fileName;
     try {
         std::shared_ptr<host::IDataDocumentFile> document;
         loadStep([&] { document = host::persistenceService().CreateDocument(); });
@@ -165,7 +176,10 @@ std::shared_ptr<host::TestContainerCore> CHalvexPlugIn::LoadTemplate(const std::
                                .FindChild("TemplateData", 0);
         });
         if (!templateData || !templateData->HasChildNodes()) {
-            raiseHalvex(kTemplateInvalid, 3);
+            raiseHalvex(kTemplateInvalid, 3,
+                        "the template " + fileName +
+                            (templateData ? " holds no test elements in its TemplateData"
+                                          : " has no TemplateData element"));
         }
         const auto nodes = templateData->ChildNodes();
         const auto count = automation::objectRef(nodes).Count();
@@ -190,13 +204,16 @@ std::shared_ptr<host::TestContainerCore> CHalvexPlugIn::LoadTemplate(const std::
     } catch (...) {
         const auto error = automation::currentError();
         if (error.number() == automation::err::kFileNotFound) {
-            raiseHalvex(kTemplateMissing, 3);
+            raiseHalvex(kTemplateMissing, 3, "the template " + fileName + " does not exist");
         }
         if (isFileError(error.number())) {
-            raiseHalvex(kTemplateUnreadable, 3);
+            raiseHalvex(kTemplateUnreadable, 3,
+                        "the template " + fileName + " cannot be read: " + error.description());
         }
         if (error.number() == kTemplateInvalid) {
-            raiseHalvex(kTemplateInvalid, 1);
+            // Raised again as the load's error, with what was found wrong.
+            host::errorReporter().raiseDescribed(kCategory, kTemplateInvalid, kPlugInSource, 1,
+                                                 error.description());
         }
         host::errorReporter().LogError(error, kPlugInSource);
         return nullptr;
@@ -208,14 +225,17 @@ std::shared_ptr<host::ITestElement> CHalvexPlugIn::CreateTestElement(
     try {
         const auto className = node->GetAttribute("ClassName");
         if (className.empty()) {
-            raiseHalvex(kTemplateInvalid, 3);
+            raiseHalvex(kTemplateInvalid, 3,
+                        "the template " + templateFile_ + ": " + templateElement(*node) +
+                            " names no class");
         }
         // Only the test library's element classes: a template must not make the process
         // create any other class or load a library of its choosing.
         if (!isTestElementClass(className)) {
             automation::raise(automation::err::kCannotCreateObject, kPlugInSource,
-                              "the template's test element " + node->GetAttribute("ID") + ": \"" +
-                                  className + "\" is no test element class");
+                              "the template's test element " +
+                                  automation::clipped(node->GetAttribute("ID")) + ": " +
+                                  automation::quoted(className) + " is no test element class");
         }
         const auto element = automation::createObjectAs<host::ITestElement>(className);
         if (!element) {
@@ -223,9 +243,19 @@ std::shared_ptr<host::ITestElement> CHalvexPlugIn::CreateTestElement(
         }
         const auto idText = node->GetAttribute("ID");
         if (idText.empty()) {
-            raiseHalvex(kTemplateInvalid, 3);
+            raiseHalvex(
+                kTemplateInvalid, 3,
+                "the template " + templateFile_ + ": " + templateElement(*node) + " has no ID");
         }
-        const auto testID = templateTestID(idText);
+        std::int32_t testID = 0;
+        try {
+            testID = templateTestID(idText);
+        } catch (const automation::Error& error) {
+            automation::raise(error.number(), kPlugInSource,
+                              "the template " + templateFile_ + ": " + templateElement(*node) +
+                                  " has an ID that is no test ID (" + error.description() +
+                                  "); it is left out");
+        }
         if (testID == 400 || testID == 600 || testID == 1000) {
             return nullptr;
         }
@@ -260,7 +290,8 @@ std::shared_ptr<host::ITestElement> CHalvexPlugIn::CreateTestElement(
         const auto error = automation::currentError();
         const auto number = error.number();
         if (number == kElementError1 || number == kElementError2 || number == kTemplateInvalid) {
-            raiseHalvex(number, 3);
+            host::errorReporter().raiseDescribed(kCategory, number, kPlugInSource, 3,
+                                                 error.description());
         }
         host::errorReporter().LogError(error, kPlugInSource);
         return nullptr;
@@ -326,7 +357,7 @@ std::shared_ptr<host::ISetup> CHalvexPlugIn::Setup() const {
 std::shared_ptr<host::ITestContainer> CHalvexPlugIn::Tests() {
     try {
         if (!library_ || !ready_) {
-            raiseHalvex(kNotInitialised, 4);
+            raiseHalvex(kNotInitialised, 4, "the plug-in has no tests: its template did not load");
         }
         return library_;
     } catch (...) {
@@ -346,7 +377,7 @@ std::shared_ptr<host::ITestElement> CHalvexPlugIn::CreateTest(std::int32_t lTest
         }
         const auto templateElement = library_->FindElement(lTestID);
         if (!templateElement) {
-            raiseHalvex(kTestUnknown, 1);
+            raiseHalvex(kTestUnknown, 1, "the plug-in offers no test " + std::to_string(lTestID));
         }
         auto copy = templateElement->Clone();
         if (const auto limits = automation::objectRef(copy).Limits()) {

@@ -124,4 +124,14 @@ inline std::int32_t errorOf(const std::function<void()>& call) {
     return 0;
 }
 
+// The text of the error call raises; "" for none.
+inline std::string errorMessageOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const automation::Error& error) {
+        return error.description();
+    }
+    return {};
+}
+
 }  // namespace plugin::testing

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <host/IElementInfo.h>
@@ -133,6 +134,7 @@ struct FailureCase {
     std::string content;  // the template file's content; "<folder>" makes it a folder, "" none
     std::int32_t raised;
     bool registered;
+    std::string said;  // what the error raised or logged says after the template's path
 };
 
 class StartUpFailure : public PlugInTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -158,27 +160,59 @@ TEST_P(StartUpFailure, RaisesOrLogs) {
     if (!c.registered) {
         EXPECT_EQ(testlib::KeptPlugIn(), nullptr);
     }
+    // The file, the element and the reason are told.
+    std::string told;
+    for (const auto& entry : host::errorReporter().Entries()) {
+        told += entry.description + "\n";
+    }
+    EXPECT_THAT(told, ::testing::HasSubstr(templatePath_.string() + c.said));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Templates, StartUpFailure,
     ::testing::Values(
-        FailureCase{"MissingFile", "", kTemplateMissing, false},
-        FailureCase{"Folder", "<folder>", kTemplateUnreadable, false},
-        FailureCase{"Malformed", "<Template><TemplateData>", 0, true},
+        FailureCase{"MissingFile", "", kTemplateMissing, false, " does not exist"},
+        FailureCase{"Folder", "<folder>", kTemplateUnreadable, false, " cannot be read"},
+        FailureCase{"Malformed", "<Template><TemplateData>", 0, true,
+                    " is not a well-formed document"},
+        FailureCase{"UndefinedEntity",
+                    "<Template><TemplateData>&foo;" + common("100") + "</TemplateData></Template>",
+                    0, true, " is not a well-formed document: the entity \"&foo;\""},
         FailureCase{"LowerCaseTemplateData",
                     "<Template><templatedata>" + common("100") + "</templatedata></Template>",
-                    kTemplateInvalid, false},
+                    kTemplateInvalid, false, " has no TemplateData element"},
         FailureCase{"EmptyTemplateData", "<Template><TemplateData/></Template>", kTemplateInvalid,
-                    false},
+                    false, " holds no test elements in its TemplateData"},
         FailureCase{"NoID", "<Template><TemplateData>" + common("") + "</TemplateData></Template>",
-                    kTemplateInvalid, false},
-        FailureCase{"NestedWithoutClassName",
-                    "<Template><TemplateData>" +
-                        group("1", common("100") + "<TestElement ID=\"200\"/>") +
-                        "</TemplateData></Template>",
-                    kTemplateInvalid, false}),
+                    kTemplateInvalid, false,
+                    ": the test element \"\" (class \"OvantHalvexTest.CTestCommon\") has no ID"},
+        FailureCase{
+            "NestedWithoutClassName",
+            "<Template><TemplateData>" + group("1", common("100") + "<TestElement ID=\"200\"/>") +
+                "</TemplateData></Template>",
+            kTemplateInvalid, false, ": the test element \"200\" (class \"\") names no class"}),
     [](const auto& info) { return info.param.name; });
+
+// An element whose ID is no test ID is left out, named with the template, its ID and why; the
+// others load.
+TEST_F(PlugInTest, AnElementWhoseIdIsNoTestIdIsLeftOutAndNamed) {
+    writeTemplateData(common("1e999") + common("100"));
+    const auto plugIn = std::make_shared<CHalvexPlugIn>();
+    ASSERT_EQ(initialize(plugIn), 0);
+    EXPECT_EQ(plugIn->Tests()->Count(), 1);
+    std::vector<std::string> logged;
+    for (const auto& entry : host::errorReporter().Entries()) {
+        if (!entry.raised) {
+            logged.push_back(entry.description);
+        }
+    }
+    ASSERT_EQ(logged.size(), 1U);
+    EXPECT_EQ(logged[0], "the template " + templatePath_.string() +
+                             ": the test element \"1e999\" (class \"OvantHalvexTest.CTestCommon\") "
+                             "has an ID that is no test ID (Overflow); it is left out");
+    EXPECT_EQ(errorMessageOf([&] { plugIn->CreateTest(99999); }),
+              "Error 0x8004A233 in OvantHalvex.CHalvexPlugIn: the plug-in offers no test 99999");
+}
 
 TEST_F(PlugInTest, TemplateErrorIsRaisedWithThreeAndLeavesTheLoadWithOne) {
     writeTemplateData(group("1", "<TestElement ID=\"200\"/>"));

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <automation/object.h>
@@ -66,12 +68,17 @@ std::string halvexPreferencesHint() {
     }
 }
 
-// What the error log and the load log took in while one plug-in loaded.
+// What the error log and the load log took in while one plug-in loaded, each error once (an
+// error passed on is recorded again by every member it passes through).
 std::string entriesSince(std::size_t before, const host::LoadLog& log, std::size_t logBefore) {
     std::string text;
     const auto entries = host::errorReporter().Entries();
+    std::set<std::pair<std::int32_t, std::string>> told;
     for (std::size_t i = std::min(before, entries.size()); i < entries.size(); ++i) {
         const auto& entry = entries[i];
+        if (!told.emplace(entry.number, entry.description).second) {
+            continue;
+        }
         text += "  " + std::string(entry.raised ? "raised" : "logged") + " " +
                 describe(automation::Error(entry.number, entry.source, entry.description)) +
                 " (severity " + std::to_string(entry.severity) + ", " + entry.source + ")\n";
@@ -84,17 +91,23 @@ std::string entriesSince(std::size_t before, const host::LoadLog& log, std::size
 }
 
 // What a plug-in passed over while it came up (a class of its template refused, a child that
-// could not be made): the errors it logged and went on from, each on err.
-void reportPassedOver(const std::string& progId, std::size_t before, std::ostream& err) {
-    const auto entries = host::errorReporter().Entries();
-    for (std::size_t i = std::min(before, entries.size()); i < entries.size(); ++i) {
-        const auto& entry = entries[i];
-        if (!entry.raised) {
-            err << "ovant: the plug-in \"" << progId << "\" passed over: "
-                << describe(automation::Error(entry.number, entry.source, entry.description))
-                << " (" << entry.source << ")\n";
-        }
+// could not be made, its preferences not written): the errors it logged and went on from,
+// each on err when given, the first few of them. Returns how many.
+std::size_t reportPassedOver(const std::string& progId,
+                             const std::vector<host::ErrorLogEntry>& logged, std::ostream* err) {
+    const std::size_t shown = std::min(logged.size(), automation::kMostNotesOfAKind);
+    for (std::size_t i = 0; err != nullptr && i < shown; ++i) {
+        const auto& entry = logged[i];
+        *err << "ovant: the plug-in " << automation::quoted(progId) << " passed over: "
+             << describe(automation::Error(entry.number, entry.source, entry.description)) << " ("
+             << entry.source << ")\n";
     }
+    if (err != nullptr && logged.size() > shown) {
+        *err << "ovant: the plug-in " << automation::quoted(progId) << " passed over "
+             << automation::countText(logged.size() - shown)
+             << " more errors of the same kind (the error log holds them all)\n";
+    }
+    return logged.size();
 }
 
 std::string readScript(const std::string& path) {
@@ -120,9 +133,11 @@ std::string describe(const automation::Error& error) {
     return text.str();
 }
 
-void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTests,
-                 std::ostream* err) {
+std::size_t loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTests,
+                        std::ostream* err) {
+    std::size_t passedOver = 0;
     for (const auto& progId : options.plugIns) {
+        const host::LoggedErrors passedOverHere;
         const std::size_t before = host::errorReporter().Entries().size();
         const auto logBefore = static_cast<std::size_t>(plugIns.Log()->MessageCount());
         // Why the load failed: the preferences' fault when they have one, else the first
@@ -155,19 +170,17 @@ void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTes
         } catch (const automation::Error& error) {
             throw explained("cannot load the plug-in " + automation::quoted(progId), error);
         }
-        if (!needTests) {
-            continue;
+        if (needTests) {
+            try {
+                automation::objectRef(plugIn->Tests());
+            } catch (const automation::Error& error) {
+                throw explained("the plug-in " + automation::quoted(progId) + " did not come up",
+                                error);
+            }
         }
-        try {
-            automation::objectRef(plugIn->Tests());
-        } catch (const automation::Error& error) {
-            throw explained("the plug-in " + automation::quoted(progId) + " did not come up",
-                            error);
-        }
-        if (err != nullptr) {
-            reportPassedOver(progId, before, *err);
-        }
+        passedOver += reportPassedOver(progId, passedOverHere.Entries(), err);
     }
+    return passedOver;
 }
 
 HeldSequence::~HeldSequence() {
@@ -196,6 +209,8 @@ std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* 
         if (!entry.section && entry.text.starts_with(host::kLeftOutNote)) {
             held->leftOut.push_back(entry.text);
         }
+        held->passedOver =
+            held->passedOver || (!entry.section && entry.text.starts_with(host::kPassedOverNote));
     }
     return held;
 }
@@ -208,6 +223,19 @@ bool reportLeftOut(const HeldSequence& held, const std::string& path, const std:
     err << "ovant: " << counted(held.leftOut.size(), "test element", "test elements") << " of "
         << path << (held.leftOut.size() == 1 ? " was" : " were") << " left out (noted above)"
         << (effect.empty() ? "" : "; " + effect) << "\n";
+    return true;
+}
+
+bool tellPassedOver(std::size_t plugInErrors, const HeldSequence& held, const std::string& path,
+                    const std::string& effect, std::ostream& err) {
+    if (plugInErrors == 0 && !held.passedOver) {
+        return false;
+    }
+    err << "ovant: what did not read was passed over ("
+        << (plugInErrors > 0
+                ? held.passedOver ? "by the plug-ins and in " + path : "by the plug-ins"
+                : "in " + path)
+        << ", noted above); " << effect << "\n";
     return true;
 }
 
@@ -248,6 +276,23 @@ bool reportProblems(const UnattendedOperator& op, std::ostream& err) {
         err << "ovant: operator: " << problem << "\n";
     }
     return !problems.empty();
+}
+
+void refuseOutputOverInput(const std::string& outputOption, const std::string& output,
+                           const std::vector<std::pair<std::string, std::string>>& inputs) {
+    struct stat written {};
+    if (::stat(output.c_str(), &written) != 0) {
+        return;  // not there yet: no input can be it
+    }
+    for (const auto& [name, path] : inputs) {
+        struct stat read {};
+        if (::stat(path.c_str(), &read) == 0 && read.st_dev == written.st_dev &&
+            read.st_ino == written.st_ino) {
+            throw UsageError(outputOption + " " + automation::clipped(output) + " is the " + name +
+                             " " + automation::clipped(path) +
+                             " itself: writing it would destroy what is read");
+        }
+    }
 }
 
 void requireSavable(const std::string& path, const std::string& what) {

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <automation/error.h>
@@ -36,9 +37,11 @@ inline constexpr const char* kHalvexKey = "Software\\Quelt\\ovant\\Halvex";
 // Loads every plug-in the command names. With needTests, a plug-in must also offer its tests
 // (it came up); when one does not, the command ends with the reason: for the system's plug-in
 // a fault of its preferences (not installed: a hint at `ovant setup`), else the first error of
-// its load; with --verbose also the log entries of the load.
-void loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTests = true,
-                 std::ostream* err = nullptr);
+// its load; with --verbose also the log entries of the load. Returns how many errors the
+// plug-ins logged and went past while they came up (a class of their template refused,
+// preferences not written), each shown on err when given.
+std::size_t loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTests = true,
+                        std::ostream* err = nullptr);
 
 // A sequence a command works on. Its elements are terminated when the command is done with
 // them, before the plug-ins that made them are torn down.
@@ -52,6 +55,8 @@ class HeldSequence {
     host::Sequence sequence;
     // The load log's notes of stored elements that could not be made again and were left out.
     std::vector<std::string> leftOut;
+    // Whether an element went past an error while it loaded (a value that does not read).
+    bool passedOver = false;
 };
 
 // Reads a template or results document (rootName); its load log's notes go to err.
@@ -61,6 +66,11 @@ std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* 
 // An element left out of a document is a problem of the command, which says so last.
 bool reportLeftOut(const HeldSequence& held, const std::string& path, const std::string& effect,
                    std::ostream& err);
+
+// Errors a plug-in went past while the plug-ins or the document loaded are a problem of the
+// command: what they name was not loaded. Says so last; true when there were any.
+bool tellPassedOver(std::size_t plugInErrors, const HeldSequence& held, const std::string& path,
+                    const std::string& effect, std::ostream& err);
 
 // The renderer of a windowed run, loaded by identifier so that ovant itself never needs a
 // window system; OVANT_GUI_SHOTS names a folder for pictures of the windows.
@@ -73,6 +83,12 @@ std::shared_ptr<UnattendedOperator> makeOperator(const Options& options, std::os
 
 // Shows what went wrong for the operator; true when anything did.
 bool reportProblems(const UnattendedOperator& op, std::ostream& err);
+
+// An output that is one of the command's inputs (the same file, however named: through links,
+// another path, a hard link) would destroy it: refused as a command line that does not read,
+// before anything is read or written. inputs: what names each input ("TEMPLATE") and its path.
+void refuseOutputOverInput(const std::string& outputOption, const std::string& output,
+                           const std::vector<std::pair<std::string, std::string>>& inputs);
 
 // What a command saves at its end is told to be unsavable before the work starts, not after
 // a person has taken every exposure or filled every page: the file the save writes (a link

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include <automation/error.h>
+#include <host/ErrorReporter.h>
 
 #include "CommandLine.h"
 #include "CommandSupport.h"
@@ -13,6 +14,11 @@ namespace ovant {
 namespace {
 
 int perform(const Options& options, std::ostream& out, std::ostream& err) {
+    // Errors go to the log file only when it is a file: a named pipe would hold the command
+    // for ever, and a folder would lose them without a word.
+    if (const std::string problem = host::errorReporter().LogFileProblem(); !problem.empty()) {
+        throw CommandError("the error log (OVANT_ERROR_LOG) cannot be written: " + problem);
+    }
     if (options.command == "list-tests") {
         return listTests(options, out, err);
     }
@@ -36,7 +42,14 @@ int perform(const Options& options, std::ostream& out, std::ostream& err) {
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     try {
         const auto options = parseCommandLine(args, out);
-        return options ? perform(*options, out, err) : kExitOK;
+        const int code = options ? perform(*options, out, err) : kExitOK;
+        // What a command prints is what it is for (a list, a run's verdicts): output that could
+        // not be written is a failure, whatever the command did.
+        if (!out.flush()) {
+            err << "ovant: the output could not be written\n";
+            return kExitFailed;
+        }
+        return code;
     } catch (const UsageError& error) {
         err << "ovant: " << error.what() << "\n" << usage(error.command());
         return kExitUsage;

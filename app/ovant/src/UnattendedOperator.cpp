@@ -112,8 +112,8 @@ class LineReader {
         const char* end = token.text.data() + token.text.size();
         const auto [ptr, ec] = std::from_chars(token.text.data(), end, value);
         if (token.quoted || ec != std::errc{} || ptr != end || value < low || value > high) {
-            fail(std::string(what) + " \"" + token.text + "\" is not a number from " +
-                 std::to_string(low) + " to " + std::to_string(high));
+            fail(std::string(what) + " " + automation::quoted(token.text) +
+                 " is not a number from " + std::to_string(low) + " to " + std::to_string(high));
         }
         return value;
     }
@@ -125,7 +125,8 @@ class LineReader {
         const char* end = token.text.data() + token.text.size();
         const auto [ptr, ec] = std::from_chars(token.text.data(), end, value);
         if (token.quoted || ec != std::errc{} || ptr != end || !(value >= -kFar && value <= kFar)) {
-            fail(std::string(what) + " \"" + token.text + "\" is not a number of twips");
+            fail(std::string(what) + " " + automation::quoted(token.text) +
+                 " is not a number of twips");
         }
         return value;
     }
@@ -145,7 +146,8 @@ class LineReader {
                 return value;
             }
         }
-        fail("\"" + token.text + "\" is no answer (ok, cancel, abort, retry, ignore, yes, no)");
+        fail(automation::quoted(token.text) +
+             " is no answer (ok, cancel, abort, retry, ignore, yes, no)");
     }
 
   private:
@@ -179,7 +181,7 @@ std::vector<Action> readActions(const LineReader& reader, const std::vector<Toke
         std::size_t used = 0;
         const auto controlAt = [&](std::size_t at) {
             if (at >= tokens.size() || tokens[at].quoted || tokens[at].is(";")) {
-                reader.fail(verb.text + " needs a control");
+                reader.fail(automation::clipped(verb.text) + " needs a control");
             }
             return tokens[at].text;
         };
@@ -245,8 +247,8 @@ std::vector<Action> readActions(const LineReader& reader, const std::vector<Toke
             actions.emplace_back(Action::close, std::string{});
             used = 1;
         } else {
-            reader.fail("\"" + verb.text +
-                        "\" is no window action (click CONTROL [X Y], type CONTROL \"TEXT\", "
+            reader.fail(automation::quoted(verb.text) +
+                        " is no window action (click CONTROL [X Y], type CONTROL \"TEXT\", "
                         "check CONTROL ITEM, choose CONTROL ITEM, press TOOLBAR ID|KEY, "
                         "cell GRID ROW COL, close)");
         }
@@ -255,8 +257,8 @@ std::vector<Action> readActions(const LineReader& reader, const std::vector<Toke
             return actions;
         }
         if (!tokens[i].is(";")) {
-            reader.fail("\"" + tokens[i].text +
-                        "\" follows an action; actions are separated by \";\"");
+            reader.fail(automation::quoted(tokens[i].text) +
+                        " follows an action; actions are separated by \";\"");
         }
         ++i;
     }
@@ -524,41 +526,48 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                         auto* visual = dynamic_cast<forms::VisualControl*>(control);
                         std::string refusal;
                         if (control == nullptr) {
-                            refusal = "has no control " + action.control;
+                            refusal = "has no control " + automation::clipped(action.control);
                         } else if (!control->Enabled() || (visual && !visual->Visible())) {
-                            refusal = "shows no enabled control " + action.control;
+                            refusal =
+                                "shows no enabled control " + automation::clipped(action.control);
                         } else if (action.kind == Action::check) {
                             if (auto* list = dynamic_cast<forms::ListView*>(control)) {
                                 if (checkListItem(*list, action.text)) {
                                     continue;
                                 }
-                                refusal = "has no item " + action.text + " in " + action.control;
+                                refusal = "has no item " + automation::clipped(action.text) +
+                                          " in " + automation::clipped(action.control);
                             } else {
-                                refusal = "cannot check an item of " + action.control;
+                                refusal = "cannot check an item of " +
+                                          automation::clipped(action.control);
                             }
                         } else if (action.kind == Action::choose) {
                             if (auto* list = dynamic_cast<forms::ListControl*>(control)) {
                                 if (chooseListItem(*list, action.text)) {
                                     continue;
                                 }
-                                refusal = "has no item " + action.text + " in " + action.control;
+                                refusal = "has no item " + automation::clipped(action.text) +
+                                          " in " + automation::clipped(action.control);
                             } else {
-                                refusal = "cannot choose an item of " + action.control;
+                                refusal = "cannot choose an item of " +
+                                          automation::clipped(action.control);
                             }
                         } else if (action.kind == Action::press) {
                             if (pressToolbarButton(*control, action.text)) {
                                 continue;
                             }
                             refusal = isToolbar(*control)
-                                          ? "shows no enabled button " + action.text + " on " +
+                                          ? "shows no enabled button " +
+                                                automation::clipped(action.text) + " on " +
                                                 action.control
-                                          : "has no toolbar " + action.control;
+                                          : "has no toolbar " + automation::clipped(action.control);
                         } else if (action.kind == Action::cell) {
                             if (clickCell(*control, action.row, action.col)) {
                                 continue;
                             }
                             refusal = "has no cell " + std::to_string(action.row) + ", " +
-                                      std::to_string(action.col) + " in " + action.control;
+                                      std::to_string(action.col) + " in " +
+                                      automation::clipped(action.control);
                         } else if (action.kind == Action::click) {
                             if (auto* mouse = dynamic_cast<forms::MouseInput*>(control)) {
                                 if (action.at) {
@@ -569,12 +578,12 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                                 }
                                 continue;
                             }
-                            refusal = "cannot click " + action.control;
+                            refusal = "cannot click " + automation::clipped(action.control);
                         } else if (auto* keyboard = dynamic_cast<forms::KeyboardInput*>(control)) {
                             typeInto(*control, *keyboard, action.text);
                             continue;
                         } else {
-                            refusal = "cannot type into " + action.control;
+                            refusal = "cannot type into " + automation::clipped(action.control);
                         }
                         problems_.push_back("the window " + target.Name() + " " + refusal +
                                             "; closed");
@@ -591,7 +600,8 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
             i = 2;
             const std::uint32_t delay = delayAt(reader, tokens, i);
             if (i != tokens.size()) {
-                reader.fail("\"" + tokens[i].text + "\" is not expected after the menu entry");
+                reader.fail(automation::quoted(tokens[i].text) +
+                            " is not expected after the menu entry");
             }
             if (tokens[1].quoted) {
                 scripted_.choosePopupCaption(tokens[1].text, delay);
@@ -602,7 +612,7 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                     delay);
             }
         } else {
-            reader.fail("\"" + kind.text + "\" is no entry (box, window, menu)");
+            reader.fail(automation::quoted(kind.text) + " is no entry (box, window, menu)");
         }
     }
 }

@@ -44,11 +44,33 @@ struct Ran {
     double seconds = 0;
 };
 
-// Runs the built program in folder with the fake plug-in, killing it after boundSeconds.
-// fileSizeLimit > 0 limits the size of every file it writes (a full disk for a non-root
-// test); its standard input is empty.
+// How the program is started beyond its arguments.
+struct Start {
+    rlim_t fileSizeLimit = 0;  // > 0: no file may grow past it (a full disk, not as root)
+    bool fakePlugIn = true;    // --plugin with the fake plug-in
+    std::vector<std::pair<std::string, std::string>> environment;  // set in its environment
+    std::string output;  // its standard output goes to this file; "" for the pipe
+};
+
+// Started with one variable set in its environment ("@name": a file in the test's folder).
+Start withEnvironment(const std::string& name, const std::string& value, bool fakePlugIn = true) {
+    Start start;
+    start.fakePlugIn = fakePlugIn;
+    start.environment = {{name, value}};
+    return start;
+}
+
+// Started with its standard output going to a file.
+Start withOutput(const std::string& path) {
+    Start start;
+    start.output = path;
+    return start;
+}
+
+// Runs the built program in folder, killing it after boundSeconds; its standard input is
+// empty.
 Ran runOvant(const fs::path& folder, std::vector<std::string> args, int boundSeconds,
-             rlim_t fileSizeLimit = 0) {
+             const Start& start = {}) {
     Ran ran;
     const char* binaries = std::getenv("OVANT_TEST_BINARY_DIR");
     int fds[2];
@@ -56,21 +78,28 @@ Ran runOvant(const fs::path& folder, std::vector<std::string> args, int boundSec
         return ran;
     }
     args.insert(args.begin(), std::string(binaries) + "/bin/ovant");
-    args.insert(args.end(), {"--plugin", kFakePlugIn});
+    if (start.fakePlugIn) {
+        args.insert(args.end(), {"--plugin", kFakePlugIn});
+    }
     std::vector<char*> argv;
     for (auto& arg : args) {
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
+    const auto began = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int input = ::open("/dev/null", O_RDONLY);
         ::dup2(input, 0);
-        ::dup2(fds[1], 1);
+        const int output =
+            start.output.empty() ? fds[1] : ::open(start.output.c_str(), O_WRONLY | O_APPEND);
+        ::dup2(output, 1);
         ::dup2(fds[1], 2);
-        if (fileSizeLimit > 0) {
-            const rlimit limit{fileSizeLimit, fileSizeLimit};
+        for (const auto& [name, value] : start.environment) {
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
+        if (start.fileSizeLimit > 0) {
+            const rlimit limit{start.fileSizeLimit, start.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
         }
@@ -80,7 +109,7 @@ Ran runOvant(const fs::path& folder, std::vector<std::string> args, int boundSec
         ::_exit(127);
     }
     ::close(fds[1]);
-    const auto deadline = start + std::chrono::seconds(boundSeconds);
+    const auto deadline = began + std::chrono::seconds(boundSeconds);
     bool killed = false;
     char buffer[65536];
     for (;;) {
@@ -102,7 +131,7 @@ Ran runOvant(const fs::path& folder, std::vector<std::string> args, int boundSec
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    ran.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ran.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     ran.exit = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return ran;
 }
@@ -171,6 +200,7 @@ struct BadFile {
     std::vector<std::string> notSaid;  // texts the output must not hold
     std::function<void(const fs::path& folder)> check = {};
     int boundSeconds = 60;
+    Start start = {};  // "@name" in an environment value is a file in the folder
 };
 
 void PrintTo(const BadFile& c, std::ostream* out) {
@@ -190,9 +220,14 @@ TEST_P(BadFiles, EndAsStatedAndKeepEarlierFiles) {
     // A file system of 256 kB that the case may fill, and a read-only one.
     const SmallDisk disk(folder_ / "disk", "size=256k");
     const SmallDisk readOnly(folder_ / "ro", "size=64k", MS_RDONLY);
-    rlim_t fileSizeLimit = 0;
+    Start start = c.start;
     if (c.name == "ReportOnAFullDisk" && !disk.mounted()) {
-        fileSizeLimit = 4096;  // no tmpfs: no file may grow past 4 kB
+        start.fileSizeLimit = 4096;  // no tmpfs: no file may grow past 4 kB
+    }
+    for (auto& [name, value] : start.environment) {
+        if (value.rfind('@', 0) == 0) {
+            value = (folder_ / value.substr(1)).string();
+        }
     }
     if (c.name == "ReportInAReadOnlyFolder" && !readOnly.mounted()) {
         fs::permissions(folder_ / "ro", fs::perms(0555));
@@ -202,7 +237,7 @@ TEST_P(BadFiles, EndAsStatedAndKeepEarlierFiles) {
     for (const auto& arg : c.args) {
         args.push_back(arg.rfind('@', 0) == 0 ? (folder_ / arg.substr(1)).string() : arg);
     }
-    const Ran ran = runOvant(folder_.path(), args, c.boundSeconds, fileSizeLimit);
+    const Ran ran = runOvant(folder_.path(), args, c.boundSeconds, start);
     EXPECT_EQ(ran.exit, c.exit) << ran.output.substr(0, 2000);
     EXPECT_LT(ran.seconds, c.boundSeconds);
     for (const auto& part : c.said) {
@@ -412,6 +447,166 @@ const BadFile kBadFiles[] = {
                    templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"100\"/>\n"));
      },
      5},
+    // Files of a kind that is no file are refused at once, never waited on.
+    {"RegistryHiveThatIsANamedPipe",
+     [](const fs::path& folder) {
+         fs::create_directories(folder / "reg");
+         ASSERT_EQ(::mkfifo((folder / "reg/HKEY_LOCAL_MACHINE.txt").c_str(), 0600), 0);
+     },
+     {"setup"},
+     kExitFailed,
+     {"HKEY_LOCAL_MACHINE.txt: it is a named pipe, not a file"},
+     {},
+     {},
+     10,
+     withEnvironment("OVANT_REGISTRY", "@reg", false)},
+    {"RegistryHiveThatIsALinkToANamedPipe",
+     [](const fs::path& folder) {
+         fs::create_directories(folder / "reg");
+         ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+         fs::create_symlink(folder / "pipe", folder / "reg/HKEY_LOCAL_MACHINE.txt");
+     },
+     {"list-tests"},
+     kExitFailed,
+     {"HKEY_LOCAL_MACHINE.txt: it is a named pipe, not a file"},
+     {},
+     {},
+     10,
+     withEnvironment("OVANT_REGISTRY", "@reg", false)},
+    {"ErrorLogThatIsANamedPipe",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"100\"/>\n"));
+         ASSERT_EQ(::mkfifo((folder / "errors.log").c_str(), 0600), 0);
+     },
+     {"run", "@t.xml", "--results", "@out.xml"},
+     kExitFailed,
+     {"the error log (OVANT_ERROR_LOG) cannot be written: ", "errors.log: it is a named pipe"},
+     {},
+     [](const fs::path& folder) { EXPECT_FALSE(fs::exists(folder / "out.xml")); },
+     10,
+     withEnvironment("OVANT_ERROR_LOG", "@errors.log")},
+    {"ErrorLogThatIsAFolder",
+     [](const fs::path& folder) { fs::create_directories(folder / "errors"); },
+     {"list-tests"},
+     kExitFailed,
+     {"errors: it is a folder, not a file"},
+     {},
+     {},
+     10,
+     withEnvironment("OVANT_ERROR_LOG", "@errors")},
+    // An output that is an input would destroy it: refused, nothing written.
+    {"ReportOverItsOwnResults",
+     [](const fs::path& folder) { writeFile(folder / "r.xml", kResults); },
+     {"report", "@r.xml", "--pdf", "@r.xml"},
+     kExitUsage,
+     {"--pdf", "itself: writing it would destroy what is read"},
+     {"written to"},
+     [](const fs::path& folder) { EXPECT_EQ(readFile(folder / "r.xml"), kResults); }},
+    {"ResultsOverTheTemplateThroughALink",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"100\"/>\n"));
+         fs::create_symlink("t.xml", folder / "link.xml");
+     },
+     {"run", "@t.xml", "--results", "@link.xml"},
+     kExitUsage,
+     {"--results", "is the TEMPLATE", "itself"},
+     {},
+     [](const fs::path& folder) {
+         EXPECT_EQ(readFile(folder / "t.xml"),
+                   templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"100\"/>\n"));
+     }},
+    // The output a command exists for that cannot be written fails it.
+    {"ListToAFullOutput",
+     [](const fs::path&) {},
+     {"list-tests"},
+     kExitFailed,
+     {"ovant: the output could not be written"},
+     {},
+     {},
+     60,
+     withOutput("/dev/full")},
+    {"RunToAFullOutput",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"100\"/>\n"));
+         writeFile(folder / "s.txt", kPass);
+     },
+     {"run", "@t.xml", "--operator", "@s.txt", "--results", "@out.xml"},
+     kExitFailed,
+     {"ovant: the output could not be written"},
+     {},
+     [](const fs::path& folder) {
+         EXPECT_THAT(readFile(folder / "out.xml"), HasSubstr("<Reading>pass</Reading>"));
+     },
+     60,
+     withOutput("/dev/full")},
+    // XML that is not: an undefined entity, a declaration that does not read.
+    {"UndefinedEntity",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"100\"><Name>&foo;"
+                              "</Name></TestElement>\n"));
+     },
+     {"run", "@t.xml", "--results", "@out.xml"},
+     kExitFailed,
+     {"the entity \"&foo;\" is not defined", "at line 3, column 49"},
+     {},
+     [](const fs::path& folder) { EXPECT_FALSE(fs::exists(folder / "out.xml")); }},
+    {"DeclarationThatDoesNotRead",
+     [](const fs::path& folder) {
+         writeFile(folder / "r.xml", "<?xml!version=\"1.0\"?>" + std::string(kResults).substr(21));
+     },
+     {"report", "@r.xml", "--pdf", "@out.pdf"},
+     kExitFailed,
+     {"the XML declaration does not read at line 1, column 6"},
+     {"written to"}},
+    {"DeclarationOfAnEncodingThatIsNone",
+     [](const fs::path& folder) {
+         writeFile(folder / "r.xml",
+                   "<?xml version=\"1.0\" encoding=\"UTF-9\"?>" + std::string(kResults).substr(21));
+     },
+     {"report", "@r.xml", "--pdf", "@out.pdf"},
+     kExitFailed,
+     {"declares the encoding \"UTF-9\"; documents are read in UTF-8 only at line 1"},
+     {"written to"}},
+    // What a plug-in passes over while it loads is told, under its element, and fails the
+    // command; the run still completes and saves. Many of one kind are counted.
+    {"ValuesThatDoNotRead",
+     [](const fs::path& folder) {
+         std::string unread;
+         for (int i = 0; i < 40; ++i) {
+             unread += "<Unread>" + std::string(i == 0 ? 1000 : 1, 'x') + "</Unread>";
+         }
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"100\"><Configuration>"
+                              "<PlugInData PlugIn=\"Fake\">" +
+                              unread + "</PlugInData></Configuration></TestElement>\n"));
+         writeFile(folder / "s.txt", kPass);
+     },
+     {"run", "@t.xml", "--operator", "@s.txt", "--results", "@out.xml"},
+     kExitFailed,
+     {"Test element: 100\n",
+      "Passed over: The value \"Unread\" does not read: \"" + std::string(200, 'x') + "...\"",
+      "Passed over: and 35 more of the same kind", "what did not read was passed over (in ",
+      "the run went on without it", "run completed; results saved to"},
+     {std::string(201, 'x')},
+     [](const fs::path& folder) {
+         EXPECT_THAT(readFile(folder / "out.xml"), HasSubstr("<Reading>pass</Reading>"));
+     }},
+    // Outside input is quoted cut.
+    {"ScriptNamingAHugeControl",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"100\"/>\n"));
+         writeFile(folder / "s.txt",
+                   "window FFakeTestGuide click " + std::string(10000, 'c') + "\n");
+     },
+     {"run", "@t.xml", "--operator", "@s.txt", "--results", "@out.xml"},
+     kExitFailed,
+     {"has no control " + std::string(200, 'c') + "..."},
+     {std::string(201, 'c')}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ovant, BadFiles, ::testing::ValuesIn(kBadFiles),

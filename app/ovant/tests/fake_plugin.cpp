@@ -67,10 +67,19 @@ class CFakeConfig : public host::IConfigData {
         return std::make_shared<CFakeConfig>(*this);
     }
     std::shared_ptr<host::IDialog> CreateDialog() override;
+    // Each "Unread" child is a value that does not read: logged and gone past, as the
+    // system's plug-in does with such a value.
     void Load(const std::shared_ptr<host::IDataElement>& element,
               const std::shared_ptr<host::ILoadLog>&) override {
         if (const auto child = element ? element->FindChild("Exposures", 0) : nullptr) {
             exposures = count(child->Text());
+        }
+        for (std::int32_t i = 0; element && element->FindChild("Unread", i); ++i) {
+            host::errorReporter().LogError(
+                automation::Error(automation::err::kTypeMismatch, "OvantFake.CFakeConfig",
+                                  "The value \"Unread\" does not read: " +
+                                      automation::quoted(element->FindChild("Unread", i)->Text())),
+                "OvantFake.CFakeConfig");
         }
     }
     std::shared_ptr<host::IDataElement> Save(

@@ -358,6 +358,95 @@ TEST_F(Job, ATemplateNamingAnUnofferedTestIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(file("t400.results.xml")));
 }
 
+// Every value the plug-in goes past while a template or results file loads is named under its
+// element with the value's name and text, and fails the command; a child it does not read and
+// a set-point left out are named too, as notes. One report reads them all.
+TEST_F(Job, WhatALoadPassesOverIsNamedUnderItsElement) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const auto element = [](const std::string& id, const std::string& children,
+                            const std::string& plugIn = "Halvex") {
+        return "<TestElement PlugIn=\"Halvex\" TestID=\"" + id +
+               "\"><Configuration><PlugInData PlugIn=\"" + plugIn + "\">" + children +
+               "</PlugInData></Configuration></TestElement>";
+    };
+    struct Case {
+        std::string element;
+        std::string said;
+    };
+    std::vector<Case> cases;
+    for (const auto& [count, why] : std::vector<std::pair<std::string, std::string>>{
+             {"300", "Overflow"},
+             {"256", "Overflow"},
+             {"-1", "Overflow"},
+             {"1e999", "Overflow"},
+             {"99999999999999999999", "Overflow"},
+             {"NaN", "Type mismatch"},
+             {"Infinity", "Type mismatch"},
+             {"", "Type mismatch"},
+             {"0x10", "Type mismatch"}}) {
+        cases.push_back({element("200", "<NumberOfExposures>" + count + "</NumberOfExposures>"),
+                         "Passed over: The value \"NumberOfExposures\" (\"" + count +
+                             "\") does not read: " + why});
+    }
+    for (const std::string kv : {"NaN", "1e999", ""}) {
+        cases.push_back({element("200", "<NumberOfExposures>1</NumberOfExposures><MachineKV0>" +
+                                            kv + "</MachineKV0>"),
+                         "Passed over: The value \"MachineKV0\" (\"" + kv +
+                             "\") does not read: it is no number; 0 is taken"});
+    }
+    cases.push_back({element("300",
+                             "<NumberOfExposures>2</NumberOfExposures><MachinemA0>1</MachinemA0>"
+                             "<MachinemA1>1</MachinemA1><MachinemAs0>10</MachinemAs0>"
+                             "<MachinemAS1>20</MachinemAS1>"),
+                     "Test element: 300\n  [0, severity 1] The configuration child "
+                     "\"MachinemAS1\" is not read by test 300 (2 exposures): it is passed over\n"
+                     "  [0, severity 1] The configuration leaves out the set-point "
+                     "\"MachinemAs1\" of test 300 (2 exposures): it is left empty\n"});
+    cases.push_back({element("200", "", "Other"),
+                     "the stored configuration \"PlugInData\" of the plug-in \"Other\" is not "
+                     "this plug-in's \"PlugInData\"; none of its values is read; the stored "
+                     "element is read only up to there"});
+    std::string elements;
+    for (const Case& c : cases) {
+        elements += c.element + "\n";
+    }
+    writeFile(file("t.xml"), "<TestTemplate>\n" + elements + "</TestTemplate>\n");
+    EXPECT_EQ(ovant("report '" + file("t.xml") + "' --pdf '" + file("t.pdf") + "'"), kExitFailed);
+    for (const Case& c : cases) {
+        EXPECT_THAT(output(), HasSubstr(c.said));
+    }
+    EXPECT_THAT(output(), HasSubstr("ovant: what did not read was passed over (in " + file("t.xml") +
+                                    ", noted above); the report shows what was read"));
+    EXPECT_THAT(output(), HasSubstr("written to"));
+
+    // A value of a stored result, and a survey table cut short.
+    std::string survey = readFile(OVANT_SURVEY_FIXTURE);
+    survey = survey.substr(survey.find("<ResultItem"));
+    const std::size_t cell = survey.find("[\xC2\xA4]");
+    ASSERT_NE(cell, std::string::npos);
+    survey.erase(cell, survey.find('<', cell) - cell);
+    writeFile(file("r.xml"),
+              "<TestResults Outcome=\"completed\"><TestElement PlugIn=\"Halvex\" TestID=\"200\">"
+              "<ResultItem><Status Code=\"1\"/><Measurement Key=\"kVp Avg\"><Value Type=\"1\">NaN"
+              "</Value></Measurement></ResultItem></TestElement>"
+              "<TestElement PlugIn=\"Halvex\" TestID=\"1300\">" +
+                  survey + "</TestElement></TestResults>\n");
+    EXPECT_EQ(ovant("report '" + file("r.xml") + "' --pdf '" + file("r.pdf") + "'"), kExitFailed);
+    EXPECT_THAT(output(), HasSubstr("Test element: 200\n  [0x80048A04, severity 2] Passed over: "
+                                    "The measurement \"kVp Avg\": The value \"NaN\" is not a "
+                                    "number"));
+    EXPECT_THAT(output(), HasSubstr("Test element: 1300\n"));
+    EXPECT_THAT(output(), HasSubstr("The stored table has fewer cells than the table"));
+    EXPECT_THAT(output(), HasSubstr("written to"));
+
+    // The system's own jobs pass nothing over.
+    for (const auto& own : {kJob / "radiographic.xml", kOwnJob / "kvp-accuracy.xml"}) {
+        EXPECT_EQ(ovant("report '" + own.string() + "' --pdf '" + file("own.pdf") + "'"), kExitOK)
+            << output();
+        EXPECT_THAT(output(), ::testing::Not(HasSubstr("ovant: notes on reading"))) << own;
+    }
+}
+
 // What the plug-in passes over in its template is named; an element of a template or a
 // results file that cannot be made is named, and the command ends with 1 (a run goes on
 // without it, a report names it, configure keeps the template as it was).

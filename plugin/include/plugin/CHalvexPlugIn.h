@@ -71,6 +71,7 @@ class CHalvexPlugIn : public host::IPlugIn,
 
     std::shared_ptr<CHalvexSetUp> setup_;
     std::shared_ptr<host::TestContainerCore> library_;
+    std::string templateFile_;  // the template being loaded, for its messages
     std::shared_ptr<testlib::CRegisterDll> registration_;
     bool initialised_ = false;
     bool ready_ = false;

@@ -426,11 +426,13 @@ class FirstChildIndex {
 };
 
 // A value that does not read is named in the error log; the old value stays.
-void logUnread(std::string_view key, const automation::Error& error) {
+void logUnread(std::string_view key, std::optional<std::string_view> text,
+               const automation::Error& error) {
     host::errorReporter().LogError(
-        automation::Error(
-            error.number(), C::kSource,
-            "The value \"" + std::string(key) + "\" does not read: " + error.description()),
+        automation::Error(error.number(), C::kSource,
+                          "The value \"" + std::string(key) + "\"" +
+                              (text ? " (" + automation::quoted(*text) + ")" : std::string()) +
+                              " does not read: " + error.description()),
         C::kSource);
 }
 
@@ -533,7 +535,14 @@ void CConfigCommon::Load(const std::shared_ptr<host::IDataElement>& element,
     try {
         if (!element || element->Name() != "PlugInData" ||
             element->GetAttribute("PlugIn") != "Halvex") {
-            host::errorReporter().RaiseError("Halvex", kForeignElement, kSource, 4);
+            host::errorReporter().RaiseError(
+                "Halvex", kForeignElement, kSource, 4,
+                {std::string(element
+                                 ? "the stored configuration " +
+                                       automation::quoted(element->Name()) + " of the plug-in " +
+                                       automation::quoted(element->GetAttribute("PlugIn"))
+                                 : "no stored configuration") +
+                 " is not this plug-in's \"PlugInData\"; none of its values is read"});
         }
         readElement(element, log);
     } catch (const automation::HostError& error) {
@@ -568,7 +577,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                 missing();
             }
         } catch (const automation::Error& error) {
-            logUnread(key, error);
+            logUnread(key, text, error);
         }
     };
 
@@ -619,10 +628,10 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                                 break;
                             }
                             if (key.setPoint && !readsAsNumber(text)) {
-                                logUnread(name, automation::Error(automation::err::kTypeMismatch,
-                                                                  C::kSource,
-                                                                  automation::quoted(text) +
-                                                                      " is no number; 0 is taken"));
+                                logUnread(
+                                    name, text,
+                                    automation::Error(automation::err::kTypeMismatch, C::kSource,
+                                                      "it is no number; 0 is taken"));
                             }
                             entry = text.empty() ? "0" : normalisedText(text);
                             break;
@@ -637,7 +646,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                             break;
                     }
                 } catch (const automation::Error& error) {
-                    logUnread(key.name, error);
+                    logUnread(name, text, error);
                 }
             }
         }
@@ -663,7 +672,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
         try {
             testGuideConfig_->Load(element->FindChild("TestGuideSettings", 0), log);
         } catch (const automation::Error& error) {
-            logUnread("TestGuideSettings", error);
+            logUnread("TestGuideSettings", std::nullopt, error);
         }
     }
     readKey(detectorOption.name, detectorOption.read, detectorOption.missing);

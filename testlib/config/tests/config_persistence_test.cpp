@@ -283,8 +283,8 @@ TEST_F(ConfigPersistence, ASetPointThatHoldsNoNumberIsNamed) {
         EXPECT_EQ(config->GetValue(0, 4), "0");
         ASSERT_EQ(entries.size(), 1U);
         EXPECT_EQ(entries[0].description,
-                  std::string("The value \"MachineKV0\" does not read: \"") + text +
-                      "\" is no number; 0 is taken");
+                  std::string("The value \"MachineKV0\" (\"") + text +
+                      "\") does not read: it is no number; 0 is taken");
     }
 }
 

@@ -645,7 +645,12 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                 closeSection();
                 reporter.RaiseError("", 0, "", 1);
             }
-            reporter.LogError(error, kSource);
+            // Named with the measurement: the value alone would not say where it stood.
+            reporter.LogError(
+                automation::Error(error.number(), error.source(),
+                                  "The measurement " + automation::quoted(key_) + ": " +
+                                      error.description()),
+                kSource);
             closeSection();
         });
 }

@@ -16,6 +16,7 @@
 #include <host/LanguageService.h>
 #include <host/PersistenceService.h>
 #include <host/ServiceRecord.h>
+#include <host/TestContainerCore.h>
 
 #include "ResultConfig.h"
 #include "testlib/CConfigCommon.h"
@@ -161,9 +162,13 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
         return;
     }
     std::optional<std::int32_t> section;
+    // What is skipped is passed over (the host tells its user so), the first few told, the
+    // rest counted.
+    std::size_t skipped = 0;
     const auto message = [&](const std::string& text) {
-        if (log) {
-            automation::skipOnError([&] { log->AddMessage(kSkipped, 2, text); });
+        if (log && ++skipped <= automation::kMostNotesOfAKind) {
+            automation::skipOnError(
+                [&] { log->AddMessage(kSkipped, 2, std::string(host::kPassedOverNote) + text); });
         }
     };
     constexpr std::size_t kMostStoredExposures = 255;
@@ -187,7 +192,8 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                 if (number && std::fabs(*number) < 2147483647.0) {
                     instrumentNumber_ = static_cast<std::int32_t>(std::nearbyint(*number));
                 } else {
-                    message("The instrument number \"" + mti + "\" is not a number; skipped");
+                    message("The instrument number " + automation::quoted(mti) +
+                            " is not a number; skipped");
                 }
             }
             comment_.clear();
@@ -223,8 +229,6 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                                         " exposures; the load ends at exposure " +
                                         std::to_string(kMostStoredExposures);
                                     message(text);
-                                    reporter.LogError(automation::Error(kSkipped, kSource, text),
-                                                      kSource);
                                 }
                                 return;
                             }
@@ -254,15 +258,15 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                                 row = *found;
                             }
                             if (!row) {
-                                message("The measurement \"" + key +
-                                        "\" belongs to no row of this result; skipped");
+                                message("The measurement " + automation::quoted(key) +
+                                        " belongs to no row of this result; skipped");
                                 return;
                             }
                             automation::endInHandler(
                                 [&] { row->Load(child, log); },
                                 [&](const automation::Error& error) {
-                                    message("The measurement \"" + key +
-                                            "\" does not read: " + error.description());
+                                    message("The measurement " + automation::quoted(key) +
+                                            " does not read: " + error.description());
                                 });
                             // The lists follow the measurements: one fresh slot per exposure
                             // read, made again only when a waveform took it.
@@ -302,7 +306,8 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                             auto& index = ma ? maIndex : kvIndex;
                             if (storedCount_ == 0 || list.empty() || !list[0] ||
                                 index >= list.size()) {
-                                message("The element \"" + name + "\" has no exposure; skipped");
+                                message("The element " + automation::quoted(name) +
+                                        " has no exposure; skipped");
                                 return;
                             }
                             auto waveform = std::make_shared<CWaveform>();
@@ -316,14 +321,20 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                         }
                     },
                     [&](const automation::Error& error) {
-                        message("The element \"" + name +
-                                "\" does not read: " + error.description());
+                        message("The element " + automation::quoted(name) +
+                                " does not read: " + error.description());
                     });
             }
             if (e > 0) {
                 // Complete exposures only; a row after the last closing key adds no slot.
                 kvWaves_.resize(e);
                 maWaves_.resize(e);
+            }
+            if (log && skipped > automation::kMostNotesOfAKind) {
+                log->AddMessage(kSkipped, 2,
+                                std::string(host::kPassedOverNote) + "and " +
+                                    automation::countText(skipped - automation::kMostNotesOfAKind) +
+                                    " more of the same kind");
             }
             if (section && log) {
                 log->EndSection(*section);

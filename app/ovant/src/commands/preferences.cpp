@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include <forms/Operator.h>
+#include <host/ErrorReporter.h>
 #include <host/IPlugIn.h>
 #include <host/ISetup.h>
 
@@ -13,7 +14,8 @@ int preferences(const Options& options, std::ostream& out, std::ostream& err) {
     const auto renderer = makeRenderer(options);
     const auto op = makeOperator(options, err, renderer);
     host::PlugInHost plugIns;
-    loadPlugIns(plugIns, options, false);
+    // Preferences that were not written back are this command's failure.
+    bool notWritten = loadPlugIns(plugIns, options, false, &err) > 0;
     {
         const forms::ScopedOperator installed(op);
         for (const auto& plugIn : plugIns.PlugIns()) {
@@ -23,16 +25,23 @@ int preferences(const Options& options, std::ostream& out, std::ostream& err) {
                 continue;
             }
             try {
+                const host::LoggedErrors logged;
+                const bool saved = host::editPreferences(setup, plugIn->ID());
+                for (const auto& entry : logged.Entries()) {
+                    err << "ovant: " << plugIn->ID() << ": " << entry.description << "\n";
+                }
+                notWritten = notWritten || !logged.Entries().empty();
                 out << plugIn->ID()
-                    << (host::editPreferences(setup, plugIn->ID()) ? ": preferences saved\n"
-                                                                   : ": preferences not changed\n");
+                    << (saved && logged.Entries().empty() ? ": preferences saved\n"
+                        : saved                           ? ": preferences not all saved\n"
+                                                          : ": preferences not changed\n");
             } catch (const automation::Error& error) {
                 throw CommandError("the preferences of " + plugIn->ID() +
                                    " cannot be edited: " + describe(error));
             }
         }
     }
-    return reportProblems(*op, err) ? kExitFailed : kExitOK;
+    return reportProblems(*op, err) || notWritten ? kExitFailed : kExitOK;
 }
 
 }  // namespace ovant

@@ -119,8 +119,9 @@ void printTemplate(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
 }  // namespace
 
 int report(const Options& options, std::ostream& out, std::ostream& err) {
+    refuseOutputOverInput("--pdf", *options.pdf, {{"RESULTS|TEMPLATE", options.operand}});
     host::PlugInHost plugIns;
-    loadPlugIns(plugIns, options, true, &err);
+    const std::size_t plugInsPassedOver = loadPlugIns(plugIns, options, true, &err);
     const bool isTemplate = isTemplateDocument(options.operand);
     const auto held =
         loadDocument(options.operand, isTemplate ? host::kTemplateRoot : host::kResultsRoot, err);
@@ -150,10 +151,11 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
     out << "report of " << counted(sequence.elements.size(), "test element", "test elements")
         << " written to " << target.string() << " ("
         << counted(static_cast<std::size_t>(pages), "page", "pages") << ")\n";
-    return reportLeftOut(*held, options.operand,
-                         "the report names what was left out in its run record", err)
-               ? kExitFailed
-               : kExitOK;
+    const bool leftOut = reportLeftOut(*held, options.operand,
+                                       "the report names what was left out in its run record", err);
+    const bool passedOver = tellPassedOver(plugInsPassedOver, *held, options.operand,
+                                           "the report shows what was read", err);
+    return leftOut || passedOver ? kExitFailed : kExitOK;
 }
 
 }  // namespace ovant

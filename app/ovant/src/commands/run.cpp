@@ -24,6 +24,7 @@
 #include <host/ITestEquipment.h>
 #include <host/ITestEquipmentList.h>
 #include <host/RunContext.h>
+#include <host/Standards.h>
 #include <host/TestElementCore.h>
 #include <host/testguide/DisplayMessage.h>
 #include <host/testguide/XTgToolbar.h>
@@ -354,15 +355,28 @@ void noteIdleLimits(const std::vector<std::shared_ptr<host::ITestElement>>& elem
                 }
                 return keys;
             };
+            // Each kind of note told for the first few, the rest counted.
+            const auto tell = [&](const std::vector<std::string>& notes, const std::string& rest) {
+                const std::size_t shown = std::min(notes.size(), automation::kMostNotesOfAKind);
+                for (std::size_t n = 0; n < shown; ++n) {
+                    err << "ovant: " << test << notes[n] << ": it judged nothing\n";
+                }
+                if (notes.size() > shown) {
+                    err << "ovant: " << test << ": and "
+                        << automation::countText(notes.size() - shown) << " more " << rest << "\n";
+                }
+            };
+            const host::StandardLookup own(standards);
+            std::vector<std::string> unlimited;
             for (std::int32_t i = 1; selected && i <= selected->Count(); ++i) {
                 const auto wanted = selected->Item(i);
-                std::string id = wanted->ID();
-                std::string name = wanted->Name();
-                if (judging(standards->Item(0, id, name)).empty()) {
-                    err << "ovant: " << test << " has no limits of the selected standard \""
-                        << wanted->ID() << "\" (" << wanted->Name() << "): it judged nothing\n";
+                if (judging(own.Find(wanted->ID(), wanted->Name())).empty()) {
+                    unlimited.push_back(" has no limits of the selected standard " +
+                                        automation::quoted(wanted->ID()) + " (" +
+                                        automation::clipped(wanted->Name()) + ")");
                 }
             }
+            tell(unlimited, "selected standards it has no limits of: they judged nothing");
             std::set<std::string> keys;
             const auto saved = result->Save(std::make_shared<host::DataDocument>());
             const auto children = saved ? saved->ChildNodes() : nullptr;
@@ -379,16 +393,18 @@ void noteIdleLimits(const std::vector<std::shared_ptr<host::ITestElement>>& elem
                        (key.starts_with("ER ") && keys.contains(key.substr(3))) ||
                        key.starts_with("ER Maxi. Exposure Rate");
             };
+            std::vector<std::string> idle;
             for (std::int32_t s = 1; s <= standards->Count(); ++s) {
                 const auto standard = standards->Item(s);
                 for (const auto& key : judging(standard)) {
                     if (!measured(key)) {
-                        err << "ovant: " << test << ": the limit key \"" << key
-                            << "\" of the standard \"" << standard->ID()
-                            << "\" names no measurement of its result: it judged nothing\n";
+                        idle.push_back(": the limit key " + automation::quoted(key) +
+                                       " of the standard " + automation::quoted(standard->ID()) +
+                                       " names no measurement of its result");
                     }
                 }
             }
+            tell(idle, "limit keys that name no measurement of its result: they judged nothing");
         });
     }
 }
@@ -485,6 +501,11 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     const std::string resultsPath =
         options.results ? *options.results
                         : std::filesystem::path(options.operand).stem().string() + ".results.xml";
+    std::vector<std::pair<std::string, std::string>> inputs{{"TEMPLATE", options.operand}};
+    if (options.operatorScript) {
+        inputs.emplace_back("SCRIPT", *options.operatorScript);
+    }
+    refuseOutputOverInput("--results", resultsPath, inputs);
     std::error_code ignored;
     const bool replaceResults =
         options.results &&
@@ -492,7 +513,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     const auto renderer = makeRenderer(options);  // outlives the plug-ins and their forms
     const auto op = makeOperator(options, err, renderer);
     host::PlugInHost plugIns;
-    loadPlugIns(plugIns, options, true, &err);
+    const std::size_t plugInsPassedOver = loadPlugIns(plugIns, options, true, &err);
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
     requireSavable(resultsPath, "the results");
     host::Sequence& sequence = held->sequence;
@@ -604,7 +625,10 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     const bool problems = reportProblems(*op, err);
     const bool leftOut =
         reportLeftOut(*held, options.operand, "the run went on without what was left out", err);
-    if (failed || problems || displaced || !summary.notes.empty() || leftOut || didNothing) {
+    const bool passedOver = tellPassedOver(plugInsPassedOver, *held, options.operand,
+                                           "the run went on without it", err);
+    if (failed || problems || displaced || !summary.notes.empty() || leftOut || didNothing ||
+        passedOver) {
         return kExitFailed;
     }
     if (outcome == host::RunOutcome::aborted) {

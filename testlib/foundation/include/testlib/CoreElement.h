@@ -48,7 +48,12 @@ class CoreElement : public virtual host::ITestElement {
             number == host::errors::kElementNodeInvalid || number == kForeignNode) {
             throw;
         }
-        host::errorReporter().LogError(error, logSource);
+        // What the stored element holds after the failing part is not read: said with it.
+        host::errorReporter().LogError(
+            automation::Error(
+                number, error.source(),
+                error.description() + "; the stored element is read only up to there"),
+            logSource);
     }
 
     // Saves through the core: the host's "not saved" reaches the caller; any other failure is
