@@ -374,16 +374,16 @@ TEST_F(Job, WhatALoadPassesOverIsNamedUnderItsElement) {
         std::string said;
     };
     std::vector<Case> cases;
-    for (const auto& [count, why] : std::vector<std::pair<std::string, std::string>>{
-             {"300", "Overflow"},
-             {"256", "Overflow"},
-             {"-1", "Overflow"},
-             {"1e999", "Overflow"},
-             {"99999999999999999999", "Overflow"},
-             {"NaN", "Type mismatch"},
-             {"Infinity", "Type mismatch"},
-             {"", "Type mismatch"},
-             {"0x10", "Type mismatch"}}) {
+    for (const auto& [count, why] :
+         std::vector<std::pair<std::string, std::string>>{{"300", "Overflow"},
+                                                          {"256", "Overflow"},
+                                                          {"-1", "Overflow"},
+                                                          {"1e999", "Overflow"},
+                                                          {"99999999999999999999", "Overflow"},
+                                                          {"NaN", "Type mismatch"},
+                                                          {"Infinity", "Type mismatch"},
+                                                          {"", "Type mismatch"},
+                                                          {"0x10", "Type mismatch"}}) {
         cases.push_back({element("200", "<NumberOfExposures>" + count + "</NumberOfExposures>"),
                          "Passed over: The value \"NumberOfExposures\" (\"" + count +
                              "\") does not read: " + why});
@@ -415,8 +415,9 @@ TEST_F(Job, WhatALoadPassesOverIsNamedUnderItsElement) {
     for (const Case& c : cases) {
         EXPECT_THAT(output(), HasSubstr(c.said));
     }
-    EXPECT_THAT(output(), HasSubstr("ovant: what did not read was passed over (in " + file("t.xml") +
-                                    ", noted above); the report shows what was read"));
+    EXPECT_THAT(output(),
+                HasSubstr("ovant: what did not read was passed over (in " + file("t.xml") +
+                          ", noted above); the report shows what was read"));
     EXPECT_THAT(output(), HasSubstr("written to"));
 
     // A value of a stored result, and a survey table cut short.
@@ -445,6 +446,39 @@ TEST_F(Job, WhatALoadPassesOverIsNamedUnderItsElement) {
             << output();
         EXPECT_THAT(output(), ::testing::Not(HasSubstr("ovant: notes on reading"))) << own;
     }
+}
+
+// Set-points that are no kV (below 0, no number) give kVp errors that are not computed: those
+// exposures are not judged, the test is not passed but not evaluated, with why, and what it
+// measured is kept.
+TEST_F(Job, KvpErrorsAgainstNoSetKvAreNotJudged) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    std::string own = readFile((kOwnJob / "kvp-accuracy.xml").string());
+    for (const auto& [from, to] : {std::pair{"<MachineKV1>80", "<MachineKV1>-80"},
+                                   std::pair{"<MachineKV2>80", "<MachineKV2>NaN"}}) {
+        own.replace(own.find(from), std::string(from).size(), to);
+    }
+    writeFile(file("setpoints.xml"), own);
+    const Simulator simulator(binaries_, (kOwnJob / "exposures.txt").string());
+    ASSERT_TRUE(simulator.ready());
+    const std::string results = file("setpoints.results.xml");
+    EXPECT_EQ(
+        ovant("run '" + file("setpoints.xml") + "' --operator '" +
+              (kOwnJob / "operator.txt").string() + "' --results '" + results + "' --timeout 60"),
+        kExitFailed)
+        << output();
+    EXPECT_THAT(output(), HasSubstr("The value \"MachineKV2\" (\"NaN\") does not read"));
+    EXPECT_THAT(output(), HasSubstr("  200  kVp Accuracy  not evaluated\n"));
+    EXPECT_THAT(output(), HasSubstr("200  kVp Accuracy: a value it is judged by could not be "
+                                    "computed"));
+    const std::string xml = readFile(results);
+    std::vector<std::string> judged;
+    const std::string key = "<Measurement Key=\"ER RA Percentage kVp Avg Error\">";
+    for (auto at = xml.find(key); at != std::string::npos; at = xml.find(key, at + 1)) {
+        const auto code = xml.find("<Status Code=\"", at) + 14;
+        judged.push_back(xml.substr(code, 1));
+    }
+    EXPECT_THAT(judged, ::testing::ElementsAre("1", "0", "0")) << "every exposure is kept";
 }
 
 // What the plug-in passes over in its template is named; an element of a template or a

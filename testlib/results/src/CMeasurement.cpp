@@ -173,8 +173,10 @@ bool CMeasurement::Bounds(const host::IExpectedResult& expected, std::int32_t in
 
 void CMeasurement::Evaluate(const std::shared_ptr<host::ILimitData>& limits,
                             const std::shared_ptr<host::IStandardCollection>& selected) {
-    // A number that could not be computed is not judged (it would be taken for 0).
-    if ((valueType_ == 1 || valueType_ == 2) && valueText(value_).empty()) {
+    // A number that could not be computed is not judged (it would be taken for 0). A saved row
+    // keeps an empty result as a text (Save), so the key tells it too.
+    if ((valueType_ == 1 || valueType_ == 2 || IsNumericResultKey(key_)) &&
+        valueText(value_).empty()) {
         status_ = 0;
         return;
     }

@@ -298,6 +298,9 @@ TEST_P(Result, KvErrorsAgainstNoSetKvAreNotJudged) {
         const DataReadings readings{"80", "81", "80", "1", "4", "100", "", "", "", "2.8"};
         e.store(BuildExposureRecord(*e.config, 200, 0, false, {}, readings), 1, 1);
         EXPECT_EQ(e.result->Status(), c.status);
+        // A look at the result while the run goes saves it, which keeps an empty number as a
+        // text: the judgement over the run is the same.
+        EXPECT_TRUE(e.result->Save(std::make_shared<host::DataDocument>()));
         e.all();
         EXPECT_EQ(e.result->Status(), c.status);
         if (c.status == 0) {

@@ -254,7 +254,11 @@ std::string whyNotEvaluated(const std::shared_ptr<host::ITestElement>& element, 
         texts += (texts.empty() ? "" : "; ") + notices;
     }
     if (texts.empty()) {
-        return "it was left before anything was measured";
+        // Exposures stored and still not evaluated: what it is judged by was not computed.
+        return storedExposures(*element) > 0
+                   ? "a value it is judged by could not be computed (a set-point of 0, below 0 "
+                     "or none)"
+                   : "it was left before anything was measured";
     }
     for (const auto* list : {&end.watch.boxes, &end.watch.notices}) {
         for (const auto& notice : *list) {
