@@ -56,11 +56,27 @@ std::optional<double> presetNumber(const automation::Variant& preset) {
     return std::nullopt;
 }
 
-// Reports a part of a stored standard that is left out.
+// Reports a part of a stored standard that is left out: the first few, then how many more.
 class LoadProblems {
   public:
     explicit LoadProblems(std::shared_ptr<ILoadLog> log) : log_(std::move(log)) {}
-    void operator()(const std::string& text) const {
+    ~LoadProblems() {
+        if (count_ > automation::kMostNotesOfAKind) {
+            tell("and " + automation::countText(count_ - automation::kMostNotesOfAKind) +
+                 " more parts of the standards are left out");
+        }
+    }
+    LoadProblems(const LoadProblems&) = delete;
+    LoadProblems& operator=(const LoadProblems&) = delete;
+
+    void operator()(const std::string& text) {
+        if (++count_ <= automation::kMostNotesOfAKind) {
+            tell(text);
+        }
+    }
+
+  private:
+    void tell(const std::string& text) const {
         if (log_) {
             log_->AddMessage(errors::kInvalidElementContent, 2, text);
         } else {
@@ -69,8 +85,8 @@ class LoadProblems {
         }
     }
 
-  private:
     std::shared_ptr<ILoadLog> log_;
+    std::size_t count_ = 0;
 };
 
 }  // namespace
@@ -315,7 +331,7 @@ void StandardCollection::Load(const std::shared_ptr<IDataElement>& node,
     if (!node) {
         automation::raise(automation::err::kObjectNotSet, kSource);
     }
-    const LoadProblems problem(log);
+    LoadProblems problem(log);
     std::vector<std::shared_ptr<IStandard>> loaded;
     const auto standards = node->ChildNodes();
     for (std::int32_t i = 0; i < standards->Count(); ++i) {

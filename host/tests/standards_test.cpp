@@ -242,6 +242,19 @@ TEST(StandardCollection, EditedStandardsLoadWhatCanBeReadAndLogTheRest) {
     EXPECT_FALSE(results->Item(2)->HasLimit(1));
     EXPECT_EQ(log->MessageCount(), 4) << log->Text();
     EXPECT_NE(log->Text().find("\"five\""), std::string::npos) << log->Text();
+
+    // Many parts left out: the first few are told, the rest counted.
+    std::string many = "<ExpectedResult><Standard ID=\"S\" Name=\"S\">";
+    for (int i = 0; i < 50000; ++i) {
+        many += "<Result Key=\"K" + std::to_string(i) + "\"><High>x</High></Result>";
+    }
+    document.LoadXml(many + "</Standard></ExpectedResult>", "edited");
+    log = std::make_shared<LoadLog>();
+    standards.Load(document.RootElement(), log);
+    EXPECT_EQ(log->MessageCount(), 6);
+    EXPECT_NE(log->Text().find("and 49,995 more parts of the standards are left out"),
+              std::string::npos)
+        << log->Text();
 }
 
 }  // namespace
