@@ -440,11 +440,18 @@ TEST_F(Job, WhatALoadPassesOverIsNamedUnderItsElement) {
     EXPECT_THAT(output(), HasSubstr("The stored table has fewer cells than the table"));
     EXPECT_THAT(output(), HasSubstr("written to"));
 
-    // The system's own jobs pass nothing over.
-    for (const auto& own : {kJob / "radiographic.xml", kOwnJob / "kvp-accuracy.xml"}) {
-        EXPECT_EQ(ovant("report '" + own.string() + "' --pdf '" + file("own.pdf") + "'"), kExitOK)
-            << output();
-        EXPECT_THAT(output(), ::testing::Not(HasSubstr("ovant: notes on reading"))) << own;
+    // The system's own jobs pass nothing over and leave nothing out.
+    for (const auto& folder : std::filesystem::directory_iterator(kJob.parent_path())) {
+        for (const auto& own : std::filesystem::directory_iterator(folder.path())) {
+            if (own.path().extension() != ".xml") {
+                continue;
+            }
+            EXPECT_EQ(ovant("report '" + own.path().string() + "' --pdf '" + file("own.pdf") + "'"),
+                      kExitOK)
+                << output();
+            EXPECT_THAT(output(), ::testing::Not(HasSubstr("ovant: notes on reading")))
+                << own.path();
+        }
     }
 }
 

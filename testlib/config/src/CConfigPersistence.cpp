@@ -369,6 +369,12 @@ class FirstChildIndex {
         }
     }
 
+    // The first child of that name, not marked read.
+    const ChildText* peek(std::string_view name) const {
+        const std::size_t slot = slots_[position(name)];
+        return slot == kEmpty ? nullptr : &children_[slot];
+    }
+
     // Marks the child read.
     const ChildText* find(std::string_view name) const {
         const std::size_t slot = slots_[position(name)];
@@ -560,6 +566,22 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
     const bool comma = LocaleUsesDecimalComma();
     const FirstChildIndex children(element->ChildTexts());
     std::vector<std::string> leftOut;  // per-exposure set-points the element does not hold
+    // The generator set-up decides which set-points a radiographic test takes: the mAs (1), or
+    // the mA and the time (2). It is read after the exposures: looked at here first.
+    std::int32_t generatorSetup = 1;  // as a missing one loads
+    if (const auto* stored = children.peek("GeneratorSetup")) {
+        automation::skipOnError([&] {
+            generatorSetup = GeneratorSetupFromCode(lenientLong(std::string(stored->text)));
+        });
+    }
+    const auto setPointUsed = [&](std::string_view name) {
+        if (OwnerTestID_ != 200 && OwnerTestID_ != 300) {
+            return true;
+        }
+        return name == "MachinemAs"                           ? generatorSetup != 2
+               : name == "MachinemA" || name == "MachineTime" ? generatorSetup == 2
+                                                              : true;
+    };
     const auto child = [&](std::string_view key) -> std::optional<std::string> {
         if (const auto* found = children.find(key)) {
             return std::string(found->text);
@@ -611,7 +633,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                 if (found == nullptr && key.column == ExposureImportWaveform && importFallback) {
                     found = children.find("ImportWaveformStatus" + index);
                 }
-                if (found == nullptr && key.setPoint) {
+                if (found == nullptr && key.setPoint && setPointUsed(key.name)) {
                     leftOut.push_back(name);
                 }
                 const std::string_view text = found != nullptr ? found->text : std::string_view{};

@@ -282,9 +282,8 @@ TEST_F(ConfigPersistence, ASetPointThatHoldsNoNumberIsNamed) {
         }
         EXPECT_EQ(config->GetValue(0, 4), "0");
         ASSERT_EQ(entries.size(), 1U);
-        EXPECT_EQ(entries[0].description,
-                  std::string("The value \"MachineKV0\" (\"") + text +
-                      "\") does not read: it is no number; 0 is taken");
+        EXPECT_EQ(entries[0].description, std::string("The value \"MachineKV0\" (\"") + text +
+                                              "\") does not read: it is no number; 0 is taken");
     }
 }
 
@@ -317,16 +316,27 @@ TEST_F(ConfigPersistence, ChildrenNotReadAndSetPointsLeftOutAreTold) {
                   "The configuration leaves out the set-point \"MachinemAs1\" of test 300 (2 "
                   "exposures): it is left empty"}));
 
+    // The set-points a test takes by its generator set-up: the mAs (1, as when none is
+    // stored), or the mA and the time (2).
     log = std::make_shared<host::LoadLog>();
-    made(200)->Load(element({{"NumberOfExposures", "2"}, {"MachineKV2", "80"}, {"Other", ""}}),
+    made(200)->Load(element({{"NumberOfExposures", "3"}, {"MachineKV3", "80"}, {"Other", ""}}),
                     log);
     EXPECT_EQ(notes(*log),
               (std::vector<std::string>{
-                  "The configuration children \"MachineKV2\" and \"Other\" are not read by test "
-                  "200 (2 exposures): they are passed over",
-                  "The configuration leaves out the set-points \"MachineKV0\", \"MachinemA0\", "
-                  "\"MachinemAs0\", \"MachineTime0\", \"MachineKV1\" and 3 more of test 200 (2 "
+                  "The configuration children \"MachineKV3\" and \"Other\" are not read by test "
+                  "200 (3 exposures): they are passed over",
+                  "The configuration leaves out the set-points \"MachineKV0\", \"MachinemAs0\", "
+                  "\"MachineKV1\", \"MachinemAs1\", \"MachineKV2\" and 1 more of test 200 (3 "
                   "exposures): they are left empty"}));
+    log = std::make_shared<host::LoadLog>();
+    made(200)->Load(element({{"NumberOfExposures", "1"},
+                             {"MachineKV0", "80"},
+                             {"GeneratorSetup", "2"},
+                             {"MachinemA0", "100"}}),
+                    log);
+    EXPECT_EQ(notes(*log), (std::vector<std::string>{
+                               "The configuration leaves out the set-point \"MachineTime0\" of "
+                               "test 200 (1 exposure): it is left empty"}));
 
     // What the plug-in saves reads back without a note; so does a configuration without
     // exposures.
