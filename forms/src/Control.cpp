@@ -57,6 +57,17 @@ void VisualControl::Align(std::int16_t value) {
     }
 }
 
+void VisualControl::Container(VisualControl* container) {
+    if (container == container_) {
+        return;
+    }
+    // The focus of a control that leaves a window stays behind no longer.
+    if (Host()) {
+        focusWindow(*this).focusLeaving(*this);
+    }
+    container_ = container;
+}
+
 bool VisualControl::isShowing() const {
     if (!visible_) {
         return false;
@@ -73,7 +84,7 @@ void VisualControl::Visible(bool value) {
     }
     visible_ = value;
     if (!value && Host()) {
-        Host()->topHost().focusLeaving(*this);
+        focusWindow(*this).focusLeaving(*this);
     }
 }
 
@@ -81,7 +92,7 @@ void VisualControl::Enabled(bool value) {
     const bool was = Enabled();
     Control::Enabled(value);
     if (was && !value && Host()) {
-        Host()->topHost().focusLeaving(*this);
+        focusWindow(*this).focusLeaving(*this);
     }
 }
 
@@ -138,11 +149,22 @@ std::shared_ptr<VisualControl> controlFromHandle(std::int32_t hwnd) {
 }
 
 void VisualControl::SetFocus() {
-    if (!canTakeFocus() || !isShowing() || !Enabled()) {
+    if (!canTakeFocus()) {
+        // A user control hands the focus to its first control that can take it.
+        auto* user = dynamic_cast<ControlHost*>(this);
+        VisualControl* first =
+            user && Host() && isShowing() && Enabled() ? user->firstInTabOrder(false) : nullptr;
+        if (first == nullptr) {
+            automation::raise(automation::err::kInvalidProcedureCall);
+        }
+        first->SetFocus();
+        return;
+    }
+    if (!isShowing() || !Enabled()) {
         automation::raise(automation::err::kInvalidProcedureCall);
     }
     if (Host()) {
-        Host()->topHost().setFocusTo(this);
+        focusWindow(*this).setFocusTo(this);
     } else {
         GotFocus.raise();
     }
@@ -150,7 +172,7 @@ void VisualControl::SetFocus() {
 
 void VisualControl::focusByOperator() {
     if (Host() && canTakeFocus() && Enabled() && isShowing()) {
-        Host()->topHost().setFocusTo(this);
+        focusWindow(*this).setFocusTo(this);
     }
 }
 
@@ -158,7 +180,7 @@ bool VisualControl::hasFocus() const {
     if (!Host()) {
         return false;
     }
-    return Host()->topHost().ActiveControl() == this;
+    return focusWindow(*this).ActiveControl() == this;
 }
 
 void VisualControl::takeDesignFrom(const Control& first) {

@@ -7,6 +7,7 @@
 
 #include "forms/Application.h"
 #include "forms/CommandButton.h"
+#include "forms/Form.h"
 #include "forms/InputEvents.h"
 #include "forms/Menu.h"
 #include "forms/Operator.h"
@@ -53,6 +54,8 @@ constexpr std::int32_t kAlreadyLoaded = 360;
 bool sameName(std::string_view a, std::string_view b) {
     return automation::LCase(a) == automation::LCase(b);
 }
+
+bool canTabTo(const VisualControl& control, bool tabStopsOnly);
 
 // True when control sits (directly or further down) inside container.
 bool isInside(const VisualControl& control, const VisualControl& container) {
@@ -182,7 +185,7 @@ void ControlHost::unloadElement(const std::string& name, std::int32_t index) {
 
 void ControlHost::release(Control& control) {
     if (auto* visual = dynamic_cast<VisualControl*>(&control)) {
-        topHost().focusLeaving(*visual);
+        focusWindow(*visual).focusLeaving(*visual);
     }
     auto& items = controls_.items_;
     const auto it = std::find_if(items.begin(), items.end(),
@@ -237,12 +240,31 @@ ControlHost& ControlHost::topHost() {
     return *top;
 }
 
-VisualControl* ControlHost::ActiveControl() const {
-    const ControlHost* top = this;
-    while (top->Host()) {
+ControlHost& focusWindow(const VisualControl& control) {
+    const VisualControl* at = &control;
+    for (;;) {
+        const VisualControl* next = at->Container();
+        if (next == nullptr || next == at) {
+            next = at->Host();
+        }
+        if (next == nullptr) {
+            break;
+        }
+        at = next;
+    }
+    if (const auto* window = dynamic_cast<const ControlHost*>(at)) {
+        return const_cast<ControlHost&>(*window);
+    }
+    // Containers that end at a loose control (on no form): the top of the control's hosts.
+    const auto* top = control.Host() ? control.Host() : dynamic_cast<const ControlHost*>(&control);
+    while (top->Host() != nullptr) {
         top = top->Host();
     }
-    return dynamic_cast<VisualControl*>(top->focused_.lock().get());
+    return const_cast<ControlHost&>(*top);
+}
+
+VisualControl* ControlHost::ActiveControl() const {
+    return dynamic_cast<VisualControl*>(focusWindow(*this).focused_.lock().get());
 }
 
 namespace {
@@ -296,11 +318,55 @@ void ControlHost::focusLeaving(VisualControl& control) {
     if (!focused || !isInside(*focused, control)) {
         return;
     }
-    VisualControl* next = nextInTabOrder(*focused);
-    setFocusTo(next != focused ? next : nullptr);
+    // The next in tab order outside the control that goes (hidden, disabled or taken away).
+    const std::vector<VisualControl*> order = tabOrder();
+    const auto at = std::find(order.begin(), order.end(), focused);
+    VisualControl* next = nullptr;
+    for (std::size_t step = 1; at != order.end() && step < order.size() && next == nullptr;
+         ++step) {
+        VisualControl* candidate =
+            order[(static_cast<std::size_t>(at - order.begin()) + step) % order.size()];
+        if (canTabTo(*candidate, true) && !isInside(*candidate, control)) {
+            next = candidate;
+        }
+    }
+    setFocusTo(next);
 }
 
-void ControlHost::collectFocusable(std::vector<VisualControl*>& out) const {
+namespace {
+
+// The controls of other forms docked into window (their container lies in it), each with its
+// container, in the order their forms hold them.
+DockedControls dockedInto(const ControlHost& window) {
+    DockedControls docked;
+    for (const auto& form : Forms()) {
+        if (form.get() == &window) {
+            continue;
+        }
+        for (const auto& control : form->Controls()) {
+            auto* visual = dynamic_cast<VisualControl*>(control.get());
+            const VisualControl* container = visual ? visual->Container() : nullptr;
+            if (container != nullptr && container != form.get() &&
+                &focusWindow(*visual) == &window) {
+                docked.emplace_back(container, visual);
+            }
+        }
+    }
+    std::stable_sort(docked.begin(), docked.end(), [](const auto& a, const auto& b) {
+        return a.second->TabIndex() < b.second->TabIndex();
+    });
+    return docked;
+}
+
+bool canTabTo(const VisualControl& control, bool tabStopsOnly) {
+    return control.canTakeFocus() && (control.TabStop() || !tabStopsOnly) && control.Enabled() &&
+           control.isShowing();
+}
+
+}  // namespace
+
+void ControlHost::collectFocusable(std::vector<VisualControl*>& out,
+                                   const DockedControls& docked) const {
     std::vector<VisualControl*> mine;
     for (const auto& control : controls_) {
         if (auto* visual = dynamic_cast<VisualControl*>(control.get())) {
@@ -311,17 +377,55 @@ void ControlHost::collectFocusable(std::vector<VisualControl*>& out) const {
         return a->TabIndex() < b->TabIndex();
     });
     for (VisualControl* visual : mine) {
-        if (auto* host = dynamic_cast<ControlHost*>(visual)) {
-            host->collectFocusable(out);
-        } else {
-            out.push_back(visual);
+        collectInTabOrder(*visual, out, docked);
+    }
+}
+
+void ControlHost::collectInTabOrder(VisualControl& control, std::vector<VisualControl*>& out,
+                                    const DockedControls& docked) {
+    if (auto* host = dynamic_cast<ControlHost*>(&control)) {
+        host->collectFocusable(out, docked);
+    } else {
+        out.push_back(&control);
+    }
+    collectDockedInto(control, out, docked);
+}
+
+void ControlHost::collectDockedInto(const VisualControl& container,
+                                    std::vector<VisualControl*>& out,
+                                    const DockedControls& docked) {
+    for (const auto& [at, foreign] : docked) {
+        if (at == &container) {
+            collectInTabOrder(*foreign, out, docked);
         }
     }
 }
 
-VisualControl* ControlHost::nextInTabOrder(const VisualControl& after, bool forward) const {
+std::vector<VisualControl*> ControlHost::tabOrder() const {
+    const DockedControls docked = dockedInto(*this);
     std::vector<VisualControl*> order;
-    collectFocusable(order);
+    collectDockedInto(*this, order, docked);
+    collectFocusable(order, docked);
+    return order;
+}
+
+VisualControl* ControlHost::firstInTabOrder(bool tabStopsOnly) const {
+    std::vector<VisualControl*> order;
+    if (&focusWindow(*this) == this) {
+        order = tabOrder();
+    } else {
+        collectFocusable(order, dockedInto(focusWindow(*this)));
+    }
+    for (VisualControl* candidate : order) {
+        if (canTabTo(*candidate, tabStopsOnly)) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+VisualControl* ControlHost::nextInTabOrder(const VisualControl& after, bool forward) const {
+    const std::vector<VisualControl*> order = tabOrder();
     const auto at = std::find(order.begin(), order.end(), &after);
     if (at == order.end()) {
         return nullptr;
@@ -330,8 +434,7 @@ VisualControl* ControlHost::nextInTabOrder(const VisualControl& after, bool forw
     for (std::size_t step = 1; step < order.size(); ++step) {
         VisualControl* candidate =
             order[(forward ? start + step : start + order.size() - step) % order.size()];
-        if (candidate->canTakeFocus() && candidate->TabStop() && candidate->Enabled() &&
-            candidate->isShowing()) {
+        if (canTabTo(*candidate, true)) {
             return candidate;
         }
     }
@@ -339,30 +442,31 @@ VisualControl* ControlHost::nextInTabOrder(const VisualControl& after, bool forw
 }
 
 bool ControlHost::windowKey(VisualControl& control, std::int16_t keyCode, std::int16_t shift) {
-    ControlHost& top = topHost();
-    if (&top != this) {
-        return top.windowKey(control, keyCode, shift);
-    }
+    ControlHost& window = focusWindow(control);
     if ((shift & (ctrlMask | altMask)) != 0) {
         return false;
     }
     if (keyCode == keyTab) {
-        VisualControl* next = nextInTabOrder(control, (shift & shiftMask) == 0);
+        VisualControl* next = window.nextInTabOrder(control, (shift & shiftMask) == 0);
         if (next == nullptr || next == &control) {
             return false;  // nowhere to go: the control has the key
         }
-        setFocusTo(next);
+        window.setFocusTo(next);
         return true;
     }
-    if (keyCode != keyReturn && keyCode != keyEscape) {
+    if ((keyCode != keyReturn && keyCode != keyEscape) ||
+        (keyCode == keyReturn && control.takesEnter())) {
         return false;
     }
-    if (keyCode == keyReturn) {
-        const auto* box = dynamic_cast<const TextBox*>(&control);
-        if (dynamic_cast<const CommandButton*>(&control) || (box && box->MultiLine())) {
-            return false;
-        }
+    ControlHost& own = control.Host() ? control.Host()->topHost() : window;
+    if (own.pressWindowButton(keyCode)) {
+        return true;
     }
+    // A docked page's control reaches the buttons of the window it is shown in.
+    return &own != &window && window.pressWindowButton(keyCode);
+}
+
+bool ControlHost::pressWindowButton(std::int16_t keyCode) {
     for (const auto& item : controls_) {
         auto* button = dynamic_cast<CommandButton*>(item.get());
         if (button && (keyCode == keyReturn ? button->Default() : button->Cancel())) {

@@ -97,6 +97,13 @@ void Form::Show(std::int32_t mode) {
         }
     }
     Activate.raise();
+    // A window shown with nothing focused gives the focus to its first control in tab order:
+    // the keyboard works from the start.
+    if (loaded_ && Visible() && ActiveControl() == nullptr) {
+        if (VisualControl* first = firstInTabOrder(true)) {
+            first->SetFocus();
+        }
+    }
     if (mode == modeless) {
         return;
     }

@@ -75,10 +75,67 @@ std::vector<ToolbarButtonRect> Toolbar::buttonRects(double width) const {
     return rects;
 }
 
+bool Toolbar::pressable(const Button& button) const {
+    return Enabled() && button.Enabled() && button.Visible() && button.Style() != buttonSeparator &&
+           button.Style() != buttonPlaceholder;
+}
+
+std::int32_t Toolbar::hotButton() const {
+    if (hot_ >= 1 && hot_ <= buttons_.Count() && pressable(buttons_.Item(hot_))) {
+        return hot_;
+    }
+    for (std::int32_t i = 1; i <= buttons_.Count(); ++i) {
+        if (pressable(buttons_.Item(i))) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+void Toolbar::onKeyDown(std::int16_t keyCode, std::int16_t) {
+    const std::int32_t hot = hotButton();
+    if (hot == 0) {
+        return;
+    }
+    if (keyCode == keySpace || keyCode == keyReturn) {
+        hot_ = hot;
+        clickButton(hot);
+        return;
+    }
+    const std::int32_t count = buttons_.Count();
+    std::int32_t from = hot;
+    std::int32_t step = 0;
+    switch (keyCode) {
+        case keyLeft:
+        case keyUp:
+            step = -1;
+            break;
+        case keyRight:
+        case keyDown:
+            step = 1;
+            break;
+        case keyHome:
+            from = 0;
+            step = 1;
+            break;
+        case keyEnd:
+            from = count + 1;
+            step = -1;
+            break;
+        default:
+            return;
+    }
+    for (std::int32_t i = from + step; i >= 1 && i <= count; i += step) {
+        if (pressable(buttons_.Item(i))) {
+            hot_ = i;
+            return;
+        }
+    }
+}
+
 void Toolbar::clickButton(const automation::Variant& indexOrKey) {
     Button& button = buttons_.Item(indexOrKey);
-    if (!Enabled() || !button.Enabled() || !button.Visible() || button.Style() == buttonSeparator ||
-        button.Style() == buttonPlaceholder) {
+    if (!pressable(button)) {
         return;
     }
     if (button.Style() == buttonCheck) {

@@ -471,6 +471,33 @@ TEST_F(ControlsTest, ToolbarButtonClickAndTabSelection) {
     EXPECT_TRUE(tabs.Tabs().Item(2).Selected());
 }
 
+// The keyboard's way to a toolbar's commands: the arrows choose among the buttons a click
+// would press (not separators, disabled or hidden ones), Space and Enter press the chosen one.
+TEST_F(ControlsTest, ArrowsChooseAToolbarsButtonAndSpaceOrEnterPressesIt) {
+    Toolbar bar;
+    for (const char* key : {"Abort", "Sep", "Next", "Start", "Stop", "NA"}) {
+        bar.Buttons().Add({}, key, key, std::string(key) == "Sep" ? buttonSeparator : 0);
+    }
+    bar.Buttons().Item("Next").Enabled(false);
+    bar.Buttons().Item("NA").Visible(false);
+    std::vector<std::string> pressed;
+    bar.ButtonClick.connect([&](Button& b) { pressed.push_back(b.Key()); });
+    EXPECT_TRUE(bar.canTakeFocus());
+    EXPECT_EQ(bar.hotButton(), 1);
+    bar.pressKey(keyRight);  // over the separator and the disabled Next
+    bar.pressKey(keySpace);
+    bar.pressKey(keyRight);
+    bar.pressKey(keyRight);  // Stop is the last a click reaches
+    bar.pressKey(keyReturn);
+    bar.pressKey(keyHome);
+    bar.pressKey(keyLeft);  // stays on the first
+    bar.pressKey(keySpace);
+    bar.pressKey(keyEnd);
+    bar.Buttons().Item("Stop").Enabled(false);  // the hot button goes: the first again
+    bar.pressKey(keySpace);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"Start", "Stop", "Abort", "Abort"}));
+}
+
 TEST_F(ControlsTest, WindowsAndUserControlsHaveTheButtonFaceColourAsTheirControls) {
     // Labels, buttons and frames are button face; a window or user control of another colour
     // would show them as grey patches.
@@ -542,13 +569,14 @@ TEST_F(ControlsTest, FocusEntersAndLeavesUserControls) {
     auto outside = form->add<TextBox>("txtOutside");
     auto editor = std::make_shared<XEditor>();
     form->adopt(editor, "xEditor", -1, nullptr);
+    form->Show();
+    EXPECT_EQ(form->ActiveControl(), outside.get()) << "the first in tab order, on showing";
     std::vector<std::string> log;
     editor->EnterFocus.connect([&] { log.push_back("enter"); });
     editor->ExitFocus.connect([&] { log.push_back("exit"); });
     editor->txtEdit->LostFocus.connect([&] { log.push_back("lost inner"); });
     outside->GotFocus.connect([&] { log.push_back("got outside"); });
-    form->Show();
-    editor->txtEdit->SetFocus();
+    editor->SetFocus();  // a user control passes it to its first control
     outside->SetFocus();
     EXPECT_EQ(log, (std::vector<std::string>{"enter", "lost inner", "exit", "got outside"}));
     EXPECT_EQ(form->ActiveControl(), outside.get());

@@ -12,6 +12,7 @@
 #include "forms/Form.h"
 #include "forms/Label.h"
 #include "forms/TextBox.h"
+#include "forms/UserControl.h"
 #include "forms_fixture.h"
 
 namespace forms {
@@ -114,10 +115,14 @@ TEST_F(InputTest, WindowEventsFollowTheClassicControls) {
         };
     };
     const Case cases[] = {
-        {"first show: Load, Resize, Activate",
+        {"first show: Load, Resize, Activate, the first control in tab order gets the focus",
          [](FEdit&) {},
          [](FEdit& f) { f.Show(); },
-         {"Load", "Resize", "Activate"}},
+         {"Load", "Resize", "Activate", "txtValue.GotFocus"}},
+        {"the focus an Activate handler gives stays",
+         [](FEdit& f) { f.Activate.connect([&f] { f.chkKeep->SetFocus(); }); },
+         [](FEdit& f) { f.Show(); },
+         {"Load", "Resize", "Activate", "chkKeep.GotFocus"}},
         {"a click elsewhere moves the focus first, committing the editor",
          [](FEdit& f) {
              f.Show();
@@ -280,6 +285,87 @@ TEST_F(InputTest, TypedCharactersCarryTheirKeysCodes) {
     box.pressKey(222, shiftMask);
     box.pressKey('5', shiftMask);
     EXPECT_EQ(box.Text(), ".(\"%");
+}
+
+// A page of another form docked into a window (its container moved there by handle, as a
+// dialog host docks its page) is worked from that window's keyboard: the window keeps the
+// focus, Tab walks into the page first and out to the window's buttons, Enter and Escape
+// reach the window's OK and Cancel, but an in-place editor marked to take Enter keeps it.
+class XPage : public UserControl {
+  public:
+    XPage() : UserControl("XPage") {
+        txtSDD = add<TextBox>("txtSDD");
+        txtSDD->KeyPress.connect([](std::int16_t& ascii) {  // digits and control keys only
+            if (ascii >= ' ' && (ascii < '0' || ascii > '9')) {
+                ascii = 0;
+            }
+        });
+        txtEdit = add<TextBox>("txtEdit");
+        txtEdit->takesEnter(true);
+        txtEdit->KeyPress.connect([this](std::int16_t& ascii) {
+            if (ascii == keyReturn) {
+                committed = txtEdit->Text();
+            }
+        });
+        chkOverride = add<CheckBox>("chkOverride");
+    }
+    std::shared_ptr<TextBox> txtSDD;
+    std::shared_ptr<TextBox> txtEdit;
+    std::shared_ptr<CheckBox> chkOverride;
+    std::string committed;
+};
+
+class FDialogHost : public Form {
+  public:
+    FDialogHost() : Form("FDialogHost") {
+        cmdOK = add<CommandButton>("cmdOK");
+        cmdOK->Default(true);
+        cmdOK->Click.connect([this] { pressed += "OK"; });
+        cmdCancel = add<CommandButton>("cmdCancel");
+        cmdCancel->Cancel(true);
+        cmdCancel->Click.connect([this] { pressed += "Cancel"; });
+    }
+    std::shared_ptr<CommandButton> cmdOK;
+    std::shared_ptr<CommandButton> cmdCancel;
+    std::string pressed;
+};
+
+TEST_F(InputTest, ADockedPageIsWorkedFromTheWindowsKeyboard) {
+    const auto wrapper = std::make_shared<Form>("FWrapper");
+    Load(*wrapper);
+    const auto page = std::make_shared<XPage>();
+    wrapper->adopt(page, "isc", -1, nullptr);
+    const auto window = std::make_shared<FDialogHost>();
+    page->Container(window.get());
+    window->Show();
+    EXPECT_EQ(window->ActiveControl(), page->txtSDD.get()) << "the page first, on showing";
+    EXPECT_TRUE(page->txtSDD->hasFocus());
+
+    std::vector<std::string> walk;
+    for (int i = 0; i < 5; ++i) {
+        auto* focused = dynamic_cast<KeyboardInput*>(window->ActiveControl());
+        ASSERT_NE(focused, nullptr);
+        focused->pressKey(keyTab);
+        walk.push_back(window->ActiveControl()->Name());
+    }
+    EXPECT_EQ(walk, (Log{"txtEdit", "chkOverride", "cmdOK", "cmdCancel", "txtSDD"}));
+    page->txtSDD->pressKey(keyTab, shiftMask);
+    EXPECT_EQ(window->ActiveControl(), window->cmdCancel.get());
+    EXPECT_EQ(page->txtSDD->Text(), "") << "Tab moves, it types nothing";
+
+    page->txtEdit->SetFocus();
+    page->txtEdit->typeText("95\r");
+    EXPECT_EQ(page->committed, "95");
+    EXPECT_EQ(window->pressed, "") << "the editor keeps Enter";
+    page->txtEdit->pressKey(keyEscape);
+    page->txtSDD->SetFocus();
+    page->txtSDD->pressKey(keyReturn);
+    EXPECT_EQ(window->pressed, "CancelOK");
+    // Taken out of the window, the page leaves its focus behind.
+    page->Container(nullptr);
+    EXPECT_EQ(window->ActiveControl(), window->cmdOK.get());
+    Unload(*window);
+    Unload(*wrapper);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ class CommandButton : public VisualControl,
     void Style(std::int16_t value);
 
     bool canTakeFocus() const override { return true; }
+    bool takesEnterByKind() const override { return true; }  // the focused button presses
 
   private:
     void onKeyDown(std::int16_t keyCode, std::int16_t shift) override;

@@ -99,8 +99,10 @@ class VisualControl : public Control {
     void Align(std::int16_t value);
 
     // The container it sits in: a frame, picture box, tab page holder or its host (nullptr).
+    // A control moved into another form's window (a page docked by handle) is shown, and
+    // takes the keyboard focus, in that window.
     VisualControl* Container() const { return container_; }
-    void Container(VisualControl* container) { container_ = container; }
+    void Container(VisualControl* container);
 
     const forms::Font& Font() const { return font_; }
     void Font(const forms::Font& font);
@@ -129,12 +131,20 @@ class VisualControl : public Control {
     // The window handle, made on first use; controlFromHandle finds the control by it.
     std::int32_t hWnd() const;
 
-    // Keyboard focus. SetFocus on a control that is hidden, disabled or cannot take the
-    // focus raises 5. The control that had the focus gets LostFocus first, then this one
-    // GotFocus, both before SetFocus returns.
+    // Keyboard focus, kept by the window the control is shown in (the form at the end of its
+    // containers). SetFocus on a control that is hidden, disabled or cannot take the focus
+    // raises 5; on a user control it gives the focus to the first of its controls that can
+    // take it. The control that had the focus gets LostFocus first, then this one GotFocus,
+    // both before SetFocus returns.
     void SetFocus();
     bool hasFocus() const;
     virtual bool canTakeFocus() const { return false; }
+    // Whether the control takes Enter itself rather than the window's Default button: a
+    // command button presses itself, a multi-line text box starts a new line, and a control
+    // the program marks so (an in-place editor that commits on Enter, a grid that opens its
+    // editor on it).
+    bool takesEnter() const { return takesEnter_ || takesEnterByKind(); }
+    void takesEnter(bool value) { takesEnter_ = value; }
     // The operator's click or pick: a control that can take the focus takes it first (the old
     // one's LostFocus, then GotFocus), as a person's click does; others leave it.
     void focusByOperator();
@@ -151,6 +161,7 @@ class VisualControl : public Control {
 
   protected:
     VisualControl(std::string typeName, double width, double height);
+    virtual bool takesEnterByKind() const { return false; }
     // A new handle of a further window of this control (a list view's header), found by
     // handle as this control until childWindowGone.
     std::int32_t newChildWindowHandle() const;
@@ -173,6 +184,7 @@ class VisualControl : public Control {
     std::string toolTipText_;
     std::int32_t tabIndex_ = 0;
     bool tabStop_ = true;
+    bool takesEnter_ = false;
     mutable std::int32_t hWnd_ = 0;
     std::int32_t zRank_ = 0;
 };

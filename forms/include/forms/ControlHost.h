@@ -18,6 +18,15 @@ namespace forms {
 
 class Menu;
 class UserControl;
+class ControlHost;
+
+// The controls of other forms shown in a window's containers (pages docked by handle), by the
+// container they sit in.
+using DockedControls = std::vector<std::pair<const VisualControl*, VisualControl*>>;
+
+// The window a control is shown in: the form at the end of its containers (its own form,
+// unless it was docked into another form's window). That window keeps its keyboard focus.
+ControlHost& focusWindow(const VisualControl& control);
 
 // The controls of a form or user control, in the order they were added. Item takes a
 // 0-based position or a name (without regard to case); a name that is not there raises
@@ -108,8 +117,12 @@ class ControlHost : public VisualControl {
     virtual bool popupOwnerOpen() const { return true; }
     // The host this one sits on (a user control on a form); nullptr at the top.
     ControlHost* ParentHost() const;
-    // The control that has the keyboard focus in this host's window (nullptr: none).
+    // The control that has the keyboard focus in the window this host is shown in (nullptr:
+    // none).
     VisualControl* ActiveControl() const;
+    // The first of its controls in tab order (those of pages docked into it included) that can
+    // take the focus now (with TabStop set, when tabStopsOnly); nullptr when there is none.
+    VisualControl* firstInTabOrder(bool tabStopsOnly) const;
 
     automation::Event<> Resize;
     // Places the aligned controls along their edges, then raises Resize.
@@ -118,8 +131,11 @@ class ControlHost : public VisualControl {
     void alignControls();
 
     // A key pressed in control that its window takes: Tab and Shift+Tab move the focus in
-    // TabIndex order; Enter presses the window's Default button (unless a button or a
-    // multi-line text box has it), Escape its Cancel button. True when the window took it.
+    // TabIndex order (through the controls of a page docked into the window, at the place of
+    // the control it is docked into, first when docked into the window itself); Enter presses
+    // the Default button of the control's form (unless the control takes Enter itself),
+    // Escape its Cancel button. A control of a page docked into another form's window, whose
+    // form has no such button, reaches the window's. True when the window took the key.
     bool windowKey(VisualControl& control, std::int16_t keyCode, std::int16_t shift);
 
   protected:
@@ -128,13 +144,25 @@ class ControlHost : public VisualControl {
 
   private:
     friend class VisualControl;
+    friend ControlHost& focusWindow(const VisualControl& control);
     const Control& firstElement(const std::string& name, std::int32_t index) const;
     ControlHost& topHost();
-    // Focus bookkeeping of the top host.
+    // Focus bookkeeping of the window (focusWindow).
     void setFocusTo(VisualControl* control);
     void focusLeaving(VisualControl& control);
     VisualControl* nextInTabOrder(const VisualControl& after, bool forward = true) const;
-    void collectFocusable(std::vector<VisualControl*>& out) const;
+    // The window's controls in tab order, what is docked into the window itself first.
+    std::vector<VisualControl*> tabOrder() const;
+    // This host's controls in tab order, user controls by their own controls, with the
+    // controls of other forms docked into them (docked by container).
+    void collectFocusable(std::vector<VisualControl*>& out, const DockedControls& docked) const;
+    // A control in tab order (a user control by its own controls), then what is docked into it.
+    static void collectInTabOrder(VisualControl& control, std::vector<VisualControl*>& out,
+                                  const DockedControls& docked);
+    static void collectDockedInto(const VisualControl& container, std::vector<VisualControl*>& out,
+                                  const DockedControls& docked);
+    // Presses this host's Default (Enter) or Cancel (Escape) button; false when it has none.
+    bool pressWindowButton(std::int16_t keyCode);
 
     forms::Controls controls_;
     std::weak_ptr<Control> focused_;

@@ -44,6 +44,7 @@ class TextBox : public VisualControl, public KeyboardInput, public MouseInput {
     void ScrollBars(std::int16_t value);
 
     bool canTakeFocus() const override { return true; }
+    bool takesEnterByKind() const override { return MultiLine(); }  // a new line
 
     automation::Event<> Change;
 

@@ -73,9 +73,18 @@ struct ToolbarButtonRect {
     double height = 0;
 };
 
-class Toolbar : public VisualControl, public MouseInput {
+// The keyboard works a toolbar that has the focus (it is in the tab order): Left and Right
+// (Up and Down, Home and End) choose its hot button among those a click would reach, Space
+// and Enter press it as a click does.
+class Toolbar : public VisualControl, public MouseInput, public KeyboardInput {
   public:
     Toolbar() : VisualControl("Toolbar", 4800, 420) { BackColor(sysButtonFace); }
+
+    bool canTakeFocus() const override { return true; }
+    bool takesEnterByKind() const override { return true; }
+    // The button the keyboard presses (1-based index; 0: none can be pressed): the one last
+    // chosen, else the first that can be pressed.
+    std::int32_t hotButton() const;
 
     forms::Buttons& Buttons() { return buttons_; }
     const forms::Buttons& Buttons() const { return buttons_; }
@@ -100,7 +109,12 @@ class Toolbar : public VisualControl, public MouseInput {
     automation::Event<Button&> ButtonClick;
 
   private:
+    void onKeyDown(std::int16_t keyCode, std::int16_t shift) override;
+    // Whether a click on the button would press it.
+    bool pressable(const Button& button) const;
+
     forms::Buttons buttons_;
+    std::int32_t hot_ = 0;
     forms::ImageList* imageList_ = nullptr;
     double buttonWidth_ = 345;
     double buttonHeight_ = 330;

@@ -131,6 +131,8 @@ XFlexGrid::XFlexGrid() : UserControl("XFlexGrid", 3550, 2175) {
     });
     grid.Scroll.connect([this] { hideEditors(); });
     grid.Click.connect([this] { hook(); });
+    // Enter commits the cell, not the window's Default button.
+    txtEdit->takesEnter(true);
     txtEdit->KeyPress.connect([this](std::int16_t& key) { editKeyPress(key); });
     txtEdit->KeyUp.connect([this](std::int16_t&, std::int16_t) { editKeyUp(); });
     txtEdit->LostFocus.connect([this] { AutoSizeColumns(); });

@@ -163,6 +163,8 @@ XImportWaveform::XImportWaveform() : UserControl("XImportWaveform", 1875, 2175) 
     });
     lvwConfig->Click.connect([this] { hook(); });
     lvwConfig->ColumnClick.connect([this](forms::ColumnHeader&) { closeEditors(); });
+    // Enter commits the cell, not the window's Default button.
+    txtEdit->takesEnter(true);
     txtEdit->KeyPress.connect([this](std::int16_t& key) { editKeyPress(key); });
     txtEdit->KeyUp.connect([this](std::int16_t&, std::int16_t) { editKeyUp(); });
     txtEdit->LostFocus.connect([this] {

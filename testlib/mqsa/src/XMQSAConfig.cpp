@@ -124,6 +124,7 @@ XMQSAConfig::XMQSAConfig() : forms::UserControl("XMQSAConfig", 11880, 4020) {
             }
         });
         // From the keyboard, Enter or F2 on a grid edits its current cell as a click does.
+        grid->takesEnter(true);
         grid->KeyDown.connect([this, weak](std::int16_t& keyCode, std::int16_t) {
             const auto pressed = weak.lock();
             if (pressed && (keyCode == forms::keyReturn || keyCode == kKeyF2)) {
@@ -136,6 +137,8 @@ XMQSAConfig::XMQSAConfig() : forms::UserControl("XMQSAConfig", 11880, 4020) {
             }
         });
     }
+    // Enter commits the cell, not the window's Default button.
+    txtEdit->takesEnter(true);
     txtEdit->KeyPress.connect([this](std::int16_t& keyAscii) { editorKeyPress(keyAscii); });
     txtEdit->KeyUp.connect([this](std::int16_t&, std::int16_t) { editorKeyUp(); });
     txtEdit->LostFocus.connect([this] { editorLostFocus(); });

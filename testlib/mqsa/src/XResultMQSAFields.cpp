@@ -80,6 +80,8 @@ void XResultMQSA::connectFields() {
 
     // The editor, the pages and the grids.
     lstMQSA->Click.connect([this] { lstMQSA_Click(); });
+    // Enter commits the cell, not the window's Default button.
+    txtEdit->takesEnter(true);
     txtEdit->KeyPress.connect([this](std::int16_t& key) { txtEdit_KeyPress(key); });
     txtEdit->KeyUp.connect([this](std::int16_t&, std::int16_t) { txtEdit_KeyUp(); });
     txtEdit->LostFocus.connect([this] { txtEdit_LostFocus(); });

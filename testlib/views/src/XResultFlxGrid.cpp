@@ -83,6 +83,8 @@ XResultFlxGrid::XResultFlxGrid() : UserControl("XResultFlxGrid", 8550, 2895) {
             txtEdit->Visible(false);
         }
     });
+    // Enter commits the cell, not the window's Default button.
+    txtEdit->takesEnter(true);
     txtEdit->KeyPress.connect([this](std::int16_t& keyAscii) { editKeyPress(keyAscii); });
     txtEdit->KeyUp.connect([this](std::int16_t&, std::int16_t) { editKeyUp(); });
     Resize.connect([this] {

@@ -126,6 +126,8 @@ XResultListView::XResultListView() : UserControl("XResultListView", 8550, 2895) 
     lvwResult->ItemClick.connect([this](forms::ListItem& item) {
         automation::skipOnError([&] { mItem = lvwResult->ListItems().itemPtr(item.Index()); });
     });
+    // Enter commits the cell, not the window's Default button.
+    txtEdit->takesEnter(true);
     txtEdit->KeyPress.connect([this](std::int16_t& keyAscii) { editKeyPress(keyAscii); });
     txtEdit->KeyUp.connect([this](std::int16_t&, std::int16_t) { editKeyUp(); });
     Resize.connect([this] {
