@@ -117,7 +117,11 @@ void FormWindow::synchronize() {
             // A modal form's window is modal while shown; modality is set before showing.
             setWindowModality(modality);
         }
+        const bool wasActive = isActiveWindow();
         setVisible(visible);
+        if (wasActive && !visible) {
+            session_.activateTopWindow();
+        }
     }
     if (visible && !shown_) {
         shown_ = true;
@@ -125,10 +129,12 @@ void FormWindow::synchronize() {
     } else if (!visible) {
         shown_ = false;
     }
+    // The keyboard goes where the model's focus is (a control of a page docked here has its
+    // view in its own form's window).
     if (visible) {
         if (forms::VisualControl* active = form->ActiveControl()) {
-            if (View* view = viewOf(*active);
-                view && view->widget() && QApplication::focusWidget() != view->widget()) {
+            if (View* view = session_.viewOf(*active);
+                view && view->widget() && focusWidget() != view->widget()) {
                 view->widget()->setFocus(Qt::OtherFocusReason);
             }
         }

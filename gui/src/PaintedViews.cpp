@@ -552,6 +552,11 @@ class ToolbarView final : public PaintedView<forms::Toolbar> {
             painter.drawText(textArea, Qt::AlignCenter | Qt::TextSingleLine, caption);
             painter.setPen(qcolor(forms::sysButtonShadow));
             painter.drawRect(face.adjusted(0, 0, -1, -1));
+            // The button the keyboard presses, while the toolbar has the focus.
+            if (m.hasFocus() && index == m.hotButton()) {
+                painter.setPen(QPen(qcolor(forms::sysButtonText), 1, Qt::DotLine));
+                painter.drawRect(face.adjusted(2, 2, -3, -3));
+            }
         }
     }
     // The button's image from the toolbar's image list (by index or key), masked.

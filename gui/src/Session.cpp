@@ -202,6 +202,9 @@ void Session::synchronize() {
             }
         }
     }
+    const bool activeLeaves = std::any_of(windows_.begin(), windows_.end(), [&](const auto& entry) {
+        return leaving(entry) && entry.second->isActiveWindow();
+    });
     std::erase_if(windows_, leaving);
     for (const auto& form : loaded) {
         if (!windowOf(*form)) {
@@ -211,6 +214,30 @@ void Session::synchronize() {
     for (const auto& entry : windows_) {
         reported([&] { entry.second->synchronize(); });
     }
+    if (activeLeaves) {
+        activateTopWindow();
+    }
+}
+
+void Session::activateTopWindow() {
+    // The window loaded last that still shows: the one a modal window was shown over.
+    const auto loaded = forms::Forms();
+    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) {
+        FormWindow* window = windowOf(**it);
+        if (window != nullptr && window->isVisible()) {
+            window->activateWindow();
+            return;
+        }
+    }
+}
+
+View* Session::viewOf(const forms::Control& control) const {
+    for (const auto& [weak, window] : windows_) {
+        if (View* view = window->viewOf(control)) {
+            return view;
+        }
+    }
+    return nullptr;
 }
 
 QWidget* Session::dockingParent(const forms::Control& holder) const {

@@ -26,6 +26,7 @@ namespace gui {
 
 class FormWindow;
 class PersonOperator;
+class View;
 class QtEvents;
 
 class Session final : public forms::Renderer {
@@ -49,6 +50,11 @@ class Session final : public forms::Renderer {
     void synchronizeWindowsIfShownChanged();
     // The window of a form (nullptr: none yet).
     FormWindow* windowOf(const forms::Form& form) const;
+    // The view of a control, in the window of its own form (nullptr: none yet).
+    View* viewOf(const forms::Control& control) const;
+    // Gives the keyboard to the top window that shows, when the active one went: the window
+    // system need not do it (no window manager, or none that does).
+    void activateTopWindow();
     // Where controls placed in holder go when holder belongs to another form than theirs (a
     // page docked by handle): that form's window or holder's view there; nullptr while it has
     // none.

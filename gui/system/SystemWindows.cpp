@@ -8,7 +8,9 @@
 
 #include <automation/object.h>
 #include <forms/Application.h>
+#include <forms/InputEvents.h>
 #include <forms/ScriptedOperator.h>
+#include <forms/Toolbar.h>
 #include <host/RunContext.h>
 #include <host/Sequence.h>
 #include <host/Standards.h>
@@ -235,6 +237,18 @@ void preferences(gui::Session& session, const Look& look) {
         [&] { host::editPreferences(setup, "Halvex"); });
 }
 
+void configureWindow(gui::Session& session, const Look& look) {
+    // As the configure command shows test 200's page, with OK and Cancel.
+    const auto element = configurableElement(200);
+    whileModal(
+        host::kConfigureWindow,
+        [&](forms::Form& window) {
+            lookAt(session, look, "FConfigureElement-200-page-docked", window);
+            window.Hide();
+        },
+        [&] { host::configureElement(element); });
+}
+
 // A kV waveform: a rise, a plateau with ripple, a fall.
 std::shared_ptr<testlib::CWaveform> sampleWaveform() {
     std::ostringstream text;
@@ -343,6 +357,11 @@ void testGuide(gui::Session& session, const Look& look) {
         lookAt(session, look, "FHalvexTestGuide-200-all-columns", *window);
         list->lvwResult->operatorScroll(4000, 0);
         lookAt(session, look, "FHalvexTestGuide-200-all-columns-scrolled", *window);
+        // Tabbed to the toolbar, the arrows on Start: the dotted frame shows what Space presses.
+        window->xtbToolbar->tbrButtons->SetFocus();
+        window->xtbToolbar->tbrButtons->pressKey(forms::keyRight);
+        window->xtbToolbar->tbrButtons->pressKey(forms::keyRight);
+        lookAt(session, look, "FHalvexTestGuide-200-toolbar-focused", *window);
         forms::Unload(*window);
     }
     {
@@ -398,6 +417,15 @@ StandInProtocol::~StandInProtocol() {
     gDetectors = 0;
 }
 
+std::shared_ptr<host::TestElementCore> configurableElement(std::int32_t testID) {
+    auto element = std::make_shared<host::TestElementCore>();
+    element->Initialize("Halvex", testID, testID);
+    auto configuration = std::make_shared<testlib::CConfigCommon>();
+    configuration->DefaultValues(testID);
+    element->Configuration(configuration);
+    return element;
+}
+
 std::shared_ptr<instrument::FConnect> loadConnectWindow(int detectors) {
     auto window = std::make_shared<instrument::FConnect>();
     window->InitTheDetectorArray();
@@ -420,6 +448,7 @@ void showSystemWindows(gui::Session& session, const Look& look) {
     ionChamberWindow(session, look);
     notice(session, look);
     preferences(session, look);
+    configureWindow(session, look);
     testGuide(session, look);
     showPages(session, look);
 }

@@ -2,6 +2,7 @@
 // a detector: the gallery pictures them, the window table test checks their layout.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,9 @@ namespace gui {
 class Session;
 }
 
+namespace host {
+class TestElementCore;
+}
 namespace instrument {
 class FConnect;
 }
@@ -54,6 +58,10 @@ class NoDetectorInstruments {
     struct Replacements;
     std::unique_ptr<Replacements> replacements_;
 };
+
+// A test element of the given test with its configuration's default values, as the configure
+// command edits it.
+std::shared_ptr<host::TestElementCore> configurableElement(std::int32_t testID);
 
 // The connect window loaded with the stand-in scan's detectors (one StandInProtocol must
 // live), not shown.

@@ -6,28 +6,42 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <forms/Application.h>
+#include <forms/CommandButton.h>
 #include <forms/ControlHost.h>
 #include <forms/Label.h>
 #include <forms/Layout.h>
+#include <forms/ListView.h>
 #include <forms/ScriptedOperator.h>
+#include <forms/TextBox.h>
+#include <host/DataDocument.h>
 #include <host/Sequence.h>
+#include <host/Standards.h>
 #include <host/TestElementCore.h>
+#include <host/testguide/FLimits.h>
+#include <host/testing/StandardsLimits.h>
 #include <instrument/FConnect.h>
+#include <plugin/CHalvexSetUp.h>
 
+#include "Convert.h"
 #include "FormWindow.h"
 #include "Session.h"
 #include "SystemWindows.h"
 #include "Views.h"
-#include "testlib/CConfigCommon.h"
+#include "testlib/ConfigPage.h"
+#include "testlib/FDialogWrapper.h"
+#include "testlib/XImportWaveform.h"
 
 namespace gui {
 namespace {
@@ -89,10 +103,12 @@ TEST(SystemWindows, EveryWindowPassesTheLayoutCheckInEveryState) {
                                   "DisplayMessage-connection-lost",
                                   "FPreferences-page-docked",
                                   "XPlugInPrefs-docked",
+                                  "FConfigureElement-200-page-docked",
                                   "FHalvexTestGuide-200-mid-run",
                                   "FHalvexTestGuide-200-failed",
                                   "FLimits",
                                   "FHalvexTestGuide-200-all-columns-scrolled",
+                                  "FHalvexTestGuide-200-toolbar-focused",
                                   "FHalvexTestGuide-100-waveform",
                                   "FHalvexTestGuide-100-before-data",
                                   "FHalvexTestGuide-100-maximised",
@@ -157,28 +173,219 @@ std::string disturbancesOfALook(Session& session) {
     return all;
 }
 
-// Such a look repaints nothing: a repaint wakes the loop, which looks again, and an idle
-// window would keep a core busy.
-TEST(SystemWindows, AWindowInLineWithItsModelIsLeftAlone) {
+// Whether a window of the system has a control with the focus, in the model and on the
+// screen, and the test-guide window's first one lies in its result view. Pages looked at on
+// their own and the plain forms the gallery holds editors on are no windows of the system.
+void expectFocused(Session& session, const std::string& state, forms::ControlHost& host,
+                   std::vector<std::shared_ptr<forms::Control>>& opened) {
+    auto* form = dynamic_cast<forms::Form*>(&host);
+    if (form == nullptr || typeid(*form) == typeid(forms::Form)) {
+        return;
+    }
+    forms::VisualControl* active = form->ActiveControl();
+    ASSERT_NE(active, nullptr) << state;
+    View* view = session.viewOf(*active);
+    ASSERT_NE(view, nullptr) << state;
+    EXPECT_EQ(session.windowOf(*form)->focusWidget(), view->widget()) << state;
+    // Held, so that no address comes twice.
+    const auto held = form->weak_from_this().lock();
+    const bool first = std::find(opened.begin(), opened.end(), held) == opened.end();
+    if (first) {
+        opened.push_back(held);
+    }
+    if (first && form->Name() == "FHalvexTestGuide") {
+        const auto* result = form->Controls().find("irvResult");
+        EXPECT_TRUE(result != nullptr && active->Host() == result)
+            << state << ": " << active->Name();
+    }
+}
+
+// Every window of the system opens with a control that has the focus: the keyboard works
+// before anything is clicked. A further look at a window in line with its model repaints
+// nothing: a repaint wakes the loop, which looks again, and an idle window would keep a core
+// busy.
+TEST(SystemWindows, EveryWindowOpensFocusedAndALookInLineWithItsModelDisturbsNothing) {
     Session session;
     const auto person = std::make_shared<forms::ScriptedOperator>();
     const forms::ScopedOperator scoped(person);
-    gallery::showSystemWindows(session, [&](const std::string& state, forms::ControlHost&) {
+    std::vector<std::shared_ptr<forms::Control>> opened;
+    gallery::showSystemWindows(session, [&](const std::string& state, forms::ControlHost& host) {
+        expectFocused(session, state, host, opened);
         EXPECT_EQ(disturbancesOfALook(session), "") << state;
     });
     // The configuration window with each test's page docked, as the configure command shows it.
     for (const std::int32_t testID : {100, 200, 700, 1100, 1200}) {
-        auto element = std::make_shared<host::TestElementCore>();
-        element->Initialize("Halvex", testID, testID);
-        auto configuration = std::make_shared<testlib::CConfigCommon>();
-        configuration->DefaultValues(testID);
-        element->Configuration(configuration);
         person->onModal(host::kConfigureWindow, [&](forms::Form& window) {
-            EXPECT_EQ(disturbancesOfALook(session), "") << "configuration " << testID;
+            const std::string state = "configuration " + std::to_string(testID);
+            session.synchronize();
+            expectFocused(session, state, window, opened);
+            EXPECT_EQ(disturbancesOfALook(session), "") << state;
             window.Hide();
         });
-        host::configureElement(element);
+        host::configureElement(gallery::configurableElement(testID));
     }
+    EXPECT_TRUE(person->failures().empty());
+}
+
+// Hides a modal window as its handler ends, also when a check fails.
+struct HideOnLeaving {
+    forms::Form& window;
+    ~HideOnLeaving() { window.Hide(); }
+};
+
+// The page docked into the open configuration or preferences window (nullptr: none).
+std::shared_ptr<forms::UserControl> dockedPage() {
+    for (const auto& form : forms::Forms()) {
+        if (auto wrapper = std::dynamic_pointer_cast<testlib::FDialogWrapper>(form)) {
+            return wrapper->pageSite();
+        }
+    }
+    return nullptr;
+}
+
+// Every dialog of the system with OK and Cancel takes Enter and Escape from the moment it
+// opens, before anything in it is clicked, whether its first control is its own or one of a
+// page docked into it. Keys go to the window as the window system gives them.
+TEST(SystemWindows, DialogsTakeEnterAndEscapeFromTheStart) {
+    Session session;
+    const auto person = std::make_shared<forms::ScriptedOperator>();
+    const forms::ScopedOperator scoped(person);
+    struct Dialog {
+        const char* what;
+        const char* form;
+        std::function<void()> open;
+    };
+    const std::vector<Dialog> dialogs = {
+        {"the configuration window, its page docked", host::kConfigureWindow,
+         [] { host::configureElement(gallery::configurableElement(200)); }},
+        {"the preferences, their page docked", host::kPreferencesWindow,
+         [] { host::editPreferences(std::make_shared<plugin::CHalvexSetUp>(), "Halvex"); }},
+        {"the limits", "FLimits",
+         [] {
+             auto limits = std::make_shared<host::testing::StandardsLimits>();
+             auto standard = std::make_shared<host::Standard>();
+             standard->Initialize("IEC", "IEC 61223-3-1", 1);
+             auto expected = std::make_shared<host::ExpectedResult>();
+             expected->Initialize("ER kVp Avg", "kV", "5", "-5");
+             standard->AddExpectedResult(expected);
+             limits->standards->Add(standard);
+             const auto dialog = std::make_shared<host::testguide::FLimits>();
+             dialog->Edit(limits);
+             forms::Unload(*dialog);
+         }},
+    };
+    for (const Dialog& dialog : dialogs) {
+        for (const auto& [key, button] :
+             {std::pair{Qt::Key_Return, "cmdOK"}, std::pair{Qt::Key_Escape, "cmdCancel"}}) {
+            SCOPED_TRACE(std::string(dialog.what) + ", " + button);
+            std::string pressed;
+            person->onModal(dialog.form, [&, key = key](forms::Form& window) {
+                const HideOnLeaving hide{window};
+                for (const char* name : {"cmdOK", "cmdCancel"}) {
+                    auto* found = dynamic_cast<forms::CommandButton*>(window.Controls().find(name));
+                    ASSERT_NE(found, nullptr) << name;
+                    found->Click.connect([&pressed, name] { pressed = name; });
+                }
+                session.synchronize();
+                EXPECT_NE(window.ActiveControl(), nullptr) << "a control has the focus";
+                QTest::keyClick(session.windowOf(window)->windowHandle(), key);
+            });
+            dialog.open();
+            EXPECT_EQ(pressed, button);
+        }
+    }
+    EXPECT_TRUE(person->failures().empty());
+}
+
+// In the configuration window a person clicks an exposure's kVp cell: the cell's editor opens
+// with the focus, so the keys typed go into it; Enter commits the cell (the editor takes it),
+// a second Enter is the window's OK, and the value is kept.
+TEST(SystemWindows, ACellEditorOpensWithTheFocusAndEnterCommitsItBeforeOK) {
+    Session session;
+    const auto person = std::make_shared<forms::ScriptedOperator>();
+    const forms::ScopedOperator scoped(person);
+    const auto element = gallery::configurableElement(200);
+    person->onModal(host::kConfigureWindow, [&](forms::Form& window) {
+        const HideOnLeaving hide{window};
+        session.synchronize();
+        const auto page = std::dynamic_pointer_cast<testlib::ConfigPage>(dockedPage());
+        ASSERT_NE(page, nullptr);
+        auto& editor = dynamic_cast<testlib::XImportWaveform&>(*page->XImportWaveform1);
+        forms::ListView& list = *editor.lvwConfig;
+        View* view = session.viewOf(list);
+        ASSERT_NE(view, nullptr);
+        const forms::ListItem& row = list.ListItems()(1);
+        const forms::ColumnHeader& kvp = list.ColumnHeaders()(4);
+        const QPoint cell(px(kvp.Left() + kvp.Width() / 2), px(row.Top() + row.Height() / 2));
+        QWidget* frame = session.windowOf(window);
+        QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {},
+                          view->widget()->mapTo(frame, cell));
+        session.synchronize();
+        EXPECT_TRUE(editor.txtEdit->hasFocus());
+        for (const char key : std::string("95")) {
+            QTest::keyClick(frame->windowHandle(), key);
+        }
+        QTest::keyClick(frame->windowHandle(), Qt::Key_Return);
+        EXPECT_TRUE(window.Visible()) << "the editor took the first Enter";
+        session.synchronize();
+        QTest::keyClick(frame->windowHandle(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(host::configureElement(element));
+    const auto saved = std::make_shared<host::DataDocument>();
+    saved->RootElement(element->Configuration()->Save(saved));
+    EXPECT_NE(saved->XmlText().find("<MachineKV0>95</MachineKV0>"), std::string::npos)
+        << saved->XmlText();
+    EXPECT_TRUE(person->failures().empty());
+}
+
+// The docked page of the configuration window we get at by the keyboard alone: Tab from the
+// control focused on opening walks through the page's fields (a Tab in "SDD Value" moves on
+// and types nothing), out to OK and Cancel and round to where it began; Shift+Tab goes back.
+TEST(SystemWindows, TabWalksThroughTheDockedPageToOKAndCancelAndRound) {
+    Session session;
+    const auto person = std::make_shared<forms::ScriptedOperator>();
+    const forms::ScopedOperator scoped(person);
+    person->onModal(host::kConfigureWindow, [&](forms::Form& window) {
+        const HideOnLeaving hide{window};
+        session.synchronize();
+        QWindow* frame = session.windowOf(window)->windowHandle();
+        forms::VisualControl* first = window.ActiveControl();
+        ASSERT_NE(first, nullptr);
+        std::string sdd;
+        std::vector<std::string> walk;
+        for (int i = 0; i < 60 && (walk.empty() || window.ActiveControl() != first); ++i) {
+            if (auto* box = dynamic_cast<forms::TextBox*>(window.ActiveControl());
+                box && box->Name() == "txtSDDValue") {
+                sdd = box->Text();
+            }
+            QTest::keyClick(frame, Qt::Key_Tab);
+            session.synchronize();
+            forms::VisualControl* active = window.ActiveControl();
+            ASSERT_NE(active, nullptr);
+            View* view = session.viewOf(*active);
+            ASSERT_NE(view, nullptr) << active->Name();
+            EXPECT_EQ(QApplication::focusWidget(), view->widget()) << active->Name();
+            walk.push_back(active->Name());
+        }
+        const auto at = [&](const char* name) {
+            return std::find(walk.begin(), walk.end(), name) - walk.begin();
+        };
+        const std::string all = ::testing::PrintToString(walk);
+        EXPECT_EQ(window.ActiveControl(), first) << "round to the start: " << all;
+        ASSERT_LT(at("txtSDDValue") + 1, std::ssize(walk)) << all;
+        EXPECT_EQ(walk[at("txtSDDValue") + 1], "txtMachinekV") << all;
+        EXPECT_LT(at("txtSDDValue"), at("cmdOK")) << "the page before the buttons: " << all;
+        EXPECT_EQ(at("cmdOK") + 1, at("cmdCancel")) << all;
+        const auto page = dockedPage();
+        ASSERT_NE(page, nullptr);
+        auto* box = dynamic_cast<forms::TextBox*>(page->Controls().find("txtSDDValue"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->Text(), sdd) << "Tab types nothing";
+        QTest::keyClick(frame, Qt::Key_Tab, Qt::ShiftModifier);
+        session.synchronize();
+        EXPECT_EQ(window.ActiveControl()->Name(), walk[walk.size() - 2]);
+    });
+    host::configureElement(gallery::configurableElement(100));
     EXPECT_TRUE(person->failures().empty());
 }
 
@@ -225,15 +432,25 @@ TEST_F(ConnectWindow, APersonGoesThroughItWithTheKeyboard) {
     window->Show();
     QWidget* list = widgetOf(*window, *window->lvwDetector);
     ASSERT_NE(list, nullptr);
-    window->lvwDetector->SetFocus();
-    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_TRUE(window->lvwDetector->hasFocus()) << "the list has the focus on opening";
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    // Keys go to the window, as the window system gives them: Down and Space tick a detector
+    // with no click first.
+    QWindow* frame = session.windowOf(*window)->windowHandle();
+    QTest::keyClick(frame, Qt::Key_Down);
+    QTest::keyClick(frame, Qt::Key_Space);
+    pump();
+    const forms::ListItem* selected = window->lvwDetector->SelectedItem();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_TRUE(selected->Checked());
+    QTest::keyClick(frame, Qt::Key_Tab);
     pump();
     EXPECT_EQ(window->ActiveControl(), window->btnConnect.get()) << "Tab: the list, then Connect";
-    QTest::keyClick(widgetOf(*window, *window->btnConnect), Qt::Key_Tab);
+    QTest::keyClick(frame, Qt::Key_Tab);
     pump();
     EXPECT_EQ(window->ActiveControl(), window->btnCancel.get());
     // Escape anywhere is Cancel: the window closes without a connection.
-    QTest::keyClick(list, Qt::Key_Escape);
+    QTest::keyClick(frame, Qt::Key_Escape);
     pump();
     EXPECT_FALSE(window->Visible());
     EXPECT_FALSE(window->mfConnect);
