@@ -513,9 +513,8 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                     for (std::size_t a = 0; a < actions.size(); ++a) {
                         const Action& action = actions[a];
                         if (a > 0 && !target.Visible()) {
-                            problems_.push_back("the window " + target.Name() +
-                                                " closed before the script's action " +
-                                                std::to_string(a + 1));
+                            problem("the window " + target.Name() +
+                                    " closed before the script's action " + std::to_string(a + 1));
                             return;
                         }
                         if (action.kind == Action::close) {
@@ -585,8 +584,7 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                         } else {
                             refusal = "cannot type into " + automation::clipped(action.control);
                         }
-                        problems_.push_back("the window " + target.Name() + " " + refusal +
-                                            "; closed");
+                        problem("the window " + target.Name() + " " + refusal + "; closed");
                         closeWindow(target);
                         return;
                     }
@@ -684,8 +682,7 @@ void UnattendedOperator::modalShown(forms::Form& form) {
 }
 
 void UnattendedOperator::closeUnscripted(forms::Form& form) {
-    problems_.push_back("the window " + form.Name() +
-                        " was shown with no action in the script; closed");
+    problem("the window " + form.Name() + " was shown with no action in the script; closed");
     notes_ << "operator: " << problems_.back() << "\n";
     forms::Form* target = &form;
     const auto timer = forms::Application::instance().setTimeout(0, [this, target] {
@@ -718,6 +715,13 @@ forms::PopupMenuAnswer UnattendedOperator::popupMenu(const forms::PopupMenuReque
     } catch (const forms::OperatorError& error) {
         notes_ << "operator: " << error.what() << "; menu dismissed\n";
         return {};
+    }
+}
+
+void UnattendedOperator::problem(std::string text) {
+    problems_.push_back(std::move(text));
+    if (problemWatcher_) {
+        problemWatcher_(problems_.back());
     }
 }
 

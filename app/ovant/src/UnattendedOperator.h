@@ -63,6 +63,11 @@ class UnattendedOperator : public forms::Operator {
     void watchMessageBoxes(std::function<void(const forms::MessageBoxRequest&)> watcher) {
         boxWatcher_ = std::move(watcher);
     }
+    // Told of every window the script could not go on in (a refused action, a window closed
+    // for want of one) as it happens (a run notes them with the test they stopped).
+    void watchProblems(std::function<void(const std::string&)> watcher) {
+        problemWatcher_ = std::move(watcher);
+    }
 
     // Adds the entries of a script; name is what errors call it. Raises ScriptError.
     void load(std::string_view script, const std::string& name);
@@ -83,11 +88,13 @@ class UnattendedOperator : public forms::Operator {
 
   private:
     void closeUnscripted(forms::Form& form);
+    void problem(std::string text);
     std::int32_t stopAnswer(const forms::MessageBoxRequest& request);
 
     std::ostream& notes_;
     std::shared_ptr<forms::Operator> person_;
     std::function<void(const forms::MessageBoxRequest&)> boxWatcher_;
+    std::function<void(const std::string&)> problemWatcher_;
     forms::ScriptedOperator scripted_;
     // Scripted shows not yet used, by form, in order: true for a window that closes by itself.
     std::map<std::string, std::deque<bool>> windowScripts_;

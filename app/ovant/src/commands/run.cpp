@@ -169,8 +169,15 @@ class NoticeWatch {
         }
     }
 
+    // Where the operator's script could not go on (a refused action, a window it had no
+    // action for).
+    void stalled(const std::shared_ptr<host::ITestElement>& performing, const std::string& what) {
+        note(stalls, performing, what);
+    }
+
     std::vector<RunNotice> notices;
     std::vector<RunNotice> boxes;
+    std::vector<RunNotice> stalls;
 
   private:
     static void note(std::vector<RunNotice>& list,
@@ -255,10 +262,20 @@ std::string whyNotEvaluated(const std::shared_ptr<host::ITestElement>& element, 
     }
     if (texts.empty()) {
         // Exposures stored and still not evaluated: what it is judged by was not computed.
-        return storedExposures(*element) > 0
-                   ? "a value it is judged by could not be computed (a set-point of 0, below 0 "
-                     "or none)"
-                   : "it was left before anything was measured";
+        if (storedExposures(*element) > 0) {
+            return "a value it is judged by could not be computed (a set-point of 0, below 0 or "
+                   "none)";
+        }
+        // The plug-in tells nothing of a detector lost between tests: the test's Start ends
+        // without exposures, or it searches for detectors, and the script finds no way on.
+        // The first is where it stopped; the operator's notes list them all.
+        const auto stall = std::find_if(end.watch.stalls.begin(), end.watch.stalls.end(),
+                                        [&](const auto& s) { return s.element == element; });
+        return stall == end.watch.stalls.end()
+                   ? "it was left before anything was measured"
+                   : "nothing was measured and the operator's script could not go on, as when "
+                     "the detector is lost before the test starts: " +
+                         stall->text;
     }
     for (const auto* list : {&end.watch.boxes, &end.watch.notices}) {
         for (const auto& notice : *list) {
@@ -536,6 +553,8 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     op->watchMessageBoxes([&notices, context](const forms::MessageBoxRequest& request) {
         notices.box(context->current, request.prompt);
     });
+    op->watchProblems(
+        [&notices, context](const std::string& what) { notices.stalled(context->current, what); });
     bool failed = false;
     host::RunOutcome outcome = host::RunOutcome::aborted;
     {
