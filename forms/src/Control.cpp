@@ -57,8 +57,12 @@ void VisualControl::Align(std::int16_t value) {
     }
 }
 
+VisualControl* VisualControl::Container() const {
+    return containerShared_ && containerAlive_.expired() ? nullptr : container_;
+}
+
 void VisualControl::Container(VisualControl* container) {
-    if (container == container_) {
+    if (container == Container()) {
         return;
     }
     // The focus of a control that leaves a window stays behind no longer.
@@ -66,14 +70,16 @@ void VisualControl::Container(VisualControl* container) {
         focusWindow(*this).focusLeaving(*this);
     }
     container_ = container;
+    containerAlive_ = container ? container->weak_from_this() : std::weak_ptr<const Control>{};
+    containerShared_ = !containerAlive_.expired();
 }
 
 bool VisualControl::isShowing() const {
     if (!visible_) {
         return false;
     }
-    if (container_) {
-        return container_->isShowing();
+    if (const VisualControl* container = Container()) {
+        return container->isShowing();
     }
     return Host() == nullptr || Host()->isShowing();
 }
@@ -191,6 +197,8 @@ void VisualControl::takeDesignFrom(const Control& first) {
         width_ = visual->width_;
         height_ = visual->height_;
         container_ = visual->container_;
+        containerAlive_ = visual->containerAlive_;
+        containerShared_ = visual->containerShared_;
         font_ = visual->font_;
         foreColor_ = visual->foreColor_;
         backColor_ = visual->backColor_;

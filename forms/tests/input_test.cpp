@@ -368,5 +368,26 @@ TEST_F(InputTest, ADockedPageIsWorkedFromTheWindowsKeyboard) {
     Unload(*wrapper);
 }
 
+// A window that goes while a page is docked into it leaves the page in its own form: docked
+// again into a new window, it is worked there.
+TEST_F(InputTest, APageDockedIntoAWindowThatGoesIsBackInItsOwnForm) {
+    const auto wrapper = std::make_shared<Form>("FWrapper");
+    Load(*wrapper);
+    const auto page = std::make_shared<XPage>();
+    wrapper->adopt(page, "isc", -1, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto window = std::make_shared<FDialogHost>();
+        page->Container(window.get());
+        window->Show();
+        EXPECT_TRUE(page->txtSDD->hasFocus());
+        Unload(*window);
+        window.reset();
+        EXPECT_EQ(page->Container(), nullptr);
+        EXPECT_FALSE(page->txtSDD->hasFocus());
+    }
+    Unload(*wrapper);
+}
+
 }  // namespace
 }  // namespace forms

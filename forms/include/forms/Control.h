@@ -101,7 +101,9 @@ class VisualControl : public Control {
     // The container it sits in: a frame, picture box, tab page holder or its host (nullptr).
     // A control moved into another form's window (a page docked by handle) is shown, and
     // takes the keyboard focus, in that window.
-    VisualControl* Container() const { return container_; }
+    // A container that is gone (the window of another form the control was docked into) is
+    // none: the control is back in its own form.
+    VisualControl* Container() const;
     void Container(VisualControl* container);
 
     const forms::Font& Font() const { return font_; }
@@ -177,6 +179,9 @@ class VisualControl : public Control {
     double height_;
     bool visible_ = true;
     VisualControl* container_ = nullptr;
+    // Tells whether container_ still lives, when something shares its ownership.
+    std::weak_ptr<const Control> containerAlive_;
+    bool containerShared_ = false;
     std::int16_t align_ = 0;
     forms::Font font_;
     Color foreColor_ = sysWindowText;
