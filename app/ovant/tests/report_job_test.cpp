@@ -3,7 +3,9 @@
 // with and without "only what failed", under a "." and a "," locale; and the same job's
 // results as a run stored them before the report read its print selection as the views'
 // column lists. Every exposure's label stands once, above its own rows; a failed row carries
-// its mark; a column the test's view hid leaves that quantity's rows out, and only those.
+// its mark; a column the test's view hid leaves that quantity's rows out, and only those a
+// limit did not judge. The judged-rows job prints every judged row, passed or failed, with
+// its limits, and no label without a row under it.
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -28,13 +30,12 @@ using Items = std::vector<std::string>;
 
 const std::filesystem::path kJobs = std::filesystem::path(OVANT_JOB_DIR).parent_path();
 
-class ReportJob : public testing::BuiltPrograms {};
-
 // The result table of one test in a PDF's text: its labels ("Exposure 2", "Calculations")
 // and rows by caption, in print order, a row that prints the job's standard followed by
-// " (Own limits)", one with the failed mark by " x". The table runs from the test's first
-// "Result:" header row to the next test's heading.
-Items resultTable(const std::string& text, const std::string& heading) {
+// " (Own limits)" (the standard's name), one with the failed mark by " x". The table runs
+// from the test's first "Result:" header row to the next test's heading.
+Items resultTable(const std::string& text, const std::string& heading,
+                  const std::string& standard = "Own limits") {
     Items items;
     const std::size_t from = text.find(heading);
     if (from == std::string::npos) {
@@ -60,7 +61,7 @@ Items resultTable(const std::string& text, const std::string& heading) {
         // The caption ends where two blanks begin.
         const std::string caption = line.substr(0, line.find("  "));
         items.push_back(caption +
-                        (line.find("Own limits") != std::string::npos ? " (Own limits)" : "") +
+                        (line.find(standard) != std::string::npos ? " (" + standard + ")" : "") +
                         (line.find("\xE2\x9C\x97") != std::string::npos ? " x" : ""));
     }
     return items;
@@ -102,44 +103,102 @@ Items reproducibility(bool failedOnly) {
     return items;
 }
 
-TEST_F(ReportJob, FailedRowsPrintUnderTheirOwnExposures) {
-    const std::filesystem::path job = kJobs / "failed-rows";
-    ASSERT_EQ(ovant("setup"), 0) << output();
-    const std::string results = file("failed-rows.results.xml");
-    {
+class ReportJob : public testing::BuiltPrograms {
+  protected:
+    // Runs the job of that name against the simulator; its tests fail on purpose.
+    void runJob(const std::string& name, const std::string& results) {
+        const std::filesystem::path job = kJobs / name;
+        ASSERT_EQ(ovant("setup"), 0) << output();
         const Simulator simulator(binaries_, (job / "exposures.txt").string());
         ASSERT_TRUE(simulator.ready());
         ASSERT_EQ(
-            ovant("run '" + (job / "failed-rows.xml").string() + "' --operator '" +
+            ovant("run '" + (job / (name + ".xml")).string() + "' --operator '" +
                   (job / "operator.txt").string() + "' --results '" + results + "' --timeout 60"),
             kExitTestsFailed)
             << output();
     }
-    EXPECT_THAT(output(), ::testing::HasSubstr("300  Linearity  fail\n"));
-    EXPECT_THAT(output(), ::testing::HasSubstr("100  Reproducibility  fail\n"));
-
-    const std::string stored =
-        std::filesystem::path(OVANT_TEST_DATA_DIR) / "failed-rows-stored-earlier.results.xml";
-    for (const std::string& source : {results, stored}) {
-        for (const std::string locale : {"C", "de_DE.UTF-8"}) {
-            for (const bool failedOnly : {false, true}) {
-                const std::string pdf = file("r.pdf");
-                ASSERT_EQ(ovant("report '" + source + "' --pdf '" + pdf + "'" +
-                                    (failedOnly ? " --options 18" : ""),
-                                "LC_ALL=" + locale),
-                          0)
-                    << output();
-                ASSERT_EQ(std::system(
-                              ("pdftotext -layout '" + pdf + "' '" + file("r.txt") + "'").c_str()),
-                          0);
-                const std::string text = readFile(file("r.txt"));
-                const std::string what = source + " " + locale + (failedOnly ? " failed only" : "");
-                EXPECT_EQ(resultTable(text, "Linearity: fail"), linearity(failedOnly)) << what;
-                EXPECT_EQ(resultTable(text, "Reproducibility: fail"), reproducibility(failedOnly))
-                    << what;
+    // Calls check with the PDF's text of each results file, printed under a "." and a ","
+    // locale, with and without "only what failed", and a text naming the case.
+    template <typename Check>
+    void printEach(const std::vector<std::string>& sources, Check&& check) {
+        for (const std::string& source : sources) {
+            for (const std::string locale : {"C", "de_DE.UTF-8"}) {
+                for (const bool failedOnly : {false, true}) {
+                    const std::string pdf = file("r.pdf");
+                    ASSERT_EQ(ovant("report '" + source + "' --pdf '" + pdf + "'" +
+                                        (failedOnly ? " --options 18" : ""),
+                                    "LC_ALL=" + locale),
+                              0)
+                        << output();
+                    ASSERT_EQ(
+                        std::system(
+                            ("pdftotext -layout '" + pdf + "' '" + file("r.txt") + "'").c_str()),
+                        0);
+                    check(readFile(file("r.txt")), source == sources.front(), failedOnly,
+                          source + " " + locale + (failedOnly ? " failed only" : ""));
+                }
             }
         }
     }
+};
+
+std::string storedEarlier(const std::string& name) {
+    return std::filesystem::path(OVANT_TEST_DATA_DIR) / (name + "-stored-earlier.results.xml");
+}
+
+TEST_F(ReportJob, FailedRowsPrintUnderTheirOwnExposures) {
+    const std::string results = file("failed-rows.results.xml");
+    runJob("failed-rows", results);
+    EXPECT_THAT(output(), ::testing::HasSubstr("300  Linearity  fail\n"));
+    EXPECT_THAT(output(), ::testing::HasSubstr("100  Reproducibility  fail\n"));
+    printEach({results, storedEarlier("failed-rows")},
+              [](const std::string& text, bool, bool failedOnly, const std::string& what) {
+                  EXPECT_EQ(resultTable(text, "Linearity: fail"), linearity(failedOnly)) << what;
+                  EXPECT_EQ(resultTable(text, "Reproducibility: fail"), reproducibility(failedOnly))
+                      << what;
+              });
+}
+
+// The judged-rows job: a linearity judged by "ER Adjacent" alone prints every coefficient,
+// the two judged ones with their limits; the mammography kVp accuracy, whose readings no
+// limit judges and the grid hid, prints its calculations and no bare "Exposure n"; the
+// entrance exposure rate, every column of its window hidden, prints its judged rates under
+// their exposures. A file the earlier window stored (the coefficient's column hidden under a
+// standard without "ER Non Adjacent") prints the judged coefficients, not the unjudged one.
+TEST_F(ReportJob, EveryJudgedRowPrintsAndNoLabelStandsAlone) {
+    const std::string results = file("judged-rows.results.xml");
+    runJob("judged-rows", results);
+    EXPECT_THAT(output(), ::testing::HasSubstr("300  Linearity  fail\n"));
+    EXPECT_THAT(output(), ::testing::HasSubstr("900  Mammo kVp Accuracy  pass\n"));
+    EXPECT_THAT(output(), ::testing::HasSubstr("700  Entrance Exposure Rate  fail\n"));
+    const std::string site = "Site limits";
+    const std::string judged = "CL (" + site + ")";
+    printEach(
+        {results, storedEarlier("judged-rows")},
+        [&](const std::string& text, bool fresh, bool failedOnly, const std::string& what) {
+            const Items linearity =
+                failedOnly ? Items{"Exposure 3", judged + " x"}
+                           : Items{"Exposure 1", "Adjacent",     "Exposure/mAs", "Exposure 2",
+                                   "Adjacent",   "Exposure/mAs", judged,         "Exposure 3",
+                                   "Adjacent",   "Exposure/mAs", judged + " x",  "Exposure 4",
+                                   "Adjacent",   "Exposure/mAs"};
+            Items withLast = linearity;
+            if (fresh && !failedOnly) {
+                withLast.push_back("CL");
+            }
+            EXPECT_EQ(resultTable(text, "Linearity: fail", site), withLast) << what;
+            const Items mammo =
+                failedOnly
+                    ? Items{}
+                    : Items{"Calculations",       "Mean kVp(4)",           "SD(4)",
+                            "Mean kVp",           "Standard deviation",    "Mean kVp - Nominal kVp",
+                            "0.05 X Nominal kVp", "%Error (" + site + ")", "CV (" + site + ")"};
+            EXPECT_EQ(resultTable(text, "Mammo kVp Accuracy: pass", site), mammo) << what;
+            const std::string rate = "Exposure Rate (" + site + ")";
+            const Items rates = failedOnly ? Items{"Exposure 2", rate + " x"}
+                                           : Items{"Exposure 1", rate, "Exposure 2", rate + " x"};
+            EXPECT_EQ(resultTable(text, "Entrance Exposure Rate: fail", site), rates) << what;
+        });
 }
 
 }  // namespace

@@ -171,6 +171,21 @@ bool CMeasurement::Bounds(const host::IExpectedResult& expected, std::int32_t in
     return expected.HasLimit(index) && JudgedBy(expected.LimitType(index));
 }
 
+bool CMeasurement::LimitedBy(const std::shared_ptr<host::IStandard>& standard) const {
+    bool found = false;
+    if (!standard) {
+        return found;
+    }
+    automation::skipOnError([&] {
+        float limit = 0;
+        std::string unit;
+        for (std::int32_t index = 0; index < 2 && !found; ++index) {
+            FindLimit(index, standard, false, found, limit, unit);
+        }
+    });
+    return found;
+}
+
 void CMeasurement::Evaluate(const std::shared_ptr<host::ILimitData>& limits,
                             const std::shared_ptr<host::IStandardCollection>& selected) {
     // A number that could not be computed is not judged (it would be taken for 0). A saved row
@@ -648,11 +663,10 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                 reporter.RaiseError("", 0, "", 1);
             }
             // Named with the measurement: the value alone would not say where it stood.
-            reporter.LogError(
-                automation::Error(error.number(), error.source(),
-                                  "The measurement " + automation::quoted(key_) + ": " +
-                                      error.description()),
-                kSource);
+            reporter.LogError(automation::Error(error.number(), error.source(),
+                                                "The measurement " + automation::quoted(key_) +
+                                                    ": " + error.description()),
+                              kSource);
             closeSection();
         });
 }

@@ -6,10 +6,13 @@
 // comment (one list each time another exposure is shown: a summary flag, then "1" or "0" for
 // each listed column), and the element appends that comment to the result's. Read for what
 // it is, the first list (exposure 1) says which of the view's columns the person saw; a
-// column the view hid leaves the row it shows out of every exposure. Nothing else is
-// switched off by it: every exposure keeps its label, a failed row always prints, and the
-// calculated rows print under "Calculations". A list that does not read as the view wrote
-// it hides nothing.
+// column the view hid leaves the row it shows out of every exposure, unless a limit judged
+// that row: a judged row prints, pass or fail, with its limits. Nothing else is switched off
+// by it: the calculated rows print under "Calculations". A list that does not read as the
+// view wrote it hides nothing.
+//
+// A label ("Exposure n", "Calculations") stands only above rows printed under it (or an
+// exposure's charts): a test whose every row the selection left out prints no bare label.
 //
 // A row prints the limits that judged it: one the evaluation reads or passes without them
 // (the linearity's adjacency flag, a kVp error the exposure's criterion leaves out) prints
@@ -226,6 +229,19 @@ bool CResultCommon::CheckReportRow(const std::string& key, bool& calculationStar
     return false;
 }
 
+bool CResultCommon::judgedRow(const CMeasurement& row, std::uint8_t n,
+                              const CConfigCommon* config) const {
+    if (row.Status() == 2) {
+        return true;
+    }
+    if (row.Status() != 1 || !judgedByLimits(row.Key(), n, config)) {
+        return false;
+    }
+    const auto& standards = ReportStandards();
+    return std::any_of(standards.begin(), standards.end(),
+                       [&](const auto& standard) { return row.LimitedBy(standard); });
+}
+
 void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
                                 const automation::ObjectPtr&) {
     if (!report) {
@@ -330,7 +346,8 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
                 start = key == "ER Half Mean kVp";
             }
             calculations = calculations || (n == storedCount_ && start);
-            if (!calculations && at < hidden.size() && hidden[at] && row->Status() != 2) {
+            if (!calculations && at < hidden.size() && hidden[at] &&
+                !judgedRow(*row, n, config.get())) {
                 continue;
             }
             std::string text;
@@ -343,7 +360,7 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
 
         const std::string labelText =
             "|" + report->GetText("Halvex", "22847::Exposure ", {}) + std::to_string(n) + ";";
-        if (!failedOnly || !rows.empty() || hasWaveforms(index)) {
+        if (!rows.empty() || hasWaveforms(index)) {
             labelShownForWaveforms = labelShownForWaveforms || (failedOnly && hasWaveforms(index));
             state.block(labelText, ";" + labelText, rows);
         }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -695,11 +696,14 @@ std::string repeated(const std::string& text, int times) {
 }
 
 // A linearity of four exposures at 10, 20, 40 and 80 mAs, adjacent, adjacent, not adjacent
-// to the one before: coefficients 0.1 (passes +-0.1), 0.11 (fails) and 0.15 (passes +-0.2).
-Element linearityOfFour() {
+// to the one before: coefficients 0.1 (passes +-0.1), 0.11 (fails) and 0.15 (passes +-0.2, or
+// judged by nothing without the non-adjacent limits).
+Element linearityOfFour(bool nonAdjacentLimits) {
     Element e(300, 1);
     e.limit("ER Adjacent", "0.1", "-0.1");
-    e.limit("ER Non Adjacent", "0.2", "-0.2");
+    if (nonAdjacentLimits) {
+        e.limit("ER Non Adjacent", "0.2", "-0.2");
+    }
     e.init();
     e.store("1,0,80,81,80,90,900,100,2.8,9,", 1, 1);
     e.store("1,1,80,81,80,220,2200,100,2.8,11,0.1", 1, 2);
@@ -707,6 +711,48 @@ Element linearityOfFour() {
     e.store("1,0,80,81,80,1484.8,14848,100,2.8,18.56,0.15", 1, 4);
     e.all();
     return e;
+}
+
+Element linearityOfFour() {
+    return linearityOfFour(true);
+}
+
+// Judged by a standard that gives only the adjacent limits.
+Element linearityAdjacentOnly() {
+    return linearityOfFour(false);
+}
+
+// An element of the test with that many exposures of one record, judged by the limits
+// (key, high, low).
+Element exposuresOf(std::int32_t testID, std::uint8_t exposures,
+                    const std::vector<std::array<std::string, 3>>& limits,
+                    const std::string& record) {
+    Element e(testID, 1);
+    e.config->pNoOfExposures(exposures);
+    for (const auto& [key, high, low] : limits) {
+        e.limit(key, high, low);
+    }
+    e.init();
+    for (std::uint8_t n = 1; n <= exposures; ++n) {
+        e.store(record, 1, n);
+    }
+    e.all();
+    return e;
+}
+
+// A mammography kVp accuracy of four exposures judged by its calculations only (the %error
+// and the coefficient of variation), none of its readings.
+Element mammoKvpOfFour() {
+    return exposuresOf(900, 4, {{"ER Percentage Error", "5", "-5"}, {"ER CV", "0.02", ""}},
+                       "1,28,29,28,1,4,100,0.3,28,0.1,28,0.1,0,1.4,0.45,0.01");
+}
+
+// An entrance exposure rate of two exposures of 12 judged each by its own limit (15 and 10):
+// the first passes, the second fails.
+Element exposureRateOfTwo() {
+    return exposuresOf(
+        700, 2, {{"ER Maxi. Exposure Rate1", "15", ""}, {"ER Maxi. Exposure Rate2", "10", ""}},
+        "1,80,81,80,1,12,100,2.8,3,2");
 }
 
 // A kVp accuracy of one exposure 12.5 % off (outside +-5 %).
@@ -733,8 +779,8 @@ Element reproducibilityWithOverRange() {
 }
 
 // The view's column lists in a result's comment leave out the rows of the columns it hid,
-// in every exposure, and nothing else: each exposure keeps its label above its own rows, a
-// failed row prints with its mark, the calculations keep theirs.
+// in every exposure, unless a limit judged them: a judged row prints, pass or fail (a failed
+// one with its mark), the calculations keep theirs, and a label stands only above rows.
 TEST_P(Result, PrintSelection) {
     const std::string marker = CommentOverrideMarker;
     using Items = std::vector<std::string>;
@@ -779,6 +825,9 @@ TEST_P(Result, PrintSelection) {
     const std::string clHidden =
         "1!" + repeated("1!", 8) + repeated("2!" + repeated("1!", 8) + "0!", 3);
     const std::string hvlHidden = "2!" + repeated("1!", 6) + "0!";
+    const Items mammoCalculations = {
+        "Calculations",           "Mean kVp(4)",        "SD(4)",  "Mean kVp", "Standard deviation",
+        "Mean kVp - Nominal kVp", "0.05 X Nominal kVp", "%Error", "CV"};
     struct Case {
         const char* name;
         Element (*make)();
@@ -797,8 +846,25 @@ TEST_P(Result, PrintSelection) {
          {"Exposure 3", "CL x"}},
         {"every column shown", linearityOfFour, marker + "True!" + allShown, 2,
          linearity({"CL", "CL x", "CL"}, true)},
-        {"the last column hidden: a failed row still prints", linearityOfFour,
-         marker + "False!" + clHidden, 2, linearity({"-", "CL x", "-"}, true)},
+        {"the last column hidden: its judged rows still print", linearityOfFour,
+         marker + "False!" + clHidden, 2, linearity({"CL", "CL x", "CL"}, true)},
+        {"only adjacent limits, the last column hidden: the judged coefficients print",
+         linearityAdjacentOnly, marker + "False!" + clHidden, 2,
+         linearity({"CL", "CL x", "-"}, true)},
+        {"only adjacent limits, every column shown", linearityAdjacentOnly,
+         marker + "True!" + allShown, 2, linearity({"CL", "CL x", "CL"}, true)},
+        {"no reading judged nor shown: no exposure label", mammoKvpOfFour,
+         marker + "True!" + repeated("0!" + repeated("0!", 7), 4), 2, mammoCalculations},
+        {"every column hidden: the judged rows under their labels",
+         exposureRateOfTwo,
+         marker + "True!" + repeated("0!" + repeated("0!", 7), 2),
+         2,
+         {"Exposure 1", "Exposure Rate", "Exposure 2", "Exposure Rate x"}},
+        {"every column hidden, failed only",
+         exposureRateOfTwo,
+         marker + "True!" + repeated("0!" + repeated("0!", 7), 2),
+         18,
+         {"Exposure 2", "Exposure Rate x"}},
         {"not a list the view wrote", linearityOfFour, "word!1!0", 2,
          linearity({"CL", "CL x", "CL"}, true)},
         {"a comment with its own '!'", linearityOfFour,

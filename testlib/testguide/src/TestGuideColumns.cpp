@@ -147,7 +147,12 @@ void FHalvexTestGuide::AddResultColumn(const std::shared_ptr<automation::Collect
         const auto limits = automation::objectRef(mTestElement).Limits();
         const auto standards = limits ? limits->Standards() : nullptr;
         if (standards && standards->Count() > 0) {
-            shown = selection->Exists(key) && selection->Item(key).toBool();
+            const auto selected = [&](const std::string& k) {
+                return selection->Exists(k) && selection->Item(k).toBool();
+            };
+            // The linearity's coefficient column is keyed "ER Non Adjacent" and judged by
+            // either adjacency's limits: a standard with only "ER Adjacent" shows it too.
+            shown = selected(key) || (key == "ER Non Adjacent" && selected("ER Adjacent"));
         }
     });
     if (isDosimeterKey(key)) {

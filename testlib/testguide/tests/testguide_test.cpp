@@ -340,6 +340,34 @@ TEST_F(TestGuideTest, DosimeterColumnsAreNeverHiddenAndAnMasMeterAloneGetsOnlyTh
                                                        "ER mAsPulse", "ER DosemAs"}));
 }
 
+// The linearity's coefficient column ("CL", keyed "ER Non Adjacent") shows when a limit of
+// either adjacency judges its rows.
+TEST_F(TestGuideTest, TheLinearityCoefficientShowsUnderEitherAdjacencyLimit) {
+    const std::pair<std::vector<std::string>, bool> cases[] = {
+        {{"ER Adjacent"}, true},
+        {{"ER Non Adjacent"}, true},
+        {{"ER Adjacent", "ER Non Adjacent"}, true},
+        {{"ER HVL"}, false},
+        {{"ER Non Adjacant"}, false},
+    };
+    for (const auto& [keys, shown] : cases) {
+        limits = std::make_shared<Limits>();
+        limits->add("SITE", keys);
+        makeElement(300);
+        window.reset();
+        open();
+        const auto& columns = view().columns;
+        const auto cl = std::find_if(columns.begin(), columns.end(),
+                                     [](const auto& c) { return c.key == "ER Non Adjacent"; });
+        ASSERT_NE(cl, columns.end());
+        EXPECT_EQ(cl->width > 0, shown) << keys.front();
+        const std::string number = "," + std::to_string(cl - columns.begin()) + ",";
+        EXPECT_EQ(("," + window->HiddenColumns()).find(number) == std::string::npos, shown)
+            << keys.front();
+        forms::Unload(*window);
+    }
+}
+
 // ------------------------------------------------------------------------- selection
 
 TEST_F(TestGuideTest, TheLongestStandardSelectsAndWithoutMaKeysManualIsDisabled) {

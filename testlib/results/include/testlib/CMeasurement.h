@@ -84,6 +84,8 @@ class CMeasurement : public host::IMeasurement,
     bool JudgedBy(const std::string& form) const;
     // Whether the expected result has a limit at index that bounds this row.
     bool Bounds(const host::IExpectedResult& expected, std::int32_t index) const;
+    // Whether a limit of one of the standard's expected results bounds this row.
+    bool LimitedBy(const std::shared_ptr<host::IStandard>& standard) const;
     // Test 100's coefficient of variation of a reading: keyed as the eight direct readings.
     bool IsCoefficientOfReading() const;
 

@@ -179,6 +179,9 @@ class CResultCommon : public host::IResultData,
     std::shared_ptr<CMeasurement> listCopy(std::int32_t position) const;
     bool CheckReportRow(const std::string& key, bool& calculationStart, std::int32_t mode,
                         std::uint8_t n) const;
+    // Whether a limit of a printed standard judged the row of exposure n (or it failed): it
+    // prints whatever the view's columns hid.
+    bool judgedRow(const CMeasurement& row, std::uint8_t n, const CConfigCommon* config) const;
     bool waveformHasValues(const std::vector<std::shared_ptr<IWaveform>>& list,
                            std::size_t i) const;
 
