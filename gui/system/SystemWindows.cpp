@@ -282,15 +282,26 @@ std::shared_ptr<testlib::FHalvexTestGuide> openTestGuide(std::int32_t testID, Op
     auto limits = std::make_shared<host::testing::StandardsLimits>();
     limits->hasDialog = true;
     auto standard = std::make_shared<host::Standard>();
-    standard->Initialize("IEC", "IEC 61223-3-1", 1);
-    for (const auto& [key, unit, high, low] :
-         {std::tuple{"ER kVp Avg", "kV", "5", "-5"}, std::tuple{"ER kVp Max", "kV", "6", ""},
-          std::tuple{"ER Exposure Time", "ms", "10", "-10"}}) {
+    // The linearity by a site standard with only the adjacent coefficient's limits.
+    const bool linearity = testID == 300;
+    standard->Initialize(linearity ? "SITE" : "IEC", linearity ? "Site limits" : "IEC 61223-3-1",
+                         1);
+    using Limit = std::tuple<const char*, const char*, const char*, const char*, const char*>;
+    const std::vector<Limit> kvLimits = {{"ER kVp Avg", "kV", "5", "-5", "X+Y"},
+                                         {"ER kVp Max", "kV", "6", "", "X+Y"},
+                                         {"ER Exposure Time", "ms", "10", "-10", "X+Y"}};
+    const std::vector<Limit> adjacentLimits = {{"ER Adjacent", "", "0.1", "-0.1", "Y"}};
+    for (const auto& [key, unit, high, low, form] : linearity ? adjacentLimits : kvLimits) {
         auto expected = std::make_shared<host::ExpectedResult>();
         expected->Initialize(key, unit, high, low);
-        expected->LimitType(0, "X+Y");
-        expected->LimitType(1, "X+Y");
+        expected->LimitType(0, form);
+        expected->LimitType(1, form);
         standard->AddExpectedResult(expected);
+    }
+    if (linearity) {
+        // Four exposures, the second and third at the station next to the one before.
+        config->pNoOfExposures(4);
+        config->SetArrayData(2, automation::Array<std::string>::fromVector({"0", "1", "1", "0"}));
     }
     if (opened.limits) {
         limits->standards->Add(standard);
@@ -308,6 +319,18 @@ std::shared_ptr<testlib::FHalvexTestGuide> openTestGuide(std::int32_t testID, Op
     // column it landed in); the grid of the reproducibility test through its own cells.
     if (!opened.read) {
         // Before the first reading.
+    } else if (linearity) {
+        // Three exposures read as a run reads them: stored, judged, shown.
+        const auto result = std::dynamic_pointer_cast<testlib::CResultCommon>(element->Result());
+        result->pTestGuide(true);
+        const char* records[] = {"1,0,80,81,80,137.46,1374.6,100,2.8,13.75,",
+                                 "1,1,80,81,80,178.98,1789.8,100,2.8,14.32,0.02",
+                                 "1,1,80,81,80,183.28,1832.8,100,2.8,11.45,-0.11"};
+        for (std::uint8_t n = 1; n <= 3; ++n) {
+            result->StoreResult(records[n - 1], 1);
+            result->UpdateStatus(element, limits->Standards(), n, false);
+            window->DisplayTestResult(element, n);
+        }
     } else if (auto list =
                    std::dynamic_pointer_cast<testlib::XResultListView>(window->ResultView())) {
         view.pNoOfExposures(2);
@@ -362,6 +385,12 @@ void testGuide(gui::Session& session, const Look& look) {
         window->xtbToolbar->tbrButtons->pressKey(forms::keyRight);
         window->xtbToolbar->tbrButtons->pressKey(forms::keyRight);
         lookAt(session, look, "FHalvexTestGuide-200-toolbar-focused", *window);
+        forms::Unload(*window);
+    }
+    {
+        // Mid-run: the adjacency of each exposure ticked as configured, every coefficient.
+        auto window = openTestGuide(300, {});
+        lookAt(session, look, "FHalvexTestGuide-300-mid-run", *window);
         forms::Unload(*window);
     }
     {

@@ -2,7 +2,6 @@
 # grid, the dosimeter and mAs-input settings, embedded by the configuration pages.
 target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_sources(OvantHalvexTest PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/src/EditorPictures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/XFlexGrid.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/XImportWaveform.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/XMASSettings.cpp

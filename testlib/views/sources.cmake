@@ -1,6 +1,7 @@
 # Result and waveform views: the waveform record and its printed chart, the result views.
 target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/CWaveform.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/DrawnPictures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CPrinterXY.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/CWaveformPrinter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/XDetailedResult.cpp

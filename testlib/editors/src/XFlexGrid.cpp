@@ -11,8 +11,8 @@
 #include <forms/SystemColors.h>
 #include <host/LanguageService.h>
 
-#include "EditorPictures.h"
 #include "EditorText.h"
+#include "testlib/DrawnPictures.h"
 #include "testlib/MLanguageID.h"
 #include "testlib/MMiscUtils.h"
 
@@ -36,13 +36,13 @@ void step(const std::function<void()>& body) {
 
 XFlexGrid::XFlexGrid() : UserControl("XFlexGrid", 3550, 2175) {
     ilistEnabled = add<forms::ImageList>("ilistEnabled");
-    ilistEnabled->ListImages().Add({}, "pluss", editors::addPicture());
-    ilistEnabled->ListImages().Add({}, "del", editors::removePicture());
+    ilistEnabled->ListImages().Add({}, "pluss", addPicture());
+    ilistEnabled->ListImages().Add({}, "del", removePicture());
     ImageList1 = add<forms::ImageList>("ImageList1");
     ImageList1->ImageWidth(17);
     ImageList1->ImageHeight(17);
-    ImageList1->ListImages().Add({}, "ticked", editors::checkBoxPicture(true));
-    ImageList1->ListImages().Add({}, "empty", editors::checkBoxPicture(false));
+    ImageList1->ListImages().Add({}, "ticked", checkBoxPicture(true));
+    ImageList1->ListImages().Add({}, "empty", checkBoxPicture(false));
     tbrShock = add<forms::Toolbar>("tbrShock");
     tbrShock->Move(0, 0, 375, 780);
     tbrShock->ButtonWidth(360);

@@ -11,8 +11,8 @@
 #include <forms/Operator.h>
 #include <host/LanguageService.h>
 
-#include "EditorPictures.h"
 #include "EditorText.h"
+#include "testlib/DrawnPictures.h"
 #include "testlib/MLanguageID.h"
 #include "testlib/MMiscUtils.h"
 
@@ -47,8 +47,8 @@ double choiceNumber(const std::string& value) {
 
 XImportWaveform::XImportWaveform() : UserControl("XImportWaveform", 1875, 2175) {
     ilistEnabled = add<forms::ImageList>("ilistEnabled");
-    ilistEnabled->ListImages().Add({}, "pluss", editors::addPicture());
-    ilistEnabled->ListImages().Add({}, "del", editors::removePicture());
+    ilistEnabled->ListImages().Add({}, "pluss", addPicture());
+    ilistEnabled->ListImages().Add({}, "del", removePicture());
     tbrShock = add<forms::Toolbar>("tbrShock");
     tbrShock->Move(0, 0, 375, 780);
     tbrShock->ButtonWidth(360);

@@ -13,6 +13,7 @@
 #include <host/LanguageService.h>
 
 #include "testlib/CConfigCommon.h"
+#include "testlib/DrawnPictures.h"
 #include "testlib/MMiscUtils.h"
 
 namespace testlib {
@@ -62,8 +63,13 @@ XResultFlxGrid::XResultFlxGrid() : UserControl("XResultFlxGrid", 8550, 2895) {
     lblTextWidth->FontBold(true);
     lblTextWidth->AutoSize(true);
     lblTextWidth->Visible(false);
-    checkedPicture = std::make_shared<forms::Picture>("checked box", 19, 19);
-    uncheckedPicture = std::make_shared<forms::Picture>("empty box", 19, 19);
+    ImageList1 = add<forms::ImageList>("ImageList1");
+    ImageList1->ImageWidth(17);
+    ImageList1->ImageHeight(17);
+    ImageList1->ListImages().Add({}, "checked", checkBoxPicture(true));
+    ImageList1->ListImages().Add({}, "unchecked", checkBoxPicture(false));
+    checkedPicture = ImageList1->ListImages().Item("checked").Picture();
+    uncheckedPicture = ImageList1->ListImages().Item("unchecked").Picture();
     step([&] { msFlexGrid->WordWrap(true); });
     step([&] {
         mlvFlexView = std::make_shared<CListView2>();

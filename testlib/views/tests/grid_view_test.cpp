@@ -105,6 +105,28 @@ TEST_F(GridView, SetUpOfTest100) {
     EXPECT_EQ(g.TextMatrix(6, 0), "CV");
 }
 
+// Each exposure's import and adjacency flags show as drawn check boxes, ticked or empty, from
+// the control's image list (whose mask colour is drawn transparent); exposure 1 has no
+// adjacency.
+TEST_F(GridView, FlagsShowAsDrawnCheckBoxes) {
+    setUp(1, 3, {{"ER HVL", 900}, {"Exposure/mAs", 900}, {"ER Non Adjacent", 900}}, true);
+    auto adjacent = texts({"0", "0", "1"});
+    grid_->SetColumnSettings(2, adjacent, true);
+    const auto picture = [&](std::int32_t row, std::int32_t col) {
+        return grid_->msFlexGrid->cellFormat(row, col).picture;
+    };
+    const auto ticked = grid_->ImageList1->ListImages().Item("checked").Picture();
+    const auto empty = grid_->ImageList1->ListImages().Item("unchecked").Picture();
+    ASSERT_TRUE(ticked && empty);
+    EXPECT_EQ(ticked->pixels().size(), 17U * 17U);
+    EXPECT_NE(ticked->pixels(), empty->pixels());
+    EXPECT_EQ(picture(1, 0), ticked);
+    EXPECT_EQ(picture(1, 1), nullptr);
+    EXPECT_EQ(picture(2, 1), empty);
+    EXPECT_EQ(picture(3, 1), ticked);
+    EXPECT_EQ(grid_->GetValue(3, 2), " 1");
+}
+
 class GridValues : public GridView,
                    public ::testing::WithParamInterface<automation::testing::Separator> {
   protected:

@@ -10,6 +10,7 @@
 
 #include <automation/event.h>
 #include <forms/FlexGrid.h>
+#include <forms/ImageList.h>
 #include <forms/Label.h>
 #include <forms/Picture.h>
 #include <forms/TextBox.h>
@@ -60,7 +61,9 @@ class XResultFlxGrid : public forms::UserControl, public IHalvexResult {
     std::shared_ptr<forms::FlexGrid> msFlexGrid;
     std::shared_ptr<forms::TextBox> txtEdit;
     std::shared_ptr<forms::Label> lblTextWidth;
-    // Pictures 3 (set) and 4 (cleared) of the image list.
+    // The check pictures of the import and adjacency flags, drawn on the image list's mask
+    // colour: set and cleared.
+    std::shared_ptr<forms::ImageList> ImageList1;
     forms::PicturePtr checkedPicture;
     forms::PicturePtr uncheckedPicture;
 

@@ -1,10 +1,10 @@
-#include "EditorPictures.h"
+#include "testlib/DrawnPictures.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-namespace testlib::editors {
+namespace testlib {
 
 namespace {
 
@@ -66,4 +66,4 @@ forms::PicturePtr removePicture() {
     return canvas.picture("remove");
 }
 
-}  // namespace testlib::editors
+}  // namespace testlib
