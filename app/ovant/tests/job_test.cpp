@@ -470,6 +470,10 @@ TEST_F(Job, KvpErrorsAgainstNoSetKvAreNotJudged) {
     EXPECT_THAT(output(), HasSubstr("200  kVp Accuracy: exposures 2 and 3: \"%kVp Avg. Error\" "
                                     "could not be computed: the set-point it is computed against "
                                     "is 0, below 0 or none"));
+    // Measured, only the judgement is missing: not a run that did nothing.
+    EXPECT_THAT(output(), HasSubstr("ovant: 3 exposures measured, nothing judged: 200  kVp "
+                                    "Accuracy: exposures 2 and 3: "));
+    EXPECT_THAT(output(), ::testing::Not(HasSubstr("the run did nothing")));
     const std::string xml = readFile(results);
     std::vector<std::string> judged;
     const std::string key = "<Measurement Key=\"ER RA Percentage kVp Avg Error\">";
