@@ -7,6 +7,15 @@
 
 namespace host {
 
+void notePassedOver(const std::shared_ptr<ILoadLog>& log, std::int32_t number,
+                    const std::string& source, const std::string& text) {
+    if (log) {
+        log->AddMessage(number, 2, kPassedOverNote + text);
+    } else {
+        errorReporter().LogError(automation::Error(number, source, text), source);
+    }
+}
+
 std::int32_t LoadLog::BeginSection(const std::string& title, const std::string& text) {
     entries_.push_back(
         {static_cast<int>(open_.size()), true, 0, 0, text.empty() ? title : title + ": " + text});

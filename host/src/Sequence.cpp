@@ -74,6 +74,41 @@ std::vector<std::shared_ptr<ITestEquipment>> loadEquipment(const IDataElement& l
     return equipment;
 }
 
+// Limits of a standard spelled like a selected one but not it judge nothing: each is noted
+// under its element (a group's children included).
+void noteMisspelledStandards(const std::vector<std::shared_ptr<ITestElement>>& elements,
+                             const IStandardCollection& selected,
+                             const std::shared_ptr<ILoadLog>& log) {
+    for (const auto& element : elements) {
+        automation::skipOnError([&] {
+            const auto limits = element->Limits();
+            const auto own = limits ? limits->Standards() : nullptr;
+            for (std::int32_t i = 1; own && i <= selected.Count(); ++i) {
+                const auto wanted = selected.Item(i);
+                const auto alike = misspelledStandard(own, *wanted);
+                if (!alike) {
+                    continue;
+                }
+                const std::int32_t section =
+                    log ? log->BeginSection("Test element", std::to_string(element->TestID())) : 0;
+                notePassedOver(log, errors::kInvalidElementContent, kSource,
+                               "The limits of the standard " + automation::quoted(alike->ID()) +
+                                   " (" + automation::clipped(alike->Name()) +
+                                   ") are not those of the selected standard " +
+                                   automation::quoted(wanted->ID()) + " (" +
+                                   automation::clipped(wanted->Name()) +
+                                   "), whose ID and Name must both agree: they judge nothing");
+                if (log) {
+                    log->EndSection(section);
+                }
+            }
+        });
+        if (const auto container = std::dynamic_pointer_cast<ITestContainer>(element)) {
+            noteMisspelledStandards(container->NewEnum(), selected, log);
+        }
+    }
+}
+
 }  // namespace
 
 const char* outcomeText(RunOutcome outcome) {
@@ -111,6 +146,23 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
             log->AddMessage(errors::kElementNotSaved, 2, note->Text());
         }
     }
+    // An element of no known name (a misspelled "TestElement" or "SelectedStandards") would be
+    // dropped without a word, and with it a test or the run's standards.
+    const auto children = root->ChildNodes();
+    for (std::int32_t i = 0; i < children->Count(); ++i) {
+        const auto child = std::dynamic_pointer_cast<IDataElement>(children->Item(i));
+        const std::string name = child ? child->Name() : std::string();
+        if (child && name != kSelectedStandards && name != kEquipmentList && name != kNotSaved &&
+            name != "TestElement") {
+            notePassedOver(log, errors::kInvalidElementContent, kSource,
+                           "The element " + automation::quoted(name) + " is not read: a \"" +
+                               rootName + "\" holds \"" + kSelectedStandards + "\"" +
+                               (rootName == kResultsRoot ? std::string(", \"") + kEquipmentList +
+                                                               "\", \"" + kNotSaved + "\""
+                                                         : std::string()) +
+                               " and \"TestElement\"");
+        }
+    }
     const auto nodes = childElements(*root, "TestElement");
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         try {
@@ -122,6 +174,7 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
                                   "): " + error.description());
         }
     }
+    noteMisspelledStandards(sequence.elements, *sequence.selectedStandards, log);
     return sequence;
 }
 

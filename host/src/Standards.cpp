@@ -1,6 +1,8 @@
 #include "host/Standards.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include <automation/error.h>
 
@@ -11,6 +13,7 @@
 #include "host/IDataElement.h"
 #include "host/IDataNodeList.h"
 #include "host/ILoadLog.h"
+#include "host/LoadLog.h"
 
 namespace host {
 
@@ -56,14 +59,15 @@ std::optional<double> presetNumber(const automation::Variant& preset) {
     return std::nullopt;
 }
 
-// Reports a part of a stored standard that is left out: the first few, then how many more.
+// Reports a part of stored standards that is passed over (left out, or of no known name): the
+// first few, then how many more.
 class LoadProblems {
   public:
     explicit LoadProblems(std::shared_ptr<ILoadLog> log) : log_(std::move(log)) {}
     ~LoadProblems() {
         if (count_ > automation::kMostNotesOfAKind) {
             tell("and " + automation::countText(count_ - automation::kMostNotesOfAKind) +
-                 " more parts of the standards are left out");
+                 " more parts of the standards are passed over");
         }
     }
     LoadProblems(const LoadProblems&) = delete;
@@ -77,12 +81,7 @@ class LoadProblems {
 
   private:
     void tell(const std::string& text) const {
-        if (log_) {
-            log_->AddMessage(errors::kInvalidElementContent, 2, text);
-        } else {
-            errorReporter().LogError(
-                automation::Error(errors::kInvalidElementContent, kSource, text), kSource);
-        }
+        notePassedOver(log_, errors::kInvalidElementContent, kSource, text);
     }
 
     std::shared_ptr<ILoadLog> log_;
@@ -181,6 +180,7 @@ void ExpectedResult::LimitValue(std::int32_t index, const std::string& text) {
     if (text.empty()) {
         limit.text.clear();
         limit.y.reset();
+        limit.unread.reset();
         return;
     }
     const std::optional<double> y = readY(text);
@@ -190,6 +190,7 @@ void ExpectedResult::LimitValue(std::int32_t index, const std::string& text) {
     }
     limit.text = text;
     limit.y = y;
+    limit.unread.reset();
 }
 
 std::optional<double> ExpectedResult::LimitFor(std::int32_t index,
@@ -199,6 +200,14 @@ std::optional<double> ExpectedResult::LimitFor(std::int32_t index,
         return std::nullopt;
     }
     return limitOfForm(limit.form, *limit.y, preset);
+}
+
+const std::optional<ExpectedResult::UnreadLimit>& ExpectedResult::Unread(std::int32_t index) const {
+    return entry(index).unread;
+}
+
+void ExpectedResult::Unread(std::int32_t index, UnreadLimit limit) {
+    entry(index).unread = std::move(limit);
 }
 
 // --- Standard -----------------------------------------------------------------------------
@@ -286,6 +295,82 @@ std::int32_t Standard::EvaluateBy(
     return 1;
 }
 
+Standard::Judging Standard::JudgingOf(
+    const std::string& key, const automation::Variant& preset,
+    const std::function<bool(const std::string& form)>& judges) const {
+    Judging judging;
+    const std::optional<double> x = presetNumber(preset);
+    const auto accepts = [&](const std::string& form) { return !judges || judges(form); };
+    for (const auto& item : results_->items) {
+        if (item->Key() != key) {
+            continue;
+        }
+        const auto* own = dynamic_cast<const ExpectedResult*>(item.get());
+        for (std::int32_t index = 0; index < 2; ++index) {
+            const char* which = index == 0 ? "high" : "low";
+            const std::string of =
+                " of " + automation::quoted(key) + " in the standard " + automation::quoted(id_);
+            if (own != nullptr && own->Unread(index) &&
+                (!isLimitForm(own->Unread(index)->form) || accepts(own->Unread(index)->form))) {
+                judging.meant = true;
+                if (judging.unjudged.empty()) {
+                    judging.unjudged = "the " + std::string(which) + " limit " +
+                                       automation::quoted(own->Unread(index)->text) + of +
+                                       " does not read";
+                }
+                continue;
+            }
+            if (!item->HasLimit(index) || !accepts(item->LimitType(index))) {
+                continue;
+            }
+            judging.meant = true;
+            if (own != nullptr && !own->LimitFor(index, x) && judging.unjudged.empty()) {
+                judging.unjudged = "the " + std::string(which) + " limit " +
+                                   automation::quoted(item->LimitText(index)) + of +
+                                   " has no set value to be computed from";
+            }
+        }
+    }
+    return judging;
+}
+
+bool holdsLimits(const IStandard& standard) {
+    const auto results = standard.ExpectedResults();
+    for (std::int32_t i = 1; results && i <= results->Count(); ++i) {
+        const auto item = results->Item(i);
+        const auto* own = dynamic_cast<const ExpectedResult*>(item.get());
+        for (std::int32_t index = 0; index < 2; ++index) {
+            if (item->HasLimit(index) || (own != nullptr && own->Unread(index))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<IStandard> misspelledStandard(const std::shared_ptr<IStandardCollection>& own,
+                                              const IStandard& selected) {
+    const std::int32_t count = own ? own->Count() : 0;
+    const std::string id = selected.ID();
+    const std::string name = selected.Name();
+    std::shared_ptr<IStandard> alike;
+    for (std::int32_t i = 1; i <= count; ++i) {
+        const auto standard = own->Item(i);
+        if (!standard || !holdsLimits(*standard)) {
+            continue;
+        }
+        const bool sameID = standard->ID() == id;
+        const bool sameName = standard->Name() == name;
+        if (sameID && sameName) {
+            return nullptr;  // its limits are there
+        }
+        if ((sameID || sameName) && !alike) {
+            alike = standard;
+        }
+    }
+    return alike;
+}
+
 // --- StandardCollection -------------------------------------------------------------------
 
 std::shared_ptr<IStandard> StandardCollection::Item(std::int32_t index, std::string& id,
@@ -332,11 +417,23 @@ void StandardCollection::Load(const std::shared_ptr<IDataElement>& node,
         automation::raise(automation::err::kObjectNotSet, kSource);
     }
     LoadProblems problem(log);
+    // A child of another name (misspelled) would be dropped without a word.
+    const auto known = [&](const IDataElement& element, const std::string& where,
+                           std::initializer_list<std::string_view> names, const char* holds) {
+        const std::string name = element.Name();
+        if (std::find(names.begin(), names.end(), name) != names.end()) {
+            return true;
+        }
+        problem("The element " + automation::quoted(name) + " in " + where +
+                " is not read: it holds " + holds);
+        return false;
+    };
     std::vector<std::shared_ptr<IStandard>> loaded;
     const auto standards = node->ChildNodes();
     for (std::int32_t i = 0; i < standards->Count(); ++i) {
         const auto element = std::dynamic_pointer_cast<IDataElement>(standards->Item(i));
-        if (!element || element->Name() != "Standard") {
+        if (!element ||
+            !known(*element, automation::quoted(node->Name()), {"Standard"}, "\"Standard\"")) {
             continue;
         }
         auto standard = std::make_shared<Standard>();
@@ -349,20 +446,21 @@ void StandardCollection::Load(const std::shared_ptr<IDataElement>& node,
         }
         standard->Initialize(element->GetAttribute("ID"), element->GetAttribute("Name"),
                              flagValue.value_or(0));
+        const std::string inStandard = "the standard " + automation::quoted(standard->ID());
         const auto results = element->ChildNodes();
         for (std::int32_t j = 0; j < results->Count(); ++j) {
             const auto result = std::dynamic_pointer_cast<IDataElement>(results->Item(j));
-            if (!result || result->Name() != "Result") {
+            if (!result || !known(*result, inStandard, {"Result"}, "\"Result\"")) {
                 continue;
             }
             const std::string key = result->GetAttribute("Key");
             if (key.empty()) {
-                problem("A result of the standard " + automation::quoted(standard->Name()) +
-                        " has no key and is left out");
+                problem("A result of " + inStandard + " has no key and is left out");
                 continue;
             }
             auto expected = std::make_shared<ExpectedResult>();
             expected->Initialize(key, result->GetAttribute("Unit"), "", "");
+            const std::string ofKey = automation::quoted(key) + " in " + inStandard;
             for (std::int32_t index = 0; index < 2; ++index) {
                 const auto limit = result->FindChild(kLimitElements[index], 0);
                 if (!limit) {
@@ -372,13 +470,31 @@ void StandardCollection::Load(const std::shared_ptr<IDataElement>& node,
                 if (!isLimitForm(form) || !readY(limit->Text())) {
                     problem("The " + std::string(index == 0 ? "high" : "low") + " limit " +
                             automation::quoted(limit->Text()) + " of the form " +
-                            automation::quoted(form) + " of " + automation::quoted(key) +
-                            " in the standard " + automation::quoted(standard->Name()) +
-                            " cannot be read and is left out");
+                            automation::quoted(form) + " of " + ofKey + " does not read (" +
+                            (isLimitForm(form) ? "a number expected"
+                                               : "a form Y, X+Y, X+(X*Y%) or CV expected") +
+                            "): it is left out and judges nothing");
+                    expected->Unread(index, {form, limit->Text()});
                     continue;
                 }
                 expected->LimitType(index, form);
                 expected->LimitValue(index, limit->Text());
+            }
+            // A misspelled limit ("Hihg") stands for one the result lacks: a limit that did not
+            // read, so what it was meant to judge is not taken for judged.
+            const auto limits = result->ChildNodes();
+            for (std::int32_t l = 0; l < limits->Count(); ++l) {
+                const auto limit = std::dynamic_pointer_cast<IDataElement>(limits->Item(l));
+                if (!limit ||
+                    known(*limit, "the result " + ofKey, {"High", "Low"}, "\"High\" and \"Low\"")) {
+                    continue;
+                }
+                for (std::int32_t index = 0; index < 2; ++index) {
+                    if (!result->FindChild(kLimitElements[index], 0) && !expected->Unread(index)) {
+                        expected->Unread(index, {limit->GetAttribute("Type"), limit->Text()});
+                        break;
+                    }
+                }
             }
             standard->AddExpectedResult(expected);
         }

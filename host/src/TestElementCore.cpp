@@ -1,7 +1,9 @@
 #include "host/TestElementCore.h"
 
 #include <algorithm>
+#include <iterator>
 #include <random>
+#include <string_view>
 
 #include <automation/error.h>
 
@@ -136,6 +138,28 @@ void TestElementCore::Load(const std::shared_ptr<IDataElement>& node,
         const auto child = node->FindChild(childName, 0);
         return child ? child->Text() : std::string{};
     };
+    // A child of no known name (misspelled) would be dropped without a word.
+    const auto children = node->ChildNodes();
+    for (std::int32_t i = 0; i < children->Count(); ++i) {
+        const auto child = std::dynamic_pointer_cast<IDataElement>(children->Item(i));
+        const std::string childName = child ? child->Name() : std::string();
+        static constexpr std::string_view kKnown[] = {
+            "Name",          "Description",    "Type",      "Parameter",
+            "Configuration", "ExpectedResult", "ResultItem"};
+        if (child &&
+            std::find(std::begin(kKnown), std::end(kKnown), childName) == std::end(kKnown) &&
+            !(holdsChildren() && childName == "TestElement")) {
+            errorReporter().LogError(
+                automation::Error(
+                    errors::kInvalidElementContent, kSource,
+                    "The element " + automation::quoted(childName) +
+                        " is not read: a stored test element holds \"Name\", \"Description\", "
+                        "\"Type\", \"Parameter\", \"Configuration\", \"ExpectedResult\", "
+                        "\"ResultItem\"" +
+                        (holdsChildren() ? " and its tests (\"TestElement\")" : "")),
+                kSource);
+        }
+    }
     info_->Name(text("Name"));
     info_->Description(text("Description"));
     info_->SetType(text("Type"), text("Parameter"));

@@ -16,10 +16,12 @@
 #include "host/PlugInHost.h"
 #include "host/PlugInTable.h"
 #include "host/RunContext.h"
+#include "host/Sequence.h"
 #include "host/ServiceRecord.h"
 #include "host/TestContainerCore.h"
 #include "host/TestEquipmentList.h"
 #include "host/TestGuideConfig.h"
+#include "host/testing/StandardsLimits.h"
 #include "test_support.h"
 
 namespace host {
@@ -93,6 +95,7 @@ std::shared_ptr<TestElementCore> makeElement(std::int32_t testID) {
     element->Initialize("Fake", testID, testID);
     element->Configuration(std::make_shared<FakeConfig>());
     element->Result(std::make_shared<FakeResult>());
+    element->Limits(std::make_shared<testing::StandardsLimits>());
     return element;
 }
 
@@ -253,6 +256,46 @@ TEST_F(ContainerTest, WhatAStoredElementPassesOverIsNotedInItsSection) {
         "  [6, severity 2] Passed over: The value \"Bad\" does not read: group (FakeConfig)\n";
     EXPECT_EQ(log->Text(), expected);
     group->Terminate();
+}
+
+// Misspelled structure is never dropped without a word: an element of no known name beside the
+// test elements or in one, and the limits of a standard spelled like a selected one but not it,
+// are each noted as passed over, under the element they stand in.
+TEST_F(ContainerTest, MisspelledStructureIsPassedOverAndNamed) {
+    testing::TempFolder folder;
+    const auto path = folder.path() / "t.xml";
+    testing::writeFile(path, R"(<TestTemplate>
+  <SelectedStandards><Standard ID="OWN" Name="Own limits"/></SelectedStandards>
+  <TestElemnt PlugIn="Fake" TestID="100"/>
+  <TestElement PlugIn="Fake" TestID="100"><ExpectedResults/><TestElement PlugIn="Fake" TestID="200"/></TestElement>
+  <TestElement PlugIn="Fake" TestID="1">
+    <TestElement PlugIn="Fake" TestID="300"><ExpectedResult>
+      <Standard ID="OWN" Name="Own limts"><Result Key="K"><High>1</High></Result></Standard>
+    </ExpectedResult></TestElement>
+  </TestElement>
+</TestTemplate>)");
+    auto log = std::make_shared<LoadLog>();
+    const Sequence sequence = loadSequence(path.string(), kTemplateRoot, log);
+    EXPECT_EQ(sequence.elements.size(), 2U);
+    EXPECT_EQ(log->Text(),
+              "[0x80048A04, severity 2] Passed over: The element \"TestElemnt\" is not read: a "
+              "\"TestTemplate\" holds \"SelectedStandards\" and \"TestElement\"\n"
+              "Test element: 100\n"
+              "  [0x80048A04, severity 2] Passed over: The element \"ExpectedResults\" is not "
+              "read: a stored test element holds \"Name\", \"Description\", \"Type\", "
+              "\"Parameter\", \"Configuration\", \"ExpectedResult\", \"ResultItem\" "
+              "(TestElementCore)\n"
+              "  [0x80048A04, severity 2] Passed over: The element \"TestElement\" is not read: a "
+              "stored test element holds \"Name\", \"Description\", \"Type\", \"Parameter\", "
+              "\"Configuration\", \"ExpectedResult\", \"ResultItem\" (TestElementCore)\n"
+              "Test element: 300\n"
+              "  [0x80048A04, severity 2] Passed over: The limits of the standard \"OWN\" (Own "
+              "limts) are not those of the selected standard \"OWN\" (Own limits), whose ID and "
+              "Name must both agree: they judge nothing\n")
+        << log->Text();
+    for (const auto& element : sequence.elements) {
+        element->Terminate();
+    }
 }
 
 TEST_F(ContainerTest, LoadRefusesForeignNodes) {

@@ -220,15 +220,14 @@ TEST(StandardCollection, SavedStandardsLoadBack) {
     EXPECT_EQ(copy->Evaluate("ER kVp Avg", 84.5f, 80.0), 2);
 }
 
-TEST(StandardCollection, EditedStandardsLoadWhatCanBeReadAndLogTheRest) {
+TEST(StandardCollection, EditedStandardsLoadWhatCanBeReadAndPassOverTheRest) {
     DataDocument document;
     document.LoadXml(R"(<ExpectedResult>
   <Standard ID="IEC" Name="IEC 61223" Flags="many">
     <Result Unit="%"><High>5</High></Result>
     <Result Key="ER kVp Avg"><High Type="X+Y">five</High><Low Type="X+Y">-5</Low></Result>
-    <Result Key="ER HVL"><Low Type="X^Y">2</Low></Result>
+    <Result Key="ER HVL"><Low Type="X^Y">2</Low><Hihg>3</Hihg></Result>
   </Standard>
-  <Comment/>
 </ExpectedResult>)",
                      "edited");
     auto log = std::make_shared<LoadLog>();
@@ -240,10 +239,41 @@ TEST(StandardCollection, EditedStandardsLoadWhatCanBeReadAndLogTheRest) {
     EXPECT_FALSE(results->Item(1)->HasLimit(0));
     EXPECT_TRUE(results->Item(1)->HasLimit(1));
     EXPECT_FALSE(results->Item(2)->HasLimit(1));
-    EXPECT_EQ(log->MessageCount(), 4) << log->Text();
-    EXPECT_NE(log->Text().find("\"five\""), std::string::npos) << log->Text();
+    // What does not read is left out, but kept in mind; it is never saved.
+    const auto* kvp = dynamic_cast<const ExpectedResult*>(results->Item(1).get());
+    ASSERT_TRUE(kvp->Unread(0));
+    EXPECT_EQ(kvp->Unread(0)->text, "five");
+    EXPECT_FALSE(kvp->Unread(1));
+    const auto saved = std::make_shared<DataDocument>();
+    saved->RootElement(standards.Save(saved));
+    EXPECT_EQ(saved->XmlText().find("five"), std::string::npos);
+    // Every part passed over is named, and noted so that a host counts it.
+    const std::string text = log->Text();
+    for (const char* said :
+         {"Passed over: The standard \"IEC 61223\" has the flags \"many\"",
+          "Passed over: A result of the standard \"IEC\" has no key and is left out",
+          "Passed over: The high limit \"five\" of the form \"X+Y\" of \"ER kVp Avg\" in the "
+          "standard \"IEC\" does not read (a number expected): it is left out and judges nothing",
+          "(a form Y, X+Y, X+(X*Y%) or CV expected)",
+          "Passed over: The element \"Hihg\" in the result \"ER HVL\" in the standard \"IEC\" "
+          "is not read: it holds \"High\" and \"Low\""}) {
+        EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
+    }
+    EXPECT_EQ(log->MessageCount(), 5) << text;
+    // Misspelled structure is not dropped without a word.
+    document.LoadXml(
+        "<ExpectedResult><Standard ID=\"IEC\"><Resultz Key=\"ER CV\"/></Standard>"
+        "<Standardz ID=\"OWN\"/></ExpectedResult>",
+        "edited");
+    log = std::make_shared<LoadLog>();
+    standards.Load(document.RootElement(), log);
+    EXPECT_EQ(log->Text(),
+              "[0x80048A04, severity 2] Passed over: The element \"Resultz\" in the standard "
+              "\"IEC\" is not read: it holds \"Result\"\n"
+              "[0x80048A04, severity 2] Passed over: The element \"Standardz\" in "
+              "\"ExpectedResult\" is not read: it holds \"Standard\"\n");
 
-    // Many parts left out: the first few are told, the rest counted.
+    // Many parts passed over: the first few are told, the rest counted.
     std::string many = "<ExpectedResult><Standard ID=\"S\" Name=\"S\">";
     for (int i = 0; i < 50000; ++i) {
         many += "<Result Key=\"K" + std::to_string(i) + "\"><High>x</High></Result>";
@@ -252,9 +282,78 @@ TEST(StandardCollection, EditedStandardsLoadWhatCanBeReadAndLogTheRest) {
     log = std::make_shared<LoadLog>();
     standards.Load(document.RootElement(), log);
     EXPECT_EQ(log->MessageCount(), 6);
-    EXPECT_NE(log->Text().find("and 49,995 more parts of the standards are left out"),
-              std::string::npos)
+    EXPECT_NE(
+        log->Text().find("Passed over: and 49,995 more parts of the standards are passed over"),
+        std::string::npos)
         << log->Text();
+}
+
+// Which limits are meant to judge a row, and why one of them cannot: it did not read, or its
+// form needs a set value the row lacks.
+TEST(Standard, TellsWhatIsMeantToJudgeARowAndWhatCannot) {
+    DataDocument document;
+    document.LoadXml(R"x(<ExpectedResult><Standard ID="OWN" Name="Own">
+  <Result Key="ER kVp Avg"><High Type="X+(X*Y%)">5</High></Result>
+  <Result Key="ER Exposure"><High Type="CV">0.05</High></Result>
+  <Result Key="ER HVL"><Low Type="Y">NaN</Low></Result>
+  <Result Key="ER mA"><Low Type="Q">1</Low></Result>
+  <Result Key="ER mAs"/>
+</Standard></ExpectedResult>)x",
+                     "limits");
+    StandardCollection standards;
+    standards.Load(document.RootElement(), std::make_shared<LoadLog>());
+    const auto* own = dynamic_cast<const Standard*>(standards.Item(1).get());
+    const auto readings = [](const std::string& form) { return form != "CV"; };
+    const struct {
+        const char* key;
+        automation::Variant preset;
+        bool meant;
+        const char* unjudged;
+    } cases[] = {
+        {"ER kVp Avg", 80.0, true, ""},
+        {"ER kVp Avg", automation::Variant(), true,
+         "the high limit \"X+(X*5%)\" of \"ER kVp Avg\" in the standard \"OWN\" has no set "
+         "value to be computed from"},
+        {"ER Exposure", 80.0, false, ""},  // a coefficient's limit does not judge a reading
+        {"ER HVL", automation::Variant(), true,
+         "the low limit \"NaN\" of \"ER HVL\" in the standard \"OWN\" does not read"},
+        {"ER mA", automation::Variant(), true,
+         "the low limit \"1\" of \"ER mA\" in the standard \"OWN\" does not read"},
+        {"ER mAs", 80.0, false, ""},  // a key without a limit
+        {"ER kV PPV", 80.0, false, ""},
+    };
+    for (const auto& c : cases) {
+        const auto judging = own->JudgingOf(c.key, c.preset, readings);
+        EXPECT_EQ(judging.meant, c.meant) << c.key;
+        EXPECT_EQ(judging.unjudged, c.unjudged) << c.key;
+    }
+    EXPECT_TRUE(own->JudgingOf("ER Exposure", {}, nullptr).meant);
+    EXPECT_TRUE(holdsLimits(*own));
+    EXPECT_FALSE(holdsLimits(Standard()));
+}
+
+// A standard of an element spelled like the selected one, but not it, judges nothing in the run.
+TEST(Standard, AStandardSpelledLikeTheSelectedOneButNotItIsFound) {
+    const auto own = std::make_shared<StandardCollection>();
+    own->Add(standardWith(expected("ER kVp Avg", "Y", "5", "-5"), "OWN", "Own limts"));
+    Standard selected;
+    selected.Initialize("OWN", "Own limits", 1);
+    const auto alike = misspelledStandard(own, selected);
+    ASSERT_TRUE(alike);
+    EXPECT_EQ(alike->Name(), "Own limts");
+    selected.Initialize("OWM", "Own limts", 1);
+    EXPECT_TRUE(misspelledStandard(own, selected));
+    selected.Initialize("IEC", "IEC 61223", 1);
+    EXPECT_FALSE(misspelledStandard(own, selected));  // another standard altogether
+    // Once the element holds limits of the selected standard itself, nothing is misspelled; a
+    // standard made of the test's default keys (no limits) is no such standard.
+    selected.Initialize("OWN", "Own limits", 1);
+    auto empty = std::make_shared<Standard>();
+    empty->Initialize("OWN", "Own limits", 1);
+    own->Add(empty);
+    EXPECT_TRUE(misspelledStandard(own, selected));
+    own->Add(standardWith(expected("ER HVL", "Y", "5", ""), "OWN", "Own limits"));
+    EXPECT_FALSE(misspelledStandard(own, selected));
 }
 
 }  // namespace

@@ -49,6 +49,22 @@ std::int32_t storedExposures(const host::ITestElement& element) {
     return stored;
 }
 
+std::string notEvaluatedWhy(const host::ITestElement& element) {
+    std::string why;
+    automation::skipOnError([&] {
+        const auto result = element.Result();
+        if (!result || result->Status() != 0) {
+            return;
+        }
+        if (const auto saved = result->Save(std::make_shared<host::DataDocument>())) {
+            if (const auto status = saved->FindChild("Status", 0)) {
+                why = status->Text();
+            }
+        }
+    });
+    return why;
+}
+
 ExposureProgress::ExposureProgress(std::ostream& out, Describe title, Describe status)
     : out_(out), title_(std::move(title)), status_(std::move(status)) {}
 

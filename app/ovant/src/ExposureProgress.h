@@ -22,6 +22,9 @@ namespace ovant {
 std::int32_t plannedExposures(const host::ITestElement& element);
 // The exposures its result holds (0 while nothing is evaluated).
 std::int32_t storedExposures(const host::ITestElement& element);
+// Why a result not evaluated is not, as it stores it (the text of its "Status"): a limit that
+// judged nothing of what it was meant to. Empty for any other result.
+std::string notEvaluatedWhy(const host::ITestElement& element);
 
 class ExposureProgress {
   public:

@@ -240,6 +240,8 @@ TEST_P(Example, GivesTheValuesOfAHandCalculation) {
         << output();
     EXPECT_THAT(output(), HasSubstr(c.summary));
     EXPECT_THAT(output(), ::testing::Not(HasSubstr("judged nothing")));
+    EXPECT_THAT(output(), ::testing::Not(HasSubstr("Passed over")));
+    EXPECT_THAT(output(), ::testing::Not(HasSubstr("not evaluated")));
     const std::string xml = readFile(results);
     for (const auto& [key, values] : c.judged) {
         EXPECT_EQ(judged(xml, key), values) << key;
@@ -278,26 +280,21 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// A limit key spelled wrongly and a selected standard the element has no limits of judge
-// nothing: each is named instead of every exposure passing silently.
-TEST_F(Job, LimitsThatJudgeNothingAreNamed) {
+// A selected standard the element has no limits of judges nothing of it: it is named, and the
+// test is judged by the others (templates share standards, so this is no fault).
+TEST_F(Job, ASelectedStandardWithoutLimitsIsNamed) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     std::string own = readFile((kOwnJob / "kvp-accuracy.xml").string());
-    const std::string key = "ER RA Percentage kVp Avg Error";
-    own.replace(own.find(key), key.size(), "ER RA Percentage kVp Avrg Error");
     const std::string selected = "</SelectedStandards>";
     own.insert(own.find(selected), "<Standard ID=\"NONE\" Name=\"Nowhere\" Flags=\"1\"/>");
-    writeFile(file("misspelled.xml"), own);
+    writeFile(file("unlimited.xml"), own);
     const Simulator simulator(binaries_, (kOwnJob / "exposures.txt").string());
     ASSERT_TRUE(simulator.ready());
-    EXPECT_EQ(ovant("run '" + file("misspelled.xml") + "' --operator '" +
+    EXPECT_EQ(ovant("run '" + file("unlimited.xml") + "' --operator '" +
                     (kOwnJob / "operator.txt").string() + "' --results '" + file("m.results.xml") +
                     "' --timeout 60"),
-              0)
+              kExitTestsFailed)
         << output();
-    EXPECT_THAT(output(), HasSubstr("test 200 (kVp Accuracy): the limit key \"ER RA Percentage "
-                                    "kVp Avrg Error\" of the standard \"OWN\" names no "
-                                    "measurement of its result: it judged nothing"));
     EXPECT_THAT(output(), HasSubstr("test 200 (kVp Accuracy) has no limits of the selected "
                                     "standard \"NONE\" (Nowhere): it judged nothing"));
 }
@@ -375,25 +372,18 @@ TEST_F(Job, WhatALoadPassesOverIsNamedUnderItsElement) {
         std::string said;
     };
     std::vector<Case> cases;
-    for (const auto& [count, why] :
-         std::vector<std::pair<std::string, std::string>>{{"300", "Overflow"},
-                                                          {"256", "Overflow"},
-                                                          {"-1", "Overflow"},
-                                                          {"1e999", "Overflow"},
-                                                          {"99999999999999999999", "Overflow"},
-                                                          {"NaN", "Type mismatch"},
-                                                          {"Infinity", "Type mismatch"},
-                                                          {"", "Type mismatch"},
-                                                          {"0x10", "Type mismatch"}}) {
+    // A count that does not read says the range it must be in.
+    for (const std::string count :
+         {"300", "256", "-1", "1e999", "99999999999999999999", "NaN", "Infinity", "", "0x10"}) {
         cases.push_back({element("200", "<NumberOfExposures>" + count + "</NumberOfExposures>"),
                          "Passed over: The value \"NumberOfExposures\" (\"" + count +
-                             "\") does not read: " + why});
+                             "\") does not read: a whole number from 0 to 255 expected"});
     }
     for (const std::string kv : {"NaN", "1e999", ""}) {
         cases.push_back({element("200", "<NumberOfExposures>1</NumberOfExposures><MachineKV0>" +
                                             kv + "</MachineKV0>"),
                          "Passed over: The value \"MachineKV0\" (\"" + kv +
-                             "\") does not read: it is no number; 0 is taken"});
+                             "\") does not read: a number expected; 0 is taken"});
     }
     cases.push_back({element("300",
                              "<NumberOfExposures>2</NumberOfExposures><MachinemA0>1</MachinemA0>"
@@ -401,8 +391,8 @@ TEST_F(Job, WhatALoadPassesOverIsNamedUnderItsElement) {
                              "<MachinemAS1>20</MachinemAS1>"),
                      "Test element: 300\n  [0, severity 1] The configuration child "
                      "\"MachinemAS1\" is not read by test 300 (2 exposures): it is passed over\n"
-                     "  [0, severity 1] The configuration leaves out the set-point "
-                     "\"MachinemAs1\" of test 300 (2 exposures): it is left empty\n"});
+                     "  [13, severity 2] Passed over: The configuration leaves out the set-point "
+                     "\"MachinemAs1\" of test 300 (2 exposures): it is left empty"});
     cases.push_back({element("200", "", "Other"),
                      "the stored configuration \"PlugInData\" of the plug-in \"Other\" is not "
                      "this plug-in's \"PlugInData\"; none of its values is read; the stored "
@@ -477,8 +467,13 @@ TEST_F(Job, KvpErrorsAgainstNoSetKvAreNotJudged) {
         << output();
     EXPECT_THAT(output(), HasSubstr("The value \"MachineKV2\" (\"NaN\") does not read"));
     EXPECT_THAT(output(), HasSubstr("  200  kVp Accuracy  not evaluated\n"));
-    EXPECT_THAT(output(), HasSubstr("200  kVp Accuracy: a value it is judged by could not be "
-                                    "computed"));
+    EXPECT_THAT(output(), HasSubstr("200  kVp Accuracy: exposures 2 and 3: \"%kVp Avg. Error\" "
+                                    "could not be computed: the set-point it is computed against "
+                                    "is 0, below 0 or none"));
+    // Measured, only the judgement is missing: not a run that did nothing.
+    EXPECT_THAT(output(), HasSubstr("ovant: 3 exposures measured, nothing judged: 200  kVp "
+                                    "Accuracy: exposures 2 and 3: "));
+    EXPECT_THAT(output(), ::testing::Not(HasSubstr("the run did nothing")));
     const std::string xml = readFile(results);
     std::vector<std::string> judged;
     const std::string key = "<Measurement Key=\"ER RA Percentage kVp Avg Error\">";

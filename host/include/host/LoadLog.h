@@ -2,12 +2,23 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/ILoadLog.h"
 
 namespace host {
+
+// The load log's note of an error that a stored element logged and went past while it loaded
+// (a value that does not read, a table cut short, an element of no known name) starts with
+// this: what it stands for was not loaded, so a host tells its user.
+inline constexpr const char* kPassedOverNote = "Passed over: ";
+
+// Notes in the log what a load passes over (kPassedOverNote before the text); without a log
+// the error reporter logs it, so that an enclosing LoggedErrors collects it.
+void notePassedOver(const std::shared_ptr<ILoadLog>& log, std::int32_t number,
+                    const std::string& source, const std::string& text);
 
 class LoadLog : public ILoadLog {
   public:

@@ -37,6 +37,13 @@ bool isLimitForm(const std::string& form);
 
 class ExpectedResult : public IExpectedResult, public ILimitCalculator {
   public:
+    // A stored limit whose form or Y did not read: the load leaves it out, but keeps what it
+    // said, so that a row it was meant to judge is not taken for judged. It is never saved.
+    struct UnreadLimit {
+        std::string form;
+        std::string text;
+    };
+
     std::string Key() const override { return key_; }
     std::string Unit() const override { return unit_; }
     void Unit(const std::string& unit) override { unit_ = unit; }
@@ -57,6 +64,10 @@ class ExpectedResult : public IExpectedResult, public ILimitCalculator {
     void LimitValue(std::int32_t index, const std::string& text);
     // The limit at index for this set value, when the form gives one.
     std::optional<double> LimitFor(std::int32_t index, std::optional<double> preset) const;
+    // The stored limit at index that did not read, if any; setting a limit's value (above)
+    // forgets it.
+    const std::optional<UnreadLimit>& Unread(std::int32_t index) const;
+    void Unread(std::int32_t index, UnreadLimit limit);
 
     std::shared_ptr<ExpectedResult> Copy() const { return std::make_shared<ExpectedResult>(*this); }
 
@@ -65,6 +76,7 @@ class ExpectedResult : public IExpectedResult, public ILimitCalculator {
         std::string form;
         std::string text;
         std::optional<double> y;
+        std::optional<UnreadLimit> unread;
     };
     const LimitEntry& entry(std::int32_t index) const;
     LimitEntry& entry(std::int32_t index);
@@ -90,6 +102,18 @@ class Standard : public IStandard {
     // measurement that a form does not bound is not judged by it.
     std::int32_t EvaluateBy(const std::string& key, float value, const automation::Variant& preset,
                             const std::function<bool(const std::string& form)>& judges) const;
+
+    // How the limits of key meet a row of that key and set value. meant: a limit of a form
+    // judges accepts (every form when it is empty) stands for it, or one that did not read
+    // (of such a form, or of no known form). unjudged: why one of them cannot judge the row:
+    // it did not read, or its form needs a set value the row lacks. The row's own value is
+    // the caller's to look at.
+    struct Judging {
+        bool meant = false;
+        std::string unjudged;
+    };
+    Judging JudgingOf(const std::string& key, const automation::Variant& preset,
+                      const std::function<bool(const std::string& form)>& judges) const;
 
     std::int32_t Flags() const { return flags_; }
 
@@ -120,6 +144,16 @@ class StandardCollection : public IStandardCollection {
   private:
     std::vector<std::shared_ptr<IStandard>> standards_;
 };
+
+// Whether the standard holds a limit (one that did not read counts): a standard a template only
+// names, or one made from a test's default keys, holds none.
+bool holdsLimits(const IStandard& standard);
+
+// The standard of own spelled like selected but not it (the same ID or the same Name, not
+// both) while own holds no limits of selected itself: its limits judge nothing in a run that
+// selects selected. Nothing when there is none.
+std::shared_ptr<IStandard> misspelledStandard(const std::shared_ptr<IStandardCollection>& own,
+                                              const IStandard& selected);
 
 // The standards of a collection by ID and Name, for a pass that looks up many: taken in one
 // pass over the collection, each look-up then costs the same however many it holds. Find is

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/ITestContainer.h"
+#include "host/LoadLog.h"
 #include "host/TestElementCore.h"
 
 namespace host {
@@ -12,10 +13,6 @@ namespace host {
 // The load log's note of a stored child that could not be made again starts with this, so a
 // host can tell a load with elements left out from one with notes only.
 inline constexpr const char* kLeftOutNote = "A stored test element was left out";
-// The load log's note of an error that a stored element logged and went past while it loaded
-// (a value that does not read, a table cut short) starts with this: what it stands for was
-// not loaded, so a host tells its user.
-inline constexpr const char* kPassedOverNote = "Passed over: ";
 
 class TestContainerCore : public TestElementCore, public virtual ITestContainer {
   public:
@@ -47,6 +44,7 @@ class TestContainerCore : public TestElementCore, public virtual ITestContainer 
     void saveContent(const std::shared_ptr<IDataDocument>& document,
                      const std::shared_ptr<IDataElement>& node, std::int32_t flags) override;
     void printContent(const std::shared_ptr<IReport>& report, std::int32_t option) override;
+    bool holdsChildren() const override { return true; }
 
   private:
     std::vector<std::shared_ptr<ITestElement>> children_;

@@ -81,6 +81,8 @@ class TestElementCore : public virtual ITestElement,
     virtual void saveContent(const std::shared_ptr<IDataDocument>& document,
                              const std::shared_ptr<IDataElement>& node, std::int32_t flags);
     virtual void printContent(const std::shared_ptr<IReport>& report, std::int32_t option);
+    // Whether stored children ("TestElement") are part of it: a container's are.
+    virtual bool holdsChildren() const { return false; }
     void copyInto(TestElementCore& copy) const;
 
   private:

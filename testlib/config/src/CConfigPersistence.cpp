@@ -13,6 +13,7 @@
 #include <automation/numbers.h>
 #include <automation/strings.h>
 #include <host/ErrorReporter.h>
+#include <host/FormatService.h>
 #include <host/IDataDocument.h>
 #include <host/IDataElement.h>
 #include <host/ILoadLog.h>
@@ -79,14 +80,65 @@ bool booleanOr(const std::string& text, bool empty) {
     return text.empty() ? empty : text == "True";
 }
 
+// --- what reads ---
+
+// A number as a set-point holds it: a leading decimal number ("." or "," as the decimal point,
+// as the pages and the saves of either locale write it) within the range of a double. A text
+// without one ("", "NaN") or beyond it ("1e999") is read as 0, which the test would then be
+// judged against.
+bool readsAsNumber(std::string_view text) {
+    std::string invariant;
+    for (const char c : text) {
+        if (c != '%') {
+            invariant += c == ',' ? '.' : c;
+        }
+    }
+    const auto start = invariant.find_first_not_of(" \t\n\r");
+    if (start == std::string::npos) {
+        return false;
+    }
+    std::size_t digit = start + (invariant[start] == '-' || invariant[start] == '+' ? 1 : 0);
+    digit += digit < invariant.size() && invariant[digit] == '.' ? 1 : 0;
+    if (digit >= invariant.size() || invariant[digit] < '0' || invariant[digit] > '9') {
+        return false;
+    }
+    bool finite = false;
+    automation::skipOnError([&] { finite = std::isfinite(automation::Val(invariant)); });
+    return finite;
+}
+// A Boolean: "True" or "False" as the saves write it, or empty (the value the table names).
+bool readsAsBoolean(std::string_view text) {
+    return text.empty() || text == "True" || text == "False";
+}
+// Test 200's kVp pass/fail choice: 1 to 4, or empty as when left out (judged as 4).
+bool readsAsChoice(std::string_view text) {
+    if (text.empty()) {
+        return true;
+    }
+    const auto number = host::FormatService::TextToWholeNumber(text);
+    return number && *number >= 1 && *number <= 4;
+}
+
+// What a stored text must be to read and, when it is not, what the note says is expected.
+// A text that does not read is still read by the Part's rule; the note says what it became.
+struct Reading {
+    bool (*reads)(std::string_view text) = nullptr;  // none: what the reading takes reads
+    const char* expected = nullptr;                  // also said when the reading fails
+};
+constexpr Reading kNumber{readsAsNumber, "a number expected"};
+constexpr Reading kBoolean{readsAsBoolean, "True or False expected"};
+constexpr Reading kFlag{ReadsAsFlag, "0 or 1 expected"};
+constexpr Reading kByte{nullptr, "a whole number from 0 to 255 expected"};
+
 // One stored value: its key, the test IDs that store it (none: all), how it is written and
-// read, and what a missing child does (nothing when unset).
+// read, what a missing child does (nothing when unset) and what reads.
 struct Key {
     const char* name;
     Tests tests;
     std::function<std::string()> write;
     std::function<void(const std::string&)> read;
     std::function<void()> missing;
+    Reading reading{};
 };
 
 // One per-exposure value: key name, test IDs, column, how it is written and read, and the
@@ -99,25 +151,62 @@ struct ExposureKey {
     enum Read { asText, invariant, leading, textThenLocal } read;
     const char* fallback;
     bool setPoint = false;  // a machine setting the test is judged against
+    Reading reading{};
 };
 
 const std::vector<ExposureKey>& exposureKeys() {
     using E = ExposureKey;
     static const std::vector<ExposureKey> keys = {
-        {"NumberOfExposures", {}, C::ExposureImportWaveform, E::text, E::asText, "0"},
-        {"MachineKV", {200, 500, 700}, C::ExposureKV, E::normalised, E::invariant, "0", true},
-        {"MachinemA", {200, 300, 500, 700}, C::ExposureMA, E::normalised, E::invariant, "0", true},
+        {"NumberOfExposures",
+         {},
+         C::ExposureImportWaveform,
+         E::text,
+         E::asText,
+         "0",
+         false,
+         {ReadsAsFlag, "0 or 1 expected (1 imports the waveform)"}},
+        {"MachineKV",
+         {200, 500, 700},
+         C::ExposureKV,
+         E::normalised,
+         E::invariant,
+         "0",
+         true,
+         kNumber},
+        {"MachinemA",
+         {200, 300, 500, 700},
+         C::ExposureMA,
+         E::normalised,
+         E::invariant,
+         "0",
+         true,
+         kNumber},
         {"MachinemAs",
          {200, 300, 1100, 1200},
          C::ExposureMAS,
          E::normalised,
          E::invariant,
          "0",
-         true},
-        {"MachineTime", {200}, C::ExposureTime, E::normalised, E::invariant, "0", true},
+         true,
+         kNumber},
+        {"MachineTime", {200}, C::ExposureTime, E::normalised, E::invariant, "0", true, kNumber},
         {"FocalSpotSize", {200}, C::ExposureFocalSpot, E::text, E::leading, "1"},
-        {"PassFailRadioAccuracyKVP", {200}, C::ExposureKVPassFail, E::text, E::invariant, "1"},
-        {"MachineAdjacent", {300}, C::ExposureAdjacent, E::text, E::asText, "0"},
+        {"PassFailRadioAccuracyKVP",
+         {200},
+         C::ExposureKVPassFail,
+         E::text,
+         E::invariant,
+         "1",
+         false,
+         {readsAsChoice, "1, 2, 3 or 4 expected; it counts as 4 (both errors judged)"}},
+        {"MachineAdjacent",
+         {300},
+         C::ExposureAdjacent,
+         E::text,
+         E::asText,
+         "0",
+         false,
+         {ReadsAsFlag, "0 or 1 expected (1 adjacent); it counts as not adjacent"}},
         {"FocalSpot", {300}, C::ExposureFocalSpot, E::text, E::asText, "1"},
         {"PhantomThickness",
          {700},
@@ -126,7 +215,7 @@ const std::vector<ExposureKey>& exposureKeys() {
          E::textThenLocal,
          "0"},
         {"Mode", {700}, C::ExposureMode, E::text, E::asText, "0"},
-        {"SID", {1200}, C::ExposureSID, E::normalised, E::invariant, "0"},
+        {"SID", {1200}, C::ExposureSID, E::normalised, E::invariant, "0", false, kNumber},
     };
     return keys;
 }
@@ -179,21 +268,24 @@ std::vector<Key> scalarKeys(C& c) {
          [&c](const std::string& t) {
              c.MeasurementPercentKV(automation::CByte(automation::Variant(t)));
          },
-         nullptr},
+         nullptr,
+         kByte},
         {"MeasurementDelay",
          {},
          [&c] { return wholeText(c.MeasurementDelay()); },
          [&c](const std::string& t) {
              c.MeasurementDelay(automation::CInt(automation::Variant(t)));
          },
-         nullptr},
+         nullptr,
+         {nullptr, "a whole number from -32768 to 32767 expected"}},
         {"MeasurementIncludeDelay",
          {},
          [&c] { return IncludeDelayCode(c.MeasurementIncludeDelay()); },
          [&c](const std::string& t) {
              c.MeasurementIncludeDelay(IncludeDelayFromCode(lenientLong(t)));
          },
-         [&c] { c.MeasurementIncludeDelay(false); }},
+         [&c] { c.MeasurementIncludeDelay(false); },
+         kFlag},
     };
 
     // Test-specific values.
@@ -205,7 +297,8 @@ std::vector<Key> scalarKeys(C& c) {
         [&c, id](const std::string& t) {
             c.GeneratorSetup(GeneratorSetupFromCode(id == 100 ? lenientLong(t) : strictLong(t)));
         },
-        [&c] { c.GeneratorSetup(1); }};
+        [&c] { c.GeneratorSetup(1); },
+        {nullptr, "1 (mAs) or 2 (mA and time) expected"}};
     const auto sddUnit =
         Key{"SDDUnit",
             {100, 200, 300, 500, 700},
@@ -213,7 +306,8 @@ std::vector<Key> scalarKeys(C& c) {
             [&c, id](const std::string& t) {
                 c.SDDUnit(SDDUnitFromCode(id == 100 ? lenientLong(t) : strictLong(t)));
             },
-            [&c] { c.SDDUnit(1); }};
+            [&c] { c.SDDUnit(1); },
+            {nullptr, "1 (centimetres) or 2 (inches) expected"}};
     const auto focalSpot =
         Key{"FocalSpotSize",
             {100, 500, 700, 900},
@@ -221,23 +315,28 @@ std::vector<Key> scalarKeys(C& c) {
             [&c, id](const std::string& t) {
                 c.FocalSpotSize(FocalSpotFromCode(id == 100 ? lenientLong(t) : strictLong(t)));
             },
-            [&c] { c.FocalSpotSize(1); }};
-#define SINGLE(key, tests, Prop)                           \
-    Key{key, tests, [&c] { return numberText(c.Prop()); }, \
-        [&c](const std::string& t) { c.Prop(invariantSingle(t)); }, nullptr}
-#define NUMTEXT(key, tests, Prop)                                              \
-    Key {                                                                      \
-        key, tests, [&c] { return normalisedText(c.Prop()); },                 \
-            [&c](const std::string& t) { c.Prop(normalisedText(t)); }, nullptr \
+            [&c] { c.FocalSpotSize(1); },
+            {nullptr, "1 (Large) or 2 (Small) expected"}};
+#define SINGLE(key, tests, Prop)                                    \
+    Key{key,                                                        \
+        tests,                                                      \
+        [&c] { return numberText(c.Prop()); },                      \
+        [&c](const std::string& t) { c.Prop(invariantSingle(t)); }, \
+        nullptr,                                                    \
+        kNumber}
+#define NUMTEXT(key, tests, Prop)                                                       \
+    Key {                                                                               \
+        key, tests, [&c] { return normalisedText(c.Prop()); },                          \
+            [&c](const std::string& t) { c.Prop(normalisedText(t)); }, nullptr, kNumber \
     }
 #define TEXT(key, tests, Prop)                                                                    \
     Key {                                                                                         \
         key, tests, [&c] { return c.Prop(); }, [&c](const std::string& t) { c.Prop(t); }, nullptr \
     }
-#define BOOL(key, Prop, empty)                                                   \
-    Key {                                                                        \
-        key, {}, [&c] { return BooleanText(c.Prop()); },                         \
-            [&c](const std::string& t) { c.Prop(booleanOr(t, empty)); }, nullptr \
+#define BOOL(key, Prop, empty)                                                             \
+    Key {                                                                                  \
+        key, {}, [&c] { return BooleanText(c.Prop()); },                                   \
+            [&c](const std::string& t) { c.Prop(booleanOr(t, empty)); }, nullptr, kBoolean \
     }
 #define LENIENT(key, Prop)                                                  \
     Key {                                                                   \
@@ -318,7 +417,8 @@ std::vector<Key> scalarKeys(C& c) {
                 c.ReferenceTemperature(
                     automation::CLng(automation::Variant(ParseInvariantNumber(t))));
             },
-            nullptr},
+            nullptr,
+            kNumber},
         LENIENT("TVMode", TVMode),
         BOOL("TVAutoReset", AutoReset, false),
         LENIENT("TVDoseUnit", TVDoseUnit),
@@ -431,39 +531,26 @@ class FirstChildIndex {
     mutable std::vector<bool> read_;  // per child: looked up
 };
 
-// A value that does not read is named in the error log; the old value stays.
+// A value that does not read is named in the error log with what reads (the error's own words
+// when the key says nothing): the old value stays.
 void logUnread(std::string_view key, std::optional<std::string_view> text,
-               const automation::Error& error) {
+               const automation::Error& error, const char* expected = nullptr) {
     host::errorReporter().LogError(
         automation::Error(error.number(), C::kSource,
                           "The value \"" + std::string(key) + "\"" +
                               (text ? " (" + automation::quoted(*text) + ")" : std::string()) +
-                              " does not read: " + error.description()),
+                              " does not read: " +
+                              (expected != nullptr ? std::string(expected) : error.description())),
         C::kSource);
 }
 
-// Whether a set-point's text holds the number the invariant reading takes: a leading decimal
-// number within the range of a double. A text without one ("", "NaN") or beyond it ("1e999")
-// is read as 0, which the test would then be judged against.
-bool readsAsNumber(std::string_view text) {
-    std::string invariant;
-    for (const char c : text) {
-        if (c != '%') {
-            invariant += c == ',' ? '.' : c;
-        }
-    }
-    const auto start = invariant.find_first_not_of(" \t\n\r");
-    if (start == std::string::npos) {
-        return false;
-    }
-    std::size_t digit = start + (invariant[start] == '-' || invariant[start] == '+' ? 1 : 0);
-    digit += digit < invariant.size() && invariant[digit] == '.' ? 1 : 0;
-    if (digit >= invariant.size() || invariant[digit] < '0' || invariant[digit] > '9') {
-        return false;
-    }
-    bool finite = false;
-    automation::skipOnError([&] { finite = std::isfinite(automation::Val(invariant)); });
-    return finite;
+// A text that does not read and is taken all the same, by the Part's reading: named in the
+// error log with what reads and, when known, what it became.
+void logTakenUnread(std::string_view key, std::string_view text, const char* expected,
+                    const std::optional<std::string>& taken) {
+    logUnread(
+        key, text, automation::Error(automation::err::kTypeMismatch, C::kSource, std::string()),
+        (std::string(expected) + (taken ? "; " + *taken + " is taken" : std::string())).c_str());
 }
 
 }  // namespace
@@ -588,31 +675,41 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
         }
         return std::nullopt;
     };
-    // Reads one value; a value that does not read is logged and skipped.
-    const auto readKey = [&](const char* key, const std::function<void(const std::string&)>& read,
-                             const std::function<void()>& missing) {
-        const auto text = child(key);
+    // Reads one value; a value that does not read is logged, and skipped when its reading
+    // fails.
+    const auto readKey = [&](const Key& key) {
+        const auto text = child(key.name);
         try {
             if (text) {
-                read(*text);
-            } else if (missing) {
-                missing();
+                key.read(*text);
+                if (key.reading.reads != nullptr && !key.reading.reads(*text)) {
+                    logTakenUnread(key.name, *text, key.reading.expected, key.write());
+                }
+            } else if (key.missing) {
+                key.missing();
             }
         } catch (const automation::Error& error) {
-            logUnread(key, text, error);
+            logUnread(key.name, text, error, key.reading.expected);
         }
     };
 
-    readKey(
-        "DetectorName", [&](const std::string& t) { DetectorName_ = strictLong(t); }, nullptr);
+    readKey({"DetectorName",
+             {},
+             nullptr,
+             [&](const std::string& t) { DetectorName_ = strictLong(t); },
+             nullptr,
+             {nullptr, "a whole number expected (1 to 5)"}});
     if (DetectorName_ == 0) {
         DetectorName_ = 1;
     }
     pNoOfExposures_ = 0;
     readKey(
-        "NumberOfExposures",
-        [&](const std::string& t) { pNoOfExposures_ = automation::CByte(automation::Variant(t)); },
-        nullptr);
+        {"NumberOfExposures",
+         {},
+         nullptr,
+         [&](const std::string& t) { pNoOfExposures_ = automation::CByte(automation::Variant(t)); },
+         nullptr,
+         kByte});
     const std::int32_t n = pNoOfExposures_;
     if (n > 0) {
         for (auto& column : columns_) {
@@ -649,12 +746,6 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                             if (found == nullptr) {
                                 break;
                             }
-                            if (key.setPoint && !readsAsNumber(text)) {
-                                logUnread(
-                                    name, text,
-                                    automation::Error(automation::err::kTypeMismatch, C::kSource,
-                                                      "it is no number; 0 is taken"));
-                            }
                             entry = text.empty() ? "0" : normalisedText(text);
                             break;
                         case ExposureKey::leading:
@@ -667,8 +758,15 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                             entry = localDecimal(std::string(text), comma);
                             break;
                     }
+                    if (found != nullptr && key.reading.reads != nullptr &&
+                        !key.reading.reads(text)) {
+                        logTakenUnread(name, text, key.reading.expected,
+                                       key.reading.reads == readsAsNumber
+                                           ? std::optional<std::string>(entry)
+                                           : std::nullopt);
+                    }
                 } catch (const automation::Error& error) {
-                    logUnread(name, text, error);
+                    logUnread(name, text, error, key.reading.expected);
                 }
             }
         }
@@ -688,7 +786,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
     const Key detectorOption = keys.back();
     keys.pop_back();
     for (const Key& key : keys) {
-        readKey(key.name, key.read, key.missing);
+        readKey(key);
     }
     if (children.find("TestGuideSettings") != nullptr) {
         try {
@@ -697,7 +795,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
             logUnread("TestGuideSettings", std::nullopt, error);
         }
     }
-    readKey(detectorOption.name, detectorOption.read, detectorOption.missing);
+    readKey(detectorOption);
     tellUnread(children.unread(), leftOut, log);
 }
 
@@ -707,9 +805,6 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
 void CConfigCommon::tellUnread(const std::vector<std::string_view>& unread,
                                const std::vector<std::string>& leftOut,
                                const std::shared_ptr<host::ILoadLog>& log) const {
-    if (!log) {
-        return;
-    }
     const std::string test = "test " + std::to_string(OwnerTestID_) + " (" +
                              std::to_string(pNoOfExposures_) +
                              (pNoOfExposures_ == 1 ? " exposure)" : " exposures)");
@@ -728,7 +823,7 @@ void CConfigCommon::tellUnread(const std::vector<std::string_view>& unread,
         }
         return text;
     };
-    if (!unread.empty()) {
+    if (log && !unread.empty()) {
         log->AddMessage(0, 1,
                         (unread.size() == 1 ? "The configuration child " + names(unread) +
                                                   " is not read by " + test + ": it is"
@@ -736,12 +831,19 @@ void CConfigCommon::tellUnread(const std::vector<std::string_view>& unread,
                                                   " are not read by " + test + ": they are") +
                             " passed over");
     }
+    // A set-point the test takes that is left out is a value that does not read: what is
+    // computed from it stays empty and judges nothing.
     if (!leftOut.empty()) {
-        log->AddMessage(0, 1,
-                        (leftOut.size() == 1 ? "The configuration leaves out the set-point "
-                                             : "The configuration leaves out the set-points ") +
-                            names(leftOut) + " of " + test +
-                            (leftOut.size() == 1 ? ": it is left empty" : ": they are left empty"));
+        host::errorReporter().LogError(
+            automation::Error(
+                automation::err::kTypeMismatch, kSource,
+                (leftOut.size() == 1 ? "The configuration leaves out the set-point "
+                                     : "The configuration leaves out the set-points ") +
+                    names(leftOut) + " of " + test +
+                    (leftOut.size() == 1
+                         ? ": it is left empty, and what is computed from it is not judged"
+                         : ": they are left empty, and what is computed from them is not judged")),
+            kSource);
     }
 }
 

@@ -257,10 +257,18 @@ TEST_F(ConfigPersistence, AValueThatDoesNotReadIsSkipped) {
     EXPECT_EQ(c200->pSDDValue(), 40);
     EXPECT_EQ(c200->pNoOfExposures(), 0);
     EXPECT_EQ(c200->TemperatureValue(), 0);  // an invariant number beyond range reads as 0
+    // Each is named with what reads.
     const auto entries = host::errorReporter().Entries();
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_NE(entries[0].description.find("\"NumberOfExposures\""), std::string::npos);
-    EXPECT_NE(entries[1].description.find("\"SDDUnit\""), std::string::npos);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].description,
+              "The value \"NumberOfExposures\" (\"256\") does not read: a whole number from 0 to "
+              "255 expected");
+    EXPECT_EQ(entries[1].description,
+              "The value \"SDDUnit\" (\"abc\") does not read: 1 (centimetres) or 2 (inches) "
+              "expected");
+    EXPECT_EQ(entries[2].description,
+              "The value \"TVTemperature\" (\"1e999\") does not read: a number expected; 0 is "
+              "taken");
 }
 
 // A set-point whose text holds no number (or one beyond range) is still read as 0, and named
@@ -274,7 +282,9 @@ TEST_F(ConfigPersistence, ASetPointThatHoldsNoNumberIsNamed) {
         SCOPED_TRACE(text);
         host::errorReporter().Clear();
         auto config = made(200);
-        config->Load(element({{"NumberOfExposures", "1"}, {"MachineKV0", text}}), nullptr);
+        config->Load(
+            element({{"NumberOfExposures", "1"}, {"MachineKV0", text}, {"MachinemAs0", "10"}}),
+            nullptr);
         const auto entries = host::errorReporter().Entries();
         if (reads) {
             EXPECT_TRUE(entries.empty()) << host::errorReporter().Text();
@@ -283,13 +293,14 @@ TEST_F(ConfigPersistence, ASetPointThatHoldsNoNumberIsNamed) {
         EXPECT_EQ(config->GetValue(0, 4), "0");
         ASSERT_EQ(entries.size(), 1U);
         EXPECT_EQ(entries[0].description, std::string("The value \"MachineKV0\" (\"") + text +
-                                              "\") does not read: it is no number; 0 is taken");
+                                              "\") does not read: a number expected; 0 is taken");
     }
 }
 
 // The children a load does not read (misspelled, of another test, beyond the exposure count)
-// and the set-points it does not find are told in the load log, the first few of them; the
-// values are read as before.
+// are told in the load log, the first few of them; the set-points the test takes that it does
+// not find are values that do not read (what is computed from them is not judged). The values
+// are read as before.
 TEST_F(ConfigPersistence, ChildrenNotReadAndSetPointsLeftOutAreTold) {
     const auto notes = [](const host::LoadLog& log) {
         std::vector<std::string> texts;
@@ -298,6 +309,15 @@ TEST_F(ConfigPersistence, ChildrenNotReadAndSetPointsLeftOutAreTold) {
         }
         return texts;
     };
+    const auto unread = [] {
+        std::vector<std::string> texts;
+        for (const auto& entry : host::errorReporter().Entries()) {
+            texts.push_back(entry.description);
+        }
+        host::errorReporter().Clear();
+        return texts;
+    };
+    host::errorReporter().Clear();
     auto config = made(300);
     auto log = std::make_shared<host::LoadLog>();
     config->Load(element({{"NumberOfExposures", "2"},
@@ -312,9 +332,11 @@ TEST_F(ConfigPersistence, ChildrenNotReadAndSetPointsLeftOutAreTold) {
     EXPECT_EQ(notes(*log),
               (std::vector<std::string>{
                   "The configuration child \"MachinemAS1\" is not read by test 300 (2 exposures): "
-                  "it is passed over",
-                  "The configuration leaves out the set-point \"MachinemAs1\" of test 300 (2 "
-                  "exposures): it is left empty"}));
+                  "it is passed over"}));
+    EXPECT_EQ(unread(), (std::vector<std::string>{
+                            "The configuration leaves out the set-point \"MachinemAs1\" of test "
+                            "300 (2 exposures): it is left empty, and what is computed from it is "
+                            "not judged"}));
 
     // The set-points a test takes by its generator set-up: the mAs (1, as when none is
     // stored), or the mA and the time (2).
@@ -324,19 +346,24 @@ TEST_F(ConfigPersistence, ChildrenNotReadAndSetPointsLeftOutAreTold) {
     EXPECT_EQ(notes(*log),
               (std::vector<std::string>{
                   "The configuration children \"MachineKV3\" and \"Other\" are not read by test "
-                  "200 (3 exposures): they are passed over",
+                  "200 (3 exposures): they are passed over"}));
+    EXPECT_EQ(unread(),
+              (std::vector<std::string>{
                   "The configuration leaves out the set-points \"MachineKV0\", \"MachinemAs0\", "
                   "\"MachineKV1\", \"MachinemAs1\", \"MachineKV2\" and 1 more of test 200 (3 "
-                  "exposures): they are left empty"}));
+                  "exposures): they are left empty, and what is computed from them is not "
+                  "judged"}));
     log = std::make_shared<host::LoadLog>();
     made(200)->Load(element({{"NumberOfExposures", "1"},
                              {"MachineKV0", "80"},
                              {"GeneratorSetup", "2"},
                              {"MachinemA0", "100"}}),
                     log);
-    EXPECT_EQ(notes(*log), (std::vector<std::string>{
-                               "The configuration leaves out the set-point \"MachineTime0\" of "
-                               "test 200 (1 exposure): it is left empty"}));
+    EXPECT_EQ(log->MessageCount(), 0) << log->Text();
+    EXPECT_EQ(unread(), (std::vector<std::string>{
+                            "The configuration leaves out the set-point \"MachineTime0\" of test "
+                            "200 (1 exposure): it is left empty, and what is computed from it is "
+                            "not judged"}));
 
     // What the plug-in saves reads back without a note; so does a configuration without
     // exposures.
@@ -347,10 +374,74 @@ TEST_F(ConfigPersistence, ChildrenNotReadAndSetPointsLeftOutAreTold) {
         log = std::make_shared<host::LoadLog>();
         loaded->Load(saved->Save(document), log);
         EXPECT_EQ(log->MessageCount(), 0) << id << "\n" << log->Text();
+        EXPECT_EQ(unread(), std::vector<std::string>{}) << id;
     }
     log = std::make_shared<host::LoadLog>();
     made(200)->Load(element({{"SDDValue", "40"}}), log);
     EXPECT_EQ(log->MessageCount(), 0) << log->Text();
+    EXPECT_EQ(unread(), std::vector<std::string>{});
+}
+
+// A flag that does not read is named with what reads and what it counts as; it is still read
+// as the stored form has it (a Boolean other than "True" is false, an adjacency other than 1
+// is not adjacent). What the pages and the saves write reads without a word, in either locale.
+TEST_F(ConfigPersistence, AFlagThatDoesNotReadIsNamed) {
+    const struct {
+        std::int32_t test;
+        const char* key;
+        const char* text;
+        const char* said;  // "" when it reads
+    } cases[] = {
+        {300, "MachineAdjacent0", "1", ""},
+        {300, "MachineAdjacent0", "0", ""},
+        {300, "MachineAdjacent0", "1.0", ""},
+        {300, "MachineAdjacent0", "", ""},
+        {300, "MachineAdjacent0", "yes", "0 or 1 expected (1 adjacent); it counts as not adjacent"},
+        {300, "MachineAdjacent0", "True",
+         "0 or 1 expected (1 adjacent); it counts as not adjacent"},
+        {300, "MachineAdjacent0", "2", "0 or 1 expected (1 adjacent); it counts as not adjacent"},
+        {300, "MachineAdjacent0", "1,0", "0 or 1 expected (1 adjacent); it counts as not adjacent"},
+        {200, "NumberOfExposures0", "abc", "0 or 1 expected (1 imports the waveform)"},
+        {200, "PassFailRadioAccuracyKVP0", "3", ""},
+        {200, "PassFailRadioAccuracyKVP0", "5",
+         "1, 2, 3 or 4 expected; it counts as 4 (both errors judged)"},
+        {200, "TVADCF", "True", ""},
+        {200, "TVADCF", "False", ""},
+        {200, "TVADCF", "", ""},
+        {200, "TVADCF", "true", "True or False expected; False is taken"},
+        {200, "OverridePrint", "yes", "True or False expected; False is taken"},
+        {200, "MeasurementIncludeDelay", "1", ""},
+        {200, "MeasurementIncludeDelay", "abc", "0 or 1 expected; 0 is taken"},
+        {300, "MachineKV", "80,5", ""},
+        {300, "MachineKV", "abc", "a number expected; 0 is taken"},
+        {1100, "NominalKV", "28", ""},
+        {1100, "NominalKV", "high", "a number expected; 0 is taken"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.text);
+        host::errorReporter().Clear();
+        auto config = made(c.test);
+        config->Load(element({{"NumberOfExposures", "1"},
+                              {"MachineKV0", "80"},
+                              {"MachinemAs0", "10"},
+                              {c.key, c.text}}),
+                     nullptr);
+        const auto entries = host::errorReporter().Entries();
+        if (*c.said == '\0') {
+            EXPECT_TRUE(entries.empty()) << host::errorReporter().Text();
+            continue;
+        }
+        ASSERT_EQ(entries.size(), 1U) << host::errorReporter().Text();
+        EXPECT_EQ(entries[0].description, std::string("The value \"") + c.key + "\" (\"" + c.text +
+                                              "\") does not read: " + c.said);
+    }
+    // Read as the stored form has it.
+    auto config = made(300);
+    config->Load(element({{"NumberOfExposures", "1"}, {"MachineAdjacent0", "yes"}}), nullptr);
+    EXPECT_EQ(config->GetValue(0, 2), "yes");
+    config = made(200);
+    config->Load(element({{"TVADCF", "true"}}), nullptr);
+    EXPECT_FALSE(config->AirDensityCorrection());
 }
 
 TEST_F(ConfigPersistence, ForeignElementsAreRefusedToTheCaller) {

@@ -11,6 +11,7 @@
 #include <automation/error.h>
 #include <automation/numbers.h>
 #include <automation/strings.h>
+#include <host/FormatService.h>
 #include <host/IReport.h>
 #include <host/ITestElement.h>
 #include <host/LanguageService.h>
@@ -261,6 +262,14 @@ std::string TVDoseRateUnitText(std::int32_t unit) {
 
 std::string BooleanText(bool value) {
     return value ? "True" : "False";
+}
+
+bool ReadsAsFlag(std::string_view text) {
+    if (text.find_first_not_of(" \t\n\r") == std::string_view::npos) {
+        return true;
+    }
+    const auto number = host::FormatService::TextToNumber(text);
+    return number && (*number == 0 || *number == 1);
 }
 
 double ParseInvariantNumber(std::string_view text) {

@@ -5,6 +5,7 @@
 #include <automation/strings.h>
 #include <forms/Form.h>
 #include <host/ErrorReporter.h>
+#include <host/HostErrors.h>
 #include <host/IDataElement.h>
 #include <host/IExpectedResult.h>
 #include <host/IExpectedResultCollection.h>
@@ -19,6 +20,7 @@
 #include "ResultConfig.h"
 #include "testlib/CConfigCommon.h"
 #include "testlib/CMeasurement.h"
+#include "testlib/CResultCommon.h"
 #include "testlib/FDialogWrapper.h"
 #include "testlib/GGlobals.h"
 #include "testlib/MMiscUtils.h"
@@ -37,6 +39,28 @@ std::string text(const std::string& key) {
 
 std::shared_ptr<host::IStandardCollection> newCollection() {
     return std::make_shared<host::StandardCollection>();
+}
+
+// The keys of the standard's limits (those that did not read included) that no measurement of
+// the test can produce; none for a test without results of its own (a group, the survey).
+std::vector<std::string> keysNamingNothing(const host::IStandard& standard, std::int32_t testID) {
+    std::vector<std::string> keys;
+    if (!HasLimitKeys(testID)) {
+        return keys;
+    }
+    const auto results = standard.ExpectedResults();
+    for (std::int32_t e = 1; results && e <= results->Count(); ++e) {
+        const auto item = results->Item(e);
+        const auto* own = dynamic_cast<const host::ExpectedResult*>(item.get());
+        bool limited = false;
+        for (std::int32_t index = 0; index < 2; ++index) {
+            limited = limited || item->HasLimit(index) || (own != nullptr && own->Unread(index));
+        }
+        if (limited && !IsLimitKeyOf(testID, item->Key())) {
+            keys.push_back(item->Key());
+        }
+    }
+    return keys;
 }
 
 struct Row {
@@ -229,6 +253,66 @@ std::shared_ptr<host::IStandardCollection> CLimitData::FindFailedStandards(
     return failed->Count() == 0 ? nullptr : failed;
 }
 
+host::Standard::Judging CLimitData::JudgingOf(
+    const CMeasurement& row, const std::shared_ptr<host::IStandardCollection>& selected) {
+    host::Standard::Judging judging;
+    if (!mStandards || !selected || mStandards->Count() <= 0) {
+        return judging;
+    }
+    const std::string key = row.LimitKey();
+    const std::string lookupKey = automation::Left(key, 3) == "ER " ? key : "ER " + key;
+    const host::StandardLookup& standards = lookup();
+    for (std::int32_t i = 1; i <= selected->Count(); ++i) {
+        automation::skipOnError([&] {
+            const auto s = selected->Item(i);
+            const auto own =
+                std::dynamic_pointer_cast<host::Standard>(standards.Find(s->ID(), s->Name()));
+            if (!own) {
+                return;
+            }
+            const auto found =
+                own->JudgingOf(lookupKey, row.PresetValue(),
+                               [&row](const std::string& form) { return row.JudgedBy(form); });
+            judging.meant = judging.meant || found.meant;
+            if (judging.unjudged.empty()) {
+                judging.unjudged = found.unjudged;
+            }
+        });
+    }
+    return judging;
+}
+
+std::vector<std::string> CLimitData::IdleLimits(
+    const std::shared_ptr<host::IStandardCollection>& selected, std::int32_t testID) {
+    std::vector<std::string> idle;
+    if (!mStandards || !selected || mStandards->Count() <= 0) {
+        return idle;
+    }
+    const host::StandardLookup& standards = lookup();
+    for (std::int32_t i = 1; i <= selected->Count(); ++i) {
+        automation::skipOnError([&] {
+            const auto s = selected->Item(i);
+            if (const auto alike = host::misspelledStandard(mStandards, *s)) {
+                idle.push_back("the limits of the standard " + automation::quoted(alike->ID()) +
+                               " (" + automation::clipped(alike->Name()) +
+                               ") are not those of the selected standard " +
+                               automation::quoted(s->ID()) + " (" + automation::clipped(s->Name()) +
+                               ")");
+            }
+            const auto own = standards.Find(s->ID(), s->Name());
+            if (!own) {
+                return;
+            }
+            for (const auto& key : keysNamingNothing(*own, testID)) {
+                idle.push_back("the limit key " + automation::quoted(key) + " of the standard " +
+                               automation::quoted(own->ID()) + " names no measurement of test " +
+                               std::to_string(testID));
+            }
+        });
+    }
+    return idle;
+}
+
 void CLimitData::Load(const std::shared_ptr<host::IDataElement>& node,
                       const std::shared_ptr<host::ILoadLog>& log) {
     auto& reporter = host::errorReporter();
@@ -242,6 +326,22 @@ void CLimitData::Load(const std::shared_ptr<host::IDataElement>& node,
             standards->Load(node, log);
             if (standards->Count() == 0) {
                 mStandards.reset();
+            }
+            // A misspelled key judges nothing: it is a value that does not read.
+            const auto owner = mOwner.lock();
+            const std::int32_t testID = owner ? owner->TestID() : 0;
+            for (std::int32_t i = 1; mStandards && i <= mStandards->Count(); ++i) {
+                const auto standard = mStandards->Item(i);
+                for (const auto& key : keysNamingNothing(*standard, testID)) {
+                    reporter.LogError(
+                        automation::Error(host::errors::kInvalidElementContent, kSource,
+                                          "The limit key " + automation::quoted(key) +
+                                              " of the standard " +
+                                              automation::quoted(standard->ID()) +
+                                              " names no measurement of test " +
+                                              std::to_string(testID) + ": it judges nothing"),
+                        kSource);
+                }
             }
         },
         [&](const automation::Error& error) {

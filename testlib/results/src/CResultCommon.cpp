@@ -2,8 +2,14 @@
 // host and the views read.
 #include "testlib/CResultCommon.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <string_view>
 
 #include <automation/error.h>
 #include <automation/numbers.h>
@@ -106,6 +112,55 @@ DosimeterUnits dosimeterUnits(const CConfigCommon& c) {
 }
 
 }  // namespace
+
+bool HasLimitKeys(std::int32_t testID) {
+    static constexpr std::int32_t kTests[] = {100, 200, 300, 500, 700, 900, 1100, 1200};
+    return std::find(std::begin(kTests), std::end(kTests), testID) != std::end(kTests);
+}
+
+bool IsLimitKeyOf(std::int32_t testID, const std::string& key) {
+    if (!HasLimitKeys(testID)) {
+        return false;
+    }
+    // Test 700 judges each exposure's maximum rate under its own key.
+    if (testID == 700 && IsMaxExposureRateKey(key)) {
+        const std::string number = key.substr(std::string_view("ER Maxi. Exposure Rate").size());
+        return number.find_first_not_of("0123456789") == std::string::npos && number.size() <= 3;
+    }
+    // The rows of every detector kind and setting that chooses rows, made once per test.
+    static std::mutex mutex;
+    static std::map<std::int32_t, std::set<std::string>> keysOf;
+    const std::lock_guard lock(mutex);
+    auto [known, fresh] = keysOf.try_emplace(testID);
+    if (fresh) {
+        std::set<std::string>& keys = known->second;
+        if (testID == 300) {
+            keys.insert("ER Adjacent");
+        }
+        for (std::int32_t kind = 1; kind <= 5; ++kind) {
+            for (const std::int32_t mode : {1, 3}) {
+                for (const std::int32_t setting : {1, 2}) {  // time unit, fluoro type, set-up
+                    for (const std::int32_t tvMode : {0, 1}) {
+                        auto config = std::make_shared<CConfigCommon>();
+                        config->DefaultValues(testID);
+                        config->DetectorName(kind);
+                        config->MeasurementMode(mode);
+                        config->MeasurementTimeUnit(setting);
+                        config->MeasurementFluoroType(setting);
+                        config->GeneratorSetup(setting);
+                        config->TVMode(tvMode);
+                        CResultCommon result;
+                        result.Initialize(config);
+                        for (const auto& row : *result.Rows()) {
+                            keys.insert(row->LimitLookupKey());
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return known->second.contains(key);
+}
 
 CResultCommon::CResultCommon()
     : rows_(std::make_shared<MeasurementRows>()), snapshots_(1), kvWaves_(1), maWaves_(1) {}

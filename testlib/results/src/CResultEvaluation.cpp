@@ -1,5 +1,8 @@
 // The result judged against the selected standards: per exposure as records arrive, and over
 // all stored exposures.
+#include <algorithm>
+#include <iterator>
+
 #include <automation/error.h>
 #include <automation/numbers.h>
 #include <automation/strings.h>
@@ -12,6 +15,7 @@
 
 #include "ResultConfig.h"
 #include "testlib/CConfigCommon.h"
+#include "testlib/CLimitData.h"
 #include "testlib/CMeasurement.h"
 #include "testlib/CResultCommon.h"
 #include "testlib/CWaveform.h"
@@ -56,16 +60,89 @@ bool againstSetPoint(std::int32_t testID, const std::string& key) {
 
 // Whether the row, judged against a set-point, leaves the element unjudged: it could not be
 // computed. Under the kVp choice "% or absolute" that takes both errors not computed.
-bool leavesUnjudged(std::int32_t testID, std::int32_t choice, const std::string& key,
-                    std::int32_t rowStatus, bool eitherPassed, bool eitherJudged) {
+bool leavesUnjudged(std::int32_t testID, std::int32_t choice, const CMeasurement& row,
+                    bool eitherComputed) {
+    const std::string key = row.Key();
     if (testID == 200 && choice == 3 &&
         (key == "ER RA Absolute kVp Avg Error" || key == "ER RA Percentage kVp Avg Error")) {
-        return key == "ER RA Absolute kVp Avg Error" && !eitherPassed && !eitherJudged;
+        return key == "ER RA Absolute kVp Avg Error" && !eitherComputed;
     }
-    return rowStatus == 0 && againstSetPoint(testID, key);
+    return valueText(row.Value()).empty() && againstSetPoint(testID, key);
+}
+
+// Why an error against a set-point leaves its element unjudged.
+constexpr const char* kNotComputed =
+    "could not be computed: the set-point it is computed against is 0, below 0 or none";
+
+// The most reasons a result's status text names; the rest are counted.
+constexpr std::size_t kMostReasons = 3;
+
+}  // namespace
+
+void CResultCommon::EvalFlags::unjudgedBecause(std::uint8_t n, const CMeasurement& row,
+                                               const std::string& why) {
+    std::string caption;
+    automation::skipOnError([&] { caption = row.Description(); });
+    unjudgedBecause(automation::quoted(caption.empty() ? row.Key() : caption) + " " + why, n);
+}
+
+void CResultCommon::EvalFlags::unjudgedBecause(const std::string& what, std::uint8_t n) {
+    unjudged = true;
+    auto reason = std::find_if(reasons.begin(), reasons.end(),
+                               [&](const Reason& r) { return r.what == what; });
+    if (reason == reasons.end()) {
+        reasons.push_back({what, {}});
+        reason = std::prev(reasons.end());
+    }
+    auto& exposures = reason->exposures;
+    if (n > 0 && std::find(exposures.begin(), exposures.end(), n) == exposures.end()) {
+        exposures.push_back(n);
+    }
+}
+
+namespace {
+
+// "exposures 3 and 4: " before what holds for them.
+std::string reasonText(const std::string& what, const std::vector<std::uint8_t>& exposures) {
+    std::string text;
+    for (std::size_t i = 0; i < exposures.size(); ++i) {
+        text += (i == 0                      ? exposures.size() == 1 ? "exposure " : "exposures "
+                 : i + 1 == exposures.size() ? " and "
+                                             : ", ") +
+                std::to_string(exposures[i]);
+    }
+    return text.empty() ? what : text + ": " + what;
 }
 
 }  // namespace
+
+void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElement>& owner,
+                                         const std::shared_ptr<host::IStandardCollection>& selected,
+                                         EvalFlags& flags) {
+    automation::skipOnError([&] {
+        const auto limits =
+            std::dynamic_pointer_cast<CLimitData>(owner ? owner->Limits() : nullptr);
+        if (limits) {
+            for (const auto& reason : limits->IdleLimits(selected, testID_)) {
+                flags.unjudgedBecause(reason);
+            }
+        }
+    });
+    statusText_.clear();
+    if (!flags.unjudged || status_ != 1) {
+        return;
+    }
+    // Not a pass: what a limit was meant to judge was not judged.
+    status_ = 0;
+    const std::size_t told = std::min(flags.reasons.size(), kMostReasons);
+    for (std::size_t i = 0; i < told; ++i) {
+        statusText_ +=
+            (i == 0 ? "" : "; ") + reasonText(flags.reasons[i].what, flags.reasons[i].exposures);
+    }
+    if (flags.reasons.size() > told) {
+        statusText_ += "; and " + automation::countText(flags.reasons.size() - told) + " more";
+    }
+}
 
 std::int32_t CResultCommon::kvpChoice(const CConfigCommon* config, std::uint8_t n) const {
     std::int32_t choice = 4;
@@ -109,8 +186,40 @@ bool CResultCommon::judgedByLimits(const std::string& key, std::uint8_t n,
 }
 
 void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, CMeasurement& row,
-                             const std::shared_ptr<host::IStandardCollection>& selected) const {
+                             const std::shared_ptr<host::IStandardCollection>& selected,
+                             std::uint8_t n, EvalFlags& flags) const {
     automation::skipOnError([&] { row.Evaluate(owner ? owner->Limits() : nullptr, selected); });
+    // A row a limit of the selected standards is meant to judge, and cannot, is not passed:
+    // it has no value (what it is computed from is missing), or the limit did not read or has
+    // no set value to be computed from.
+    std::string why;
+    automation::skipOnError([&] {
+        const auto limits =
+            std::dynamic_pointer_cast<CLimitData>(owner ? owner->Limits() : nullptr);
+        if (!limits) {
+            return;
+        }
+        const auto judging = limits->JudgingOf(row, selected);
+        if (!judging.meant) {
+            return;
+        }
+        if (valueText(row.Value()).empty()) {
+            if (againstSetPoint(testID_, row.Key())) {
+                return;  // told as not computed against its set-point
+            }
+            why =
+                "has no value to judge: a set-point or reading it is computed from is missing, "
+                "0 or no number";
+        } else if (!judging.unjudged.empty()) {
+            why = "is not judged: " + judging.unjudged;
+        }
+    });
+    if (!why.empty()) {
+        if (row.Status() != 2) {
+            row.Status(0);
+        }
+        flags.unjudgedBecause(n, row, why);
+    }
 }
 
 bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& owner,
@@ -123,6 +232,7 @@ bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& o
             key == "ER RA Percentage kVp Avg Error" || key == "ER RA Absolute kVp Avg Error";
         if (testID_ == 300 && key == "Adjacent") {
             flags.adjacent = equalsOne(row.Value());
+            flags.adjacency = valueText(row.Value());
             return true;
         }
         if (testID_ == 300 && linearityKey(key)) {
@@ -135,16 +245,28 @@ bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& o
             row.Status(1);
             return true;
         }
-        evaluate(owner, row, selected);
+        // The adjacency chooses the coefficient's limits: one that does not read chooses none.
+        if (testID_ == 300 && !ReadsAsFlag(flags.adjacency)) {
+            row.Status(0);
+            flags.unjudgedBecause(n, row,
+                                  "is not judged: its adjacency " +
+                                      automation::quoted(flags.adjacency) +
+                                      " does not read (0 or 1 expected)");
+            return true;
+        }
+        evaluate(owner, row, selected, n, flags);
         // "% OR absolute": the exposure passes when either error is within its limits; one
         // that could not be computed (status 0) is neither.
         if (kvpError && kvpChoice(config.get(), n) == 3) {
+            const bool computed = !valueText(row.Value()).empty();
             if (key == "ER RA Percentage kVp Avg Error") {
                 flags.eitherPassed = row.Status() == 1;
                 flags.eitherJudged = row.Status() != 0;
+                flags.eitherComputed = computed;
             } else {
                 flags.eitherPassed = flags.eitherPassed || row.Status() == 1;
                 flags.eitherJudged = flags.eitherJudged || row.Status() != 0;
+                flags.eitherComputed = flags.eitherComputed || computed;
             }
         }
         return true;
@@ -250,6 +372,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
     EvalFlags flags;
     if (fNA) {
         status_ = 3;
+        statusText_.clear();
         namespace rs = RegistrySettings;
         using Let = void (*)(std::int32_t);
         for (Let let :
@@ -271,13 +394,13 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
                         if (testID_ == 700 && automation::UCase(automation::Left(key, 22)) ==
                                                   automation::UCase("ER Maxi. Exposure Rate")) {
                             row->Key("ER Maxi. Exposure Rate" + std::to_string(n));
-                            evaluate(iteOwner, *row, iscSelected);
+                            evaluate(iteOwner, *row, iscSelected, n, flags);
                         } else if (testID_ == 900 &&
                                    (key == "ER Percentage Error" || key == "ER CV")) {
-                            evaluate(iteOwner, *row, iscSelected);
+                            evaluate(iteOwner, *row, iscSelected, n, flags);
                             propagate(*row);
                         } else {
-                            evaluate(iteOwner, *row, iscSelected);
+                            evaluate(iteOwner, *row, iscSelected, n, flags);
                         }
                         if (testID_ == 1100 && (key == "ER Coefficient of Variation mAs" ||
                                                 key == "ER Coefficient of Variation Exposure" ||
@@ -300,14 +423,12 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
                 } else if (row->Status() == 2) {
                     status_ = 2;
                 }
-                flags.unjudged =
-                    flags.unjudged || leavesUnjudged(testID_, choice, now, row->Status(),
-                                                     flags.eitherPassed, flags.eitherJudged);
+                if (leavesUnjudged(testID_, choice, *row, flags.eitherComputed)) {
+                    flags.unjudgedBecause(n, *row, kNotComputed);
+                }
             });
         }
-        if (flags.unjudged && status_ == 1) {
-            status_ = 0;  // not a pass: a value it is judged by could not be computed
-        }
+        judgeOnWhatWasJudged(iteOwner, iscSelected, flags);
     }
     BuildServiceRecord(iteOwner ? iteOwner->Filter() : nullptr);
     if (fNA || n == 0) {
@@ -374,6 +495,7 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
     std::int32_t k36 = 0;
     std::int32_t k38 = 0;
     std::int32_t k39 = 0;
+    statusText_.clear();
     if (fNA) {
         status_ = 3;
         namespace rs = RegistrySettings;
@@ -417,7 +539,7 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
                     copy->Status(2);
                     status_ = 2;
                 } else {
-                    evaluate(iteOwner, *copy, iscSelected);
+                    evaluate(iteOwner, *copy, iscSelected, exposure, flags);
                     if (testID_ == 900) {
                         const auto judged = [&] {
                             return copy->Status() == 1 ? 1 : copy->Status() == 2 ? 2 : 0;
@@ -448,15 +570,13 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
                         status_ = 2;
                     }
                 }
-                flags.unjudged =
-                    flags.unjudged || leavesUnjudged(testID_, choice, key, copy->Status(),
-                                                     flags.eitherPassed, flags.eitherJudged);
+                if (leavesUnjudged(testID_, choice, *copy, flags.eitherComputed)) {
+                    flags.unjudgedBecause(exposure, *copy, kNotComputed);
+                }
             });
         }
     }
-    if (flags.unjudged && status_ == 1) {
-        status_ = 0;  // not a pass: a value it is judged by could not be computed
-    }
+    judgeOnWhatWasJudged(iteOwner, iscSelected, flags);
     RegistrySettings::kVpL36(k36);
     RegistrySettings::kVpL38(k38);
     RegistrySettings::kVpL39(k39);

@@ -21,6 +21,7 @@
 #include "fake_config.h"
 #include "testlib/CLimitData.h"
 #include "testlib/CMeasurement.h"
+#include "testlib/CResultCommon.h"
 #include "testlib/FDialogWrapper.h"
 
 namespace testlib {
@@ -260,6 +261,60 @@ TEST(Limits, EditorRows) {
     EXPECT_EQ(added->LimitText(0), "10");
     EXPECT_EQ(added->LimitType(0), "Y");
     EXPECT_EQ(results->Item(9)->Unit(), "mGy/min");  // the default's unit follows the setting
+}
+
+// A limit key names a measurement when a row of the test, with any detector and setting, is
+// judged under it; tests without such results (groups, the survey) have none.
+TEST(Limits, KeysThatNameAMeasurementOfTheTest) {
+    const struct {
+        std::int32_t test;
+        const char* key;
+        bool names;
+    } cases[] = {
+        {200, "ER RA Percentage kVp Avg Error", true},
+        {200, "ER RA Percentage Timer Error", true},  // with the generator set by mA and time
+        {200, "ER kVp Avg", true},
+        {200, "ER mAs", true},  // with the mAs meter
+        {200, "ER RA Percentage kVp Avrg Error", false},
+        {200, "ER Adjacent", false},
+        {300, "ER Adjacent", true},
+        {300, "ER Non Adjacent", true},
+        {300, "ER Exposure/mAs", true},
+        {100, "ER Avg kVp Avg", true},
+        {100, "ER Temperature", true},  // with the dosimeter
+        {100, "ER Exposure In Pulses", true},
+        {700, "ER Maxi. Exposure Rate12", true},
+        {700, "ER Maxi. Exposure Ratex", false},
+        {1200, "ER Exposure Rate(mR/sec)", true},
+        {1, "ER kVp Avg", false},
+        {1300, "ER kVp Avg", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsLimitKeyOf(c.test, c.key), c.names) << c.test << " " << c.key;
+    }
+}
+
+// A stored limit key that names no measurement of the element's test judges nothing: it is
+// logged (a value that does not read, passed over by the element's load); the limits load.
+TEST(Limits, AStoredKeyThatNamesNothingIsLogged) {
+    host::errorReporter().Clear();
+    Owned o(200);
+    auto doc = std::make_shared<host::DataDocument>();
+    doc->LoadXml(
+        "<ExpectedResult><Standard ID=\"OWN\" Name=\"Own\">"
+        "<Result Key=\"ER RA Percentage kVp Avrg Error\"><High>5</High></Result>"
+        "<Result Key=\"ER Unlimited\"/>"
+        "<Result Key=\"ER RA Percentage kVp Avg Error\"><High>5</High></Result>"
+        "</Standard></ExpectedResult>",
+        "t");
+    o.limits->Load(doc->RootElement(), nullptr);
+    ASSERT_TRUE(o.limits->Standards());
+    EXPECT_EQ(o.limits->Standards()->Item(1)->ExpectedResults()->Count(), 3);
+    const auto entries = host::errorReporter().Entries();
+    ASSERT_EQ(entries.size(), 1U) << host::errorReporter().Text();
+    EXPECT_EQ(entries[0].description,
+              "The limit key \"ER RA Percentage kVp Avrg Error\" of the standard \"OWN\" names "
+              "no measurement of test 200: it judges nothing");
 }
 
 }  // namespace

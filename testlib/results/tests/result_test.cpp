@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -333,6 +334,114 @@ TEST_P(Result, LinearityFollowsTheAdjacency) {
     EXPECT_EQ(e.result->UpdateAdjacentResult(e.owner, 1, 1), 1);
     EXPECT_EQ(e.result->UpdateAdjacentResult(e.owner, 2, 1), 0);
     EXPECT_EQ(e.result->UpdateAdjacentResult(e.owner, 5, 1), -1);
+}
+
+// A test reads "pass" only when every row a limit of the selected standards was meant to judge
+// had a value and was judged; otherwise it is not evaluated, with why, unless a row failed.
+TEST_P(Result, NoPassOnWhatALimitDidNotJudge) {
+    struct Case {
+        const char* name;
+        std::int32_t test;
+        std::function<void(Element&)> make;  // limits and configuration
+        std::vector<std::string> records;    // test 300's, exposures 1, 2 ...
+        std::int32_t status;
+        const char* why;
+    };
+    const auto linearity = [](Element& e) {
+        e.limit("ER Adjacent", "0.1", "-0.1");
+        e.limit("ER Non Adjacent", "0.2", "-0.2");
+    };
+    const std::string first = "1,0,80,81,80,1,4,100,2.8,1,";
+    const Case cases[] = {
+        {"judged", 300, linearity, {first, "1,1,80,81,80,1,4,100,2.8,1,0.05"}, 1, ""},
+        // No dose per mAs (its set-point left out): no coefficient to judge.
+        {"no value",
+         300,
+         linearity,
+         {first, "1,1,80,81,80,1,4,100,2.8,,", "1,0,80,81,80,1,4,100,2.8,1,0.05"},
+         0,
+         "exposure 2: \"CL\" has no value to judge"},
+        {"another row failed",
+         300,
+         linearity,
+         {first, "1,1,80,81,80,1,4,100,2.8,,", "1,1,80,81,80,1,4,100,2.8,1,0.5"},
+         2,
+         ""},
+        // The adjacency chooses the limits: one that does not read chooses none.
+        {"adjacency",
+         300,
+         linearity,
+         {first, "1,yes,80,81,80,1,4,100,2.8,1,0.05"},
+         0,
+         "exposure 2: \"CL\" is not judged: its adjacency \"yes\" does not read (0 or 1 "
+         "expected)"},
+        {"unread limit",
+         300,
+         [](Element& e) {
+             e.limit("ER Non Adjacent", "0.2", "-0.2");
+             const auto results = e.iec->ExpectedResults();
+             auto adjacent = std::make_shared<host::ExpectedResult>();
+             adjacent->Initialize("ER Adjacent", "", "", "-0.1");
+             adjacent->Unread(0, {"Y", "NaN"});
+             e.iec->AddExpectedResult(adjacent);
+         },
+         {first, "1,1,80,81,80,1,4,100,2.8,1,0.05"},
+         0,
+         "exposure 2: \"CL\" is not judged: the high limit \"NaN\" of \"ER Adjacent\" in the "
+         "standard \"IEC\" does not read"},
+        {"key names nothing",
+         300,
+         [&](Element& e) {
+             linearity(e);
+             e.limit("ER Adjacnt", "0.1", "-0.1");
+         },
+         {first, "1,1,80,81,80,1,4,100,2.8,1,0.05"},
+         0,
+         "the limit key \"ER Adjacnt\" of the standard \"IEC\" names no measurement of test "
+         "300"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Element e(c.test, 1);
+        c.make(e);
+        e.init();
+        std::uint8_t n = 0;
+        for (const auto& record : c.records) {
+            e.store(record, 1, ++n);
+        }
+        // A look at the result while the run goes saves it (an empty number is kept as a text):
+        // the judgement over the run is the same.
+        EXPECT_TRUE(e.result->Save(std::make_shared<host::DataDocument>()));
+        e.all();
+        EXPECT_EQ(e.result->Status(), c.status);
+        EXPECT_EQ(e.result->StatusText().substr(0, std::string(c.why).size()), c.why);
+        // Stored and read back, the reason stays with the status.
+        if (c.status == 0) {
+            const auto document = std::make_shared<host::DataDocument>();
+            const auto saved = e.result->Save(document);
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(saved->FindChild("Status", 0)->Text(), e.result->StatusText());
+        }
+    }
+
+    // Limits of a standard spelled like the selected one, but not it, judge nothing.
+    Element e(300, 1);
+    e.init();
+    auto alike = std::make_shared<host::Standard>();
+    alike->Initialize("IEC", "IEC 2", 1);
+    auto limit = std::make_shared<host::ExpectedResult>();
+    limit->Initialize("ER Adjacent", "", "0.1", "-0.1");
+    alike->AddExpectedResult(limit);
+    e.limits->Standards()->Add(alike);
+    const auto selected = std::make_shared<host::StandardCollection>();
+    selected->Add(e.iec);
+    e.result->StoreResult(first, 1);
+    e.result->UpdateStatus(e.owner, selected, 1, false);
+    e.result->UpdateAllStatus(e.owner, selected, false);
+    EXPECT_EQ(e.result->Status(), 0);
+    EXPECT_EQ(e.result->StatusText(),
+              "the limits of the standard \"IEC\" (IEC 2) are not those of the selected "
+              "standard \"IEC\" (IEC)");
 }
 
 TEST_P(Result, PerExposureAndSurveyKeys) {

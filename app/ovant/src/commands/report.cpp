@@ -15,6 +15,7 @@
 
 #include "CommandSupport.h"
 #include "Counted.h"
+#include "ExposureProgress.h"
 
 namespace ovant {
 
@@ -85,6 +86,11 @@ void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
         if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
             printElements(pdf, report, container->NewEnum(), indent + "    ", run);
         } else {
+            // Measured and not evaluated: why, under the heading, so it is never read as a pass.
+            if (const std::string why = results ? notEvaluatedWhy(*element) : std::string();
+                !why.empty()) {
+                printTable(pdf, "<+2400|<+8400;", "", "|" + cell("Not evaluated: " + why) + ";");
+            }
             element->PrintReport(report, pdf.Options());
         }
     }

@@ -11,11 +11,6 @@
 #include <forms/Form.h>
 #include <forms/Label.h>
 #include <forms/Operator.h>
-#include <host/DataDocument.h>
-#include <host/IDataElement.h>
-#include <host/IDataNodeList.h>
-#include <host/IExpectedResult.h>
-#include <host/IExpectedResultCollection.h>
 #include <host/ILimitData.h>
 #include <host/IResultData.h>
 #include <host/IStandard.h>
@@ -229,6 +224,8 @@ struct Summary {
     std::size_t tests = 0;
     std::size_t judged = 0;                 // pass or fail
     std::size_t marked = 0;                 // the operator's NA or Skip
+    std::size_t unjudged = 0;               // tests measured and not evaluated
+    std::int32_t unjudgedExposures = 0;     // the exposures they stored
     std::vector<std::string> notEvaluated;  // "100  Reproducibility: why"
     std::vector<std::string> notes;         // why a test was judged on fewer exposures
     std::set<std::string> shown;            // what the plug-in showed in the tests not evaluated
@@ -255,6 +252,10 @@ std::string whyNotEvaluated(const std::shared_ptr<host::ITestElement>& element, 
     }
     if (element->ID() == end.stoppedIn) {
         return "the run was aborted in it";
+    }
+    // Measured, and a limit judged nothing of what it was meant to: the result says why.
+    if (std::string why = notEvaluatedWhy(*element); !why.empty()) {
+        return why;
     }
     std::string texts = shownFor(end.watch.boxes, element);
     if (const std::string notices = shownFor(end.watch.notices, element); !notices.empty()) {
@@ -319,6 +320,11 @@ void summarize(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
             } else if (status == 0) {
                 summary.notEvaluated.push_back(test + ": " +
                                                whyNotEvaluated(element, end, summary.shown));
+                // Measured and still not evaluated: judged on nothing, a fault of the run.
+                if (const std::int32_t stored = storedExposures(*element); stored > 0) {
+                    ++summary.unjudged;
+                    summary.unjudgedExposures += stored;
+                }
             }
         }
         summary.lines += indent + test + "  " + word;
@@ -345,9 +351,10 @@ void summarize(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
     }
 }
 
-// Limits that judged nothing in the run, each noted on err: a standard the run selects that an
-// element has no limits of, and a limit key that no measurement of the element's result
-// carries (a misspelled key passes every exposure silently otherwise).
+// Selected standards an element has no limits of judged nothing of it: each is noted on err
+// (templates share standards, so this is no fault). One spelled like a standard whose limits
+// the element holds was told as a fault when the document loaded; a limit key that names
+// nothing, or a limit that does not read, too, and the test is not evaluated.
 void noteIdleLimits(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
                     const std::shared_ptr<host::IStandardCollection>& selected, std::ostream& err) {
     for (const auto& element : elements) {
@@ -359,75 +366,51 @@ void noteIdleLimits(const std::vector<std::shared_ptr<host::ITestElement>>& elem
             const auto result = element->Result();
             const auto limits = element->Limits();
             const auto standards = limits ? limits->Standards() : nullptr;
-            if (!result || result->Status() == 0 || !standards) {
-                return;  // nothing judged
+            if (!result || !standards || storedExposures(*element) == 0) {
+                return;  // nothing measured
             }
             const std::string test =
                 "test " + std::to_string(element->TestID()) + " (" + elementTitle(*element) + ")";
-            // Only expected results with a limit judge anything.
-            const auto judging = [](const std::shared_ptr<host::IStandard>& standard) {
-                std::vector<std::string> keys;
-                const auto expected = standard ? standard->ExpectedResults() : nullptr;
-                for (std::int32_t e = 1; expected && e <= expected->Count(); ++e) {
-                    const auto item = expected->Item(e);
-                    if (item->HasLimit(0) || item->HasLimit(1)) {
-                        keys.push_back(item->Key());
-                    }
-                }
-                return keys;
-            };
-            // Each kind of note told for the first few, the rest counted.
-            const auto tell = [&](const std::vector<std::string>& notes, const std::string& rest) {
-                const std::size_t shown = std::min(notes.size(), automation::kMostNotesOfAKind);
-                for (std::size_t n = 0; n < shown; ++n) {
-                    err << "ovant: " << test << notes[n] << ": it judged nothing\n";
-                }
-                if (notes.size() > shown) {
-                    err << "ovant: " << test << ": and "
-                        << automation::countText(notes.size() - shown) << " more " << rest << "\n";
-                }
-            };
             const host::StandardLookup own(standards);
             std::vector<std::string> unlimited;
             for (std::int32_t i = 1; selected && i <= selected->Count(); ++i) {
                 const auto wanted = selected->Item(i);
-                if (judging(own.Find(wanted->ID(), wanted->Name())).empty()) {
-                    unlimited.push_back(" has no limits of the selected standard " +
-                                        automation::quoted(wanted->ID()) + " (" +
+                const auto held = own.Find(wanted->ID(), wanted->Name());
+                if ((!held || !host::holdsLimits(*held)) &&
+                    !host::misspelledStandard(standards, *wanted)) {
+                    unlimited.push_back(automation::quoted(wanted->ID()) + " (" +
                                         automation::clipped(wanted->Name()) + ")");
                 }
             }
-            tell(unlimited, "selected standards it has no limits of: they judged nothing");
-            std::set<std::string> keys;
-            const auto saved = result->Save(std::make_shared<host::DataDocument>());
-            const auto children = saved ? saved->ChildNodes() : nullptr;
-            for (std::int32_t c = 0; children && c < children->Count(); ++c) {
-                const auto child = std::dynamic_pointer_cast<host::IDataElement>(children->Item(c));
-                if (child && child->Name() == "Measurement") {
-                    keys.insert(child->GetAttribute("Key"));
-                }
+            // Told for the first few, the rest counted.
+            const std::size_t shown = std::min(unlimited.size(), automation::kMostNotesOfAKind);
+            for (std::size_t n = 0; n < shown; ++n) {
+                err << "ovant: " << test << " has no limits of the selected standard "
+                    << unlimited[n] << ": it judged nothing\n";
             }
-            // A limit's key is the measurement's, or "ER " and the measurement's; the per
-            // exposure rate keys carry their exposure's number.
-            const auto measured = [&](const std::string& key) {
-                return keys.contains(key) ||
-                       (key.starts_with("ER ") && keys.contains(key.substr(3))) ||
-                       key.starts_with("ER Maxi. Exposure Rate");
-            };
-            std::vector<std::string> idle;
-            for (std::int32_t s = 1; s <= standards->Count(); ++s) {
-                const auto standard = standards->Item(s);
-                for (const auto& key : judging(standard)) {
-                    if (!measured(key)) {
-                        idle.push_back(": the limit key " + automation::quoted(key) +
-                                       " of the standard " + automation::quoted(standard->ID()) +
-                                       " names no measurement of its result");
-                    }
-                }
+            if (unlimited.size() > shown) {
+                err << "ovant: " << test << ": and "
+                    << automation::countText(unlimited.size() - shown)
+                    << " more selected standards it has no limits of: they judged nothing\n";
             }
-            tell(idle, "limit keys that name no measurement of its result: they judged nothing");
         });
     }
+}
+
+// True when an element (a group's children included) holds limits of a standard.
+bool holdLimits(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
+    return std::any_of(elements.begin(), elements.end(), [](const auto& element) {
+        bool holds = false;
+        automation::skipOnError([&] {
+            const auto limits = element->Limits();
+            const auto standards = limits ? limits->Standards() : nullptr;
+            for (std::int32_t i = 1; standards && i <= standards->Count(); ++i) {
+                holds = holds || host::holdsLimits(*standards->Item(i));
+            }
+        });
+        const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element);
+        return holds || (container && holdLimits(container->NewEnum()));
+    });
 }
 
 // True when an element of the run (a group's children included) failed its judgement.
@@ -625,6 +608,10 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
             << "\n";
     }
     noteIdleLimits(sequence.elements, sequence.selectedStandards, err);
+    if (sequence.selectedStandards->Count() == 0 && holdLimits(sequence.elements)) {
+        err << "ovant: the template selects no standard (\"SelectedStandards\"): no limit judged "
+               "its tests, only their readings' range\n";
+    }
     out << summary.lines;
     if (!summary.notEvaluated.empty()) {
         out << summary.notEvaluated.size() << " of " << counted(summary.tests, "test", "tests")
@@ -637,7 +624,16 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     for (const auto& note : summary.notes) {
         err << "ovant: " << note << "\n";
     }
-    if (didNothing) {
+    if (didNothing && summary.unjudged > 0) {
+        // Exposures were taken: what was measured is saved, only the judgement is missing.
+        err << "ovant: "
+            << counted(static_cast<std::size_t>(summary.unjudgedExposures), "exposure", "exposures")
+            << " measured, nothing judged:";
+        for (const auto& line : summary.notEvaluated) {
+            err << (&line == &summary.notEvaluated.front() ? " " : "; ") << line;
+        }
+        err << "\n";
+    } else if (didNothing) {
         err << "ovant: the run did nothing: no test was judged or marked by the operator";
         const char* lead = "; the plug-in showed \"";
         for (const auto& text : summary.shown) {
@@ -651,7 +647,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     const bool passedOver = tellPassedOver(plugInsPassedOver, *held, options.operand,
                                            "the run went on without it", err);
     if (failed || problems || displaced || !summary.notes.empty() || leftOut || didNothing ||
-        passedOver) {
+        passedOver || summary.unjudged > 0) {
         return kExitFailed;
     }
     if (outcome == host::RunOutcome::aborted) {

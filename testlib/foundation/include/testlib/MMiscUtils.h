@@ -67,6 +67,9 @@ std::string BooleanText(bool value);
 
 // Val of the text after "," -> "." and "%" removed; 0 for no number and for any failure.
 double ParseInvariantNumber(std::string_view text);
+// Whether a 0/1 flag's text reads: 0 or 1 (also 0.0 or 1.0, blanks around), or empty as when
+// left out. Any other text ("yes", "True", "2", "1,0") does not.
+bool ReadsAsFlag(std::string_view text);
 // Sample standard deviation of the elements LBound to UBound read with ParseInvariantNumber
 // (0 below two elements). Errors reach the caller: an array without bounds raises 9, a
 // result that is not finite raises 6.

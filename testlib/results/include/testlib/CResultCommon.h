@@ -68,6 +68,14 @@ std::shared_ptr<host::IServiceRecord> MakeServiceRecord(
     const std::shared_ptr<host::IElementFilter>& filter, std::int32_t status,
     const MeasurementRows* rows);
 
+// Whether the test has results whose rows limits judge (the instrument tests 100 to 1200).
+bool HasLimitKeys(std::int32_t testID);
+// Whether a limit of that key can judge a row of a result of the test, with any detector and
+// any of its settings: "ER " and a reading's key, a calculated row's own key, test 300's
+// "ER Adjacent", test 700's "ER Maxi. Exposure Rate" and an exposure's number. False for a
+// test without such results.
+bool IsLimitKeyOf(std::int32_t testID, const std::string& key);
+
 class CResultCommon : public host::IResultData,
                       public IResultWaveforms,
                       public std::enable_shared_from_this<CResultCommon> {
@@ -128,6 +136,8 @@ class CResultCommon : public host::IResultData,
     void Comment(const std::string& comment) override { comment_ = comment; }
     bool HasDialog() override;
     std::int32_t Status() const override { return status_; }
+    // Why a result with stored exposures is not evaluated (stored as the status's text).
+    std::string StatusText() const { return statusText_; }
     std::shared_ptr<host::IMeasurement> Measurement(const automation::Variant& index) override;
     std::int32_t MeasurementCount() const override;
     std::shared_ptr<host::IServiceRecord> ServiceRecord() const override { return serviceRecord_; }
@@ -143,9 +153,20 @@ class CResultCommon : public host::IResultData,
   private:
     struct EvalFlags {
         bool adjacent = false;
+        std::string adjacency;  // the exposure's adjacency as stored
         bool eitherPassed = false;
-        bool eitherJudged = false;  // one of the two kVp errors could be computed
-        bool unjudged = false;      // a value judged against a set-point could not be computed
+        bool eitherJudged = false;    // one of the two kVp errors was judged
+        bool eitherComputed = false;  // one of the two kVp errors could be computed
+        // A row a limit was meant to judge was not judged: why, each once, in order, with the
+        // exposures it holds for (none: the whole element).
+        struct Reason {
+            std::string what;
+            std::vector<std::uint8_t> exposures;
+        };
+        bool unjudged = false;
+        std::vector<Reason> reasons;
+        void unjudgedBecause(std::uint8_t n, const CMeasurement& row, const std::string& why);
+        void unjudgedBecause(const std::string& what, std::uint8_t n = 0);
     };
     struct PrintState;
 
@@ -165,8 +186,16 @@ class CResultCommon : public host::IResultData,
     // Whether the evaluation holds the row of exposure n against the limits; the rows it
     // reads or passes without them print none.
     bool judgedByLimits(const std::string& key, std::uint8_t n, const CConfigCommon* config) const;
+    // Judges the row of exposure n; a row a limit was meant to judge and cannot is noted.
     void evaluate(const std::shared_ptr<host::ITestElement>& owner, CMeasurement& row,
-                  const std::shared_ptr<host::IStandardCollection>& selected) const;
+                  const std::shared_ptr<host::IStandardCollection>& selected, std::uint8_t n,
+                  EvalFlags& flags) const;
+    // A status that would be a pass while a limit of the selected standards judged nothing of
+    // what it was meant to (noted in flags, or a limit key or standard that names nothing) is
+    // not evaluated, with why as the status text.
+    void judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElement>& owner,
+                              const std::shared_ptr<host::IStandardCollection>& selected,
+                              EvalFlags& flags);
     std::shared_ptr<CMeasurement> copyOf(const CMeasurement& row, std::int32_t valueType) const;
     void propagate(const CMeasurement& row);
     bool isClosingKey(const std::string& key) const;
