@@ -1,6 +1,7 @@
 #include "host/Sequence.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -46,6 +47,8 @@ constexpr const char* kSelectedStandards = "SelectedStandards";
 constexpr const char* kEquipmentList = "TestEquipment";
 constexpr const char* kEquipment = "Equipment";
 constexpr const char* kNotSaved = "NotSaved";
+constexpr const char* kElement = "TestElement";
+constexpr const char* kEndedEarly = "EndedEarly";
 
 std::vector<std::shared_ptr<IDataElement>> childElements(const IDataElement& parent,
                                                          const std::string& name) {
@@ -72,6 +75,15 @@ std::vector<std::shared_ptr<ITestEquipment>> loadEquipment(const IDataElement& l
         equipment.push_back(std::move(record));
     }
     return equipment;
+}
+
+// Calls visit with every stored element under parent, a group's children after the group.
+void forEachStoredElement(const IDataElement& parent,
+                          const std::function<void(IDataElement&)>& visit) {
+    for (const auto& node : childElements(parent, kElement)) {
+        visit(*node);
+        forEachStoredElement(*node, visit);
+    }
 }
 
 }  // namespace
@@ -103,15 +115,24 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
     if (const auto equipment = root->FindChild(kEquipmentList, 0)) {
         sequence.equipment = loadEquipment(*equipment);
     }
-    sequence.run = {root->GetAttribute("Template"), root->GetAttribute("Started"),
-                    root->GetAttribute("Finished"), root->GetAttribute("Outcome"),
-                    root->GetAttribute("StoppedIn")};
+    sequence.run = {root->GetAttribute("Template"),
+                    root->GetAttribute("Started"),
+                    root->GetAttribute("Finished"),
+                    root->GetAttribute("Outcome"),
+                    root->GetAttribute("StoppedIn"),
+                    root->GetAttribute("StopReason"),
+                    {}};
+    forEachStoredElement(*root, [&](IDataElement& node) {
+        if (std::string ended = node.GetAttribute(kEndedEarly); !ended.empty()) {
+            sequence.run.endedEarly[node.GetAttribute("ID")] = std::move(ended);
+        }
+    });
     for (const auto& note : childElements(*root, kNotSaved)) {
         if (log) {
             log->AddMessage(errors::kElementNotSaved, 2, note->Text());
         }
     }
-    const auto nodes = childElements(*root, "TestElement");
+    const auto nodes = childElements(*root, kElement);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         try {
             sequence.elements.push_back(createStoredElement(nodes[i], log));
@@ -131,11 +152,9 @@ std::vector<std::string> saveSequence(const std::string& path, const std::string
     const auto root = document->CreateElement(rootName);
     document->RootElement(root);
     const std::pair<const char*, const std::string&> record[] = {
-        {"Template", sequence.run.templateFile},
-        {"Started", sequence.run.started},
-        {"Finished", sequence.run.finished},
-        {"Outcome", sequence.run.outcome},
-        {"StoppedIn", sequence.run.stoppedIn}};
+        {"Template", sequence.run.templateFile}, {"Started", sequence.run.started},
+        {"Finished", sequence.run.finished},     {"Outcome", sequence.run.outcome},
+        {"StoppedIn", sequence.run.stoppedIn},   {"StopReason", sequence.run.stopReason}};
     for (const auto& [name, value] : record) {
         if (!value.empty()) {
             root->SetAttribute(name, value);
@@ -175,6 +194,16 @@ std::vector<std::string> saveSequence(const std::string& path, const std::string
             why = ": " + error.description();
         }
         if (node) {
+            const auto mark = [&](IDataElement& stored) {
+                const auto ended = sequence.run.endedEarly.find(stored.GetAttribute("ID"));
+                if (ended != sequence.run.endedEarly.end()) {
+                    stored.SetAttribute(kEndedEarly, ended->second);
+                }
+            };
+            if (results && !sequence.run.endedEarly.empty()) {
+                mark(*node);
+                forEachStoredElement(*node, mark);
+            }
             root->AppendChild(node);
             continue;
         }
