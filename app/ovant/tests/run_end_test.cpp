@@ -23,6 +23,7 @@
 
 #include <forms/Application.h>
 #include <forms/Form.h>
+#include <platform/clock.h>
 
 #include "Ovant.h"
 #include "built_programs.h"
@@ -146,12 +147,16 @@ class Display {
         }
         ::posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
-        // It writes its display number once it takes connections.
-        char number[16];
-        const ssize_t n = pid_ > 0 ? ::read(fds[0], number, sizeof number - 1) : 0;
+        // Once it takes connections it writes the display's number, then a line end: the pipe
+        // stays open until both are read, or its second write fails and it ends.
+        std::string said;
+        char c = 0;
+        while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') {
+            said += c;
+        }
         ::close(fds[0]);
-        if (n > 0) {
-            name_ = ":" + std::to_string(std::atoi(std::string(number, n).c_str()));
+        if (c == '\n' && !said.empty()) {
+            name_ = ":" + said;
         }
     }
     ~Display() { end(); }
@@ -208,12 +213,8 @@ class RunEnd : public testing::BuiltPrograms {
         }
         return pdfText(pdf, file("t.txt"));
     }
-};
 
-// How a run is ended, each against the simulator: the exit code, the summary's group and test
-// lines, the headings of the PDF (which carry the count and why as the summary does), the
-// run's outcome; every one keeps the detector behind the stored exposures.
-TEST_F(RunEnd, EveryEndKeepsWhatWasMeasuredAndSaysWhatHappened) {
+    // How a run is ended: what ends it, what it prints and keeps.
     enum class How { timeOut, windowClosed, detectorLost, abort, signal, displayLost };
     struct End {
         const char* name;
@@ -225,37 +226,127 @@ TEST_F(RunEnd, EveryEndKeepsWhatWasMeasuredAndSaysWhatHappened) {
         const char* outcome = "failed";
         std::string told = "";  // on the standard error
     };
-    const std::string stoppedBy =
-        "  1  Radiography  stopped by %s  (test 100 ended early)\n"
-        "    100  Reproducibility  pass  (2 of 4 exposures, stopped "
-        "by %s)\n"
-        "    300  Linearity  not run\n";
-    const auto stopped = [&](const std::string& by) {
-        std::string text = stoppedBy;
-        for (std::size_t at; (at = text.find("%s")) != std::string::npos;) {
-            text.replace(at, 2, by);
-        }
-        return text;
-    };
-    const auto headings = [](const std::string& group, const std::string& test) {
+
+    // The summary of a run that ovant stopped in test 100 after two of its four exposures.
+    static std::string stopped(const std::string& by) {
+        return "  1  Radiography  stopped by " + by +
+               "  (test 100 ended early)\n"
+               "    100  Reproducibility  pass  (2 of 4 exposures, stopped by " +
+               by +
+               ")\n"
+               "    300  Linearity  not run\n";
+    }
+    // The PDF's headings of the group and of test 100.
+    static std::string headings(const std::string& group, const std::string& test) {
         return "1 Radiography: " + group + "\n 100 Reproducibility: " + test + "\n";
-    };
-    const End ends[] = {
+    }
+
+    // Each end against the simulator: the exit code, the summary's group and test lines, the
+    // headings of the PDF (which carry the count and why as the summary does), the run's
+    // outcome; every one keeps the detector behind the stored exposures.
+    void check(const std::vector<End>& ends) {
+        ASSERT_EQ(ovant("setup"), 0) << output();
+        for (const End& end : ends) {
+            SCOPED_TRACE(end.name);
+            const bool abort = end.how == How::abort;
+            writeFile(file("t.xml"), radiographyGroup(abort ? 2 : 4));
+            // Test 300 is skipped, or aborted, where the run goes on to it.
+            writeFile(
+                file("op.txt"),
+                std::string(kStart) + (abort ? "window FHalvexTestGuide press xtbToolbar 101\n"
+                                               "box yes \"abort\"\n"
+                                             : "window FHalvexTestGuide press xtbToolbar 302\n"));
+            // The simulator sends two exposures of the four: the run waits for a third until it is
+            // ended at the second's line (or by its time-out), however late that line comes.
+            std::optional<Simulator> simulator;
+            simulator.emplace(binaries_, exposures(2), std::vector<std::string>{}, 600);
+            ASSERT_TRUE(simulator->ready());
+            const std::string secondLine = "exposure 2 of 4";
+            std::string said;
+            int exit = -1;
+            if (end.how == How::windowClosed) {
+                // The close box, in this process: a person's, or a script's while Start holds it.
+                std::ostringstream out;
+                std::ostringstream err;
+                bool closed = false;
+                auto& application = forms::Application::instance();
+                const auto watch = application.setTimer(50, [&] {
+                    if (closed || out.str().find(secondLine) == std::string::npos) {
+                        return;
+                    }
+                    for (const auto& form : forms::Forms()) {
+                        if (form->Name() == "FHalvexTestGuide" && form->Visible()) {
+                            closed = forms::Unload(*form, forms::unloadFromControlMenu);
+                        }
+                    }
+                });
+                std::vector<std::string> args = runArgs("60");
+                args.erase(args.begin());
+                exit = runCommand(args, out, err);
+                application.killTimer(watch);
+                said = out.str() + err.str();
+            } else if (end.how == How::displayLost) {
+                std::optional<Display> display(std::in_place);
+                ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";
+                std::vector<std::string> args = runArgs("60");
+                args.push_back("--gui");
+                // No session bus: libdbus leaks what it allocates when Qt finds none to reach.
+                Process run(args, {"DISPLAY=" + display->name(), "QT_QPA_PLATFORM=xcb",
+                                   "DBUS_SESSION_BUS_ADDRESS=disabled:"});
+                exit = run.finish([&](const std::string& line) {
+                    if (line.find(secondLine) != std::string::npos) {
+                        display.reset();
+                    }
+                });
+                said = run.all;
+            } else {
+                Process run(runArgs(end.how == How::timeOut ? "8" : "60"));
+                exit = run.finish([&](const std::string& line) {
+                    if (line.find(secondLine) == std::string::npos) {
+                        return;
+                    }
+                    if (end.how == How::signal) {
+                        run.signal(end.signal);
+                    } else if (end.how == How::detectorLost) {
+                        simulator->kill();
+                    }
+                });
+                said = run.all;
+            }
+            EXPECT_EQ(exit, end.exit) << said;
+            EXPECT_THAT(said, HasSubstr(end.lines)) << said;
+            EXPECT_THAT(said, HasSubstr(end.told)) << said;
+            EXPECT_THAT(said, HasSubstr(std::string("\nrun ") + end.outcome + ";")) << said;
+            EXPECT_THAT(said, Not(HasSubstr("X11 connection broke"))) << said;
+            const std::string results = file("t.results.xml");
+            const std::string xml = readFile(results);
+            EXPECT_THAT(xml, HasSubstr(std::string("Outcome=\"") + end.outcome + "\""));
+            // The detector the stored exposures came from.
+            EXPECT_THAT(xml, HasSubstr("<Equipment Number=\"1\" Category=\"Halvex\" "
+                                       "Model=\"HalvexWD\" SerialNumber=\"100001\""))
+                << xml;
+            // The first end's report under a "." and a "," locale, the others' under one.
+            for (const char* locale : {"C", "de_DE.UTF-8"}) {
+                if (&end != &ends.front() && locale != std::string("C")) {
+                    break;
+                }
+                SCOPED_TRACE(locale);
+                const std::string text = report(results, locale);
+                EXPECT_THAT(text, HasSubstr(end.headings)) << text;
+                EXPECT_THAT(text, HasSubstr("Halvex HalvexWD 100001")) << text;
+            }
+        }
+    }
+};
+
+// ovant stops the run itself: past its time-out, on a signal that asks it to end, when its
+// display server ends under --gui.
+TEST_F(RunEnd, AStoppedRunKeepsWhatWasMeasuredAndSaysWhatStoppedIt) {
+    check({
         {"time-out with 2 of 4", How::timeOut, 0, kExitFailed, stopped("the time-out"),
          headings("stopped by the time-out (test 100 ended early)",
                   "pass (2 of 4 exposures, stopped by the time-out)"),
          "failed", "ovant: the run took longer than "},
-        {"detector lost after 2", How::detectorLost, 0, kExitFailed,
-         "  1  Radiography  pass  (test 100 ended early)\n"
-         "    100  Reproducibility  pass  (2 of 4 exposures, the plug-in showed \"Connection "
-         "Lost\")\n"
-         "    300  Linearity  skipped by the operator\n",
-         headings("pass (test 100 ended early)",
-                  "pass (2 of 4 exposures, the plug-in showed \"Connection Lost\")"),
-         "completed", "was judged on 2 of 4 exposures only: the plug-in showed \"Connection Lost"},
-        {"the operator's Abort", How::abort, 0, kExitAborted,
-         "  1  Radiography  aborted\n    100  Reproducibility  pass\n    300  Linearity  not run\n",
-         headings("aborted", "pass"), "aborted"},
         {"SIGTERM", How::signal, SIGTERM, kExitFailed, stopped("SIGTERM"),
          headings("stopped by SIGTERM (test 100 ended early)",
                   "pass (2 of 4 exposures, stopped by SIGTERM)"),
@@ -271,6 +362,24 @@ TEST_F(RunEnd, EveryEndKeepsWhatWasMeasuredAndSaysWhatHappened) {
          headings("stopped by the loss of the display (test 100 ended early)",
                   "pass (2 of 4 exposures, stopped by the loss of the display)"),
          "failed", "ovant: the run lost its display"},
+    });
+}
+
+// A test ends early and the run goes on (its detector lost, its window closed), or the
+// operator aborts the run: "aborted" is that alone.
+TEST_F(RunEnd, ATestEndedEarlyOrAnAbortKeepsWhatWasMeasuredAndSaysWhy) {
+    check({
+        {"detector lost after 2", How::detectorLost, 0, kExitFailed,
+         "  1  Radiography  pass  (test 100 ended early)\n"
+         "    100  Reproducibility  pass  (2 of 4 exposures, the plug-in showed \"Connection "
+         "Lost\")\n"
+         "    300  Linearity  skipped by the operator\n",
+         headings("pass (test 100 ended early)",
+                  "pass (2 of 4 exposures, the plug-in showed \"Connection Lost\")"),
+         "completed", "was judged on 2 of 4 exposures only: the plug-in showed \"Connection Lost"},
+        {"the operator's Abort", How::abort, 0, kExitAborted,
+         "  1  Radiography  aborted\n    100  Reproducibility  pass\n    300  Linearity  not run\n",
+         headings("aborted", "pass"), "aborted"},
         // Last: in this process, whose detector library keeps its hold on the detectors.
         {"window closed after 2", How::windowClosed, 0, kExitFailed,
          "  1  Radiography  pass  (test 100 ended early)\n"
@@ -278,98 +387,44 @@ TEST_F(RunEnd, EveryEndKeepsWhatWasMeasuredAndSaysWhatHappened) {
          "    300  Linearity  skipped by the operator\n",
          headings("pass (test 100 ended early)", "pass (2 of 4 exposures, its window was closed)"),
          "completed",
-         "was judged on 2 of 4 exposures only: its window was closed while it "
-         "measured"},
-    };
-    ASSERT_EQ(ovant("setup"), 0) << output();
-    for (const End& end : ends) {
-        SCOPED_TRACE(end.name);
-        const bool abort = end.how == How::abort;
-        writeFile(file("t.xml"), radiographyGroup(abort ? 2 : 4));
-        // Test 300 is skipped, or aborted, where the run goes on to it.
-        writeFile(file("op.txt"),
-                  std::string(kStart) + (abort ? "window FHalvexTestGuide press xtbToolbar 101\n"
-                                                 "box yes \"abort\"\n"
-                                               : "window FHalvexTestGuide press xtbToolbar 302\n"));
-        // The time-out finds the simulator done after two; the others end the run at the
-        // second exposure's line, well before a third would come.
-        std::optional<Simulator> simulator;
-        simulator.emplace(binaries_, exposures(end.how == How::timeOut || abort ? 2 : 4),
-                          std::vector<std::string>{}, 800);
-        ASSERT_TRUE(simulator->ready());
-        const std::string secondLine = "exposure 2 of 4";
-        std::string said;
-        int exit = -1;
-        if (end.how == How::windowClosed) {
-            // The close box, in this process: a person's, or a script's while Start holds it.
-            std::ostringstream out;
-            std::ostringstream err;
-            bool closed = false;
-            auto& application = forms::Application::instance();
-            const auto watch = application.setTimer(50, [&] {
-                if (closed || out.str().find(secondLine) == std::string::npos) {
-                    return;
-                }
-                for (const auto& form : forms::Forms()) {
-                    if (form->Name() == "FHalvexTestGuide" && form->Visible()) {
-                        closed = forms::Unload(*form, forms::unloadFromControlMenu);
-                    }
-                }
-            });
-            std::vector<std::string> args = runArgs("60");
-            args.erase(args.begin());
-            exit = runCommand(args, out, err);
-            application.killTimer(watch);
-            said = out.str() + err.str();
-        } else if (end.how == How::displayLost) {
-            std::optional<Display> display(std::in_place);
-            ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";
-            std::vector<std::string> args = runArgs("60");
-            args.push_back("--gui");
-            Process run(args, {"DISPLAY=" + display->name(), "QT_QPA_PLATFORM=xcb"});
-            exit = run.finish([&](const std::string& line) {
-                if (line.find(secondLine) != std::string::npos) {
-                    display.reset();
-                }
-            });
-            said = run.all;
-        } else {
-            Process run(runArgs(end.how == How::timeOut ? "6" : "60"));
-            exit = run.finish([&](const std::string& line) {
-                if (line.find(secondLine) == std::string::npos) {
-                    return;
-                }
-                if (end.how == How::signal) {
-                    run.signal(end.signal);
-                } else if (end.how == How::detectorLost) {
-                    simulator->kill();
-                }
-            });
-            said = run.all;
-        }
-        EXPECT_EQ(exit, end.exit) << said;
-        EXPECT_THAT(said, HasSubstr(end.lines)) << said;
-        EXPECT_THAT(said, HasSubstr(end.told)) << said;
-        EXPECT_THAT(said, HasSubstr(std::string("\nrun ") + end.outcome + ";")) << said;
-        EXPECT_THAT(said, Not(HasSubstr("X11 connection broke"))) << said;
-        const std::string results = file("t.results.xml");
-        const std::string xml = readFile(results);
-        EXPECT_THAT(xml, HasSubstr(std::string("Outcome=\"") + end.outcome + "\""));
-        // The detector the stored exposures came from.
-        EXPECT_THAT(xml, HasSubstr("<Equipment Number=\"1\" Category=\"Halvex\" "
-                                   "Model=\"HalvexWD\" SerialNumber=\"100001\""))
-            << xml;
-        // The first end's report under a "." and a "," locale, the others' under one.
-        for (const char* locale : {"C", "de_DE.UTF-8"}) {
-            if (&end != &ends[0] && locale != std::string("C")) {
-                break;
-            }
-            SCOPED_TRACE(locale);
-            const std::string text = report(results, locale);
-            EXPECT_THAT(text, HasSubstr(end.headings)) << text;
-            EXPECT_THAT(text, HasSubstr("Halvex HalvexWD 100001")) << text;
-        }
-    }
+         "was judged on 2 of 4 exposures only: its window was closed while it measured"},
+    });
+}
+
+// The signal handler only notes a signal; the run's loop stops the run. A signal the program
+// was started to ignore (nohup's SIGHUP) stays ignored, during the run and after it. In this
+// process, with the fake plug-in, on a virtual clock: its window would wait an hour.
+TEST_F(RunEnd, ASignalStopsTheRunAndAnIgnoredOneStaysIgnored) {
+    const platform::ScopedClock clock(std::make_shared<platform::VirtualClock>(0));
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ::sigaction(SIGHUP, &ignore, &before);
+    writeFile(file("t.xml"),
+              "<TestTemplate><TestElement PlugIn=\"Fake\" TestID=\"100\"/>"
+              "<TestElement PlugIn=\"Fake\" TestID=\"200\"/></TestTemplate>\n");
+    writeFile(file("op.txt"), "window FFakeTestGuide after 3600000 click cmdPass\n");
+    auto& application = forms::Application::instance();
+    const auto hangUp = application.setTimeout(1000, [] { ::raise(SIGHUP); });
+    const auto terminate = application.setTimeout(2000, [] { ::raise(SIGTERM); });
+    std::ostringstream out;
+    std::ostringstream err;
+    const int exit = runCommand({"run", file("t.xml"), "--plugin", "OvantFake.CFakePlugIn",
+                                 "--operator", file("op.txt"), "--results", file("t.results.xml")},
+                                out, err);
+    application.killTimer(hangUp);
+    application.killTimer(terminate);
+    struct sigaction after {};
+    ::sigaction(SIGHUP, &before, &after);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+    EXPECT_EQ(exit, kExitFailed) << out.str() << err.str();
+    EXPECT_THAT(err.str(), HasSubstr("ovant: the run was told to end (SIGTERM) and was stopped "
+                                     "in test 100 (Fake exposure)\n"));
+    EXPECT_THAT(out.str(), HasSubstr("  100  Fake exposure  not evaluated\n"
+                                     "  200  Fake output  not run\n"
+                                     "1 of 2 tests not evaluated:\n"
+                                     "  100  Fake exposure: SIGTERM stopped it\n"));
+    EXPECT_THAT(readFile(file("t.results.xml")), HasSubstr("StopReason=\"stopped by SIGTERM\""));
 }
 
 // A group passes only when each of its tests was judged or marked by the operator: test 100
@@ -395,7 +450,7 @@ TEST_F(RunEnd, AGroupWithATestLeftNotEvaluatedDoesNotPass) {
          "1 Radiography: pass\n"},
     };
     ASSERT_EQ(ovant("setup"), 0) << output();
-    const Simulator simulator(binaries_, exposures(2), {}, 1000);
+    const Simulator simulator(binaries_, exposures(2), {}, 600);
     ASSERT_TRUE(simulator.ready());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

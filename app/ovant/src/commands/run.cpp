@@ -656,7 +656,8 @@ void stopTheRun(WatchedRunContext& context, UnattendedOperator& op, Halt halt) {
 // The signals that ask a program to end: SIGTERM (kill, timeout, service managers), SIGHUP (a
 // closed terminal) and SIGINT (Ctrl+C). While an object lives each is only noted, as a signal
 // handler may do no more; the run's loop looks and stops the run as its time-out does. A
-// second one ends the program at once (the handler gives way to the default after the first).
+// second of a kind ends the program at once (the handler gives way to the default after the
+// first). A signal the program was started to ignore (nohup) stays ignored.
 class EndSignals {
   public:
     EndSignals() {
@@ -671,6 +672,9 @@ class EndSignals {
         action.sa_flags = SA_RESTART | SA_RESETHAND;
         for (std::size_t i = 0; i < kSignals.size(); ++i) {
             ::sigaction(kSignals[i], &action, &previous_[i]);
+            if (previous_[i].sa_handler == SIG_IGN) {
+                ::sigaction(kSignals[i], &previous_[i], nullptr);
+            }
         }
     }
     ~EndSignals() {
