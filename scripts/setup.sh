@@ -7,7 +7,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     libpugixml-dev libcli11-dev libcairo2-dev fonts-dejavu-core poppler-utils
-    qt6-base-dev fonts-liberation2 xvfb xauth
+    qt6-base-dev libglib2.0-dev libxcb1-dev fonts-liberation2 xvfb xauth
 )
 
 missing=()

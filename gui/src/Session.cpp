@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -16,6 +17,9 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+
+#include <glib.h>
+#include <xcb/xcb.h>
 
 #include <automation/error.h>
 #include <forms/Application.h>
@@ -32,7 +36,65 @@
 
 namespace gui {
 
-// Qt's events as the forms loop serves them.
+// The X connection, watched so that a broken one (the display server ended, the window killed
+// by the window system) ends the session's part in the loop, not the process: Qt's xcb layer
+// exits with "The X11 connection broke" when it finds the connection broken while it
+// processes events. Every pump asks first; and while the loop waits in Qt's dispatcher, a
+// source of higher priority than Qt's own is ready as soon as the connection breaks, and
+// glib then dispatches only it in that iteration, so the dispatcher returns before Qt sees
+// the break. Nothing to watch offscreen or on another window system.
+class DisplayWatch {
+  public:
+    DisplayWatch() {
+        const auto* x11 =
+            qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        connection_ = x11 ? x11->connection() : nullptr;
+        const auto* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread());
+        // Qt's glib dispatcher of the main thread runs glib's default context.
+        if (connection_ == nullptr || dispatcher == nullptr ||
+            !dispatcher->inherits("QEventDispatcherGlib")) {
+            return;
+        }
+        static GSourceFuncs functions{&prepare, &check, &dispatch, nullptr, nullptr, nullptr};
+        source_ = reinterpret_cast<Source*>(g_source_new(&functions, sizeof(Source)));
+        source_->connection = connection_;
+        g_source_set_priority(&source_->source, G_PRIORITY_HIGH);
+        g_source_set_can_recurse(&source_->source, TRUE);
+        g_source_attach(&source_->source, g_main_context_default());
+    }
+    ~DisplayWatch() {
+        if (source_ != nullptr) {
+            g_source_destroy(&source_->source);
+            g_source_unref(&source_->source);
+        }
+    }
+    DisplayWatch(const DisplayWatch&) = delete;
+    DisplayWatch& operator=(const DisplayWatch&) = delete;
+
+    bool lost() const { return connection_ != nullptr && xcb_connection_has_error(connection_); }
+
+  private:
+    struct Source {
+        GSource source;
+        xcb_connection_t* connection;
+    };
+    static gboolean broken(GSource* source) {
+        return xcb_connection_has_error(reinterpret_cast<Source*>(source)->connection) != 0;
+    }
+    static gboolean prepare(GSource* source, gint* timeout) {
+        *timeout = -1;
+        return broken(source);
+    }
+    static gboolean check(GSource* source) { return broken(source); }
+    // Ready for good once the connection broke: it keeps Qt's sources from being dispatched.
+    static gboolean dispatch(GSource*, GSourceFunc, gpointer) { return G_SOURCE_CONTINUE; }
+
+    xcb_connection_t* connection_ = nullptr;
+    Source* source_ = nullptr;
+};
+
+// Qt's events as the forms loop serves them, until the display is lost: from then on the loop
+// runs without Qt.
 class QtEvents final : public forms::NativeEvents {
   public:
     explicit QtEvents(Session& session)
@@ -40,6 +102,9 @@ class QtEvents final : public forms::NativeEvents {
           dispatcher_(QAbstractEventDispatcher::instance(QThread::currentThread())) {}
 
     bool processReady() override {
+        if (leaveIfLost()) {
+            return false;
+        }
         // A window shown or hidden from code appears at once, even when no pump finds work
         // before it goes again (a scripted action on a modal window).
         session_.synchronizeWindowsIfShownChanged();
@@ -52,6 +117,9 @@ class QtEvents final : public forms::NativeEvents {
     }
 
     bool waitFor(std::uint32_t timeoutMs) override {
+        if (leaveIfLost()) {
+            return true;
+        }
         QTimer bound;
         bound.setSingleShot(true);
         bool timedOut = false;
@@ -79,6 +147,17 @@ class QtEvents final : public forms::NativeEvents {
     }
 
   private:
+    // Once the display is lost the loop goes on without Qt: Qt would end the process at its
+    // next look at the connection.
+    bool leaveIfLost() {
+        if (!session_.displayLost()) {
+            return false;
+        }
+        forms::Application::instance().setNativeEvents(nullptr);
+        detach();
+        return true;
+    }
+
     Session& session_;
     std::mutex mutex_;  // wake() comes from any thread
     QAbstractEventDispatcher* dispatcher_;
@@ -137,6 +216,7 @@ Session::Session() {
         forms::Screen::setSizePixels(screen->geometry().width(), screen->geometry().height());
     }
     person_ = std::make_shared<PersonOperator>(*this);
+    display_ = std::make_unique<DisplayWatch>();
     events_ = std::make_shared<QtEvents>(*this);
     forms::Application::instance().setNativeEvents(events_);
     theSession = this;
@@ -161,6 +241,10 @@ std::shared_ptr<forms::Operator> Session::person() {
     return person_;
 }
 
+bool Session::displayLost() const {
+    return display_ && display_->lost();
+}
+
 void Session::setShotsFolder(const std::string& folder) {
     shotsFolder_ = folder;
     if (!folder.empty()) {
@@ -178,7 +262,7 @@ FormWindow* Session::windowOf(const forms::Form& form) const {
 }
 
 void Session::synchronize() {
-    if (synchronizing_) {
+    if (synchronizing_ || displayLost()) {
         return;
     }
     synchronizing_ = true;
@@ -294,7 +378,7 @@ void Session::rethrowPending() {
 }
 
 void Session::shoot(QWidget& widget, const std::string& name) {
-    if (shotsFolder_.empty()) {
+    if (shotsFolder_.empty() || displayLost()) {
         return;
     }
     char number[16];

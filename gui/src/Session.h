@@ -24,6 +24,7 @@ class Form;
 
 namespace gui {
 
+class DisplayWatch;
 class FormWindow;
 class PersonOperator;
 class View;
@@ -39,6 +40,9 @@ class Session final : public forms::Renderer {
 
     std::shared_ptr<forms::Operator> person() override;
     void setShotsFolder(const std::string& folder) override;
+    // True once the X connection broke: the windows are gone, the loop runs without Qt and
+    // the views no longer follow their models.
+    bool displayLost() const override;
 
     // The session of the process, when one lives.
     static Session* current();
@@ -78,6 +82,7 @@ class Session final : public forms::Renderer {
     void reported(const std::function<void()>& action);
 
     std::unique_ptr<QApplication> ownedApp_;
+    std::unique_ptr<DisplayWatch> display_;
     std::shared_ptr<QtEvents> events_;
     std::shared_ptr<PersonOperator> person_;
     std::vector<std::pair<std::weak_ptr<forms::Form>, std::unique_ptr<FormWindow>>> windows_;

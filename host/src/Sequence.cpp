@@ -1,6 +1,7 @@
 #include "host/Sequence.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -46,6 +47,8 @@ constexpr const char* kSelectedStandards = "SelectedStandards";
 constexpr const char* kEquipmentList = "TestEquipment";
 constexpr const char* kEquipment = "Equipment";
 constexpr const char* kNotSaved = "NotSaved";
+constexpr const char* kElement = "TestElement";
+constexpr const char* kEndedEarly = "EndedEarly";
 
 std::vector<std::shared_ptr<IDataElement>> childElements(const IDataElement& parent,
                                                          const std::string& name) {
@@ -109,6 +112,15 @@ void noteMisspelledStandards(const std::vector<std::shared_ptr<ITestElement>>& e
     }
 }
 
+// Calls visit with every stored element under parent, a group's children after the group.
+void forEachStoredElement(const IDataElement& parent,
+                          const std::function<void(IDataElement&)>& visit) {
+    for (const auto& node : childElements(parent, kElement)) {
+        visit(*node);
+        forEachStoredElement(*node, visit);
+    }
+}
+
 }  // namespace
 
 const char* outcomeText(RunOutcome outcome) {
@@ -138,9 +150,18 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
     if (const auto equipment = root->FindChild(kEquipmentList, 0)) {
         sequence.equipment = loadEquipment(*equipment);
     }
-    sequence.run = {root->GetAttribute("Template"), root->GetAttribute("Started"),
-                    root->GetAttribute("Finished"), root->GetAttribute("Outcome"),
-                    root->GetAttribute("StoppedIn")};
+    sequence.run = {root->GetAttribute("Template"),
+                    root->GetAttribute("Started"),
+                    root->GetAttribute("Finished"),
+                    root->GetAttribute("Outcome"),
+                    root->GetAttribute("StoppedIn"),
+                    root->GetAttribute("StopReason"),
+                    {}};
+    forEachStoredElement(*root, [&](IDataElement& node) {
+        if (std::string ended = node.GetAttribute(kEndedEarly); !ended.empty()) {
+            sequence.run.endedEarly[node.GetAttribute("ID")] = std::move(ended);
+        }
+    });
     for (const auto& note : childElements(*root, kNotSaved)) {
         if (log) {
             log->AddMessage(errors::kElementNotSaved, 2, note->Text());
@@ -153,7 +174,7 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
         const auto child = std::dynamic_pointer_cast<IDataElement>(children->Item(i));
         const std::string name = child ? child->Name() : std::string();
         if (child && name != kSelectedStandards && name != kEquipmentList && name != kNotSaved &&
-            name != "TestElement") {
+            name != kElement) {
             notePassedOver(log, errors::kInvalidElementContent, kSource,
                            "The element " + automation::quoted(name) + " is not read: a \"" +
                                rootName + "\" holds \"" + kSelectedStandards + "\"" +
@@ -163,7 +184,7 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
                                " and \"TestElement\"");
         }
     }
-    const auto nodes = childElements(*root, "TestElement");
+    const auto nodes = childElements(*root, kElement);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         try {
             sequence.elements.push_back(createStoredElement(nodes[i], log));
@@ -184,11 +205,9 @@ std::vector<std::string> saveSequence(const std::string& path, const std::string
     const auto root = document->CreateElement(rootName);
     document->RootElement(root);
     const std::pair<const char*, const std::string&> record[] = {
-        {"Template", sequence.run.templateFile},
-        {"Started", sequence.run.started},
-        {"Finished", sequence.run.finished},
-        {"Outcome", sequence.run.outcome},
-        {"StoppedIn", sequence.run.stoppedIn}};
+        {"Template", sequence.run.templateFile}, {"Started", sequence.run.started},
+        {"Finished", sequence.run.finished},     {"Outcome", sequence.run.outcome},
+        {"StoppedIn", sequence.run.stoppedIn},   {"StopReason", sequence.run.stopReason}};
     for (const auto& [name, value] : record) {
         if (!value.empty()) {
             root->SetAttribute(name, value);
@@ -228,6 +247,16 @@ std::vector<std::string> saveSequence(const std::string& path, const std::string
             why = ": " + error.description();
         }
         if (node) {
+            const auto mark = [&](IDataElement& stored) {
+                const auto ended = sequence.run.endedEarly.find(stored.GetAttribute("ID"));
+                if (ended != sequence.run.endedEarly.end()) {
+                    stored.SetAttribute(kEndedEarly, ended->second);
+                }
+            };
+            if (results && !sequence.run.endedEarly.empty()) {
+                mark(*node);
+                forEachStoredElement(*node, mark);
+            }
             root->AppendChild(node);
             continue;
         }

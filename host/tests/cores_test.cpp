@@ -18,6 +18,7 @@
 #include "host/RunContext.h"
 #include "host/Sequence.h"
 #include "host/ServiceRecord.h"
+#include "host/Standards.h"
 #include "host/TestContainerCore.h"
 #include "host/TestEquipmentList.h"
 #include "host/TestGuideConfig.h"
@@ -207,6 +208,47 @@ TEST_F(ContainerTest, SavesAndLoadsItsElements) {
     ASSERT_TRUE(inner);
     EXPECT_EQ(testIDs(*inner), (std::vector<std::int32_t>{200}));
     EXPECT_EQ(loaded->FindElement(200)->Parent(), loaded->Item(2));
+}
+
+// Results keep how their run ended and which tests ended early, a group's children included,
+// and give them back; results without them read as a run that said nothing of it.
+TEST_F(ContainerTest, ResultsKeepHowTheRunEndedAndWhichTestsEndedEarly) {
+    testing::TempFolder folder;
+    Sequence run;
+    run.elements = {sequence()};
+    run.selectedStandards = std::make_shared<StandardCollection>();
+    const auto group = std::dynamic_pointer_cast<TestContainerCore>(run.elements[0]);
+    const auto e100 = group->Item(1);
+    const auto e200 = group->FindElement(200);
+    run.run = {"t.xml",
+               "2026-12-14 09:00:00",
+               "2026-12-14 09:01:00",
+               "failed",
+               e200->ID(),
+               "stopped by the time-out",
+               {{e100->ID(), "2 of 4 exposures, its window was closed"},
+                {e200->ID(), "1 of 3 exposures, stopped by the time-out"}}};
+    const auto path = (folder / "r.results.xml").string();
+    EXPECT_TRUE(saveSequence(path, kResultsRoot, run, kSaveResult).empty());
+    const std::string xml = testing::readFile(path);
+    EXPECT_NE(xml.find("StopReason=\"stopped by the time-out\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("EndedEarly=\"1 of 3 exposures, stopped by the time-out\""),
+              std::string::npos)
+        << xml;
+
+    const Sequence loaded = loadSequence(path, kResultsRoot, std::make_shared<LoadLog>());
+    EXPECT_EQ(loaded.run.stoppedIn, e200->ID());
+    EXPECT_EQ(loaded.run.stopReason, "stopped by the time-out");
+    EXPECT_EQ(loaded.run.endedEarly, run.run.endedEarly);
+
+    // A run that ended as it should leaves neither.
+    run.run.endedEarly.clear();
+    run.run.stopReason.clear();
+    EXPECT_TRUE(saveSequence(path, kResultsRoot, run, kSaveResult).empty());
+    const Sequence plain = loadSequence(path, kResultsRoot, std::make_shared<LoadLog>());
+    EXPECT_TRUE(plain.run.endedEarly.empty());
+    EXPECT_TRUE(plain.run.stopReason.empty());
+    EXPECT_EQ(testing::readFile(path).find("EndedEarly"), std::string::npos);
 }
 
 TEST_F(ContainerTest, StoredElementsThatCannotBeMadeAreLeftOutAndLogged) {

@@ -109,7 +109,8 @@ const std::vector<CommandSpec>& commandSpecs() {
          "performs a template's tests and saves the results",
          "Performs the template's tests, shows each stored exposure, prints each test's result "
          "(pass, fail, not evaluated, not applicable or not run) and saves the results, also "
-         "when the run is aborted or stopped by an error.",
+         "when the run is aborted, stopped by its time-out, by SIGTERM, SIGHUP or SIGINT, by "
+         "the loss of its display, or by an error.",
          "TEMPLATE",
          "the test template to run",
          {{"--gui", kGuiHelp},

@@ -28,7 +28,7 @@ inline constexpr const char* kDefaultPlugIn = "OvantHalvex.CHalvexPlugIn";
 // test failed.
 inline constexpr std::int32_t kDefaultReportOptions = 2;
 
-// How long a run may take before it is stopped and aborted (--timeout), in seconds.
+// How long a run may take before it is stopped, its results kept (--timeout), in seconds.
 inline constexpr std::uint32_t kDefaultRunTimeout = 600;
 inline constexpr std::uint32_t kMaxRunTimeout = 7 * 24 * 3600;
 

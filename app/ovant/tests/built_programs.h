@@ -41,4 +41,30 @@ class BuiltPrograms : public ::testing::Test {
     std::string output_ = (runtime_.folder() / "out.txt").string();
 };
 
+// The text of a PDF's pages (form feeds between them), blanks collapsed to one; text is the
+// file pdftotext writes.
+inline std::string pdfText(const std::string& pdf, const std::string& text) {
+    if (std::system(("pdftotext -layout '" + pdf + "' '" + text + "'").c_str()) != 0) {
+        return {};
+    }
+    std::string collapsed;
+    for (const char c : host::testing::readFile(text)) {
+        if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') {
+            continue;
+        }
+        collapsed += c;
+    }
+    return collapsed;
+}
+
+// A template of a group of test 100 (with that many exposures) and test 300.
+inline std::string radiographyGroup(int exposures) {
+    return "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"1\">"
+           "<TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
+           "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>" +
+           std::to_string(exposures) +
+           "</NumberOfExposures></PlugInData></Configuration></TestElement>"
+           "<TestElement PlugIn=\"Halvex\" TestID=\"300\"/></TestElement></TestTemplate>\n";
+}
+
 }  // namespace ovant::testing

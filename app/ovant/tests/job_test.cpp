@@ -36,6 +36,8 @@ using host::testing::readFile;
 using host::testing::writeFile;
 using ::testing::AnyOf;
 using ::testing::HasSubstr;
+using testing::pdfText;
+using testing::radiographyGroup;
 using testing::Simulator;
 
 const std::filesystem::path kJob = OVANT_JOB_DIR;
@@ -631,21 +633,6 @@ TEST_F(Job, PreferencesChosenOnThePageAreSavedByOkOnly) {
     EXPECT_THAT(readFile(hive), ::testing::ContainsRegex("DoseUnit[^\n]*\"2\""));
 }
 
-// The text of a PDF's pages (form feeds between them), blanks collapsed to one.
-std::string pdfText(const std::string& pdf, const std::string& text) {
-    if (std::system(("pdftotext -layout '" + pdf + "' '" + text + "'").c_str()) != 0) {
-        return {};
-    }
-    std::string collapsed;
-    for (const char c : readFile(text)) {
-        if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') {
-            continue;
-        }
-        collapsed += c;
-    }
-    return collapsed;
-}
-
 std::vector<std::string> pagesOf(const std::string& text) {
     std::vector<std::string> pages;
     std::size_t from = 0;
@@ -1101,16 +1088,6 @@ TEST_F(Job, ATemplatePrintsItsConfigurations) {
         0);
 }
 
-// A group of test 100 (with that many exposures) and test 300.
-std::string radiographyGroup(int exposures) {
-    return "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"1\">"
-           "<TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
-           "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>" +
-           std::to_string(exposures) +
-           "</NumberOfExposures></PlugInData></Configuration></TestElement>"
-           "<TestElement PlugIn=\"Halvex\" TestID=\"300\"/></TestElement></TestTemplate>\n";
-}
-
 std::size_t storedWaveforms(const std::string& results) {
     std::size_t n = 0;
     for (auto at = results.find("<Waveform>"); at != std::string::npos;
@@ -1144,18 +1121,22 @@ TEST_F(Job, EveryEndOfARunKeepsWhatWasMeasuredAndSaysWhy) {
     };
     const End ends[] = {
         {"time-out with 4 of 5", 5, 4, "", start, 7, kExitFailed,
-         "  1  Radiography  aborted\n    100  Reproducibility  pass  (4 of 5 exposures)\n"
+         "  1  Radiography  stopped by the time-out  (test 100 ended early)\n"
+         "    100  Reproducibility  pass  (4 of 5 exposures, stopped by the time-out)\n"
          "    300  Linearity  not run\n",
          "was judged on 4 of 5 exposures only: the run's time-out stopped it", "failed", 4},
         {"detector killed after 4", 5, 5, "exposure 4 of 5",
          start + "window FHalvexTestGuide press xtbToolbar 302\n", 30, kExitFailed,
-         "  1  Radiography  pass\n    100  Reproducibility  pass  (4 of 5 exposures)\n"
+         "  1  Radiography  pass  (test 100 ended early)\n"
+         "    100  Reproducibility  pass  (4 of 5 exposures, the plug-in showed \"Connection "
+         "Lost\")\n"
          "    300  Linearity  skipped by the operator\n",
-         "was judged on 4 of 5 exposures only: its exposures stopped coming", "completed", 4},
+         "was judged on 4 of 5 exposures only: the plug-in showed \"Connection Lost: ", "completed",
+         4},
         {"detector lost before the next test", 1, 1, "exposure 1 of 1",
          start + "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n", 30,
          kExitFailed,
-         "  1  Radiography  pass\n    100  Reproducibility  pass\n"
+         "  1  Radiography  not evaluated\n    100  Reproducibility  pass\n"
          "    300  Linearity  not evaluated\n1 of 2 tests not evaluated:\n",
          // Depending on when the plug-in finds the detector gone: where the script stopped,
          // or the plug-in's box.
@@ -1268,8 +1249,9 @@ TEST_F(Job, TheCloseBoxDuringExposuresEndsTheTestWithWhatWasMeasured) {
     EXPECT_TRUE(closed);
     EXPECT_EQ(exit, kExitFailed) << out.str() << err.str();
     EXPECT_LT(took, std::chrono::seconds(20)) << "the run ended with the window, not the time-out";
-    EXPECT_THAT(out.str(), HasSubstr("  1  Radiography  pass\n"
-                                     "    100  Reproducibility  pass  (2 of 5 exposures)\n"
+    EXPECT_THAT(out.str(), HasSubstr("  1  Radiography  pass  (test 100 ended early)\n"
+                                     "    100  Reproducibility  pass  (2 of 5 exposures, its "
+                                     "window was closed)\n"
                                      "    300  Linearity  skipped by the operator\n"
                                      "run completed;"))
         << out.str() << err.str();

@@ -625,7 +625,7 @@ TEST_F(Ovant, ARunPastItsTimeOutIsStoppedAndSavedAsFailed) {
                                  "--operator", file("script.txt"), "--timeout", "10"});
     EXPECT_EQ(ran.exit, kExitFailed);
     EXPECT_THAT(ran.err, HasSubstr("the run took longer than 10 s and was stopped in test 100 "
-                                   "(Fake exposure); aborted"));
+                                   "(Fake exposure)\n"));
     EXPECT_THAT(ran.out, HasSubstr("run failed; results saved to " + file("results.xml")));
     const std::string results = readFile(file("results.xml"));
     EXPECT_THAT(results, HasSubstr("Outcome=\"failed\""));

@@ -20,6 +20,9 @@ class Renderer : public virtual automation::Object {
     // Saves a picture of each window when it is shown and of each box and menu into folder
     // (empty: none).
     virtual void setShotsFolder(const std::string& folder) = 0;
+    // True once the window system is gone (its connection broke: the display server ended, the
+    // window killed): nothing is shown or answered at the screen any more.
+    virtual bool displayLost() const { return false; }
 };
 
 }  // namespace forms

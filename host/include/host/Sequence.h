@@ -8,21 +8,28 @@
 //
 //   <TestResults Template="run.xml" Started="2026-12-14 09:00:00" Finished="..."
 //                Outcome="completed"           or "aborted", "failed"
-//                StoppedIn="...">              a run that ended early: the ID of the element
+//                StoppedIn="..."               a run that ended early: the ID of the element
 //                                              it ended in
+//                StopReason="...">             and how: "aborted", "stopped by the time-out"
 //     <SelectedStandards> ... </SelectedStandards>
 //     <TestEquipment>
 //       <Equipment Number="1" Category="Halvex" Model="..." SerialNumber="..."
 //                  FirmwareVersion="..."/>
 //     </TestEquipment>
 //     <TestElement ...> ... <ResultItem> ... </ResultItem> </TestElement>
+//     <TestElement ... EndedEarly="2 of 4 exposures, stopped by the time-out">   a test
+//                                              judged on fewer exposures than configured
 //   </TestResults>
+//
+// StopReason and EndedEarly are left out where there is nothing to say; files written before
+// they were kept have neither.
 //
 // Every stored element is made again by the plug-in it names (plugInTable()), so the
 // plug-ins must be loaded first.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,7 +59,11 @@ struct RunRecord {
     std::string started;
     std::string finished;
     std::string outcome;
-    std::string stoppedIn;  // the ID of the element the run ended in, when it ended early
+    std::string stoppedIn;   // the ID of the element the run ended in, when it ended early
+    std::string stopReason;  // how it ended there: "aborted", "stopped by the time-out" ...
+    // The tests judged on fewer exposures than configured, by element ID: the count and why,
+    // as their headings carry it ("2 of 4 exposures, stopped by the time-out").
+    std::map<std::string, std::string> endedEarly;
 };
 
 struct Sequence {

@@ -369,19 +369,27 @@ void CTestCommon::StoreInstrumentInfo(const std::shared_ptr<CMtiData2>& first,
         return;
     }
     const auto runContext = runContext_.lock();
-    if (!flags_.storeResult || flags_.stopRequested || !runContext) {
+    const auto result = std::dynamic_pointer_cast<CResultCommon>(core_->Result());
+    if (!runContext || !result) {
         return;
     }
-    const auto result = std::dynamic_pointer_cast<CResultCommon>(core_->Result());
-    if (!result) {
+    const auto registerDetectors = [&] {
+        result->InstrumentNumber(RegisterTestInstrument(runContext->TestEquipment(), first));
+        if (second) {
+            result->InstrumentNumber(RegisterTestInstrument(runContext->TestEquipment(), second));
+        }
+    };
+    if (!flags_.storeResult || flags_.stopRequested) {
+        // A run that was stopped (the time-out, its window closed, its detector lost) keeps
+        // the exposures it stored, and with them the detectors they came from.
+        if (result->StoredExposureCount() > 0) {
+            registerDetectors();
+        }
         return;
     }
     const auto self = shared_from_this();
     result->UpdateAllStatus(self, runContext->SelectedStandards(), flags_.notApplicable);
-    result->InstrumentNumber(RegisterTestInstrument(runContext->TestEquipment(), first));
-    if (second) {
-        result->InstrumentNumber(RegisterTestInstrument(runContext->TestEquipment(), second));
-    }
+    registerDetectors();
     runContext->ElementDone(self);
 }
 

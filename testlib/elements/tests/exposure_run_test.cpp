@@ -158,6 +158,7 @@ TEST_F(ExposureRun, ScriptsAndOutcomes) {
         std::function<void(ExposureRun&)> after;            // the operator, after the run
         std::int32_t status;
         bool resultKept, done;
+        std::int32_t detectors;  // registered with the run: every kept exposure names its own
         std::uint8_t counted;
         bool nextEnabled;
     };
@@ -171,12 +172,13 @@ TEST_F(ExposureRun, ScriptsAndOutcomes) {
          true,
          false,
          0,
+         0,
          false},
         {"0 exposures", 0, nothing, [](ExposureRun& t) { t.window->NextTest.raise(); },
-         host::kNavigateNext, true, true, 0, false},
+         host::kNavigateNext, true, true, 1, 0, false},
         {"power check fails after 2 of 5", 5,
          [](ExposureRun& t, int n) { t.kivo->powerOk = n < 2; },
-         [](ExposureRun& t) { t.window->NextTest.raise(); }, host::kNavigateNext, true, false, 2,
+         [](ExposureRun& t) { t.window->NextTest.raise(); }, host::kNavigateNext, true, false, 1, 2,
          true},
         {"radiographic stop", 5,
          [](ExposureRun& t, int n) {
@@ -184,7 +186,7 @@ TEST_F(ExposureRun, ScriptsAndOutcomes) {
                  t.window->StopTest.raise();
              }
          },
-         [](ExposureRun& t) { t.window->NextTest.raise(); }, host::kNavigateNext, true, false, 2,
+         [](ExposureRun& t) { t.window->NextTest.raise(); }, host::kNavigateNext, true, false, 1, 2,
          true},
         {"abort during the run", 5,
          [](ExposureRun& t, int n) {
@@ -192,13 +194,13 @@ TEST_F(ExposureRun, ScriptsAndOutcomes) {
                  t.window->AbortTest.raise();
              }
          },
-         [](ExposureRun&) {}, host::kNavigateAbort, false, false, 2, true},
+         [](ExposureRun&) {}, host::kNavigateAbort, false, false, 0, 2, true},
         {"skip", 5, nothing, [](ExposureRun& t) { t.window->Skip.raise(); }, host::kNavigateSkip,
-         false, false, 5, false},
+         false, false, 0, 5, false},
         {"previous", 5, nothing, [](ExposureRun& t) { t.window->Previous.raise(); },
-         host::kNavigatePrevious, true, true, 5, false},
+         host::kNavigatePrevious, true, true, 1, 5, false},
         {"not applicable", 5, nothing, [](ExposureRun& t) { t.window->NA.raise(); },
-         host::kNavigateNext, true, true, 5, false},
+         host::kNavigateNext, true, true, 1, 5, false},
         // The window's close box in the middle of a run: the run ends as a stop ends it,
         // what was measured stays and the navigation code is the one the context had.
         {"window closed during the run", 5,
@@ -207,7 +209,7 @@ TEST_F(ExposureRun, ScriptsAndOutcomes) {
                  t.window->Unload();
              }
          },
-         [](ExposureRun&) {}, host::kNavigatePrevious, true, false, 2, true},
+         [](ExposureRun&) {}, host::kNavigatePrevious, true, false, 1, 2, true},
         // Next pressed in the middle of a run: the wait ends with the window.
         {"next during the run", 5,
          [](ExposureRun& t, int n) {
@@ -215,7 +217,7 @@ TEST_F(ExposureRun, ScriptsAndOutcomes) {
                  t.window->NextTest.raise();
              }
          },
-         [](ExposureRun&) {}, host::kNavigateNext, true, true, 3, false},
+         [](ExposureRun&) {}, host::kNavigateNext, true, true, 1, 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,6 +238,7 @@ TEST_F(ExposureRun, ScriptsAndOutcomes) {
         EXPECT_EQ(context->Status(), c.status);
         EXPECT_EQ(static_cast<bool>(element->Result()), c.resultKept);
         EXPECT_EQ(context->DoneElements().size(), c.done ? 1u : 0u);
+        EXPECT_EQ(context->TestEquipment()->Count(), c.detectors);
         EXPECT_EQ(element->ExposureIndex(), c.counted);
         EXPECT_EQ(window->has("Next on"), c.nextEnabled);
         // No path leaves a run behind.

@@ -52,10 +52,13 @@ void printRunRecord(host::IReport& report, const host::Sequence& sequence,
     for (const auto& note : leftOut) {
         notes += "Left out|" + cell(note) + ";";
     }
+    // How a run that ended early ended, unless its outcome says it already ("aborted").
+    const std::string outcome = run.stopReason.empty() || run.stopReason == run.outcome
+                                    ? run.outcome
+                                    : run.outcome + " (" + run.stopReason + ")";
     printTable(report, "<+2400|<+8400;", "",
                "Template|" + cell(run.templateFile) + ";Started|" + cell(run.started) +
-                   ";Finished|" + cell(run.finished) + ";Outcome|" + cell(run.outcome) + ";" +
-                   notes);
+                   ";Finished|" + cell(run.finished) + ";Outcome|" + cell(outcome) + ";" + notes);
     if (sequence.equipment.empty()) {
         return;
     }
@@ -68,18 +71,24 @@ void printRunRecord(host::IReport& report, const host::Sequence& sequence,
                "Equipment|Model|Serial number|Firmware version;", body);
 }
 
-// Per element a bold heading (test ID, name, result unless a template's), then what it prints
-// itself; a group's heading is followed by its children's, indented, each with what that
-// child prints.
+// Per element a bold heading (test ID, name, result unless a template's; a test judged on fewer
+// exposures than configured adds the count and why, as the run's summary did), then what it
+// prints itself; a group's heading is followed by its children's, indented, each with what
+// that child prints.
 void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IReport>& report,
                    const std::vector<std::shared_ptr<host::ITestElement>>& elements,
                    const std::string& indent, const host::RunRecord* run = nullptr) {
     const bool results = run != nullptr;
     for (const auto& element : elements) {
         resetReportSettings(pdf);
-        const std::string title =
-            results ? elementTitle(*element) + ": " + outcomeText(*element, run->stoppedIn)
-                    : elementTitle(*element);
+        std::string title = elementTitle(*element);
+        if (results) {
+            title += ": " + outcomeText(*element, *run);
+            if (const auto ended = run->endedEarly.find(element->ID());
+                ended != run->endedEarly.end()) {
+                title += " (" + ended->second + ")";
+            }
+        }
         printTable(
             pdf, "<+2400|<+8400;", "",
             cell(indent + std::to_string(element->TestID()), true) + "|" + cell(title, true) + ";");

@@ -1,9 +1,16 @@
 #include "Commands.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -11,6 +18,7 @@
 #include <forms/Form.h>
 #include <forms/Label.h>
 #include <forms/Operator.h>
+#include <forms/Renderer.h>
 #include <host/ILimitData.h>
 #include <host/IResultData.h>
 #include <host/IStandard.h>
@@ -112,6 +120,7 @@ std::vector<std::shared_ptr<host::ITestEquipment>> distinctEquipment(
 struct RunNotice {
     std::shared_ptr<host::ITestElement> element;
     std::string text;
+    std::string caption = text;  // a notice window's caption alone
 };
 
 // The texts shown while the element performed, joined by "; ".
@@ -154,8 +163,9 @@ class NoticeWatch {
                     text += (text.empty() ? "" : ": ") + label->Caption();
                 }
             }
-            note(notices, performing, text);
+            note(notices, performing, text, notice->Caption());
         }
+        watchCloseBoxes(performing);
     }
     // A message box the plug-in showed while the element performed.
     void box(const std::shared_ptr<host::ITestElement>& performing, const std::string& prompt) {
@@ -173,18 +183,44 @@ class NoticeWatch {
     std::vector<RunNotice> notices;
     std::vector<RunNotice> boxes;
     std::vector<RunNotice> stalls;
+    std::vector<RunNotice> closed;  // modal windows closed with their close box
 
   private:
     static void note(std::vector<RunNotice>& list,
-                     const std::shared_ptr<host::ITestElement>& performing,
-                     const std::string& text) {
+                     const std::shared_ptr<host::ITestElement>& performing, const std::string& text,
+                     const std::string& caption = {}) {
         const bool known = std::any_of(list.begin(), list.end(), [&](const auto& n) {
             return n.element == performing && n.text == text;
         });
         if (!known) {
-            list.push_back({performing, text});
+            list.push_back({performing, text, caption.empty() ? text : caption});
         }
     }
+
+    // A modal window closed with its close box (by a person or the script) while a test
+    // performs ends that test; each window showing is watched for it.
+    void watchCloseBoxes(const std::shared_ptr<host::ITestElement>& performing) {
+        performing_ = performing;
+        std::erase_if(watched_, [](const auto& entry) { return entry.first.expired(); });
+        for (const auto& form : forms::Forms()) {
+            if (!form->Visible() || !form->isModal() ||
+                std::any_of(watched_.begin(), watched_.end(),
+                            [&](const auto& entry) { return entry.first.lock() == form; })) {
+                continue;
+            }
+            const std::weak_ptr<forms::Form> weak = form;
+            watched_.emplace_back(weak, form->QueryUnload.connect([this, weak](std::int16_t& cancel,
+                                                                               std::int16_t mode) {
+                const auto closing = weak.lock();
+                if (closing && cancel == 0 && mode == forms::unloadFromControlMenu) {
+                    note(closed, performing_, closing->Name());
+                }
+            }));
+        }
+    }
+
+    std::shared_ptr<host::ITestElement> performing_;
+    std::vector<std::pair<std::weak_ptr<forms::Form>, automation::ScopedConnection>> watched_;
 };
 
 // "1 of 3 exposures" for an element judged on fewer exposures than it was configured to take
@@ -210,13 +246,98 @@ std::string exposureShortfall(const std::shared_ptr<host::ITestElement>& element
     return text;
 }
 
+// How ovant itself stopped a run: past its time-out, on a signal that asks it to end, or when
+// its display went. Each stops the run as the operator's Stop does and keeps what was
+// measured; only the operator's Abort is "aborted".
+struct Halt {
+    std::string word;   // what a test and group it stopped say: "stopped by the time-out"
+    std::string cause;  // what stopped a test: "the run's time-out"
+    std::string what;   // what happened to the run: "took longer than 600 s"
+};
+
+Halt timeOutHalt(std::uint32_t seconds) {
+    return {"stopped by the time-out", "the run's time-out",
+            "took longer than " + std::to_string(seconds) + " s"};
+}
+
+Halt signalHalt(int signal) {
+    const std::string name = signal == SIGHUP    ? "SIGHUP"
+                             : signal == SIGINT  ? "SIGINT"
+                             : signal == SIGTERM ? "SIGTERM"
+                                                 : "signal " + std::to_string(signal);
+    return {"stopped by " + name, name, "was told to end (" + name + ")"};
+}
+
+Halt displayHalt() {
+    return {"stopped by the loss of the display", "the loss of the display",
+            "lost its display (the connection to the window system broke)"};
+}
+
 // How the run ended, as its summary tells each element.
 struct RunEnd {
     const NoticeWatch& watch;
     const std::set<const host::ITestElement*>& skipped;  // by the operator
-    std::string stoppedIn;  // the ID of the element the run ended in early, else empty
-    std::shared_ptr<host::ITestElement> timedOutIn;  // the element the time-out stopped
+    const host::RunRecord& run;  // where the run ended early, and how (stoppedIn, stopReason)
+    std::shared_ptr<host::ITestElement> haltedIn;  // the element ovant stopped the run in
+    std::optional<Halt> halt;                      // and how
 };
+
+// Why a test's exposures stopped before its count: briefly, as its summary line and heading
+// carry it, and as the standard error tells it. ovant's own stop of the run in it, its window
+// closed, or what the plug-in showed meanwhile (its detector lost: "Connection Lost").
+struct EarlyEnd {
+    std::string brief;  // "stopped by the time-out"
+    std::string told;   // "the run's time-out stopped it"
+};
+
+EarlyEnd earlyEnd(const std::shared_ptr<host::ITestElement>& element, const RunEnd& end) {
+    if (end.halt && element == end.haltedIn) {
+        return {end.halt->word, end.halt->cause + " stopped it"};
+    }
+    const auto& closed = end.watch.closed;
+    if (std::any_of(closed.begin(), closed.end(),
+                    [&](const auto& c) { return c.element == element; })) {
+        return {"its window was closed", "its window was closed while it measured"};
+    }
+    std::string captions;
+    for (const auto& notice : end.watch.notices) {
+        if (notice.element == element) {
+            captions += (captions.empty() ? "\"" : "; \"") + notice.caption + "\"";
+        }
+    }
+    if (captions.empty()) {
+        return {"its exposures stopped coming",
+                "its exposures stopped coming (a lost detector, or the test ended early), and "
+                "the plug-in showed no notice"};
+    }
+    return {"the plug-in showed " + captions,
+            "the plug-in showed " + shownFor(end.watch.notices, element)};
+}
+
+// The tests of a group (at any depth) judged on fewer exposures than configured, as the
+// group's line names them: "test 100 ended early", "tests 100 and 300 ended early"; empty
+// when there are none.
+std::string testsEndedEarly(const host::ITestContainer& group) {
+    std::vector<std::string> ids;
+    const std::function<void(const host::ITestContainer&)> collect = [&](const auto& inner) {
+        for (const auto& child : inner.NewEnum()) {
+            if (const auto nested = std::dynamic_pointer_cast<host::ITestContainer>(child)) {
+                collect(*nested);
+            } else if (child && !exposureShortfall(child).empty()) {
+                ids.push_back(std::to_string(child->TestID()));
+            }
+        }
+    };
+    collect(group);
+    if (ids.empty()) {
+        return {};
+    }
+    std::string text = ids.size() == 1 ? "test " : "tests ";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == ids.size() ? " and " : ", ") + ids[i];
+    }
+    return text + " ended early";
+}
 
 // The summary of a run: a line per element, and how its tests (not groups) ended.
 struct Summary {
@@ -228,7 +349,10 @@ struct Summary {
     std::int32_t unjudgedExposures = 0;     // the exposures they stored
     std::vector<std::string> notEvaluated;  // "100  Reproducibility: why"
     std::vector<std::string> notes;         // why a test was judged on fewer exposures
-    std::set<std::string> shown;            // what the plug-in showed in the tests not evaluated
+    // The tests judged on fewer exposures, by ID: "2 of 4 exposures, stopped by the time-out".
+    std::map<std::string, std::string> endedEarly;
+    std::vector<std::string> groupsNotEvaluated;  // that would pass with a test left out
+    std::set<std::string> shown;  // what the plug-in showed in the tests not evaluated
 };
 
 // True when the operator skipped the element, or every test of the group.
@@ -247,11 +371,12 @@ bool skippedWhole(const host::ITestElement& element,
 // Why a test was not evaluated; what the plug-in showed while it performed goes to shown too.
 std::string whyNotEvaluated(const std::shared_ptr<host::ITestElement>& element, const RunEnd& end,
                             std::set<std::string>& shown) {
-    if (element == end.timedOutIn) {
-        return "the run's time-out stopped it";
+    if (end.halt && element == end.haltedIn) {
+        return end.halt->cause + " stopped it";
     }
-    if (element->ID() == end.stoppedIn) {
-        return "the run was aborted in it";
+    if (element->ID() == end.run.stoppedIn) {
+        return end.run.stopReason == "aborted" ? "the run was aborted in it"
+                                               : "the run was " + end.run.stopReason + " in it";
     }
     // Measured, and a limit judged nothing of what it was meant to: the result says why.
     if (std::string why = notEvaluatedWhy(*element); !why.empty()) {
@@ -296,10 +421,14 @@ void summarize(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
     for (const auto& element : elements) {
         const std::string test = std::to_string(element->TestID()) + "  " + elementTitle(*element);
         const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element);
-        std::string word = outcomeText(*element, end.stoppedIn);
-        if (container && !holdsElement(*element, end.stoppedIn) &&
+        std::string word = outcomeText(*element, end.run);
+        if (container && !holdsElement(*element, end.run.stoppedIn) &&
             skippedWhole(*element, end.skipped)) {
             word = "skipped by the operator";
+        }
+        if (container && word == "not evaluated" && resultText(*element) == "pass") {
+            summary.groupsNotEvaluated.push_back(std::to_string(element->TestID()) + " (" +
+                                                 elementTitle(*element) + ")");
         }
         if (!container) {
             ++summary.tests;
@@ -328,21 +457,21 @@ void summarize(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
             }
         }
         summary.lines += indent + test + "  " + word;
-        if (const std::string exposures = exposureShortfall(element); !exposures.empty()) {
-            summary.lines += "  (" + exposures + ")";
-            std::string note = "test " + std::to_string(element->TestID()) + " (" +
-                               elementTitle(*element) + ") was judged on " + exposures + " only";
-            const std::string shown = shownFor(end.watch.notices, element);
-            if (element == end.timedOutIn) {
-                note += ": the run's time-out stopped it";
-            } else if (shown.empty()) {
-                note +=
-                    ": its exposures stopped coming (a lost detector, or the test ended "
-                    "early), and the plug-in showed no notice";
-            } else {
-                note += ": the plug-in showed " + shown;
-            }
-            summary.notes.push_back(note);
+        // A test judged on fewer exposures says how many and why, and its group names it: the
+        // record keeps both for the report's headings.
+        std::string ended;
+        if (container) {
+            ended = testsEndedEarly(*container);
+        } else if (const std::string exposures = exposureShortfall(element); !exposures.empty()) {
+            const EarlyEnd why = earlyEnd(element, end);
+            ended = exposures + ", " + why.brief;
+            summary.notes.push_back("test " + std::to_string(element->TestID()) + " (" +
+                                    elementTitle(*element) + ") was judged on " + exposures +
+                                    " only: " + why.told);
+        }
+        if (!ended.empty()) {
+            summary.lines += "  (" + ended + ")";
+            summary.endedEarly[element->ID()] = ended;
         }
         summary.lines += "\n";
         if (container) {
@@ -426,15 +555,17 @@ bool anyFailed(const std::vector<std::shared_ptr<host::ITestElement>>& elements)
     });
 }
 
-// The run's context, watched for the time-out: it knows the element it let perform last, and
-// once the time is up it lets none perform and has every element's run end as aborted. It
-// notes the elements the operator skipped (they leave the skip code).
+// The run's context, watched for how the run ends: it knows the element it let perform last,
+// and once ovant stops the run (halt) it lets none perform and has every element's run end as
+// aborted. It notes the elements the operator skipped (they leave the skip code), and looks at
+// the windows showing as each element starts and leaves.
 class WatchedRunContext : public host::RunContext {
   public:
-    explicit WatchedRunContext(ExposureProgress& progress) : progress_(progress) {}
+    WatchedRunContext(ExposureProgress& progress, NoticeWatch& watch)
+        : progress_(progress), watch_(watch) {}
 
     bool CanPerform(const std::shared_ptr<host::ITestElement>& element) override {
-        if (timedOut) {
+        if (halt) {
             return false;
         }
         const bool may = host::RunContext::CanPerform(element);
@@ -442,10 +573,13 @@ class WatchedRunContext : public host::RunContext {
             current = element;
             skipped.erase(element.get());  // performed again (Previous): its new end counts
             progress_.performing(element);
+            watch_.look(element);
         }
         return may;
     }
     void Status(std::int32_t status) override {
+        // What shows as the element leaves (its notices close with its window).
+        watch_.look(current);
         host::RunContext::Status(status);
         if (status == host::kNavigateSkip && current) {
             skipped.insert(current.get());
@@ -457,25 +591,30 @@ class WatchedRunContext : public host::RunContext {
     }
     using host::RunContext::Status;
     std::int32_t Status() const override {
-        return timedOut ? host::kNavigateAbort : host::RunContext::Status();
+        return halt ? host::kNavigateAbort : host::RunContext::Status();
     }
 
     std::shared_ptr<host::ITestElement> current;
     std::set<const host::ITestElement*> skipped;
-    bool timedOut = false;
-    std::shared_ptr<host::ITestElement> timedOutIn;  // the element performing at the time-out
+    std::optional<Halt> halt;                      // how ovant stopped the run
+    std::shared_ptr<host::ITestElement> haltedIn;  // the element performing then
 
   private:
     ExposureProgress& progress_;
+    NoticeWatch& watch_;
 };
 
-// Past the time-out the run is stopped as the operator stops it: on every test-guide toolbar
-// showing, Stop (the test keeps what it measured, as when its detector is lost); then every
-// window still open is closed as by its close box (hidden when it refuses), which ends a test
-// whose window closes. The context then aborts the sequence.
-void stopTheRun(WatchedRunContext& context, UnattendedOperator& op) {
-    context.timedOut = true;
-    context.timedOutIn = context.current;
+// ovant stops a run (its time-out, a signal, the display lost) as the operator stops it: on
+// every test-guide toolbar showing, Stop (the test keeps what it measured, as when its detector
+// is lost); then every window still open is closed as by its close box (hidden when it
+// refuses), which ends a test whose window closes. The context then aborts the sequence. The
+// first halt is the one told.
+void stopTheRun(WatchedRunContext& context, UnattendedOperator& op, Halt halt) {
+    if (context.halt) {
+        return;
+    }
+    context.halt = std::move(halt);
+    context.haltedIn = context.current;
     op.stopping();
     for (const auto& form : forms::Forms()) {
         if (!form->Visible()) {
@@ -496,6 +635,47 @@ void stopTheRun(WatchedRunContext& context, UnattendedOperator& op) {
     }
     closeOpenWindows();
 }
+
+// The signals that ask a program to end: SIGTERM (kill, timeout, service managers), SIGHUP (a
+// closed terminal) and SIGINT (Ctrl+C). While an object lives each is only noted, as a signal
+// handler may do no more; the run's loop looks and stops the run as its time-out does. A
+// second of a kind ends the program at once (the handler gives way to the default after the
+// first). A signal the program was started to ignore (nohup) stays ignored.
+class EndSignals {
+  public:
+    EndSignals() {
+        received = 0;
+        struct sigaction action {};
+        action.sa_handler = [](int signal) {
+            if (received == 0) {
+                received = signal;
+            }
+        };
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        for (std::size_t i = 0; i < kSignals.size(); ++i) {
+            ::sigaction(kSignals[i], &action, &previous_[i]);
+            if (previous_[i].sa_handler == SIG_IGN) {
+                ::sigaction(kSignals[i], &previous_[i], nullptr);
+            }
+        }
+    }
+    ~EndSignals() {
+        for (std::size_t i = 0; i < kSignals.size(); ++i) {
+            ::sigaction(kSignals[i], &previous_[i], nullptr);
+        }
+    }
+    EndSignals(const EndSignals&) = delete;
+    EndSignals& operator=(const EndSignals&) = delete;
+
+    // The first signal that came, 0 while none did.
+    static int first() { return received; }
+
+  private:
+    static constexpr std::array<int, 3> kSignals{SIGTERM, SIGHUP, SIGINT};
+    static inline volatile std::sig_atomic_t received = 0;
+    std::array<struct sigaction, kSignals.size()> previous_{};
+};
 
 }  // namespace
 
@@ -522,7 +702,8 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     requireSavable(resultsPath, "the results");
     host::Sequence& sequence = held->sequence;
     ExposureProgress progress(out, elementTitle, resultText);
-    const auto context = std::make_shared<WatchedRunContext>(progress);
+    NoticeWatch notices;
+    const auto context = std::make_shared<WatchedRunContext>(progress, notices);
     context->SelectedStandards(sequence.selectedStandards);
     try {
         host::selectStandards(sequence.elements, sequence.selectedStandards);
@@ -532,7 +713,6 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
 
     sequence.run.templateFile = options.operand;
     sequence.run.started = now();
-    NoticeWatch notices;
     op->watchMessageBoxes([&notices, context](const forms::MessageBoxRequest& request) {
         notices.box(context->current, request.prompt);
     });
@@ -540,16 +720,27 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         [&notices, context](const std::string& what) { notices.stalled(context->current, what); });
     bool failed = false;
     host::RunOutcome outcome = host::RunOutcome::aborted;
+    // From here until the results are saved, a signal to end stops the run and keeps it.
+    const EndSignals endSignals;
     {
         const forms::ScopedOperator installed(op);
         auto& application = forms::Application::instance();
-        const auto timer = application.setTimeout(options.timeoutSeconds * 1000,
-                                                  [context, op] { stopTheRun(*context, *op); });
-        // A fifth of the plug-in's poll tick: each stored exposure is told well within one.
-        const auto look = application.setTimer(kProgressLookMs, [&progress, &notices, context] {
-            progress.pacedLook();
-            notices.look(context->current);
+        const std::uint32_t seconds = options.timeoutSeconds;
+        const auto timer = application.setTimeout(seconds * 1000, [context, op, seconds] {
+            stopTheRun(*context, *op, timeOutHalt(seconds));
         });
+        // A fifth of the plug-in's poll tick: each stored exposure is told well within one, and
+        // a signal or a lost display stops the run as soon.
+        const auto look =
+            application.setTimer(kProgressLookMs, [&progress, &notices, context, op, &renderer] {
+                progress.pacedLook();
+                notices.look(context->current);
+                if (const int signal = EndSignals::first(); signal != 0) {
+                    stopTheRun(*context, *op, signalHalt(signal));
+                } else if (renderer && renderer->displayLost()) {
+                    stopTheRun(*context, *op, displayHalt());
+                }
+            });
         try {
             outcome = host::runSequence(sequence.elements, context);
         } catch (const automation::Error& error) {
@@ -563,27 +754,32 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         application.killTimer(timer);
         progress.performing(nullptr);
     }
-    if (context->timedOut) {
-        err << "ovant: the run took longer than " << options.timeoutSeconds << " s";
+    if (context->halt) {
+        err << "ovant: the run " << context->halt->what;
         if (context->current) {
             err << " and was stopped in test " << context->current->TestID() << " ("
                 << elementTitle(*context->current) << ")";
         }
-        err << "; aborted\n";
+        err << "\n";
         failed = true;
     }
     const bool endedEarly = failed || outcome == host::RunOutcome::aborted;
-    const RunEnd end{notices, context->skipped,
-                     endedEarly && context->current ? context->current->ID() : std::string(),
-                     context->timedOutIn};
+    if (endedEarly && context->current) {
+        // One word for one end: "aborted" is the operator's Abort alone.
+        sequence.run.stoppedIn = context->current->ID();
+        sequence.run.stopReason = context->halt ? context->halt->word
+                                  : failed      ? "stopped by an error"
+                                                : "aborted";
+    }
+    const RunEnd end{notices, context->skipped, sequence.run, context->haltedIn, context->halt};
     Summary summary;
     summarize(sequence.elements, "  ", end, summary);
+    sequence.run.endedEarly = summary.endedEarly;
     // A run in which no test was judged, or marked by the operator, did nothing (no detector,
     // every window closed): it did not complete.
     const bool didNothing = !endedEarly && summary.judged == 0 && summary.marked == 0;
     sequence.run.finished = now();
     sequence.run.outcome = failed || didNothing ? "failed" : host::outcomeText(outcome);
-    sequence.run.stoppedIn = end.stoppedIn;
     sequence.equipment = distinctEquipment(*context->TestEquipment());
     std::string savedTo = resultsPath;
     std::vector<std::string> notSaved;
@@ -624,6 +820,11 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     for (const auto& note : summary.notes) {
         err << "ovant: " << note << "\n";
     }
+    for (const auto& group : summary.groupsNotEvaluated) {
+        err << "ovant: group " << group
+            << " is not evaluated: a test in it was left not evaluated, neither judged nor "
+               "marked not applicable or skipped by the operator\n";
+    }
     if (didNothing && summary.unjudged > 0) {
         // Exposures were taken: what was measured is saved, only the judgement is missing.
         err << "ovant: "
@@ -647,7 +848,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     const bool passedOver = tellPassedOver(plugInsPassedOver, *held, options.operand,
                                            "the run went on without it", err);
     if (failed || problems || displaced || !summary.notes.empty() || leftOut || didNothing ||
-        passedOver || summary.unjudged > 0) {
+        passedOver || summary.unjudged > 0 || !summary.groupsNotEvaluated.empty()) {
         return kExitFailed;
     }
     if (outcome == host::RunOutcome::aborted) {

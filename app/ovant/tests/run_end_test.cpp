@@ -1,0 +1,489 @@
+// How a run ends, through the built programs against `halvex-sim`: every way a run is ended
+// (its time-out, a test's window closed, its detector lost, the operator's Abort, SIGTERM,
+// SIGHUP, SIGINT, the display server gone under --gui) keeps what was measured and the
+// detector it came from, says what happened in one word of its own in the summary, the
+// results and the PDF's headings, and ends with its exit code. A group with a test left not
+// evaluated does not pass; results stored before the run kept its ends print as they did.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <forms/Application.h>
+#include <forms/Form.h>
+#include <platform/clock.h>
+
+#include "Ovant.h"
+#include "built_programs.h"
+#include "simulator_process.h"
+#include "test_support.h"
+
+extern char** environ;
+
+namespace ovant {
+namespace {
+
+using host::testing::readFile;
+using host::testing::writeFile;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::pdfText;
+using testing::radiographyGroup;
+using testing::Simulator;
+
+// A program in a process of its own, its standard output and error read line by line as it
+// writes them; extra environment assignments are put before the inherited ones.
+class Process {
+  public:
+    Process(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        std::vector<std::string> environment = env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            environment.emplace_back(*e);
+        }
+        std::vector<char*> argv;
+        std::vector<std::string> copied = args;
+        for (auto& arg : copied) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& assignment : environment) {
+            envp.push_back(assignment.data());
+        }
+        envp.push_back(nullptr);
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        ::posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+        ::posix_spawn_file_actions_addclose(&actions, fds[0]);
+        ::posix_spawn_file_actions_addclose(&actions, fds[1]);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+            pid_ = -1;
+        }
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        output_ = fds[0];
+    }
+    ~Process() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (output_ >= 0) {
+            ::close(output_);
+        }
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // Reads what it writes until it ends, calling atLine with each line; its exit code (-1
+    // when it did not exit).
+    int finish(const std::function<void(const std::string&)>& atLine = {}) {
+        std::string pending;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(output_, buffer, sizeof buffer)) > 0;) {
+            pending.append(buffer, static_cast<std::size_t>(n));
+            for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+                const std::string line = pending.substr(0, end + 1);
+                all += line;
+                pending.erase(0, end + 1);
+                if (atLine) {
+                    atLine(line);
+                }
+            }
+        }
+        all += pending;
+        int status = 0;
+        ::waitpid(std::exchange(pid_, -1), &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void signal(int number) const { ::kill(pid_, number); }
+
+    std::string all;  // everything it wrote
+
+  private:
+    pid_t pid_ = -1;
+    int output_ = -1;
+};
+
+// A display server of its own (Xvfb on the first free display), for a windowed run.
+class Display {
+  public:
+    Display() {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            return;
+        }
+        std::vector<std::string> args{
+            "/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
+            "-screen",       "0",          "1280x1024x24"};
+        std::vector<char*> argv;
+        for (auto& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_addclose(&actions, fds[0]);
+        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        // Once it takes connections it writes the display's number, then a line end: the pipe
+        // stays open until both are read, or its second write fails and it ends.
+        std::string said;
+        char c = 0;
+        while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') {
+            said += c;
+        }
+        ::close(fds[0]);
+        if (c == '\n' && !said.empty()) {
+            name_ = ":" + said;
+        }
+    }
+    ~Display() { end(); }
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    const std::string& name() const { return name_; }  // empty when it did not start
+    // The display server ends (as when it is killed), taking every window with it.
+    void end() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+  private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// The operator's script of test 100: Start and Next, connecting the simulated detector.
+constexpr const char* kStart =
+    "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
+    "window FScanForDetectors wait\n"
+    "window FConnect check lvwDetector AIO0 ; click btnConnect\n";
+
+class RunEnd : public testing::BuiltPrograms {
+  protected:
+    std::string exposures(int count) {
+        std::string list;
+        for (int i = 0; i < count; ++i) {
+            list += "kvp=80 dose=1.2 time=100 mas=10\n";
+        }
+        writeFile(file("exposures.txt"), list);
+        return file("exposures.txt");
+    }
+    std::vector<std::string> runArgs(const std::string& timeout) {
+        return {binaries_ + "/bin/ovant",
+                "run",
+                file("t.xml"),
+                "--operator",
+                file("op.txt"),
+                "--results",
+                file("t.results.xml"),
+                "--timeout",
+                timeout};
+    }
+    // The results' report under the locale, as text with runs of blanks made one.
+    std::string report(const std::string& results, const std::string& locale) {
+        const std::string pdf = file("t-" + locale + ".pdf");
+        if (ovant("report '" + results + "' --pdf '" + pdf + "'", "LC_ALL=" + locale) != 0) {
+            return "report failed: " + output();
+        }
+        return pdfText(pdf, file("t.txt"));
+    }
+
+    // How a run is ended: what ends it, what it prints and keeps.
+    enum class How { timeOut, windowClosed, detectorLost, abort, signal, displayLost };
+    struct End {
+        const char* name;
+        How how;
+        int signal = 0;
+        int exit = kExitFailed;
+        std::string lines;     // of the summary
+        std::string headings;  // of the PDF
+        const char* outcome = "failed";
+        std::string told = "";  // on the standard error
+    };
+
+    // The summary of a run that ovant stopped in test 100 after two of its four exposures.
+    static std::string stopped(const std::string& by) {
+        return "  1  Radiography  stopped by " + by +
+               "  (test 100 ended early)\n"
+               "    100  Reproducibility  pass  (2 of 4 exposures, stopped by " +
+               by +
+               ")\n"
+               "    300  Linearity  not run\n";
+    }
+    // The PDF's headings of the group and of test 100.
+    static std::string headings(const std::string& group, const std::string& test) {
+        return "1 Radiography: " + group + "\n 100 Reproducibility: " + test + "\n";
+    }
+
+    // Each end against the simulator: the exit code, the summary's group and test lines, the
+    // headings of the PDF (which carry the count and why as the summary does), the run's
+    // outcome; every one keeps the detector behind the stored exposures.
+    void check(const std::vector<End>& ends) {
+        ASSERT_EQ(ovant("setup"), 0) << output();
+        for (const End& end : ends) {
+            SCOPED_TRACE(end.name);
+            const bool abort = end.how == How::abort;
+            writeFile(file("t.xml"), radiographyGroup(abort ? 2 : 4));
+            // Test 300 is skipped, or aborted, where the run goes on to it.
+            writeFile(
+                file("op.txt"),
+                std::string(kStart) + (abort ? "window FHalvexTestGuide press xtbToolbar 101\n"
+                                               "box yes \"abort\"\n"
+                                             : "window FHalvexTestGuide press xtbToolbar 302\n"));
+            // The simulator sends two exposures of the four: the run waits for a third until it is
+            // ended at the second's line (or by its time-out), however late that line comes.
+            std::optional<Simulator> simulator;
+            simulator.emplace(binaries_, exposures(2), std::vector<std::string>{}, 600);
+            ASSERT_TRUE(simulator->ready());
+            const std::string secondLine = "exposure 2 of 4";
+            std::string said;
+            int exit = -1;
+            if (end.how == How::windowClosed) {
+                // The close box, in this process: a person's, or a script's while Start holds it.
+                std::ostringstream out;
+                std::ostringstream err;
+                bool closed = false;
+                auto& application = forms::Application::instance();
+                const auto watch = application.setTimer(50, [&] {
+                    if (closed || out.str().find(secondLine) == std::string::npos) {
+                        return;
+                    }
+                    for (const auto& form : forms::Forms()) {
+                        if (form->Name() == "FHalvexTestGuide" && form->Visible()) {
+                            closed = forms::Unload(*form, forms::unloadFromControlMenu);
+                        }
+                    }
+                });
+                std::vector<std::string> args = runArgs("60");
+                args.erase(args.begin());
+                exit = runCommand(args, out, err);
+                application.killTimer(watch);
+                said = out.str() + err.str();
+            } else if (end.how == How::displayLost) {
+                std::optional<Display> display(std::in_place);
+                ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";
+                std::vector<std::string> args = runArgs("60");
+                args.push_back("--gui");
+                // No session bus: libdbus leaks what it allocates when Qt finds none to reach.
+                Process run(args, {"DISPLAY=" + display->name(), "QT_QPA_PLATFORM=xcb",
+                                   "DBUS_SESSION_BUS_ADDRESS=disabled:"});
+                exit = run.finish([&](const std::string& line) {
+                    if (line.find(secondLine) != std::string::npos) {
+                        display.reset();
+                    }
+                });
+                said = run.all;
+            } else {
+                Process run(runArgs(end.how == How::timeOut ? "8" : "60"));
+                exit = run.finish([&](const std::string& line) {
+                    if (line.find(secondLine) == std::string::npos) {
+                        return;
+                    }
+                    if (end.how == How::signal) {
+                        run.signal(end.signal);
+                    } else if (end.how == How::detectorLost) {
+                        simulator->kill();
+                    }
+                });
+                said = run.all;
+            }
+            EXPECT_EQ(exit, end.exit) << said;
+            EXPECT_THAT(said, HasSubstr(end.lines)) << said;
+            EXPECT_THAT(said, HasSubstr(end.told)) << said;
+            EXPECT_THAT(said, HasSubstr(std::string("\nrun ") + end.outcome + ";")) << said;
+            EXPECT_THAT(said, Not(HasSubstr("X11 connection broke"))) << said;
+            const std::string results = file("t.results.xml");
+            const std::string xml = readFile(results);
+            EXPECT_THAT(xml, HasSubstr(std::string("Outcome=\"") + end.outcome + "\""));
+            // The detector the stored exposures came from.
+            EXPECT_THAT(xml, HasSubstr("<Equipment Number=\"1\" Category=\"Halvex\" "
+                                       "Model=\"HalvexWD\" SerialNumber=\"100001\""))
+                << xml;
+            // The first end's report under a "." and a "," locale, the others' under one.
+            for (const char* locale : {"C", "de_DE.UTF-8"}) {
+                if (&end != &ends.front() && locale != std::string("C")) {
+                    break;
+                }
+                SCOPED_TRACE(locale);
+                const std::string text = report(results, locale);
+                EXPECT_THAT(text, HasSubstr(end.headings)) << text;
+                EXPECT_THAT(text, HasSubstr("Halvex HalvexWD 100001")) << text;
+            }
+        }
+    }
+};
+
+// ovant stops the run itself: past its time-out, on a signal that asks it to end, when its
+// display server ends under --gui.
+TEST_F(RunEnd, AStoppedRunKeepsWhatWasMeasuredAndSaysWhatStoppedIt) {
+    check({
+        {"time-out with 2 of 4", How::timeOut, 0, kExitFailed, stopped("the time-out"),
+         headings("stopped by the time-out (test 100 ended early)",
+                  "pass (2 of 4 exposures, stopped by the time-out)"),
+         "failed", "ovant: the run took longer than "},
+        {"SIGTERM", How::signal, SIGTERM, kExitFailed, stopped("SIGTERM"),
+         headings("stopped by SIGTERM (test 100 ended early)",
+                  "pass (2 of 4 exposures, stopped by SIGTERM)"),
+         "failed", "ovant: the run was told to end (SIGTERM) and was stopped in test 100"},
+        {"SIGHUP", How::signal, SIGHUP, kExitFailed, stopped("SIGHUP"),
+         headings("stopped by SIGHUP (test 100 ended early)",
+                  "pass (2 of 4 exposures, stopped by SIGHUP)")},
+        {"SIGINT", How::signal, SIGINT, kExitFailed, stopped("SIGINT"),
+         headings("stopped by SIGINT (test 100 ended early)",
+                  "pass (2 of 4 exposures, stopped by SIGINT)")},
+        {"the display server ended under --gui", How::displayLost, 0, kExitFailed,
+         stopped("the loss of the display"),
+         headings("stopped by the loss of the display (test 100 ended early)",
+                  "pass (2 of 4 exposures, stopped by the loss of the display)"),
+         "failed", "ovant: the run lost its display"},
+    });
+}
+
+// A test ends early and the run goes on (its detector lost, its window closed), or the
+// operator aborts the run: "aborted" is that alone.
+TEST_F(RunEnd, ATestEndedEarlyOrAnAbortKeepsWhatWasMeasuredAndSaysWhy) {
+    check({
+        {"detector lost after 2", How::detectorLost, 0, kExitFailed,
+         "  1  Radiography  pass  (test 100 ended early)\n"
+         "    100  Reproducibility  pass  (2 of 4 exposures, the plug-in showed \"Connection "
+         "Lost\")\n"
+         "    300  Linearity  skipped by the operator\n",
+         headings("pass (test 100 ended early)",
+                  "pass (2 of 4 exposures, the plug-in showed \"Connection Lost\")"),
+         "completed", "was judged on 2 of 4 exposures only: the plug-in showed \"Connection Lost"},
+        {"the operator's Abort", How::abort, 0, kExitAborted,
+         "  1  Radiography  aborted\n    100  Reproducibility  pass\n    300  Linearity  not run\n",
+         headings("aborted", "pass"), "aborted"},
+        // Last: in this process, whose detector library keeps its hold on the detectors.
+        {"window closed after 2", How::windowClosed, 0, kExitFailed,
+         "  1  Radiography  pass  (test 100 ended early)\n"
+         "    100  Reproducibility  pass  (2 of 4 exposures, its window was closed)\n"
+         "    300  Linearity  skipped by the operator\n",
+         headings("pass (test 100 ended early)", "pass (2 of 4 exposures, its window was closed)"),
+         "completed",
+         "was judged on 2 of 4 exposures only: its window was closed while it measured"},
+    });
+}
+
+// The signal handler only notes a signal; the run's loop stops the run. A signal the program
+// was started to ignore (nohup's SIGHUP) stays ignored, during the run and after it. In this
+// process, with the fake plug-in, on a virtual clock: its window would wait an hour.
+TEST_F(RunEnd, ASignalStopsTheRunAndAnIgnoredOneStaysIgnored) {
+    const platform::ScopedClock clock(std::make_shared<platform::VirtualClock>(0));
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ::sigaction(SIGHUP, &ignore, &before);
+    writeFile(file("t.xml"),
+              "<TestTemplate><TestElement PlugIn=\"Fake\" TestID=\"100\"/>"
+              "<TestElement PlugIn=\"Fake\" TestID=\"200\"/></TestTemplate>\n");
+    writeFile(file("op.txt"), "window FFakeTestGuide after 3600000 click cmdPass\n");
+    auto& application = forms::Application::instance();
+    const auto hangUp = application.setTimeout(1000, [] { ::raise(SIGHUP); });
+    const auto terminate = application.setTimeout(2000, [] { ::raise(SIGTERM); });
+    std::ostringstream out;
+    std::ostringstream err;
+    const int exit = runCommand({"run", file("t.xml"), "--plugin", "OvantFake.CFakePlugIn",
+                                 "--operator", file("op.txt"), "--results", file("t.results.xml")},
+                                out, err);
+    application.killTimer(hangUp);
+    application.killTimer(terminate);
+    struct sigaction after {};
+    ::sigaction(SIGHUP, &before, &after);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+    EXPECT_EQ(exit, kExitFailed) << out.str() << err.str();
+    EXPECT_THAT(err.str(), HasSubstr("ovant: the run was told to end (SIGTERM) and was stopped "
+                                     "in test 100 (Fake exposure)\n"));
+    EXPECT_THAT(out.str(), HasSubstr("  100  Fake exposure  not evaluated\n"
+                                     "  200  Fake output  not run\n"
+                                     "1 of 2 tests not evaluated:\n"
+                                     "  100  Fake exposure: SIGTERM stopped it\n"));
+    EXPECT_THAT(readFile(file("t.results.xml")), HasSubstr("StopReason=\"stopped by SIGTERM\""));
+}
+
+// A group passes only when each of its tests was judged or marked by the operator: test 100
+// done, then the idle windows of 200 and 300 closed with the close box leave the group not
+// evaluated and the run a problem (exit 1); marked not applicable, the group passes.
+TEST_F(RunEnd, AGroupWithATestLeftNotEvaluatedDoesNotPass) {
+    struct Case {
+        const char* name;
+        const char* later;  // the operator's entry for each of tests 200 and 300
+        int exit;
+        std::string lines;
+        std::string heading;
+    };
+    const Case cases[] = {
+        {"closed", "window FHalvexTestGuide close\n", kExitFailed,
+         "  1  Radiography  not evaluated\n    100  Reproducibility  pass\n"
+         "    200  kVp Accuracy  not evaluated\n    300  Linearity  not evaluated\n",
+         "1 Radiography: not evaluated\n"},
+        {"marked not applicable", "window FHalvexTestGuide press xtbToolbar 301\n", kExitOK,
+         "  1  Radiography  pass\n    100  Reproducibility  pass\n"
+         "    200  kVp Accuracy  marked not applicable by the operator\n"
+         "    300  Linearity  marked not applicable by the operator\n",
+         "1 Radiography: pass\n"},
+    };
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const Simulator simulator(binaries_, exposures(2), {}, 600);
+    ASSERT_TRUE(simulator.ready());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file("t.xml"),
+                  "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"1\">"
+                  "<TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
+                  "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>1</NumberOfExposures>"
+                  "</PlugInData></Configuration></TestElement>"
+                  "<TestElement PlugIn=\"Halvex\" TestID=\"200\"/>"
+                  "<TestElement PlugIn=\"Halvex\" TestID=\"300\"/>"
+                  "</TestElement></TestTemplate>\n");
+        writeFile(file("op.txt"), std::string(kStart) + c.later + c.later);
+        Process run(runArgs("60"));
+        EXPECT_EQ(run.finish(), c.exit) << run.all;
+        EXPECT_THAT(run.all, HasSubstr(c.lines)) << run.all;
+        const bool told =
+            run.all.find("ovant: group 1 (Radiography) is not evaluated") != std::string::npos;
+        EXPECT_EQ(told, c.exit == kExitFailed) << run.all;
+        EXPECT_THAT(report(file("t.results.xml"), "C"), HasSubstr(c.heading));
+    }
+}
+
+// Results stored before the run kept how it ended print as they did: the group the run ended
+// in reads "aborted", the test its verdict alone, the outcome the word stored.
+TEST_F(RunEnd, ResultsStoredEarlierPrintAsBefore) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string text =
+        report(std::string(OVANT_TEST_DATA_DIR) + "/ended-early-stored-earlier.results.xml", "C");
+    EXPECT_THAT(text, HasSubstr("Outcome failed\n")) << text;
+    EXPECT_THAT(text, HasSubstr("1 Radiography: aborted\n 100 Reproducibility: pass\n")) << text;
+    EXPECT_THAT(text, Not(HasSubstr("exposures,"))) << text;
+    EXPECT_THAT(text, Not(HasSubstr("ended early"))) << text;
+}
+
+}  // namespace
+}  // namespace ovant
