@@ -136,6 +136,12 @@ void ErrorReporter::LogFile(const std::filesystem::path& path) {
     logFileChosen_ = true;
 }
 
+std::filesystem::path ErrorReporter::LogFile() {
+    std::lock_guard lock(mutex_);
+    chooseLogFile();
+    return logFile_;
+}
+
 std::string ErrorReporter::FormatEntry(const ErrorLogEntry& entry) {
     std::string line = entry.time + "  " + (entry.raised ? "raised" : "logged") + "  " +
                        errorNumberText(entry.number);

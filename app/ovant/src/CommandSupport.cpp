@@ -12,6 +12,7 @@
 #include <automation/object.h>
 #include <forms/Form.h>
 #include <host/ErrorReporter.h>
+#include <host/FormatService.h>
 #include <host/HostErrors.h>
 #include <host/IElementInfo.h>
 #include <host/IPlugIn.h>
@@ -23,6 +24,8 @@
 #include <host/TestContainerCore.h>
 #include <host/atomic_file.h>
 #include <platform/atomic_file.h>
+#include <platform/file_kind.h>
+#include <platform/registry.h>
 
 #include "Counted.h"
 
@@ -278,30 +281,132 @@ bool reportProblems(const UnattendedOperator& op, std::ostream& err) {
     return !problems.empty();
 }
 
-void refuseOutputOverInput(const std::string& outputOption, const std::string& output,
-                           const std::vector<std::pair<std::string, std::string>>& inputs) {
-    struct stat written {};
-    if (::stat(output.c_str(), &written) != 0) {
-        return;  // not there yet: no input can be it
+namespace {
+
+// True when a and b are one file: the same file on the disk, or, where one is not there yet,
+// the same place once links are followed.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    const bool firstThere = ::stat(a.c_str(), &first) == 0;
+    const bool secondThere = ::stat(b.c_str(), &second) == 0;
+    if (firstThere && secondThere) {
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
     }
-    for (const auto& [name, path] : inputs) {
-        struct stat read {};
-        if (::stat(path.c_str(), &read) == 0 && read.st_dev == written.st_dev &&
-            read.st_ino == written.st_ino) {
-            throw UsageError(outputOption + " " + automation::clipped(output) + " is the " + name +
-                             " " + automation::clipped(path) +
-                             " itself: writing it would destroy what is read");
+    if (firstThere || secondThere) {
+        return false;
+    }
+    std::error_code error;
+    const auto place = [&](const std::string& path) {
+        try {
+            return std::filesystem::weakly_canonical(platform::saveTarget(path), error);
+        } catch (const platform::FileError&) {
+            return std::filesystem::path();  // a loop of links: no place
         }
+    };
+    const auto placeOfA = place(a);
+    return !placeOfA.empty() && placeOfA == place(b);
+}
+
+// The file the system's plug-in loads its template from, as its preferences name it; empty
+// when they name none or cannot be read (the plug-in's load tells why).
+std::string plugInTemplate() {
+    try {
+        const auto file =
+            platform::Registry::text(platform::Hive::LocalMachine, kHalvexKey, "Configuration");
+        return file && !file->empty() ? host::formatService().NormalizePath(*file) : std::string();
+    } catch (const platform::PlatformError&) {
+        return {};
     }
+}
+
+// The files the command reads.
+std::vector<NamedFile> inputFiles(const Options& options) {
+    std::vector<NamedFile> files;
+    if (!options.operand.empty()) {
+        files.push_back({options.command == "report" ? "the file report prints"
+                                                     : "the template " + options.command + " reads",
+                         options.operand});
+    }
+    if (options.operatorScript) {
+        files.push_back(
+            {"the operator script " + options.command + " reads", *options.operatorScript});
+    }
+    if (options.templateFile) {
+        files.push_back({"the template setup reads", *options.templateFile});
+    }
+    return files;
+}
+
+// The files the system keeps whatever the command, but the error log.
+std::vector<NamedFile> systemFiles() {
+    std::vector<NamedFile> files;
+    for (const auto& file : platform::Registry::files()) {
+        files.push_back(
+            {file.extension() == ".lock" ? "the registry's lock" : "the registry's hive",
+             file.string()});
+    }
+    if (const std::string file = plugInTemplate(); !file.empty()) {
+        files.push_back({"the plug-in's template", file});
+    }
+    return files;
+}
+
+const NamedFile* findSame(const std::vector<NamedFile>& files, const std::string& path) {
+    const auto found = std::find_if(files.begin(), files.end(), [&](const NamedFile& file) {
+        return sameFile(file.path, path);
+    });
+    return found == files.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+std::vector<NamedFile> readAndKeptFiles(const Options& options) {
+    std::vector<NamedFile> files = inputFiles(options);
+    const auto system = systemFiles();
+    files.insert(files.end(), system.begin(), system.end());
+    if (const auto log = host::errorReporter().LogFile(); !log.empty()) {
+        files.push_back({"the error log (OVANT_ERROR_LOG)", log.string()});
+    }
+    return files;
+}
+
+void refuseOverwriting(const Options& options, const std::string& outputOption,
+                       const std::string& output) {
+    const auto files = readAndKeptFiles(options);
+    if (const NamedFile* file = findSame(files, output)) {
+        throw UsageError(outputOption + " " + automation::clipped(output) + " is " +
+                             automation::clipped(file->path) + ", " + file->what +
+                             ": writing it would destroy it; name another file",
+                         options.command);
+    }
+}
+
+std::string errorLogProblem(const Options& options) {
+    const auto log = host::errorReporter().LogFile();
+    if (log.empty()) {
+        return {};
+    }
+    // An output that is the log is refused by the command, as any output over a kept file.
+    std::vector<NamedFile> files = inputFiles(options);
+    const auto system = systemFiles();
+    files.insert(files.end(), system.begin(), system.end());
+    if (const NamedFile* file = findSame(files, log.string())) {
+        return log.string() + " is " + automation::clipped(file->path) + ", " + file->what +
+               ": log lines would destroy it";
+    }
+    return host::errorReporter().LogFileProblem();
 }
 
 void requireSavable(const std::string& path, const std::string& what) {
     namespace fs = std::filesystem;
     const fs::path target = platform::saveTarget(path);
-    std::error_code ignored;
-    if (fs::is_directory(target, ignored)) {
-        throw CommandError("cannot save " + what + " to " + path + ": it is a folder");
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        throw CommandError("cannot save " + what + " to " + path + ": it is " +
+                           platform::fileKind(info.st_mode) + ", not a file");
     }
+    std::error_code ignored;
     const fs::path parent = target.parent_path();
     const fs::path folder = parent.empty() ? fs::path(".") : parent;
     if (!fs::is_directory(folder, ignored)) {

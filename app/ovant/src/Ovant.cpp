@@ -15,8 +15,9 @@ namespace {
 
 int perform(const Options& options, std::ostream& out, std::ostream& err) {
     // Errors go to the log file only when it is a file: a named pipe would hold the command
-    // for ever, and a folder would lose them without a word.
-    if (const std::string problem = host::errorReporter().LogFileProblem(); !problem.empty()) {
+    // for ever, a folder would lose them without a word, and a document or the registry would
+    // be destroyed by them.
+    if (const std::string problem = errorLogProblem(options); !problem.empty()) {
         throw CommandError("the error log (OVANT_ERROR_LOG) cannot be written: " + problem);
     }
     if (options.command == "list-tests") {

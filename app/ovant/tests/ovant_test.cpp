@@ -261,7 +261,7 @@ TEST_F(Ovant, ResultsThatCannotBeSavedAreRefusedBeforeTheRun) {
         std::string told;
     } cases[] = {
         {file("missing/results.xml"), "the folder " + file("missing") + " does not exist"},
-        {file("folder"), "it is a folder"},
+        {file("folder"), "it is a folder, not a file"},
     };
     for (const auto& c : cases) {
         const Outcome ran = command(

@@ -46,6 +46,7 @@ class ErrorReporter {
     // by OVANT_ERROR_LOG. Only a regular file is written (made when missing): the log never
     // waits on a named pipe nor writes into a device.
     void LogFile(const std::filesystem::path& path);
+    std::filesystem::path LogFile();
     // Why the log file cannot take entries ("/x: it is a named pipe, not a file"); empty when
     // it can or there is none. Opens (makes) it to find out, writes nothing.
     std::string LogFileProblem();

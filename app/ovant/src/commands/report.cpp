@@ -119,7 +119,8 @@ void printTemplate(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
 }  // namespace
 
 int report(const Options& options, std::ostream& out, std::ostream& err) {
-    refuseOutputOverInput("--pdf", *options.pdf, {{"RESULTS|TEMPLATE", options.operand}});
+    refuseOverwriting(options, "--pdf", *options.pdf);
+    requireSavable(*options.pdf, "the report");
     host::PlugInHost plugIns;
     const std::size_t plugInsPassedOver = loadPlugIns(plugIns, options, true, &err);
     const bool isTemplate = isTemplateDocument(options.operand);

@@ -522,11 +522,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     const std::string resultsPath =
         options.results ? *options.results
                         : std::filesystem::path(options.operand).stem().string() + ".results.xml";
-    std::vector<std::pair<std::string, std::string>> inputs{{"TEMPLATE", options.operand}};
-    if (options.operatorScript) {
-        inputs.emplace_back("SCRIPT", *options.operatorScript);
-    }
-    refuseOutputOverInput("--results", resultsPath, inputs);
+    refuseOverwriting(options, "--results", resultsPath);
     std::error_code ignored;
     const bool replaceResults =
         options.results &&
