@@ -245,12 +245,12 @@ TEST_F(ContainerTest, WhatAStoredElementPassesOverIsNotedInItsSection) {
         "  Test element: 100\n";
     for (int i = 1; i <= 5; ++i) {
         expected += "    [6, severity 2] Passed over: The value \"Bad\" does not read: " +
-                    std::to_string(i) + " (FakeConfig)\n";
+                    std::to_string(i) + "\n";
     }
     expected +=
         "    [6, severity 2] Passed over: and 2 more of the same kind (the error log holds them "
         "all)\n"
-        "  [6, severity 2] Passed over: The value \"Bad\" does not read: group (FakeConfig)\n";
+        "  [6, severity 2] Passed over: The value \"Bad\" does not read: group\n";
     EXPECT_EQ(log->Text(), expected);
     group->Terminate();
 }

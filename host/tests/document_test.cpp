@@ -508,6 +508,12 @@ TEST(LoadLog, SectionsNestAndCloseOnce) {
               "  Measurement: ER kVp Avg\n"
               "    [0x80048A04, severity 2] Key ER HVL is missing\n"
               "[1, severity 1] after\n");
+    // Without numbers, the words alone.
+    EXPECT_EQ(log.Text(false),
+              "Loading Result Data\n"
+              "  Measurement: ER kVp Avg\n"
+              "    Key ER HVL is missing\n"
+              "after\n");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "CommandSupport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -32,6 +34,91 @@
 namespace ovant {
 
 namespace {
+
+bool verboseMessages = false;
+
+// What stands in the last parentheses of a text ("x.xml (a folder)"); empty when none do.
+std::string lastParenthesis(const std::string& text) {
+    if (!text.ends_with(')')) {
+        return {};
+    }
+    const auto open = text.rfind(" (");
+    return open == std::string::npos ? std::string()
+                                     : text.substr(open + 2, text.size() - open - 3);
+}
+
+// An error's reason in words: what a file error means for the file (named before it unless
+// the message names it already), a host error without its number and source.
+std::string reason(const automation::Error& error, bool nameTheFile) {
+    namespace err = automation::err;
+    const std::string& text = error.description();
+    const std::string detail = lastParenthesis(text);
+    std::string words;
+    switch (error.number()) {
+        case err::kFileNotFound:
+            words = "there is no such file";
+            break;
+        case err::kPathNotFound:
+            words = "its folder does not exist";
+            break;
+        case err::kPermissionDenied:
+            words = detail == std::strerror(EROFS) ? "the disk is read-only" : "permission denied";
+            break;
+        case err::kPathFileAccessError:
+            words = detail.starts_with("a ")          ? "it is " + detail + ", not a file"
+                    : detail.starts_with("not ")      ? "it is " + detail
+                    : detail == std::strerror(EISDIR) ? "it is a folder, not a file"
+                                                      : "it cannot be opened as a file";
+            break;
+        case err::kDiskFull:
+            words = "the disk is full";
+            break;
+        case err::kDeviceIoError:
+            words = "the disk or device failed" + (detail.empty() ? "" : " (" + detail + ")");
+            break;
+        case err::kFileAlreadyExists:
+            words = "a file of that name is there already";
+            break;
+        default: {
+            const std::string said = host::errorWords(text);
+            if (said.empty()) {
+                return "an error without a description (--verbose tells its number and source)";
+            }
+            // A document that does not read names its file first.
+            constexpr std::string_view kNotWellFormed = " is not a well-formed document: ";
+            const auto at = said.find(kNotWellFormed);
+            if (nameTheFile || at == std::string::npos) {
+                return said;
+            }
+            return "it is not a well-formed XML document: " +
+                   said.substr(at + kNotWellFormed.size());
+        }
+    }
+    // The run-time's file errors: "<what>: <file>" and the system's reason in parentheses.
+    std::string file = text.substr(std::min(text.size(), text.find(": ") + 2));
+    if (!detail.empty() && file.ends_with(" (" + detail + ")")) {
+        file.resize(file.size() - detail.size() - 3);
+    }
+    return nameTheFile && !file.empty() ? file + ": " + words : words;
+}
+
+// An error as --verbose tells it: "error 53 from Source: description", a negative number in
+// hexadecimal too.
+std::string numbered(const automation::Error& error) {
+    std::ostringstream text;
+    text << "error " << error.number();
+    if (error.number() < 0) {
+        text << " = 0x" << std::hex << std::uppercase << static_cast<std::uint32_t>(error.number())
+             << std::dec;
+    }
+    if (!error.source().empty()) {
+        text << " from " << error.source();
+    }
+    if (!error.description().empty()) {
+        text << ": " << error.description();
+    }
+    return text.str();
+}
 
 // Why the system's plug-in may not have come up, as its preferences show it: not installed,
 // naming a template that is not there, or a registry that cannot be read. Empty when they
@@ -71,23 +158,39 @@ std::string halvexPreferencesHint() {
     }
 }
 
-// What the error log and the load log took in while one plug-in loaded, each error once (an
-// error passed on is recorded again by every member it passes through).
-std::string entriesSince(std::size_t before, const host::LoadLog& log, std::size_t logBefore) {
+// What the error log took in since it held before entries, each error once (an error passed
+// on is recorded again by every member it passes through), with numbers and sources: the
+// first few, the rest counted.
+std::string errorsSince(std::size_t before) {
+    constexpr std::size_t kMostTold = 20;
     std::string text;
     const auto entries = host::errorReporter().Entries();
     std::set<std::pair<std::int32_t, std::string>> told;
+    std::size_t untold = 0;
     for (std::size_t i = std::min(before, entries.size()); i < entries.size(); ++i) {
         const auto& entry = entries[i];
         if (!told.emplace(entry.number, entry.description).second) {
             continue;
         }
+        if (told.size() > kMostTold) {
+            ++untold;
+            continue;
+        }
         text += "  " + std::string(entry.raised ? "raised" : "logged") + " " +
-                describe(automation::Error(entry.number, entry.source, entry.description)) +
-                " (severity " + std::to_string(entry.severity) + ", " + entry.source + ")\n";
+                numbered(automation::Error(entry.number, entry.source, entry.description)) +
+                (entry.severity != 0 ? " (severity " + std::to_string(entry.severity) + ")" : "") +
+                "\n";
     }
-    const auto messages = log.MessageCount();
-    if (static_cast<std::size_t>(messages) > logBefore) {
+    if (untold > 0) {
+        text += "  and " + automation::countText(untold) + " more (the error log holds them all)\n";
+    }
+    return text;
+}
+
+// What the error log and the load log took in while one plug-in loaded.
+std::string entriesSince(std::size_t before, const host::LoadLog& log, std::size_t logBefore) {
+    std::string text = errorsSince(before);
+    if (static_cast<std::size_t>(log.MessageCount()) > logBefore) {
         text += log.Text();
     }
     return text;
@@ -102,8 +205,7 @@ std::size_t reportPassedOver(const std::string& progId,
     for (std::size_t i = 0; err != nullptr && i < shown; ++i) {
         const auto& entry = logged[i];
         *err << "ovant: the plug-in " << automation::quoted(progId) << " passed over: "
-             << describe(automation::Error(entry.number, entry.source, entry.description)) << " ("
-             << entry.source << ")\n";
+             << describe(automation::Error(entry.number, entry.source, entry.description)) << "\n";
     }
     if (err != nullptr && logged.size() > shown) {
         *err << "ovant: the plug-in " << automation::quoted(progId) << " passed over "
@@ -117,23 +219,29 @@ std::string readScript(const std::string& path) {
     try {
         return host::readWholeFile(path);
     } catch (const automation::Error& error) {
-        throw CommandError("cannot read the operator script " + path + ": " + describe(error));
+        throw CommandError("cannot read the operator script " + path + ": " +
+                           describeNamedFile(error));
     }
 }
 
 }  // namespace
 
+void setVerbose(bool verbose) {
+    verboseMessages = verbose;
+}
+
+bool verbose() {
+    return verboseMessages;
+}
+
 std::string describe(const automation::Error& error) {
-    std::ostringstream text;
-    text << "error " << error.number();
-    if (error.number() < 0) {
-        text << " (0x" << std::hex << std::uppercase << static_cast<std::uint32_t>(error.number())
-             << ")";
-    }
-    if (!error.description().empty()) {
-        text << ": " << error.description();
-    }
-    return text.str();
+    const std::string words = reason(error, true);
+    return verboseMessages ? words + " (" + numbered(error) + ")" : words;
+}
+
+std::string describeNamedFile(const automation::Error& error) {
+    const std::string words = reason(error, false);
+    return verboseMessages ? words + " (" + numbered(error) + ")" : words;
 }
 
 std::size_t loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTests,
@@ -157,7 +265,10 @@ std::size_t loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool 
                     return CommandError(hint);
                 }
                 const std::string cause =
-                    logged.size() > before ? logged[before].description : describe(error);
+                    logged.size() > before
+                        ? describe(automation::Error(logged[before].number, logged[before].source,
+                                                     logged[before].description))
+                        : describe(error);
                 return CommandError(what + ": " + cause +
                                     (entries.empty() ? "" : " (--verbose tells every error)"));
             }
@@ -199,14 +310,18 @@ HeldSequence::~HeldSequence() {
 std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* rootName,
                                            std::ostream& err) {
     const auto log = std::make_shared<host::LoadLog>();
+    const std::size_t before = host::errorReporter().Entries().size();
     std::unique_ptr<HeldSequence> held;
     try {
         held = std::make_unique<HeldSequence>(host::loadSequence(path, rootName, log));
     } catch (const automation::Error& error) {
-        throw CommandError("cannot read " + path + ": " + describe(error));
+        throw CommandError("cannot read " + path + ": " + describeNamedFile(error));
     }
     if (log->MessageCount() > 0) {
-        err << "ovant: notes on reading " << path << ":\n" << log->Text();
+        err << "ovant: notes on reading " << path << ":\n" << log->Text(verbose());
+        if (const std::string logged = verbose() ? errorsSince(before) : ""; !logged.empty()) {
+            err << "ovant: errors logged while " << path << " was read:\n" << logged;
+        }
     }
     for (const auto& entry : log->Entries()) {
         if (!entry.section && entry.text.starts_with(host::kLeftOutNote)) {
@@ -253,6 +368,13 @@ std::shared_ptr<forms::Renderer> makeRenderer(const Options& options) {
         }
         return renderer;
     } catch (const automation::Error& error) {
+        if (error.number() == automation::err::kCannotCreateObject) {
+            throw CommandError(
+                "the windows cannot be shown: their renderer libOvantGui.so is not there (" +
+                describe(error) +
+                "); it is built with Qt 6 (installed by scripts/setup.sh) by the command that "
+                "builds everything: cmake --build --preset default");
+        }
         throw CommandError("the windows cannot be shown: " + describe(error));
     }
 }
@@ -273,10 +395,23 @@ std::shared_ptr<UnattendedOperator> makeOperator(const Options& options, std::os
     return op;
 }
 
-bool reportProblems(const UnattendedOperator& op, std::ostream& err) {
+bool reportProblems(const UnattendedOperator& op, std::ostream& err,
+                    const std::string& windowsClosedBecause) {
+    for (const auto& note : op.notes()) {
+        err << "ovant: operator: " << note << "\n";
+    }
     const auto problems = op.problems();
+    const auto& windows = op.windowProblems();
+    const bool counted = !windowsClosedBecause.empty() && !verbose() && !windows.empty();
+    if (counted) {
+        err << "ovant: operator: " << ovant::counted(windows.size(), "window was", "windows were")
+            << " closed where the script could not go on, as " << windowsClosedBecause
+            << " (--verbose names them)\n";
+    }
     for (const auto& problem : problems) {
-        err << "ovant: operator: " << problem << "\n";
+        if (!counted || std::find(windows.begin(), windows.end(), problem) == windows.end()) {
+            err << "ovant: operator: " << problem << "\n";
+        }
     }
     return !problems.empty();
 }

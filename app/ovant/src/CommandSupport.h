@@ -28,8 +28,18 @@ class CommandError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// An error as the commands show it: its number (in hexadecimal too when negative) and text.
+// Whether messages also tell the numbers, sources and classes behind their reasons
+// (--verbose); set for each command.
+void setVerbose(bool verbose);
+bool verbose();
+
+// An error as the commands show it: the reason in words ("t.xml: there is no such file",
+// "d: it is a folder, not a file", a document's fault with its line and column), and with
+// --verbose its number (in hexadecimal too when negative), source and whole description.
 std::string describe(const automation::Error& error);
+// The same for a message that names the file already: the reason alone ("there is no such
+// file", "it is not a well-formed XML document: ...").
+std::string describeNamedFile(const automation::Error& error);
 
 // The plug-in's preferences key; without it (or with it empty) the plug-in loads nothing.
 inline constexpr const char* kHalvexKey = "Software\\Quelt\\ovant\\Halvex";
@@ -81,8 +91,11 @@ std::shared_ptr<forms::Renderer> makeRenderer(const Options& options);
 std::shared_ptr<UnattendedOperator> makeOperator(const Options& options, std::ostream& err,
                                                  const std::shared_ptr<forms::Renderer>& renderer);
 
-// Shows what went wrong for the operator; true when anything did.
-bool reportProblems(const UnattendedOperator& op, std::ostream& err);
+// Shows the message boxes answered for the script and what went wrong for the operator; true
+// when anything went wrong. Windows closed for want of an action that follow from a cause the
+// command names ("no detector answered") are counted, and named with --verbose only.
+bool reportProblems(const UnattendedOperator& op, std::ostream& err,
+                    const std::string& windowsClosedBecause = {});
 
 // A file a command reads or the system keeps, as messages name it.
 struct NamedFile {

@@ -41,8 +41,12 @@ int perform(const Options& options, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    setVerbose(false);
     try {
         const auto options = parseCommandLine(args, out);
+        if (options) {
+            setVerbose(options->verbose);
+        }
         const int code = options ? perform(*options, out, err) : kExitOK;
         // What a command prints is what it is for (a list, a run's verdicts): output that could
         // not be written is a failure, whatever the command did.

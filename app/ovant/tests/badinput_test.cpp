@@ -343,7 +343,7 @@ const BadFile kBadFiles[] = {
      },
      {"report", "@r.xml", "--pdf", "@out.pdf"},
      kExitFailed,
-     {"cannot write the report", "error 70"},
+     {"cannot write the report", "out.pdf: permission denied"},
      {},
      [](const fs::path& folder) { EXPECT_EQ(readFile(folder / "out.pdf"), kEarlier); }},
     {"ReportToALink",
@@ -364,7 +364,7 @@ const BadFile kBadFiles[] = {
      [](const fs::path& folder) { ASSERT_EQ(::mkfifo((folder / "t.xml").c_str(), 0644), 0); },
      {"run", "@t.xml", "--timeout", "1"},
      kExitFailed,
-     {"t.xml (a named pipe)"},
+     {"t.xml: it is a named pipe, not a file"},
      {}},
     {"ScriptThatIsANamedPipe",
      [](const fs::path& folder) {
@@ -374,13 +374,13 @@ const BadFile kBadFiles[] = {
      },
      {"run", "@t.xml", "--operator", "@s.txt"},
      kExitFailed,
-     {"cannot read the operator script", "(a named pipe)"},
+     {"cannot read the operator script ", "s.txt: it is a named pipe, not a file"},
      {}},
     {"TemplateThatIsADevice",
      [](const fs::path&) {},
      {"run", "/dev/null"},
      kExitFailed,
-     {"/dev/null (a device)"},
+     {"/dev/null: it is a device, not a file"},
      {"Is a directory"}},
     {"EmptyGroup",
      [](const fs::path& folder) {
@@ -740,6 +740,27 @@ const BadFile kBadFiles[] = {
      {"the entity \"&foo;\" is not defined", "at line 3, column 49"},
      {},
      [](const fs::path& folder) { EXPECT_FALSE(fs::exists(folder / "out.xml")); }},
+    {"CharacterDataAfterTheRoot",
+     [](const fs::path& folder) {
+         writeFile(folder / "r.xml", std::string(kResults) + "garbage\n");
+     },
+     {"report", "@r.xml", "--pdf", "@out.pdf"},
+     kExitFailed,
+     {"r.xml: it is not a well-formed XML document: character data follows the root element "
+      "\"TestResults\" at line 5, column 1\n"},
+     {"written to", "error"},
+     [](const fs::path& folder) { EXPECT_FALSE(fs::exists(folder / "out.pdf")); }},
+    {"AnAttributeGivenTwice",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"200\" TestID=\"300\"/>\n"));
+     },
+     {"report", "@t.xml", "--pdf", "@out.pdf"},
+     kExitFailed,
+     {"t.xml: it is not a well-formed XML document: the attribute \"TestID\" of the element "
+      "\"TestElement\" is given twice at line 3, column 43\n"},
+     {"written to", "error"},
+     [](const fs::path& folder) { EXPECT_FALSE(fs::exists(folder / "out.pdf")); }},
     {"DeclarationThatDoesNotRead",
      [](const fs::path& folder) {
          writeFile(folder / "r.xml", "<?xml!version=\"1.0\"?>" + std::string(kResults).substr(21));

@@ -88,4 +88,8 @@ ErrorReporter& errorReporter();
 // "0x8004A400" for host error numbers, the decimal number for run-time errors.
 std::string errorNumberText(std::int32_t number);
 
+// What an error says in words: its description without the "Error <number> in <source>"
+// that RaiseError puts before the arguments (the error log keeps both).
+std::string errorWords(const std::string& description);
+
 }  // namespace host

@@ -147,7 +147,8 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
         pages = pdf->PageNumber();
         pdf->Close();
     } catch (const automation::Error& error) {
-        throw CommandError("cannot write the report " + target.string() + ": " + describe(error));
+        throw CommandError("cannot write the report " + target.string() + ": " +
+                           describeNamedFile(error));
     }
     out << "report of " << counted(sequence.elements.size(), "test element", "test elements")
         << " written to " << target.string() << " ("
