@@ -2,7 +2,8 @@
 // found detector, enables measurements, prints readings as they arrive and downloads the kV
 // waveform of the first exposure.
 //
-//   nrdiag [--seconds N] [--scan-seconds N] [--no-waveform]
+//   nrdiag [--seconds N] [--scan-seconds N] [--no-waveform] [--help]
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,29 +25,82 @@ const char* const kKindNames[] = {"",
                                   "Halvex detector with mAs meter",
                                   "Tavrin dosimeter with mAs meter"};
 
+constexpr std::uint32_t kMaxSeconds = 86400;
+
 struct Options {
     std::uint32_t seconds = 30;
     std::uint32_t scanSeconds = 30;
     bool waveform = true;
+    bool help = false;
 };
 
-bool parse(int argc, char** argv, Options& options) {
+constexpr const char* kUsage = "usage: nrdiag [--seconds N] [--scan-seconds N] [--no-waveform]\n";
+
+constexpr const char* kHelp =
+    "A diagnostic client of the detector library (libOvantNRDll.so) alone: registers with it,\n"
+    "scans for detectors, lists and connects every one found, enables measurements, prints\n"
+    "the readings as they arrive and the kV waveform of the first exposure. Without a\n"
+    "detector, start the detector simulator (halvex-sim, beside nrdiag) first.\n"
+    "\n"
+    "usage: nrdiag [--seconds N] [--scan-seconds N] [--no-waveform]\n"
+    "\n"
+    "Options:\n"
+    "  --seconds N           how long to print readings after connecting; whole seconds\n"
+    "                        from 0 to 86400, default 30\n"
+    "  --scan-seconds N      how long the scan may take; whole seconds from 0 to 86400,\n"
+    "                        default 30\n"
+    "  --no-waveform         no kV waveform of the first exposure\n"
+    "  -h, --help            describes nrdiag and its options\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  done\n"
+    "  1  the scan did not end, or no detector was found\n"
+    "  2  a command line that does not read\n";
+
+// A command line that does not read: what is wrong.
+struct UsageError {
+    std::string what;
+};
+
+std::uint32_t seconds(const std::string& option, const char* value) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long number = std::strtoul(value, &end, 10);
+    if (*value < '0' || *value > '9' || *end != '\0' || errno != 0 || number > kMaxSeconds) {
+        throw UsageError{option + " takes whole seconds from 0 to " + std::to_string(kMaxSeconds) +
+                         ", not \"" + value + "\""};
+    }
+    return static_cast<std::uint32_t>(number);
+}
+
+Options parse(int argc, char** argv) {
+    Options options;
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if ((arg == "--seconds" || arg == "--scan-seconds") && i + 1 < argc) {
-            char* end = nullptr;
-            const unsigned long value = std::strtoul(argv[++i], &end, 10);
-            if (*end != '\0' || value > 86400)
-                return false;
+        std::string arg = argv[i];
+        std::string value;
+        const bool inlineValue = arg.starts_with("--") && arg.find('=') != std::string::npos;
+        if (inlineValue) {
+            value = arg.substr(arg.find('=') + 1);
+            arg.resize(arg.find('='));
+        }
+        if (arg == "--seconds" || arg == "--scan-seconds") {
+            if (!inlineValue && i + 1 >= argc) {
+                throw UsageError{arg + " needs a value"};
+            }
+            const std::string text = inlineValue ? value : argv[++i];
             (arg == "--seconds" ? options.seconds : options.scanSeconds) =
-                static_cast<std::uint32_t>(value);
-        } else if (arg == "--no-waveform") {
+                seconds(arg, text.c_str());
+        } else if (arg == "--no-waveform" && !inlineValue) {
             options.waveform = false;
+        } else if ((arg == "--help" || arg == "-h") && !inlineValue) {
+            options.help = true;
+        } else if (arg.starts_with("-")) {
+            throw UsageError{"unknown option " + arg};
         } else {
-            return false;
+            throw UsageError{"nrdiag takes no file, not \"" + arg + "\""};
         }
     }
-    return true;
+    return options;
 }
 
 struct Connected {
@@ -154,9 +208,16 @@ bool printReadings(const Connected& detector) {
 
 int main(int argc, char** argv) {
     Options options;
-    if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: nrdiag [--seconds N] [--scan-seconds N] [--no-waveform]\n");
+    try {
+        options = parse(argc, argv);
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "nrdiag: %s\n%s\"nrdiag --help\" describes it and its options.\n",
+                     error.what.c_str(), kUsage);
         return 2;
+    }
+    if (options.help) {
+        std::fputs(kHelp, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     NRRegisterApplication(NR_MODE_DETECTORS);
     std::printf("scanning...\n");
@@ -167,7 +228,9 @@ int main(int argc, char** argv) {
     }
     const std::vector<Connected> detectors = connectAll();
     if (detectors.empty()) {
-        std::printf("no detector found\n");
+        std::printf(
+            "no detector found: connect a detector and turn it on, or start the detector "
+            "simulator (halvex-sim)\n");
         NRCloseApplication();
         return 1;
     }

@@ -49,20 +49,38 @@ ClassFactory findFactory(std::string_view progId) {
 }
 
 // Loads lib<Library>.so for "Library.Class"; its static registrations fill the table. Only
-// plain names are accepted, so an identifier cannot point the loader at a path.
-void loadLibraryOf(std::string_view progId) {
+// plain names are accepted, so an identifier cannot point the loader at a path. Returns why
+// the class cannot be there when the library cannot be loaded; empty when it could.
+std::string loadLibraryOf(std::string_view progId) {
     const std::size_t dot = progId.find('.');
     if (dot == std::string_view::npos || !isNamePart(progId.substr(0, dot)) ||
         !isNamePart(progId.substr(dot + 1))) {
-        return;
+        return "\"" + std::string(progId) +
+               "\" is no class identifier Library.Class of two names made of letters, digits "
+               "and \"_\"";
     }
     const std::string name = "lib" + std::string(progId.substr(0, dot)) + ".so";
     auto library = platform::DynamicLibrary::load(name);
-    if (library) {
-        ClassTable& t = table();
-        std::lock_guard lock(t.mutex);
-        t.libraries.push_back(std::move(library));
+    if (!library) {
+        const auto folders = platform::DynamicLibrary::searchFolders();
+        for (const auto& folder : folders) {
+            std::error_code error;
+            if (std::filesystem::exists(std::filesystem::path(folder) / name, error)) {
+                return "the library " + folder + "/" + name +
+                       " cannot be loaded: " + platform::DynamicLibrary::lastError();
+            }
+        }
+        std::string where;
+        for (const auto& folder : folders) {
+            where += (where.empty() ? "" : ", ") + folder;
+        }
+        return "no library " + name + " in the folders searched (LD_LIBRARY_PATH, the run path, " +
+               "the system's): " + (where.empty() ? "none known" : where);
     }
+    ClassTable& t = table();
+    std::lock_guard lock(t.mutex);
+    t.libraries.push_back(std::move(library));
+    return {};
 }
 
 }  // namespace
@@ -102,12 +120,16 @@ ScopedClassReplacement::~ScopedClassReplacement() {
 
 ObjectPtr createObject(std::string_view progId) {
     ClassFactory factory = findFactory(progId);
+    std::string why;
     if (factory == nullptr) {
-        loadLibraryOf(progId);
+        why = loadLibraryOf(progId);
         factory = findFactory(progId);
     }
     if (factory == nullptr) {
-        raise(err::kCannotCreateObject, std::string(progId));
+        raise(err::kCannotCreateObject, std::string(progId),
+              why.empty() ? "the library lib" + std::string(progId.substr(0, progId.find('.'))) +
+                                ".so has no class \"" + std::string(progId) + "\""
+                          : why);
     }
     ObjectPtr object = factory();
     if (!object) {

@@ -3,6 +3,8 @@
 #include <automation/variant.h>
 #include <gtest/gtest.h>
 
+#include <platform/dynamic_library.h>
+
 #include "test_support.h"
 
 #include <functional>
@@ -63,11 +65,39 @@ TEST(CreateObject, LoadsTheLibraryOfAnUnknownClassOnDemand) {
     EXPECT_EQ(queryInterface<ICounter>(ObjectPtr(greeter))->Next(), 2);
 }
 
+// Each says why no object is made: an identifier that is none, a library not found (with the
+// folders searched), a class the library does not have.
 TEST(CreateObject, UnknownOrUnsafeIdentifiersRaise429) {
-    for (const char* id : {"NoSuchLibrary.CThing", "AutomationTestClasses.CMissing", "NoDot", "",
-                           "../AutomationTestClasses.CGreeter", "a/b.c", "Lib.Class.More",
-                           ".CGreeter", "AutomationTestClasses.", "Lib .C"}) {
-        EXPECT_EQ(errorOf([&] { createObject(id); }), err::kCannotCreateObject) << id;
+    const struct {
+        const char* id;
+        const char* why;
+    } cases[] = {
+        {"NoSuchLibrary.CThing", "no library libNoSuchLibrary.so in the folders searched"},
+        {"AutomationTestClasses.CMissing",
+         "the library libAutomationTestClasses.so has no class \"AutomationTestClasses.CMissing\""},
+        {"NoDot", "is no class identifier Library.Class"},
+        {"", "is no class identifier Library.Class"},
+        {"../AutomationTestClasses.CGreeter", "is no class identifier Library.Class"},
+        {"a/b.c", "is no class identifier"},
+        {"Lib.Class.More", "is no class identifier"},
+        {".CGreeter", "is no class identifier"},
+        {"AutomationTestClasses.", "is no class identifier"},
+        {"Lib .C", "is no class identifier"},
+    };
+    for (const auto& c : cases) {
+        try {
+            createObject(c.id);
+            ADD_FAILURE() << c.id;
+        } catch (const Error& error) {
+            EXPECT_EQ(error.number(), err::kCannotCreateObject) << c.id;
+            EXPECT_NE(error.description().find(c.why), std::string::npos) << error.description();
+        }
+    }
+    // The folders searched are the loader's, the run path among them.
+    const auto folders = platform::DynamicLibrary::searchFolders();
+    EXPECT_FALSE(folders.empty());
+    for (const auto& folder : folders) {
+        EXPECT_EQ(folder.front(), '/') << folder;
     }
 }
 

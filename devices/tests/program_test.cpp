@@ -1,8 +1,14 @@
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "sim_fixture.h"
 
@@ -23,21 +29,86 @@ std::string runProgram(const std::string& arguments) {
     return output;
 }
 
+// The text with every run of blanks and line breaks as one space: help wraps its lines.
+std::string flat(const std::string& text) {
+    std::string result;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n';
+        if (!blank || (!result.empty() && result.back() != ' ')) {
+            result += blank ? ' ' : c;
+        }
+    }
+    return result;
+}
+
+// Every option and command is described, in lines of at most 80 characters.
 TEST(Program, HelpDocumentsEveryOptionAndCommand) {
-    auto help = runProgram("--help");
+    const auto help = runProgram("--help");
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80U) << line;
+        EXPECT_TRUE(line.empty() || line.back() != ' ') << line;
+    }
+    const std::string text = flat(help);
     for (const char* option :
-         {"--detector", "kind=", "serial=", "link=usb|xbee|stick", "variant=", "type=", "caldate=",
-          "mascaldate=", "selftest=", "filters=", "chambers=", "selected=", "--exposures",
+         {"--detector kind=K,serial=S,link=usb|xbee|stick", "[,variant=1]", "[,type=1|2]",
+          "[,caldate=D.M.Y]", "[,mascaldate=D.M.Y]", "[,selftest=BBBBBB]", "[,filters=",
+          "[,chambers=NAME/FACTOR:CONSTANT[:UNIT]/...;...]", "[,selected=C:F]", "--exposures",
           "--period", "--control", "--no-control", "--no-stdin", "--quiet", "--help"}) {
-        EXPECT_NE(help.find(option), std::string::npos) << option;
+        EXPECT_NE(text.find(option), std::string::npos) << option;
     }
     for (const auto& command : halvex_sim::commandHelp()) {
-        EXPECT_NE(help.find(std::string("  ") + command.usage), std::string::npos) << command.name;
+        EXPECT_NE(text.find(flat(std::string(" ") + command.usage + " ")), std::string::npos)
+            << command.name;
     }
     for (const char* fault :
          {"silence", "badcheck", "badlength", "split", "merge", "delay", "disconnect", "clear"}) {
-        EXPECT_NE(help.find(fault), std::string::npos) << fault;
+        EXPECT_NE(text.find(fault), std::string::npos) << fault;
     }
+}
+
+// The simulator's first line on standard error, read as soon as it is there; the simulator
+// is then stopped as by Ctrl+C.
+std::string firstLogLine(std::vector<std::string> arguments) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return {};
+    }
+    arguments.insert(arguments.begin(), std::string(OVANT_DEVICES_BIN_DIR) + "/halvex-sim");
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int input = ::open("/dev/null", O_RDONLY);
+        ::dup2(input, 0);
+        ::dup2(fds[1], 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string line;
+    char c = 0;
+    pollfd ready{fds[0], POLLIN, 0};
+    while (::poll(&ready, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') {
+        line += c;
+    }
+    ::kill(pid, SIGINT);
+    ::waitpid(pid, nullptr, 0);
+    ::close(fds[0]);
+    return line;
+}
+
+// The log says where commands come from: "type help" only where standard input is read.
+TEST(Program, SaysWhereItsCommandsComeFrom) {
+    PrivateRuntime runtime;
+    const std::string socket = (runtime.folder() / "control.sock").string();
+    EXPECT_EQ(firstLogLine({"--no-control"}), "halvex-sim: running; type help for the commands");
+    EXPECT_EQ(firstLogLine({"--no-stdin", "--control", socket}),
+              "halvex-sim: running; commands go to the control socket " + socket);
+    EXPECT_EQ(firstLogLine({"--no-stdin", "--no-control"}), "halvex-sim: running");
 }
 
 TEST(Program, RefusesABadCommandLine) {

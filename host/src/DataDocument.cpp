@@ -242,15 +242,14 @@ std::string position(std::string_view text, std::ptrdiff_t offset) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-int depth(pugi::xml_node root) {
-    int deepest = 0;
+// Calls visit(node, level) for root (level 0) and every node under it, without recursion:
+// a document may be deeper than the stack allows.
+template <typename Visit>
+void walk(pugi::xml_node root, Visit visit) {
     int level = 0;
     pugi::xml_node node = root;
-    // Iterative walk: the document may be deeper than the stack allows.
     while (node) {
-        if (node.type() == pugi::node_element) {
-            deepest = std::max(deepest, level);
-        }
+        visit(node, level);
         if (node.first_child()) {
             node = node.first_child();
             ++level;
@@ -265,7 +264,38 @@ int depth(pugi::xml_node root) {
         }
         node = node.next_sibling();
     }
-    return deepest;
+}
+
+// The attribute of the element that repeats an earlier one's name (the parser keeps both,
+// and a reader would take the first); empty when none does.
+pugi::xml_attribute repeatedAttribute(pugi::xml_node element) {
+    constexpr std::size_t kCompareEach = 16;  // fewer: each pair compared, no allocation
+    std::vector<pugi::xml_attribute> attributes;
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+        attributes.push_back(a);
+    }
+    if (attributes.size() <= kCompareEach) {
+        for (std::size_t i = 1; i < attributes.size(); ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (std::string_view(attributes[i].name()) == attributes[j].name()) {
+                    return attributes[i];
+                }
+            }
+        }
+        return {};
+    }
+    std::vector<std::pair<std::string_view, std::size_t>> names;
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        names.emplace_back(attributes[i].name(), i);
+    }
+    std::sort(names.begin(), names.end());
+    std::size_t first = attributes.size();
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        if (names[i].first == names[i - 1].first) {
+            first = std::min(first, names[i].second);
+        }
+    }
+    return first < attributes.size() ? attributes[first] : pugi::xml_attribute();
 }
 
 constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
@@ -386,6 +416,88 @@ bool isNameByte(char c) {
     raiseHostError(errors::kDocumentNotWellFormed, kSource,
                    origin + " is not a well-formed document: " + what + " at " +
                        position(text, static_cast<std::ptrdiff_t>(at)));
+}
+
+// Where the index-th attribute of the start tag whose name begins at offset stands.
+std::size_t attributeOffset(std::string_view text, std::size_t offset, std::size_t index) {
+    std::size_t i = offset;
+    while (i < text.size() && isNameByte(text[i])) {
+        ++i;
+    }
+    for (std::size_t n = 0;; ++n) {
+        while (i < text.size() && isXmlBlank(text[i])) {
+            ++i;
+        }
+        if (n == index) {
+            return i;
+        }
+        i = text.find_first_of("\"'", i);
+        const std::size_t close = i == std::string_view::npos ? i : text.find(text[i], i + 1);
+        if (close == std::string_view::npos) {
+            return text.size();
+        }
+        i = close + 1;
+    }
+}
+
+// Why a parsed tree is no document (no root element, character data or another element
+// after it, an attribute given twice, too deep), with its place in text; empty when it is
+// one.
+std::string treeFault(const pugi::xml_document& parsed, std::string_view text) {
+    const pugi::xml_node root = parsed.document_element();
+    if (!root) {
+        return "it has no root element";
+    }
+    for (pugi::xml_node other = root.next_sibling(); other; other = other.next_sibling()) {
+        if (other.type() == pugi::node_element || other.type() == pugi::node_pcdata ||
+            other.type() == pugi::node_cdata) {
+            // Character data begins with the blanks after the root element's end; an element
+            // and a CDATA section are told where their markup begins.
+            auto at = std::max<std::ptrdiff_t>(other.offset_debug(), 0);
+            if (other.type() == pugi::node_pcdata) {
+                while (at < std::ssize(text) && isXmlBlank(text[static_cast<std::size_t>(at)])) {
+                    ++at;
+                }
+            } else {
+                at -= other.type() == pugi::node_element ? 1 : std::ssize("<![CDATA[") - 1;
+            }
+            return std::string(other.type() == pugi::node_element ? "an element"
+                                                                  : "character data") +
+                   " follows the root element " + automation::quoted(root.name()) + " at " +
+                   position(text, at);
+        }
+    }
+    int deepest = 0;
+    pugi::xml_attribute repeated;
+    pugi::xml_node repeatedIn;
+    walk(root, [&](pugi::xml_node node, int level) {
+        if (node.type() != pugi::node_element) {
+            return;
+        }
+        deepest = std::max(deepest, level);
+        if (!repeatedIn) {
+            if (const pugi::xml_attribute a = repeatedAttribute(node)) {
+                repeated = a;
+                repeatedIn = node;
+            }
+        }
+    });
+    if (deepest > kMaxDepth) {
+        return "its elements nest deeper than " + std::to_string(kMaxDepth) + " levels";
+    }
+    if (repeatedIn) {
+        std::size_t index = 0;
+        for (pugi::xml_attribute a = repeatedIn.first_attribute(); a != repeated;
+             a = a.next_attribute()) {
+            ++index;
+        }
+        const auto offset =
+            static_cast<std::size_t>(std::max<std::ptrdiff_t>(repeatedIn.offset_debug(), 0));
+        return "the attribute " + automation::quoted(repeated.name()) + " of the element " +
+               automation::quoted(repeatedIn.name()) + " is given twice at " +
+               position(text, static_cast<std::ptrdiff_t>(attributeOffset(text, offset, index)));
+    }
+    return {};
 }
 
 // The length of the entity reference at pos when it is one of XML's five; 0 when the "&"
@@ -660,8 +772,9 @@ void makeXmlCharacters(std::string& text) {
     }
 }
 
-// Keeps every "\r" and "\t" as written; pugixml would otherwise fold line ends.
-constexpr unsigned kParseOptions = pugi::parse_default & ~pugi::parse_eol;
+// Keeps every "\r" and "\t" as written; pugixml would otherwise fold line ends. Character
+// data outside the root element is kept (as a fragment's), so that it is refused.
+constexpr unsigned kParseOptions = (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_fragment;
 
 }  // namespace
 
@@ -751,7 +864,8 @@ bool DataDocument::load(std::string_view bytes, std::string* owned, const std::s
         loaded->text = std::move(replaced > 0 ? replacedText : *owned);
         result = parsed.load_buffer_inplace(loaded->text.data(), loaded->text.size(), kParseOptions,
                                             pugi::encoding_utf8);
-        if (!result) {
+        // Parsing in place changed the text: a fault's place is found in the text as read.
+        if (!result || !treeFault(parsed, {}).empty()) {
             return false;
         }
     } else {
@@ -762,26 +876,11 @@ bool DataDocument::load(std::string_view bytes, std::string* owned, const std::s
                        origin + " is not a well-formed document: " + result.description() + " at " +
                            position(text, result.offset));
     }
-    const pugi::xml_node root = parsed.document_element();
-    if (!root) {
+    if (const std::string fault = treeFault(parsed, text); !fault.empty()) {
         raiseHostError(errors::kDocumentNotWellFormed, kSource,
-                       origin + " is not a well-formed document: it has no root element");
+                       origin + " is not a well-formed document: " + fault);
     }
-    for (pugi::xml_node other = root.next_sibling(); other; other = other.next_sibling()) {
-        if (other.type() == pugi::node_element || other.type() == pugi::node_pcdata ||
-            other.type() == pugi::node_cdata) {
-            raiseHostError(errors::kDocumentNotWellFormed, kSource,
-                           origin +
-                               " is not a well-formed document: content follows the root "
-                               "element " +
-                               automation::quoted(root.name()));
-        }
-    }
-    if (depth(root) > kMaxDepth) {
-        raiseHostError(
-            errors::kDocumentNotWellFormed, kSource,
-            origin + " nests its elements deeper than " + std::to_string(kMaxDepth) + " levels");
-    }
+    const pugi::xml_node root = parsed.document_element();
     // Only the root element is kept, as a copy of it would keep.
     for (pugi::xml_node other = parsed.first_child(); other;) {
         const pugi::xml_node next = other.next_sibling();

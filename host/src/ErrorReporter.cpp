@@ -74,6 +74,14 @@ std::string errorNumberText(std::int32_t number) {
     return text;
 }
 
+std::string errorWords(const std::string& description) {
+    if (!description.starts_with("Error ")) {
+        return description;
+    }
+    const auto colon = description.find(": ");
+    return colon == std::string::npos ? std::string() : description.substr(colon + 2);
+}
+
 void ErrorReporter::RaiseError(const std::string& category, std::int32_t number,
                                const std::string& source, std::int32_t severity,
                                const std::vector<automation::Variant>& arguments) {
@@ -134,6 +142,12 @@ void ErrorReporter::LogFile(const std::filesystem::path& path) {
     std::lock_guard lock(mutex_);
     logFile_ = path;
     logFileChosen_ = true;
+}
+
+std::filesystem::path ErrorReporter::LogFile() {
+    std::lock_guard lock(mutex_);
+    chooseLogFile();
+    return logFile_;
 }
 
 std::string ErrorReporter::FormatEntry(const ErrorLogEntry& entry) {

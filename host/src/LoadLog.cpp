@@ -42,7 +42,7 @@ std::int32_t LoadLog::MessageCount() const {
         std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.section; }));
 }
 
-std::string LoadLog::Text() const {
+std::string LoadLog::Text(bool numbers) const {
     // A section is shown only when a message stands in it (or in a section inside it): a
     // load opens one per element and measurement, and most hold nothing to tell. Each is
     // looked into up to its first message, so the walk stays within the depth of nesting.
@@ -68,7 +68,7 @@ std::string LoadLog::Text() const {
             continue;
         }
         text += std::string(static_cast<std::size_t>(entry.level) * 2, ' ');
-        if (entry.section) {
+        if (entry.section || !numbers) {
             text += entry.text + "\n";
         } else {
             text += "[" + errorNumberText(entry.number) + ", severity " +

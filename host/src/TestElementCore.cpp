@@ -296,9 +296,9 @@ void loadElement(const std::shared_ptr<ITestElement>& element,
     }
     const std::size_t shown = std::min(entries.size(), automation::kMostNotesOfAKind);
     for (std::size_t i = 0; i < shown; ++i) {
-        log->AddMessage(
-            entries[i].number, 2,
-            std::string(kPassedOverNote) + entries[i].description + " (" + entries[i].source + ")");
+        // The source is the error log's (and --verbose's): the note says what, in words.
+        log->AddMessage(entries[i].number, 2,
+                        std::string(kPassedOverNote) + errorWords(entries[i].description));
     }
     if (entries.size() > shown) {
         log->AddMessage(entries[shown].number, 2,

@@ -290,12 +290,12 @@ TEST_F(ContainerTest, WhatAStoredElementPassesOverIsNotedInItsSection) {
         "  Test element: 100\n";
     for (int i = 1; i <= 5; ++i) {
         expected += "    [6, severity 2] Passed over: The value \"Bad\" does not read: " +
-                    std::to_string(i) + " (FakeConfig)\n";
+                    std::to_string(i) + "\n";
     }
     expected +=
         "    [6, severity 2] Passed over: and 2 more of the same kind (the error log holds them "
         "all)\n"
-        "  [6, severity 2] Passed over: The value \"Bad\" does not read: group (FakeConfig)\n";
+        "  [6, severity 2] Passed over: The value \"Bad\" does not read: group\n";
     EXPECT_EQ(log->Text(), expected);
     group->Terminate();
 }
@@ -325,11 +325,10 @@ TEST_F(ContainerTest, MisspelledStructureIsPassedOverAndNamed) {
               "Test element: 100\n"
               "  [0x80048A04, severity 2] Passed over: The element \"ExpectedResults\" is not "
               "read: a stored test element holds \"Name\", \"Description\", \"Type\", "
-              "\"Parameter\", \"Configuration\", \"ExpectedResult\", \"ResultItem\" "
-              "(TestElementCore)\n"
+              "\"Parameter\", \"Configuration\", \"ExpectedResult\", \"ResultItem\"\n"
               "  [0x80048A04, severity 2] Passed over: The element \"TestElement\" is not read: a "
               "stored test element holds \"Name\", \"Description\", \"Type\", \"Parameter\", "
-              "\"Configuration\", \"ExpectedResult\", \"ResultItem\" (TestElementCore)\n"
+              "\"Configuration\", \"ExpectedResult\", \"ResultItem\"\n"
               "Test element: 300\n"
               "  [0x80048A04, severity 2] Passed over: The limits of the standard \"OWN\" (Own "
               "limts) are not those of the selected standard \"OWN\" (Own limits), whose ID and "

@@ -252,6 +252,67 @@ TEST(DataDocument, UndefinedEntitiesAndDamagedDeclarationsAreRefused) {
     EXPECT_EQ(document.RootElement()->Text(), "<&&");
 }
 
+// XML that is not well-formed is refused with its place, from a file (parsed where it was
+// read) as from a text, and the document keeps what it held: what a parser would pass over
+// (character data after the root element, an attribute given twice) included.
+TEST(DataDocument, NotWellFormedDocumentsAreRefusedWithTheirPlace) {
+    const struct {
+        const char* text;
+        const char* said;
+    } cases[] = {
+        {"<a/>\ngarbage\n", "character data follows the root element \"a\" at line 2, column 1"},
+        {"<a>\n  <b/>\n</a>  &amp;x",
+         "character data follows the root element \"a\" at line 3, column 7"},
+        {"<a/><![CDATA[x]]>", "character data follows the root element \"a\" at line 1, column 5"},
+        {"<a/>\n<!-- fine -->\n<b/>",
+         "an element follows the root element \"a\" at line 3, column 1"},
+        {"<a>\n  <b TestID=\"200\" TestID=\"300\"/>\n</a>",
+         "the attribute \"TestID\" of the element \"b\" is given twice at line 2, column 19"},
+        {"<a x='&amp;' y=\"'\"\n   x='2'/>",
+         "the attribute \"x\" of the element \"a\" is given twice at line 2, column 4"},
+        {"garbage<a/>", "text stands before the root element at line 1, column 1"},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto path = folder / "broken.xml";
+        writeFile(path, c.text);
+        for (const bool fromFile : {false, true}) {
+            auto document = sampleDocument();
+            try {
+                if (fromFile) {
+                    document->LoadFile(path.string());
+                } else {
+                    document->LoadXml(c.text, path.string());
+                }
+                ADD_FAILURE() << "loaded";
+            } catch (const automation::HostError& error) {
+                EXPECT_EQ(error.number(), errors::kDocumentNotWellFormed);
+                EXPECT_EQ(error.description(),
+                          path.string() + " is not a well-formed document: " + c.said);
+            }
+            expectSampleContent(*document);
+        }
+    }
+    // Many attributes, one repeated far from the first.
+    std::string many = "<a";
+    for (int i = 0; i < 40; ++i) {
+        many += " k" + std::to_string(i) + "='" + std::to_string(i) + "'";
+    }
+    DataDocument document;
+    EXPECT_NO_THROW(document.LoadXml(many + "/>", "memory"));
+    try {
+        document.LoadXml(many + " k3='x'/>", "memory");
+        ADD_FAILURE() << "loaded";
+    } catch (const automation::HostError& error) {
+        EXPECT_NE(error.description().find("the attribute \"k3\" of the element \"a\" is given "
+                                           "twice at line 1, column " +
+                                           std::to_string(many.size() + 2)),
+                  std::string::npos)
+            << error.description();
+    }
+}
+
 TEST(DataDocument, MissingOrUnreadableFilesRaiseFileErrors) {
     TempFolder folder;
     DataDocument document;
@@ -447,6 +508,12 @@ TEST(LoadLog, SectionsNestAndCloseOnce) {
               "  Measurement: ER kVp Avg\n"
               "    [0x80048A04, severity 2] Key ER HVL is missing\n"
               "[1, severity 1] after\n");
+    // Without numbers, the words alone.
+    EXPECT_EQ(log.Text(false),
+              "Loading Result Data\n"
+              "  Measurement: ER kVp Avg\n"
+              "    Key ER HVL is missing\n"
+              "after\n");
 }
 
 }  // namespace

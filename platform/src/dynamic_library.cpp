@@ -1,6 +1,10 @@
 #include "platform/dynamic_library.h"
 
 #include <dlfcn.h>
+#include <link.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -30,6 +34,35 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::load(const std::string& name) {
     }
     errorText().clear();
     return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));
+}
+
+std::vector<std::string> DynamicLibrary::searchFolders() {
+    // The loader's own list for this library, which is what loads by name.
+    Dl_info self{};
+    void* handle = nullptr;
+    if (::dladdr(reinterpret_cast<const void*>(&DynamicLibrary::searchFolders), &self) != 0 &&
+        self.dli_fname != nullptr) {
+        handle = ::dlopen(self.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    }
+    if (handle == nullptr) {
+        handle = ::dlopen(nullptr, RTLD_LAZY);  // linked into the program
+    }
+    std::vector<std::string> folders;
+    Dl_serinfo size{};
+    if (handle != nullptr && ::dlinfo(handle, RTLD_DI_SERINFOSIZE, &size) == 0) {
+        std::vector<std::uint64_t> buffer(size.dls_size / sizeof(std::uint64_t) + 1);
+        auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
+        *info = size;
+        if (::dlinfo(handle, RTLD_DI_SERINFO, info) == 0) {
+            for (unsigned i = 0; i < info->dls_cnt; ++i) {
+                folders.emplace_back(info->dls_serpath[i].dls_name);
+            }
+        }
+    }
+    if (handle != nullptr) {
+        ::dlclose(handle);
+    }
+    return folders;
 }
 
 const std::string& DynamicLibrary::lastError() {

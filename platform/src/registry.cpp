@@ -180,6 +180,16 @@ void setBeforeRegistryRename(std::function<void()> hook) {
 
 }  // namespace detail
 
+std::vector<fs::path> Registry::files() {
+    std::vector<fs::path> files;
+    for (const Hive hive : {Hive::LocalMachine, Hive::CurrentUser}) {
+        for (const char* extension : {".txt", ".lock"}) {
+            files.push_back(hivePath(hive, extension));
+        }
+    }
+    return files;
+}
+
 fs::path Registry::location() {
     if (auto folder = detail::envOr("OVANT_REGISTRY"); !folder.empty()) {
         return folder;

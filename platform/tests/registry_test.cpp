@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -211,6 +212,19 @@ TEST_F(RegistryTest, LocationFollowsTheEnvironment) {
     world_.set("XDG_CONFIG_HOME", std::nullopt);
     world_.set("HOME", world_.root() / "home");
     EXPECT_EQ(Registry::location(), world_.root() / "home" / ".config" / "ovant" / "registry");
+}
+
+// Every file the registry keeps is one it names, so that no output is written over it.
+TEST_F(RegistryTest, NamesEveryFileItKeeps) {
+    Registry::setValue(Hive::LocalMachine, kHalvex, "SleepTimeOut", std::uint32_t{5});
+    Registry::setValue(Hive::CurrentUser, "Software", "ok", std::uint32_t{1});
+    const auto files = Registry::files();
+    std::size_t kept = 0;
+    for (const auto& entry : fs::directory_iterator(Registry::location())) {
+        EXPECT_NE(std::find(files.begin(), files.end(), entry.path()), files.end()) << entry.path();
+        ++kept;
+    }
+    EXPECT_EQ(kept, files.size());
 }
 
 // A hive that is no file is refused by every read and write, naming the file and its kind:

@@ -74,8 +74,8 @@ const std::vector<CommandSpec>& commandSpecs() {
         "answers the windows from this script (one entry a line; see docs/host.md); a window "
         "it does not answer is closed as by its close box, a problem of the command";
     constexpr const char* kVerboseHelp =
-        "when a plug-in does not load, tells every error of its load (numbers, sources), not "
-        "only the reason";
+        "tells the error numbers, sources and classes behind each message and, when a plug-in "
+        "does not load, every error of its load, not only the reason";
     constexpr const char* kGuiHelp =
         "shows the windows to a person: the script answers what it names, the person the rest";
     static const std::vector<CommandSpec> specs{
@@ -143,7 +143,7 @@ const std::vector<CommandSpec>& commandSpecs() {
           {"--verbose", kVerboseHelp},
           {"--plugin", plugInHelp()}}},
         {"setup",
-         "setup [--template FILE]",
+         "setup [--template FILE] [--verbose]",
          "installs the plug-in's preferences; run it once before the first run",
          "Installs the plug-in's preferences as an installer does: names the template the "
          "plug-in loads when they name none or one that is gone, or when --template names "
@@ -152,7 +152,8 @@ const std::vector<CommandSpec>& commandSpecs() {
          "",
          {{"--template",
            "the template the plug-in loads; default: Ovant Halvex.mpc in the lib folder beside "
-           "the program's folder"}}},
+           "the program's folder"},
+          {"--verbose", kVerboseHelp}}},
         {"preferences",
          "preferences [--gui] [--operator SCRIPT] [--verbose]\n[--plugin PROGID]...",
          "opens each plug-in's preferences; OK after a change saves them",
@@ -168,13 +169,29 @@ const std::vector<CommandSpec>& commandSpecs() {
     return specs;
 }
 
-constexpr const char* kExitCodes =
-    "Exit codes:\n"
-    "  0  done; for run: completed, and no test failed\n"
-    "  1  an error, or the operator script went wrong (the reason on the standard error)\n"
-    "  2  a command line that does not read\n"
-    "  3  run: aborted by the operator (results saved)\n"
-    "  4  run: completed, and a test failed its limits (results saved)";
+// The exit codes a command can give; of every command when it is empty.
+std::string exitCodes(const std::string& command) {
+    const bool all = command.empty();
+    const bool run = command == "run";
+    const bool operated = run || command == "configure" || command == "preferences";
+    std::string text = "Exit codes:\n";
+    text += all   ? "  0  done; for run: completed, and no test failed\n"
+            : run ? "  0  completed, and no test failed\n"
+                  : "  0  done\n";
+    if (command != "help") {
+        text += all || operated
+                    ? "  1  an error, or the operator script went wrong (the reason on the "
+                      "standard error)\n"
+                    : "  1  an error (the reason on the standard error)\n";
+    }
+    text += "  2  a command line that does not read";
+    if (all || run) {
+        const std::string prefix = all ? "run: " : "";
+        text += "\n  3  " + prefix + "aborted by the operator (results saved)";
+        text += "\n  4  " + prefix + "completed, and a test failed its limits (results saved)";
+    }
+    return text;
+}
 
 // Breaks text into lines of at most width characters at spaces.
 std::string wrapped(const std::string& text, std::size_t width) {
@@ -222,9 +239,10 @@ std::string synopses() {
 // The help of ovant and of each command: the synopsis as usage, texts wrapped to the width.
 class HelpFormatter : public CLI::Formatter {
   public:
-    HelpFormatter() {
+    // operand: what a command's operand is called ("File", help's "Command").
+    explicit HelpFormatter(const std::string& operand = "File") {
         column_width(kHelpColumn);
-        label("Positionals", "File");
+        label("Positionals", operand);
     }
 
     std::string make_usage(const CLI::App* app, std::string) const override {
@@ -322,7 +340,7 @@ class Grammar {
         app_.set_help_flag("-h,--help", "describes the commands");
         app_.footer(
             std::string("\"ovant COMMAND --help\" describes a command and its options.\n\n") +
-            kExitCodes);
+            exitCodes({}));
         // What the parser cannot place is told by read(), in the words of the command line.
         app_.allow_extras();
         // One command a line: after it, a file named as a command is taken as a file.
@@ -332,7 +350,7 @@ class Grammar {
             sub->group("Commands");
             sub->allow_extras();
             sub->set_help_flag("-h,--help", "describes the command and its options");
-            sub->footer(kExitCodes);
+            sub->footer(exitCodes(spec.name));
             Command command{&spec, sub, nullptr, {}};
             if (!spec.operand.empty()) {
                 command.operand = sub->add_option(spec.operand, spec.operandHelp)->expected(1);
@@ -357,6 +375,9 @@ class Grammar {
         }
         help_ = app_.add_subcommand("help", "describes the commands, or the one named");
         help_->group("Commands");
+        help_->formatter(std::make_shared<HelpFormatter>("Command"));
+        help_->set_help_flag("-h,--help", "describes help itself");
+        help_->footer(exitCodes("help"));
         help_->add_option("COMMAND", "the command to describe")->expected(1);
     }
 
@@ -407,6 +428,10 @@ class Grammar {
             return;
         }
         const std::string name = topic->results().front();
+        if (name == help_->get_name()) {
+            out << help_->help("ovant");
+            return;
+        }
         for (const auto& command : commands_) {
             if (command.spec->name == name) {
                 out << command.app->help("ovant");
@@ -491,6 +516,32 @@ class Grammar {
     std::vector<Command> commands_;
 };
 
+// Options given before the command ("ovant --verbose run t.xml") are the command's: the
+// command goes first, they follow it. Help and unknown options stay where they are.
+std::vector<std::string> commandFirst(const std::vector<std::string>& args) {
+    std::size_t i = 0;
+    while (i < args.size() && looksLikeOption(args[i])) {
+        const std::string name = args[i].substr(0, args[i].find('='));
+        const OptionSpec* spec = findOptionSpec(name);
+        if (spec == nullptr) {
+            return args;
+        }
+        i += spec->value != nullptr && name.size() == args[i].size() ? 2 : 1;
+    }
+    if (i == 0) {
+        return args;
+    }
+    if (i >= args.size()) {
+        throw UsageError(
+            "no command given: options go with a command, as \"ovant COMMAND "
+            "[OPTIONS]\"");
+    }
+    std::vector<std::string> line{args[i]};
+    line.insert(line.end(), args.begin(), args.begin() + static_cast<std::ptrdiff_t>(i));
+    line.insert(line.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+    return line;
+}
+
 }  // namespace
 
 std::string usage(const std::string& command) {
@@ -507,10 +558,11 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& args, st
     if (args.empty()) {
         throw UsageError("no command given");
     }
+    const std::vector<std::string> line = commandFirst(args);
     try {
-        return Grammar().read(args, out);
+        return Grammar().read(line, out);
     } catch (const UsageError& error) {
-        throw UsageError(error.what(), args.front());
+        throw UsageError(error.what(), line.front());
     }
 }
 

@@ -1,7 +1,9 @@
 #include "CommandSupport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include <automation/object.h>
 #include <forms/Form.h>
 #include <host/ErrorReporter.h>
+#include <host/FormatService.h>
 #include <host/HostErrors.h>
 #include <host/IElementInfo.h>
 #include <host/IPlugIn.h>
@@ -23,12 +26,99 @@
 #include <host/TestContainerCore.h>
 #include <host/atomic_file.h>
 #include <platform/atomic_file.h>
+#include <platform/file_kind.h>
+#include <platform/registry.h>
 
 #include "Counted.h"
 
 namespace ovant {
 
 namespace {
+
+bool verboseMessages = false;
+
+// What stands in the last parentheses of a text ("x.xml (a folder)"); empty when none do.
+std::string lastParenthesis(const std::string& text) {
+    if (!text.ends_with(')')) {
+        return {};
+    }
+    const auto open = text.rfind(" (");
+    return open == std::string::npos ? std::string()
+                                     : text.substr(open + 2, text.size() - open - 3);
+}
+
+// An error's reason in words: what a file error means for the file (named before it unless
+// the message names it already), a host error without its number and source.
+std::string reason(const automation::Error& error, bool nameTheFile) {
+    namespace err = automation::err;
+    const std::string& text = error.description();
+    const std::string detail = lastParenthesis(text);
+    std::string words;
+    switch (error.number()) {
+        case err::kFileNotFound:
+            words = "there is no such file";
+            break;
+        case err::kPathNotFound:
+            words = "its folder does not exist";
+            break;
+        case err::kPermissionDenied:
+            words = detail == std::strerror(EROFS) ? "the disk is read-only" : "permission denied";
+            break;
+        case err::kPathFileAccessError:
+            words = detail.starts_with("a ")          ? "it is " + detail + ", not a file"
+                    : detail.starts_with("not ")      ? "it is " + detail
+                    : detail == std::strerror(EISDIR) ? "it is a folder, not a file"
+                                                      : "it cannot be opened as a file";
+            break;
+        case err::kDiskFull:
+            words = "the disk is full";
+            break;
+        case err::kDeviceIoError:
+            words = "the disk or device failed" + (detail.empty() ? "" : " (" + detail + ")");
+            break;
+        case err::kFileAlreadyExists:
+            words = "a file of that name is there already";
+            break;
+        default: {
+            const std::string said = host::errorWords(text);
+            if (said.empty()) {
+                return "an error without a description (--verbose tells its number and source)";
+            }
+            // A document that does not read names its file first.
+            constexpr std::string_view kNotWellFormed = " is not a well-formed document: ";
+            const auto at = said.find(kNotWellFormed);
+            if (nameTheFile || at == std::string::npos) {
+                return said;
+            }
+            return "it is not a well-formed XML document: " +
+                   said.substr(at + kNotWellFormed.size());
+        }
+    }
+    // The run-time's file errors: "<what>: <file>" and the system's reason in parentheses.
+    std::string file = text.substr(std::min(text.size(), text.find(": ") + 2));
+    if (!detail.empty() && file.ends_with(" (" + detail + ")")) {
+        file.resize(file.size() - detail.size() - 3);
+    }
+    return nameTheFile && !file.empty() ? file + ": " + words : words;
+}
+
+// An error as --verbose tells it: "error 53 from Source: description", a negative number in
+// hexadecimal too.
+std::string numbered(const automation::Error& error) {
+    std::ostringstream text;
+    text << "error " << error.number();
+    if (error.number() < 0) {
+        text << " = 0x" << std::hex << std::uppercase << static_cast<std::uint32_t>(error.number())
+             << std::dec;
+    }
+    if (!error.source().empty()) {
+        text << " from " << error.source();
+    }
+    if (!error.description().empty()) {
+        text << ": " << error.description();
+    }
+    return text.str();
+}
 
 // Why the system's plug-in may not have come up, as its preferences show it: not installed,
 // naming a template that is not there, or a registry that cannot be read. Empty when they
@@ -68,23 +158,39 @@ std::string halvexPreferencesHint() {
     }
 }
 
-// What the error log and the load log took in while one plug-in loaded, each error once (an
-// error passed on is recorded again by every member it passes through).
-std::string entriesSince(std::size_t before, const host::LoadLog& log, std::size_t logBefore) {
+// What the error log took in since it held before entries, each error once (an error passed
+// on is recorded again by every member it passes through), with numbers and sources: the
+// first few, the rest counted.
+std::string errorsSince(std::size_t before) {
+    constexpr std::size_t kMostTold = 20;
     std::string text;
     const auto entries = host::errorReporter().Entries();
     std::set<std::pair<std::int32_t, std::string>> told;
+    std::size_t untold = 0;
     for (std::size_t i = std::min(before, entries.size()); i < entries.size(); ++i) {
         const auto& entry = entries[i];
         if (!told.emplace(entry.number, entry.description).second) {
             continue;
         }
+        if (told.size() > kMostTold) {
+            ++untold;
+            continue;
+        }
         text += "  " + std::string(entry.raised ? "raised" : "logged") + " " +
-                describe(automation::Error(entry.number, entry.source, entry.description)) +
-                " (severity " + std::to_string(entry.severity) + ", " + entry.source + ")\n";
+                numbered(automation::Error(entry.number, entry.source, entry.description)) +
+                (entry.severity != 0 ? " (severity " + std::to_string(entry.severity) + ")" : "") +
+                "\n";
     }
-    const auto messages = log.MessageCount();
-    if (static_cast<std::size_t>(messages) > logBefore) {
+    if (untold > 0) {
+        text += "  and " + automation::countText(untold) + " more (the error log holds them all)\n";
+    }
+    return text;
+}
+
+// What the error log and the load log took in while one plug-in loaded.
+std::string entriesSince(std::size_t before, const host::LoadLog& log, std::size_t logBefore) {
+    std::string text = errorsSince(before);
+    if (static_cast<std::size_t>(log.MessageCount()) > logBefore) {
         text += log.Text();
     }
     return text;
@@ -99,8 +205,7 @@ std::size_t reportPassedOver(const std::string& progId,
     for (std::size_t i = 0; err != nullptr && i < shown; ++i) {
         const auto& entry = logged[i];
         *err << "ovant: the plug-in " << automation::quoted(progId) << " passed over: "
-             << describe(automation::Error(entry.number, entry.source, entry.description)) << " ("
-             << entry.source << ")\n";
+             << describe(automation::Error(entry.number, entry.source, entry.description)) << "\n";
     }
     if (err != nullptr && logged.size() > shown) {
         *err << "ovant: the plug-in " << automation::quoted(progId) << " passed over "
@@ -114,23 +219,29 @@ std::string readScript(const std::string& path) {
     try {
         return host::readWholeFile(path);
     } catch (const automation::Error& error) {
-        throw CommandError("cannot read the operator script " + path + ": " + describe(error));
+        throw CommandError("cannot read the operator script " + path + ": " +
+                           describeNamedFile(error));
     }
 }
 
 }  // namespace
 
+void setVerbose(bool verbose) {
+    verboseMessages = verbose;
+}
+
+bool verbose() {
+    return verboseMessages;
+}
+
 std::string describe(const automation::Error& error) {
-    std::ostringstream text;
-    text << "error " << error.number();
-    if (error.number() < 0) {
-        text << " (0x" << std::hex << std::uppercase << static_cast<std::uint32_t>(error.number())
-             << ")";
-    }
-    if (!error.description().empty()) {
-        text << ": " << error.description();
-    }
-    return text.str();
+    const std::string words = reason(error, true);
+    return verboseMessages ? words + " (" + numbered(error) + ")" : words;
+}
+
+std::string describeNamedFile(const automation::Error& error) {
+    const std::string words = reason(error, false);
+    return verboseMessages ? words + " (" + numbered(error) + ")" : words;
 }
 
 std::size_t loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool needTests,
@@ -154,7 +265,10 @@ std::size_t loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool 
                     return CommandError(hint);
                 }
                 const std::string cause =
-                    logged.size() > before ? logged[before].description : describe(error);
+                    logged.size() > before
+                        ? describe(automation::Error(logged[before].number, logged[before].source,
+                                                     logged[before].description))
+                        : describe(error);
                 return CommandError(what + ": " + cause +
                                     (entries.empty() ? "" : " (--verbose tells every error)"));
             }
@@ -196,14 +310,18 @@ HeldSequence::~HeldSequence() {
 std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* rootName,
                                            std::ostream& err) {
     const auto log = std::make_shared<host::LoadLog>();
+    const std::size_t before = host::errorReporter().Entries().size();
     std::unique_ptr<HeldSequence> held;
     try {
         held = std::make_unique<HeldSequence>(host::loadSequence(path, rootName, log));
     } catch (const automation::Error& error) {
-        throw CommandError("cannot read " + path + ": " + describe(error));
+        throw CommandError("cannot read " + path + ": " + describeNamedFile(error));
     }
     if (log->MessageCount() > 0) {
-        err << "ovant: notes on reading " << path << ":\n" << log->Text();
+        err << "ovant: notes on reading " << path << ":\n" << log->Text(verbose());
+        if (const std::string logged = verbose() ? errorsSince(before) : ""; !logged.empty()) {
+            err << "ovant: errors logged while " << path << " was read:\n" << logged;
+        }
     }
     for (const auto& entry : log->Entries()) {
         if (!entry.section && entry.text.starts_with(host::kLeftOutNote)) {
@@ -250,6 +368,13 @@ std::shared_ptr<forms::Renderer> makeRenderer(const Options& options) {
         }
         return renderer;
     } catch (const automation::Error& error) {
+        if (error.number() == automation::err::kCannotCreateObject) {
+            throw CommandError(
+                "the windows cannot be shown: their renderer libOvantGui.so is not there (" +
+                describe(error) +
+                "); it is built with Qt 6 (installed by scripts/setup.sh) by the command that "
+                "builds everything: cmake --build --preset default");
+        }
         throw CommandError("the windows cannot be shown: " + describe(error));
     }
 }
@@ -270,38 +395,153 @@ std::shared_ptr<UnattendedOperator> makeOperator(const Options& options, std::os
     return op;
 }
 
-bool reportProblems(const UnattendedOperator& op, std::ostream& err) {
+bool reportProblems(const UnattendedOperator& op, std::ostream& err,
+                    const std::string& windowsClosedBecause) {
+    for (const auto& note : op.notes()) {
+        err << "ovant: operator: " << note << "\n";
+    }
     const auto problems = op.problems();
+    const auto& windows = op.windowProblems();
+    const bool counted = !windowsClosedBecause.empty() && !verbose() && !windows.empty();
+    if (counted) {
+        err << "ovant: operator: " << ovant::counted(windows.size(), "window was", "windows were")
+            << " closed where the script could not go on, as " << windowsClosedBecause
+            << " (--verbose names them)\n";
+    }
     for (const auto& problem : problems) {
-        err << "ovant: operator: " << problem << "\n";
+        if (!counted || std::find(windows.begin(), windows.end(), problem) == windows.end()) {
+            err << "ovant: operator: " << problem << "\n";
+        }
     }
     return !problems.empty();
 }
 
-void refuseOutputOverInput(const std::string& outputOption, const std::string& output,
-                           const std::vector<std::pair<std::string, std::string>>& inputs) {
-    struct stat written {};
-    if (::stat(output.c_str(), &written) != 0) {
-        return;  // not there yet: no input can be it
+namespace {
+
+// True when a and b are one file: the same file on the disk, or, where one is not there yet,
+// the same place once links are followed.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    const bool firstThere = ::stat(a.c_str(), &first) == 0;
+    const bool secondThere = ::stat(b.c_str(), &second) == 0;
+    if (firstThere && secondThere) {
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
     }
-    for (const auto& [name, path] : inputs) {
-        struct stat read {};
-        if (::stat(path.c_str(), &read) == 0 && read.st_dev == written.st_dev &&
-            read.st_ino == written.st_ino) {
-            throw UsageError(outputOption + " " + automation::clipped(output) + " is the " + name +
-                             " " + automation::clipped(path) +
-                             " itself: writing it would destroy what is read");
+    if (firstThere || secondThere) {
+        return false;
+    }
+    std::error_code error;
+    const auto place = [&](const std::string& path) {
+        try {
+            return std::filesystem::weakly_canonical(platform::saveTarget(path), error);
+        } catch (const platform::FileError&) {
+            return std::filesystem::path();  // a loop of links: no place
         }
+    };
+    const auto placeOfA = place(a);
+    return !placeOfA.empty() && placeOfA == place(b);
+}
+
+// The file the system's plug-in loads its template from, as its preferences name it; empty
+// when they name none or cannot be read (the plug-in's load tells why).
+std::string plugInTemplate() {
+    try {
+        const auto file =
+            platform::Registry::text(platform::Hive::LocalMachine, kHalvexKey, "Configuration");
+        return file && !file->empty() ? host::formatService().NormalizePath(*file) : std::string();
+    } catch (const platform::PlatformError&) {
+        return {};
     }
+}
+
+// The files the command reads.
+std::vector<NamedFile> inputFiles(const Options& options) {
+    std::vector<NamedFile> files;
+    if (!options.operand.empty()) {
+        files.push_back({options.command == "report" ? "the file report prints"
+                                                     : "the template " + options.command + " reads",
+                         options.operand});
+    }
+    if (options.operatorScript) {
+        files.push_back(
+            {"the operator script " + options.command + " reads", *options.operatorScript});
+    }
+    if (options.templateFile) {
+        files.push_back({"the template setup reads", *options.templateFile});
+    }
+    return files;
+}
+
+// The files the system keeps whatever the command, but the error log.
+std::vector<NamedFile> systemFiles() {
+    std::vector<NamedFile> files;
+    for (const auto& file : platform::Registry::files()) {
+        files.push_back(
+            {file.extension() == ".lock" ? "the registry's lock" : "the registry's hive",
+             file.string()});
+    }
+    if (const std::string file = plugInTemplate(); !file.empty()) {
+        files.push_back({"the plug-in's template", file});
+    }
+    return files;
+}
+
+const NamedFile* findSame(const std::vector<NamedFile>& files, const std::string& path) {
+    const auto found = std::find_if(files.begin(), files.end(), [&](const NamedFile& file) {
+        return sameFile(file.path, path);
+    });
+    return found == files.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+std::vector<NamedFile> readAndKeptFiles(const Options& options) {
+    std::vector<NamedFile> files = inputFiles(options);
+    const auto system = systemFiles();
+    files.insert(files.end(), system.begin(), system.end());
+    if (const auto log = host::errorReporter().LogFile(); !log.empty()) {
+        files.push_back({"the error log (OVANT_ERROR_LOG)", log.string()});
+    }
+    return files;
+}
+
+void refuseOverwriting(const Options& options, const std::string& outputOption,
+                       const std::string& output) {
+    const auto files = readAndKeptFiles(options);
+    if (const NamedFile* file = findSame(files, output)) {
+        throw UsageError(outputOption + " " + automation::clipped(output) + " is " +
+                             automation::clipped(file->path) + ", " + file->what +
+                             ": writing it would destroy it; name another file",
+                         options.command);
+    }
+}
+
+std::string errorLogProblem(const Options& options) {
+    const auto log = host::errorReporter().LogFile();
+    if (log.empty()) {
+        return {};
+    }
+    // An output that is the log is refused by the command, as any output over a kept file.
+    std::vector<NamedFile> files = inputFiles(options);
+    const auto system = systemFiles();
+    files.insert(files.end(), system.begin(), system.end());
+    if (const NamedFile* file = findSame(files, log.string())) {
+        return log.string() + " is " + automation::clipped(file->path) + ", " + file->what +
+               ": log lines would destroy it";
+    }
+    return host::errorReporter().LogFileProblem();
 }
 
 void requireSavable(const std::string& path, const std::string& what) {
     namespace fs = std::filesystem;
     const fs::path target = platform::saveTarget(path);
-    std::error_code ignored;
-    if (fs::is_directory(target, ignored)) {
-        throw CommandError("cannot save " + what + " to " + path + ": it is a folder");
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        throw CommandError("cannot save " + what + " to " + path + ": it is " +
+                           platform::fileKind(info.st_mode) + ", not a file");
     }
+    std::error_code ignored;
     const fs::path parent = target.parent_path();
     const fs::path folder = parent.empty() ? fs::path(".") : parent;
     if (!fs::is_directory(folder, ignored)) {

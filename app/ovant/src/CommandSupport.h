@@ -28,8 +28,18 @@ class CommandError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// An error as the commands show it: its number (in hexadecimal too when negative) and text.
+// Whether messages also tell the numbers, sources and classes behind their reasons
+// (--verbose); set for each command.
+void setVerbose(bool verbose);
+bool verbose();
+
+// An error as the commands show it: the reason in words ("t.xml: there is no such file",
+// "d: it is a folder, not a file", a document's fault with its line and column), and with
+// --verbose its number (in hexadecimal too when negative), source and whole description.
 std::string describe(const automation::Error& error);
+// The same for a message that names the file already: the reason alone ("there is no such
+// file", "it is not a well-formed XML document: ...").
+std::string describeNamedFile(const automation::Error& error);
 
 // The plug-in's preferences key; without it (or with it empty) the plug-in loads nothing.
 inline constexpr const char* kHalvexKey = "Software\\Quelt\\ovant\\Halvex";
@@ -81,19 +91,38 @@ std::shared_ptr<forms::Renderer> makeRenderer(const Options& options);
 std::shared_ptr<UnattendedOperator> makeOperator(const Options& options, std::ostream& err,
                                                  const std::shared_ptr<forms::Renderer>& renderer);
 
-// Shows what went wrong for the operator; true when anything did.
-bool reportProblems(const UnattendedOperator& op, std::ostream& err);
+// Shows the message boxes answered for the script and what went wrong for the operator; true
+// when anything went wrong. Windows closed for want of an action that follow from a cause the
+// command names ("no detector answered") are counted, and named with --verbose only.
+bool reportProblems(const UnattendedOperator& op, std::ostream& err,
+                    const std::string& windowsClosedBecause = {});
 
-// An output that is one of the command's inputs (the same file, however named: through links,
-// another path, a hard link) would destroy it: refused as a command line that does not read,
-// before anything is read or written. inputs: what names each input ("TEMPLATE") and its path.
-void refuseOutputOverInput(const std::string& outputOption, const std::string& output,
-                           const std::vector<std::pair<std::string, std::string>>& inputs);
+// A file a command reads or the system keeps, as messages name it.
+struct NamedFile {
+    std::string what;  // "the template run reads", "the registry's hive"; after the path
+    std::string path;
+};
+
+// The files the command reads, and those the system keeps whatever the command: the
+// registry's hives and their locks, the plug-in's template (its preferences' "Configuration"),
+// the error log (OVANT_ERROR_LOG).
+std::vector<NamedFile> readAndKeptFiles(const Options& options);
+
+// An output over a file the command reads or the system keeps would destroy it (the same file
+// however named: through links, another path, a hard link; also one not made yet): refused as
+// a command line that does not read, naming both, before anything is read or written.
+void refuseOverwriting(const Options& options, const std::string& outputOption,
+                       const std::string& output);
+
+// Why the error log (OVANT_ERROR_LOG) cannot take the command's entries: no file, or a file
+// the command reads or the system keeps, which log lines would destroy. Empty when it can.
+// Makes the log file only when it is none of those.
+std::string errorLogProblem(const Options& options);
 
 // What a command saves at its end is told to be unsavable before the work starts, not after
 // a person has taken every exposure or filled every page: the file the save writes (a link
-// followed) is written beside itself and renamed, so its folder must exist and take new
-// files.
+// followed) is a file or not there yet (no folder, device or named pipe), and it is written
+// beside itself and renamed, so its folder must exist and take new files.
 void requireSavable(const std::string& path, const std::string& what);
 
 // An element's result as a word: "pass", "fail", "not evaluated", "not applicable", "not run".

@@ -15,8 +15,9 @@ namespace {
 
 int perform(const Options& options, std::ostream& out, std::ostream& err) {
     // Errors go to the log file only when it is a file: a named pipe would hold the command
-    // for ever, and a folder would lose them without a word.
-    if (const std::string problem = host::errorReporter().LogFileProblem(); !problem.empty()) {
+    // for ever, a folder would lose them without a word, and a document or the registry would
+    // be destroyed by them.
+    if (const std::string problem = errorLogProblem(options); !problem.empty()) {
         throw CommandError("the error log (OVANT_ERROR_LOG) cannot be written: " + problem);
     }
     if (options.command == "list-tests") {
@@ -40,8 +41,12 @@ int perform(const Options& options, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    setVerbose(false);
     try {
         const auto options = parseCommandLine(args, out);
+        if (options) {
+            setVerbose(options->verbose);
+        }
         const int code = options ? perform(*options, out, err) : kExitOK;
         // What a command prints is what it is for (a list, a run's verdicts): output that could
         // not be written is a failure, whatever the command did.

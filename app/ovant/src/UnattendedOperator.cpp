@@ -23,8 +23,6 @@
 #include <forms/Toolbar.h>
 #include <host/testguide/XTgToolbar.h>
 
-#include "Counted.h"
-
 namespace ovant {
 
 namespace {
@@ -453,15 +451,71 @@ void closeWindow(forms::Form& form) {
     }
 }
 
+// A message box's button by its answer.
+std::string buttonName(std::int32_t answer) {
+    static constexpr std::array<const char*, 8> kNames{"",      "OK",     "Cancel", "Abort",
+                                                       "Retry", "Ignore", "Yes",    "No"};
+    return answer > 0 && answer < static_cast<std::int32_t>(kNames.size())
+               ? kNames[static_cast<std::size_t>(answer)]
+               : "button " + std::to_string(answer);
+}
+
+// A box's text as a person reads it: its lines, without trailing blanks, and without empty
+// lines before the first and after the last.
+std::vector<std::string> textLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(start, end - start);
+        line.erase(line.find_last_not_of(" \t") + 1);
+        lines.push_back(std::move(line));
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    while (!lines.empty() && lines.back().empty()) {
+        lines.pop_back();
+    }
+    const auto first = std::find_if(lines.begin(), lines.end(), [](auto& l) { return !l.empty(); });
+    lines.erase(lines.begin(), first);
+    return lines;
+}
+
 }  // namespace
 
 UnattendedOperator::UnattendedOperator(std::ostream& notes) : notes_(notes) {
     scripted_.setFallback([this](const forms::MessageBoxRequest& request) {
         const std::int32_t answer = forms::ScriptedOperator::defaultButton(request);
-        notes_ << "operator: message box \"" << request.prompt
-               << "\" answered with its default button (" << answer << ")\n";
+        answered(request, "with its default button, " + buttonName(answer));
         return answer;
     });
+}
+
+void UnattendedOperator::answered(const forms::MessageBoxRequest& request, const std::string& how) {
+    const auto known = std::find_if(answeredBoxes_.begin(), answeredBoxes_.end(), [&](auto& box) {
+        return box.prompt == request.prompt && box.how == how;
+    });
+    if (known != answeredBoxes_.end()) {
+        ++known->count;
+    } else {
+        answeredBoxes_.push_back({request.prompt, how, 1});
+    }
+}
+
+std::vector<std::string> UnattendedOperator::notes() const {
+    std::vector<std::string> notes;
+    for (const auto& box : answeredBoxes_) {
+        std::string note = "a message box answered " + box.how +
+                           (box.count > 1 ? " (" + std::to_string(box.count) + " times)" : "") +
+                           ":";
+        for (const auto& line : textLines(box.prompt)) {
+            note += "\n" + (line.empty() ? line : "    " + line);
+        }
+        notes.push_back(std::move(note));
+    }
+    return notes;
 }
 
 UnattendedOperator::~UnattendedOperator() {
@@ -471,6 +525,7 @@ UnattendedOperator::~UnattendedOperator() {
 }
 
 void UnattendedOperator::load(std::string_view script, const std::string& name) {
+    scriptName_ = name;
     std::size_t lineNumber = 0;
     while (!script.empty()) {
         ++lineNumber;
@@ -483,6 +538,10 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
         if (tokens.empty()) {
             continue;
         }
+        std::string text(line);
+        text.erase(text.find_last_not_of(" \t\r") + 1);
+        text.erase(0, text.find_first_not_of(" \t"));
+        const Entry entry{lineNumber, std::move(text)};
         const Token& kind = tokens.front();
         std::size_t i = 1;
         if (kind.is("box")) {
@@ -492,6 +551,7 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
             }
             scripted_.answerMessageBox(reader.answer(tokens[1]),
                                        tokens.size() == 3 ? tokens[2].text : std::string{});
+            boxEntries_.push_back(entry);
         } else if (kind.is("window")) {
             if (tokens.size() < 2 || tokens[1].quoted || tokens[1].is(";")) {
                 reader.fail("write: window FORM [after MS] ACTION [; ACTION]...");
@@ -501,7 +561,7 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                 if (tokens.size() > 3) {
                     reader.fail("\"wait\" stands alone: the window closes by itself");
                 }
-                windowScripts_[form].push_back(true);
+                windowScripts_[form].emplace_back(true, entry);
                 continue;
             }
             i = 2;
@@ -590,7 +650,7 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                     }
                 },
                 delay);
-            windowScripts_[form].push_back(false);
+            windowScripts_[form].emplace_back(false, entry);
         } else if (kind.is("menu")) {
             if (tokens.size() < 2) {
                 reader.fail("write: menu COMMAND|\"CAPTION\" [after MS]");
@@ -601,6 +661,7 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                 reader.fail(automation::quoted(tokens[i].text) +
                             " is not expected after the menu entry");
             }
+            menuEntries_.push_back(entry);
             if (tokens[1].quoted) {
                 scripted_.choosePopupCaption(tokens[1].text, delay);
             } else {
@@ -628,6 +689,9 @@ std::int32_t UnattendedOperator::messageBox(const forms::MessageBoxRequest& requ
         return person_->messageBox(request);
     }
     std::int32_t answer = 0;
+    if (scripted_.expectsMessageBox() && !boxEntries_.empty()) {
+        boxEntries_.pop_front();  // the box takes the script's next answer, matching or not
+    }
     try {
         answer = scripted_.messageBox(request);
     } catch (const forms::OperatorError& error) {
@@ -641,18 +705,23 @@ std::int32_t UnattendedOperator::messageBox(const forms::MessageBoxRequest& requ
 }
 
 std::int32_t UnattendedOperator::stopAnswer(const forms::MessageBoxRequest& request) {
-    notes_ << "operator: message box \"" << request.prompt << "\" answered to stop the run\n";
+    std::int32_t answer = forms::answerOK;
     switch (request.buttons & 7) {
         case forms::abortRetryIgnore:
-            return forms::answerAbort;
+            answer = forms::answerAbort;
+            break;
         case forms::yesNoCancel:
         case forms::yesNo:
-            return forms::answerYes;
+            answer = forms::answerYes;
+            break;
         case forms::retryCancel:
-            return forms::answerCancel;
+            answer = forms::answerCancel;
+            break;
         default:
-            return forms::answerOK;
+            break;
     }
+    answered(request, "to stop the run, " + buttonName(answer));
+    return answer;
 }
 
 void UnattendedOperator::stopping() {
@@ -667,7 +736,7 @@ void UnattendedOperator::stopping() {
 void UnattendedOperator::modalShown(forms::Form& form) {
     const auto scripted = windowScripts_.find(form.Name());
     if (scripted != windowScripts_.end() && !scripted->second.empty()) {
-        const bool closesItself = scripted->second.front();
+        const bool closesItself = scripted->second.front().first;
         scripted->second.pop_front();
         if (!closesItself) {
             scripted_.modalShown(form);
@@ -683,7 +752,6 @@ void UnattendedOperator::modalShown(forms::Form& form) {
 
 void UnattendedOperator::closeUnscripted(forms::Form& form) {
     problem("the window " + form.Name() + " was shown with no action in the script; closed");
-    notes_ << "operator: " << problems_.back() << "\n";
     forms::Form* target = &form;
     const auto timer = forms::Application::instance().setTimeout(0, [this, target] {
         std::erase_if(closing_, [&](const auto& entry) { return entry.first == target; });
@@ -710,6 +778,9 @@ forms::PopupMenuAnswer UnattendedOperator::popupMenu(const forms::PopupMenuReque
     if (person_ && !scripted_.expectsPopupMenu()) {
         return person_->popupMenu(request);
     }
+    if (scripted_.expectsPopupMenu() && !menuEntries_.empty()) {
+        menuEntries_.pop_front();
+    }
     try {
         return scripted_.popupMenu(request);
     } catch (const forms::OperatorError& error) {
@@ -728,13 +799,18 @@ void UnattendedOperator::problem(std::string text) {
 std::vector<std::string> UnattendedOperator::problems() const {
     std::vector<std::string> all = scripted_.failures();
     all.insert(all.end(), problems_.begin(), problems_.end());
-    std::size_t waits = 0;
+    std::vector<Entry> unused(boxEntries_.begin(), boxEntries_.end());
+    unused.insert(unused.end(), menuEntries_.begin(), menuEntries_.end());
     for (const auto& [form, entries] : windowScripts_) {
-        waits += static_cast<std::size_t>(std::count(entries.begin(), entries.end(), true));
+        for (const auto& [closesItself, entry] : entries) {
+            unused.push_back(entry);
+        }
     }
-    if (const std::size_t unused = scripted_.pendingAnswers() + waits; unused > 0) {
-        all.push_back(counted(unused, "entry", "entries") + " of the operator script " +
-                      (unused == 1 ? "was" : "were") + " not used");
+    std::sort(unused.begin(), unused.end(),
+              [](const Entry& a, const Entry& b) { return a.line < b.line; });
+    for (const auto& entry : unused) {
+        all.push_back(scriptName_ + ":" + std::to_string(entry.line) +
+                      ": this entry was not used: " + automation::clipped(entry.text));
     }
     return all;
 }

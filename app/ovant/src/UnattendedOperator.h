@@ -50,7 +50,7 @@ class ScriptError : public std::runtime_error {
 
 class UnattendedOperator : public forms::Operator {
   public:
-    // Notes (default answers, closed windows) go to notes.
+    // Notes of a script that does not match a box or menu go to notes.
     explicit UnattendedOperator(std::ostream& notes);
     ~UnattendedOperator() override;
 
@@ -83,12 +83,30 @@ class UnattendedOperator : public forms::Operator {
     void stopping();
 
     // What went wrong for the operator: the scripted operator's failures, windows closed for
-    // want of an action, and script entries never used.
+    // want of an action (windowProblems), and each script entry never used, with its line.
     std::vector<std::string> problems() const;
+    const std::vector<std::string>& windowProblems() const { return problems_; }
+
+    // The message boxes answered for the script (with their default button, or to stop the
+    // run), each distinct box once with how often it came: its text as its lines.
+    std::vector<std::string> notes() const;
 
   private:
+    // A script entry: where it stands and what it says, to be shown when it is not used.
+    struct Entry {
+        std::size_t line = 0;
+        std::string text;
+    };
+    // A message box answered for the script, and how often one with the same text was.
+    struct AnsweredBox {
+        std::string prompt;
+        std::string how;  // "with its default button, OK"
+        std::size_t count = 0;
+    };
+
     void closeUnscripted(forms::Form& form);
     void problem(std::string text);
+    void answered(const forms::MessageBoxRequest& request, const std::string& how);
     std::int32_t stopAnswer(const forms::MessageBoxRequest& request);
 
     std::ostream& notes_;
@@ -97,7 +115,11 @@ class UnattendedOperator : public forms::Operator {
     std::function<void(const std::string&)> problemWatcher_;
     forms::ScriptedOperator scripted_;
     // Scripted shows not yet used, by form, in order: true for a window that closes by itself.
-    std::map<std::string, std::deque<bool>> windowScripts_;
+    std::map<std::string, std::deque<std::pair<bool, Entry>>> windowScripts_;
+    std::deque<Entry> boxEntries_;   // box answers not yet used, in order
+    std::deque<Entry> menuEntries_;  // menu choices not yet used, in order
+    std::string scriptName_;
+    std::vector<AnsweredBox> answeredBoxes_;
     std::vector<std::pair<const forms::Form*, std::uint64_t>> closing_;
     std::vector<std::string> problems_;
     bool stopping_ = false;

@@ -189,6 +189,50 @@ std::string templateOf(const std::string& elements) {
     return "<?xml version=\"1.0\"?>\n<TestTemplate>\n" + elements + "</TestTemplate>\n";
 }
 
+constexpr const char* kTemplateOne =
+    "<?xml version=\"1.0\"?>\n<TestTemplate>\n  <TestElement "
+    "PlugIn=\"Fake\" TestID=\"100\"/>\n</TestTemplate>\n";
+constexpr const char* kPlugInTemplate = "<T><TemplateData/></T>\n";
+constexpr const char* kEarlierLog = "an earlier entry\n";
+
+// The registry's folder reg, its machine hive naming the plug-in's template tmpl.mpc, and the
+// files a command is given.
+std::string hiveNaming(const fs::path& pluginTemplate) {
+    return "ovant-registry 2\nkey \"Software\\\\Quelt\\\\ovant\\\\Halvex\"\n"
+           "value \"Configuration\" text \"" +
+           pluginTemplate.string() + "\"\nend\n";
+}
+
+void prepareSystemFiles(const fs::path& folder) {
+    fs::create_directories(folder / "reg");
+    writeFile(folder / "reg/HKEY_LOCAL_MACHINE.txt", hiveNaming(folder / "tmpl.mpc"));
+    writeFile(folder / "reg/HKEY_LOCAL_MACHINE.lock", "");
+    writeFile(folder / "tmpl.mpc", kPlugInTemplate);
+    writeFile(folder / "r.xml", kResults);
+    writeFile(folder / "t.xml", kTemplateOne);
+    writeFile(folder / "errors.log", kEarlierLog);
+}
+
+// Every file the system keeps and every input is as it was; none was made.
+void expectSystemFilesKept(const fs::path& folder) {
+    EXPECT_EQ(readFile(folder / "reg/HKEY_LOCAL_MACHINE.txt"), hiveNaming(folder / "tmpl.mpc"));
+    EXPECT_EQ(readFile(folder / "reg/HKEY_LOCAL_MACHINE.lock"), "");
+    EXPECT_FALSE(fs::exists(folder / "reg/HKEY_CURRENT_USER.txt"));
+    EXPECT_EQ(readFile(folder / "tmpl.mpc"), kPlugInTemplate);
+    EXPECT_EQ(readFile(folder / "r.xml"), kResults);
+    EXPECT_EQ(readFile(folder / "t.xml"), kTemplateOne);
+    EXPECT_EQ(readFile(folder / "errors.log"), kEarlierLog);
+    EXPECT_THAT(hiddenFiles(folder), ::testing::IsEmpty());
+    EXPECT_THAT(hiddenFiles(folder / "reg"), ::testing::IsEmpty());
+}
+
+// Started with the registry of prepareSystemFiles, and an error log when given.
+Start withSystemFiles(const std::string& errorLog = "@errors.log") {
+    Start start;
+    start.environment = {{"OVANT_REGISTRY", "@reg"}, {"OVANT_ERROR_LOG", errorLog}};
+    return start;
+}
+
 // One bad input: what it prepares in the folder, the command ("@name" is a file in the
 // folder), how it must end, and what must hold of the files afterwards.
 struct BadFile {
@@ -272,7 +316,7 @@ const BadFile kBadFiles[] = {
      [](const fs::path& folder) { writeFile(folder / "r.xml", kResults); },
      {"report", "@r.xml", "--pdf", "@ro/out.pdf"},
      kExitFailed,
-     {"cannot write the report", "error 70"},
+     {"cannot save the report to ", "ro/out.pdf: the folder ", "does not take new files"},
      {"cannot remove", "partial"},
      [](const fs::path& folder) { EXPECT_FALSE(fs::exists(folder / "ro/out.pdf")); }},
     {"ReportBesideAPlantedPartialLink",
@@ -299,7 +343,7 @@ const BadFile kBadFiles[] = {
      },
      {"report", "@r.xml", "--pdf", "@out.pdf"},
      kExitFailed,
-     {"cannot write the report", "error 70"},
+     {"cannot write the report", "out.pdf: permission denied"},
      {},
      [](const fs::path& folder) { EXPECT_EQ(readFile(folder / "out.pdf"), kEarlier); }},
     {"ReportToALink",
@@ -320,7 +364,7 @@ const BadFile kBadFiles[] = {
      [](const fs::path& folder) { ASSERT_EQ(::mkfifo((folder / "t.xml").c_str(), 0644), 0); },
      {"run", "@t.xml", "--timeout", "1"},
      kExitFailed,
-     {"t.xml (a named pipe)"},
+     {"t.xml: it is a named pipe, not a file"},
      {}},
     {"ScriptThatIsANamedPipe",
      [](const fs::path& folder) {
@@ -330,13 +374,13 @@ const BadFile kBadFiles[] = {
      },
      {"run", "@t.xml", "--operator", "@s.txt"},
      kExitFailed,
-     {"cannot read the operator script", "(a named pipe)"},
+     {"cannot read the operator script ", "s.txt: it is a named pipe, not a file"},
      {}},
     {"TemplateThatIsADevice",
      [](const fs::path&) {},
      {"run", "/dev/null"},
      kExitFailed,
-     {"/dev/null (a device)"},
+     {"/dev/null: it is a device, not a file"},
      {"Is a directory"}},
     {"EmptyGroup",
      [](const fs::path& folder) {
@@ -500,8 +544,9 @@ const BadFile kBadFiles[] = {
      [](const fs::path& folder) { writeFile(folder / "r.xml", kResults); },
      {"report", "@r.xml", "--pdf", "@r.xml"},
      kExitUsage,
-     {"--pdf", "itself: writing it would destroy what is read"},
-     {"written to"},
+     {"--pdf ", "r.xml, the file report prints: writing it would destroy it; name another file",
+      "usage: ovant report "},
+     {"written to", "RESULTS|TEMPLATE r.xml", "usage: ovant run"},
      [](const fs::path& folder) { EXPECT_EQ(readFile(folder / "r.xml"), kResults); }},
     {"ResultsOverTheTemplateThroughALink",
      [](const fs::path& folder) {
@@ -511,12 +556,153 @@ const BadFile kBadFiles[] = {
      },
      {"run", "@t.xml", "--results", "@link.xml"},
      kExitUsage,
-     {"--results", "is the TEMPLATE", "itself"},
+     {"--results ", "t.xml, the template run reads: writing it would destroy it"},
      {},
      [](const fs::path& folder) {
          EXPECT_EQ(readFile(folder / "t.xml"),
                    templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"100\"/>\n"));
      }},
+    // An output over a file the system keeps (the registry's hives and locks, made or not
+    // yet, the plug-in's template, the error log) is refused as one over an input is, and an
+    // error log that is one of those or a document of the command is refused before anything
+    // is written; a results file or PDF that is no file is refused before the run.
+    {"ReportOverTheRegistrysHive",
+     prepareSystemFiles,
+     {"report", "@r.xml", "--pdf", "@reg/HKEY_LOCAL_MACHINE.txt"},
+     kExitUsage,
+     {"--pdf ", "HKEY_LOCAL_MACHINE.txt, the registry's hive: writing it would destroy it",
+      "usage: ovant report "},
+     {"written to", "usage: ovant run", "RESULTS|TEMPLATE itself"},
+     expectSystemFilesKept,
+     60,
+     withSystemFiles()},
+    {"ReportOverAHiveNotMadeYetThroughALink",
+     [](const fs::path& folder) {
+         prepareSystemFiles(folder);
+         fs::create_symlink(folder / "reg/HKEY_CURRENT_USER.txt", folder / "user.pdf");
+     },
+     {"report", "@r.xml", "--pdf", "@user.pdf"},
+     kExitUsage,
+     {"HKEY_CURRENT_USER.txt, the registry's hive"},
+     {"written to"},
+     expectSystemFilesKept,
+     60,
+     withSystemFiles()},
+    {"ReportOverTheRegistrysLock",
+     prepareSystemFiles,
+     {"report", "@r.xml", "--pdf", "@reg/HKEY_LOCAL_MACHINE.lock"},
+     kExitUsage,
+     {"HKEY_LOCAL_MACHINE.lock, the registry's lock"},
+     {"written to"},
+     expectSystemFilesKept,
+     60,
+     withSystemFiles()},
+    {"ReportOverThePlugInsTemplate",
+     prepareSystemFiles,
+     {"report", "@r.xml", "--pdf", "@tmpl.mpc"},
+     kExitUsage,
+     {"tmpl.mpc, the plug-in's template: writing it would destroy it"},
+     {"written to"},
+     expectSystemFilesKept,
+     60,
+     withSystemFiles()},
+    {"ReportOverTheErrorLog",
+     prepareSystemFiles,
+     {"report", "@r.xml", "--pdf", "@errors.log"},
+     kExitUsage,
+     {"errors.log, the error log (OVANT_ERROR_LOG)"},
+     {"written to"},
+     expectSystemFilesKept,
+     60,
+     withSystemFiles()},
+    {"ResultsOverTheRegistrysHive",
+     prepareSystemFiles,
+     {"run", "@t.xml", "--results", "@reg/HKEY_LOCAL_MACHINE.txt"},
+     kExitUsage,
+     {"--results ", "HKEY_LOCAL_MACHINE.txt, the registry's hive", "usage: ovant run "},
+     {"results saved"},
+     expectSystemFilesKept,
+     60,
+     withSystemFiles()},
+    {"ResultsOverThePlugInsTemplate",
+     prepareSystemFiles,
+     {"run", "@t.xml", "--results", "@tmpl.mpc"},
+     kExitUsage,
+     {"tmpl.mpc, the plug-in's template"},
+     {"results saved"},
+     expectSystemFilesKept,
+     60,
+     withSystemFiles()},
+    {"ErrorLogOverTheTemplateRun",
+     prepareSystemFiles,
+     {"run", "@t.xml", "--results", "@out.xml"},
+     kExitFailed,
+     {"the error log (OVANT_ERROR_LOG) cannot be written: ",
+      "t.xml, the template run reads: log lines would destroy it"},
+     {"results saved"},
+     [](const fs::path& folder) {
+         expectSystemFilesKept(folder);
+         EXPECT_FALSE(fs::exists(folder / "out.xml"));
+     },
+     60,
+     withSystemFiles("@t.xml")},
+    {"ErrorLogOverTheResultsReported",
+     prepareSystemFiles,
+     {"report", "@r.xml", "--pdf", "@out.pdf"},
+     kExitFailed,
+     {"r.xml, the file report prints: log lines would destroy it"},
+     {"written to"},
+     [](const fs::path& folder) {
+         expectSystemFilesKept(folder);
+         EXPECT_FALSE(fs::exists(folder / "out.pdf"));
+     },
+     60,
+     withSystemFiles("@r.xml")},
+    {"ErrorLogOverAHiveNotMadeYet",
+     prepareSystemFiles,
+     {"list-tests"},
+     kExitFailed,
+     {"HKEY_CURRENT_USER.txt, the registry's hive: log lines would destroy it"},
+     {},
+     expectSystemFilesKept,
+     60,
+     withSystemFiles("@reg/HKEY_CURRENT_USER.txt")},
+    {"ErrorLogOverThePlugInsTemplate",
+     prepareSystemFiles,
+     {"list-tests"},
+     kExitFailed,
+     {"tmpl.mpc, the plug-in's template: log lines would destroy it"},
+     {},
+     expectSystemFilesKept,
+     60,
+     withSystemFiles("@tmpl.mpc")},
+    {"ResultsToADevice",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml", kTemplateOne);
+         writeFile(folder / "s.txt", kPass);
+     },
+     {"run", "@t.xml", "--operator", "@s.txt", "--results", "/dev/null"},
+     kExitFailed,
+     {"cannot save the results to /dev/null: it is a device, not a file"},
+     {"pass", "results saved"}},
+    {"ResultsToANamedPipe",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml", kTemplateOne);
+         writeFile(folder / "s.txt", kPass);
+         ASSERT_EQ(::mkfifo((folder / "out.xml").c_str(), 0644), 0);
+     },
+     {"run", "@t.xml", "--operator", "@s.txt", "--results", "@out.xml"},
+     kExitFailed,
+     {"out.xml: it is a named pipe, not a file"},
+     {"pass", "results saved"},
+     {},
+     10},
+    {"ReportToADevice",
+     [](const fs::path& folder) { writeFile(folder / "r.xml", kResults); },
+     {"report", "@r.xml", "--pdf", "/dev/full"},
+     kExitFailed,
+     {"cannot save the report to /dev/full: it is a device, not a file"},
+     {"written to"}},
     // The output a command exists for that cannot be written fails it.
     {"ListToAFullOutput",
      [](const fs::path&) {},
@@ -554,6 +740,27 @@ const BadFile kBadFiles[] = {
      {"the entity \"&foo;\" is not defined", "at line 3, column 49"},
      {},
      [](const fs::path& folder) { EXPECT_FALSE(fs::exists(folder / "out.xml")); }},
+    {"CharacterDataAfterTheRoot",
+     [](const fs::path& folder) {
+         writeFile(folder / "r.xml", std::string(kResults) + "garbage\n");
+     },
+     {"report", "@r.xml", "--pdf", "@out.pdf"},
+     kExitFailed,
+     {"r.xml: it is not a well-formed XML document: character data follows the root element "
+      "\"TestResults\" at line 5, column 1\n"},
+     {"written to", "error"},
+     [](const fs::path& folder) { EXPECT_FALSE(fs::exists(folder / "out.pdf")); }},
+    {"AnAttributeGivenTwice",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"200\" TestID=\"300\"/>\n"));
+     },
+     {"report", "@t.xml", "--pdf", "@out.pdf"},
+     kExitFailed,
+     {"t.xml: it is not a well-formed XML document: the attribute \"TestID\" of the element "
+      "\"TestElement\" is given twice at line 3, column 43\n"},
+     {"written to", "error"},
+     [](const fs::path& folder) { EXPECT_FALSE(fs::exists(folder / "out.pdf")); }},
     {"DeclarationThatDoesNotRead",
      [](const fs::path& folder) {
          writeFile(folder / "r.xml", "<?xml!version=\"1.0\"?>" + std::string(kResults).substr(21));

@@ -3,6 +3,7 @@
 // command then fails on its missing files, exit code 1, not on its command line).
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -94,12 +95,29 @@ TEST_F(CommandLine, HelpDescribesEachCommandAndItsOptions) {
           "16 (only what failed)", "from 0, default 2", "--plugin PROGID"},
          {"--results", "--gui"}},
         {"setup -h",
-         {"usage: ovant setup", "--template FILE", "Ovant Halvex.mpc"},
-         {"--plugin", "--verbose"}},
+         {"usage: ovant setup", "--template FILE", "Ovant Halvex.mpc", "-v,--verbose"},
+         {"--plugin", "--gui"}},
         {"preferences --help",
          {"usage: ovant preferences", "--gui ", "--operator SCRIPT", "--plugin PROGID"},
          {"--results", "--timeout"}},
         {"help report", {"usage: ovant report RESULTS|TEMPLATE", "--options BITS"}, {}},
+        {"help help", {"usage: ovant help [COMMAND]", "Command: COMMAND"}, {"File:", "--pdf"}},
+        {"help --help", {"usage: ovant help [COMMAND]", "Command: COMMAND"}, {"File:"}},
+    };
+    // The exit codes each command can give, and only those.
+    const auto codes = [](const std::string& args) -> std::vector<const char*> {
+        if (args == "--help") {
+            return {"  0  done; for run: completed, and no test failed", "  1  an error, or",
+                    "  3  run: aborted by the operator", "  4  run: completed, and a test failed"};
+        }
+        if (args.starts_with("run")) {
+            return {"  0  completed, and no test failed", "  1  an error, or the operator script",
+                    "  3  aborted by the operator", "  4  completed, and a test failed"};
+        }
+        if (args.starts_with("help help") || args.starts_with("help --help")) {
+            return {"  0  done\n"};
+        }
+        return {"  0  done\n", "  1  an error"};
     };
     for (const auto& c : cases) {
         const Outcome helped = ovant(c.args);
@@ -111,9 +129,18 @@ TEST_F(CommandLine, HelpDescribesEachCommandAndItsOptions) {
         for (const char* text : c.absent) {
             EXPECT_THAT(helped.out, Not(HasSubstr(text))) << c.args;
         }
-        for (const char* code : {"Exit codes:", "  2  a command line that does not read",
-                                 "  4  run: completed, and a test failed its limits"}) {
+        for (const char* code : {"Exit codes:", "  2  a command line that does not read"}) {
             EXPECT_THAT(helped.out, HasSubstr(code)) << c.args;
+        }
+        const auto expected = codes(c.args);
+        for (const char* code : expected) {
+            EXPECT_THAT(helped.out, HasSubstr(code)) << c.args;
+        }
+        for (const char* other : {"\n  1  ", "\n  3  ", "\n  4  "}) {
+            const bool listed = std::any_of(
+                expected.begin(), expected.end(),
+                [&](const char* code) { return std::string(code).starts_with(other + 1); });
+            EXPECT_EQ(helped.out.find(other) != std::string::npos, listed) << c.args << other;
         }
     }
     // The program's help, however asked for.
@@ -125,7 +152,8 @@ TEST_F(CommandLine, HelpDescribesEachCommandAndItsOptions) {
 struct LineCase {
     const char* args;
     int exit;
-    const char* err;  // part of the standard error
+    const char* err;               // part of the standard error
+    const char* notErr = nullptr;  // a text the standard error must not hold
 };
 
 TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
@@ -144,7 +172,15 @@ TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
         {"run t.xml --gui --gui", kExitUsage, "--gui is given twice"},
         {"list-tests --pdf x.pdf", kExitUsage, "--pdf is an option that list-tests does not take"},
         {"run", kExitUsage, "run takes one file, not 0"},
-        {"setup --verbose", kExitUsage, "--verbose is an option that setup does not take"},
+        {"setup --plugin A.B", kExitUsage, "--plugin is an option that setup does not take"},
+        {"--results r.xml list-tests", kExitUsage,
+         "--results is an option that list-tests does not take"},
+        {"--verbose", kExitUsage, "no command given: options go with a command"},
+        // The refused output names the file, with the command's own usage.
+        {"report r.xml --pdf r.xml", kExitUsage,
+         "--pdf r.xml is r.xml, the file report prints: writing it would destroy it",
+         "usage: ovant run"},
+        {"run t.xml --results=t.xml", kExitUsage, "usage: ovant run TEMPLATE", "report"},
         // Every documented command line is read; the command fails on what is missing.
         {"list-tests --plugin OvantFake.CFakePlugIn -v", kExitOK, ""},
         {"list-tests --plugin Missing.CPlugIn --plugin OvantFake.CFakePlugIn", kExitFailed,
@@ -165,11 +201,31 @@ TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
         {"preferences --operator script.txt --plugin OvantFake.CFakePlugIn", kExitFailed,
          "cannot read the operator script script.txt"},
         {"preferences --gui", kExitFailed, "the windows cannot be shown"},
+        // Options of the command may stand before it.
+        {"--verbose --plugin OvantFake.CFakePlugIn run missing.xml", kExitFailed,
+         "cannot read missing.xml: there is no such file (error 53"},
+        {"-v --plugin=OvantFake.CFakePlugIn list-tests", kExitOK, ""},
+        // The reason in words; numbers and sources with --verbose only.
+        {"run missing.xml --plugin OvantFake.CFakePlugIn", kExitFailed,
+         "cannot read missing.xml: there is no such file\n", "error"},
+        {"run . --plugin OvantFake.CFakePlugIn", kExitFailed,
+         "cannot read .: it is a folder, not a file\n", "error"},
+        {"run /dev/null --plugin OvantFake.CFakePlugIn", kExitFailed,
+         "cannot read /dev/null: it is a device, not a file\n", "error"},
+        {"setup --template missing/t.mpc", kExitFailed, "its folder does not exist\n", "error"},
+        {"list-tests --plugin Foo.Bar", kExitFailed,
+         "cannot load the plug-in \"Foo.Bar\": no library libFoo.so in the folders searched "
+         "(LD_LIBRARY_PATH, the run path, the system's): /",
+         "error"},
+        {"list-tests --plugin Foo.Bar -v", kExitFailed, "(error 429 from Foo.Bar: no library"},
     };
     for (const auto& c : cases) {
         const Outcome ran = ovant(c.args);
         EXPECT_EQ(ran.exit, c.exit) << c.args << "\n" << ran.err;
         EXPECT_THAT(ran.err, HasSubstr(c.err)) << c.args;
+        if (c.notErr != nullptr) {
+            EXPECT_THAT(ran.err, Not(HasSubstr(c.notErr))) << c.args;
+        }
         if (c.exit == kExitUsage) {
             EXPECT_THAT(ran.err, HasSubstr("\nusage: ovant ")) << c.args;
             EXPECT_EQ(ran.out, "") << c.args;

@@ -341,6 +341,20 @@ TEST_F(Job, ARunWithoutADetectorIsReportedAndSaved) {
     EXPECT_THAT(output(), HasSubstr("run failed; results saved to " + results));
     EXPECT_THAT(output(), HasSubstr("ovant: the run did nothing: no test was judged or marked by "
                                     "the operator; the plug-in showed \"No Detector Found\"\n"));
+    // Said once, with what to do; the box as its lines, once with its count; no window's
+    // name of the forms (--verbose names them).
+    EXPECT_THAT(output(), HasSubstr("ovant: no detector answered: connect a detector and turn it "
+                                    "on, or start the detector simulator ("));
+    EXPECT_THAT(output(), HasSubstr("ovant: operator: a message box answered with its default "
+                                    "button, OK (3 times):\n    No Detector Found\n\n    1) "
+                                    "Please turn on the detector.\n    2) Bring the detector "
+                                    "within range.\n"));
+    EXPECT_THAT(output(), HasSubstr("windows were closed where the script could not go on, as no "
+                                    "detector answered (--verbose names them)\n"));
+    for (const char* internal : {"FScanForDetectors", "xtbToolbar", "\r", " \n"}) {
+        EXPECT_THAT(output(), Not(HasSubstr(internal))) << internal;
+    }
+    EXPECT_THAT(output(), HasSubstr("operator.txt:9: this entry was not used: window FConnect"));
     EXPECT_THAT(statuses(readFile(results)),
                 ::testing::ElementsAre("1:0", "100:0", "200:0", "300:0"));
 }
@@ -391,9 +405,9 @@ TEST_F(Job, WhatALoadPassesOverIsNamedUnderItsElement) {
                              "<NumberOfExposures>2</NumberOfExposures><MachinemA0>1</MachinemA0>"
                              "<MachinemA1>1</MachinemA1><MachinemAs0>10</MachinemAs0>"
                              "<MachinemAS1>20</MachinemAS1>"),
-                     "Test element: 300\n  [0, severity 1] The configuration child "
+                     "Test element: 300\n  The configuration child "
                      "\"MachinemAS1\" is not read by test 300 (2 exposures): it is passed over\n"
-                     "  [13, severity 2] Passed over: The configuration leaves out the set-point "
+                     "  Passed over: The configuration leaves out the set-point "
                      "\"MachinemAs1\" of test 300 (2 exposures): it is left empty"});
     cases.push_back({element("200", "", "Other"),
                      "the stored configuration \"PlugInData\" of the plug-in \"Other\" is not "
@@ -426,9 +440,16 @@ TEST_F(Job, WhatALoadPassesOverIsNamedUnderItsElement) {
               "<TestElement PlugIn=\"Halvex\" TestID=\"1300\">" +
                   survey + "</TestElement></TestResults>\n");
     EXPECT_EQ(ovant("report '" + file("r.xml") + "' --pdf '" + file("r.pdf") + "'"), kExitFailed);
+    EXPECT_THAT(output(), HasSubstr("Test element: 200\n  Passed over: The measurement \"kVp "
+                                    "Avg\": The value \"NaN\" is not a number"));
+    EXPECT_THAT(output(), Not(HasSubstr("severity")));
+    // The numbers and sources are told with --verbose.
+    EXPECT_EQ(ovant("report '" + file("r.xml") + "' --pdf '" + file("r.pdf") + "' -v"),
+              kExitFailed);
     EXPECT_THAT(output(), HasSubstr("Test element: 200\n  [0x80048A04, severity 2] Passed over: "
-                                    "The measurement \"kVp Avg\": The value \"NaN\" is not a "
-                                    "number"));
+                                    "The measurement"));
+    EXPECT_THAT(output(), HasSubstr("logged error -2147186172 = 0x80048A04 from "
+                                    "OvantHalvexTest.CMeasurement: The measurement"));
     EXPECT_THAT(output(), HasSubstr("Test element: 1300\n"));
     EXPECT_THAT(output(), HasSubstr("The stored table has fewer cells than the table"));
     EXPECT_THAT(output(), HasSubstr("written to"));
@@ -499,7 +520,7 @@ TEST_F(Job, ElementsLeftOutAreNamedAndFailTheCommand) {
     ASSERT_EQ(ovant("setup --template '" + file("offered.mpc") + "'"), 0) << output();
     ASSERT_EQ(ovant("list-tests"), 0) << output();
     EXPECT_THAT(output(), HasSubstr("ovant: the plug-in \"OvantHalvex.CHalvexPlugIn\" passed over: "
-                                    "error 429: the template's test element 300: "
+                                    "the template's test element 300: "
                                     "\"Evil.CClass\" is no test element class"));
 
     const char* group =

@@ -307,7 +307,7 @@ TEST_F(Unattended, AWaitedWindowIsLeftToCloseItself) {
     });
     form->Show(forms::modal);
     EXPECT_EQ(form->clicks, "nav0 ");
-    EXPECT_THAT(op->problems(), ElementsAre("1 entry of the operator script was not used"));
+    EXPECT_THAT(op->problems(), ElementsAre("s:2: this entry was not used: window FTest wait"));
 }
 
 TEST_F(Unattended, NeverWaitsWhereTheScriptIsSilentOrWrong) {
@@ -323,7 +323,9 @@ TEST_F(Unattended, NeverWaitsWhereTheScriptIsSilentOrWrong) {
     EXPECT_THAT(op->problems(),
                 ElementsAre("the window FTest shows no enabled control cmdOff; closed",
                             "the window FTest was shown with no action in the script; closed"));
-    EXPECT_THAT(notes.str(), HasSubstr("\"Continue?\" answered with its default button (2)"));
+    EXPECT_THAT(
+        op->notes(),
+        ElementsAre("a message box answered with its default button, Cancel:\n    Continue?"));
 }
 
 }  // namespace

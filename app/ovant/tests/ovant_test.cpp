@@ -19,6 +19,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <automation/object.h>
 #include <host/RegistryAccess.h>
 #include <platform/clock.h>
 #include <platform/testing/PrivateRuntime.h>
@@ -223,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "aborted", ""},
         RunCase{"an unscripted box gets its default button, noted",
                 "window FFakeTestGuide click cmdAbort\n", kExitAborted,
-                "200  Fake output  not run\n", "aborted", "answered with its default button (6)"},
+                "200  Fake output  not run\n", "aborted",
+                "a message box answered with its default button, Yes"},
         RunCase{"a window without an action is closed, which aborts", "", kExitFailed,
                 "200  Fake output  not run\n", "aborted",
                 "FFakeTestGuide was shown with no action in the script; closed"},
@@ -234,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "window FFakeTestGuide click cmdNext\n"
                 "box ok\n",
                 kExitFailed, "Fake output  not evaluated\n", "completed",
-                "1 entry of the operator script was not used"},
+                "script.txt:3: this entry was not used: box ok"},
         RunCase{"nothing judged: the run did nothing",
                 "window FFakeTestGuide click cmdNext\n"
                 "window FFakeTestGuide click cmdNext\n",
@@ -261,7 +263,7 @@ TEST_F(Ovant, ResultsThatCannotBeSavedAreRefusedBeforeTheRun) {
         std::string told;
     } cases[] = {
         {file("missing/results.xml"), "the folder " + file("missing") + " does not exist"},
-        {file("folder"), "it is a folder"},
+        {file("folder"), "it is a folder, not a file"},
     };
     for (const auto& c : cases) {
         const Outcome ran = command(
@@ -332,8 +334,14 @@ class RunningProgram {
     bool waitForPlugIn() const {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < end) {
-            if (readFile("/proc/" + std::to_string(pid_) + "/maps").find("libOvantFake") !=
-                std::string::npos) {
+            // The program's own maps: before its exec the child is a copy of this test, which
+            // may hold the plug-in too.
+            std::error_code notYet;
+            const auto program =
+                std::filesystem::read_symlink("/proc/" + std::to_string(pid_) + "/exe", notYet);
+            if (program.filename() == "ovant" &&
+                readFile("/proc/" + std::to_string(pid_) + "/maps").find("libOvantFake") !=
+                    std::string::npos) {
                 return true;
             }
             std::this_thread::yield();
@@ -582,7 +590,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"list-tests", "--plugin", "../tmp/evil.CPlugIn"},
                  nullptr,
                  kExitFailed,
-                 "cannot load the plug-in \"../tmp/evil.CPlugIn\": error 429"}),
+                 "cannot load the plug-in \"../tmp/evil.CPlugIn\": \"../tmp/evil.CPlugIn\" is no "
+                 "class identifier"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
@@ -633,6 +642,19 @@ TEST_F(Ovant, ARunPastItsTimeOutIsStoppedAndSavedAsFailed) {
     EXPECT_THAT(ran.out, HasSubstr("  200  Fake output  not run\n"));
 }
 
+// Windows asked for where their renderer is not built: what is missing and the command that
+// builds it.
+TEST_F(Ovant, WindowsWithoutTheirRendererSayHowToBuildIt) {
+    const automation::ScopedClassReplacement notBuilt("OvantGui.Session",
+                                                      [] { return automation::ObjectPtr(); });
+    const Outcome ran = command({"run", file("t.xml"), "--gui"});
+    EXPECT_EQ(ran.exit, kExitFailed);
+    EXPECT_THAT(ran.err, HasSubstr("the windows cannot be shown: their renderer libOvantGui.so is "
+                                   "not there"));
+    EXPECT_THAT(ran.err, HasSubstr("cmake --build --preset default"));
+    EXPECT_THAT(ran.err, Not(HasSubstr("error 429")));
+}
+
 TEST_F(Ovant, TimeOutIsWholeSecondsForRunOnly) {
     for (const char* bad : {"0", "-1", "1.5", "x", "604801"}) {
         const Outcome ran = command({"run", file("run.xml"), "--timeout", bad});
@@ -661,8 +683,8 @@ TEST_F(Ovant, APlugInThatDoesNotComeUpIsExplained) {
         EXPECT_THAT(listed.err, ::testing::StartsWith(notInstalled)) << verbose;
         // Without a template path the start-up fails on the missing file.
         EXPECT_THAT(listed.err,
-                    HasSubstr("\ncannot load the plug-in \"OvantHalvex.CHalvexPlugIn\": error "));
-        EXPECT_THAT(listed.err, HasSubstr("(0x8004A22A)"));
+                    HasSubstr("\ncannot load the plug-in \"OvantHalvex.CHalvexPlugIn\": "));
+        EXPECT_THAT(listed.err, HasSubstr("(error -2147179990 = 0x8004A22A from "));
         // The entries of that load: the empty key, then the template that could not be read.
         EXPECT_THAT(listed.err, HasSubstr("while it loaded:\n"));
         EXPECT_THAT(listed.err, HasSubstr("0x8004A28E"));

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A limit that does not read: left out, and the rows it was meant to judge are not.
         Mistake{"LimitNaN", "kvp-accuracy", "<High Type=\"Y\">5<", "<High Type=\"Y\">NaN<",
-                "Test element: 200\n  [0x80048A04, severity 2] Passed over: The high limit "
+                "Test element: 200\n  Passed over: The high limit "
                 "\"NaN\" of the form \"Y\" of \"ER RA Percentage kVp Avg Error\" in the standard "
                 "\"OWN\" does not read (a number expected)",
                 "not evaluated",

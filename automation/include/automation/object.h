@@ -83,7 +83,8 @@ class ScopedClassReplacement {
 // library is found (LD_LIBRARY_PATH, the run path, the system folders), which registers its
 // classes, and the table is searched again; the library stays loaded. Only identifiers of the form
 // Library.Class made of letters, digits and "_" lead to loading. Raises 429 when no class can be
-// created.
+// created, saying why: no such identifier, the library not found (with the folders searched)
+// or not loaded, no such class in it.
 ObjectPtr createObject(std::string_view progId);
 // The same, as interface I; raises 13 when the object does not implement I.
 template <typename I>

@@ -45,7 +45,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!options->quiet) {
-        std::cerr << "halvex-sim: running; type help for the commands\n";
+        // Where its commands come from: "running" starts the line whatever they are.
+        std::cerr << "halvex-sim: running";
+        if (options->readStdin) {
+            std::cerr << "; type help for the commands";
+        } else if (!options->simulator.controlSocket.empty()) {
+            std::cerr << "; commands go to the control socket "
+                      << options->simulator.controlSocket.string();
+        }
+        std::cerr << "\n";
     }
     bool readStdin = options->readStdin;
     std::string line;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "devices/runtime_folder.h"
 #include "halvex_sim/command.h"
@@ -306,25 +308,74 @@ std::optional<ProgramOptions> parseProgramOptions(int argc, const char* const* a
     return options;
 }
 
+namespace {
+
+// Help lines are wrapped to this width; what an option or command does is indented by
+// kMeaningIndent, the further lines of a long option form by kFormIndent.
+constexpr std::size_t kHelpWidth = 80;
+constexpr std::size_t kFormIndent = 4;
+constexpr std::size_t kMeaningIndent = 6;
+
+// Breaks text into lines of at most kHelpWidth characters, each after indent: at spaces, and
+// in a word without them before an optional part ("[,variant=1][,type=1|2]").
+std::string wrapped(const std::string& text, std::size_t firstIndent, std::size_t indent) {
+    std::vector<std::string> pieces;  // words, an optional part starting a piece of its own
+    std::istringstream words(text);
+    std::vector<bool> joined;  // the piece follows the one before without a space
+    for (std::string word; words >> word;) {
+        std::size_t start = 0;
+        for (std::size_t i = 1; i <= word.size(); ++i) {
+            if (i == word.size() || word.compare(i, 2, "[,") == 0) {
+                pieces.push_back(word.substr(start, i - start));
+                joined.push_back(start > 0);
+                start = i;
+            }
+        }
+    }
+    std::string result(firstIndent, ' ');
+    std::size_t column = firstIndent;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const std::size_t gap = i == 0 || joined[i] ? 0 : 1;
+        if (i > 0 && column + gap + pieces[i].size() > kHelpWidth) {
+            result += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (gap > 0) {
+            result += ' ';
+            ++column;
+        }
+        result += pieces[i];
+        column += pieces[i].size();
+    }
+    return result + "\n";
+}
+
+}  // namespace
+
 std::string helpText() {
-    std::ostringstream out;
-    out << "Usage: halvex-sim [options]\n"
-           "The detector simulator: presents Halvex detectors over the USB stand-in, the XBee\n"
-           "module or the radio stick, answers the library as the detectors do and sends\n"
-           "readings of exposures. With no options: one all-in-one detector with an mAs meter\n"
-           "over USB, an exposure every 5 s while measurements are enabled.\n"
-           "Commands come from standard input and the control socket, one per line.\n"
-           "\nOptions:\n";
+    std::string text = wrapped("Usage: halvex-sim [options]", 0, 0);
+    text += wrapped(
+        "The detector simulator: presents Halvex detectors over the USB stand-in, the XBee "
+        "module or the radio stick, answers the library as the detectors do and sends readings "
+        "of exposures. With no options: one all-in-one detector with an mAs meter over USB, an "
+        "exposure every 5 s while measurements are enabled. Commands come from standard input "
+        "and the control socket, one per line.",
+        0, 0);
+    text += "\nOptions:\n";
     for (const auto& option : kOptions) {
-        out << "  " << option.form << "\n      " << option.meaning << "\n";
+        text += wrapped(option.form, 2, kFormIndent) +
+                wrapped(option.meaning, kMeaningIndent, kMeaningIndent);
     }
-    out << "\nCommands:\n";
+    text += "\nCommands:\n";
     for (const auto& command : commandHelp()) {
-        out << "  " << command.usage << "\n      " << command.meaning << "\n";
+        text += wrapped(command.usage, 2, kFormIndent) +
+                wrapped(command.meaning, kMeaningIndent, kMeaningIndent);
     }
-    out << "\nEnvironment: NRUSB_DIR (USB device folder), XDG_RUNTIME_DIR (runtime folder),\n"
-           "OVANT_REGISTRY (registry folder, where the XBee port is listed).\n";
-    return out.str();
+    text += "\n" + wrapped(
+                       "Environment: NRUSB_DIR (USB device folder), XDG_RUNTIME_DIR (runtime "
+                       "folder), OVANT_REGISTRY (registry folder, where the XBee port is "
+                       "listed).",
+                       0, 0);
+    return text;
 }
 
 }  // namespace halvex_sim

@@ -46,6 +46,7 @@ class ErrorReporter {
     // by OVANT_ERROR_LOG. Only a regular file is written (made when missing): the log never
     // waits on a named pipe nor writes into a device.
     void LogFile(const std::filesystem::path& path);
+    std::filesystem::path LogFile();
     // Why the log file cannot take entries ("/x: it is a named pipe, not a file"); empty when
     // it can or there is none. Opens (makes) it to find out, writes nothing.
     std::string LogFileProblem();
@@ -86,5 +87,9 @@ ErrorReporter& errorReporter();
 
 // "0x8004A400" for host error numbers, the decimal number for run-time errors.
 std::string errorNumberText(std::int32_t number);
+
+// What an error says in words: its description without the "Error <number> in <source>"
+// that RaiseError puts before the arguments (the error log keeps both).
+std::string errorWords(const std::string& description);
 
 }  // namespace host

@@ -37,8 +37,9 @@ class LoadLog : public ILoadLog {
 
     const std::vector<Entry>& Entries() const { return entries_; }
     std::int32_t MessageCount() const;
-    // One line per entry, indented by section.
-    std::string Text() const;
+    // One line per entry, indented by section; a message as "[number, severity] text", or
+    // as its text alone without numbers.
+    std::string Text(bool numbers = true) const;
 
   private:
     std::vector<Entry> entries_;

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -11,6 +12,9 @@ class DynamicLibrary {
     // Loads by name ("libSTKUSB.so") or path; empty with error() set when it cannot be.
     static std::unique_ptr<DynamicLibrary> load(const std::string& name);
     static const std::string& lastError();
+    // The folders a library loaded by name is looked for in, in order: LD_LIBRARY_PATH, the
+    // run path, the system's library folders.
+    static std::vector<std::string> searchFolders();
 
     ~DynamicLibrary();  // unloads
     DynamicLibrary(const DynamicLibrary&) = delete;

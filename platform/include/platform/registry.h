@@ -32,6 +32,8 @@ class Registry {
   public:
     // The folder of the hive files.
     static std::filesystem::path location();
+    // The files the registry keeps there: each hive's file and its lock, made or not yet.
+    static std::vector<std::filesystem::path> files();
 
     // Reading: an absent key or value gives an empty result.
     static std::optional<RegistryValue> value(Hive hive, const std::string& keyPath,

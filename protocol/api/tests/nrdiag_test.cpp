@@ -1,6 +1,8 @@
 // The diagnostic client against the simulator, run as its own process.
 #include <stdio.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -38,6 +40,52 @@ TEST(Nrdiag, FindsConnectsAndPrintsReadingsAndAWaveform) {
     EXPECT_NE(output.find("connected id 30100001"), std::string::npos) << output;
     EXPECT_NE(output.find("id 30100001: kVp"), std::string::npos) << output;
     EXPECT_NE(output.find("kV waveform,"), std::string::npos) << output;
+}
+
+// Its help on the standard output with exit code 0; a command line that does not read named,
+// with the usage, exit code 2. Neither scans.
+TEST(Nrdiag, DescribesItselfAndNamesABadCommandLine) {
+    const char* binaryDir = std::getenv("OVANT_TEST_BINARY_DIR");
+    if (binaryDir == nullptr)
+        GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set";
+    const std::string program = (std::filesystem::path(binaryDir) / "bin" / "nrdiag").string();
+    const struct {
+        const char* args;
+        int exit;
+        const char* out;  // part of the standard output
+        const char* err;  // part of the standard error
+    } cases[] = {
+        {"--help", 0, "Options:\n  --seconds N           how long to print readings", ""},
+        {"-h", 0, "  2  a command line that does not read\n", ""},
+        {"--seconds abc", 2, "",
+         "nrdiag: --seconds takes whole seconds from 0 to 86400, not \"abc\"\nusage: nrdiag "},
+        {"--scan-seconds=86401", 2, "", "--scan-seconds takes whole seconds from 0 to 86400"},
+        {"--seconds", 2, "", "nrdiag: --seconds needs a value\n"},
+        {"--bogus", 2, "", "nrdiag: unknown option --bogus\n"},
+        {"file.txt", 2, "", "nrdiag takes no file"},
+    };
+    PrivateRuntime runtime{kSharedRuntimeVariable};
+    const std::string errFile = (runtime.folder() / "err.txt").string();
+    for (const auto& c : cases) {
+        FILE* pipe = ::popen((program + " " + c.args + " 2>'" + errFile + "'").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            out += buffer;
+        const int status = ::pclose(pipe);
+        std::string err;
+        if (FILE* file = std::fopen(errFile.c_str(), "r")) {
+            while (std::fgets(buffer, sizeof buffer, file) != nullptr)
+                err += buffer;
+            std::fclose(file);
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exit) << c.args << "\n" << err;
+        EXPECT_NE(out.find(c.out), std::string::npos) << c.args << "\n" << out;
+        EXPECT_NE(err.find(c.err), std::string::npos) << c.args << "\n" << err;
+        EXPECT_EQ(c.exit == 0 ? err : out, "") << c.args;
+        EXPECT_EQ(out.find("scanning"), std::string::npos) << c.args;
+    }
 }
 
 }  // namespace

@@ -134,7 +134,8 @@ void printTemplate(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
 }  // namespace
 
 int report(const Options& options, std::ostream& out, std::ostream& err) {
-    refuseOutputOverInput("--pdf", *options.pdf, {{"RESULTS|TEMPLATE", options.operand}});
+    refuseOverwriting(options, "--pdf", *options.pdf);
+    requireSavable(*options.pdf, "the report");
     host::PlugInHost plugIns;
     const std::size_t plugInsPassedOver = loadPlugIns(plugIns, options, true, &err);
     const bool isTemplate = isTemplateDocument(options.operand);
@@ -161,7 +162,8 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
         pages = pdf->PageNumber();
         pdf->Close();
     } catch (const automation::Error& error) {
-        throw CommandError("cannot write the report " + target.string() + ": " + describe(error));
+        throw CommandError("cannot write the report " + target.string() + ": " +
+                           describeNamedFile(error));
     }
     out << "report of " << counted(sequence.elements.size(), "test element", "test elements")
         << " written to " << target.string() << " ("

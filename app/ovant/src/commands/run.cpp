@@ -26,6 +26,7 @@
 #include <host/ITestContainer.h>
 #include <host/ITestEquipment.h>
 #include <host/ITestEquipmentList.h>
+#include <host/LanguageService.h>
 #include <host/RunContext.h>
 #include <host/Standards.h>
 #include <host/TestElementCore.h>
@@ -83,7 +84,8 @@ std::string saveResultsUnderFreeName(const std::string& path, const host::Sequen
             return name;
         } catch (const automation::Error& error) {
             if (error.number() != automation::err::kFileAlreadyExists) {
-                throw CommandError("cannot save the results to " + name + ": " + describe(error));
+                throw CommandError("cannot save the results to " + name + ": " +
+                                   describeNamedFile(error));
             }
         }
     }
@@ -222,6 +224,25 @@ class NoticeWatch {
     std::shared_ptr<host::ITestElement> performing_;
     std::vector<std::pair<std::weak_ptr<forms::Form>, automation::ScopedConnection>> watched_;
 };
+
+// Whether the plug-in said that its scan found no detector (its box "No Detector Found").
+bool noDetectorAnswered(const NoticeWatch& watch) {
+    const std::string noDetector =
+        host::languageService().GetText("Halvex", "22453::No Detector Found");
+    return std::any_of(watch.boxes.begin(), watch.boxes.end(),
+                       [&](const RunNotice& box) { return box.text == noDetector; });
+}
+
+// What to do when no detector answers: the simulator stands beside this program.
+std::string howToFindADetector() {
+    std::error_code error;
+    const auto simulator =
+        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "halvex-sim";
+    return "connect a detector and turn it on, or start the detector simulator (" +
+           (!error && std::filesystem::exists(simulator, error) ? simulator.string()
+                                                                : std::string("halvex-sim")) +
+           ") in another terminal, then run again";
+}
 
 // "1 of 3 exposures" for an element judged on fewer exposures than it was configured to take
 // (its detector went, or the run or the operator stopped it); empty for any other. An
@@ -685,11 +706,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     const std::string resultsPath =
         options.results ? *options.results
                         : std::filesystem::path(options.operand).stem().string() + ".results.xml";
-    std::vector<std::pair<std::string, std::string>> inputs{{"TEMPLATE", options.operand}};
-    if (options.operatorScript) {
-        inputs.emplace_back("SCRIPT", *options.operatorScript);
-    }
-    refuseOutputOverInput("--results", resultsPath, inputs);
+    refuseOverwriting(options, "--results", resultsPath);
     std::error_code ignored;
     const bool replaceResults =
         options.results &&
@@ -789,7 +806,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
                 host::saveSequence(resultsPath, host::kResultsRoot, sequence, host::kSaveResult);
         } catch (const automation::Error& error) {
             throw CommandError("cannot save the results to " + resultsPath + ": " +
-                               describe(error));
+                               describeNamedFile(error));
         }
     } else {
         savedTo = saveResultsUnderFreeName(resultsPath, sequence, notSaved);
@@ -842,7 +859,11 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         }
         err << "\n";
     }
-    const bool problems = reportProblems(*op, err);
+    const bool noDetector = noDetectorAnswered(notices);
+    if (noDetector) {
+        err << "ovant: no detector answered: " << howToFindADetector() << "\n";
+    }
+    const bool problems = reportProblems(*op, err, noDetector ? "no detector answered" : "");
     const bool leftOut =
         reportLeftOut(*held, options.operand, "the run went on without what was left out", err);
     const bool passedOver = tellPassedOver(plugInsPassedOver, *held, options.operand,

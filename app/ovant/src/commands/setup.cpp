@@ -43,7 +43,8 @@ int setup(const Options& options, std::ostream& out) {
             throw CommandError(file.string() + " is no test template (no TemplateData)");
         }
     } catch (const automation::Error& error) {
-        throw CommandError("cannot read the template " + file.string() + ": " + describe(error));
+        throw CommandError("cannot read the template " + file.string() + ": " +
+                           describeNamedFile(error));
     }
     host::RegistryAccess registry;
     registry.CreateKey(host::HKEY_LOCAL_MACHINE, kHalvexKey);
