@@ -257,7 +257,9 @@ TEST_F(PaintedTest, ToolbarImagesGreyWhenButtonOrToolbarIsDisabledAndTipsShow) {
     const QPoint centre(px(r.left + r.width / 2), px(r.top + r.height / 2));
     const QPoint red = centre - QPoint(2, 0);
     EXPECT_EQ(pixel(widget, red), QColor(255, 0, 0));
-    EXPECT_EQ(pixel(widget, centre + QPoint(2, 0)), qcolor(sysButtonFace)) << "masked";
+    // The masked half shows the button's face, as it is drawn beside the image.
+    EXPECT_EQ(pixel(widget, centre + QPoint(2, 0)), pixel(widget, centre + QPoint(6, 0)))
+        << "masked";
 
     button.Enabled(false);
     pump();

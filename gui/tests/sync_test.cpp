@@ -90,11 +90,14 @@ TEST_F(SyncTest, ModelWritesShowInTheWidgets) {
          }},
         {"bold font", [&] { form->txt->FontBold(true); }, [&] { return text.font().bold(); }},
         {"text", [&] { form->txt->Text("12.5"); }, [&] { return text.text() == "12.5"; }},
+        // A selection shows while the box has the focus.
         {"selection",
          [&] {
              form->txt->SelStart(1);
              form->txt->SelLength(2);
          },
+         [&] { return !text.hasSelectedText() && text.cursorPosition() == 3; }},
+        {"selection focused", [&] { form->txt->SetFocus(); },
          [&] { return text.selectionStart() == 1 && text.selectedText() == "2."; }},
         {"list index", [&] { form->lst->ListIndex(1); },
          [&] { return list.currentRow() == 1 && list.item(1)->isSelected(); }},
