@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionFrame>
 #include <QStyleOptionToolButton>
 #include <QToolTip>
 #include <QWidgetAction>
@@ -100,6 +101,22 @@ class PaintedView : public View {
         painter.save();
         painter.setClipRect(inner, Qt::IntersectClip);
         painter.drawText(inner, flags | Qt::TextSingleLine, shown);
+        painter.restore();
+    }
+    // Whether the control shows the keyboard focus: it has its window's focus and the window is
+    // the active one (one focus shows on the screen, as native widgets draw theirs).
+    bool showsFocus(const forms::VisualControl& m) const {
+        return m.hasFocus() && widget_->isActiveWindow();
+    }
+    // The control's edge as the style draws a focused text box's frame.
+    void drawFocusedFrame(QPainter& painter) const {
+        QStyleOptionFrame frame;
+        frame.initFrom(widget_);
+        frame.rect = widget_->rect();
+        frame.lineWidth = 1;
+        frame.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+        painter.save();
+        widget_->style()->drawPrimitive(QStyle::PE_FrameLineEdit, &frame, &painter, widget_);
         painter.restore();
     }
     // The keyboard focus around rect, as the style draws it: a person sees where the keys go.
@@ -302,20 +319,26 @@ class ListViewView final : public ScrolledView<forms::ListView> {
             }
             painter.drawLine(0, header - 1, widget_->width(), header - 1);
         }
-        painter.setPen(qcolor(forms::sysButtonShadow));
-        painter.drawRect(widget_->rect().adjusted(0, 0, -1, -1));
-        if (m.hasFocus()) {
-            // Around the row the keys work on (the selected one, else the first, which Space
-            // ticks), else around the empty rows.
-            const QRect rows(1, header + 1, widget_->width() - 2, widget_->height() - header - 2);
+        if (showsFocus(m)) {
+            // Its frame as the style draws a focused box's, as a list box's: a focus rectangle
+            // is lost on a selected row. The row the keys work on, when it is not selected (the
+            // first, which Space ticks), has its rectangle too.
+            drawFocusedFrame(painter);
             const forms::ListItem* focused = m.SelectedItem();
             if (focused == nullptr && m.ListItems().Count() > 0) {
                 focused = &m.ListItems()(1);
             }
-            const QRect row =
-                focused ? QRect(1, px(focused->Top()), rows.width(), rowHeight).intersected(rows)
-                        : QRect();
-            drawFocus(painter, row.isEmpty() ? rows : row);
+            const QRect rows(2, header + 1, widget_->width() - 4, widget_->height() - header - 3);
+            if (focused != nullptr && !focused->Selected()) {
+                const QRect row =
+                    QRect(2, px(focused->Top()), rows.width(), rowHeight).intersected(rows);
+                if (!row.isEmpty()) {
+                    drawFocus(painter, row);
+                }
+            }
+        } else {
+            painter.setPen(qcolor(forms::sysButtonShadow));
+            painter.drawRect(widget_->rect().adjusted(0, 0, -1, -1));
         }
     }
 
@@ -454,7 +477,7 @@ class FlexGridView final : public ScrolledView<forms::FlexGrid> {
                     painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
                     painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
                 }
-                if (current && !fixed && m.hasFocus()) {
+                if (current && !fixed && showsFocus(m)) {
                     focusCell = rect;
                 }
                 if (current && m.FocusRect() != 0 && !fixed) {
@@ -471,7 +494,7 @@ class FlexGridView final : public ScrolledView<forms::FlexGrid> {
             }
         }
         // The keys work on the current cell; when it is not drawn, on the grid.
-        if (m.hasFocus()) {
+        if (showsFocus(m)) {
             drawFocus(painter,
                       focusCell.isEmpty() ? widget_->rect().adjusted(1, 1, -2, -2) : focusCell);
         }
@@ -570,7 +593,7 @@ class ToolbarView final : public PaintedView<forms::Toolbar> {
             const bool enabled = button.Enabled() && m.Enabled();
             // The button the keyboard presses is drawn focused while the toolbar has the focus.
             drawPanel(painter, face, enabled, button.Value() == forms::buttonPressed,
-                      m.hasFocus() && index == m.hotButton());
+                      showsFocus(m) && index == m.hotButton());
             QRect textArea = face;
             if (QPixmap image = imageOf(m, button); !image.isNull()) {
                 if (!enabled) {
@@ -677,7 +700,7 @@ class TabStripView final : public PaintedView<forms::TabStrip> {
             painter.drawRect(tab.adjusted(0, 0, -1, selected ? 0 : -1));
             painter.setPen(qcolor(forms::sysButtonText));
             drawText(painter, tab, m.Tabs()(index).Caption(), Qt::AlignCenter);
-            if (selected && m.hasFocus()) {
+            if (selected && showsFocus(m)) {
                 drawFocus(painter, tab.adjusted(3, 3, -3, -2));
             }
         }
@@ -716,7 +739,7 @@ class DatePickerView final : public PaintedView<forms::DTPicker> {
         drawText(painter, arrow, "\u25BE", Qt::AlignCenter);
         painter.setPen(qcolor(forms::sysButtonShadow));
         painter.drawRect(widget_->rect().adjusted(0, 0, -1, -1));
-        if (m.hasFocus()) {
+        if (showsFocus(m)) {
             drawFocus(painter, widget_->rect().adjusted(2, 2, -kScrollBar - 2, -2));
         }
     }
@@ -839,7 +862,7 @@ class SurveyGridView final : public ScrolledView<forms::SurveyGrid> {
         painter.setPen(qcolor(forms::sysButtonShadow));
         painter.drawLine(0, header - 1, widget_->width(), header - 1);
         painter.drawRect(widget_->rect().adjusted(0, 0, -1, -1));
-        if (m.hasFocus()) {
+        if (showsFocus(m)) {
             const QRect rows(1, header, widget_->width() - 2, widget_->height() - header - 1);
             focused = focused.intersected(rows);
             drawFocus(painter, focused.isEmpty() ? rows : focused.adjusted(0, 0, -1, -1));

@@ -250,6 +250,13 @@ void PaintedWidget::showChanges() {
     }
 }
 
+void PaintedWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        showChanges();
+    }
+}
+
 void PaintedWidget::paintEvent(QPaintEvent*) {
     if (paint) {
         QPainter painter(this);
