@@ -361,9 +361,7 @@ void testGuide(gui::Session& session, const Look& look) {
         list->lvwResult->operatorScroll(4000, 0);
         lookAt(session, look, "FHalvexTestGuide-200-all-columns-scrolled", *window);
         // Tabbed to the toolbar, the arrows on Start: drawn focused, it is what Space presses.
-        window->xtbToolbar->tbrButtons->SetFocus();
-        window->xtbToolbar->tbrButtons->pressKey(forms::keyRight);
-        window->xtbToolbar->tbrButtons->pressKey(forms::keyRight);
+        window->xtbToolbar->FocusButton(host::testguide::kButtonStart);
         lookAt(session, look, "FHalvexTestGuide-200-toolbar-focused", *window);
         forms::Unload(*window);
     }
