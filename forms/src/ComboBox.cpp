@@ -1,5 +1,7 @@
 #include "forms/ComboBox.h"
 
+#include <algorithm>
+
 #include <automation/error.h>
 #include <automation/strings.h>
 
@@ -48,6 +50,26 @@ void ComboBox::chooseItem(std::int32_t index) {
     focusByOperator();
     DropDown.raise();
     ListIndex(index);
+}
+
+void ComboBox::onKeyDown(std::int16_t keyCode, std::int16_t shift) {
+    if (locked_ || ListCount() == 0 || (shift & (ctrlMask | altMask)) != 0) {
+        return;
+    }
+    const std::int32_t last = ListCount() - 1;
+    std::int32_t next = ListIndex();
+    if (keyCode == keyUp) {
+        next = std::max(0, next - 1);
+    } else if (keyCode == keyDown) {
+        next = std::min(last, next + 1);
+    } else if (style_ == comboDropdownList && keyCode == keyHome) {
+        next = 0;
+    } else if (style_ == comboDropdownList && keyCode == keyEnd) {
+        next = last;
+    }
+    if (next != ListIndex()) {
+        ListIndex(next);
+    }
 }
 
 void ComboBox::onCharacter(std::int32_t character) {

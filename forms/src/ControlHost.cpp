@@ -455,7 +455,8 @@ bool ControlHost::windowKey(VisualControl& control, std::int16_t keyCode, std::i
         return true;
     }
     if ((keyCode != keyReturn && keyCode != keyEscape) ||
-        (keyCode == keyReturn && control.takesEnter())) {
+        (keyCode == keyReturn && control.takesEnter()) ||
+        (keyCode == keyEscape && control.takesEscape())) {
         return false;
     }
     ControlHost& own = control.Host() ? control.Host()->topHost() : window;

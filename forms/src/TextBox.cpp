@@ -1,8 +1,12 @@
 #include "forms/TextBox.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 
 #include <automation/strings.h>
+
+#include "Utf8.h"
 
 namespace forms {
 
@@ -18,6 +22,7 @@ void TextBox::Text(std::string value) {
     // The caret goes to the start, as after a write from code.
     selStart_ = 0;
     selLength_ = 0;
+    caretAtStart_ = false;
     Change.raise();
 }
 
@@ -25,11 +30,54 @@ void TextBox::SelStart(std::int32_t value) {
     requireValid(value >= 0);
     selStart_ = std::min(value, length());
     selLength_ = 0;
+    caretAtStart_ = false;
 }
 
 void TextBox::SelLength(std::int32_t value) {
     requireValid(value >= 0);
     selLength_ = std::min(value, length() - selStart_);
+    caretAtStart_ = false;
+}
+
+void TextBox::operatorSelect(std::int32_t anchor, std::int32_t caret) {
+    const std::int32_t end = length();
+    anchor = std::clamp(anchor, 0, end);
+    caret = std::clamp(caret, 0, end);
+    selStart_ = std::min(anchor, caret);
+    selLength_ = std::abs(caret - anchor);
+    caretAtStart_ = caret < anchor;
+}
+
+void TextBox::moveCaret(std::int32_t position, bool extend) {
+    operatorSelect(extend ? anchor() : position, position);
+}
+
+std::int32_t TextBox::wordStep(std::int32_t position, bool forward) const {
+    // A word is a run of letters, digits and underscores (a character beyond ASCII counts as a
+    // letter).
+    const auto characters = detail::codePoints(text_);
+    const auto isWord = [&](std::int32_t i) {
+        const char32_t c = characters[static_cast<std::size_t>(i)];
+        return c >= 0x80 || std::isalnum(static_cast<int>(c)) != 0 || c == U'_';
+    };
+    const auto end = static_cast<std::int32_t>(characters.size());
+    std::int32_t at = std::clamp(position, 0, end);
+    if (forward) {
+        while (at < end && isWord(at)) {
+            ++at;
+        }
+        while (at < end && !isWord(at)) {
+            ++at;
+        }
+    } else {
+        while (at > 0 && !isWord(at - 1)) {
+            --at;
+        }
+        while (at > 0 && isWord(at - 1)) {
+            --at;
+        }
+    }
+    return at;
 }
 
 std::string TextBox::SelText() const {
@@ -66,6 +114,7 @@ void TextBox::replaceSelection(const std::string& with) {
     const std::int32_t caret = selStart_ + automation::Len(with);
     const std::string changed = before + with + after;
     selLength_ = 0;
+    caretAtStart_ = false;
     if (changed == text_) {
         selStart_ = caret;
         return;
@@ -76,19 +125,33 @@ void TextBox::replaceSelection(const std::string& with) {
 }
 
 void TextBox::onKeyDown(std::int16_t keyCode, std::int16_t shift) {
+    const bool extend = (shift & shiftMask) != 0;
+    const bool words = (shift & ctrlMask) != 0;
+    const std::int32_t at = caret();
     if (keyCode == keyDelete && !locked_) {
         if (selLength_ == 0 && selStart_ < length()) {
             selLength_ = 1;
         }
         replaceSelection({});
+    } else if (keyCode == 'A' && words && !extend) {
+        operatorSelect(0, length());
     } else if (keyCode == keyLeft) {
-        SelStart(std::max(0, selStart_ - 1));
+        // Without Shift, a selection collapses to its start.
+        moveCaret(words            ? wordStep(at, false)
+                  : extend         ? std::max(0, at - 1)
+                  : selLength_ > 0 ? selStart_
+                                   : std::max(0, at - 1),
+                  extend);
     } else if (keyCode == keyRight) {
-        SelStart(selStart_ + 1);
+        moveCaret(words            ? wordStep(at, true)
+                  : extend         ? std::min(length(), at + 1)
+                  : selLength_ > 0 ? selStart_ + selLength_
+                                   : std::min(length(), at + 1),
+                  extend);
     } else if (keyCode == keyHome) {
-        SelStart(0);
+        moveCaret(0, extend);
     } else if (keyCode == keyEnd) {
-        SelStart(length());
+        moveCaret(length(), extend);
     }
 }
 

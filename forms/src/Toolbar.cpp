@@ -92,6 +92,11 @@ std::int32_t Toolbar::hotButton() const {
     return 0;
 }
 
+void Toolbar::hotButton(std::int32_t index) {
+    requireIndex(index >= 1 && index <= buttons_.Count());
+    hot_ = index;
+}
+
 void Toolbar::onKeyDown(std::int16_t keyCode, std::int16_t) {
     const std::int32_t hot = hotButton();
     if (hot == 0) {
@@ -138,6 +143,8 @@ void Toolbar::clickButton(const automation::Variant& indexOrKey) {
     if (!pressable(button)) {
         return;
     }
+    // The button clicked is the one the keyboard presses next, not one it never pointed at.
+    hot_ = button.Index();
     if (button.Style() == buttonCheck) {
         button.Value(button.Value() == buttonPressed ? buttonUnpressed : buttonPressed);
     } else if (button.Style() == buttonGroup) {

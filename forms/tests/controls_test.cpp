@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <string>
 #include <vector>
 
@@ -76,6 +78,69 @@ TEST_F(ControlsTest, TextBoxSelectionCountsCharacters) {
     EXPECT_EQ(box.Text(), "µR/s");
     EXPECT_EQ(box.SelStart(), 2);
     EXPECT_EQ(errorNumber([&] { box.SelStart(-1); }), 380);
+}
+
+// The keys select as in any text box: Shift stretches the selection from where it began,
+// Ctrl moves by words, Ctrl+A takes all, an arrow without Shift collapses it; typing replaces
+// what is selected. A person's mouse selection runs either way.
+TEST_F(ControlsTest, TextBoxSelectsByTheKeysAndThePersonsMouse) {
+    TextBox box;
+    box.Text("80 kV 25");
+    const auto selection = [&] { return std::tuple{box.SelStart(), box.SelLength(), box.caret()}; };
+    box.pressKey(keyRight, shiftMask);
+    box.pressKey(keyRight, shiftMask);
+    EXPECT_EQ(selection(), std::tuple(0, 2, 2));
+    box.pressKey(keyEnd, shiftMask);
+    EXPECT_EQ(selection(), std::tuple(0, 8, 8));
+    box.pressKey(keyLeft);
+    EXPECT_EQ(selection(), std::tuple(0, 0, 0)) << "collapses to its start";
+    box.pressKey(keyEnd);
+    box.pressKey(keyLeft, shiftMask | ctrlMask);
+    EXPECT_EQ(selection(), std::tuple(6, 2, 6)) << "the last word, leftwards";
+    box.pressKey(keyLeft, shiftMask);
+    EXPECT_EQ(selection(), std::tuple(5, 3, 5)) << "stretched from where it began";
+    box.pressKey(keyHome, shiftMask);
+    EXPECT_EQ(selection(), std::tuple(0, 8, 0));
+    box.pressKey(keyRight, ctrlMask);
+    EXPECT_EQ(selection(), std::tuple(3, 0, 3)) << "the start of the next word";
+    box.pressKey('A', ctrlMask);
+    EXPECT_EQ(selection(), std::tuple(0, 8, 8));
+    box.typeText("9");
+    EXPECT_EQ(box.Text(), "9");
+
+    box.Text("80 kV");
+    box.operatorSelect(5, 3);
+    EXPECT_EQ(selection(), std::tuple(3, 2, 3));
+    EXPECT_EQ(box.anchor(), 5);
+    box.operatorSelect(-4, 99);  // past either end: the ends
+    EXPECT_EQ(selection(), std::tuple(0, 5, 5));
+    box.typeText("90");
+    EXPECT_EQ(box.Text(), "90");
+}
+
+// Up and Down choose the item before or after the chosen one of a combo box as a pick does
+// (Click); Home and End the first and last of a drop-down list. A locked box keeps its item.
+TEST_F(ControlsTest, ComboBoxArrowsChooseItems) {
+    ComboBox combo(comboDropdownList);
+    for (const char* item : {"R", "Gy", "Sv"}) {
+        combo.AddItem(item);
+    }
+    int clicks = 0;
+    combo.Click.connect([&] { ++clicks; });
+    combo.pressKey(keyDown);
+    EXPECT_EQ(combo.Text(), "R");
+    combo.pressKey(keyDown);
+    combo.pressKey(keyEnd);
+    combo.pressKey(keyDown);  // stays on the last
+    EXPECT_EQ(combo.Text(), "Sv");
+    combo.pressKey(keyUp);
+    EXPECT_EQ(combo.Text(), "Gy");
+    combo.pressKey(keyHome);
+    EXPECT_EQ(combo.ListIndex(), 0);
+    EXPECT_EQ(clicks, 5);
+    combo.Locked(true);
+    combo.pressKey(keyDown);
+    EXPECT_EQ(combo.ListIndex(), 0);
 }
 
 TEST_F(ControlsTest, KeyUpPassesKeyCodeAndShift) {
@@ -496,6 +561,14 @@ TEST_F(ControlsTest, ArrowsChooseAToolbarsButtonAndSpaceOrEnterPressesIt) {
     bar.Buttons().Item("Stop").Enabled(false);  // the hot button goes: the first again
     bar.pressKey(keySpace);
     EXPECT_EQ(pressed, (std::vector<std::string>{"Start", "Stop", "Abort", "Abort"}));
+    // A click, or the program, chooses the button the keys press next.
+    bar.Buttons().Item("Stop").Enabled(true);
+    bar.clickButton("Start");
+    EXPECT_EQ(bar.hotButton(), bar.Buttons().Item("Start").Index());
+    bar.hotButton(bar.Buttons().Item("Stop").Index());
+    bar.pressKey(keySpace);
+    EXPECT_EQ(pressed.back(), "Stop");
+    EXPECT_EQ(errorNumber([&] { bar.hotButton(99); }), 9);
 }
 
 TEST_F(ControlsTest, WindowsAndUserControlsHaveTheButtonFaceColourAsTheirControls) {

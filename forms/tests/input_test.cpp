@@ -361,6 +361,16 @@ TEST_F(InputTest, ADockedPageIsWorkedFromTheWindowsKeyboard) {
     page->txtSDD->SetFocus();
     page->txtSDD->pressKey(keyReturn);
     EXPECT_EQ(window->pressed, "CancelOK");
+    // An editor that takes Escape itself (to cancel its cell's edit) gets it; the window's
+    // Cancel does not.
+    std::vector<int> escapes;
+    page->txtEdit->KeyDown.connect(
+        [&](std::int16_t& code, std::int16_t) { escapes.push_back(code); });
+    page->txtEdit->takesEscape(true);
+    page->txtEdit->SetFocus();
+    page->txtEdit->pressKey(keyEscape);
+    EXPECT_EQ(window->pressed, "CancelOK");
+    EXPECT_EQ(escapes, std::vector<int>{keyEscape});
     // Taken out of the window, the page leaves its focus behind.
     page->Container(nullptr);
     EXPECT_EQ(window->ActiveControl(), window->cmdOK.get());

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QMoveEvent>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -100,8 +101,8 @@ void FormWindow::synchronize() {
     if (size() != client) {
         resize(client);
     }
-    const QPoint place(px(form->Left()), px(form->Top()));
-    if (pos() != place) {
+    if (const QPoint place(px(form->Left()), px(form->Top())); place != placed_) {
+        placed_ = place;
         move(place);
     }
     QPalette palette = this->palette();
@@ -111,6 +112,13 @@ void FormWindow::synchronize() {
     }
     synchronizeViews();
 
+    // The control with the keyboard focus shows it as the style draws focus reached by the
+    // keyboard, whether a click or a key brought it there: the system's windows are worked by
+    // either, and the keys go to that control in both cases. Qt clears the mark as it changes
+    // a window's modality or flags, so it is looked at every time.
+    if (!testAttribute(Qt::WA_KeyboardFocusChange)) {
+        setAttribute(Qt::WA_KeyboardFocusChange);
+    }
     const bool visible = form->Visible() && form->isLoaded();
     if (visible != isVisible()) {
         if (visible) {
@@ -231,6 +239,22 @@ void FormWindow::closeEvent(QCloseEvent* event) {
     session_.guarded([&] {
         if (const auto form = form_.lock()) {
             forms::Unload(*form, forms::unloadFromControlMenu);
+        }
+    });
+}
+
+void FormWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (applying_ || !event->spontaneous() || pos() == placed_) {
+        return;
+    }
+    // The window manager placed the window, or the person moved it: the form is told where it
+    // is (its pop-up menus and screen rectangles count from there), and the window is not
+    // moved back.
+    placed_ = pos();
+    session_.guarded([&] {
+        if (const auto form = form_.lock()) {
+            form->Move(twips(placed_.x()), twips(placed_.y()));
         }
     });
 }

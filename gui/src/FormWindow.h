@@ -1,6 +1,7 @@
-// The top-level window of a loaded form: geometry both ways (only a person's resize is written
-// back), caption, modality, topmost, icon, the close box (unloads as the control menu does)
-// and one view per control, kept in line with the models by synchronize().
+// The top-level window of a loaded form: geometry both ways (a move or resize by the window
+// system or a person is written back), caption, modality, topmost, icon, the close box
+// (unloads as the control menu does) and one view per control, kept in line with the models by
+// synchronize().
 #pragma once
 
 #include <QWidget>
@@ -30,6 +31,7 @@ class FormWindow final : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:
@@ -39,6 +41,10 @@ class FormWindow final : public QWidget {
     std::weak_ptr<forms::Form> form_;
     std::map<const forms::Control*, std::unique_ptr<View>> views_;
     bool applying_ = false;  // geometry written from the model, not by a person
+    // The place last written to the window or read back from it: the window moves only when
+    // the model's place changes, so where the window manager put it, or the person moved it,
+    // it stays. A new widget is at (0, 0): a form placed there is left to the window manager.
+    QPoint placed_;
     bool shown_ = false;
 };
 

@@ -7,7 +7,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QStyleOptionFrame>
+#include <QStyleOptionToolButton>
 #include <QToolTip>
 #include <QWidgetAction>
 
@@ -97,6 +101,35 @@ class PaintedView : public View {
         painter.save();
         painter.setClipRect(inner, Qt::IntersectClip);
         painter.drawText(inner, flags | Qt::TextSingleLine, shown);
+        painter.restore();
+    }
+    // Whether the control shows the keyboard focus: it has its window's focus and the window is
+    // the active one (one focus shows on the screen, as native widgets draw theirs).
+    bool showsFocus(const forms::VisualControl& m) const {
+        return m.hasFocus() && widget_->isActiveWindow();
+    }
+    // The control's edge as the style draws a focused text box's frame.
+    void drawFocusedFrame(QPainter& painter) const {
+        QStyleOptionFrame frame;
+        frame.initFrom(widget_);
+        frame.rect = widget_->rect();
+        frame.lineWidth = 1;
+        frame.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+        painter.save();
+        widget_->style()->drawPrimitive(QStyle::PE_FrameLineEdit, &frame, &painter, widget_);
+        painter.restore();
+    }
+    // The keyboard focus around rect, as the style draws it: a person sees where the keys go.
+    // Only its edge: what the rectangle holds (cells in their colours) stays as drawn.
+    void drawFocus(QPainter& painter, const QRect& rect) const {
+        QStyleOptionFocusRect option;
+        option.initFrom(widget_);
+        option.rect = rect;
+        option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+        painter.save();
+        painter.setClipRegion(QRegion(rect).subtracted(QRegion(rect.adjusted(2, 2, -2, -2))),
+                              Qt::IntersectClip);
+        widget_->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, widget_);
         painter.restore();
     }
     void drawCheck(QPainter& painter, const QRect& box, bool checked) {
@@ -286,8 +319,27 @@ class ListViewView final : public ScrolledView<forms::ListView> {
             }
             painter.drawLine(0, header - 1, widget_->width(), header - 1);
         }
-        painter.setPen(qcolor(forms::sysButtonShadow));
-        painter.drawRect(widget_->rect().adjusted(0, 0, -1, -1));
+        if (showsFocus(m)) {
+            // Its frame as the style draws a focused box's, as a list box's: a focus rectangle
+            // is lost on a selected row. The row the keys work on, when it is not selected (the
+            // first, which Space ticks), has its rectangle too.
+            drawFocusedFrame(painter);
+            const forms::ListItem* focused = m.SelectedItem();
+            if (focused == nullptr && m.ListItems().Count() > 0) {
+                focused = &m.ListItems()(1);
+            }
+            const QRect rows(2, header + 1, widget_->width() - 4, widget_->height() - header - 3);
+            if (focused != nullptr && !focused->Selected()) {
+                const QRect row =
+                    QRect(2, px(focused->Top()), rows.width(), rowHeight).intersected(rows);
+                if (!row.isEmpty()) {
+                    drawFocus(painter, row);
+                }
+            }
+        } else {
+            painter.setPen(qcolor(forms::sysButtonShadow));
+            painter.drawRect(widget_->rect().adjusted(0, 0, -1, -1));
+        }
     }
 
     bool input(QEvent& event) override {
@@ -396,6 +448,7 @@ class FlexGridView final : public ScrolledView<forms::FlexGrid> {
         const std::int32_t colLow = std::min(m.Col(), m.ColSel());
         const std::int32_t colHigh = std::max(m.Col(), m.ColSel());
         std::set<std::pair<std::int32_t, std::int32_t>> drawn;
+        QRect focusCell;
         for (std::int32_t r : rows) {
             for (std::int32_t c : cols) {
                 const forms::CellRange range = m.mergedRange(r, c);
@@ -424,6 +477,9 @@ class FlexGridView final : public ScrolledView<forms::FlexGrid> {
                     painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
                     painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
                 }
+                if (current && !fixed && showsFocus(m)) {
+                    focusCell = rect;
+                }
                 if (current && m.FocusRect() != 0 && !fixed) {
                     // 1 light (dotted), 2 heavy.
                     if (m.FocusRect() == 2) {
@@ -436,6 +492,11 @@ class FlexGridView final : public ScrolledView<forms::FlexGrid> {
                     }
                 }
             }
+        }
+        // The keys work on the current cell; when it is not drawn, on the grid.
+        if (showsFocus(m)) {
+            drawFocus(painter,
+                      focusCell.isEmpty() ? widget_->rect().adjusted(1, 1, -2, -2) : focusCell);
         }
     }
 
@@ -529,10 +590,10 @@ class ToolbarView final : public PaintedView<forms::Toolbar> {
                                  face.bottom() - 2);
                 continue;
             }
-            if (button.Value() == forms::buttonPressed) {
-                painter.fillRect(face, qcolor(forms::sys3DLight));
-            }
             const bool enabled = button.Enabled() && m.Enabled();
+            // The button the keyboard presses is drawn focused while the toolbar has the focus.
+            drawPanel(painter, face, enabled, button.Value() == forms::buttonPressed,
+                      showsFocus(m) && index == m.hotButton());
             QRect textArea = face;
             if (QPixmap image = imageOf(m, button); !image.isNull()) {
                 if (!enabled) {
@@ -550,14 +611,25 @@ class ToolbarView final : public PaintedView<forms::Toolbar> {
             const QString caption =
                 metrics.elidedText(qs(button.Caption()), Qt::ElideRight, face.width() - 4);
             painter.drawText(textArea, Qt::AlignCenter | Qt::TextSingleLine, caption);
-            painter.setPen(qcolor(forms::sysButtonShadow));
-            painter.drawRect(face.adjusted(0, 0, -1, -1));
-            // The button the keyboard presses, while the toolbar has the focus.
-            if (m.hasFocus() && index == m.hotButton()) {
-                painter.setPen(QPen(qcolor(forms::sysButtonText), 1, Qt::DotLine));
-                painter.drawRect(face.adjusted(2, 2, -3, -3));
-            }
         }
+    }
+    // A button's face as the style draws a tool button: pressed in while it is checked (Start
+    // while it stops the running test, the chosen mAs input), raised otherwise; focused as the
+    // style draws a focused button.
+    void drawPanel(QPainter& painter, const QRect& face, bool enabled, bool pressed,
+                   bool focused) const {
+        QStyleOptionToolButton panel;
+        panel.initFrom(widget_);
+        panel.rect = face;
+        panel.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+        panel.state.setFlag(QStyle::State_Enabled, enabled);
+        if (focused) {
+            panel.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+        }
+        panel.state |= pressed ? QStyle::State_On | QStyle::State_Sunken : QStyle::State_Raised;
+        painter.save();
+        widget_->style()->drawPrimitive(QStyle::PE_PanelButtonTool, &panel, &painter, widget_);
+        painter.restore();
     }
     // The button's image from the toolbar's image list (by index or key), masked.
     static QPixmap imageOf(const forms::Toolbar& m, const forms::Button& button) {
@@ -628,6 +700,9 @@ class TabStripView final : public PaintedView<forms::TabStrip> {
             painter.drawRect(tab.adjusted(0, 0, -1, selected ? 0 : -1));
             painter.setPen(qcolor(forms::sysButtonText));
             drawText(painter, tab, m.Tabs()(index).Caption(), Qt::AlignCenter);
+            if (selected && showsFocus(m)) {
+                drawFocus(painter, tab.adjusted(3, 3, -3, -2));
+            }
         }
     }
     bool input(QEvent& event) override {
@@ -664,6 +739,9 @@ class DatePickerView final : public PaintedView<forms::DTPicker> {
         drawText(painter, arrow, "\u25BE", Qt::AlignCenter);
         painter.setPen(qcolor(forms::sysButtonShadow));
         painter.drawRect(widget_->rect().adjusted(0, 0, -1, -1));
+        if (showsFocus(m)) {
+            drawFocus(painter, widget_->rect().adjusted(2, 2, -kScrollBar - 2, -2));
+        }
     }
     bool input(QEvent& event) override {
         auto* m = model();
@@ -753,6 +831,7 @@ class SurveyGridView final : public ScrolledView<forms::SurveyGrid> {
         const int header = m.headerHeight();
         painter.fillRect(QRect(0, 0, widget_->width(), header), qcolor(forms::sysButtonFace));
         int left = -m.horizontalScrollPos();
+        QRect focused;  // the selected cell (or row) as drawn
         for (std::int32_t c = 1; c <= m.Columns(); ++c) {
             const forms::SurveyColumn& column = m.Column(c);
             if (!column.Visible()) {
@@ -771,7 +850,11 @@ class SurveyGridView final : public ScrolledView<forms::SurveyGrid> {
             int top = header;
             for (std::int32_t r = m.verticalScrollPos() + 1;
                  r <= m.Rows() && top < widget_->height(); ++r) {
-                drawCell(painter, m, r, c, QRect(left, top, column.Width(), m.RowHeight(r)));
+                const QRect box(left, top, column.Width(), m.RowHeight(r));
+                drawCell(painter, m, r, c, box);
+                if (r == m.SelectedRow() && (m.RowMode() || c == m.SelectedCol())) {
+                    focused = focused.united(box);
+                }
                 top += m.RowHeight(r);
             }
             left += column.Width();
@@ -779,6 +862,11 @@ class SurveyGridView final : public ScrolledView<forms::SurveyGrid> {
         painter.setPen(qcolor(forms::sysButtonShadow));
         painter.drawLine(0, header - 1, widget_->width(), header - 1);
         painter.drawRect(widget_->rect().adjusted(0, 0, -1, -1));
+        if (showsFocus(m)) {
+            const QRect rows(1, header, widget_->width() - 2, widget_->height() - header - 1);
+            focused = focused.intersected(rows);
+            drawFocus(painter, focused.isEmpty() ? rows : focused.adjusted(0, 0, -1, -1));
+        }
     }
 
     // A press on a header divider drags it: the column takes its new width on release.

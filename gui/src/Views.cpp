@@ -14,10 +14,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <forms/CheckBox.h>
 #include <forms/ComboBox.h>
 #include <forms/CommandButton.h>
+#include <forms/ControlHost.h>
 #include <forms/Frame.h>
 #include <forms/Image.h>
 #include <forms/InputEvents.h>
@@ -154,6 +156,10 @@ bool View::eventFilter(QObject* watched, QEvent* event) {
             return input(*event);
         case QEvent::ToolTip:
             return part == widget_.data() && input(*event);
+        case QEvent::ContextMenu:
+            // A widget's own menu (a text box's Cut and Paste) would change it behind the
+            // model's back; the system shows its menus from its own mouse events.
+            return true;
         default:
             return false;
     }
@@ -244,6 +250,13 @@ void PaintedWidget::showChanges() {
     }
 }
 
+void PaintedWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        showChanges();
+    }
+}
+
 void PaintedWidget::paintEvent(QPaintEvent*) {
     if (paint) {
         QPainter painter(this);
@@ -327,40 +340,100 @@ class LabelView final : public NativeView<forms::Label, QLabel> {
     }
 };
 
-// A single-line text box is a line edit, a multi-line one a plain text edit.
+// Positions in a text box's text as the model counts them (characters; a line break of a
+// multi-line box written CR LF is two) and as the widget does (UTF-16 units; a line break is
+// one): the text is walked from its start until reached(counted, shown) holds.
+std::pair<std::int32_t, int> walkText(const QString& text, bool lines,
+                                      const std::function<bool(std::int32_t, int)>& reached) {
+    std::int32_t counted = 0;
+    int shown = 0;
+    for (qsizetype i = 0; i < text.size() && !reached(counted, shown);) {
+        const bool lineBreak =
+            lines && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        i += lineBreak || pair ? 2 : 1;
+        counted += lineBreak ? 2 : 1;
+        shown += pair ? 2 : 1;
+    }
+    return {counted, shown};
+}
+
+int shownPosition(const QString& text, std::int32_t position, bool lines) {
+    return walkText(text, lines, [&](std::int32_t counted, int) { return counted >= position; })
+        .second;
+}
+
+std::int32_t modelPosition(const QString& text, int position, bool lines) {
+    return walkText(text, lines, [&](std::int32_t, int shown) { return shown >= position; }).first;
+}
+
+// A single-line text box is a line edit, a multi-line one a plain text edit. Keys go to the
+// model; the left button selects in the widget as in every text box (a press places the
+// caret, a drag or Shift+click stretches the selection, a double click selects a word, a
+// triple click all), and the model's selection follows what the widget then shows.
 class TextBoxView final : public NativeView<forms::TextBox, QWidget> {
   public:
-    using NativeView::NativeView;
+    TextBoxView(Session& session, const std::shared_ptr<forms::TextBox>& model, QWidget* widget)
+        : NativeView(session, model, widget) {
+        const auto follow = [this] { followSelection(); };
+        if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+            QObject::connect(line, &QLineEdit::selectionChanged, this, follow);
+            QObject::connect(line, &QLineEdit::cursorPositionChanged, this, follow);
+        } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
+            QObject::connect(edit, &QPlainTextEdit::selectionChanged, this, follow);
+            QObject::connect(edit, &QPlainTextEdit::cursorPositionChanged, this, follow);
+        }
+    }
 
   protected:
     bool input(QEvent& event) override {
-        const bool taken = View::input(event);
-        // The model hears the wheel; a multi-line box also scrolls as Qt draws it.
-        return taken && !(event.type() == QEvent::Wheel && qobject_cast<QPlainTextEdit*>(widget_));
+        switch (event.type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseButtonRelease: {
+                View::input(event);  // the model's press or release
+                const bool left = static_cast<QMouseEvent&>(event).button() == Qt::LeftButton;
+                selecting_ = left && event.type() != QEvent::MouseButtonRelease;
+                // The other buttons are the model's alone: no paste of the widget's own.
+                return !left;
+            }
+            case QEvent::Wheel:
+                // The model hears the wheel; a multi-line box also scrolls as Qt draws it.
+                return View::input(event) && !qobject_cast<QPlainTextEdit*>(widget_);
+            default:
+                return View::input(event);
+        }
     }
     void show(const forms::TextBox& m, QWidget& w) override {
+        showing_ = true;
+        struct Leave {
+            bool& flag;
+            ~Leave() { flag = false; }
+        } leave{showing_};
         const QString text = qs(m.Text());
+        // The selection shows while the box has the focus (the model keeps it meanwhile): a
+        // person sees one selection in a window, where the keys go.
+        const std::int32_t anchor = m.hasFocus() ? m.anchor() : m.caret();
         if (auto* line = qobject_cast<QLineEdit*>(&w)) {
             update(line->text(), text, [&](const QString& t) { line->setText(t); });
             line->setEchoMode(m.PasswordChar().empty() ? QLineEdit::Normal : QLineEdit::Password);
             update(line->alignment(), horizontal(m.Alignment()),
                    [&](Qt::Alignment a) { line->setAlignment(a); });
-            if (line->selectionStart() != m.SelStart() ||
-                line->selectedText().size() != m.SelLength()) {
-                if (m.SelLength() > 0) {
-                    line->setSelection(m.SelStart(), m.SelLength());
-                } else {
+            const int from = shownPosition(text, anchor, false);
+            const int to = shownPosition(text, m.caret(), false);
+            if (selectionOf(*line) != std::pair{from, to}) {
+                if (from == to) {
                     line->deselect();
-                    line->setCursorPosition(m.SelStart());
+                    line->setCursorPosition(to);
+                } else {
+                    line->setSelection(from, to - from);
                 }
             }
         } else if (auto* edit = qobject_cast<QPlainTextEdit*>(&w)) {
             // Qt holds a line break as one character where the model may hold CR LF.
             QString lines = text;
             lines.replace("\r\n", "\n").replace('\r', '\n');
-            const auto shownAt = [&](std::int32_t position) {
-                return position - static_cast<int>(text.left(position).count("\r\n"));
-            };
             update(edit->toPlainText(), lines, [&](const QString& t) { edit->setPlainText(t); });
             // ScrollBars: 1 horizontal, 2 vertical; without a horizontal bar the lines wrap.
             const auto bar = [&](int flag) {
@@ -371,15 +444,50 @@ class TextBoxView final : public NativeView<forms::TextBox, QWidget> {
             edit->setLineWrapMode(m.ScrollBars() & 1 ? QPlainTextEdit::NoWrap
                                                      : QPlainTextEdit::WidgetWidth);
             QTextCursor cursor = edit->textCursor();
-            const int anchor = shownAt(m.SelStart());
-            const int position = shownAt(m.SelStart() + m.SelLength());
-            if (cursor.anchor() != anchor || cursor.position() != position) {
-                cursor.setPosition(anchor);
-                cursor.setPosition(position, QTextCursor::KeepAnchor);
+            const int from = shownPosition(text, anchor, true);
+            const int to = shownPosition(text, m.caret(), true);
+            if (cursor.anchor() != from || cursor.position() != to) {
+                cursor.setPosition(from);
+                cursor.setPosition(to, QTextCursor::KeepAnchor);
                 edit->setTextCursor(cursor);
             }
         }
     }
+
+  private:
+    // A line edit's selection as (anchor, caret).
+    static std::pair<int, int> selectionOf(const QLineEdit& line) {
+        const int caret = line.cursorPosition();
+        if (!line.hasSelectedText()) {
+            return {caret, caret};
+        }
+        return {caret == line.selectionStart() ? line.selectionEnd() : line.selectionStart(),
+                caret};
+    }
+    // The selection a person made with the mouse, told to the model.
+    void followSelection() {
+        forms::TextBox* m = model();
+        if (!selecting_ || showing_ || m == nullptr || !widget_) {
+            return;
+        }
+        const QString text = qs(m->Text());
+        std::pair<int, int> shown;
+        bool lines = false;
+        if (auto* line = qobject_cast<QLineEdit*>(widget_)) {
+            shown = selectionOf(*line);
+        } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget_)) {
+            shown = {edit->textCursor().anchor(), edit->textCursor().position()};
+            lines = true;
+        }
+        const std::int32_t anchor = modelPosition(text, shown.first, lines);
+        const std::int32_t caret = modelPosition(text, shown.second, lines);
+        if (anchor != m->anchor() || caret != m->caret()) {
+            act([&] { m->operatorSelect(anchor, caret); });
+        }
+    }
+
+    bool selecting_ = false;  // the left button is down in the box
+    bool showing_ = false;    // the widget is being brought in line with the model
 };
 
 class ButtonView final : public NativeView<forms::CommandButton, QPushButton> {
@@ -389,7 +497,14 @@ class ButtonView final : public NativeView<forms::CommandButton, QPushButton> {
   protected:
     void show(const forms::CommandButton& m, QPushButton& w) override {
         showCaption(w, m.Caption());
-        w.setDefault(m.Default());
+        // Enter presses the button with the focus, else the window's Default button: that one
+        // is drawn as the default.
+        const auto* focused =
+            m.Host()
+                ? dynamic_cast<const forms::CommandButton*>(forms::focusWindow(m).ActiveControl())
+                : nullptr;
+        update(w.isDefault(), focused ? focused == &m : m.Default(),
+               [&](bool on) { w.setDefault(on); });
     }
 };
 
@@ -498,6 +613,28 @@ class ComboView final : public NativeView<forms::ComboBox, QComboBox> {
             return false;
         }
         return forwardKey(event);
+    }
+};
+
+// A list box whose frame shows the focus as the style draws a focused box's frame: the focus
+// rectangle the style draws around the current item is lost on a selected one.
+class FramedListWidget final : public QListWidget {
+  public:
+    using QListWidget::QListWidget;
+
+  protected:
+    bool event(QEvent* event) override {
+        const bool done = QListWidget::event(event);
+        if (event->type() == QEvent::Paint && hasFocus()) {
+            QPainter painter(this);
+            QStyleOptionFrame frame;
+            frame.initFrom(this);
+            frame.rect = rect();
+            frame.lineWidth = frameWidth();
+            frame.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+            style()->drawPrimitive(QStyle::PE_FrameLineEdit, &frame, &painter, this);
+        }
+        return done;
     }
 };
 
@@ -677,7 +814,7 @@ std::unique_ptr<View> makeView(Session& session,
         return std::make_unique<ComboView>(session, m, new QComboBox(parent));
     }
     if (auto m = std::dynamic_pointer_cast<forms::ListBox>(control)) {
-        return std::make_unique<ListBoxView>(session, m, new QListWidget(parent));
+        return std::make_unique<ListBoxView>(session, m, new FramedListWidget(parent));
     }
     if (auto m = std::dynamic_pointer_cast<forms::Frame>(control)) {
         return std::make_unique<FrameView>(session, m, new PaintedWidget(parent));

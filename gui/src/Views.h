@@ -74,6 +74,8 @@ class PaintedWidget : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    // The window became active or inactive: the focus it draws shows or goes.
+    void changeEvent(QEvent* event) override;
 
   private:
     std::uint64_t drawn_ = 0;  // digest of the drawing last asked for

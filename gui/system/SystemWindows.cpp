@@ -365,7 +365,10 @@ std::shared_ptr<testlib::FHalvexTestGuide> openTestGuide(std::int32_t testID, Op
 void testGuide(gui::Session& session, const Look& look) {
     {
         auto window = openTestGuide(200, {});
+        // Running: Start is pressed in (it stops the run), the result view has the focus.
+        window->SetRunState(1, false);
         lookAt(session, look, "FHalvexTestGuide-200-mid-run", *window);
+        window->SetRunState(0, true);
         window->xtbToolbar->Progress()->Value(2);
         lookAt(session, look, "FHalvexTestGuide-200-failed", *window);
         whileModal(
@@ -380,10 +383,8 @@ void testGuide(gui::Session& session, const Look& look) {
         lookAt(session, look, "FHalvexTestGuide-200-all-columns", *window);
         list->lvwResult->operatorScroll(4000, 0);
         lookAt(session, look, "FHalvexTestGuide-200-all-columns-scrolled", *window);
-        // Tabbed to the toolbar, the arrows on Start: the dotted frame shows what Space presses.
-        window->xtbToolbar->tbrButtons->SetFocus();
-        window->xtbToolbar->tbrButtons->pressKey(forms::keyRight);
-        window->xtbToolbar->tbrButtons->pressKey(forms::keyRight);
+        // Tabbed to the toolbar, the arrows on Start: drawn focused, it is what Space presses.
+        window->xtbToolbar->FocusButton(host::testguide::kButtonStart);
         lookAt(session, look, "FHalvexTestGuide-200-toolbar-focused", *window);
         forms::Unload(*window);
     }

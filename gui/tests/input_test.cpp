@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QWindow>
 
 #include <functional>
 
@@ -214,6 +215,90 @@ TEST_F(PersonInputTest, AClickReachesTheControlUnderThePointerOfEveryScrolledKin
         c.person(*form, *widget);
         pump();
         c.check(*form);
+        Unload(*form);
+    }
+    EXPECT_EQ(session->reportedErrors(), 0);
+}
+
+// A text box selects as every text box does, by the mouse and by the keys, and what is typed
+// replaces the selection; the model's selection follows what the box shows.
+TEST_F(PersonInputTest, ATextBoxSelectsByMouseAndKeysAndTypingReplacesTheSelection) {
+    struct SelectCase {
+        const char* what;
+        bool multiLine;
+        std::function<void(QWindow&, QWidget&)> select;
+        std::int32_t selStart;
+        std::int32_t selLength;
+        const char* afterTyping;  // "9" typed
+    };
+    // Points on the first line of the box, in its window: on "80" and past the end.
+    const auto at = [](QWidget& box, int x) {
+        return box.mapTo(box.window(), QPoint(x, std::min(box.height() / 2, 10)));
+    };
+    const auto word = [&](QWidget& box) {
+        return at(box, box.contentsRect().left() + 4 + box.fontMetrics().horizontalAdvance("8"));
+    };
+    const auto pastTheEnd = [&](QWidget& box) { return at(box, box.width() - 6); };
+    const std::vector<SelectCase> cases = {
+        {"a double click selects a word", false,
+         [&](QWindow& w, QWidget& box) { QTest::mouseDClick(&w, Qt::LeftButton, {}, word(box)); },
+         0, 2, "9 kV"},
+        {"a triple click selects all", false,
+         [&](QWindow& w, QWidget& box) {
+             QTest::mouseDClick(&w, Qt::LeftButton, {}, word(box));
+             QTest::mouseClick(&w, Qt::LeftButton, {}, word(box));
+         },
+         0, 5, "9"},
+        {"Ctrl+A selects all", false,
+         [](QWindow& w, QWidget&) { QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier); }, 0, 5,
+         "9"},
+        {"Shift+Home selects back to the start", false,
+         [](QWindow& w, QWidget&) {
+             QTest::keyClick(&w, Qt::Key_End);
+             QTest::keyClick(&w, Qt::Key_Home, Qt::ShiftModifier);
+         },
+         0, 5, "9"},
+        {"Shift+Right twice from the start selects two characters", false,
+         [](QWindow& w, QWidget&) {
+             QTest::keyClick(&w, Qt::Key_Home);
+             QTest::keyClick(&w, Qt::Key_Right, Qt::ShiftModifier);
+             QTest::keyClick(&w, Qt::Key_Right, Qt::ShiftModifier);
+         },
+         0, 2, "9 kV"},
+        {"a drag from past the end back into the first word", false,
+         [&](QWindow& w, QWidget& box) {
+             QTest::mousePress(&w, Qt::LeftButton, {}, pastTheEnd(box));
+             QTest::mouseMove(&w, at(box, box.width() / 2));
+             QTest::mouseMove(&w, word(box));
+             QTest::mouseRelease(&w, Qt::LeftButton, {}, word(box));
+         },
+         1, 4, "89"},
+        {"a multi-line box: a triple click selects the line and its break (CR LF)", true,
+         [&](QWindow& w, QWidget& box) {
+             QTest::mouseDClick(&w, Qt::LeftButton, {}, word(box));
+             QTest::mouseClick(&w, Qt::LeftButton, {}, word(box));
+         },
+         0, 7, "9second"},
+    };
+    for (const SelectCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto form = std::make_shared<InputForm>();
+        auto box = form->add<TextBox>("ctl");
+        box->MultiLine(c.multiLine);
+        box->Move(150, 600, 3000, c.multiLine ? 1200 : 315);
+        box->Text(c.multiLine ? "80 kV\r\nsecond" : "80 kV");
+        form->Show();
+        box->SetFocus();
+        QWidget* widget = widgetOf(*form, *box);
+        ASSERT_NE(widget, nullptr);
+        QWindow& window = *widget->window()->windowHandle();
+        c.select(window, *widget);
+        pump();
+        EXPECT_EQ(box->SelStart(), c.selStart);
+        EXPECT_EQ(box->SelLength(), c.selLength);
+        QTest::keyClick(&window, Qt::Key_9);
+        pump();
+        EXPECT_EQ(box->Text(), c.afterTyping);
         Unload(*form);
     }
     EXPECT_EQ(session->reportedErrors(), 0);

@@ -57,6 +57,14 @@ std::shared_ptr<forms::Form> windowOnTop() {
     return nullptr;
 }
 
+// Whether the keys go to Next: the toolbar has the focus, Next is what Space presses.
+bool nextHasTheFocus(host::testguide::XTgToolbar& toolbar) {
+    const forms::Toolbar& buttons = *toolbar.tbrButtons;
+    return buttons.hasFocus() &&
+           buttons.hotButton() ==
+               buttons.Buttons()("ID" + std::to_string(host::testguide::kButtonNext)).Index();
+}
+
 // What a person does, looked at every 100 ms while the run goes: the first thing on the
 // screen that waits for them, done with the mouse on its widget.
 class Person {
@@ -78,6 +86,7 @@ class Person {
     int connects = 0;
     int starts = 0;
     int nexts = 0;
+    int focusOnNext = 0;  // tests that ended with the keys on Next
 
   private:
     static QWidget* widgetOf(Session& session, const forms::Form& form,
@@ -113,6 +122,7 @@ class Person {
         // Next once the test's exposures are in; Start when the test waits to begin.
         if (next && next->Enabled() && starts > nexts) {
             ++nexts;
+            focusOnNext += nextHasTheFocus(*toolbar) ? 1 : 0;
             press(*toolbar, *bar, host::testguide::kButtonNext);
         } else if (start && start->Enabled() && !start->Value() && starts == nexts) {
             ++starts;
@@ -172,6 +182,7 @@ class KeyboardPerson {
     int connects = 0;
     int starts = 0;
     int nexts = 0;
+    int focusOnNext = 0;  // tests that ended with the keys on Next
 
   private:
     void connectDetector(instrument::FConnect& window) {
@@ -210,6 +221,10 @@ class KeyboardPerson {
         if (wanted == 0) {
             return;
         }
+        if (wanted == host::testguide::kButtonNext && nexts < starts && !checkedFocus_) {
+            checkedFocus_ = true;
+            focusOnNext += nextHasTheFocus(*toolbar) ? 1 : 0;
+        }
         if (!buttons.hasFocus()) {
             press(Qt::Key_Tab);
             return;
@@ -220,8 +235,11 @@ class KeyboardPerson {
             return;
         }
         ++(wanted == host::testguide::kButtonNext ? nexts : starts);
+        checkedFocus_ = false;
         press(Qt::Key_Space);
     }
+
+    bool checkedFocus_ = false;  // looked where the keys went when this test ended
 
     // The key goes from the event loop, not from inside this look: what it opens runs a loop
     // of its own, in which the next looks go on.
@@ -266,6 +284,7 @@ class MainJob : public ::testing::Test {
         EXPECT_EQ(code, ovant::kExitTestsFailed) << out.str() << err.str();
         EXPECT_EQ(person.connects, 1);
         EXPECT_EQ(person.nexts, 3);
+        EXPECT_EQ(person.focusOnNext, 3) << "after each test the keys go to Next, not Abort";
         EXPECT_THAT(out.str(), HasSubstr("  1  Radiography  fail\n    100  Reproducibility  pass\n"
                                          "    200  kVp Accuracy  fail\n    300  Linearity  pass\n"))
             << out.str() << err.str();

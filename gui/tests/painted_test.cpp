@@ -2,21 +2,31 @@
 // toolbar and the content pane's tabs; a person's press there reaches the right part.
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QImage>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <functional>
+
 #include <forms/CheckBox.h>
+#include <forms/ComboBox.h>
+#include <forms/CommandButton.h>
+#include <forms/DTPicker.h>
 #include <forms/FlexGrid.h>
 #include <forms/Frame.h>
 #include <forms/ImageList.h>
+#include <forms/ListBox.h>
 #include <forms/ListView.h>
 #include <forms/NamedPictures.h>
+#include <forms/OptionButton.h>
 #include <forms/PictureBox.h>
 #include <forms/SurveyGrid.h>
+#include <forms/TabStrip.h>
 #include <forms/Toolbar.h>
 #include <host/testguide/XTgContentPane.h>
+#include <host/testguide/XTgToolbar.h>
 
 #include "Convert.h"
 #include "gui_fixture.h"
@@ -257,7 +267,9 @@ TEST_F(PaintedTest, ToolbarImagesGreyWhenButtonOrToolbarIsDisabledAndTipsShow) {
     const QPoint centre(px(r.left + r.width / 2), px(r.top + r.height / 2));
     const QPoint red = centre - QPoint(2, 0);
     EXPECT_EQ(pixel(widget, red), QColor(255, 0, 0));
-    EXPECT_EQ(pixel(widget, centre + QPoint(2, 0)), qcolor(sysButtonFace)) << "masked";
+    // The masked half shows the button's face, as it is drawn beside the image.
+    EXPECT_EQ(pixel(widget, centre + QPoint(2, 0)), pixel(widget, centre + QPoint(6, 0)))
+        << "masked";
 
     button.Enabled(false);
     pump();
@@ -495,6 +507,151 @@ TEST_F(PaintedTest, ContentPaneTabsChooseThePagesAndPressesElsewhereReachThePane
     QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(right - 8, row / 2));
     EXPECT_EQ(log, (std::vector<std::string>{"page 1", "page 0", "down 2", "down 1"}));
     pane->Detach(*form);
+    Unload(*form);
+}
+
+// Every kind of control a person focuses shows that it has the focus, drawn as the style
+// draws focus: a picture of the control with the focus differs from one without.
+TEST_F(PaintedTest, EveryFocusableKindShowsTheFocus) {
+    struct Kind {
+        const char* what;
+        // Makes the control on the form; gives the one that takes the focus.
+        std::function<VisualControl&(Form&)> build;
+        // Where the focus shows (none: anywhere in the control's picture).
+        std::function<QPoint(const QWidget&)> where = {};
+    };
+    const auto placed = [](auto control, double width, double height) -> VisualControl& {
+        control->Move(300, 300, width, height);
+        return *control;
+    };
+    const std::vector<Kind> kinds = {
+        {"a command button",
+         [&](Form& f) -> VisualControl& {
+             auto button = f.add<CommandButton>("ctl");
+             button->Caption("Connect");
+             return placed(button, 1200, 375);
+         }},
+        {"a check box",
+         [&](Form& f) -> VisualControl& {
+             auto box = f.add<CheckBox>("ctl");
+             box->Caption("Halvex");
+             return placed(box, 1500, 255);
+         }},
+        {"an option button",
+         [&](Form& f) -> VisualControl& {
+             auto option = f.add<OptionButton>("ctl");
+             option->Caption("Inches");
+             return placed(option, 1500, 255);
+         }},
+        {"a list box",
+         [&](Form& f) -> VisualControl& {
+             auto list = f.add<ListBox>("ctl");
+             list->AddItem("Halvex Settings");
+             list->AddItem("Tavrin Settings");
+             list->ListIndex(0);
+             return placed(list, 2400, 1200);
+         },
+         // Its frame: the style's mark on a selected item is all but lost.
+         [](const QWidget& w) { return QPoint(0, w.height() / 2); }},
+        {"a combo box",
+         [&](Form& f) -> VisualControl& {
+             auto combo = f.add<ComboBox>("ctl", nullptr, -1, comboDropdownList);
+             combo->AddItem("RADIO");
+             combo->ListIndex(0);
+             return placed(combo, 1500, 315);
+         }},
+        {"a list view",
+         [&](Form& f) -> VisualControl& {
+             auto list = f.add<ListView>("ctl");
+             list->View(viewReport);
+             list->ColumnHeaders().Add({}, {}, "Detector", 1500);
+             list->ListItems().Add({}, {}, "AIO0");
+             return placed(list, 3000, 1200);
+         }},
+        {"a flex grid",
+         [&](Form& f) -> VisualControl& {
+             auto grid = f.add<FlexGrid>("ctl");
+             grid->Rows(3);
+             grid->Cols(3);
+             return placed(grid, 3000, 1200);
+         }},
+        {"a survey grid",
+         [&](Form& f) -> VisualControl& {
+             auto survey = f.add<SurveyGrid>("ctl");
+             survey->AddColumn("a", "A");
+             survey->ColumnWidth("a", 100);
+             survey->CellText(1, 1, "row");
+             return placed(survey, 3000, 1200);
+         }},
+        {"a tab strip",
+         [&](Form& f) -> VisualControl& {
+             auto tabs = f.add<TabStrip>("ctl");
+             tabs->Tabs().Add({}, {}, "General");
+             tabs->Tabs().Add({}, {}, "Limits");
+             return placed(tabs, 3000, 1200);
+         }},
+        {"a date picker",
+         [&](Form& f) -> VisualControl& { return placed(f.add<DTPicker>("ctl"), 1800, 315); }},
+        {"the test-guide toolbar's standard selector",
+         [&](Form& f) -> VisualControl& {
+             auto toolbar = f.add<host::testguide::XTgToolbar>("ctl");
+             toolbar->Move(0, 300, 8000, 630);
+             toolbar->cboStandard->AddItem("IEC");
+             toolbar->cboStandard->ListIndex(0);
+             return *toolbar->cboStandard;
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        auto form = std::make_shared<Form>("Focus");
+        form->Move(0, 0, 9000, 4000);
+        VisualControl& control = kind.build(*form);
+        auto other = form->add<CommandButton>("other");
+        other->Move(300, 2500, 1200, 375);
+        form->Show();
+        control.SetFocus();
+        QWidget* widget = widgetOf(*form, control);
+        ASSERT_NE(widget, nullptr);
+        const QImage focused = widget->grab().toImage();
+        other->SetFocus();
+        pump();
+        EXPECT_FALSE(control.hasFocus());
+        const QImage unfocused = widget->grab().toImage();
+        if (kind.where) {
+            const QPoint at = kind.where(*widget);
+            EXPECT_NE(unfocused.pixelColor(at), focused.pixelColor(at)) << "the focus shows";
+        } else {
+            EXPECT_NE(unfocused, focused) << "the focus shows";
+        }
+        Unload(*form);
+    }
+}
+
+// A checked toolbar button (Start while it stops the running test) is drawn pressed in: its
+// face darker than a raised button's, as the style draws a pressed button.
+TEST_F(PaintedTest, ACheckedToolbarButtonIsDrawnPressedIn) {
+    auto form = std::make_shared<Form>("Checked");
+    auto toolbar = form->add<Toolbar>("tbr");
+    toolbar->Buttons().Add({}, "start", "Start", buttonCheck);
+    toolbar->Buttons().Add({}, "next", "Next");
+    toolbar->Move(0, 0, 4800, 420);
+    auto other = form->add<CommandButton>("other");
+    other->Move(0, 900, 1200, 375);
+    form->Show();
+    other->SetFocus();
+    QWidget& widget = *widgetOf(*form, *toolbar);
+    const auto faceOf = [&](int index) {
+        const ToolbarButtonRect r =
+            toolbar->buttonRects(twips(widget.width()))[static_cast<std::size_t>(index)];
+        // Beside the caption, halfway down.
+        return pixel(widget, QPoint(px(r.left) + 4, px(r.top + r.height / 2))).lightness();
+    };
+    const int raised = faceOf(0);
+    EXPECT_EQ(faceOf(1), raised);
+    toolbar->Buttons().Item("start").Value(buttonPressed);
+    pump();
+    EXPECT_LT(faceOf(0), raised) << "pressed in";
+    EXPECT_EQ(faceOf(1), raised);
     Unload(*form);
 }
 

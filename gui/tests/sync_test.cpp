@@ -1,4 +1,5 @@
 // A model write shows in the widget after the next pump.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -6,6 +7,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QWindow>
 
 #include <forms/CheckBox.h>
 #include <forms/CommandButton.h>
@@ -90,11 +92,14 @@ TEST_F(SyncTest, ModelWritesShowInTheWidgets) {
          }},
         {"bold font", [&] { form->txt->FontBold(true); }, [&] { return text.font().bold(); }},
         {"text", [&] { form->txt->Text("12.5"); }, [&] { return text.text() == "12.5"; }},
+        // A selection shows while the box has the focus.
         {"selection",
          [&] {
              form->txt->SelStart(1);
              form->txt->SelLength(2);
          },
+         [&] { return !text.hasSelectedText() && text.cursorPosition() == 3; }},
+        {"selection focused", [&] { form->txt->SetFocus(); },
          [&] { return text.selectionStart() == 1 && text.selectedText() == "2."; }},
         {"list index", [&] { form->lst->ListIndex(1); },
          [&] { return list.currentRow() == 1 && list.item(1)->isSelected(); }},
@@ -209,6 +214,44 @@ TEST_F(SyncTest, APageDockedIntoAnotherFormsWindowIsDrawnAndTakesInputThere) {
     EXPECT_EQ(widgetOf(*holder, *page)->window(), session->windowOf(*holder));
     page->Container(nullptr);
     Unload(*holder);
+}
+
+// A window stays where the window manager placed it (or the person moved it): focus moves by
+// the keyboard and clicks into its controls leave it there, and its form is told where it
+// is. A place the program gives its form still moves it.
+TEST_F(SyncTest, AWindowStaysWhereTheWindowManagerOrThePersonPutIt) {
+    auto form = std::make_shared<SyncForm>();
+    form->Move(0, 0, 6000, 4500);
+    form->Show();
+    pump();
+    QWidget* window = session->windowOf(*form);
+    ASSERT_NE(window, nullptr);
+    // The window system moves the window (a window manager centring it, a person's drag).
+    const QPoint placed(264, 313);
+    window->windowHandle()->setFramePosition(placed);
+    QApplication::processEvents();
+    pump();
+    ASSERT_EQ(window->pos(), placed);
+    EXPECT_EQ(px(form->Left()), placed.x());
+    EXPECT_EQ(px(form->Top()), placed.y());
+
+    QWindow* frame = window->windowHandle();
+    QTest::keyClick(frame, Qt::Key_Tab);
+    pump();
+    QWidget& text = *widgetOf(*form, *form->txt);
+    QTest::mouseClick(frame, Qt::LeftButton, {}, text.mapTo(window, text.rect().center()));
+    pump();
+    EXPECT_TRUE(form->txt->hasFocus());
+    QWidget& list = *widgetOf(*form, *form->lst);
+    QTest::mouseClick(frame, Qt::LeftButton, {}, list.mapTo(window, QPoint(10, 5)));
+    form->cmd->SetFocus();
+    pump();
+    EXPECT_EQ(window->pos(), placed) << "focus moves and clicks leave the window where it is";
+
+    form->Move(1500, 1200);
+    pump();
+    EXPECT_EQ(window->pos(), QPoint(px(1500), px(1200))) << "the program places its form";
+    Unload(*form);
 }
 
 // Sizes the system works out from measured text hold what Qt draws: a label made as high as

@@ -25,11 +25,14 @@
 #include <forms/ListView.h>
 #include <forms/ScriptedOperator.h>
 #include <forms/TextBox.h>
+#include <forms/Toolbar.h>
 #include <host/DataDocument.h>
+#include <host/LoadLog.h>
 #include <host/Sequence.h>
 #include <host/Standards.h>
 #include <host/TestElementCore.h>
 #include <host/testguide/FLimits.h>
+#include <host/testguide/XTgToolbar.h>
 #include <host/testing/StandardsLimits.h>
 #include <instrument/FConnect.h>
 #include <plugin/CHalvexSetUp.h>
@@ -41,6 +44,7 @@
 #include "Views.h"
 #include "testlib/ConfigPage.h"
 #include "testlib/FDialogWrapper.h"
+#include "testlib/FHalvexTestGuide.h"
 #include "testlib/XImportWaveform.h"
 
 namespace gui {
@@ -227,6 +231,55 @@ TEST(SystemWindows, EveryWindowOpensFocusedAndALookInLineWithItsModelDisturbsNot
     EXPECT_TRUE(person->failures().empty());
 }
 
+// The test-guide window while a test runs: Start, checked, is drawn pressed in (it is the
+// Stop of the running test), and the focus shows where it is, on the result view and on the
+// toolbar.
+TEST(SystemWindows, TheRunningTestGuideShowsStartPressedInAndWhereTheFocusIs) {
+    Session session;
+    const auto person = std::make_shared<forms::ScriptedOperator>();
+    const forms::ScopedOperator scoped(person);
+    bool seen = false;
+    gallery::showSystemWindows(session, [&](const std::string& state, forms::ControlHost& host) {
+        if (state != "FHalvexTestGuide-200-mid-run") {
+            return;
+        }
+        seen = true;
+        auto& window = dynamic_cast<testlib::FHalvexTestGuide&>(host);
+        host::testguide::XTgToolbar& toolbar = *window.xtbToolbar;
+        const auto start = toolbar.Button(host::testguide::kButtonStart);
+        ASSERT_TRUE(start && start->Checked());
+        forms::Toolbar& buttons = *toolbar.tbrButtons;
+        QWidget* bar = session.viewOf(buttons)->widget();
+        const auto face = [&](std::int32_t id) {
+            const std::int32_t index = buttons.Buttons()("ID" + std::to_string(id)).Index();
+            for (const forms::ToolbarButtonRect& r : buttons.buttonRects(twips(bar->width()))) {
+                if (r.index == index) {
+                    return bar->grab().toImage().pixelColor(px(r.left) + 4,
+                                                            px(r.top + r.height / 2));
+                }
+            }
+            return QColor();
+        };
+        EXPECT_LT(face(host::testguide::kButtonStart).lightness(),
+                  face(host::testguide::kButtonNA).lightness())
+            << "Start pressed in, NA raised";
+
+        forms::VisualControl* active = window.ActiveControl();
+        ASSERT_NE(active, nullptr);
+        EXPECT_NE(dynamic_cast<forms::ListView*>(active), nullptr) << "the result view's list";
+        QWidget* list = session.viewOf(*active)->widget();
+        const QImage listFocused = list->grab().toImage();
+        const QImage barUnfocused = bar->grab().toImage();
+        buttons.SetFocus();
+        session.synchronize();
+        EXPECT_NE(list->grab().toImage(), listFocused);
+        EXPECT_NE(bar->grab().toImage(), barUnfocused);
+        active->SetFocus();
+        session.synchronize();
+    });
+    EXPECT_TRUE(seen);
+}
+
 // Hides a modal window as its handler ends, also when a check fails.
 struct HideOnLeaving {
     forms::Form& window;
@@ -335,6 +388,83 @@ TEST(SystemWindows, ACellEditorOpensWithTheFocusAndEnterCommitsItBeforeOK) {
     saved->RootElement(element->Configuration()->Save(saved));
     EXPECT_NE(saved->XmlText().find("<MachineKV0>95</MachineKV0>"), std::string::npos)
         << saved->XmlText();
+    EXPECT_TRUE(person->failures().empty());
+}
+
+// Escape in a cell editor cancels that cell's edit alone: the configuration window stays open
+// with the person's other edits, which OK then keeps; a second Escape, with the editor closed,
+// is the window's Cancel and puts the whole configuration back.
+TEST(SystemWindows, EscapeInACellEditorCancelsThatCellAloneAndASecondOneTheWindow) {
+    Session session;
+    const auto person = std::make_shared<forms::ScriptedOperator>();
+    const forms::ScopedOperator scoped(person);
+    const auto element = gallery::configurableElement(200);
+    const auto saved = [&] {
+        const auto document = std::make_shared<host::DataDocument>();
+        document->RootElement(element->Configuration()->Save(document));
+        return document->XmlText();
+    };
+    const std::string before = saved();
+    for (const bool secondEscape : {false, true}) {
+        SCOPED_TRACE(secondEscape ? "a second Escape" : "then Enter");
+        person->onModal(host::kConfigureWindow, [&](forms::Form& window) {
+            const HideOnLeaving hide{window};
+            session.synchronize();
+            const auto page = std::dynamic_pointer_cast<testlib::ConfigPage>(dockedPage());
+            ASSERT_NE(page, nullptr);
+            QWidget* frame = session.windowOf(window);
+            QWindow* keys = frame->windowHandle();
+            const auto clickAt = [&](const forms::Control& control, QPoint at) {
+                QWidget* widget = session.viewOf(control)->widget();
+                QTest::mouseClick(keys, Qt::LeftButton, {}, widget->mapTo(frame, at));
+                session.synchronize();
+            };
+            // The other edit: the SDD value typed over.
+            auto* sdd = dynamic_cast<forms::TextBox*>(page->Controls().find("txtSDDValue"));
+            ASSERT_NE(sdd, nullptr);
+            clickAt(*sdd, QPoint(4, 4));
+            QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+            for (const char key : std::string("30")) {
+                QTest::keyClick(keys, key);
+            }
+            session.synchronize();
+            // The kVp cell typed into, then Escape.
+            auto& editor = dynamic_cast<testlib::XImportWaveform&>(*page->XImportWaveform1);
+            forms::ListView& list = *editor.lvwConfig;
+            const forms::ListItem& row = list.ListItems()(1);
+            const forms::ColumnHeader& kvp = list.ColumnHeaders()(4);
+            clickAt(list,
+                    QPoint(px(kvp.Left() + kvp.Width() / 2), px(row.Top() + row.Height() / 2)));
+            ASSERT_TRUE(editor.txtEdit->hasFocus());
+            for (const char key : std::string("85")) {
+                QTest::keyClick(keys, key);
+            }
+            session.synchronize();
+            QTest::keyClick(keys, Qt::Key_Escape);
+            session.synchronize();
+            EXPECT_TRUE(window.Visible()) << "the window stays";
+            EXPECT_FALSE(editor.txtEdit->Visible());
+            EXPECT_TRUE(list.hasFocus());
+            EXPECT_EQ(list.ListItems()(1).SubItems(3), "80");
+            EXPECT_EQ(sdd->Text(), "30");
+            QTest::keyClick(keys, secondEscape ? Qt::Key_Escape : Qt::Key_Return);
+        });
+        EXPECT_EQ(host::configureElement(element), !secondEscape);
+        const std::string now = saved();
+        if (secondEscape) {
+            EXPECT_EQ(now, before) << "Cancel puts the configuration back";
+        } else {
+            EXPECT_NE(now.find("<SDDValue>30</SDDValue>"), std::string::npos) << now;
+            EXPECT_NE(now.find("<MachineKV0>80</MachineKV0>"), std::string::npos) << now;
+        }
+        element->Configuration()->Load(
+            [&] {
+                auto document = std::make_shared<host::DataDocument>();
+                document->LoadXml(before, "before");
+                return document->RootElement();
+            }(),
+            std::make_shared<host::LoadLog>());
+    }
     EXPECT_TRUE(person->failures().empty());
 }
 

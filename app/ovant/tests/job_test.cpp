@@ -948,9 +948,11 @@ TEST_F(Job, ATemplateSettlesFromItsFirstSave) {
         elements += open + "\"/>" + open + "\">" + limits + "</TestElement>";
         script += "window FConfigureElement click cmdOK\nwindow FConfigureElement click cmdOK\n";
     }
+    // The group has no page; its test has one.
     elements +=
         "<TestElement PlugIn=\"Halvex\" TestID=\"1\">"
         "<TestElement PlugIn=\"Halvex\" TestID=\"100\"/></TestElement>";
+    script += "window FConfigureElement click cmdOK\n";
     const std::string path = file("all.xml");
     writeFile(path, "<TestTemplate>" + elements + "</TestTemplate>\n");
     writeFile(file("script.txt"), script);

@@ -1,7 +1,8 @@
 // A combo box. Style 2 (drop-down list) shows only items: Text is the chosen item's text,
 // ListIndex -1 clears it, and writing a Text that is no item raises 383. Styles 0 and 1 have
 // an edit part: writing or typing its text raises Change, and ListIndex follows an item
-// that matches exactly (without Click).
+// that matches exactly (without Click). Up and Down choose the item before or after the
+// chosen one (Home and End the first and last of a drop-down list), as a pick does: Click.
 #pragma once
 
 #include <string>
@@ -35,6 +36,7 @@ class ComboBox : public ListControl {
   private:
     void onListIndexChanged() override;
     void onCharacter(std::int32_t character) override;
+    void onKeyDown(std::int16_t keyCode, std::int16_t shift) override;
     void setEditText(const std::string& value);
 
     std::int16_t style_;

@@ -147,6 +147,11 @@ class VisualControl : public Control {
     // editor on it).
     bool takesEnter() const { return takesEnter_ || takesEnterByKind(); }
     void takesEnter(bool value) { takesEnter_ = value; }
+    // Whether the control takes Escape itself rather than the window's Cancel button: an
+    // in-place editor the program marks so cancels its cell's edit, and a second Escape, with
+    // the editor closed, is the window's.
+    bool takesEscape() const { return takesEscape_; }
+    void takesEscape(bool value) { takesEscape_ = value; }
     // The operator's click or pick: a control that can take the focus takes it first (the old
     // one's LostFocus, then GotFocus), as a person's click does; others leave it.
     void focusByOperator();
@@ -190,6 +195,7 @@ class VisualControl : public Control {
     std::int32_t tabIndex_ = 0;
     bool tabStop_ = true;
     bool takesEnter_ = false;
+    bool takesEscape_ = false;
     mutable std::int32_t hWnd_ = 0;
     std::int32_t zRank_ = 0;
 };

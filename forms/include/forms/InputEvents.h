@@ -41,7 +41,8 @@ class KeyboardInput {
     // The operator presses and releases a key. Keys that produce a character (Enter,
     // Backspace, Escape and the character keys of a US layout) raise KeyPress between
     // KeyDown and KeyUp. Tab, and Enter and Escape where the window has a Default or Cancel
-    // button, are the window's (ControlHost::windowKey): the control sees none of them.
+    // button, are the window's (ControlHost::windowKey) unless the control takes them itself
+    // (takesEnter, takesEscape): the control sees none of them.
     void pressKey(std::int16_t keyCode, std::int16_t shift = 0);
     // The operator types text (UTF-8), one key per character: the key code of its key on a
     // US layout with the Shift flag it needs (0 for a character without a key); KeyPress

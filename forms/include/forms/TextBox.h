@@ -1,7 +1,9 @@
 // A text box. Every change of Text raises Change before the change returns, from code as
 // from typing; writing the text it already holds raises nothing. Typing goes through
 // KeyPress (0 drops the key), respects Locked and MaxLength, and replaces the selection.
-// Positions and lengths count characters.
+// Positions and lengths count characters. The keys select as in any text box: Shift with
+// Left, Right, Home and End extends the selection from where it was begun, Ctrl with Left and
+// Right moves by words, Ctrl+A selects all.
 #pragma once
 
 #include <string>
@@ -26,6 +28,14 @@ class TextBox : public VisualControl, public KeyboardInput, public MouseInput {
     std::string SelText() const;
     // Replaces the selection (Change when that changes the text).
     void SelText(const std::string& value);
+    // Where the caret stands, the end of the selection it was extended to (SelStart, or
+    // SelStart + SelLength), and where the selection was begun, its other end.
+    std::int32_t caret() const { return caretAtStart_ ? selStart_ : selStart_ + selLength_; }
+    std::int32_t anchor() const { return caretAtStart_ ? selStart_ + selLength_ : selStart_; }
+    // A person's selection made with the mouse, from anchor to caret (the renderer reads it
+    // from the drawn box); positions past the end are the end. Raises nothing, as selecting
+    // does not.
+    void operatorSelect(std::int32_t anchor, std::int32_t caret);
     // 0: no limit. Limits typing; text written by code is kept whole.
     std::int32_t MaxLength() const { return maxLength_; }
     void MaxLength(std::int32_t value);
@@ -53,10 +63,15 @@ class TextBox : public VisualControl, public KeyboardInput, public MouseInput {
     void onCharacter(std::int32_t character) override;
     void replaceSelection(const std::string& with);
     std::int32_t length() const;
+    // Moves the caret to position: with extend the selection stretches from its anchor.
+    void moveCaret(std::int32_t position, bool extend);
+    // Where a word starts before (or ends after) position, as Ctrl with the arrows moves.
+    std::int32_t wordStep(std::int32_t position, bool forward) const;
 
     std::string text_;
     std::int32_t selStart_ = 0;
     std::int32_t selLength_ = 0;
+    bool caretAtStart_ = false;  // the selection was extended leftwards
     std::int32_t maxLength_ = 0;
     bool locked_ = false;
     bool multiLine_ = false;

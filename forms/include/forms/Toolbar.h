@@ -83,8 +83,9 @@ class Toolbar : public VisualControl, public MouseInput, public KeyboardInput {
     bool canTakeFocus() const override { return true; }
     bool takesEnterByKind() const override { return true; }
     // The button the keyboard presses (1-based index; 0: none can be pressed): the one last
-    // chosen, else the first that can be pressed.
+    // chosen (by the arrows, a click or code), else the first that can be pressed.
     std::int32_t hotButton() const;
+    void hotButton(std::int32_t index);
 
     forms::Buttons& Buttons() { return buttons_; }
     const forms::Buttons& Buttons() const { return buttons_; }

@@ -282,6 +282,17 @@ void XTgToolbar::editLimits() {
     }
 }
 
+bool XTgToolbar::FocusButton(std::int32_t id) {
+    const auto button = Button(id);
+    if (!button || !button->Enabled() || !button->Visible() || !tbrButtons->Enabled() ||
+        !tbrButtons->isShowing()) {
+        return false;
+    }
+    tbrButtons->hotButton(tbrButtons->Buttons().Item(buttonKey(id)).Index());
+    tbrButtons->SetFocus();
+    return true;
+}
+
 void XTgToolbar::clickButton(std::int32_t id) {
     if (Button(id)) {
         tbrButtons->clickButton(buttonKey(id));

@@ -131,12 +131,25 @@ XFlexGrid::XFlexGrid() : UserControl("XFlexGrid", 3550, 2175) {
     });
     grid.Scroll.connect([this] { hideEditors(); });
     grid.Click.connect([this] { hook(); });
-    // Enter commits the cell, not the window's Default button.
+    // Enter commits the cell, not the window's Default button; Escape cancels the cell's edit,
+    // not the window's edits.
     txtEdit->takesEnter(true);
+    txtEdit->takesEscape(true);
+    txtEdit->KeyDown.connect([this](std::int16_t& keyCode, std::int16_t) {
+        if (keyCode == forms::keyEscape) {
+            cancelText();
+        }
+    });
     txtEdit->KeyPress.connect([this](std::int16_t& key) { editKeyPress(key); });
     txtEdit->KeyUp.connect([this](std::int16_t&, std::int16_t) { editKeyUp(); });
     txtEdit->LostFocus.connect([this] { AutoSizeColumns(); });
     cboFSS->Click.connect([this] { focalSpotChosen(); });
+    cboFSS->takesEscape(true);
+    cboFSS->KeyDown.connect([this](std::int16_t& keyCode, std::int16_t) {
+        if (keyCode == forms::keyEscape) {
+            cancelFocalSpot();
+        }
+    });
     Resize.connect([this] {
         hideEditors();
         step([&] {
@@ -633,7 +646,8 @@ void XFlexGrid::placeText() {
     auto& grid = *MSFlexGrid1;
     txtEdit->Move(grid.Left() + grid.CellLeft() + 20, grid.Top() + grid.CellTop() + 25,
                   grid.CellWidth(), grid.CellHeight());
-    txtEdit->Text(grid.Text());
+    editedFrom_ = grid.Text();
+    txtEdit->Text(editedFrom_);
     txtEdit->Visible(true);
     txtEdit->ZOrder(0);
     txtEdit->SelStart(0);
@@ -649,8 +663,9 @@ void XFlexGrid::openFocalSpot() {
     cboFSS->Move(grid.Left() + grid.CellLeft() + 100, grid.Top() + grid.CellTop(),
                  std::max(0.0, grid.CellWidth() - 120), cboFSS->Height());
     // Showing the cell's choice is no pick.
+    editedFrom_ = grid.Text();
     opening_ = true;
-    step([&] { cboFSS->Text(grid.Text()); });
+    step([&] { cboFSS->Text(editedFrom_); });
     opening_ = false;
     cboFSS->Visible(true);
     cboFSS->ZOrder(0);
@@ -700,6 +715,34 @@ void XFlexGrid::editKeyUp() {
         }
     });
     step([&] { txtEdit->Width(MSFlexGrid1->CellWidth()); });
+}
+
+void XFlexGrid::cancelText() {
+    if (!txtEdit->Visible() || mLocked) {
+        return;
+    }
+    step([&] { MSFlexGrid1->SetFocus(); });
+    txtEdit->Visible(false);
+    step([&] {
+        if (mCurrentRow != 0 && mCurrentColumn != 0 &&
+            MSFlexGrid1->TextMatrix(mCurrentRow, mCurrentColumn) != editedFrom_) {
+            MSFlexGrid1->TextMatrix(mCurrentRow, mCurrentColumn, editedFrom_);
+            RaiseEvent(ItemClickEvent, "ItemClickEvent", mCurrentRow,
+                       static_cast<std::uint8_t>(mCurrentColumn + 1));
+        }
+    });
+    step([&] { colourRow(MSFlexGrid1->Row(), Colours::highlighted); });
+}
+
+void XFlexGrid::cancelFocalSpot() {
+    if (!cboFSS->Visible() || mLocked) {
+        return;
+    }
+    // Choosing the cell's former text again writes it back and tells the page.
+    step([&] { cboFSS->Text(editedFrom_); });
+    step([&] { MSFlexGrid1->SetFocus(); });
+    cboFSS->Visible(false);
+    step([&] { colourRow(MSFlexGrid1->Row(), Colours::highlighted); });
 }
 
 void XFlexGrid::focalSpotChosen() {

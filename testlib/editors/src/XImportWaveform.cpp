@@ -163,8 +163,15 @@ XImportWaveform::XImportWaveform() : UserControl("XImportWaveform", 1875, 2175) 
     });
     lvwConfig->Click.connect([this] { hook(); });
     lvwConfig->ColumnClick.connect([this](forms::ColumnHeader&) { closeEditors(); });
-    // Enter commits the cell, not the window's Default button.
+    // Enter commits the cell, not the window's Default button; Escape cancels the cell's edit,
+    // not the window's edits.
     txtEdit->takesEnter(true);
+    txtEdit->takesEscape(true);
+    txtEdit->KeyDown.connect([this](std::int16_t& keyCode, std::int16_t) {
+        if (keyCode == forms::keyEscape) {
+            cancelText();
+        }
+    });
     txtEdit->KeyPress.connect([this](std::int16_t& key) { editKeyPress(key); });
     txtEdit->KeyUp.connect([this](std::int16_t&, std::int16_t) { editKeyUp(); });
     txtEdit->LostFocus.connect([this] {
@@ -174,6 +181,12 @@ XImportWaveform::XImportWaveform() : UserControl("XImportWaveform", 1875, 2175) 
     cboFSS->Click.connect([this] { comboChosen(*cboFSS, true); });
     cboPFCriterion->Click.connect([this] { comboChosen(*cboPFCriterion, false); });
     for (auto* combo : {cboFSS.get(), cboPFCriterion.get()}) {
+        combo->takesEscape(true);
+        combo->KeyDown.connect([this, combo](std::int16_t& keyCode, std::int16_t) {
+            if (keyCode == forms::keyEscape) {
+                cancelCombo(*combo);
+            }
+        });
         combo->LostFocus.connect([this, combo] {
             combo->Visible(false);
             AutoSizeColumns();
@@ -381,7 +394,12 @@ void XImportWaveform::AutoSizeColumns() {
     if (columns.Count() == 0 || mHeaderClicked) {
         return;
     }
-    lvwConfig->Visible(false);
+    // Hidden while the widths change, unless it has the focus: hiding it would send the
+    // person's keys on to the next control.
+    const bool hide = !lvwConfig->hasFocus();
+    if (hide) {
+        lvwConfig->Visible(false);
+    }
     double total = 0;
     for (std::int32_t c = 1; c <= columns.Count(); ++c) {
         double widest = TextWidth(columns.Item(c).Text());
@@ -408,7 +426,9 @@ void XImportWaveform::AutoSizeColumns() {
             columns.Item(1).Width(width - kFreeReserve);
         }
     }
-    lvwConfig->Visible(true);
+    if (hide) {
+        lvwConfig->Visible(true);
+    }
 }
 
 // --- toolbar ----------------------------------------------------------------------------
@@ -661,8 +681,9 @@ void XImportWaveform::openCombo(forms::ComboBox& combo, forms::ComboBox& other,
     const auto& header = lvwConfig->ColumnHeaders().Item(column);
     combo.Move(lvwConfig->Left() + header.Left() - hOff(),
                lvwConfig->Top() + item.Top() + kComboTopInset, header.Width(), combo.Height());
+    editedFrom_ = cellText(mCurrentRow, column);
     opening_ = true;
-    automation::skipOnError([&] { combo.Text(cellText(mCurrentRow, column)); });
+    automation::skipOnError([&] { combo.Text(editedFrom_); });
     opening_ = false;
     combo.Visible(true);
     combo.ZOrder(0);
@@ -685,7 +706,8 @@ void XImportWaveform::placeText() {
     const auto& header = lvwConfig->ColumnHeaders().Item(mCurrentColumn);
     txtEdit->Move(lvwConfig->Left() + header.Left() - hOff() + kTextLeftInset,
                   lvwConfig->Top() + item.Top() + kTextTopInset, header.Width(), item.Height());
-    txtEdit->Text(cellText(mCurrentRow, mCurrentColumn));
+    editedFrom_ = cellText(mCurrentRow, mCurrentColumn);
+    txtEdit->Text(editedFrom_);
     txtEdit->Visible(true);
     txtEdit->ZOrder(0);
     txtEdit->SelStart(0);
@@ -742,6 +764,33 @@ void XImportWaveform::editKeyUp() {
     });
     automation::skipOnError(
         [&] { txtEdit->Width(lvwConfig->ColumnHeaders().Item(mCurrentColumn).Width()); });
+}
+
+void XImportWaveform::cancelText() {
+    if (!txtEdit->Visible() || mLocked) {
+        return;
+    }
+    // The editor's LostFocus closes it.
+    automation::skipOnError([&] { lvwConfig->SetFocus(); });
+    txtEdit->Visible(false);
+    automation::skipOnError([&] {
+        if (mCurrentItem.lock() && mCurrentColumn >= 2 &&
+            mCurrentColumn <= lvwConfig->ColumnHeaders().Count() &&
+            cellText(mCurrentRow, mCurrentColumn) != editedFrom_) {
+            lvwConfig->ListItems().Item(mCurrentRow).SubItems(mCurrentColumn - 1, editedFrom_);
+            RaiseEvent(ItemClickEvent, "ItemClickEvent", mCurrentRow, mCurrentColumn);
+        }
+    });
+}
+
+void XImportWaveform::cancelCombo(forms::ComboBox& combo) {
+    if (!combo.Visible() || mLocked) {
+        return;
+    }
+    // Choosing the cell's former text again writes it back and tells the page.
+    automation::skipOnError([&] { combo.Text(editedFrom_); });
+    automation::skipOnError([&] { lvwConfig->SetFocus(); });
+    combo.Visible(false);
 }
 
 void XImportWaveform::comboChosen(forms::ComboBox& combo, bool focalSpot) {

@@ -249,6 +249,39 @@ TEST_P(ExposureGrid, TypingASetValue) {
     EXPECT_FALSE(editor->cboFSS->Visible());
 }
 
+// Escape cancels the edit of the cell under edit alone: the cell gets back what it held when
+// its editor opened, the page is told as of an edit, the grid has the focus again.
+TEST_P(ExposureGrid, EscapeCancelsTheCellsEditAlone) {
+    setUpPage(2);
+    auto& box = *editor->txtEdit;
+    clickCell(2, 3);
+    box.SelStart(0);
+    box.SelLength(10);
+    box.typeText("25");
+    box.pressKey(13);  // the last exposure: kept, closed
+    clickCell(1, 3);
+    box.SelStart(0);
+    box.SelLength(10);
+    box.typeText("15");
+    takeEvents();
+    box.pressKey(forms::keyEscape);
+    EXPECT_FALSE(box.Visible());
+    EXPECT_TRUE(grid().hasFocus());
+    EXPECT_EQ(seam->GetValue(1, 4), "10");
+    EXPECT_EQ(seam->GetValue(2, 4), "25");
+    EXPECT_EQ(takeEvents(), (Events{"ItemClickEvent 1 4"}));
+
+    clickCell(1, 2);
+    editor->cboFSS->chooseItem(1);
+    EXPECT_EQ(seam->GetValue(1, 3), "0");
+    takeEvents();
+    editor->cboFSS->pressKey(forms::keyEscape);
+    EXPECT_FALSE(editor->cboFSS->Visible());
+    EXPECT_TRUE(grid().hasFocus());
+    EXPECT_EQ(seam->GetValue(1, 3), "1");
+    EXPECT_EQ(takeEvents(), (Events{"FSSClick 1 3 1"}));
+}
+
 TEST_P(ExposureGrid, TheWheelTurnsPages) {
     setUpPage(20);
     seam->SetWidth(4500);

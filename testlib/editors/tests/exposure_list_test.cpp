@@ -242,9 +242,7 @@ TEST_P(ExposureList, TypingIntoANumberCell) {
     EXPECT_EQ(box.Left(), editor->lvwConfig->Left() + header.Left() + 20);
     EXPECT_EQ(box.Container(), editor->lvwConfig->Container());
 
-    box.typeText("-a");
-    box.pressKey(27);
-    box.typeText(" .,");
+    box.typeText("-a .,");
     EXPECT_EQ(box.Text(), comma() ? " .," : " .");
     box.SelStart(0);
     box.SelLength(10);
@@ -274,6 +272,50 @@ TEST_P(ExposureList, TypingIntoANumberCell) {
     editor->cboFSS->chooseItem(1);
     EXPECT_EQ(takeEvents(), (Events{"FSSClick 1 2 0"}));
     EXPECT_FALSE(editor->cboPFCriterion->Visible());
+}
+
+// Escape cancels the edit of the cell under edit alone: the cell gets back what it held when
+// its editor opened, the page is told as of an edit, the list has the focus again; a cell
+// edited before keeps its edit.
+TEST_P(ExposureList, EscapeCancelsTheCellsEditAlone) {
+    setUpPage({"0", "0"});
+    seam->SetItem(4, texts({"80", "90"}));
+    auto& box = *editor->txtEdit;
+    clickCell(2, 4);
+    box.SelStart(0);
+    box.SelLength(10);
+    box.typeText("95");
+    box.pressKey(13);  // the last row: kept, closed
+    clickCell(1, 4);
+    box.SelStart(0);
+    box.SelLength(10);
+    box.typeText("85");
+    EXPECT_EQ(cell(1, 4), "85");
+    takeEvents();
+    box.pressKey(forms::keyEscape);
+    EXPECT_FALSE(box.Visible());
+    EXPECT_TRUE(editor->lvwConfig->hasFocus());
+    EXPECT_EQ(cell(1, 4), "80");
+    EXPECT_EQ(cell(2, 4), "95");
+    EXPECT_EQ(takeEvents(), (Events{"ItemClickEvent 1 4"}));
+
+    // A list over its cell: the former choice is chosen again.
+    clickCell(2, 3);
+    editor->cboPFCriterion->chooseItem(1);
+    const std::string criterion = cell(2, 3);
+    clickCell(2, 3);
+    editor->cboPFCriterion->chooseItem(2);
+    EXPECT_NE(cell(2, 3), criterion);
+    takeEvents();
+    editor->cboPFCriterion->pressKey(forms::keyEscape);
+    EXPECT_FALSE(editor->cboPFCriterion->Visible());
+    EXPECT_TRUE(editor->lvwConfig->hasFocus());
+    EXPECT_EQ(cell(2, 3), criterion);
+    EXPECT_EQ(takeEvents(), (Events{"PFCriterionClick 2 4 2"}));
+    // Opened and left at once: nothing to tell.
+    clickCell(1, 4);
+    box.pressKey(forms::keyEscape);
+    EXPECT_TRUE(takeEvents().empty());
 }
 
 TEST_P(ExposureList, FreeTextCellsTakeLetters) {

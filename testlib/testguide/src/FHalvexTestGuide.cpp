@@ -678,7 +678,19 @@ void FHalvexTestGuide::StartCommand(bool fClicked) {
         StopTest.raise();
     } else {
         StartTest.raise();
+        FocusAfterRun();
     }
+}
+
+void FHalvexTestGuide::FocusAfterRun() {
+    if (!isLoaded() || !Visible()) {
+        return;
+    }
+    skipOnError([&] {
+        if (!xtbToolbar->FocusButton(host::testguide::kButtonNext) && mEmbeddedControl) {
+            automation::objectRef(mEmbeddedControl).SetFocus();
+        }
+    });
 }
 
 void FHalvexTestGuide::MasInputCommand(std::int32_t id) {

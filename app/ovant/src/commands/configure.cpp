@@ -4,6 +4,7 @@
 #include <forms/Operator.h>
 #include <host/DataDocument.h>
 #include <host/IConfigData.h>
+#include <host/ITestContainer.h>
 #include <host/LoadLog.h>
 
 #include "CommandSupport.h"
@@ -48,6 +49,30 @@ class ConfigurationKept {
     std::string saved_;
 };
 
+// Every element of the template that has a configuration page, in template order, the
+// children of groups too (a group has no page of its own). An element whose page cannot be
+// asked for is kept, so that configuring it tells why.
+void withPages(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
+               std::vector<std::shared_ptr<host::ITestElement>>& out) {
+    for (const auto& element : elements) {
+        if (!element) {
+            continue;
+        }
+        bool page = true;
+        try {
+            const auto configuration = element->Configuration();
+            page = configuration && configuration->HasDialog();
+        } catch (const automation::Error&) {
+        }
+        if (page) {
+            out.push_back(element);
+        }
+        if (const auto group = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+            withPages(group->NewEnum(), out);
+        }
+    }
+}
+
 }  // namespace
 
 int configure(const Options& options, std::ostream& out, std::ostream& err) {
@@ -58,6 +83,8 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
     requireSavable(options.operand, "the template");
     host::Sequence& sequence = held->sequence;
+    std::vector<std::shared_ptr<host::ITestElement>> offered;
+    withPages(sequence.elements, offered);
     int changed = 0;
     bool timedOut = false;
     {
@@ -70,7 +97,7 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
             op->stopping();
             closeOpenWindows();
         });
-        for (const auto& element : sequence.elements) {
+        for (const auto& element : offered) {
             try {
                 const ConfigurationKept kept(*element);
                 const bool elementChanged = host::configureElement(element);
@@ -95,8 +122,12 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
     if (save) {
         host::saveSequence(options.operand, host::kTemplateRoot, sequence, 0);
     }
-    out << changed << " of " << counted(sequence.elements.size(), "test element", "test elements")
-        << " changed" << (save ? "; " + options.operand + " saved" : std::string{}) << "\n";
+    if (offered.empty()) {
+        out << "no test element of the template has a configuration page\n";
+    } else {
+        out << changed << " of " << counted(offered.size(), "test element", "test elements")
+            << " changed" << (save ? "; " + options.operand + " saved" : std::string{}) << "\n";
+    }
     const bool leftOut = reportLeftOut(
         *held, options.operand,
         changed > 0 ? "the template is not saved, so they are not lost from it" : "", err);

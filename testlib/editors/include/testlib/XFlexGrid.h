@@ -77,6 +77,10 @@ class XFlexGrid : public forms::UserControl, public ExposureGridEditor {
     void editKeyPress(std::int16_t& key);
     void editKeyUp();
     void focalSpotChosen();
+    // Escape in an open editor: its cell gets back the text it had when the editor opened
+    // (the page told of it as of an edit) and the grid has the focus again.
+    void cancelText();
+    void cancelFocalSpot();
     void wheel(std::int32_t rotation);
     void hook();
 
@@ -84,7 +88,8 @@ class XFlexGrid : public forms::UserControl, public ExposureGridEditor {
     std::uint8_t mNoOfExposures = 0;
     std::uint8_t mMiniNoOfExposures = 0;
     bool mLocked = false;
-    bool opening_ = false;  // the list shown over its cell is not the operator's choice
+    bool opening_ = false;    // the list shown over its cell is not the operator's choice
+    std::string editedFrom_;  // the text of the cell under edit when its editor opened
     std::uint8_t mCurrentColumn = 0;
     std::uint8_t mCurrentRow = 0;
     std::vector<std::string> mImportWaveform;

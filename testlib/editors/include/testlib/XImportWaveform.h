@@ -79,6 +79,10 @@ class XImportWaveform : public forms::UserControl, public ExposureListEditor {
     void editKeyPress(std::int16_t& key);
     void editKeyUp();
     void comboChosen(forms::ComboBox& combo, bool focalSpot);
+    // Escape in an open editor: its cell gets back the text it had when the editor opened
+    // (the page told of it as of an edit) and the list has the focus again.
+    void cancelText();
+    void cancelCombo(forms::ComboBox& combo);
     void hook();
 
     std::shared_ptr<CListView2> mlvListView;
@@ -90,7 +94,8 @@ class XImportWaveform : public forms::UserControl, public ExposureListEditor {
     bool mMammoFiltration = false;
     bool mHeaderClicked = false;
     bool mTextColumn = false;
-    bool opening_ = false;  // a list shown over its cell is not the operator's choice
+    bool opening_ = false;    // a list shown over its cell is not the operator's choice
+    std::string editedFrom_;  // the text of the cell under edit when its editor opened
     std::uint8_t mCurrentRow = 0;
     std::uint8_t mCurrentColumn = 0;
     std::weak_ptr<forms::ListItem> mCurrentItem;

@@ -169,6 +169,9 @@ class FHalvexTestGuide : public forms::Form {
     static std::shared_ptr<host::ITestGuideConfig> GetTestGuideConfig(
         const std::shared_ptr<host::IConfigData>& configuration);
     void StartCommand(bool fClicked);
+    // After a run the keys go to Next when the test may go on, else to the result view: never
+    // to a button that ends the run, whichever one started it.
+    void FocusAfterRun();
     void MasInputCommand(std::int32_t id);
     void ShowPopupMenu(std::int32_t row);
     void ItemClick(std::int32_t row, std::int32_t column, std::string key);

@@ -157,6 +157,9 @@ class XTgToolbar : public forms::UserControl {
     std::int32_t Flags() const { return flags_; }
     const std::shared_ptr<host::ITestElement>& TestElement() const { return element_; }
 
+    // Gives the toolbar the keyboard focus with the button of that ID as the one the keyboard
+    // presses; false when it has no such button that can be pressed, or cannot take the focus.
+    bool FocusButton(std::int32_t id);
     // The operator clicks a button (only an enabled, visible one reacts).
     void clickButton(std::int32_t id);
     // The operator chooses the standard at a 0-based position of the selector's list.

@@ -1,0 +1,57 @@
+// `ovant configure` on the main job's template, whose tests stand in a group: every test with
+// a page is offered in template order, and the saved template keeps the group.
+#include <filesystem>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "built_programs.h"
+#include "test_support.h"
+
+namespace ovant {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::filesystem::path kJob = OVANT_JOB_DIR;
+
+class Configure : public testing::BuiltPrograms {};
+
+TEST_F(Configure, TheMainJobsTestsInsideItsGroupAreOfferedInTemplateOrder) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string path = file("radiographic.xml");
+    std::filesystem::copy_file(kJob / "radiographic.xml", path);
+    // One window a test, in template order: only page 300 has the box "txtSDD", so the script
+    // goes wrong if the pages come in another order or one is left out.
+    host::testing::writeFile(file("script.txt"),
+                             "window FConfigureElement click cmdOK\n"
+                             "window FConfigureElement click cmdOK\n"
+                             "window FConfigureElement type isc.txtSDD \"30\" ; click cmdOK\n");
+    ASSERT_EQ(ovant("configure '" + path + "' --operator '" + file("script.txt") + "'"), 0)
+        << output();
+    EXPECT_EQ(output(), "1 of 3 test elements changed; " + path + " saved\n");
+    const std::string saved = host::testing::readFile(path);
+    // The group holds its three tests, test 300 with the value typed; the limits stay.
+    const auto group = saved.find("<TestElement PlugIn=\"Halvex\" TestID=\"1\"");
+    const auto reproducibility = saved.find("TestID=\"100\"");
+    const auto linearity = saved.find("TestID=\"300\"");
+    ASSERT_NE(group, std::string::npos) << saved;
+    EXPECT_LT(group, reproducibility);
+    EXPECT_LT(saved.find("TestID=\"200\""), linearity);
+    EXPECT_NE(saved.find("<SDDValue>30</SDDValue>", linearity), std::string::npos) << saved;
+    EXPECT_THAT(saved, HasSubstr("<High Type=\"CV\">0.05</High>"));
+
+    // A template whose elements have no page says so and saves nothing.
+    const std::string empty = file("groups.xml");
+    host::testing::writeFile(empty,
+                             "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"1\"/>"
+                             "</TestTemplate>\n");
+    ASSERT_EQ(ovant("configure '" + empty + "'"), 0) << output();
+    EXPECT_EQ(output(), "no test element of the template has a configuration page\n");
+    EXPECT_THAT(host::testing::readFile(empty), Not(HasSubstr("<?xml")));
+}
+
+}  // namespace
+}  // namespace ovant
