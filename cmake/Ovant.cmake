@@ -29,6 +29,8 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 set(CMAKE_BUILD_RPATH ${CMAKE_BINARY_DIR}/lib)
 
+include(TestShards)
+
 # ovant_target_defaults(target): warnings, standard, build type and sanitizers for a target
 # of ours.
 function(ovant_target_defaults target)
@@ -37,13 +39,20 @@ function(ovant_target_defaults target)
     target_compile_features(${target} PUBLIC cxx_std_20)
 endfunction()
 
-# ovant_add_tests(target LABEL label SOURCES ... LIBS ...):
-# one GoogleTest binary, each case registered with CTest under the layer's label.
+# ovant_add_tests(target LABEL label SOURCES ... LIBS ...): one GoogleTest binary, run by
+# CTest under the layer's label in one or more processes (shards, `<target>.<i>of<n>`, or
+# `<target>` alone), each
+# running every n-th case (GoogleTest's own sharding): a process per case cost more in start-up
+# than the cases themselves under the sanitizers. cmake/TestShards.cmake says, per binary, how
+# many shards (SHARDS, 0: none), about how long one takes (SHARD_SECONDS) and which cases need a
+# process of their own (OWN_PROCESS: GoogleTest filters); those run as CTest tests of their own,
+# named as the case, and the shards leave them out.
 function(ovant_add_tests target)
     if(NOT OVANT_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;SHARDS;SHARD_SECONDS" "SOURCES;LIBS;OWN_PROCESS" ${ARGN}
+                          ${OVANT_TESTS_${target}})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     # Test code is built one way in the default and address-sanitizer presets: unoptimised and
@@ -58,18 +67,65 @@ function(ovant_add_tests target)
     endif()
     target_compile_features(${target} PUBLIC cxx_std_20)
     # One target per label builds every test binary of that label (and what it declares it
-    # needs), so a preset that runs only some labels builds only those.
+    # needs), so a preset that runs only some labels builds only those; `tests` builds them all.
+    if(NOT TARGET tests)
+        add_custom_target(tests)
+    endif()
     if(NOT TARGET tests.${ARG_LABEL})
         add_custom_target(tests.${ARG_LABEL})
+        add_dependencies(tests tests.${ARG_LABEL})
     endif()
     add_dependencies(tests.${ARG_LABEL} ${target})
-    gtest_discover_tests(${target}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120
-        ENVIRONMENT "OVANT_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
-        # The sanitizers' loader does not search our run path for libraries loaded by name.
-        ENVIRONMENT_MODIFICATION "LD_LIBRARY_PATH=path_list_prepend:${CMAKE_BINARY_DIR}/lib")
+
+    if(NOT DEFINED ARG_SHARDS)
+        set(ARG_SHARDS 1)
+    endif()
+    if(NOT ARG_SHARD_SECONDS)
+        set(ARG_SHARD_SECONDS 10)
+    endif()
+    math(EXPR _timeout "${ARG_SHARD_SECONDS} * 5")
+    if(_timeout LESS 120)
+        set(_timeout 120)
+    endif()
+    set(_environment
+        "OVANT_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}" "GTEST_TOTAL_SHARDS=${ARG_SHARDS}")
+    # The sanitizers' loader does not search our run path for libraries loaded by name.
+    set(_modification "LD_LIBRARY_PATH=path_list_prepend:${CMAKE_BINARY_DIR}/lib")
+    if(ARG_OWN_PROCESS)
+        # Appended to the caller's GTEST_FILTER, so that one case is still chosen by name.
+        list(JOIN ARG_OWN_PROCESS ":" _own)
+        list(APPEND _modification "GTEST_FILTER=string_append:-${_own}")
+    endif()
+    set(_shard 0)
+    while(_shard LESS ARG_SHARDS)
+        math(EXPR _index "${_shard}")
+        math(EXPR _shard "${_shard} + 1")
+        set(_name ${target})
+        if(ARG_SHARDS GREATER 1)
+            set(_name ${target}.${_shard}of${ARG_SHARDS})
+        endif()
+        add_test(NAME ${_name} COMMAND ${target})
+        set_tests_properties(${_name} PROPERTIES
+            LABELS ${ARG_LABEL} TIMEOUT ${_timeout} COST ${ARG_SHARD_SECONDS}
+            ENVIRONMENT "${_environment};GTEST_SHARD_INDEX=${_index}"
+            ENVIRONMENT_MODIFICATION "${_modification}"
+            # A case that finds it cannot share the process says so; a shard must not pass
+            # over it as skipped.
+            FAIL_REGULAR_EXPRESSION "needs a process of its own")
+    endwhile()
+    if(ARG_OWN_PROCESS)
+        # Listed when CTest starts; taken as twice a shard, so that they start early.
+        list(JOIN ARG_OWN_PROCESS ":" _own)
+        math(EXPR _cost "${ARG_SHARD_SECONDS} * 2")
+        gtest_discover_tests(${target}
+            TEST_PREFIX ${target}.
+            TEST_FILTER "${_own}"
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${_timeout} COST ${_cost}
+            ENVIRONMENT "OVANT_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
+            ENVIRONMENT_MODIFICATION "LD_LIBRARY_PATH=path_list_prepend:${CMAKE_BINARY_DIR}/lib")
+    endif()
 endfunction()
 
 # ovant_add_fuzzer(target SOURCES ... LIBS ...): a libFuzzer target, built only with OVANT_FUZZ.

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds the system and runs the whole test suite: the plain build, the address and
 # undefined-behaviour sanitizer build, the thread sanitizer build of the threaded layers,
-# and a short run of every fuzz target.
+# and a short run of every fuzz target. Each build makes only what its tests run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
 jobs=$(nproc)
+# Most cases wait on real time (the simulator's exposures, radio scans, the programs they
+# start): with three test processes per core the cores stay busy. The fuzz targets compute
+# throughout and get one each.
+test_jobs=$((jobs * 3))
 # Compiled objects are shared between presets and clones of the repository.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 run_preset() {
@@ -17,18 +21,18 @@ run_preset() {
     cmake --build --preset "$preset" -j "$jobs" "$@"
 }
 
-run_preset default
-ctest --test-dir build/default -j "$jobs" --output-on-failure
+run_preset default --target tests
+ctest --test-dir build/default -j "$test_jobs" --output-on-failure
 
-run_preset asan
+run_preset asan --target tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build/asan -j "$jobs" --output-on-failure
+    ctest --test-dir build/asan -j "$test_jobs" --output-on-failure
 
 # The thread sanitizer runs the threaded layers and the instrument library, which drives the
 # protocol library's threads in the process; only their tests are built.
 run_preset tsan --target tests.platform tests.protocol tests.devices tests.instrument
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir build/tsan -j "$jobs" --output-on-failure -L 'platform|protocol|devices|instrument'
+    ctest --test-dir build/tsan -j "$test_jobs" --output-on-failure -L 'platform|protocol|devices|instrument'
 
 run_preset fuzz --target fuzzers
 ctest --test-dir build/fuzz -j "$jobs" --output-on-failure -L fuzz

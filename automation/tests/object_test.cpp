@@ -63,6 +63,18 @@ TEST(CreateObject, LoadsTheLibraryOfAnUnknownClassOnDemand) {
     const auto counter = castObject<ICounter>(greeter);
     EXPECT_EQ(counter->Next(), 1);
     EXPECT_EQ(queryInterface<ICounter>(ObjectPtr(greeter))->Next(), 2);
+    // A class the library does not have is refused. (Here, not among the bad identifiers
+    // below: asking for it loads the library, which this case must find unloaded.)
+    try {
+        createObject("AutomationTestClasses.CMissing");
+        ADD_FAILURE() << "a class the library does not have was made";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.number(), err::kCannotCreateObject);
+        EXPECT_NE(error.description().find("the library libAutomationTestClasses.so has no class "
+                                           "\"AutomationTestClasses.CMissing\""),
+                  std::string::npos)
+            << error.description();
+    }
 }
 
 // Each says why no object is made: an identifier that is none, a library not found (with the
@@ -73,8 +85,6 @@ TEST(CreateObject, UnknownOrUnsafeIdentifiersRaise429) {
         const char* why;
     } cases[] = {
         {"NoSuchLibrary.CThing", "no library libNoSuchLibrary.so in the folders searched"},
-        {"AutomationTestClasses.CMissing",
-         "the library libAutomationTestClasses.so has no class \"AutomationTestClasses.CMissing\""},
         {"NoDot", "is no class identifier Library.Class"},
         {"", "is no class identifier Library.Class"},
         {"../AutomationTestClasses.CGreeter", "is no class identifier Library.Class"},

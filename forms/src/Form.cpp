@@ -144,6 +144,7 @@ bool Unload(Form& form, std::int32_t unloadMode) {
     form.loaded_ = false;
     forgetLoaded(form);
     form.shownSinceLoad_ = false;
+    form.forgetFocus();
     notifyUnloaded(form, [](Control& control) { control.hostUnloaded(); });
     return true;
 }

@@ -307,6 +307,20 @@ TEST_F(ControlsTest, FocusMovesSynchronouslyWithLostFocusFirst) {
     EXPECT_EQ(errorNumber([&] { form->lbl->SetFocus(); }), 5);
 }
 
+// A form unloaded and shown again is a new window: the keyboard starts at its first control,
+// not where the last person left it (a form kept between uses, as the connect window is).
+TEST_F(ControlsTest, AFormLoadedAgainFocusesItsFirstControl) {
+    auto form = std::make_shared<FocusForm>();
+    form->Show();
+    EXPECT_EQ(form->ActiveControl(), form->txtA.get());
+    form->txtC->SetFocus();
+    ASSERT_TRUE(Unload(*form));
+    form->log.clear();
+    form->Show();
+    EXPECT_EQ(form->ActiveControl(), form->txtA.get());
+    EXPECT_EQ(form->log, (std::vector<std::string>{"got txtA"}));
+}
+
 TEST_F(ControlsTest, TextWidthsComeFromTheFixedTable) {
     struct Case {
         forms::Font font;

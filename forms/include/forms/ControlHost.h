@@ -141,6 +141,8 @@ class ControlHost : public VisualControl {
   protected:
     ControlHost(std::string typeName, double width, double height);
     void onMoved(bool resized) override;
+    // The window is gone (its form unloaded): its next showing starts with nothing focused.
+    void forgetFocus() { focused_.reset(); }
 
   private:
     friend class VisualControl;

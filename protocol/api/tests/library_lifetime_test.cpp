@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/single_instance.h"
@@ -51,8 +52,10 @@ TEST_F(LibraryLifetime, SecondProcessSeesTheLibraryInUse) {
     std::vector<std::string> environment = {
         std::string(kChildVariable) + "=1",
         std::string(kSharedRuntimeVariable) + "=" + runtime_.folder().string()};
+    // The child runs its one case whichever shard of the cases this process runs.
     for (char** variable = environ; *variable != nullptr; ++variable)
-        environment.emplace_back(*variable);
+        if (std::string_view(*variable).find("GTEST_") != 0)
+            environment.emplace_back(*variable);
     std::vector<char*> envp;
     for (auto& variable : environment)
         envp.push_back(variable.data());

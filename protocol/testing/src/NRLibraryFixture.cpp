@@ -2,6 +2,7 @@
 
 #include "platform/shared_section.h"
 
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -14,9 +15,16 @@
 namespace nrdll_test {
 
 namespace {
-// The library keeps its registration until the process ends, so each test needs a process of
-// its own (ctest runs every case on its own).
-bool libraryUsedInThisProcess = false;
+// The library keeps its registration while it is loaded. A case that finds it loaded already
+// (a client library of it in the process holds it since an earlier case) would meet that
+// case's registration, so it needs a process of its own.
+bool libraryStillLoaded() {
+    void* loaded = ::dlopen("libOvantNRDll.so", RTLD_NOW | RTLD_NOLOAD);
+    if (loaded == nullptr)
+        return false;
+    ::dlclose(loaded);
+    return true;
+}
 }  // namespace
 
 bool eventually(const std::function<bool()>& pred, std::uint32_t ms) {
@@ -41,10 +49,9 @@ std::size_t threadCount() {
 }
 
 void NRLibraryTest::SetUp() {
-    if (libraryUsedInThisProcess)
-        GTEST_SKIP() << "the library keeps its registration for the life of the process; run "
-                        "each case in a process of its own (ctest does)";
-    libraryUsedInThisProcess = true;
+    if (libraryStillLoaded())
+        GTEST_SKIP() << "the protocol library is still loaded, with its registration, from an "
+                        "earlier case: this case needs a process of its own";
     threadsBefore_ = threadCount();
     library_ = platform::DynamicLibrary::load("libOvantNRDll.so");
     ASSERT_TRUE(library_) << platform::DynamicLibrary::lastError();

@@ -114,7 +114,9 @@ TEST(StickAbsentChild, ConnectReportsTheMissingLibrary) {
 
 std::string runChild(const std::string& mode) {
     const char* build = std::getenv("OVANT_TEST_BINARY_DIR");
-    const std::string command = std::string(kChildMode) + "=" + mode + " LD_LIBRARY_PATH='" +
+    // The child runs its one case whichever shard of the cases this process runs.
+    const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " +
+                                std::string(kChildMode) + "=" + mode + " LD_LIBRARY_PATH='" +
                                 build + "/lib/stkusb-absent' /proc/" + std::to_string(::getpid()) +
                                 "/exe --gtest_filter=StickAbsentChild.* 2>&1";
     std::string output;

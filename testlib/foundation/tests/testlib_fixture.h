@@ -9,9 +9,11 @@
 #include <memory>
 #include <string>
 
+#include <automation/error.h>
 #include <automation/locale.h>
 #include <automation/variant.h>
 #include <forms/ScriptedOperator.h>
+#include <host/ErrorReporter.h>
 #include <host/LanguageService.h>
 #include <host/RegistryAccess.h>
 #include <platform/clock.h>
@@ -26,7 +28,10 @@ inline const char* const kLocales[] = {"C", "de_DE.UTF-8"};
 
 class TestlibTest : public ::testing::Test {
   protected:
+    // Cases share their process: each starts, and leaves, with the empty error state of a
+    // new one (the host's error log and pending error).
     TestlibTest() {
+        clearErrorState();
         std::filesystem::create_directories(texts_ / "en");
         previousFolder_ = host::languageService().TextFolder();
         previousLanguage_ = host::languageService().Language();
@@ -36,6 +41,7 @@ class TestlibTest : public ::testing::Test {
     ~TestlibTest() override {
         host::languageService().TextFolder(previousFolder_);
         host::languageService().Language(previousLanguage_);
+        clearErrorState();
     }
     void TearDown() override {
         EXPECT_TRUE(op->failures().empty()) << op->failures().front();
@@ -69,6 +75,11 @@ class TestlibTest : public ::testing::Test {
     forms::ScopedOperator scopedOperator{op};
 
   private:
+    static void clearErrorState() {
+        host::errorReporter().Clear();
+        automation::clearPendingHostError();
+    }
+
     std::filesystem::path texts_ = runtime.folder() / "texts";
     std::filesystem::path previousFolder_;
     std::string previousLanguage_;

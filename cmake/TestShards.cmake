@@ -1,0 +1,31 @@
+# How CTest runs each test binary (ovant_add_tests): in how many processes (SHARDS), about how
+# long one of them takes in the asan build on one core (SHARD_SECONDS: CTest starts the longest
+# first and stops a shard at five times that, two minutes at least), and which cases run in a
+# process of their own (OWN_PROCESS: GoogleTest filters). A binary not named here runs in one
+# process of about ten seconds.
+#
+# No shard should take much more than half a minute under the sanitizers, so that the cores stay
+# busy to the end. A case runs in a process of its own when it takes as long as a shard (it
+# starts early then), or when what it uses stays in the process: the protocol library keeps its
+# registration while it is loaded, and the instrument library keeps it loaded.
+
+set(OVANT_TESTS_app_tests SHARDS 12 SHARD_SECONDS 45
+    OWN_PROCESS "Job.EveryEndOfARunKeepsWhatWasMeasuredAndSaysWhy"
+                "RunEnd.AStoppedRunKeepsWhatWasMeasuredAndSaysWhatStoppedIt"
+                "RunEnd.ATestEndedEarlyOrAnAbortKeepsWhatWasMeasuredAndSaysWhy"
+                "ReportJob.EveryJudgedRowPrintsAndNoLabelStandsAlone"
+                "ReportJob.FailedRowsPrintUnderTheirOwnExposures"
+                "CommandLine.ABadCommandLineIsNamedAndEveryDocumentedOneIsRead"
+                "Job.WhatALoadPassesOverIsNamedUnderItsElement"
+                "Job.TheRadiographicSetRunsAndPrints")
+set(OVANT_TESTS_testlib_tests SHARDS 3 SHARD_SECONDS 25)
+set(OVANT_TESTS_testlib_sim_tests SHARDS 0 SHARD_SECONDS 5 OWN_PROCESS "*")
+set(OVANT_TESTS_instrument_tests SHARDS 2 SHARD_SECONDS 15
+    OWN_PROCESS "Locales/InstrumentSimulatorTest.*")
+set(OVANT_TESTS_protocol_api_tests SHARDS 5 SHARD_SECONDS 25)
+set(OVANT_TESTS_protocol_transport_tests SHARDS 3 SHARD_SECONDS 20)
+set(OVANT_TESTS_plugin_tests SHARDS 1 SHARD_SECONDS 15)
+set(OVANT_TESTS_gui_tests SHARDS 1 SHARD_SECONDS 25)
+set(OVANT_TESTS_gui_system_tests SHARDS 2 SHARD_SECONDS 20)
+# The main job done by a person, twice: one run per shard.
+set(OVANT_TESTS_gui_job_tests SHARDS 2 SHARD_SECONDS 15)
