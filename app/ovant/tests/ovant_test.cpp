@@ -25,6 +25,7 @@
 #include <platform/testing/PrivateRuntime.h>
 
 #include "Ovant.h"
+#include "child_process.h"
 #include "test_support.h"
 
 namespace ovant {
@@ -293,55 +294,23 @@ TEST_F(Ovant, DefaultResultsGoToTheCurrentFolderWithoutReplacingEarlierOnes) {
 // The `ovant` program started in the test's folder, its output read by finish().
 class RunningProgram {
   public:
-    RunningProgram(const std::string& folder, const std::vector<std::string>& args) {
-        const char* binaries = std::getenv("OVANT_TEST_BINARY_DIR");
-        int fds[2];
-        if (binaries == nullptr || ::pipe(fds) != 0) {
-            return;
-        }
-        std::vector<std::string> argv{std::string(binaries) + "/bin/ovant"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        argv.insert(argv.end(), {"--plugin", kFakePlugIn});
-        std::vector<char*> pointers;
-        for (auto& arg : argv) {
-            pointers.push_back(arg.data());
-        }
-        pointers.push_back(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(fds[1], 1);
-            ::dup2(fds[1], 2);
-            if (::chdir(folder.c_str()) == 0) {
-                ::execv(pointers[0], pointers.data());
-            }
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        output_ = ::fdopen(fds[0], "r");
-    }
-    ~RunningProgram() {
-        if (pid_ > 0) {
-            finish();
-        }
-    }
-    RunningProgram(const RunningProgram&) = delete;
-    RunningProgram& operator=(const RunningProgram&) = delete;
+    RunningProgram(const std::string& folder, std::vector<std::string> args)
+        : process_(arguments(std::move(args)), {}, folder) {}
 
-    bool started() const { return pid_ > 0; }
+    bool started() const { return process_.started(); }
 
     // Waits (10 s at most) until the program has loaded the plug-in: it has taken its
     // decisions about the results file and is about to run.
     bool waitForPlugIn() const {
+        const std::string proc = "/proc/" + std::to_string(process_.pid());
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < end) {
             // The program's own maps: before its exec the child is a copy of this test, which
             // may hold the plug-in too.
             std::error_code notYet;
-            const auto program =
-                std::filesystem::read_symlink("/proc/" + std::to_string(pid_) + "/exe", notYet);
+            const auto program = std::filesystem::read_symlink(proc + "/exe", notYet);
             if (program.filename() == "ovant" &&
-                readFile("/proc/" + std::to_string(pid_) + "/maps").find("libOvantFake") !=
-                    std::string::npos) {
+                readFile(proc + "/maps").find("libOvantFake") != std::string::npos) {
                 return true;
             }
             std::this_thread::yield();
@@ -352,21 +321,23 @@ class RunningProgram {
     // Waits for the end: the exit code and everything it printed.
     Outcome finish() {
         Outcome outcome;
-        char buffer[4096];
-        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, output_)) {
-            outcome.out.append(buffer, n);
-        }
-        std::fclose(output_);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        outcome.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.exit = process_.finish();
+        outcome.out = process_.all;
         return outcome;
     }
 
   private:
-    pid_t pid_ = -1;
-    FILE* output_ = nullptr;
+    static std::vector<std::string> arguments(std::vector<std::string> args) {
+        const char* binaries = std::getenv("OVANT_TEST_BINARY_DIR");
+        if (binaries == nullptr) {
+            return {};
+        }
+        args.insert(args.begin(), std::string(binaries) + "/bin/ovant");
+        args.insert(args.end(), {"--plugin", kFakePlugIn});
+        return args;
+    }
+
+    testing::ChildProcess process_;
 };
 
 // The results file a run reported.

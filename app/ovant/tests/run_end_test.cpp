@@ -37,90 +37,12 @@ namespace {
 
 using host::testing::readFile;
 using host::testing::writeFile;
+using testing::ChildProcess;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::pdfText;
 using testing::radiographyGroup;
 using testing::Simulator;
-
-// A program in a process of its own, its standard output and error read line by line as it
-// writes them; extra environment assignments are put before the inherited ones.
-class Process {
-  public:
-    Process(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-        std::vector<std::string> environment = env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            environment.emplace_back(*e);
-        }
-        std::vector<char*> argv;
-        std::vector<std::string> copied = args;
-        for (auto& arg : copied) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& assignment : environment) {
-            envp.push_back(assignment.data());
-        }
-        envp.push_back(nullptr);
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        ::posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-        ::posix_spawn_file_actions_addclose(&actions, fds[0]);
-        ::posix_spawn_file_actions_addclose(&actions, fds[1]);
-        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-            pid_ = -1;
-        }
-        ::posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        output_ = fds[0];
-    }
-    ~Process() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (output_ >= 0) {
-            ::close(output_);
-        }
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    // Reads what it writes until it ends, calling atLine with each line; its exit code (-1
-    // when it did not exit).
-    int finish(const std::function<void(const std::string&)>& atLine = {}) {
-        std::string pending;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(output_, buffer, sizeof buffer)) > 0;) {
-            pending.append(buffer, static_cast<std::size_t>(n));
-            for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-                const std::string line = pending.substr(0, end + 1);
-                all += line;
-                pending.erase(0, end + 1);
-                if (atLine) {
-                    atLine(line);
-                }
-            }
-        }
-        all += pending;
-        int status = 0;
-        ::waitpid(std::exchange(pid_, -1), &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    void signal(int number) const { ::kill(pid_, number); }
-
-    std::string all;  // everything it wrote
-
-  private:
-    pid_t pid_ = -1;
-    int output_ = -1;
-};
 
 // A display server of its own (Xvfb on the first free display), for a windowed run.
 class Display {
@@ -291,8 +213,8 @@ class RunEnd : public testing::BuiltPrograms {
                 std::vector<std::string> args = runArgs("60");
                 args.push_back("--gui");
                 // No session bus: libdbus leaks what it allocates when Qt finds none to reach.
-                Process run(args, {"DISPLAY=" + display->name(), "QT_QPA_PLATFORM=xcb",
-                                   "DBUS_SESSION_BUS_ADDRESS=disabled:"});
+                ChildProcess run(args, {"DISPLAY=" + display->name(), "QT_QPA_PLATFORM=xcb",
+                                        "DBUS_SESSION_BUS_ADDRESS=disabled:"});
                 exit = run.finish([&](const std::string& line) {
                     if (line.find(secondLine) != std::string::npos) {
                         display.reset();
@@ -300,7 +222,7 @@ class RunEnd : public testing::BuiltPrograms {
                 });
                 said = run.all;
             } else {
-                Process run(runArgs(end.how == How::timeOut ? "8" : "60"));
+                ChildProcess run(runArgs(end.how == How::timeOut ? "8" : "60"));
                 exit = run.finish([&](const std::string& line) {
                     if (line.find(secondLine) == std::string::npos) {
                         return;
@@ -463,7 +385,7 @@ TEST_F(RunEnd, AGroupWithATestLeftNotEvaluatedDoesNotPass) {
                   "<TestElement PlugIn=\"Halvex\" TestID=\"300\"/>"
                   "</TestElement></TestTemplate>\n");
         writeFile(file("op.txt"), std::string(kStart) + c.later + c.later);
-        Process run(runArgs("60"));
+        ChildProcess run(runArgs("60"));
         EXPECT_EQ(run.finish(), c.exit) << run.all;
         EXPECT_THAT(run.all, HasSubstr(c.lines)) << run.all;
         const bool told =
