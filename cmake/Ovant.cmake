@@ -54,6 +54,10 @@ function(ovant_add_tests target)
     cmake_parse_arguments(ARG "" "LABEL;SHARDS;SHARD_SECONDS" "SOURCES;LIBS;OWN_PROCESS" ${ARGN}
                           ${OVANT_TESTS_${target}})
     add_executable(${target} ${ARG_SOURCES})
+    # Eight test sources are compiled as one unit, so the test framework's headers are read
+    # once for them: they took most of the tests' build time. Names in a test file's anonymous
+    # namespace must not repeat those of another file of its binary.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     # Test code is built one way in the default and address-sanitizer presets: unoptimised and
     # uninstrumented. An optimised build optimises the libraries under test, and the sanitizers

@@ -2,14 +2,22 @@
 // numbers meet text runs under.
 #pragma once
 
+#include <automation/array.h>
 #include <automation/error.h>
 #include <automation/locale.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace automation::testing {
+
+// Texts as the controls take a column's settings or a list's items.
+inline Array<std::string> texts(std::vector<std::string> values) {
+    return Array<std::string>::fromVector(std::move(values));
+}
 
 // The run-time error number a call raises, 0 when it raises none.
 inline int errorOf(const std::function<void()>& call) {

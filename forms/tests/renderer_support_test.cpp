@@ -207,9 +207,9 @@ TEST_F(RendererReadsTest, ScreenSizeIsSettable) {
     Screen::setSizePixels(1024, 768);
 }
 
-class MenuForm : public Form {
+class PopupMenuForm : public Form {
   public:
-    MenuForm() : Form("MenuForm") {
+    PopupMenuForm() : Form("PopupMenuForm") {
         menu = add<Menu>("mnuPop");
         item = add<Menu>("mnuItem");
         item->ParentMenu(menu.get());
@@ -220,7 +220,7 @@ class MenuForm : public Form {
 };
 
 TEST_F(RendererReadsTest, PopupMenuRequestCarriesItsScreenPosition) {
-    auto form = std::make_shared<MenuForm>();
+    auto form = std::make_shared<PopupMenuForm>();
     form->Move(1500, 3000, 6000, 4000);
     form->Show();
     op->choosePopupCommand(0);

@@ -37,7 +37,7 @@ class GraphForm : public Form {
 };
 
 // The plotting area (the dark rectangle) and the curve's pixels in it.
-struct Picture {
+struct Shot {
     QImage image;
     QRect plot;
     int count(const QColor& colour, const QRect& in) const {
@@ -64,9 +64,9 @@ struct Picture {
 
 class GraphTest : public GuiTest {
   protected:
-    Picture picture(const GraphForm& form) {
+    Shot picture(const GraphForm& form) {
         QWidget* widget = widgetOf(form, *form.graph);
-        Picture shot{widget->grab().toImage(), {}};
+        Shot shot{widget->grab().toImage(), {}};
         // Rows and columns mostly not the surrounding colour (texts are short runs).
         const QImage& image = shot.image;
         const QColor desk = image.pixelColor(0, 0);
@@ -113,7 +113,7 @@ TEST_F(GraphTest, CurveRisesWithTheValuesInEachStyle) {
         form->set(graph::kPlottingMethod, c.method);
         form->redraw();
         form->Show();
-        const Picture shot = picture(*form);
+        const Shot shot = picture(*form);
         ASSERT_GT(shot.plot.width(), 100);
         const QRect left(shot.plot.left(), shot.plot.top(), shot.plot.width() / 4,
                          shot.plot.height());
@@ -141,7 +141,7 @@ TEST_F(GraphTest, ShowsOnlyWhatTheLastRedrawApplied) {
     auto form = std::make_shared<GraphForm>();
     form->Show();
     form->data({1, 5, 2, 8});
-    Picture shot = picture(*form);
+    Shot shot = picture(*form);
     EXPECT_EQ(shot.count(kCurve, shot.plot), 0) << "values not yet applied";
     form->redraw();
     shot = picture(*form);
@@ -157,7 +157,7 @@ TEST_F(GraphTest, LongWaveformKeepsAOnePointSpike) {
     form->data(values);
     form->redraw();
     form->Show();
-    const Picture shot = picture(*form);
+    const Shot shot = picture(*form);
     const QRect upper(shot.plot.left(), shot.plot.top(), shot.plot.width(), shot.plot.height() / 4);
     const int spike = shot.count(kCurve, upper);
     EXPECT_GT(spike, 0);
@@ -171,7 +171,7 @@ TEST_F(GraphTest, SamplesThatAreNoNumberDoNotSpoilTheCurve) {
         {1, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 5, 5});
     form->redraw();
     form->Show();
-    const Picture shot = picture(*form);
+    const Shot shot = picture(*form);
     // The scale comes from the numbers: the last points (5) are at the top.
     const QRect right(shot.plot.right() - shot.plot.width() / 5, shot.plot.top(),
                       shot.plot.width() / 5, shot.plot.height());
@@ -198,7 +198,7 @@ TEST_F(GraphTest, GridLinesFollowTheSetting) {
         form->set(graph::kGridLines, c.setting);
         form->redraw();
         form->Show();
-        const Picture shot = picture(*form);
+        const Shot shot = picture(*form);
         // A horizontal strip right under the top edge has only vertical grid lines in it, a
         // vertical strip by the left edge only horizontal ones.
         const QRect topStrip(shot.plot.left() + 1, shot.plot.top() + 1, shot.plot.width() - 2, 3);

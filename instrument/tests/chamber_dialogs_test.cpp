@@ -42,7 +42,7 @@ IonChamberRecord chamberRecord(const std::string& name, std::int16_t id,
     return chamber;
 }
 
-std::string nameOf(const std::uint8_t (&name)[15]) {
+std::string nameText(const std::uint8_t (&name)[15]) {
     return ByteArrayToString(std::span<const std::uint8_t>(name));
 }
 
@@ -637,7 +637,7 @@ TEST_P(ChamberDialogsTest, ANewChamberIsSavedWithItsFirstFactor) {
     EXPECT_EQ(std::string(sentFactor.Name), "Gen");
     const LibraryState& state = libraryState();
     ASSERT_EQ(state.NoOfIonChambers, 3);
-    EXPECT_EQ(nameOf(state.IonChambers[2].Name), "RC7");
+    EXPECT_EQ(nameText(state.IonChambers[2].Name), "RC7");
     EXPECT_EQ(state.IonChambers[2].ChamberID, -32000);
     EXPECT_EQ(state.IonChambers[2].NoOfCalFactors, 1);
     EXPECT_EQ(state.IonChambers[2].CalFactors[0].CalFactorID, 4);
@@ -715,7 +715,7 @@ TEST_P(ChamberDialogsTest, ANewFactorIsAddedOrTheSlotStaysEmpty) {
         window->lstCalFactor->click();  // on the "New" already selected
         EXPECT_EQ(requests(nr), (std::vector<std::string>{"NRAddNewCalFactor(30004711,2,*)"}));
         const IonChamberRecord& dental = libraryState().IonChambers[1];
-        EXPECT_EQ(nameOf(dental.Name), "Dental");
+        EXPECT_EQ(nameText(dental.Name), "Dental");
         EXPECT_EQ(dental.NoOfCalFactors, id ? 1 : 0);
         EXPECT_EQ(dental.CalFactors[0].CalFactorID, id);
         const std::vector<std::string> listed =
@@ -795,8 +795,8 @@ TEST_P(ChamberDialogsTest, EditsKeepWhatTheDosimeterConfirmed) {
         EXPECT_EQ(constant, 1.5e-9F);
         EXPECT_EQ(edited.Number, 2);
         const IonChamberRecord& rc = libraryState().IonChambers[0];
-        EXPECT_EQ(nameOf(rc.Name), c.chamber);
-        EXPECT_EQ(nameOf(rc.CalFactors[1].Name), c.factor);
+        EXPECT_EQ(nameText(rc.Name), c.chamber);
+        EXPECT_EQ(nameText(rc.CalFactors[1].Name), c.factor);
         if (!c.cancel) {
             EXPECT_EQ(window->lstIonChamber->List(1), c.chamber);
             EXPECT_EQ(window->lstCalFactor->List(1), c.factor);
@@ -872,9 +872,9 @@ std::vector<std::string> describe(const LibraryState& state) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < state.NoOfIonChambers; ++i) {
         const IonChamberRecord& chamber = state.IonChambers[i];
-        std::string text = nameOf(chamber.Name) + ":";
+        std::string text = nameText(chamber.Name) + ":";
         for (int j = 0; j < chamber.NoOfCalFactors; ++j) {
-            text += (j ? "," : "") + nameOf(chamber.CalFactors[j].Name);
+            text += (j ? "," : "") + nameText(chamber.CalFactors[j].Name);
         }
         out.push_back(text);
     }

@@ -15,6 +15,9 @@
 
 namespace plugin::testing {
 
+// What the plug-in raises when it is used before the host initialised it.
+inline constexpr std::int32_t kNotInitialised = host::errors::hostError(0x8004A229u);
+
 using Values = std::map<std::string, std::string>;
 
 // The preferences as the hive holds them.

@@ -14,7 +14,6 @@
 namespace plugin::testing {
 namespace {
 
-constexpr std::int32_t kNotInitialised = host::errors::hostError(0x8004A229u);
 constexpr std::int32_t kTestUnknown = host::errors::hostError(0x8004A233u);
 
 const std::string kLimits =

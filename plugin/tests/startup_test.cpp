@@ -19,7 +19,6 @@ namespace {
 
 using host::errors::hostError;
 
-constexpr std::int32_t kNotInitialised = hostError(0x8004A229u);
 constexpr std::int32_t kTemplateMissing = hostError(0x8004A22Au);
 constexpr std::int32_t kTemplateInvalid = hostError(0x8004A22Cu);
 constexpr std::int32_t kTemplateUnreadable = hostError(0x8004A28Fu);

@@ -8,7 +8,7 @@
 namespace protocol::test {
 namespace {
 
-Bytes be32(float v) {
+Bytes be32Float(float v) {
     const auto u = std::bit_cast<std::uint32_t>(v);
     return {std::uint8_t(u >> 24), std::uint8_t(u >> 16), std::uint8_t(u >> 8), std::uint8_t(u)};
 }
@@ -211,7 +211,7 @@ TEST_F(EngineTest, DosimeterLatchRules) {
 TEST_F(EngineTest, DosimeterReadingLayout) {
     Bytes payload(80, 0);
     payload[0] = 3;
-    const Bytes temperature = be32(21.5f), dose = be32(-1.25f), last = be32(7.0f);
+    const Bytes temperature = be32Float(21.5f), dose = be32Float(-1.25f), last = be32Float(7.0f);
     std::copy(temperature.begin(), temperature.end(), payload.begin() + 1);  // p2..p5
     payload[5] = 7;                                                          // p6
     std::copy(dose.begin(), dose.end(), payload.begin() + 44);               // p45..p48
@@ -352,10 +352,13 @@ TEST_F(EngineTest, SettingRecordsReadBack) {
         {0x38, Packet(0x38, {8, 9, 12, 7, 6, 5})},
         {0x40, Packet(0x40, {5})},
         {0x42, Packet(0x42, {1, 2, 0x05, 0x06, 3, 4})},
-        {0x4B, Packet(0x4B, Concat({be32(1.5f), be32(-3.0f)}))},
-        {0x4D,
-         Packet(0x4D,
-                Concat({{0, 0x01}, be32(1.0f), be32(2.0f), be32(3.0f), be32(4.0f), be32(5.0f)}))},
+        {0x4B, Packet(0x4B, Concat({be32Float(1.5f), be32Float(-3.0f)}))},
+        {0x4D, Packet(0x4D, Concat({{0, 0x01},
+                                    be32Float(1.0f),
+                                    be32Float(2.0f),
+                                    be32Float(3.0f),
+                                    be32Float(4.0f),
+                                    be32Float(5.0f)}))},
         {0x5F, Packet(0x5F, {0, 0, 3, 0xE8, 0x12, 0x34})},
         {0x6A, Packet(0x6A, Bytes(3 * 30, 1))},
     });

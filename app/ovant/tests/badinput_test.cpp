@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "Ovant.h"
+#include "command_outcome.h"
 #include "test_support.h"
 
 namespace ovant {
@@ -32,9 +33,8 @@ using host::testing::hiddenFiles;
 using host::testing::readFile;
 using host::testing::writeFile;
 using ::testing::HasSubstr;
+using testing::kFakePlugIn;
 using ::testing::Not;
-
-constexpr const char* kFakePlugIn = "OvantFake.CFakePlugIn";
 
 // What the program did: its exit code (-1 when it had to be killed), everything it printed
 // and how long it took.

@@ -13,6 +13,7 @@
 
 #include "Ovant.h"
 #include "built_programs.h"
+#include "command_outcome.h"
 #include "test_support.h"
 
 namespace ovant {
@@ -21,12 +22,7 @@ namespace {
 using host::testing::readFile;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-struct Outcome {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
+using testing::Outcome;
 
 class CommandLine : public testing::BuiltPrograms {
   protected:

@@ -26,6 +26,7 @@
 
 #include "Ovant.h"
 #include "child_process.h"
+#include "command_outcome.h"
 #include "test_support.h"
 
 namespace ovant {
@@ -35,9 +36,9 @@ using host::testing::readFile;
 using host::testing::writeFile;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
+using testing::kFakePlugIn;
 using ::testing::Not;
-
-constexpr const char* kFakePlugIn = "OvantFake.CFakePlugIn";
+using testing::Outcome;
 
 constexpr const char* kTwoTests = R"(<?xml version="1.0"?>
 <TestTemplate>
@@ -45,13 +46,6 @@ constexpr const char* kTwoTests = R"(<?xml version="1.0"?>
   <TestElement PlugIn="Fake" TestID="200"/>
 </TestTemplate>
 )";
-
-// Whatever a command printed and its exit code.
-struct Outcome {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
 
 class Ovant : public ::testing::Test {
   protected:

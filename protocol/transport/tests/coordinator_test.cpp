@@ -16,7 +16,7 @@ int countOf(const Bytes& haystack, const Bytes& needle) {
     return n;
 }
 
-bool contains(const Bytes& haystack, const Bytes& needle) {
+bool holds(const Bytes& haystack, const Bytes& needle) {
     return countOf(haystack, needle) > 0;
 }
 
@@ -69,7 +69,7 @@ TEST_F(CoordinatorTest, AnnouncementEndsTheAssociationWindow) {
     const Bytes permitOn = frame({0x08, 0x00, 'A', '2', 0x04});
     const Bytes permitOff = frame({0x08, 0x00, 'A', '2', 0x00});
     // The set-up clears the permit once; the start sets it.
-    EXPECT_TRUE(waitUntil([&] { return contains(module.written(), permitOn); }));
+    EXPECT_TRUE(waitUntil([&] { return holds(module.written(), permitOn); }));
 
     handler->AdmitNode(0xB1);
     EXPECT_EQ(handler->AssociationPermitted(), 0);
@@ -84,7 +84,7 @@ TEST_F(CoordinatorTest, StartingAgainClosesTheOpenLinkFirst) {
     auto handler = start();
     handler->AdmitNode(0xC1);
     ASSERT_EQ(handler->StartLink(CZigBeeHandler::Coordinator), 1);
-    EXPECT_TRUE(contains(module.written(), frame({0x08, 0x46, 'F', 'R'})));
+    EXPECT_TRUE(holds(module.written(), frame({0x08, 0x46, 'F', 'R'})));
     EXPECT_TRUE(handler->Nodes().empty());
 }
 

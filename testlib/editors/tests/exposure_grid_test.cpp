@@ -17,9 +17,7 @@ namespace {
 
 using testing::Events;
 
-automation::Array<std::string> texts(std::vector<std::string> values) {
-    return automation::Array<std::string>::fromVector(std::move(values));
-}
+using automation::testing::texts;
 
 class ExposureGrid : public testing::LocaleEditorTest<XFlexGrid> {
   protected:

@@ -18,9 +18,7 @@ namespace {
 
 using testing::Events;
 
-automation::Array<std::string> texts(std::vector<std::string> values) {
-    return automation::Array<std::string>::fromVector(std::move(values));
-}
+using automation::testing::texts;
 
 class ExposureList : public testing::LocaleEditorTest<XImportWaveform> {
   protected:

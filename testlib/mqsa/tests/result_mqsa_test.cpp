@@ -26,7 +26,7 @@
 namespace testlib {
 namespace {
 
-std::shared_ptr<host::IDataElement> parse(const std::string& xml) {
+std::shared_ptr<host::IDataElement> parseXml(const std::string& xml) {
     static auto document = std::make_shared<host::DataDocument>();
     document->LoadXml(xml, "test");
     return document->RootElement();
@@ -243,7 +243,7 @@ TEST_F(ResultMQSA, SaveAndLoadKeepTheSurvey) {
     CResultMQSA loaded;
     loaded.Initialize(nullptr);
     const auto log = std::make_shared<host::LoadLog>();
-    loaded.Load(parse(document->XmlText()), log);
+    loaded.Load(parseXml(document->XmlText()), log);
     EXPECT_EQ(loaded.Status(), 2);
     EXPECT_EQ(loaded.Comment(), "Survey remark");
     EXPECT_EQ(loaded.MTIID(), 4);
@@ -303,7 +303,7 @@ TEST_F(ResultMQSA, StoredValuesFromOutsideGiveTheDocumentedOutcome) {
         loaded.Initialize(nullptr);
         loaded.MTIID(9);
         const std::string mti = c.mti.empty() ? "" : " MTI=\"" + c.mti + "\"";
-        loaded.Load(parse("<ResultItem" + mti + ">" + c.children + "</ResultItem>"), nullptr);
+        loaded.Load(parseXml("<ResultItem" + mti + ">" + c.children + "</ResultItem>"), nullptr);
         EXPECT_EQ(loaded.MTIID(), c.mtiid);
         EXPECT_EQ(RegistrySettings::Dose78(), c.dose78);
         const auto entries = host::errorReporter().Entries();
@@ -316,7 +316,7 @@ TEST_F(ResultMQSA, StoredValuesFromOutsideGiveTheDocumentedOutcome) {
     result->Comment("kept");
     const auto log = std::make_shared<host::LoadLog>();
     try {
-        result->Load(parse("<Result><Comment>new</Comment></Result>"), log);
+        result->Load(parseXml("<Result><Comment>new</Comment></Result>"), log);
         ADD_FAILURE() << "no error";
     } catch (const automation::Error& error) {
         EXPECT_EQ(static_cast<std::uint32_t>(error.number()), 0x8004A3EBu);

@@ -26,9 +26,7 @@ using fakes::FakeMeasurement;
 using fakes::FakeResult;
 using fakes::FakeTestElement;
 
-automation::Array<std::string> texts(std::vector<std::string> values) {
-    return automation::Array<std::string>::fromVector(std::move(values));
-}
+using automation::testing::texts;
 
 std::shared_ptr<FakeMeasurement> reading(const std::string& key, const std::string& value,
                                          std::int32_t status = 1) {

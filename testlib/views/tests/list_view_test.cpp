@@ -32,9 +32,7 @@ using ::testing::ElementsAre;
 
 using Click = std::tuple<int, int, std::string>;
 
-automation::Array<std::string> texts(std::vector<std::string> values) {
-    return automation::Array<std::string>::fromVector(std::move(values));
-}
+using automation::testing::texts;
 
 class ListView : public forms::testing::FormsTest {
   protected:
