@@ -95,7 +95,8 @@ std::string reason(const automation::Error& error, bool nameTheFile) {
         }
     }
     // The run-time's file errors: "<what>: <file>" and the system's reason in parentheses.
-    std::string file = text.substr(std::min(text.size(), text.find(": ") + 2));
+    const auto named = text.find(": ");
+    std::string file = named == std::string::npos ? std::string() : text.substr(named + 2);
     if (!detail.empty() && file.ends_with(" (" + detail + ")")) {
         file.resize(file.size() - detail.size() - 3);
     }

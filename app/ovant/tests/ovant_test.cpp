@@ -24,6 +24,7 @@
 #include <platform/clock.h>
 #include <platform/testing/PrivateRuntime.h>
 
+#include "CommandSupport.h"
 #include "Ovant.h"
 #include "child_process.h"
 #include "command_outcome.h"
@@ -653,6 +654,27 @@ TEST_F(Ovant, APlugInThatDoesNotComeUpIsExplained) {
         // The entries of that load: the empty key, then the template that could not be read.
         EXPECT_THAT(listed.err, HasSubstr("while it loaded:\n"));
         EXPECT_THAT(listed.err, HasSubstr("0x8004A28E"));
+    }
+}
+
+// A file error says the file's name before its reason when the error names one, and its
+// reason alone when it does not.
+TEST(FileErrorWords, TheFileIsNamedOnlyWhenTheErrorNamesIt) {
+    namespace err = automation::err;
+    setVerbose(false);  // as a command without --verbose leaves it
+    const struct {
+        std::int32_t number;
+        const char* description;
+        const char* words;
+    } cases[] = {
+        {err::kFileNotFound, "File not found: a.xml (No such file or directory)",
+         "a.xml: there is no such file"},
+        {err::kFileNotFound, "File not found", "there is no such file"},
+        {err::kDiskFull, "", "the disk is full"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(describe(automation::Error(c.number, "", c.description)), c.words)
+            << c.description;
     }
 }
 
