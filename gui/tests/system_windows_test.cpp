@@ -163,9 +163,16 @@ class Disturbances : public QObject {
 
 // What Qt is made to do by one more look at windows already in line with their models.
 std::string disturbancesOfALook(Session& session) {
-    for (int i = 0; i < 3; ++i) {
+    // What the platform still delivers of the window's showing (a loaded machine sends some of
+    // it late) settles first: rounds until one disturbs nothing, ten at most. A window that
+    // repaints on every look never settles, and the look below sees it.
+    for (int i = 0; i < 10; ++i) {
+        Disturbances settling;
         session.synchronize();
         QApplication::processEvents();
+        if (settling.seen.empty() && i >= 2) {
+            break;
+        }
     }
     Disturbances disturbances;
     session.synchronize();
