@@ -8,9 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+source scripts/cores.sh
 cmake --preset default >/dev/null
 # Only what the job runs; scripts/test.sh builds everything.
-cmake --build --preset default -j "${OVANT_BUILD_JOBS:-$(nproc)}" --target main_job
+cmake --build --preset default -j "${OVANT_BUILD_JOBS:-$(cores)}" --target main_job
 
 bin=build/default/bin
 job=app/ovant/jobs/radiographic

@@ -6,11 +6,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+source scripts/cores.sh
 
-jobs=$(nproc)
+jobs=$(cores)
 # Most cases wait on real time (the simulator's exposures, radio scans, the programs they
-# start): with three test processes per core the cores stay busy. The fuzz targets compute
-# throughout and get one each.
+# start): with three test processes per core the cores stay busy. More starve the cases that
+# wait on the simulator, as on a machine whose quota allows fewer cores than it shows. The
+# fuzz targets compute throughout and get one each.
 test_jobs=$((jobs * 3))
 # Compiled objects are shared between presets and clones of the repository.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1

@@ -97,7 +97,7 @@ TEST_F(ChamberJob, ANewChamberAddedInTheRunIsSelectedOnTheDosimeterAndNamedInThe
 
     const std::string results = file("dose.results.xml");
     const int exit = ovant("run '" + file("dose.xml") + "' --operator '" + file("operator.txt") +
-                           "' --results '" + results + "' --timeout 60");
+                           "' --results '" + results + "'");
     EXPECT_EQ(exit, 0) << output();
     EXPECT_THAT(output(), ::testing::Not(HasSubstr("operator:"))) << output();
 

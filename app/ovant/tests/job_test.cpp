@@ -101,7 +101,7 @@ TEST_F(Job, TheRadiographicSetRunsAndPrints) {
     const std::string results = file("radiographic.results.xml");
     // Its test 200 fails on purpose: the run completed with a failed test.
     ASSERT_EQ(ovant("run " + job("radiographic.xml") + " --operator " + job("operator.txt") +
-                    " --results '" + results + "' --timeout 60"),
+                    " --results '" + results + "'"),
               kExitTestsFailed)
         << output();
     // A line per stored exposure as the run goes, the status as it stands after it.
@@ -194,7 +194,7 @@ TEST_F(Job, TheWorkedExampleJudgesEachExposureAndPrintsWhy) {
     const std::string results = file("kvp.results.xml");
     const std::string own = (kOwnJob / "kvp-accuracy.xml").string();
     ASSERT_EQ(ovant("run '" + own + "' --operator '" + (kOwnJob / "operator.txt").string() +
-                    "' --results '" + results + "' --timeout 60"),
+                    "' --results '" + results + "'"),
               kExitTestsFailed)
         << output();
     EXPECT_THAT(output(), HasSubstr("  200  kVp Accuracy  fail\n"));
@@ -237,7 +237,7 @@ TEST_P(Example, GivesTheValuesOfAHandCalculation) {
     ASSERT_TRUE(simulator.ready());
     const std::string results = file("example.results.xml");
     EXPECT_EQ(ovant("run " + in(std::string(c.name) + ".xml") + " --operator " +
-                    in("operator.txt") + " --results '" + results + "' --timeout 60"),
+                    in("operator.txt") + " --results '" + results + "'"),
               c.exit)
         << output();
     EXPECT_THAT(output(), HasSubstr(c.summary));
@@ -292,10 +292,10 @@ TEST_F(Job, ASelectedStandardWithoutLimitsIsNamed) {
     writeFile(file("unlimited.xml"), own);
     const Simulator simulator(binaries_, (kOwnJob / "exposures.txt").string());
     ASSERT_TRUE(simulator.ready());
-    EXPECT_EQ(ovant("run '" + file("unlimited.xml") + "' --operator '" +
-                    (kOwnJob / "operator.txt").string() + "' --results '" + file("m.results.xml") +
-                    "' --timeout 60"),
-              kExitTestsFailed)
+    EXPECT_EQ(
+        ovant("run '" + file("unlimited.xml") + "' --operator '" +
+              (kOwnJob / "operator.txt").string() + "' --results '" + file("m.results.xml") + "'"),
+        kExitTestsFailed)
         << output();
     EXPECT_THAT(output(), HasSubstr("test 200 (kVp Accuracy) has no limits of the selected "
                                     "standard \"NONE\" (Nowhere): it judged nothing"));
@@ -315,7 +315,7 @@ TEST_F(Job, AnOverRangeReadingStaysAMarkWhileTheRunIsWatched) {
     const Simulator simulator(binaries_, file("ol.txt"));
     ASSERT_TRUE(simulator.ready());
     ovant("run '" + file("t100.xml") + "' --operator '" + (kOwnJob / "operator.txt").string() +
-          "' --results '" + file("ol.results.xml") + "' --timeout 60");
+          "' --results '" + file("ol.results.xml") + "'");
     EXPECT_THAT(output(), HasSubstr("100  Reproducibility  exposure 3 of 3"));
     const std::string xml = readFile(file("ol.results.xml"));
     EXPECT_THAT(xml, HasSubstr("<Value Type=\"5\">22420::OL</Value>"));
@@ -332,7 +332,7 @@ TEST_F(Job, ARunWithoutADetectorIsReportedAndSaved) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     const std::string results = file("none.results.xml");
     EXPECT_EQ(ovant("run " + job("radiographic.xml") + " --operator " + job("operator.txt") +
-                    " --results '" + results + "' --timeout 60"),
+                    " --results '" + results + "'"),
               1)
         << output();
     EXPECT_THAT(output(), HasSubstr("3 of 3 tests not evaluated:\n"
@@ -364,8 +364,7 @@ TEST_F(Job, ATemplateNamingAnUnofferedTestIsRefused) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     writeFile(file("t400.xml"),
               "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"400\"/></TestTemplate>\n");
-    EXPECT_EQ(ovant("run '" + file("t400.xml") + "' --results '" + file("t400.results.xml") +
-                    "' --timeout 60"),
+    EXPECT_EQ(ovant("run '" + file("t400.xml") + "' --results '" + file("t400.results.xml") + "'"),
               1)
         << output();
     EXPECT_THAT(output(), HasSubstr("(test ID 400): Error 0x8004A233"));
@@ -483,10 +482,9 @@ TEST_F(Job, KvpErrorsAgainstNoSetKvAreNotJudged) {
     const Simulator simulator(binaries_, (kOwnJob / "exposures.txt").string());
     ASSERT_TRUE(simulator.ready());
     const std::string results = file("setpoints.results.xml");
-    EXPECT_EQ(
-        ovant("run '" + file("setpoints.xml") + "' --operator '" +
-              (kOwnJob / "operator.txt").string() + "' --results '" + results + "' --timeout 60"),
-        kExitFailed)
+    EXPECT_EQ(ovant("run '" + file("setpoints.xml") + "' --operator '" +
+                    (kOwnJob / "operator.txt").string() + "' --results '" + results + "'"),
+              kExitFailed)
         << output();
     EXPECT_THAT(output(), HasSubstr("The value \"MachineKV2\" (\"NaN\") does not read"));
     EXPECT_THAT(output(), HasSubstr("  200  kVp Accuracy  not evaluated\n"));
@@ -675,7 +673,7 @@ class SurveyJob : public Job {
                   "TestID=\"1300\"/></TestTemplate>\n");
         writeFile(file("na.txt"), "window FHalvexTestGuide press xtbToolbar 301\n");
         ASSERT_EQ(ovant("run '" + file("survey.xml") + "' --operator '" + file("na.txt") +
-                        "' --results '" + results + "' --timeout 60"),
+                        "' --results '" + results + "'"),
                   0)
             << output();
     }
@@ -879,7 +877,7 @@ TEST_F(Job, ASurveyEnteredByScriptIsMarkedAndSaved) {
     const std::string results = file("t1300.results.xml");
     // Item 4 is marked Fail: the run completes with a failed test.
     ASSERT_EQ(ovant("run '" + file("t1300.xml") + "' --operator '" + file("survey.txt") +
-                    "' --results '" + results + "' --timeout 60"),
+                    "' --results '" + results + "'"),
               kExitTestsFailed)
         << output();
     const std::string saved = readFile(results);
@@ -1032,7 +1030,7 @@ TEST_F(Job, AnExposureAddedOnThePageIsTakenInTheRun) {
     ASSERT_TRUE(simulator.ready());
     const std::string results = file("t100.results.xml");
     ASSERT_EQ(ovant("run '" + path + "' --operator '" + file("operator.txt") + "' --results '" +
-                    results + "' --timeout 60"),
+                    results + "'"),
               0)
         << output();
     EXPECT_THAT(output(), HasSubstr("100  Reproducibility  exposure 1 of 3  pass so far\n"

@@ -111,10 +111,9 @@ class ReportJob : public testing::BuiltPrograms {
         ASSERT_EQ(ovant("setup"), 0) << output();
         const Simulator simulator(binaries_, (job / "exposures.txt").string());
         ASSERT_TRUE(simulator.ready());
-        ASSERT_EQ(
-            ovant("run '" + (job / (name + ".xml")).string() + "' --operator '" +
-                  (job / "operator.txt").string() + "' --results '" + results + "' --timeout 60"),
-            kExitTestsFailed)
+        ASSERT_EQ(ovant("run '" + (job / (name + ".xml")).string() + "' --operator '" +
+                        (job / "operator.txt").string() + "' --results '" + results + "'"),
+                  kExitTestsFailed)
             << output();
     }
     // Calls check with the PDF's text of each results file, printed under a "." and a ","

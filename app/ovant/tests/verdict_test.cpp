@@ -82,7 +82,7 @@ TEST_P(Verdict, AMistakeIsToldAndNoTestPassesOnWhatItDidNotJudge) {
         const Simulator simulator(binaries_, (folder / "exposures.txt").string(), {}, 700);
         ASSERT_TRUE(simulator.ready());
         EXPECT_EQ(ovant("run '" + made + "' --operator '" + (folder / "operator.txt").string() +
-                            "' --results '" + results + "' --timeout 60",
+                            "' --results '" + results + "'",
                         std::string("LC_ALL=") + m.locale),
                   kExitFailed)
             << output();

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# scripts/cores.sh against made-up control groups: a CPU quota on the process's group or on
+# one above it caps the cores nproc counts, rounded up to whole cores; no quota, an
+# unlimited one or one above nproc leaves nproc.
+set -euo pipefail
+source "$(cd "$(dirname "$0")/../../.." && pwd)/scripts/cores.sh"
+fake=$(mktemp -d)
+trap 'rm -rf "$fake"' EXIT
+all=$(nproc)
+((all >= 2)) || { echo "needs two cores to tell a cap from nproc" >&2; exit 77; }
+
+failures=0
+# $1: the case, $2: /proc/self/cgroup's lines, $3: quota files as path=content, ... ;
+# the last: the cores expected.
+check() {
+    local name=$1 groups=$2 expected=${*: -1} file
+    rm -rf "${fake:?}"/*
+    printf '%b' "$groups" >"$fake/groups"
+    for file in "${@:3:$#-3}"; do
+        mkdir -p "$(dirname "$fake/mounts/${file%%=*}")"
+        echo "${file#*=}" >"$fake/mounts/${file%%=*}"
+    done
+    local got
+    got=$(cores "$fake/groups" "$fake/mounts")
+    [[ $got == "$expected" ]] || { echo "FAIL: $name: $got cores, not $expected" >&2; failures=$((failures + 1)); }
+}
+
+check "unified, no quota" '0::/ci\n' ci/cpu.max='max 100000' cpu.max='max 100000' "$all"
+check "unified, two cores" '0::/ci\n' ci/cpu.max='200000 100000' "2"
+check "unified, a quota above" '0::/ci/job\n' ci/job/cpu.max='max 100000' \
+    ci/cpu.max='150000 100000' "2"
+check "unified, half a core" '0::/\n' cpu.max='50000 100000' "1"
+check "cpu hierarchy, one core" '2:cpuacct:/\n1:cpu:/ci\n0::/\n' \
+    cpu/ci/cpu.cfs_quota_us=100000 cpu/ci/cpu.cfs_period_us=100000 \
+    cpu/cpu.cfs_quota_us=-1 cpu/cpu.cfs_period_us=100000 "1"
+check "cpu,cpuacct hierarchy, none set" '4:cpu,cpuacct:/\n' \
+    'cpu,cpuacct/cpu.cfs_quota_us=-1' 'cpu,cpuacct/cpu.cfs_period_us=100000' "$all"
+check "a quota above nproc" '0::/\n' cpu.max="$(((all + 4) * 100000)) 100000" "$all"
+check "no groups mounted" '0::/ci\n1:cpu:/ci\n' "$all"
+
+((failures == 0))

@@ -1,0 +1,61 @@
+# Sourced by the build scripts. cores prints how many cores this process may keep busy: nproc
+# counts the CPUs it may run on, but a CPU quota on its control group (as containers and CI
+# machines set) can allow fewer, and more jobs than that starve the tests that wait on time.
+
+# The smallest quota, in whole cores, of the control groups from dir up to root; nothing
+# when none is set. $1: the hierarchy's root, $2: the group's path in it, $3: how to read a
+# quota there.
+_smallest_quota() {
+    local root=$1 dir=$2 read_quota=$3 smallest="" allowed
+    while :; do
+        allowed=$("$read_quota" "$root$dir")
+        if [[ -n $allowed ]] && { [[ -z $smallest ]] || ((allowed < smallest)); }; then
+            smallest=$allowed
+        fi
+        [[ $dir == / || -z $dir ]] && break
+        dir=$(dirname "$dir")
+    done
+    echo "$smallest"
+}
+
+# "max 100000" or "200000 100000" (unified hierarchy).
+_quota_v2() {
+    local quota period
+    [[ -r $1/cpu.max ]] || return 0
+    read -r quota period <"$1/cpu.max"
+    _whole_cores "$quota" "$period"
+}
+
+# cpu.cfs_quota_us is -1 when none is set (the cpu controller's own hierarchy).
+_quota_v1() {
+    [[ -r $1/cpu.cfs_quota_us && -r $1/cpu.cfs_period_us ]] || return 0
+    _whole_cores "$(<"$1/cpu.cfs_quota_us")" "$(<"$1/cpu.cfs_period_us")"
+}
+
+# A quota of 150 ms each 100 ms keeps two cores partly busy: rounded up.
+_whole_cores() {
+    [[ $1 =~ ^[0-9]+$ && $2 =~ ^[1-9][0-9]*$ ]] && (($1 > 0)) || return 0
+    echo $((($1 + $2 - 1) / $2))
+}
+
+# $1, $2: where the process's groups are listed and where the hierarchies are mounted.
+cores() {
+    local groups=${1:-/proc/self/cgroup} mounts=${2:-/sys/fs/cgroup} n quota line root
+    n=$(nproc)
+    while IFS= read -r line; do
+        quota=""
+        case $line in
+        0::*) quota=$(_smallest_quota "$mounts" "${line#0::}" _quota_v2) ;;
+        *:cpu:* | *:cpu,* | *,cpu:* | *,cpu,*)
+            for root in "$mounts/cpu" "$mounts/cpu,cpuacct"; do
+                if [[ -d $root ]]; then
+                    quota=$(_smallest_quota "$root" "${line#*:*:}" _quota_v1)
+                    break
+                fi
+            done
+            ;;
+        esac
+        [[ -n $quota ]] && ((quota < n)) && n=$quota
+    done <"$groups"
+    echo "$n"
+}
