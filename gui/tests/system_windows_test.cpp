@@ -164,15 +164,13 @@ class Disturbances : public QObject {
 // What Qt is made to do by one more look at windows already in line with their models.
 std::string disturbancesOfALook(Session& session) {
     // What the platform still delivers of the window's showing (a loaded machine sends some of
-    // it late) settles first: rounds until one disturbs nothing, ten at most. A window that
-    // repaints on every look never settles, and the look below sees it.
-    for (int i = 0; i < 10; ++i) {
+    // it late) settles first: rounds until three in a row disturb nothing, thirty at most. A
+    // window that repaints on every look never settles, and the look below sees it.
+    for (int round = 0, quiet = 0; round < 30 && quiet < 3; ++round) {
         Disturbances settling;
         session.synchronize();
         QApplication::processEvents();
-        if (settling.seen.empty() && i >= 2) {
-            break;
-        }
+        quiet = settling.seen.empty() ? quiet + 1 : 0;
     }
     Disturbances disturbances;
     session.synchronize();

@@ -465,7 +465,9 @@ const BadFile kBadFiles[] = {
      kExitOK,
      {"written to"},
      {},
-     [](const fs::path& folder) { EXPECT_EQ(readFile(folder / "out.pdf").rfind("%PDF-", 0), 0U); }},
+     [](const fs::path& folder) { EXPECT_EQ(readFile(folder / "out.pdf").rfind("%PDF-", 0), 0U); },
+     // Seconds under the sanitizers alone; a loaded machine takes many times that.
+     120},
     {"HugePlugInName",
      [](const fs::path& folder) {
          writeFile(folder / "t.xml",
@@ -490,7 +492,8 @@ const BadFile kBadFiles[] = {
          EXPECT_EQ(readFile(folder / "t.xml"),
                    templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"100\"/>\n"));
      },
-     5},
+     // Ended by its own time-out, not killed at the bound, with room for a loaded machine.
+     20},
     // Files of a kind that is no file are refused at once, never waited on.
     {"RegistryHiveThatIsANamedPipe",
      [](const fs::path& folder) {

@@ -1141,12 +1141,13 @@ TEST_F(Job, EveryEndOfARunKeepsWhatWasMeasuredAndSaysWhy) {
         std::string whyElse = why;  // what it may say instead, as timing goes
     };
     const End ends[] = {
-        {"time-out with 4 of 5", 5, 4, "", start, 7, kExitFailed,
+        {"time-out with 4 of 5", 5, 4, "", start, 10, kExitFailed,
          "  1  Radiography  stopped by the time-out  (test 100 ended early)\n"
          "    100  Reproducibility  pass  (4 of 5 exposures, stopped by the time-out)\n"
          "    300  Linearity  not run\n",
          "was judged on 4 of 5 exposures only: the run's time-out stopped it", "failed", 4},
-        {"detector killed after 4", 5, 5, "exposure 4 of 5",
+        // The simulator has no fifth exposure to send while the kill is on its way.
+        {"detector killed after 4", 5, 4, "exposure 4 of 5",
          start + "window FHalvexTestGuide press xtbToolbar 302\n", 30, kExitFailed,
          "  1  Radiography  pass  (test 100 ended early)\n"
          "    100  Reproducibility  pass  (4 of 5 exposures, the plug-in showed \"Connection "
