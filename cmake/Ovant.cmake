@@ -37,6 +37,9 @@ function(ovant_target_defaults target)
     target_compile_options(${target} PRIVATE ${OVANT_WARNINGS} ${OVANT_BUILD_FLAGS}
                                              ${OVANT_SANITIZE_FLAGS})
     target_compile_features(${target} PUBLIC cxx_std_20)
+    # Eight sources are compiled as one unit, so the headers they share are read once: names
+    # in a source's anonymous namespace must not repeat those of another source of its target.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
 
 # ovant_add_tests(target LABEL label SOURCES ... LIBS ...): one GoogleTest binary, run by

@@ -49,7 +49,7 @@ struct DataDocument::State {
 
 namespace {
 
-constexpr const char* kSource = "DataDocument";
+constexpr const char* kDataDocumentSource = "DataDocument";
 
 // Elements deeper than this are refused, so no reader of a document recurses without bound.
 constexpr int kMaxDepth = 256;
@@ -85,7 +85,7 @@ bool isXmlName(const std::string& name) {
 
 void checkName(const std::string& name) {
     if (!isXmlName(name)) {
-        automation::raise(automation::err::kInvalidProcedureCall, kSource,
+        automation::raise(automation::err::kInvalidProcedureCall, kDataDocumentSource,
                           "\"" + name + "\" is not a valid element or attribute name");
     }
 }
@@ -115,7 +115,7 @@ class DataNodeList : public IDataNodeList {
 
     std::shared_ptr<IDataNode> Item(std::int32_t index) const override {
         if (index < 0 || index >= Count()) {
-            automation::raise(automation::err::kSubscriptOutOfRange, kSource);
+            automation::raise(automation::err::kSubscriptOutOfRange, kDataDocumentSource);
         }
         return wrap(state_, nodes_[static_cast<std::size_t>(index)]);
     }
@@ -163,13 +163,13 @@ class DataElement : public IDataElement {
     std::shared_ptr<IDataElement> AppendChild(const std::shared_ptr<IDataNode>& node) override {
         auto* element = dataElement(node.get());
         if (element == nullptr) {
-            automation::raise(automation::err::kObjectRequired, kSource);
+            automation::raise(automation::err::kObjectRequired, kDataDocumentSource);
         }
         // pugixml refuses nodes of another document and an element moved into itself or
         // its own descendants.
         if (element->state_ != state_ || !node_.append_move(element->node_)) {
             automation::raise(
-                automation::err::kInvalidProcedureCall, kSource,
+                automation::err::kInvalidProcedureCall, kDataDocumentSource,
                 "The element \"" + element->Name() + "\" cannot be appended to \"" + Name() + "\"");
         }
         // The element given is the element appended: handed back without a new object.
@@ -179,7 +179,7 @@ class DataElement : public IDataElement {
     std::shared_ptr<IDataElement> FindChild(const std::string& name,
                                             std::int32_t index) const override {
         if (index < 0) {
-            automation::raise(automation::err::kInvalidProcedureCall, kSource);
+            automation::raise(automation::err::kInvalidProcedureCall, kDataDocumentSource);
         }
         for (pugi::xml_node child = node_.child(name.c_str()); child;
              child = child.next_sibling(name.c_str())) {
@@ -413,7 +413,7 @@ bool isNameByte(char c) {
 
 [[noreturn]] void refuseMarkup(std::string_view text, std::size_t at, const std::string& origin,
                                const std::string& what) {
-    raiseHostError(errors::kDocumentNotWellFormed, kSource,
+    raiseHostError(errors::kDocumentNotWellFormed, kDataDocumentSource,
                    origin + " is not a well-formed document: " + what + " at " +
                        position(text, static_cast<std::ptrdiff_t>(at)));
 }
@@ -676,13 +676,13 @@ std::string_view xmlCharacters(std::string_view text, const std::string& origin,
     if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
         (text.size() >= 2 &&
          ((text[0] == '<' && text[1] == '\0') || (text[0] == '\0' && text[1] == '<')))) {
-        raiseHostError(errors::kDocumentNotWellFormed, kSource,
+        raiseHostError(errors::kDocumentNotWellFormed, kDataDocumentSource,
                        origin + " is encoded in UTF-16; documents are read in UTF-8 only");
     }
     const auto refuse = [&](std::uint32_t code, std::size_t at) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "U+%04X", code);
-        raiseHostError(errors::kDocumentNotWellFormed, kSource,
+        raiseHostError(errors::kDocumentNotWellFormed, kDataDocumentSource,
                        origin + " is not a well-formed document: the character " + hex +
                            " is not allowed in XML at " +
                            position(text, static_cast<std::ptrdiff_t>(at)));
@@ -790,7 +790,7 @@ std::shared_ptr<IDataElement> DataDocument::RootElement() const {
 void DataDocument::RootElement(const std::shared_ptr<IDataElement>& element) {
     const auto* data = dataElement(element.get());
     if (data == nullptr || data->state() != state_) {
-        automation::raise(automation::err::kInvalidProcedureCall, kSource,
+        automation::raise(automation::err::kInvalidProcedureCall, kDataDocumentSource,
                           "The root element must be an element of the same document");
     }
     if (data->node() == state_->root()) {
@@ -828,7 +828,7 @@ void DataDocument::SaveNewFile(const std::string& path) {
 
 void DataDocument::save(const std::string& path, bool replace) {
     if (!state_->root()) {
-        raiseHostError(errors::kDocumentNotSaved, kSource,
+        raiseHostError(errors::kDocumentNotSaved, kDataDocumentSource,
                        "The document has no root element and cannot be saved to " + path);
     }
     const std::string normalized = formatService().NormalizePath(path);
@@ -872,12 +872,12 @@ bool DataDocument::load(std::string_view bytes, std::string* owned, const std::s
         result = parsed.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
     }
     if (!result) {
-        raiseHostError(errors::kDocumentNotWellFormed, kSource,
+        raiseHostError(errors::kDocumentNotWellFormed, kDataDocumentSource,
                        origin + " is not a well-formed document: " + result.description() + " at " +
                            position(text, result.offset));
     }
     if (const std::string fault = treeFault(parsed, text); !fault.empty()) {
-        raiseHostError(errors::kDocumentNotWellFormed, kSource,
+        raiseHostError(errors::kDocumentNotWellFormed, kDataDocumentSource,
                        origin + " is not a well-formed document: " + fault);
     }
     const pugi::xml_node root = parsed.document_element();
@@ -898,8 +898,9 @@ bool DataDocument::load(std::string_view bytes, std::string* owned, const std::s
             (replaced == 1 ? " byte that is not UTF-8 was" : " bytes that are not UTF-8 were") +
             " read as U+FFFD, the first at " +
             position(bytes, static_cast<std::ptrdiff_t>(firstReplaced)));
-        errorReporter().LogError(
-            automation::Error(errors::kDocumentNotWellFormed, kSource, loadNotes_.back()), kSource);
+        errorReporter().LogError(automation::Error(errors::kDocumentNotWellFormed,
+                                                   kDataDocumentSource, loadNotes_.back()),
+                                 kDataDocumentSource);
     }
     return true;
 }

@@ -13,7 +13,7 @@ namespace host {
 
 namespace {
 
-constexpr const char* kSource = "LanguageService";
+constexpr const char* kLanguageServiceSource = "LanguageService";
 // Reports per table file; a file full of bad lines should not flood the log.
 constexpr int kMaxReportsPerTable = 20;
 
@@ -41,9 +41,9 @@ std::string environmentLanguage() {
 
 void report(const std::string& origin, std::size_t line, const std::string& problem) {
     errorReporter().LogError(
-        automation::Error(automation::err::kInvalidPropertyValue, kSource,
+        automation::Error(automation::err::kInvalidPropertyValue, kLanguageServiceSource,
                           origin + ", line " + std::to_string(line) + ": " + problem),
-        kSource);
+        kLanguageServiceSource);
 }
 
 std::string unescape(const std::string& text) {
@@ -209,10 +209,10 @@ const LanguageService::Table& LanguageService::table(const std::string& language
     }
     if (!isPlainName(language) || !isPlainName(file)) {
         errorReporter().LogError(
-            automation::Error(automation::err::kBadFileName, kSource,
+            automation::Error(automation::err::kBadFileName, kLanguageServiceSource,
                               "No text table for the language \"" + language +
                                   "\" and category \"" + category + "\": not a plain name"),
-            kSource);
+            kLanguageServiceSource);
         return loaded;
     }
     const std::filesystem::path path = folder_ / language / (file + ".txt");
@@ -223,7 +223,7 @@ const LanguageService::Table& LanguageService::table(const std::string& language
     try {
         loaded = parseTextTable(readWholeFile(path), path.string());
     } catch (const automation::Error& error) {
-        errorReporter().LogError(error, kSource);
+        errorReporter().LogError(error, kLanguageServiceSource);
     }
     return loaded;
 }

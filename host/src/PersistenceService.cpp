@@ -12,7 +12,7 @@ namespace host {
 
 namespace {
 
-constexpr const char* kSource = "PersistenceService";
+constexpr const char* kPersistenceServiceSource = "PersistenceService";
 constexpr std::int32_t kTextType = 5;
 
 bool isNumericType(std::int32_t type) {
@@ -49,16 +49,17 @@ std::shared_ptr<IDataElement> PersistenceService::CreateValueElement(
 void PersistenceService::ReadValueElement(const std::shared_ptr<IDataElement>& element,
                                           automation::Variant& value,
                                           std::int32_t& valueType) const {
-    requireElement(element, "Value", kSource);
+    requireElement(element, "Value", kPersistenceServiceSource);
     const std::int32_t type =
         element->GetAttribute("Type").empty()
             ? kTextType
-            : wholeNumberAttribute(*element, "Type", errors::kInvalidElementContent, kSource);
+            : wholeNumberAttribute(*element, "Type", errors::kInvalidElementContent,
+                                   kPersistenceServiceSource);
     const std::string text = element->Text();
     if (isNumericType(type) && !text.empty()) {
         const std::optional<double> number = FormatService::TextToNumber(text);
         if (!number) {
-            raiseHostError(errors::kInvalidElementContent, kSource,
+            raiseHostError(errors::kInvalidElementContent, kPersistenceServiceSource,
                            "The value " + automation::quoted(text) + " is not a number");
         }
         value = *number;
@@ -66,7 +67,7 @@ void PersistenceService::ReadValueElement(const std::shared_ptr<IDataElement>& e
         value = automation::Variant();
     } else if (type == 3) {
         if (text != "True" && text != "False") {
-            raiseHostError(errors::kInvalidElementContent, kSource,
+            raiseHostError(errors::kInvalidElementContent, kPersistenceServiceSource,
                            "The value " + automation::quoted(text) + " is neither True nor False");
         }
         value = text == "True";
@@ -87,9 +88,9 @@ std::shared_ptr<IDataElement> PersistenceService::CreateStatusElement(
 
 void PersistenceService::ReadStatusElement(const std::shared_ptr<IDataElement>& element,
                                            std::int32_t& status, std::string& statusText) const {
-    requireElement(element, "Status", kSource);
-    const std::int32_t code =
-        wholeNumberAttribute(*element, "Code", errors::kInvalidElementContent, kSource);
+    requireElement(element, "Status", kPersistenceServiceSource);
+    const std::int32_t code = wholeNumberAttribute(*element, "Code", errors::kInvalidElementContent,
+                                                   kPersistenceServiceSource);
     statusText = element->Text();
     status = code;
 }

@@ -9,11 +9,12 @@ namespace host {
 
 namespace {
 
-constexpr const char* kSource = "RegistryAccess";
+constexpr const char* kRegistryAccessSource = "RegistryAccess";
 
 platform::Hive hiveOf(std::uint32_t root, const std::string& path) {
     if (path.empty()) {
-        raiseHostError(errors::kRegistryInvalidCall, kSource, "No registry key path given");
+        raiseHostError(errors::kRegistryInvalidCall, kRegistryAccessSource,
+                       "No registry key path given");
     }
     switch (root) {
         case HKEY_CURRENT_USER:
@@ -21,7 +22,7 @@ platform::Hive hiveOf(std::uint32_t root, const std::string& path) {
         case HKEY_LOCAL_MACHINE:
             return platform::Hive::LocalMachine;
         default:
-            raiseHostError(errors::kRegistryInvalidCall, kSource,
+            raiseHostError(errors::kRegistryInvalidCall, kRegistryAccessSource,
                            "Unknown registry root " + std::to_string(root));
     }
 }
@@ -32,7 +33,7 @@ auto guarded(const std::string& path, Operation&& operation) {
     try {
         return operation();
     } catch (const platform::PlatformError& error) {
-        raiseHostError(errors::kRegistryUnusable, kSource,
+        raiseHostError(errors::kRegistryUnusable, kRegistryAccessSource,
                        "The registry cannot be used at \"" + path + "\": " + error.what());
     }
 }
@@ -43,7 +44,7 @@ void RegistryAccess::OpenKey(std::uint32_t root, const std::string& path) {
     const platform::Hive hive = hiveOf(root, path);
     key_.reset();
     if (!guarded(path, [&] { return platform::Registry::keyExists(hive, path); })) {
-        raiseHostError(errors::kRegistryKeyMissing, kSource,
+        raiseHostError(errors::kRegistryKeyMissing, kRegistryAccessSource,
                        "The registry key \"" + path + "\" does not exist");
     }
     key_ = OpenedKey{hive, path};
@@ -86,7 +87,8 @@ automation::Variant RegistryAccess::GetValue(const std::string& name) const {
 
 void RegistryAccess::SetValue(const std::string& name, const automation::Variant& value) {
     if (!key_) {
-        raiseHostError(errors::kRegistryInvalidCall, kSource, "No registry key is open");
+        raiseHostError(errors::kRegistryInvalidCall, kRegistryAccessSource,
+                       "No registry key is open");
     }
     using automation::VarType;
     platform::RegistryValue stored;

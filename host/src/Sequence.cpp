@@ -42,7 +42,7 @@ namespace host {
 
 namespace {
 
-constexpr const char* kSource = "Sequence";
+constexpr const char* kSequenceSource = "Sequence";
 constexpr const char* kSelectedStandards = "SelectedStandards";
 constexpr const char* kEquipmentList = "TestEquipment";
 constexpr const char* kEquipment = "Equipment";
@@ -69,7 +69,7 @@ std::vector<std::shared_ptr<ITestEquipment>> loadEquipment(const IDataElement& l
         auto record = std::make_shared<TestEquipment>();
         record->Initialize(
             node->GetAttribute("Category"),
-            wholeNumberAttribute(*node, "Number", errors::kInvalidElementContent, kSource));
+            wholeNumberAttribute(*node, "Number", errors::kInvalidElementContent, kSequenceSource));
         record->SetDescription(node->GetAttribute("Model"), node->GetAttribute("SerialNumber"),
                                node->GetAttribute("FirmwareVersion"));
         equipment.push_back(std::move(record));
@@ -94,7 +94,7 @@ void noteMisspelledStandards(const std::vector<std::shared_ptr<ITestElement>>& e
                 }
                 const std::int32_t section =
                     log ? log->BeginSection("Test element", std::to_string(element->TestID())) : 0;
-                notePassedOver(log, errors::kInvalidElementContent, kSource,
+                notePassedOver(log, errors::kInvalidElementContent, kSequenceSource,
                                "The limits of the standard " + automation::quoted(alike->ID()) +
                                    " (" + automation::clipped(alike->Name()) +
                                    ") are not those of the selected standard " +
@@ -138,7 +138,7 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
     }
     const auto root = document->RootElement();
     if (!root || root->Name() != rootName) {
-        raiseHostError(errors::kWrongElement, kSource,
+        raiseHostError(errors::kWrongElement, kSequenceSource,
                        path + " is not a \"" + rootName + "\" document (its root is " +
                            automation::quoted(root ? root->Name() : std::string{}) + ")");
     }
@@ -175,7 +175,7 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
         const std::string name = child ? child->Name() : std::string();
         if (child && name != kSelectedStandards && name != kEquipmentList && name != kNotSaved &&
             name != kElement) {
-            notePassedOver(log, errors::kInvalidElementContent, kSource,
+            notePassedOver(log, errors::kInvalidElementContent, kSequenceSource,
                            "The element " + automation::quoted(name) + " is not read: a \"" +
                                rootName + "\" holds \"" + kSelectedStandards + "\"" +
                                (rootName == kResultsRoot ? std::string(", \"") + kEquipmentList +
@@ -189,7 +189,7 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
         try {
             sequence.elements.push_back(createStoredElement(nodes[i], log));
         } catch (const automation::Error& error) {
-            automation::raise(error.number(), kSource,
+            automation::raise(error.number(), kSequenceSource,
                               path + ": test element " + std::to_string(i + 1) + " (test ID " +
                                   automation::clipped(nodes[i]->GetAttribute("TestID")) +
                                   "): " + error.description());
@@ -263,7 +263,7 @@ std::vector<std::string> saveSequence(const std::string& path, const std::string
         const std::string note =
             "The test element " + std::to_string(element->TestID()) + " gave nothing to save" + why;
         if (!results) {
-            raiseHostError(errors::kElementNotSaved, kSource, note);
+            raiseHostError(errors::kElementNotSaved, kSequenceSource, note);
         }
         const auto noted = root->AddTextElement(kNotSaved, note);
         noted->SetAttribute("TestID", std::to_string(element->TestID()));

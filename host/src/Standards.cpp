@@ -19,12 +19,12 @@ namespace host {
 
 namespace {
 
-constexpr const char* kSource = "Standards";
+constexpr const char* kStandardsSource = "Standards";
 constexpr std::array<const char*, 2> kLimitElements = {"High", "Low"};
 
 void checkIndex(std::int32_t index) {
     if (index != 0 && index != 1) {
-        automation::raise(automation::err::kSubscriptOutOfRange, kSource);
+        automation::raise(automation::err::kSubscriptOutOfRange, kStandardsSource);
     }
 }
 
@@ -81,7 +81,7 @@ class LoadProblems {
 
   private:
     void tell(const std::string& text) const {
-        notePassedOver(log_, errors::kInvalidElementContent, kSource, text);
+        notePassedOver(log_, errors::kInvalidElementContent, kStandardsSource, text);
     }
 
     std::shared_ptr<ILoadLog> log_;
@@ -125,7 +125,7 @@ std::string ExpectedResult::LimitType(std::int32_t index) const {
 
 void ExpectedResult::LimitType(std::int32_t index, const std::string& form) {
     if (!isLimitForm(form)) {
-        automation::raise(automation::err::kInvalidPropertyValue, kSource,
+        automation::raise(automation::err::kInvalidPropertyValue, kStandardsSource,
                           automation::quoted(form) + " is not a limit form");
     }
     entry(index).form = form;
@@ -185,7 +185,7 @@ void ExpectedResult::LimitValue(std::int32_t index, const std::string& text) {
     }
     const std::optional<double> y = readY(text);
     if (!y) {
-        automation::raise(automation::err::kTypeMismatch, kSource,
+        automation::raise(automation::err::kTypeMismatch, kStandardsSource,
                           "The limit " + automation::quoted(text) + " is not a number");
     }
     limit.text = text;
@@ -217,7 +217,7 @@ class Standard::Results : public IExpectedResultCollection {
     std::int32_t Count() const override { return static_cast<std::int32_t>(items.size()); }
     std::shared_ptr<IExpectedResult> Item(std::int32_t index) const override {
         if (index < 1 || index > Count()) {
-            automation::raise(automation::err::kSubscriptOutOfRange, kSource);
+            automation::raise(automation::err::kSubscriptOutOfRange, kStandardsSource);
         }
         return items[static_cast<std::size_t>(index - 1)];
     }
@@ -238,7 +238,7 @@ void Standard::Initialize(const std::string& id, const std::string& name, std::i
 
 void Standard::AddExpectedResult(const std::shared_ptr<IExpectedResult>& expectedResult) {
     if (!expectedResult) {
-        automation::raise(automation::err::kObjectNotSet, kSource);
+        automation::raise(automation::err::kObjectNotSet, kStandardsSource);
     }
     results_->items.push_back(expectedResult);
 }
@@ -387,7 +387,7 @@ std::shared_ptr<IStandard> StandardCollection::Item(std::int32_t index, std::str
     } else if (index >= 1 && index <= Count()) {
         found = standards_[static_cast<std::size_t>(index - 1)];
     } else {
-        automation::raise(automation::err::kSubscriptOutOfRange, kSource);
+        automation::raise(automation::err::kSubscriptOutOfRange, kStandardsSource);
     }
     if (found) {
         id = found->ID();
@@ -398,7 +398,7 @@ std::shared_ptr<IStandard> StandardCollection::Item(std::int32_t index, std::str
 
 void StandardCollection::Add(const std::shared_ptr<IStandard>& standard) {
     if (!standard) {
-        automation::raise(automation::err::kObjectNotSet, kSource);
+        automation::raise(automation::err::kObjectNotSet, kStandardsSource);
     }
     standards_.push_back(standard);
 }
@@ -414,7 +414,7 @@ std::shared_ptr<IStandardCollection> StandardCollection::Clone() const {
 void StandardCollection::Load(const std::shared_ptr<IDataElement>& node,
                               const std::shared_ptr<ILoadLog>& log) {
     if (!node) {
-        automation::raise(automation::err::kObjectNotSet, kSource);
+        automation::raise(automation::err::kObjectNotSet, kStandardsSource);
     }
     LoadProblems problem(log);
     // A child of another name (misspelled) would be dropped without a word.

@@ -27,7 +27,7 @@ namespace host {
 
 namespace {
 
-constexpr const char* kSource = "TestElementCore";
+constexpr const char* kTestElementCoreSource = "TestElementCore";
 
 std::string newElementID() {
     thread_local std::mt19937_64 generator{std::random_device{}()};
@@ -43,7 +43,7 @@ std::string newElementID() {
 }
 
 std::int32_t storedNumber(const std::shared_ptr<IDataElement>& node, const std::string& name) {
-    return wholeNumberAttribute(*node, name, errors::kElementNodeInvalid, kSource);
+    return wholeNumberAttribute(*node, name, errors::kElementNodeInvalid, kTestElementCoreSource);
 }
 
 // A part of printing that fails is logged; the other parts still print.
@@ -52,7 +52,7 @@ void printStep(Step&& step) {
     try {
         step();
     } catch (const automation::Error& error) {
-        errorReporter().LogError(error, kSource);
+        errorReporter().LogError(error, kTestElementCoreSource);
     }
 }
 
@@ -108,19 +108,19 @@ void TestElementCore::Perform(const std::shared_ptr<IRunContext>&) {}
 void TestElementCore::Load(const std::shared_ptr<IDataElement>& node,
                            const std::shared_ptr<ILoadLog>& log) {
     if (!node) {
-        automation::raise(automation::err::kObjectNotSet, kSource);
+        automation::raise(automation::err::kObjectNotSet, kTestElementCoreSource);
     }
     const std::string name = node->Name();
     if (name == "ResultItem") {
         if (!result_) {
-            raiseHostError(errors::kElementWrongNode, kSource,
+            raiseHostError(errors::kElementWrongNode, kTestElementCoreSource,
                            "The element has no result to load the stored result into");
         }
         result_->Load(node, log);
         return;
     }
     if (name != "TestElement") {
-        raiseHostError(errors::kElementWrongNode, kSource,
+        raiseHostError(errors::kElementWrongNode, kTestElementCoreSource,
                        "A " + automation::quoted(name) + " element is not a stored test element");
     }
     const std::int32_t testID = storedNumber(node, "TestID");
@@ -151,13 +151,13 @@ void TestElementCore::Load(const std::shared_ptr<IDataElement>& node,
             !(holdsChildren() && childName == "TestElement")) {
             errorReporter().LogError(
                 automation::Error(
-                    errors::kInvalidElementContent, kSource,
+                    errors::kInvalidElementContent, kTestElementCoreSource,
                     "The element " + automation::quoted(childName) +
                         " is not read: a stored test element holds \"Name\", \"Description\", "
                         "\"Type\", \"Parameter\", \"Configuration\", \"ExpectedResult\", "
                         "\"ResultItem\"" +
                         (holdsChildren() ? " and its tests (\"TestElement\")" : "")),
-                kSource);
+                kTestElementCoreSource);
         }
     }
     info_->Name(text("Name"));
@@ -178,11 +178,12 @@ void TestElementCore::Load(const std::shared_ptr<IDataElement>& node,
 std::shared_ptr<IDataElement> TestElementCore::Save(const std::shared_ptr<IDataDocument>& document,
                                                     std::int32_t flags) {
     if (!document) {
-        automation::raise(automation::err::kObjectNotSet, kSource);
+        automation::raise(automation::err::kObjectNotSet, kTestElementCoreSource);
     }
     auto node = document->CreateElement("TestElement");
     if (!node) {
-        raiseHostError(errors::kElementNotSaved, kSource, "The document gave no element");
+        raiseHostError(errors::kElementNotSaved, kTestElementCoreSource,
+                       "The document gave no element");
     }
     node->SetAttribute("PlugIn", category_);
     node->SetAttribute("TestID", std::to_string(testID_));
@@ -314,14 +315,14 @@ std::shared_ptr<ITestElement> createStoredElement(const std::shared_ptr<IDataEle
     const std::int32_t testID = storedNumber(node, "TestID");
     const auto plugIn = plugInTable().Find(plugInID);
     if (!plugIn) {
-        raiseHostError(errors::kElementNotCreatable, kSource,
+        raiseHostError(errors::kElementNotCreatable, kTestElementCoreSource,
                        "The plug-in " + automation::quoted(plugInID) +
                            " of the stored test element " + std::to_string(testID) +
                            " is not loaded");
     }
     const auto element = plugIn->CreateTest(testID);
     if (!element) {
-        raiseHostError(errors::kElementNotCreatable, kSource,
+        raiseHostError(errors::kElementNotCreatable, kTestElementCoreSource,
                        "The plug-in " + automation::quoted(plugInID) +
                            " made no element for the test " + std::to_string(testID));
     }
@@ -341,24 +342,24 @@ std::shared_ptr<ITestElement> TestContainerCore::Item(std::int32_t index) const 
 void TestContainerCore::Add(const std::shared_ptr<ITestElement>& element,
                             const std::shared_ptr<ITestElement>& before, std::int32_t) {
     if (!element) {
-        raiseHostError(errors::kElementMissing, kSource, "No element to add");
+        raiseHostError(errors::kElementMissing, kTestElementCoreSource, "No element to add");
     }
     if (std::find(children_.begin(), children_.end(), element) != children_.end()) {
-        raiseHostError(errors::kElementAlreadyHeld, kSource,
+        raiseHostError(errors::kElementAlreadyHeld, kTestElementCoreSource,
                        "The element is already in this container");
     }
     auto position = children_.end();
     if (before) {
         position = std::find(children_.begin(), children_.end(), before);
         if (position == children_.end()) {
-            raiseHostError(errors::kElementNotInContainer, kSource,
+            raiseHostError(errors::kElementNotInContainer, kTestElementCoreSource,
                            "The element to insert before is not in this container");
         }
     }
     const std::shared_ptr<ITestElement> self =
         std::dynamic_pointer_cast<ITestElement>(weak_from_this().lock());
     if (!element->QuerySetParent(self)) {
-        raiseHostError(errors::kElementAlreadyHeld, kSource,
+        raiseHostError(errors::kElementAlreadyHeld, kTestElementCoreSource,
                        "The element refuses to move into this container");
     }
     children_.insert(position, element);
@@ -385,7 +386,7 @@ void TestContainerCore::Remove(const std::shared_ptr<ITestElement>& element) {
     }
     const auto it = std::find(children_.begin(), children_.end(), element);
     if (it == children_.end()) {
-        raiseHostError(errors::kElementNotInContainer, kSource,
+        raiseHostError(errors::kElementNotInContainer, kTestElementCoreSource,
                        "The element to remove is not in this container");
     }
     children_.erase(it);
@@ -434,7 +435,9 @@ void TestContainerCore::loadContent(const std::shared_ptr<IDataElement>& node,
             if (log) {
                 log->AddMessage(error.number(), 2, text);
             } else {
-                errorReporter().LogError(automation::Error(error.number(), kSource, text), kSource);
+                errorReporter().LogError(
+                    automation::Error(error.number(), kTestElementCoreSource, text),
+                    kTestElementCoreSource);
             }
         }
     }

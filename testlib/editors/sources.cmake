@@ -8,6 +8,10 @@ target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/XMeasureMentSettings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/XTavrinSettings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/XTestGuideSettings.cpp)
+# Its quantities, declared in the class, hold units of its own anonymous namespace: only the
+# unit the file is compiled as may say so without a warning.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/src/XTavrinSettings.cpp
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/dosimeter_settings_test.cpp

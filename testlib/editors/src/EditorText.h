@@ -1,6 +1,8 @@
-// What the editors share: captions compared as the operator sees them.
+// What the editors share: captions compared as the operator sees them, and the bounds of
+// their grids.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <automation/error.h>
@@ -8,13 +10,14 @@
 #include <automation/strings.h>
 
 #include "testlib/MLanguageID.h"
+#include "testlib/MMiscUtils.h"
 
 namespace testlib::editors {
 
-// Equal without regard to letter case.
-inline bool sameText(const std::string& a, const std::string& b) {
-    return automation::StrComp(a, b, automation::CompareMode::Text) == 0;
-}
+// The most exposures a grid of exposures holds.
+inline constexpr std::uint8_t kMaxExposures = 30;
+// The most characters a number typed into a grid's cell holds.
+inline constexpr std::int32_t kNumberLength = 7;
 
 // Whether the text equals the key's "Halvex" text, without regard to letter case.
 inline bool isText(const std::string& text, const std::string& key) {

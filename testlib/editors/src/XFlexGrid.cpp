@@ -19,14 +19,14 @@
 namespace testlib {
 
 using editors::isText;
+using editors::kMaxExposures;
+using editors::kNumberLength;
 
 namespace {
 
-constexpr std::uint8_t kMaxExposures = 30;
 constexpr double kRowHeight = 250;
 constexpr forms::Color kWhite = 0xFFFFFF;
 constexpr forms::Color kBlack = 0;
-constexpr std::int32_t kNumberLength = 7;
 
 void step(const std::function<void()>& body) {
     automation::skipOnError(body);

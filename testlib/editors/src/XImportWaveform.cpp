@@ -19,18 +19,17 @@
 namespace testlib {
 
 using editors::isText;
-using editors::sameText;
+using editors::kMaxExposures;
+using editors::kNumberLength;
 
 namespace {
 
-constexpr std::uint8_t kMaxExposures = 30;
 constexpr double kColumnMargin = 240;
 constexpr double kFreeReserve = 360;
 constexpr double kRightMargin = 192;
 constexpr double kTextLeftInset = 20;
 constexpr double kTextTopInset = 25;
 constexpr double kComboTopInset = 10;
-constexpr std::int32_t kNumberLength = 7;
 
 const char* const kCriteria[] = {"22388::%kVp Avg. Error", "22529::Absolute kVp Avg. Error",
                                  "23014::% OR Absolute kVp Avg. Error",

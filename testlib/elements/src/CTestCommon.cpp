@@ -28,15 +28,6 @@ namespace {
 
 constexpr const char* kLogSource = "OvantHalvexTest.CTestRadioRepro";
 
-// Each step of the element carries on when it fails.
-template <typename Step>
-void guarded(Step&& step) {
-    try {
-        step();
-    } catch (const std::exception&) {
-    }
-}
-
 // "123,456," → {"123", "456", ""}: one entry per detector, each followed by ",".
 std::vector<std::string> splitList(const std::string& list) {
     std::vector<std::string> entries;
@@ -60,7 +51,7 @@ CTestCommon::CTestCommon() {
 }
 
 CTestCommon::~CTestCommon() {
-    guarded([&] { ReleaseRunObjects(); });
+    automation::skipOnError([&] { ReleaseRunObjects(); });
 }
 
 void CTestCommon::Initialize(const std::string& category, std::int32_t testID, std::int32_t kind) {
@@ -99,7 +90,7 @@ void CTestCommon::ReplaceCore(const std::shared_ptr<host::TestElementCore>& core
     if (!core) {
         return;
     }
-    guarded([&] { core_->Terminate(); });
+    automation::skipOnError([&] { core_->Terminate(); });
     core_ = core;
     AdoptTestID();
 }
@@ -116,7 +107,7 @@ void CTestCommon::ClaimLimits() {
     if (const auto limits = std::dynamic_pointer_cast<CLimitData>(core_->Limits())) {
         bool hasDialog = true;
         std::shared_ptr<host::ITestElement> self;
-        guarded([&] { self = shared_from_this(); });
+        automation::skipOnError([&] { self = shared_from_this(); });
         if (self) {
             limits->SetOwner(self, hasDialog);
         }
@@ -197,7 +188,7 @@ void CTestCommon::ShowWindow(bool previouslyEvaluated) {
     auto& window = *window_;
     // The status lines read the detectors through the instrument object: it must exist
     // before they are built, or a connected detector reads as not connected.
-    guarded([&] { EnsureKivo(); });
+    automation::skipOnError([&] { EnsureKivo(); });
     window.Load();
     const auto config = std::dynamic_pointer_cast<CConfigCommon>(core_->Configuration());
     exposureCount_ = config ? static_cast<std::uint8_t>(config->pNoOfExposures()) : 0;
@@ -308,8 +299,8 @@ void CTestCommon::Perform(const std::shared_ptr<host::IRunContext>& runContext) 
         }
     } catch (const std::exception&) {
         if (window_) {
-            guarded([&] { window_->SetRunState(0, false); });
-            guarded([&] { window_->SetStatusText(""); });
+            automation::skipOnError([&] { window_->SetRunState(0, false); });
+            automation::skipOnError([&] { window_->SetStatusText(""); });
         }
         flags_.storeResult = false;
         flags_.runGuard = false;
@@ -320,7 +311,7 @@ void CTestCommon::Perform(const std::shared_ptr<host::IRunContext>& runContext) 
 
     auto first = std::make_shared<CMtiData2>();
     std::shared_ptr<CMtiData2> second;
-    guarded([&] {
+    automation::skipOnError([&] {
         const auto& kivo = EnsureKivo();
         const auto serials = splitList(kivo->pSerialNumber());
         const auto firmware = splitList(kivo->pFirmWareVersion());
@@ -355,10 +346,10 @@ void CTestCommon::Perform(const std::shared_ptr<host::IRunContext>& runContext) 
     }
     windowConnections_.clear();
     if (window_) {
-        guarded([&] { window_->Unload(); });
+        automation::skipOnError([&] { window_->Unload(); });
         window_.reset();
     }
-    guarded([&] { StoreInstrumentInfo(first, second); });
+    automation::skipOnError([&] { StoreInstrumentInfo(first, second); });
 }
 
 void CTestCommon::StoreInstrumentInfo(const std::shared_ptr<CMtiData2>& first,
@@ -400,7 +391,7 @@ void handOver(TestGuideWindow* window, std::vector<std::int16_t> items) {
         return;  // the pane keeps what it had
     }
     auto array = automation::Array<std::int16_t>::fromVector(std::move(items));
-    guarded([&] { window->SetDetailsItems(array); });
+    automation::skipOnError([&] { window->SetDetailsItems(array); });
 }
 
 }  // namespace
@@ -415,7 +406,7 @@ void CTestCommon::ShowRunningLayout() {
     }
     std::int32_t detectorType = 0;
     if (TestID() == 100 && generatorByMas_) {
-        guarded([&] { detectorType = window_->DetectorType(); });
+        automation::skipOnError([&] { detectorType = window_->DetectorType(); });
     }
     handOver(window_.get(), RunningLayoutItems(TestID(), generatorByMas_, detectorType));
 }
@@ -424,9 +415,9 @@ void CTestCommon::mfrmTestGuide_DisplayIonChamber() {
     if (!kivo_) {
         return;
     }
-    guarded([&] { kivo_->ShowDosimeterIonChamber(); });
+    automation::skipOnError([&] { kivo_->ShowDosimeterIonChamber(); });
     if (window_) {
-        guarded([&] { window_->SetDetailsText(StatusLines()); });
+        automation::skipOnError([&] { window_->SetDetailsText(StatusLines()); });
     }
 }
 

@@ -26,14 +26,6 @@ namespace testlib {
 
 namespace {
 
-template <typename Step>
-void guarded(Step&& step) {
-    try {
-        step();
-    } catch (const std::exception&) {
-    }
-}
-
 constexpr std::int32_t kRadiographicIntervalMs = 500;
 constexpr std::int32_t kFluoroscopicIntervalMs = 1000;
 constexpr std::uint8_t kKvWaveform = 1;
@@ -183,17 +175,17 @@ void CTestCommon::StopIfWindowClosed() {
 }
 
 void CTestCommon::AbandonRun() {
-    guarded([&] { StopPollTimer(); });
+    automation::skipOnError([&] { StopPollTimer(); });
     RunInProgress(false);
     if (kivo_) {
-        guarded([&] { kivo_->EnableMeasurements(false); });
+        automation::skipOnError([&] { kivo_->EnableMeasurements(false); });
     }
     if (const auto result = std::dynamic_pointer_cast<CResultCommon>(core_->Result())) {
         result->pTestGuide(false);
     }
     if (window_) {
-        guarded([&] { window_->SetRunState(0, false); });
-        guarded([&] { window_->SetStatusText(""); });
+        automation::skipOnError([&] { window_->SetRunState(0, false); });
+        automation::skipOnError([&] { window_->SetStatusText(""); });
     }
     run_.redoActive = false;
     flags_.storeResult = false;
@@ -261,32 +253,37 @@ void CTestCommon::RunExposures() {
     run_.sleepTimeout = GetSleepTimeout();
     run_.shutdownTimeout = GetShutdownTimeout();
     const auto kivo = EnsureKivo();
-    guarded([&] { GiveDetailsLines(); });
+    automation::skipOnError([&] { GiveDetailsLines(); });
     ShowRunningLayout();
     run_.exposureCounted = false;
 
     // The set-up, in the order the detectors take it, then sent at once.
-    guarded([&] { kivo->pDoseUnits(static_cast<std::uint8_t>(config->MeasurementExposure())); });
-    guarded([&] {
+    automation::skipOnError(
+        [&] { kivo->pDoseUnits(static_cast<std::uint8_t>(config->MeasurementExposure())); });
+    automation::skipOnError([&] {
         kivo->pDoseRateUnits(static_cast<std::uint8_t>(config->MeasurementExposureRateUnit()));
     });
-    guarded([&] { kivo->pFluoroType(static_cast<std::uint8_t>(config->MeasurementFluoroType())); });
-    guarded([&] { kivo->pTimeUnit(static_cast<std::uint8_t>(config->MeasurementTimeUnit())); });
-    guarded([&] { kivo->pPercentKV(config->MeasurementPercentKV()); });
-    guarded([&] { kivo->pDelay(config->MeasurementDelay()); });
-    guarded([&] { kivo->pIncludeDelay(config->MeasurementIncludeDelay()); });
-    guarded([&] { kivo->pCurrentMode(DetectorModeText(config->MeasurementMode())); });
-    guarded([&] { kivo->pCurrentSettings(DetectorSettingsText(config->MeasurementSettings())); });
-    guarded([&] {
+    automation::skipOnError(
+        [&] { kivo->pFluoroType(static_cast<std::uint8_t>(config->MeasurementFluoroType())); });
+    automation::skipOnError(
+        [&] { kivo->pTimeUnit(static_cast<std::uint8_t>(config->MeasurementTimeUnit())); });
+    automation::skipOnError([&] { kivo->pPercentKV(config->MeasurementPercentKV()); });
+    automation::skipOnError([&] { kivo->pDelay(config->MeasurementDelay()); });
+    automation::skipOnError([&] { kivo->pIncludeDelay(config->MeasurementIncludeDelay()); });
+    automation::skipOnError(
+        [&] { kivo->pCurrentMode(DetectorModeText(config->MeasurementMode())); });
+    automation::skipOnError(
+        [&] { kivo->pCurrentSettings(DetectorSettingsText(config->MeasurementSettings())); });
+    automation::skipOnError([&] {
         std::string targetFilter = config->pTargetFilterName();
         kivo->pTargetFilter(targetFilter);
     });
-    guarded([&] { kivo->ChangeAllsettings(); });
-    guarded([&] { kivo->EnableMeasurements(true); });
+    automation::skipOnError([&] { kivo->ChangeAllsettings(); });
+    automation::skipOnError([&] { kivo->EnableMeasurements(true); });
 
     EnsureTimer(IsFluoroscopic());
     exposureIndex_ = 0;
-    guarded([&] { kivo->InitTimer(); });
+    automation::skipOnError([&] { kivo->InitTimer(); });
     run_.exposureFinished = false;
     run_.ignoreData = false;
     RunInProgress(true);
@@ -298,21 +295,21 @@ void CTestCommon::RunExposures() {
     }
     StopPollTimer();
     RunInProgress(false);
-    guarded([&] { kivo->EnableMeasurements(false); });
+    automation::skipOnError([&] { kivo->EnableMeasurements(false); });
 }
 
 void CTestCommon::mFrmTimer_FireTimer() {
     statusState_.changed = false;
     StopPollTimer();
-    guarded([&] {
+    automation::skipOnError([&] {
         const auto lines = StatusLines();
         if (statusState_.changed && window_) {
             window_->SetDetailsText(lines);
             ShowRunningLayout();
         }
     });
-    guarded([&] { run_.exposureFinished = EnsureKivo()->CheckDataStatus(); });
-    guarded([&] {
+    automation::skipOnError([&] { run_.exposureFinished = EnsureKivo()->CheckDataStatus(); });
+    automation::skipOnError([&] {
         if (!EnsureKivo()->CheckDetectorPowerStatus(run_.sleepTimeout, run_.shutdownTimeout)) {
             flags_.stopRequested = true;
         }
@@ -323,9 +320,9 @@ void CTestCommon::mFrmTimer_FireTimer() {
             const bool more = exposureCount_ > exposureIndex_ && !run_.redoActive;
             if (more) {
                 if (const auto result = std::dynamic_pointer_cast<CResultCommon>(core_->Result())) {
-                    guarded([&] { result->ResetTheMeasurements(); });
+                    automation::skipOnError([&] { result->ResetTheMeasurements(); });
                 }
-                guarded([&] { GiveDetailsLines(); });
+                automation::skipOnError([&] { GiveDetailsLines(); });
                 ShowRunningLayout();
             }
         } else {
@@ -347,19 +344,19 @@ void CTestCommon::mFrmTimer_FireTimer() {
 void CTestCommon::FinishRun() {
     RunInProgress(false);
     if (kivo_) {
-        guarded([&] { kivo_->EnableMeasurements(false); });
+        automation::skipOnError([&] { kivo_->EnableMeasurements(false); });
     }
     const auto result = std::dynamic_pointer_cast<CResultCommon>(core_->Result());
     if (result) {
         result->pTestGuide(false);
         const auto runContext = runContext_.lock();
-        guarded([&] {
+        automation::skipOnError([&] {
             result->UpdateAllStatus(shared_from_this(),
                                     runContext ? runContext->SelectedStandards() : nullptr, false);
         });
     }
     if (window_) {
-        guarded([&] {
+        automation::skipOnError([&] {
             window_->SetStatusText("");
             window_->ShowTestStatus(core_->Result());
             window_->SetRunState(0, !flags_.stopRequested);
@@ -370,7 +367,7 @@ void CTestCommon::FinishRun() {
     }
     ShowIdleLayout();
     if (window_) {
-        guarded([&] { window_->EnableMenuRedoExposure(); });
+        automation::skipOnError([&] { window_->EnableMenuRedoExposure(); });
     }
     flags_.runGuard = false;
     run_.redoActive = false;
@@ -392,19 +389,19 @@ void CTestCommon::kivo_DataReady(const DataReadings& readings) {
     }
     const std::uint8_t exposure = exposureIndex_;
     std::string record;
-    guarded([&] {
+    automation::skipOnError([&] {
         record = BuildExposureRecord(*config, TestID(), exposure, run_.redoActive, StoredOf(result),
                                      readings);
     });
-    guarded([&] { result->StoreResult(record, 1); });
+    automation::skipOnError([&] { result->StoreResult(record, 1); });
     const auto runContext = runContext_.lock();
-    guarded([&] {
+    automation::skipOnError([&] {
         result->UpdateStatus(shared_from_this(),
                              runContext ? runContext->SelectedStandards() : nullptr,
                              static_cast<std::uint8_t>(exposure + 1), false);
     });
     if (window_) {
-        guarded([&] {
+        automation::skipOnError([&] {
             window_->DisplayTestResult(shared_from_this(), static_cast<std::uint8_t>(exposure + 1));
         });
     }
@@ -417,14 +414,15 @@ void storeReading(CTestCommon& element, const std::shared_ptr<CResultCommon>& re
                   const std::shared_ptr<host::IRunContext>& runContext, TestGuideWindow* window,
                   const std::string& record, std::int32_t kind, std::uint8_t exposure) {
     const auto number = static_cast<std::uint8_t>(exposure + 1);
-    guarded([&] { result->StoreResult(record, kind); });
-    guarded([&] {
+    automation::skipOnError([&] { result->StoreResult(record, kind); });
+    automation::skipOnError([&] {
         result->UpdateStatus(element.shared_from_this(),
                              runContext ? runContext->SelectedStandards() : nullptr, number, false);
     });
     if (window != nullptr) {
-        guarded([&] { window->DisplayTestResult(element.shared_from_this(), number); });
-        guarded([&] { window->pWaveformExposureNo(number); });
+        automation::skipOnError(
+            [&] { window->DisplayTestResult(element.shared_from_this(), number); });
+        automation::skipOnError([&] { window->pWaveformExposureNo(number); });
     }
 }
 
@@ -437,7 +435,7 @@ void CTestCommon::kivo_TestSWDataReady(const DosimeterReadings& readings) {
         return;
     }
     std::string record;
-    guarded([&] {
+    automation::skipOnError([&] {
         record = BuildDosimeterRecord(*config, TestID(), exposureIndex_, run_.redoActive,
                                       StoredOf(result), readings);
     });
@@ -451,12 +449,12 @@ void CTestCommon::kivo_TestmAsDataReady(const MasReadings& readings) {
         return;
     }
     std::string record;
-    guarded([&] {
+    automation::skipOnError([&] {
         record = BuildMasRecord(*config, TestID(), exposureIndex_, run_.redoActive,
                                 StoredOf(result), readings);
     });
     if (TestID() == 100) {
-        guarded([&] { trace::Trace(record); });
+        automation::skipOnError([&] { trace::Trace(record); });
     }
     storeReading(*this, result, runContext_.lock(), window_.get(), record, 3, exposureIndex_);
 }
@@ -475,7 +473,7 @@ void CTestCommon::kivo_ZeroingmAs(bool value) {
 
 void CTestCommon::kivo_AddWakeUpButton(bool wakeUp) {
     if (window_) {
-        guarded([&] { window_->EnableWakeUpButton(wakeUp); });
+        automation::skipOnError([&] { window_->EnableWakeUpButton(wakeUp); });
     }
 }
 
@@ -490,7 +488,7 @@ void CTestCommon::kivo_EnableStopButton(bool value) {
 
 void CTestCommon::kivo_CheckExposureWaveform(std::uint8_t waveformType) {
     if (window_) {
-        guarded([&] { window_->WaveformType(waveformType); });
+        automation::skipOnError([&] { window_->WaveformType(waveformType); });
     }
     if (!run_.ignoreData) {
         RetrieveWaveform(waveformType);
@@ -504,46 +502,46 @@ void CTestCommon::RetrieveWaveform(std::uint8_t waveformType) {
     const bool wasRunning = PollTimerRunning();
     StopPollTimer();
     const auto config = Config();
-    guarded([&] { EnsureKivo(); });
+    automation::skipOnError([&] { EnsureKivo(); });
     std::string importFlag;
     if (config && config->pNoOfExposures() > 0) {
-        guarded([&] { importFlag = config->GetValue(exposureIndex_, 1); });
+        automation::skipOnError([&] { importFlag = config->GetValue(exposureIndex_, 1); });
     }
     const auto result = CoreResult();
     if (run_.waveformAllowed && result) {
         const auto number = static_cast<std::uint8_t>(exposureIndex_ + 1);
         const auto show = [&] {
             if (window_) {
-                guarded([&] { window_->pWaveformExposureNo(number); });
-                guarded([&] { window_->ShowWaveforms(result->CurrentWaveform()); });
+                automation::skipOnError([&] { window_->pWaveformExposureNo(number); });
+                automation::skipOnError([&] { window_->ShowWaveforms(result->CurrentWaveform()); });
             }
         };
-        guarded([&] {
+        automation::skipOnError([&] {
             result->WaveformType(waveformType);
             result->StoreWaveForm(automation::Variant(std::string()));
         });
         show();
         const auto positive = [](const std::string& text) {
             double value = 0;
-            guarded([&] { value = ParseInvariantNumber(text); });
+            automation::skipOnError([&] { value = ParseInvariantNumber(text); });
             return value > 0;
         };
         double flag = 0;
-        guarded([&] { flag = ParseInvariantNumber(importFlag); });
+        automation::skipOnError([&] { flag = ParseInvariantNumber(importFlag); });
         const bool fetch = flag == 1 && kivo_ &&
                            (waveformType == kMaWaveform ||
                             (positive(run_.lastKvp) && positive(run_.lastExposureTime)));
         if (fetch) {
             if (window_) {
-                guarded([&] {
+                automation::skipOnError([&] {
                     window_->SetStatusText(
                         HalvexText("22318::Retrieving waveform, please wait..."));
                 });
             }
             forms::DoEvents();
-            guarded([&] { kivo_->EnableMeasurements(false); });
+            automation::skipOnError([&] { kivo_->EnableMeasurements(false); });
             std::string samples;
-            guarded([&] {
+            automation::skipOnError([&] {
                 if (waveformType == kMaWaveform) {
                     samples = kivo_->GetWaveformInSecs(0, 1000.0F, kWaveformPoints, kMaWaveform);
                 } else {
@@ -553,13 +551,15 @@ void CTestCommon::RetrieveWaveform(std::uint8_t waveformType) {
                 }
             });
             if (!samples.empty() && !flags_.stopRequested) {
-                guarded([&] { result->Resolution(kivo_->pResolution()); });
-                guarded([&] { result->StoreWaveForm(automation::Variant(samples)); });
+                automation::skipOnError([&] { result->Resolution(kivo_->pResolution()); });
+                automation::skipOnError(
+                    [&] { result->StoreWaveForm(automation::Variant(samples)); });
                 show();
             }
-            guarded([&] { kivo_->EnableMeasurements(true); });
+            automation::skipOnError([&] { kivo_->EnableMeasurements(true); });
             if (window_) {
-                guarded([&] { window_->SetStatusText(HalvexText("22317::Test in progress")); });
+                automation::skipOnError(
+                    [&] { window_->SetStatusText(HalvexText("22317::Test in progress")); });
             }
         }
     }
@@ -576,15 +576,16 @@ void CTestCommon::mfrmTestGuide_DrawWaveForm(std::uint8_t exposureNumber, bool,
     const std::uint8_t saved = exposureIndex_;
     exposureIndex_ = static_cast<std::uint8_t>(exposureNumber - 1);
     automation::Variant lines;
-    guarded([&] { lines = StatusLines(); });
+    automation::skipOnError([&] { lines = StatusLines(); });
     exposureIndex_ = saved;
-    guarded([&] { window_->SetDetailsText(lines); });
+    automation::skipOnError([&] { window_->SetDetailsText(lines); });
     const auto result = CoreResult();
     if (!result) {
         return;
     }
     result->WaveformType(waveformType);
-    guarded([&] { window_->ShowWaveforms(result->ExposureWaveform(exposureNumber)); });
+    automation::skipOnError(
+        [&] { window_->ShowWaveforms(result->ExposureWaveform(exposureNumber)); });
 }
 
 // --- Stop, redo and the other commands
@@ -598,7 +599,7 @@ void CTestCommon::mfrmTestGuide_StopTest() {
         run_.exposureCounted = true;
         std::int32_t kind = 0;
         if (window_) {
-            guarded([&] { kind = window_->DetectorType(); });
+            automation::skipOnError([&] { kind = window_->DetectorType(); });
         }
         switch (kind) {
             case 1:
@@ -616,12 +617,12 @@ void CTestCommon::mfrmTestGuide_StopTest() {
                 break;
         }
         exposureIndex_ = next(exposureIndex_);
-        guarded([&] { GiveDetailsLines(); });
+        automation::skipOnError([&] { GiveDetailsLines(); });
         ShowRunningLayout();
         return;
     }
     if (window_) {
-        guarded([&] { window_->EnableResetButton(false); });
+        automation::skipOnError([&] { window_->EnableResetButton(false); });
     }
     flags_.stopRequested = true;
     run_.exposureCounted = false;
@@ -633,7 +634,7 @@ void CTestCommon::Navigate(std::int32_t status) {
     }
     run_.leaving = true;
     if (window_) {
-        guarded([&] { window_->Hide(); });
+        automation::skipOnError([&] { window_->Hide(); });
     }
 }
 
@@ -676,7 +677,7 @@ void CTestCommon::mfrmTestGuide_ReDoExposure(std::uint8_t exposureNumber) {
         return;
     }
     bool connected = false;
-    guarded([&] { connected = AnyDetectorConnected(kivo->pSerialNumber()); });
+    automation::skipOnError([&] { connected = AnyDetectorConnected(kivo->pSerialNumber()); });
     if (!connected) {
         return;
     }
@@ -685,25 +686,26 @@ void CTestCommon::mfrmTestGuide_ReDoExposure(std::uint8_t exposureNumber) {
     try {
         run_.sleepTimeout = GetSleepTimeout();
         run_.shutdownTimeout = GetShutdownTimeout();
-        guarded([&] { kivo->EnableMeasurements(true); });
+        automation::skipOnError([&] { kivo->EnableMeasurements(true); });
         exposureIndex_ = static_cast<std::uint8_t>(exposureNumber - 1);
         const auto result = CoreResult();
         if (result) {
             std::uint8_t row = exposureIndex_;
             bool waveform = true;
-            guarded([&] { result->ShowResultInTestguide(row, waveform); });
+            automation::skipOnError([&] { result->ShowResultInTestguide(row, waveform); });
         }
-        guarded([&] { GiveDetailsLines(); });
+        automation::skipOnError([&] { GiveDetailsLines(); });
         if (window_) {
-            guarded([&] { window_->SetRunState(1, false); });
-            guarded([&] { window_->ClearTestStatus(); });
+            automation::skipOnError([&] { window_->SetRunState(1, false); });
+            automation::skipOnError([&] { window_->ClearTestStatus(); });
         }
         ShowRunningLayout();
         if (window_) {
-            guarded([&] { window_->SetStatusText(HalvexText("22317::Test in progress")); });
+            automation::skipOnError(
+                [&] { window_->SetStatusText(HalvexText("22317::Test in progress")); });
         }
         run_.redoActive = true;
-        guarded([&] { kivo->InitTimer(); });
+        automation::skipOnError([&] { kivo->InitTimer(); });
         EnsureTimer(IsFluoroscopic());
         run_.exposureFinished = false;
         run_.ignoreData = false;
@@ -723,16 +725,16 @@ void CTestCommon::mfrmTestGuide_ReDoExposure(std::uint8_t exposureNumber) {
         RunInProgress(false);
         if (result) {
             result->pTestGuide(false);
-            guarded([&] {
+            automation::skipOnError([&] {
                 result->UpdateAllStatus(shared_from_this(),
                                         runContext ? runContext->SelectedStandards() : nullptr,
                                         false);
             });
         }
-        guarded([&] { kivo->EnableMeasurements(false); });
+        automation::skipOnError([&] { kivo->EnableMeasurements(false); });
         run_.redoActive = false;
         if (window_) {
-            guarded([&] {
+            automation::skipOnError([&] {
                 window_->SetStatusText("");
                 window_->ShowTestStatus(core_->Result());
                 window_->SetRunState(0, !flags_.stopRequested);
@@ -753,25 +755,25 @@ void CTestCommon::mfrmTestGuide_ReDoExposure(std::uint8_t exposureNumber) {
 }
 
 void CTestCommon::mfrmTestGuide_WakeUpDetector() {
-    guarded([&] { EnsureKivo()->DetectorWakeUp(); });
+    automation::skipOnError([&] { EnsureKivo()->DetectorWakeUp(); });
     if (window_) {
-        guarded([&] { window_->EnableWakeUpButton(false); });
+        automation::skipOnError([&] { window_->EnableWakeUpButton(false); });
     }
 }
 
 void CTestCommon::mfrmTestGuide_TargetFilterChangedEvent(const std::string&) {
-    guarded([&] { GiveDetailsLines(); });
+    automation::skipOnError([&] { GiveDetailsLines(); });
     if (RunInProgress()) {
         ShowRunningLayout();
     }
 }
 
 void CTestCommon::mfrmTestGuide_ConnectionLost() {
-    guarded([&] { GiveDetailsLines(); });
+    automation::skipOnError([&] { GiveDetailsLines(); });
 }
 
 void CTestCommon::mfrmTestGuide_MASInputChanged() {
-    guarded([&] { GiveDetailsLines(); });
+    automation::skipOnError([&] { GiveDetailsLines(); });
     if (RunInProgress()) {
         ShowRunningLayout();
     }

@@ -23,7 +23,7 @@ namespace testlib {
 
 namespace {
 
-constexpr const char* kSource = "CTestGroup";
+constexpr const char* kTestGroupSource = "CTestGroup";
 constexpr std::int32_t kNotApplicable = 3;
 
 // The host errors a member hands on to its caller; every other error is logged and the member
@@ -34,7 +34,7 @@ void passOnOrLog(std::initializer_list<std::int32_t> passedOn) {
         host::errorReporter().raiseDescribed("Halvex", error.number(), error.source(), 1,
                                              error.description());
     }
-    host::errorReporter().LogError(error, kSource);
+    host::errorReporter().LogError(error, kTestGroupSource);
 }
 
 // Members without an error policy of their own skip a failing step and report nothing.
@@ -179,7 +179,7 @@ std::shared_ptr<host::ITestElement> CTestGroup::Clone() {
         copy->CopyFrom(shared_from_this());
         return copy;
     } catch (...) {
-        host::errorReporter().LogError(automation::currentError(), kSource);
+        host::errorReporter().LogError(automation::currentError(), kTestGroupSource);
         return nullptr;
     }
 }
@@ -197,7 +197,7 @@ void CTestGroup::Perform(const std::shared_ptr<host::IRunContext>& runContext) {
         UpdateGroupResult(runContext);
         runContext->ElementDone(self);
     } catch (...) {
-        host::errorReporter().LogError(automation::currentError(), kSource);
+        host::errorReporter().LogError(automation::currentError(), kTestGroupSource);
     }
 }
 
@@ -216,7 +216,7 @@ void CTestGroup::Load(const std::shared_ptr<host::IDataElement>& node,
             CreateResult();
             automation::objectRef(core_).Load(node, log);
         } else {
-            host::errorReporter().RaiseError("Halvex", kForeignNode, kSource, 4);
+            host::errorReporter().RaiseError("Halvex", kForeignNode, kTestGroupSource, 4);
         }
     } catch (...) {
         passOnOrLog({host::errors::kElementWrongNode, host::errors::kElementNotCreatable,

@@ -264,6 +264,10 @@ std::string BooleanText(bool value) {
     return value ? "True" : "False";
 }
 
+bool sameText(const std::string& a, const std::string& b) {
+    return automation::StrComp(a, b, automation::CompareMode::Text) == 0;
+}
+
 bool ReadsAsFlag(std::string_view text) {
     if (text.find_first_not_of(" \t\n\r") == std::string_view::npos) {
         return true;

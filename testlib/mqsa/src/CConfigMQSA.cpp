@@ -16,7 +16,7 @@ namespace testlib {
 
 namespace {
 
-constexpr const char* kSource = "OvantHalvexTest.CConfigMQSA";
+constexpr const char* kConfigMQSASource = "OvantHalvexTest.CConfigMQSA";
 constexpr std::int32_t kForeignElement = static_cast<std::int32_t>(0x8004A3C2u);
 constexpr std::int32_t kElementNotCreated = static_cast<std::int32_t>(0x8004A3C3u);
 constexpr std::int32_t kLightFieldRows = 2;
@@ -151,7 +151,7 @@ std::shared_ptr<host::IConfigData> CConfigMQSA::Clone() {
         copy->CopyFrom(shared_from_this());
         return copy;
     } catch (...) {
-        host::errorReporter().LogError(automation::currentError(), kSource);
+        host::errorReporter().LogError(automation::currentError(), kConfigMQSASource);
         return nullptr;
     }
 }
@@ -171,7 +171,7 @@ std::shared_ptr<host::IDataElement> CConfigMQSA::Save(
             automation::skipOnError(
                 [&] { element = automation::objectRef(document).CreateElement(name); });
             if (!element) {
-                reporter.RaiseError("Halvex", kElementNotCreated, kSource, 3);
+                reporter.RaiseError("Halvex", kElementNotCreated, kConfigMQSASource, 3);
             }
             return element;
         };
@@ -192,9 +192,9 @@ std::shared_ptr<host::IDataElement> CConfigMQSA::Save(
         if (error.number() == kElementNotCreated) {
             reporter.RaiseError("", 0, "", 1);
         }
-        reporter.LogError(error, kSource);
+        reporter.LogError(error, kConfigMQSASource);
     } catch (...) {
-        reporter.LogError(automation::currentError(), kSource);
+        reporter.LogError(automation::currentError(), kConfigMQSASource);
     }
     return nullptr;
 }
@@ -205,7 +205,7 @@ void CConfigMQSA::Load(const std::shared_ptr<host::IDataElement>& element,
     try {
         if (!element || element->Name() != "PlugInData" ||
             element->GetAttribute("PlugIn") != "Halvex") {
-            reporter.RaiseError("Halvex", kForeignElement, kSource, 4);
+            reporter.RaiseError("Halvex", kForeignElement, kConfigMQSASource, 4);
         }
         // A load starts from default test-guide options; a refused one changes nothing.
         testGuideConfig_ = std::make_shared<host::TestGuideConfig>();
@@ -214,9 +214,9 @@ void CConfigMQSA::Load(const std::shared_ptr<host::IDataElement>& element,
         if (error.number() == kForeignElement) {
             reporter.RaiseError("", 0, "", 1);
         }
-        reporter.LogError(error, kSource);
+        reporter.LogError(error, kConfigMQSASource);
     } catch (...) {
-        reporter.LogError(automation::currentError(), kSource);
+        reporter.LogError(automation::currentError(), kConfigMQSASource);
     }
 }
 

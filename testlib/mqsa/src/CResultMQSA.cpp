@@ -129,11 +129,11 @@ void CResultMQSA::MQSAClickHandle(std::uint8_t bRow, std::uint8_t bCol) {
     automation::skipOnError([&] {
         auto& item = *checklist_->Item(static_cast<std::int32_t>(bRow));
         if (bCol == 2) {
-            mark(item, "22237::Pass", 1);
+            mark(item, kSurveyPass, 1);
         } else if (bCol == 3) {
-            mark(item, "22238::Fail", 2);
+            mark(item, kSurveyFail, 2);
         } else {
-            mark(item, "22239::NA", 3);
+            mark(item, kSurveyNA, 3);
         }
     });
     applyCompleteChecklistRule();
@@ -193,7 +193,7 @@ void CResultMQSA::TestNotApp() {
         automation::skipOnError([&] {
             const auto& value = item->Value();
             if (value.isEmpty() || (value.isString() && value.toString().empty())) {
-                mark(*item, "22239::NA", 3);
+                mark(*item, kSurveyNA, 3);
             }
         });
     }

@@ -26,10 +26,6 @@ namespace {
 
 using Table = automation::Array<std::string>;
 
-constexpr const char* kPass = "22237::Pass";
-constexpr const char* kFail = "22238::Fail";
-constexpr const char* kNA = "22239::NA";
-
 // A survey table read as the evaluations read cells; a missing cell raises 9. Read in place:
 // the evaluations write only the status tables, so the tables they read need no copy.
 class Cells {
@@ -190,7 +186,7 @@ class StatusTable {
     }
     // Whether the row still passes in that column (a cell that cannot be read does).
     bool passes(std::int32_t row, std::int32_t column = 0) const {
-        return automation::conditionOrThen([&] { return table_(row, column) == kPass; });
+        return automation::conditionOrThen([&] { return table_(row, column) == kSurveyPass; });
     }
 
   private:
@@ -198,21 +194,21 @@ class StatusTable {
 };
 
 const char* instrumentKey(std::int32_t status) {
-    return status == 2 ? kFail : status == 1 ? kPass : kNA;
+    return status == 2 ? kSurveyFail : status == 1 ? kSurveyPass : kSurveyNA;
 }
 
 // Fail when any of the 13 assembly items failed, else Pass when any passed, else NA.
 const char* assemblyMark(const std::shared_ptr<CResultMQSA::Checklist>& checklist) {
-    const char* key = kNA;
+    const char* key = kSurveyNA;
     if (!checklist) {
         return key;
     }
     for (std::int32_t position = 1; position <= 13; ++position) {
         if (fails([&] { return checklist->Item(position)->Status() == 2; })) {
-            return kFail;
+            return kSurveyFail;
         }
         if (automation::conditionOrThen([&] { return checklist->Item(position)->Status() == 1; })) {
-            key = kPass;
+            key = kSurveyPass;
         }
     }
     return key;
@@ -237,44 +233,44 @@ void CResultMQSA::EvaluatePreliminaryResults(const std::shared_ptr<host::ITestEl
     p.mark(0, assemblyMark(checklist_));
 
     // Collimation.
-    p.mark(1, kPass);
+    p.mark(1, kSurveyPass);
     if (fails([&] { return lightField.filled(3, 1) && lightField.number(3, 1) > 200.0; })) {
-        p.mark(1, kFail);
+        p.mark(1, kSurveyFail);
     }
     if (p.passes(1) &&
         fails([&] { return lightField.filled(7, 1) && lightField.number(7, 1) > 200.0; })) {
-        p.mark(1, kFail);
+        p.mark(1, kSurveyFail);
     }
     if (p.passes(1)) {
         for (const std::int32_t r : {1, 3, 5, 7}) {
             if (fails([&] { return edges.filled(r, 1) && edges.number(r, 1) > 200.0; })) {
-                p.mark(1, kFail);
+                p.mark(1, kSurveyFail);
                 break;
             }
         }
     }
     if (p.passes(1) &&
         fails([&] { return alignment.filled(1, 1) && alignment.number(1, 1) > 200.0; })) {
-        p.mark(1, kFail);
+        p.mark(1, kSurveyFail);
     }
     if (p.passes(1) && (anyAbove(lightField, {5, 9}, 2.0) || anyAbove(edges, {1, 3, 5, 7}, 2.0) ||
                         anyAbove(alignment, {1}, 1.0))) {
-        p.mark(1, kFail);
+        p.mark(1, kSurveyFail);
     }
 
     // Focal spot performance.
-    p.mark(2, kPass);
+    p.mark(2, kSurveyPass);
     for (std::int32_t c = 2; c <= 5; ++c) {
         if (fails([&] { return resolution.filled(7, c) && resolution.number(7, c) < 13.0; }) ||
             fails([&] { return resolution.filled(8, c) && resolution.number(8, c) < 11.0; })) {
-            p.mark(2, kFail);
+            p.mark(2, kSurveyFail);
             break;
         }
     }
 
     // AEC compensation for thickness and imaging mode (MQSA): no filled test but at 8 cm.
-    const auto failAec = [&] { p.markColumn(3, 1, kFail); };
-    p.markColumn(3, 1, kPass);
+    const auto failAec = [&] { p.markColumn(3, 1, kSurveyFail); };
+    p.markColumn(3, 1, kSurveyPass);
     if (fails([&] { return thickness.number(9, 5) > thickness.number(9, 2); })) {
         failAec();
     }
@@ -311,14 +307,14 @@ void CResultMQSA::EvaluatePreliminaryResults(const std::shared_ptr<host::ITestEl
     }
 
     // AEC density control (ACR).
-    p.markColumn(3, 0, kPass);
+    p.markColumn(3, 0, kSurveyPass);
     if (densityControlFails(density,
                             {.belowReadsNeighbourFirst = true, .aboveNeedsBothFilled = false})) {
-        p.markColumn(3, 0, kFail);
+        p.markColumn(3, 0, kSurveyFail);
     }
 
     // Screen speed uniformity.
-    p.mark(4, kPass);
+    p.mark(4, kSurveyPass);
     const std::pair<const Cells*, double> uniformity[] = {
         {&small, 0.05}, {&small, 0.3}, {&large, 0.05}, {&large, 0.3}};
     for (std::size_t i = 0; i < std::size(uniformity); ++i) {
@@ -329,19 +325,19 @@ void CResultMQSA::EvaluatePreliminaryResults(const std::shared_ptr<host::ITestEl
             break;
         }
         if (fails([&] { return cassettes->filled(row, 3) && cassettes->number(row, 3) > limit; })) {
-            p.mark(4, kFail);
+            p.mark(4, kSurveyFail);
         }
     }
 
     // Artifacts.
-    p.mark(5, kPass);
+    p.mark(5, kSurveyPass);
     for (const std::int32_t r : {5, 8, 11}) {
         if (!p.passes(5)) {
             break;
         }
         for (std::int32_t c = 1; c <= 5; ++c) {
             if (artifactFails(artifacts, r, c)) {
-                p.mark(5, kFail);
+                p.mark(5, kSurveyFail);
                 break;
             }
         }
@@ -349,10 +345,10 @@ void CResultMQSA::EvaluatePreliminaryResults(const std::shared_ptr<host::ITestEl
 
     // Viewbox luminance and room illuminance (ACR).
     [&] {
-        p.markColumn(12, 0, kPass);
+        p.markColumn(12, 0, kSurveyPass);
         for (std::int32_t c = 1; c <= 4; ++c) {
             if (fails([&] { return viewbox.filled(3, c) && viewbox.number(3, c) < 3000.0; })) {
-                p.markColumn(12, 0, kFail);
+                p.markColumn(12, 0, kSurveyFail);
                 return;
             }
         }
@@ -362,7 +358,7 @@ void CResultMQSA::EvaluatePreliminaryResults(const std::shared_ptr<host::ITestEl
         for (const std::int32_t r : {4, 5}) {
             for (std::int32_t c = 1; c <= 4; ++c) {
                 if (fails([&] { return viewbox.filled(r, c) && viewbox.number(r, c) > 50.0; })) {
-                    p.markColumn(12, 0, kFail);
+                    p.markColumn(12, 0, kSurveyFail);
                     return;
                 }
             }
@@ -395,56 +391,56 @@ void CResultMQSA::EvaluateSummaryPage(const std::shared_ptr<host::ITestElement>&
     s.mark(0, assemblyMark(checklist_));
 
     // X-ray field against light field: both edges, also after a failure.
-    s.mark(2, kPass);
+    s.mark(2, kSurveyPass);
     if (above(lightField, 3, 1, 200.0)) {
-        s.mark(2, kFail);
+        s.mark(2, kSurveyFail);
     }
     if (above(lightField, 7, 1, 200.0)) {
-        s.mark(2, kFail);
+        s.mark(2, kSurveyFail);
     }
     if (s.passes(2) && anyAbove(lightField, {5, 9}, 2.0)) {
-        s.mark(2, kFail);
+        s.mark(2, kSurveyFail);
     }
 
     // X-ray field against image receptor.
-    s.mark(3, kPass);
+    s.mark(3, kSurveyPass);
     for (const std::int32_t r : {1, 3, 5, 7}) {
         if (above(edges, r, 1, 200.0)) {
-            s.mark(3, kFail);
+            s.mark(3, kSurveyFail);
             break;
         }
     }
     if (s.passes(3) && anyAbove(edges, {1, 3, 5, 7}, 2.0)) {
-        s.mark(3, kFail);
+        s.mark(3, kSurveyFail);
     }
 
     // Compression paddle against film.
-    s.mark(4, kPass);
+    s.mark(4, kSurveyPass);
     if (above(alignment, 1, 1, 200.0)) {
-        s.mark(4, kFail);
+        s.mark(4, kSurveyFail);
     }
     if (s.passes(4) && anyAbove(alignment, {1}, 1.0)) {
-        s.mark(4, kFail);
+        s.mark(4, kSurveyFail);
     }
 
     // Focal spot performance, two rows.
-    s.mark(6, kPass);
-    s.mark(7, kPass);
+    s.mark(6, kSurveyPass);
+    s.mark(7, kSurveyPass);
     for (std::int32_t c = 2; c <= 5; ++c) {
         if (below(resolution, 7, c, 13.0) || below(resolution, 8, c, 11.0)) {
-            s.mark(6, kFail);
-            s.mark(7, kFail);
+            s.mark(6, kSurveyFail);
+            s.mark(7, kSurveyFail);
             break;
         }
     }
 
     // Exposure reproducibility.
-    s.mark(9, kPass);
+    s.mark(9, kSurveyPass);
     if (above(small, 6, 3, 0.05)) {
-        s.mark(9, kFail);
+        s.mark(9, kSurveyFail);
     }
     if (s.passes(9) && above(large, 6, 3, 0.05)) {
-        s.mark(9, kFail);
+        s.mark(9, kSurveyFail);
     }
 
     // AEC compensation: every step tests its cells filled.
@@ -487,25 +483,25 @@ void CResultMQSA::EvaluateSummaryPage(const std::shared_ptr<host::ITestElement>&
             return false;
         }),
     };
-    s.mark(10, kPass);
+    s.mark(10, kSurveyPass);
     for (const auto& step : aecSteps) {
         if (!s.passes(10)) {
             break;
         }
         if (fails(step)) {
-            s.mark(10, kFail);
+            s.mark(10, kSurveyFail);
         }
     }
 
     // AEC density control function (ACR).
-    s.markColumn(11, 0, kPass);
+    s.markColumn(11, 0, kSurveyPass);
     if (densityControlFails(density,
                             {.belowReadsNeighbourFirst = false, .aboveNeedsBothFilled = true})) {
-        s.markColumn(11, 0, kFail);
+        s.markColumn(11, 0, kSurveyFail);
     }
 
     // Screen speed uniformity: no filled test, an empty cell reads 0.
-    s.mark(13, kPass);
+    s.mark(13, kSurveyPass);
     const std::pair<const Cells*, double> uniformity[] = {
         {&small, 0.05}, {&small, 0.3}, {&large, 0.05}, {&large, 0.3}};
     for (std::size_t i = 0; i < std::size(uniformity); ++i) {
@@ -516,51 +512,51 @@ void CResultMQSA::EvaluateSummaryPage(const std::shared_ptr<host::ITestElement>&
             break;
         }
         if (fails([&] { return cassettes->number(row, 3) > limit; })) {
-            s.mark(13, kFail);
+            s.mark(13, kSurveyFail);
         }
     }
 
     // Artifacts: each acceptability row is walked.
-    s.mark(15, kPass);
+    s.mark(15, kSurveyPass);
     for (const std::int32_t r : {5, 8, 11}) {
         for (std::int32_t c = 1; c <= 5; ++c) {
             if (artifactFails(artifacts, r, c)) {
-                s.mark(15, kFail);
+                s.mark(15, kSurveyFail);
                 break;
             }
         }
     }
 
     // Phantom image quality on the current film.
-    s.mark(17, kPass);
+    s.mark(17, kSurveyPass);
     const std::pair<std::int32_t, double> seen[] = {{7, 1.2}, {13, 4.0}, {16, 3.0}, {19, 3.0}};
     for (const auto& [row, limit] : seen) {
         if (!s.passes(17)) {
             break;
         }
         if (below(quality, row, 2, limit)) {
-            s.mark(17, kFail);
+            s.mark(17, kSurveyFail);
         }
     }
 
     // Viewbox luminance (ACR).
-    s.markColumn(31, 0, kPass);
+    s.markColumn(31, 0, kSurveyPass);
     for (std::int32_t c = 1; c <= 4; ++c) {
         if (below(viewbox, 3, c, 3000.0)) {
-            s.markColumn(31, 0, kFail);
+            s.markColumn(31, 0, kSurveyFail);
             break;
         }
     }
 
     // Room illuminance (ACR).
-    s.markColumn(32, 0, kPass);
+    s.markColumn(32, 0, kSurveyPass);
     for (const std::int32_t r : {4, 5}) {
         if (!s.passes(32)) {
             break;
         }
         for (std::int32_t c = 1; c <= 4; ++c) {
             if (above(viewbox, r, c, 50.0)) {
-                s.markColumn(32, 0, kFail);
+                s.markColumn(32, 0, kSurveyFail);
                 break;
             }
         }

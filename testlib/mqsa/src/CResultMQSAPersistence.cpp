@@ -28,7 +28,7 @@ namespace testlib {
 
 namespace {
 
-constexpr const char* kSource = "CResultMQSA";
+constexpr const char* kResultMQSAPersistenceSource = "CResultMQSA";
 constexpr std::int32_t kNotResultItem = static_cast<std::int32_t>(0x8004A3EB);
 constexpr std::int32_t kRootNotCreated = static_cast<std::int32_t>(0x8004A3EC);
 constexpr std::int32_t kMeasurementWithoutKey = static_cast<std::int32_t>(0x8004A3FF);
@@ -155,7 +155,7 @@ void logNamed(const automation::Error& error, const std::string& name,
     }
     host::errorReporter().LogError(
         automation::Error(error.number(), error.source(), what + ": " + error.description()),
-        kSource);
+        kResultMQSAPersistenceSource);
 }
 
 // Runs one step of a save or load; a failure is logged under the value's name.
@@ -249,7 +249,7 @@ std::shared_ptr<host::IDataElement> CResultMQSA::Save(
         automation::skipOnError(
             [&] { root = automation::objectRef(document).CreateElement("ResultItem"); });
         if (!root) {
-            reporter.RaiseError("Halvex", kRootNotCreated, kSource, 3);
+            reporter.RaiseError("Halvex", kRootNotCreated, kResultMQSAPersistenceSource, 3);
         }
         if (mtiid_ > 0) {
             root->SetAttribute("MTI", host::formatService().NumberToText(mtiid_));
@@ -282,9 +282,9 @@ std::shared_ptr<host::IDataElement> CResultMQSA::Save(
         if (error.number() == kRootNotCreated) {
             reporter.RaiseError("", 0, "", 1);
         }
-        reporter.LogError(error, kSource);
+        reporter.LogError(error, kResultMQSAPersistenceSource);
     } catch (...) {
-        reporter.LogError(automation::currentError(), kSource);
+        reporter.LogError(automation::currentError(), kResultMQSAPersistenceSource);
     }
     return nullptr;
 }
@@ -306,7 +306,7 @@ void CResultMQSA::Load(const std::shared_ptr<host::IDataElement>& node,
                 host::languageService().GetText("Halvex", "22315::Loading Result Data"), "");
         }
         if (!node || node->Name() != "ResultItem") {
-            reporter.RaiseError("Halvex", kNotResultItem, kSource, 4);
+            reporter.RaiseError("Halvex", kNotResultItem, kResultMQSAPersistenceSource, 4);
         }
         readChildren(node, log);
     } catch (const automation::HostError& error) {
@@ -314,10 +314,10 @@ void CResultMQSA::Load(const std::shared_ptr<host::IDataElement>& node,
         if (error.number() == kNotResultItem) {
             reporter.RaiseError("", 0, "", 1);
         }
-        reporter.LogError(error, kSource);
+        reporter.LogError(error, kResultMQSAPersistenceSource);
     } catch (...) {
         closeSection();
-        reporter.LogError(automation::currentError(), kSource);
+        reporter.LogError(automation::currentError(), kResultMQSAPersistenceSource);
     }
     closeSection();
 }
@@ -370,7 +370,7 @@ void CResultMQSA::readChild(const std::string& name,
             return;  // an item without a key is skipped, as its own load would
         }
         if (!checklist_) {
-            automation::raise(automation::err::kInvalidProcedureCall, kSource,
+            automation::raise(automation::err::kInvalidProcedureCall, kResultMQSAPersistenceSource,
                               "The result has no checklist to load \"" + key + "\" into");
         }
         const auto item = checklist_->Item(automation::Variant(key));

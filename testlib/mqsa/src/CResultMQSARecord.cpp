@@ -14,8 +14,6 @@ namespace testlib {
 
 namespace {
 
-constexpr const char* kPass = "22237::Pass";
-constexpr const char* kNA = "22239::NA";
 // Summary lines without a mark of their own.
 constexpr std::array<std::int32_t, 13> kUnmarkedSummaryRows{1,  5,  8,  12, 14, 16, 18,
                                                             19, 20, 21, 24, 26, 30};
@@ -69,9 +67,9 @@ void CResultMQSA::createRecord() {
     automation::skipOnError([&] {
         r.PreliminaryResults = makeTable(13, 2);
         for (auto& cell : r.PreliminaryResults) {
-            cell = kPass;
+            cell = kSurveyPass;
         }
-        r.PreliminaryResults(12, 1) = kNA;
+        r.PreliminaryResults(12, 1) = kSurveyNA;
     });
     automation::skipOnError([&] {
         r.SummaryPage = makeTable(33, 2);
@@ -79,8 +77,8 @@ void CResultMQSA::createRecord() {
             const bool unmarked =
                 std::ranges::find(kUnmarkedSummaryRows, row) != kUnmarkedSummaryRows.end();
             const bool acrOnly = row == 11 || row == 31 || row == 32;
-            r.SummaryPage(row, 0) = unmarked ? "-" : kPass;
-            r.SummaryPage(row, 1) = unmarked ? "-" : acrOnly ? kNA : kPass;
+            r.SummaryPage(row, 0) = unmarked ? "-" : kSurveyPass;
+            r.SummaryPage(row, 1) = unmarked ? "-" : acrOnly ? kSurveyNA : kSurveyPass;
         }
     });
     r.pLBIndex = 0;

@@ -32,9 +32,6 @@ using automation::skipOnError;
 
 constexpr std::int32_t kTrue = -1;
 constexpr const char* kCrLf = "\r\n";
-constexpr const char* kPass = "22237::Pass";
-constexpr const char* kFail = "22238::Fail";
-constexpr const char* kNA = "22239::NA";
 constexpr const char* kTitle = "22870::MEDICAL PHYSICIST'S MAMMOGRAPHY QC TEST SUMMARY";
 constexpr const char* kAcrHeading = "22885::ACR Guides (Pass/Fail)";
 constexpr const char* kMqsaHeading = "22886::MQSA Regs(Pass / Fail)";
@@ -377,11 +374,11 @@ std::string itemCell(const Page& page, const CResultMQSA::Checklist* checklist,
         const automation::Variant& value = checklist->Item(automation::Variant(position))->Value();
         const std::string text = value.isEmpty() ? std::string() : automation::CStr(value);
         if (text.empty()) {
-            cell = page.text(kNA);
+            cell = page.text(kSurveyNA);
             return;
         }
         auto& language = host::languageService();
-        for (const char* key : {kPass, kFail, kNA}) {
+        for (const char* key : {kSurveyPass, kSurveyFail, kSurveyNA}) {
             if (text == language.GetText("Halvex", key)) {
                 cell = page.text(key);
                 return;

@@ -18,6 +18,7 @@
 #include <host/testguide/XLimitView.h>
 
 #include "ResultConfig.h"
+#include "ResultShared.h"
 #include "testlib/CConfigCommon.h"
 #include "testlib/CMeasurement.h"
 #include "testlib/CResultCommon.h"
@@ -29,8 +30,7 @@ namespace testlib {
 
 namespace {
 
-constexpr const char* kSource = "OvantHalvexTest.CLimitData";
-constexpr std::int32_t kLoadError = static_cast<std::int32_t>(0x8004A4EE);
+constexpr const char* kLimitDataSource = "OvantHalvexTest.CLimitData";
 constexpr std::int32_t kStandardError = static_cast<std::int32_t>(0x8004A50F);
 
 std::string text(const std::string& key) {
@@ -105,7 +105,9 @@ std::shared_ptr<host::ILimitData> CLimitData::Clone() {
         [&] {
             clone->CopyStandards(std::static_pointer_cast<host::ILimitData>(shared_from_this()));
         },
-        [&](const automation::Error& error) { host::errorReporter().LogError(error, kSource); });
+        [&](const automation::Error& error) {
+            host::errorReporter().LogError(error, kLimitDataSource);
+        });
     clone->pHasDialog(mHasDialog);
     return clone;
 }
@@ -319,7 +321,7 @@ void CLimitData::Load(const std::shared_ptr<host::IDataElement>& node,
     automation::endInHandler(
         [&] {
             if (!node || node->Name() != "ExpectedResult") {
-                reporter.RaiseError("0", kLoadError, kSource, 1);
+                reporter.RaiseError("0", kLimitDataLoadError, kLimitDataSource, 1);
             }
             auto standards = newCollection();
             mStandards = standards;
@@ -334,21 +336,21 @@ void CLimitData::Load(const std::shared_ptr<host::IDataElement>& node,
                 const auto standard = mStandards->Item(i);
                 for (const auto& key : keysNamingNothing(*standard, testID)) {
                     reporter.LogError(
-                        automation::Error(host::errors::kInvalidElementContent, kSource,
+                        automation::Error(host::errors::kInvalidElementContent, kLimitDataSource,
                                           "The limit key " + automation::quoted(key) +
                                               " of the standard " +
                                               automation::quoted(standard->ID()) +
                                               " names no measurement of test " +
                                               std::to_string(testID) + ": it judges nothing"),
-                        kSource);
+                        kLimitDataSource);
                 }
             }
         },
         [&](const automation::Error& error) {
-            if (error.number() == kLoadError) {
+            if (error.number() == kLimitDataLoadError) {
                 reporter.RaiseError("", 0, "", 1);
             }
-            reporter.LogError(error, kSource);
+            reporter.LogError(error, kLimitDataSource);
         });
 }
 
@@ -379,7 +381,9 @@ void CLimitData::PrintReport(const std::shared_ptr<host::IReport>&, const automa
                 slots[static_cast<std::size_t>(k)] = own.Find(s->ID(), s->Name());
             }
         },
-        [&](const automation::Error& error) { host::errorReporter().LogError(error, kSource); });
+        [&](const automation::Error& error) {
+            host::errorReporter().LogError(error, kLimitDataSource);
+        });
 }
 
 std::string CLimitData::exposureRateUnit(bool forEditor) const {

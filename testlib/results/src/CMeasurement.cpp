@@ -26,6 +26,7 @@
 #include <host/LanguageService.h>
 #include <host/PersistenceService.h>
 
+#include "ResultShared.h"
 #include "testlib/CLimitData.h"
 #include "testlib/MMiscUtils.h"
 
@@ -33,9 +34,7 @@ namespace testlib {
 
 namespace {
 
-constexpr const char* kSource = "OvantHalvexTest.CMeasurement";
-constexpr std::int32_t kLoadError = static_cast<std::int32_t>(0x8004A3FF);
-constexpr std::int32_t kSaveError = static_cast<std::int32_t>(0x8004A400);
+constexpr const char* kMeasurementSource = "OvantHalvexTest.CMeasurement";
 constexpr const char* kMaxRate = "ER Maxi. Exposure Rate";
 
 constexpr std::array<std::string_view, 14> kCalculatedNumericKeys = {
@@ -89,7 +88,8 @@ std::optional<double> wholeNumber(const std::string& text) {
     return host::FormatService::TextToNumber(automation::Replace(text, ",", "."));
 }
 
-std::string valueText(const automation::Variant& value) {
+// The row's value as text: empty for Empty, Null and a value that does not convert.
+std::string rowText(const automation::Variant& value) {
     if (value.isEmpty() || value.isNull()) {
         return {};
     }
@@ -191,7 +191,7 @@ void CMeasurement::Evaluate(const std::shared_ptr<host::ILimitData>& limits,
     // A number that could not be computed is not judged (it would be taken for 0). A saved row
     // keeps an empty result as a text (Save), so the key tells it too.
     if ((valueType_ == 1 || valueType_ == 2 || IsNumericResultKey(key_)) &&
-        valueText(value_).empty()) {
+        rowText(value_).empty()) {
         status_ = 0;
         return;
     }
@@ -221,7 +221,7 @@ std::int32_t CMeasurement::ValidateLimits(const std::shared_ptr<host::IStandard>
     std::int32_t result = 0;
     automation::skipOnError([&] {
         const std::string lookup = LimitLookupKey();
-        const float v = automation::CSng(ParseInvariantNumber(valueText(value_)));
+        const float v = automation::CSng(ParseInvariantNumber(rowText(value_)));
         const auto expected = standard->ExpectedResults();
         for (std::int32_t i = 1; i <= expected->Count(); ++i) {
             const auto er = expected->Item(i);
@@ -345,7 +345,7 @@ void CMeasurement::GetValueText(std::string& text, std::int32_t& status) const {
             automation::skipOnError([&] { flag = !value_.isEmpty() && value_.toBool(); });
             text = flag ? "True" : "False";
         } else {
-            text = valueText(value_);
+            text = rowText(value_);
         }
     });
     status = status_;
@@ -354,7 +354,7 @@ void CMeasurement::GetValueText(std::string& text, std::int32_t& status) const {
 std::string CMeasurement::FormatValue(const automation::Variant& value) const {
     std::string result;
     automation::skipOnError([&] {
-        const std::string t = valueText(value);
+        const std::string t = rowText(value);
         if (t.empty()) {
             return;
         }
@@ -502,7 +502,7 @@ std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& rep
 }
 
 void CMeasurement::normaliseForSave() {
-    const std::string text = valueText(value_);
+    const std::string text = rowText(value_);
     if (IsMaxExposureRateKey(key_)) {
         if (!IsInRangeReading(text) || automation::InStr(text, "*") > 0) {
             valueType_ = 5;
@@ -555,7 +555,7 @@ std::shared_ptr<host::IDataElement> CMeasurement::Save(
             std::shared_ptr<host::IDataElement> element;
             automation::skipOnError([&] { element = document->CreateElement("Measurement"); });
             if (!element) {
-                reporter.RaiseError("Halvex", kSaveError, kSource, 4);
+                reporter.RaiseError("Halvex", kMeasurementSaveError, kMeasurementSource, 4);
             }
             element->SetAttribute("Key", key_);
             if (!description_.empty()) {
@@ -569,7 +569,7 @@ std::shared_ptr<host::IDataElement> CMeasurement::Save(
             if (!unit_.empty()) {
                 element->AddTextElement("Unit", unit_);
             }
-            const std::string preset = valueText(presetValue_);
+            const std::string preset = rowText(presetValue_);
             if (!preset.empty()) {
                 element->AddTextElement("PresetValue", preset);
             }
@@ -580,10 +580,10 @@ std::shared_ptr<host::IDataElement> CMeasurement::Save(
             node = element;
         },
         [&](const automation::Error& error) {
-            if (error.number() == kSaveError) {
+            if (error.number() == kMeasurementSaveError) {
                 reporter.RaiseError("", 0, "", 1);
             }
-            reporter.LogError(error, kSource);
+            reporter.LogError(error, kMeasurementSource);
         });
     return node;
 }
@@ -605,15 +605,15 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                 section = log->BeginSection("Halvex", "");
             }
             if (!node || node->Name() != "Measurement") {
-                reporter.RaiseError("Halvex", kLoadError, kSource, 4);
+                reporter.RaiseError("Halvex", kMeasurementLoadError, kMeasurementSource, 4);
             }
             key_ = node->GetAttribute("Key");
             if (key_.empty()) {
                 if (log) {
-                    log->AddMessage(kLoadError, 2,
+                    log->AddMessage(kMeasurementLoadError, 2,
                                     "Can not load a measurement because its key is missing");
                 }
-                reporter.RaiseError("Halvex", kLoadError, kSource, 2);
+                reporter.RaiseError("Halvex", kMeasurementLoadError, kMeasurementSource, 2);
             }
             // The children in document order; only those read with their attributes are
             // taken as elements: a result holds thousands of measurements. The first of a
@@ -658,7 +658,7 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
             closeSection();
         },
         [&](const automation::Error& error) {
-            if (error.number() == kLoadError) {
+            if (error.number() == kMeasurementLoadError) {
                 closeSection();
                 reporter.RaiseError("", 0, "", 1);
             }
@@ -666,7 +666,7 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
             reporter.LogError(automation::Error(error.number(), error.source(),
                                                 "The measurement " + automation::quoted(key_) +
                                                     ": " + error.description()),
-                              kSource);
+                              kMeasurementSource);
             closeSection();
         });
 }

@@ -21,6 +21,7 @@
 #include <host/LanguageService.h>
 
 #include "ResultConfig.h"
+#include "ResultShared.h"
 #include "testlib/CConfigCommon.h"
 #include "testlib/CMeasurement.h"
 #include "testlib/CWaveform.h"
@@ -47,13 +48,6 @@ bool isMasKey(const std::string& key) {
 
 std::string text(const std::string& key) {
     return host::languageService().GetText("Halvex", key);
-}
-
-std::string valueText(const automation::Variant& value) {
-    if (value.isEmpty() || value.isNull()) {
-        return {};
-    }
-    return automation::CStr(value);
 }
 
 // The default text of a double read back invariantly: the quotient kept to 15 digits.

@@ -14,6 +14,7 @@
 #include <host/ServiceRecord.h>
 
 #include "ResultConfig.h"
+#include "ResultShared.h"
 #include "testlib/CConfigCommon.h"
 #include "testlib/CLimitData.h"
 #include "testlib/CMeasurement.h"
@@ -25,13 +26,6 @@
 namespace testlib {
 
 namespace {
-
-std::string valueText(const automation::Variant& value) {
-    if (value.isEmpty() || value.isNull()) {
-        return {};
-    }
-    return automation::CStr(value);
-}
 
 bool outOfRange(const CMeasurement& row) {
     return !IsInRangeReading(valueText(row.Value()));

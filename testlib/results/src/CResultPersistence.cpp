@@ -19,6 +19,7 @@
 #include <host/TestContainerCore.h>
 
 #include "ResultConfig.h"
+#include "ResultShared.h"
 #include "testlib/CConfigCommon.h"
 #include "testlib/CMeasurement.h"
 #include "testlib/CResultCommon.h"
@@ -29,11 +30,9 @@
 namespace testlib {
 
 namespace {
-constexpr const char* kSource = "CResultCommon";
-constexpr std::int32_t kLoadError = static_cast<std::int32_t>(0x8004A3EB);
-constexpr std::int32_t kSaveError = static_cast<std::int32_t>(0x8004A3EC);
+constexpr const char* kResultPersistenceSource = "CResultCommon";
 // The load-log number of an element that was skipped.
-constexpr std::int32_t kSkipped = kLoadError;
+constexpr std::int32_t kSkipped = kResultLoadError;
 }  // namespace
 
 bool CResultCommon::HasDialog() {
@@ -94,7 +93,7 @@ std::shared_ptr<host::IDataElement> CResultCommon::Save(
             std::shared_ptr<host::IDataElement> element;
             automation::skipOnError([&] { element = document->CreateElement("ResultItem"); });
             if (!element) {
-                reporter.RaiseError("Halvex", kSaveError, kSource, 3);
+                reporter.RaiseError("Halvex", kResultSaveError, kResultPersistenceSource, 3);
             }
             if (instrumentNumber_ > 0) {
                 element->SetAttribute("MTI", host::formatService().NumberToText(instrumentNumber_));
@@ -142,10 +141,10 @@ std::shared_ptr<host::IDataElement> CResultCommon::Save(
             node = element;
         },
         [&](const automation::Error& error) {
-            if (error.number() == kSaveError) {
+            if (error.number() == kResultSaveError) {
                 reporter.RaiseError("", 0, "", 1);
             }
-            reporter.LogError(error, kSource);
+            reporter.LogError(error, kResultPersistenceSource);
             node.reset();
         });
     return node;
@@ -157,7 +156,7 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
     // A node of another name changes nothing.
     if (!node || node->Name() != "ResultItem") {
         automation::endInHandler(
-            [&] { reporter.RaiseError("Halvex", kLoadError, kSource, 4); },
+            [&] { reporter.RaiseError("Halvex", kResultLoadError, kResultPersistenceSource, 4); },
             [&](const automation::Error&) { reporter.RaiseError("", 0, "", 1); });
         return;
     }
@@ -344,7 +343,7 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
             if (section && log) {
                 automation::skipOnError([&] { log->EndSection(*section); });
             }
-            reporter.LogError(error, kSource);
+            reporter.LogError(error, kResultPersistenceSource);
         });
 }
 

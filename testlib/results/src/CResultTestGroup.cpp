@@ -13,12 +13,12 @@
 #include <host/ITestElement.h>
 #include <host/PersistenceService.h>
 
+#include "ResultShared.h"
+
 namespace testlib {
 
 namespace {
-constexpr const char* kSource = "CResultTestGroup";
-constexpr std::int32_t kLoadError = static_cast<std::int32_t>(0x8004A3EB);
-constexpr std::int32_t kSaveError = static_cast<std::int32_t>(0x8004A3EC);
+constexpr const char* kResultTestGroupSource = "CResultTestGroup";
 
 // A handler's own error reaches the caller; any other is logged.
 void passOnOrLog(const automation::Error& error, std::int32_t own) {
@@ -26,7 +26,7 @@ void passOnOrLog(const automation::Error& error, std::int32_t own) {
     if (error.number() == own) {
         reporter.RaiseError("Halvex", error.number(), error.source(), 1);
     }
-    reporter.LogError(error, kSource);
+    reporter.LogError(error, kResultTestGroupSource);
 }
 }  // namespace
 
@@ -75,7 +75,8 @@ std::shared_ptr<host::IDataElement> CResultTestGroup::Save(
             std::shared_ptr<host::IDataElement> element;
             automation::skipOnError([&] { element = document->CreateElement("ResultItem"); });
             if (!element) {
-                host::errorReporter().RaiseError("Halvex", kSaveError, kSource, 3);
+                host::errorReporter().RaiseError("Halvex", kResultSaveError, kResultTestGroupSource,
+                                                 3);
             }
             if (auto status =
                     host::persistenceService().CreateStatusElement(document, status_, "")) {
@@ -83,7 +84,7 @@ std::shared_ptr<host::IDataElement> CResultTestGroup::Save(
             }
             node = element;
         },
-        [&](const automation::Error& error) { passOnOrLog(error, kSaveError); });
+        [&](const automation::Error& error) { passOnOrLog(error, kResultSaveError); });
     return node;
 }
 
@@ -96,7 +97,8 @@ void CResultTestGroup::Load(const std::shared_ptr<host::IDataElement>& node,
                 section = log->BeginSection("Halvex", "5");
             }
             if (!node || node->Name() != "ResultItem") {
-                host::errorReporter().RaiseError("Halvex", kLoadError, kSource, 4);
+                host::errorReporter().RaiseError("Halvex", kResultLoadError, kResultTestGroupSource,
+                                                 4);
             }
             const auto children = node->ChildNodes();
             for (std::int32_t i = 0; i < children->Count(); ++i) {
@@ -110,7 +112,7 @@ void CResultTestGroup::Load(const std::shared_ptr<host::IDataElement>& node,
                 log->EndSection(*section);
             }
         },
-        [&](const automation::Error& error) { passOnOrLog(error, kLoadError); });
+        [&](const automation::Error& error) { passOnOrLog(error, kResultLoadError); });
 }
 
 }  // namespace testlib

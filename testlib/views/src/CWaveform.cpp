@@ -24,7 +24,7 @@ namespace testlib {
 
 namespace {
 
-constexpr const char* kSource = "OvantHalvexTest.CWaveForm";
+constexpr const char* kWaveformSource = "OvantHalvexTest.CWaveForm";
 constexpr std::int32_t kElementNotCreated = static_cast<std::int32_t>(0x8004A3ECu);
 constexpr std::int32_t kTraceLength = 500;
 
@@ -115,7 +115,7 @@ void CWaveform::Load(const std::shared_ptr<host::IDataElement>& element,
         try {
             body();
         } catch (...) {
-            reporter.LogError(automation::currentError(), kSource);
+            reporter.LogError(automation::currentError(), kWaveformSource);
         }
     };
     step([&] {
@@ -130,8 +130,8 @@ void CWaveform::Load(const std::shared_ptr<host::IDataElement>& element,
         if (text.empty()) {
             return;
         }
-        values_ =
-            samplesOf(text, [&](const automation::Error& e) { reporter.LogError(e, kSource); });
+        values_ = samplesOf(
+            text, [&](const automation::Error& e) { reporter.LogError(e, kWaveformSource); });
         step([&] {
             if (auto child = element->FindChild("PrintWaveform", 0)) {
                 includeInReport_ = child->Text() == "True";
@@ -157,7 +157,7 @@ std::shared_ptr<host::IDataElement> CWaveform::Save(
             auto element = automation::objectRef(document).CreateElement(
                 waveformType_ == 3 ? "mAsWaveform" : "Waveform");
             if (!element) {
-                host::errorReporter().RaiseError("Halvex", kElementNotCreated, kSource, 3);
+                host::errorReporter().RaiseError("Halvex", kElementNotCreated, kWaveformSource, 3);
             }
             if (!values_.empty()) {
                 std::string text;
@@ -174,7 +174,7 @@ std::shared_ptr<host::IDataElement> CWaveform::Save(
             if (hostError != nullptr && hostError->number() == kElementNotCreated) {
                 host::errorReporter().RaiseError("", 0, "", 1);
             }
-            host::errorReporter().LogError(error, kSource);
+            host::errorReporter().LogError(error, kWaveformSource);
         });
     return result;
 }

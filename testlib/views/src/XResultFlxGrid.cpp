@@ -1,6 +1,6 @@
 #include "testlib/XResultFlxGrid.h"
 
-#include "EditorKeys.h"
+#include "ResultViewShared.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,14 +24,6 @@ constexpr double kRowHeight = 263;
 constexpr forms::Color kBlack = 0;
 constexpr forms::Color kRed = 255;
 constexpr forms::Color kWhite = 0xFFFFFF;
-
-std::string T(const std::string& key) {
-    return host::languageService().GetText("Halvex", key);
-}
-
-bool sameText(const std::string& a, const std::string& b) {
-    return automation::StrComp(a, b, automation::CompareMode::Text) == 0;
-}
 
 // The general number form: "." always, a blank before a number that is not negative.
 std::string general(double value) {

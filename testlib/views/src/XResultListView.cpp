@@ -1,6 +1,6 @@
 #include "testlib/XResultListView.h"
 
-#include "EditorKeys.h"
+#include "ResultViewShared.h"
 
 #include <algorithm>
 #include <array>
@@ -26,14 +26,6 @@ constexpr double kColumnMargin = 360;
 constexpr double kCheckBoxArea = 255;
 
 const char* const kMilliampereKeys[] = {"ER DosemAs", "ER mA", "ER mAs", "ER mAsPulse"};
-
-std::string T(const std::string& key) {
-    return host::languageService().GetText("Halvex", key);
-}
-
-bool sameText(const std::string& a, const std::string& b) {
-    return automation::StrComp(a, b, automation::CompareMode::Text) == 0;
-}
 
 // plain(x): the general form of a Double in the user's locale.
 std::string plain(double value) {

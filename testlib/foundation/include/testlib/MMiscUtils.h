@@ -63,6 +63,9 @@ std::string TVDoseRateUnitText(std::int32_t unit);
 // "True" / "False", never translated.
 std::string BooleanText(bool value);
 
+// Equal without regard to letter case, as captions and keys' texts are compared.
+bool sameText(const std::string& a, const std::string& b);
+
 // --- Numbers held as text.
 
 // Val of the text after "," -> "." and "%" removed; 0 for no number and for any failure.

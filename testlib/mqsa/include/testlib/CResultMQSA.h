@@ -34,6 +34,11 @@ class ITestElement;
 
 namespace testlib {
 
+// The marks of the survey's evaluations, stored as keys, never as their texts.
+inline constexpr const char* kSurveyPass = "22237::Pass";
+inline constexpr const char* kSurveyFail = "22238::Fail";
+inline constexpr const char* kSurveyNA = "22239::NA";
+
 class CConfigMQSA;
 class CMeasurement;
 class FrmTimer;
@@ -112,8 +117,8 @@ struct SurveyRecord {
     std::string pSummPage1Fiber;
     std::string pSummPage1Speck;
     std::string pSummPage1Mass;
-    // 13 x 2 and 33 x 2: "22237::Pass", "22238::Fail", "22239::NA" or "-" (keys, never their
-    // texts); column 0 by the ACR guides, column 1 by the MQSA regulations.
+    // 13 x 2 and 33 x 2: kSurveyPass, kSurveyFail, kSurveyNA or "-"; column 0 by the ACR guides,
+    // column 1 by the MQSA regulations.
     automation::Array<std::string> PreliminaryResults;
     automation::Array<std::string> SummaryPage;
 
@@ -375,8 +380,8 @@ class CResultMQSA : public host::IResultData, public std::enable_shared_from_thi
 
     // The survey's sections in the document (CResultMQSAPersistence.cpp). A failing value is
     // logged under its name and the save or load goes on with the next.
-    using PieceHook = std::function<void(std::int32_t row, std::int32_t column,
-                                         const std::string& piece)>;
+    using PieceHook =
+        std::function<void(std::int32_t row, std::int32_t column, const std::string& piece)>;
     void readChild(const std::string& name, const std::shared_ptr<host::IDataElement>& child,
                    const std::shared_ptr<host::ILoadLog>& log, std::shared_ptr<FrmTimer>& picker);
     void saveSections(const std::shared_ptr<host::IDataDocument>& document,

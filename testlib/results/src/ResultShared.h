@@ -1,0 +1,30 @@
+// What the result classes share: the errors they raise when loading or saving fails, and a
+// stored value as text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <automation/numbers.h>
+#include <automation/variant.h>
+
+namespace testlib {
+
+// A test's result or a group's.
+inline constexpr std::int32_t kResultLoadError = static_cast<std::int32_t>(0x8004A3EB);
+inline constexpr std::int32_t kResultSaveError = static_cast<std::int32_t>(0x8004A3EC);
+// One measured row.
+inline constexpr std::int32_t kMeasurementLoadError = static_cast<std::int32_t>(0x8004A3FF);
+inline constexpr std::int32_t kMeasurementSaveError = static_cast<std::int32_t>(0x8004A400);
+// One limit.
+inline constexpr std::int32_t kLimitDataLoadError = static_cast<std::int32_t>(0x8004A4EE);
+
+// The value's text; empty for Empty and Null.
+inline std::string valueText(const automation::Variant& value) {
+    if (value.isEmpty() || value.isNull()) {
+        return {};
+    }
+    return automation::CStr(value);
+}
+
+}  // namespace testlib
