@@ -7,7 +7,6 @@
 
 #include <automation/error.h>
 #include <automation/numbers.h>
-#include <automation/strings.h>
 
 #include "testlib/MLanguageID.h"
 #include "testlib/MMiscUtils.h"
