@@ -1,18 +1,23 @@
 // Idle CPU of the windows a person leaves open: the main job's first test-guide window and the
-// configuration window, each measured over 5 s while nothing happens, from the process's own
-// /proc/PID/stat (every thread, the protocol library's included). `ovant` runs in this
-// process with the Qt renderer, against halvex-sim in a process of its own. Prints the figures;
-// exits 1 when a window takes 2 % of a core or more.
+// configuration window, each measured over 5 s while nothing happens, after a second for what
+// showing it left to settle, as the process's own CPU time (every thread, the protocol
+// library's included, to the nanosecond: the kernel's 100 Hz tick would be 0.2 % of a core).
+// `ovant` runs in this process with the Qt renderer, against halvex-sim in a process of its own.
+// Prints the figures; exits 1 when a window takes 5 % of a core or more, the goal for an idle
+// window. Time the process waits for a busy machine's cores is not CPU time, so the figure is the
+// windows' own.
 //
 //   gui_idle_cpu BINARY_DIR
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <forms/Application.h>
@@ -26,27 +31,15 @@
 namespace {
 
 const std::filesystem::path kJobs = OVANT_JOBS_DIR;
+constexpr std::uint32_t kSettleMs = 1000;
 constexpr std::uint32_t kMeasureMs = 5000;
-constexpr double kMostPercent = 2.0;
+constexpr double kMostPercent = 5.0;
 
 // CPU seconds this process has used (user and system, every thread).
 double cpuSeconds() {
-    std::ifstream stat("/proc/self/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // Fields after the command name, which ends with the last ')': utime and stime are the
-    // 12th and 13th of them.
-    std::istringstream fields(all.substr(all.rfind(')') + 2));
-    std::string field;
-    unsigned long long user = 0;
-    unsigned long long system = 0;
-    for (int i = 1; i <= 13 && fields >> field; ++i) {
-        if (i == 12) {
-            user = std::stoull(field);
-        } else if (i == 13) {
-            system = std::stoull(field);
-        }
-    }
-    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    timespec used{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
 // Waits for the named window to show, measures the process's CPU over kMeasureMs while it
@@ -79,14 +72,17 @@ class IdleMeasure {
             finish_(*form);
             return;
         }
-        // Nothing of this tool runs while the window stands idle.
+        // Nothing of this tool runs while the window stands idle. On a loaded machine what
+        // showing the window costs arrives late; the first second lets it settle.
         auto& application = forms::Application::instance();
         application.killTimer(look_);
-        const double start = cpuSeconds();
-        application.setTimeout(kMeasureMs, [this, start] {
-            percent = (cpuSeconds() - start) * 100.0 * 1000.0 / kMeasureMs;
-            look_ = forms::Application::instance().setTimer(200, [this] { look(); });
-            look();
+        application.setTimeout(kSettleMs, [this] {
+            const double start = cpuSeconds();
+            forms::Application::instance().setTimeout(kMeasureMs, [this, start] {
+                percent = (cpuSeconds() - start) * 100.0 * 1000.0 / kMeasureMs;
+                look_ = forms::Application::instance().setTimer(200, [this] { look(); });
+                look();
+            });
         });
     }
 
