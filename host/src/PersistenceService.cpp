@@ -95,7 +95,7 @@ void PersistenceService::ReadStatusElement(const std::shared_ptr<IDataElement>& 
     if (code < 0 || code > 3) {
         raiseHostError(errors::kInvalidElementContent, kPersistenceServiceSource,
                        "The status code " + automation::quoted(element->GetAttribute("Code")) +
-                           " does not read: 0 (not evaluated), 1 (pass), 2 (fail) or 3 (not "
+                           " is no status: 0 (not evaluated), 1 (pass), 2 (fail) or 3 (not "
                            "applicable) expected");
     }
     statusText = element->Text();
