@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    libpugixml-dev libcli11-dev libcairo2-dev fonts-dejavu-core poppler-utils
+    libpugixml-dev libcli11-dev libcairo2-dev fonts-dejavu-core poppler-utils libxml2-utils
     qt6-base-dev libglib2.0-dev libxcb1-dev fonts-liberation2 xvfb xauth
 )
 

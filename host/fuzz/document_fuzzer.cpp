@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the document loader, then reads the loaded tree the way the system
 // does: every element, its attributes and text, and the stored forms the host reads itself
-// (standards, values, statuses, service records, test-guide options).
+// (standards, values, statuses, service records, test-guide options, a run's record).
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -12,6 +12,7 @@
 #include "host/IDataElement.h"
 #include "host/LoadLog.h"
 #include "host/PersistenceService.h"
+#include "host/Sequence.h"
 #include "host/ServiceRecord.h"
 #include "host/Standards.h"
 #include "host/TestGuideConfig.h"
@@ -40,6 +41,8 @@ void readElement(const std::shared_ptr<host::IDataElement>& element,
             host::ServiceRecord().Load(element, log);
         } else if (name == "TestGuide" || name == "TestGuideSettings") {
             host::TestGuideConfig().Load(element, log);
+        } else if (name == host::kResultsRoot) {
+            (void)host::readRunRecord(*element, log);
         }
     } catch (const automation::Error&) {
         // Refusing edited content with an error is the expected outcome.

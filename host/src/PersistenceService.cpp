@@ -91,6 +91,13 @@ void PersistenceService::ReadStatusElement(const std::shared_ptr<IDataElement>& 
     requireElement(element, "Status", kPersistenceServiceSource);
     const std::int32_t code = wholeNumberAttribute(*element, "Code", errors::kInvalidElementContent,
                                                    kPersistenceServiceSource);
+    // A code of no status would be shown as one: a verdict nobody gave.
+    if (code < 0 || code > 3) {
+        raiseHostError(errors::kInvalidElementContent, kPersistenceServiceSource,
+                       "The status code " + automation::quoted(element->GetAttribute("Code")) +
+                           " is no status: 0 (not evaluated), 1 (pass), 2 (fail) or 3 (not "
+                           "applicable) expected");
+    }
     statusText = element->Text();
     status = code;
 }

@@ -1,7 +1,9 @@
 #include "host/Sequence.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <regex>
 #include <string>
 #include <utility>
 
@@ -112,6 +114,21 @@ void noteMisspelledStandards(const std::vector<std::shared_ptr<ITestElement>>& e
     }
 }
 
+// A time of the run record as runs write it: local, "YYYY-MM-DD HH:MM:SS", a day of the calendar.
+bool readsAsRunTime(const std::string& text) {
+    static const std::regex form("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+    if (!std::regex_match(text, form)) {
+        return false;
+    }
+    const auto number = [&](std::size_t at, std::size_t digits) {
+        return static_cast<unsigned>(std::stoi(text.substr(at, digits)));
+    };
+    const std::chrono::year_month_day day{std::chrono::year(static_cast<int>(number(0, 4))),
+                                          std::chrono::month(number(5, 2)),
+                                          std::chrono::day(number(8, 2))};
+    return day.ok() && number(11, 2) < 24 && number(14, 2) < 60 && number(17, 2) < 60;
+}
+
 // Calls visit with every stored element under parent, a group's children after the group.
 void forEachStoredElement(const IDataElement& parent,
                           const std::function<void(IDataElement&)>& visit) {
@@ -122,6 +139,33 @@ void forEachStoredElement(const IDataElement& parent,
 }
 
 }  // namespace
+
+RunRecord readRunRecord(const IDataElement& root, const std::shared_ptr<ILoadLog>& log) {
+    RunRecord run{root.GetAttribute("Template"),
+                  root.GetAttribute("Started"),
+                  root.GetAttribute("Finished"),
+                  root.GetAttribute("Outcome"),
+                  root.GetAttribute("StoppedIn"),
+                  root.GetAttribute("StopReason"),
+                  {}};
+    const auto passOver = [&](std::string& value, const char* name, const std::string& expected) {
+        notePassedOver(log, errors::kInvalidElementContent, kSequenceSource,
+                       std::string("The value \"") + name + "\" (" + automation::quoted(value) +
+                           ") of the run's record does not read: " + expected +
+                           " expected; it is left out");
+        value.clear();
+    };
+    if (!run.outcome.empty() && run.outcome != "completed" && run.outcome != "aborted" &&
+        run.outcome != "failed") {
+        passOver(run.outcome, "Outcome", "\"completed\", \"aborted\" or \"failed\"");
+    }
+    for (auto [value, name] : {std::pair{&run.started, "Started"}, {&run.finished, "Finished"}}) {
+        if (!value->empty() && !readsAsRunTime(*value)) {
+            passOver(*value, name, "a local time YYYY-MM-DD HH:MM:SS");
+        }
+    }
+    return run;
+}
 
 const char* outcomeText(RunOutcome outcome) {
     return outcome == RunOutcome::aborted ? "aborted" : "completed";
@@ -150,13 +194,9 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
     if (const auto equipment = root->FindChild(kEquipmentList, 0)) {
         sequence.equipment = loadEquipment(*equipment);
     }
-    sequence.run = {root->GetAttribute("Template"),
-                    root->GetAttribute("Started"),
-                    root->GetAttribute("Finished"),
-                    root->GetAttribute("Outcome"),
-                    root->GetAttribute("StoppedIn"),
-                    root->GetAttribute("StopReason"),
-                    {}};
+    if (rootName == kResultsRoot) {
+        sequence.run = readRunRecord(*root, log);
+    }
     forEachStoredElement(*root, [&](IDataElement& node) {
         if (std::string ended = node.GetAttribute(kEndedEarly); !ended.empty()) {
             sequence.run.endedEarly[node.GetAttribute("ID")] = std::move(ended);
@@ -185,6 +225,11 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
         }
     }
     const auto nodes = childElements(*root, kElement);
+    // Results of nothing are no run's: a run stores each element it ran, or a note in its place.
+    if (rootName == kResultsRoot && nodes.empty() && childElements(*root, kNotSaved).empty()) {
+        raiseHostError(errors::kInvalidElementContent, kSequenceSource,
+                       path + " holds no test element: results hold the elements of their run");
+    }
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         try {
             sequence.elements.push_back(createStoredElement(nodes[i], log));

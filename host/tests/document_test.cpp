@@ -467,7 +467,8 @@ TEST(PersistenceService, EditedValueAndStatusElementsRaiseClearErrors) {
     DataDocument document;
     document.LoadXml(
         "<r><Value Type=\"1\">12,5</Value><Value Type=\"3\">yes</Value>"
-        "<Value Type=\"x\">1</Value><Status Code=\"two\"/><Other/></r>",
+        "<Value Type=\"x\">1</Value><Status Code=\"two\"/><Other/><Status Code=\"99\"/>"
+        "<Status Code=\"-1\"/></r>",
         "edited");
     const auto children = document.RootElement()->ChildNodes();
     for (int i = 0; i < 3; ++i) {
@@ -486,6 +487,13 @@ TEST(PersistenceService, EditedValueAndStatusElementsRaiseClearErrors) {
     EXPECT_EQ(status, 5);
     EXPECT_EQ(errorNumberOf([&] { service.ReadStatusElement(element(children, 4), status, text); }),
               errors::kWrongElement);
+    // A whole number that is no status code.
+    for (int i : {5, 6}) {
+        EXPECT_EQ(
+            errorNumberOf([&] { service.ReadStatusElement(element(children, i), status, text); }),
+            errors::kInvalidElementContent);
+        EXPECT_EQ(status, 5);
+    }
 }
 
 TEST(LoadLog, SectionsNestAndCloseOnce) {

@@ -14,6 +14,7 @@
 #include <forms/ScriptedOperator.h>
 #include <platform/clock.h>
 
+#include "host/DataDocument.h"
 #include "host/ICallBack.h"
 #include "host/IConfigData.h"
 #include "host/IDataDocument.h"
@@ -22,6 +23,7 @@
 #include "host/IElementFilter.h"
 #include "host/IElementInfo.h"
 #include "host/ILimitData.h"
+#include "host/LoadLog.h"
 #include "host/RunContext.h"
 #include "host/Sequence.h"
 #include "host/Standards.h"
@@ -165,6 +167,51 @@ TEST(Sequence, SelectedStandardsReachEveryElementThatLacksThem) {
     EXPECT_TRUE(created.empty());
     selectStandards({single}, nullptr);
     EXPECT_TRUE(created.empty());
+}
+
+// The run record of stored results: what does not read is passed over, noted and left out.
+TEST(Sequence, ARunRecordValueThatDoesNotReadIsPassedOver) {
+    struct Case {
+        const char* attribute;
+        const char* value;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"Outcome", "completed", true},
+        {"Outcome", "aborted", true},
+        {"Outcome", "failed", true},
+        {"Outcome", "bogus", false},
+        {"Outcome", "Completed", false},
+        {"Started", "2026-12-14 09:00:00", true},
+        {"Started", "2024-02-29 23:59:59", true},
+        {"Started", "garbage2026-12-14 09:00:00", false},
+        {"Finished", "2026-02-30 09:00:00", false},
+        {"Finished", "2025-02-29 09:00:00", false},
+        {"Finished", "2026-12-14 24:00:00", false},
+        {"Finished", "2026-12-14 9:00:00", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.attribute) + "=" + c.value);
+        const auto document = std::make_shared<DataDocument>();
+        const auto root = document->CreateElement(kResultsRoot);
+        root->SetAttribute("StopReason", "stopped by the time-out");
+        root->SetAttribute(c.attribute, c.value);
+        const auto log = std::make_shared<LoadLog>();
+        const RunRecord run = readRunRecord(*root, log);
+        const std::string read = std::string(c.attribute) == "Outcome"   ? run.outcome
+                                 : std::string(c.attribute) == "Started" ? run.started
+                                                                         : run.finished;
+        EXPECT_EQ(read, c.reads ? c.value : "");
+        EXPECT_EQ(run.stopReason, "stopped by the time-out");
+        ASSERT_EQ(log->Entries().size(), c.reads ? 0U : 1U);
+        if (!c.reads) {
+            EXPECT_EQ(log->Entries()[0].text.rfind(std::string(kPassedOverNote) + "The value \"" +
+                                                       c.attribute + "\" (\"" + c.value + "\")",
+                                                   0),
+                      0U)
+                << log->Entries()[0].text;
+        }
+    }
 }
 
 TEST(Sequence, AnEmptySequenceCompletes) {

@@ -282,6 +282,53 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A reproducibility is judged on its series: the reproducibility example with six exposures,
+// whose coefficient of variation of the dose so far is progress until the last exposure's.
+TEST_F(Job, AReproducibilityIsJudgedOnItsSeries) {
+    struct Series {
+        const char* doses;  // mGy
+        int exit;
+        const char* verdict;
+        const char* last;  // the stored coefficient of the six
+    };
+    const Series series[] = {
+        // The first two vary by 0.07, all six by 0.03: within 0.05.
+        {"1.00 1.10 1.05 1.05 1.05 1.05", kExitOK, "pass", "0.03:1"},
+        // The first two by 0.04, all six by 0.06.
+        {"1.00 1.05 1.05 1.05 1.05 1.20", kExitTestsFailed, "fail", "0.06:2"},
+    };
+    const auto folder = kJob / ".." / "reproducibility";
+    std::string job = readFile((folder / "reproducibility.xml").string());
+    const std::string three = "<NumberOfExposures>3<";
+    job.replace(job.find(three), three.size(), "<NumberOfExposures>6<");
+    writeFile(file("six.xml"), job);
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    for (const Series& s : series) {
+        SCOPED_TRACE(s.doses);
+        std::string exposures;
+        std::istringstream doses(s.doses);
+        for (std::string dose; doses >> dose;) {
+            exposures += "kvp=80 dose=" + dose + " time=100 mas=10\n";
+        }
+        writeFile(file("exposures.txt"), exposures);
+        const std::string results = file("six.results.xml");
+        std::filesystem::remove(results);
+        {
+            const Simulator simulator(binaries_, file("exposures.txt"), {}, 700);
+            ASSERT_TRUE(simulator.ready());
+            EXPECT_EQ(ovant("run '" + file("six.xml") + "' --operator '" +
+                            (folder / "operator.txt").string() + "' --results '" + results + "'"),
+                      s.exit)
+                << output();
+        }
+        EXPECT_THAT(output(),
+                    HasSubstr(std::string("  100  Reproducibility  ") + s.verdict + "\n"));
+        const auto coefficients = judged(readFile(results), "ER Exposure");
+        ASSERT_EQ(coefficients.size(), 6U);
+        EXPECT_EQ(coefficients.back(), s.last);
+    }
+}
+
 // A selected standard the element has no limits of judges nothing of it: it is named, and the
 // test is judged by the others (templates share standards, so this is no fault).
 TEST_F(Job, ASelectedStandardWithoutLimitsIsNamed) {

@@ -200,5 +200,75 @@ TEST_F(ReportJob, EveryJudgedRowPrintsAndNoLabelStandsAlone) {
         });
 }
 
+// Stored results with a value that does not read: the value is passed over as a template's
+// is, named, and the report ends with exit code 1; nothing prints it as the run's. Results of
+// no test element are refused.
+TEST_F(ReportJob, StoredValuesThatDoNotReadArePassedOver) {
+    struct Damage {
+        const char* name;
+        const char* after;  // where the damage is made: the first from after it
+        const char* from;
+        const char* to;
+        int exit;
+        const char* said;
+        const char* printed;  // in the PDF ("" when none is written)
+        const char* notPrinted;
+    };
+    const Damage damages[] = {
+        {"as stored", "", "", "", kExitOK, "report of 3 test elements", "Linearity: fail", ""},
+        {"an outcome", "<TestResults", "Outcome=\"completed\"", "Outcome=\"bogus\"", kExitFailed,
+         "Passed over: The value \"Outcome\" (\"bogus\") of the run's record does not read: "
+         "\"completed\", \"aborted\" or \"failed\" expected; it is left out",
+         "Linearity: fail", "bogus"},
+        {"a start", "<TestResults", "Started=\"", "Started=\"garbage", kExitFailed,
+         "Passed over: The value \"Started\" (\"garbage2026-12-15 16:45:42\") of the run's record "
+         "does not read: a local time YYYY-MM-DD HH:MM:SS expected",
+         "16:45:55", "garbage"},
+        {"a finish on no day", "<TestResults", "Finished=\"2026-12-15", "Finished=\"2026-02-30",
+         kExitFailed, "Passed over: The value \"Finished\" (\"2026-02-30 16:45:55\")", "16:45:42",
+         "2026-02-30"},
+        {"a result's status code", "<ResultItem", "<Status Code=\"2\">", "<Status Code=\"99\">",
+         kExitFailed, "The status code \"99\" is no status: 0 (not evaluated), 1 (pass), 2 (fail)",
+         "Linearity: not evaluated", "status 99"},
+        {"a row's status code", "<Measurement Key=\"kVp Avg\">", "<Status Code=\"",
+         "<Status Code=\"7", kExitFailed, "The status code \"71\" is no status", "Linearity: fail",
+         ""},
+        {"no test element", "", "", "", kExitFailed,
+         "holds no test element: results hold the elements of their run", "", ""},
+    };
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string stored = readFile(storedEarlier("judged-rows"));
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        std::string results = stored;
+        if (*d.from != '\0') {
+            const auto at = results.find(d.from, results.find(d.after));
+            ASSERT_NE(at, std::string::npos);
+            results.replace(at, std::string(d.from).size(), d.to);
+        } else if (*d.printed == '\0') {
+            results = "<TestResults Outcome=\"completed\"><SelectedStandards/></TestResults>\n";
+        }
+        host::testing::writeFile(file("damaged.results.xml"), results);
+        const std::string pdf = file("damaged.pdf");
+        std::filesystem::remove(pdf);
+        EXPECT_EQ(ovant("report '" + file("damaged.results.xml") + "' --pdf '" + pdf + "'"), d.exit)
+            << output();
+        EXPECT_THAT(output(), ::testing::HasSubstr(d.said));
+        if (*d.from != '\0') {
+            EXPECT_THAT(output(), ::testing::HasSubstr("ovant: what did not read was passed over"));
+        }
+        if (*d.printed == '\0') {
+            EXPECT_FALSE(std::filesystem::exists(pdf));
+            continue;
+        }
+        ASSERT_EQ(std::system(("pdftotext '" + pdf + "' '" + file("d.txt") + "'").c_str()), 0);
+        const std::string text = readFile(file("d.txt"));
+        EXPECT_THAT(text, ::testing::HasSubstr(d.printed));
+        if (*d.notPrinted != '\0') {
+            EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr(d.notPrinted)));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ovant

@@ -39,6 +39,7 @@ namespace host {
 class ISetup;
 class IStandardCollection;
 
+class IDataElement;
 class ILoadLog;
 class IRunContext;
 class IStandardCollection;
@@ -72,6 +73,10 @@ struct Sequence {
     std::vector<std::shared_ptr<ITestEquipment>> equipment;
     RunRecord run;
 };
+
+// The run record a results document's root holds. A value that does not read (an outcome of
+// no run, a time that is none) is noted in the log as passed over and left empty.
+RunRecord readRunRecord(const IDataElement& root, const std::shared_ptr<ILoadLog>& log);
 
 // Reads a sequence document whose root element is named rootName. Raises the document's
 // file and form errors, errors::kWrongElement for another root, and, naming the element by

@@ -154,6 +154,11 @@ std::int32_t CResultCommon::kvpChoice(const CConfigCommon* config, std::uint8_t 
     return choice;
 }
 
+bool CResultCommon::seriesRow(const std::string& key) const {
+    return testID_ == 100 && automation::UCase(automation::Left(key, 2)) == "ER" &&
+           key != "ER mA" && key != "ER mAs" && key != "ER mAsPulse" && key != "ER DosemAs";
+}
+
 bool CResultCommon::judgedByLimits(const std::string& key, std::uint8_t n,
                                    const CConfigCommon* config) const {
     if (testID_ == 200) {
@@ -523,8 +528,8 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
         for (auto& copy : *snapshot) {
             automation::skipOnError([&] {
                 const std::string key = copy->Key();
-                if (testID_ == 100 && automation::Left(key, 5) == "ER kV" && i < last) {
-                    copy->Status(1);
+                if (i < last && seriesRow(key)) {
+                    copy->Status(1);  // progress: the series is judged by the last exposure
                 } else if (CheckSpecialRow(iteOwner, *copy, 1, exposure, iscSelected, flags)) {
                     if (testID_ == 300 && linearityKey(key) && copy->Status() == 2) {
                         status_ = 2;

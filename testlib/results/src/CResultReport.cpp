@@ -192,9 +192,7 @@ bool CResultCommon::CheckReportRow(const std::string& key, bool& calculationStar
         const bool beforeLast = n < storedCount_;
         switch (testID_) {
             case 100:
-                return beforeLast && automation::UCase(automation::Left(key, 2)) == "ER" &&
-                       key != "ER mA" && key != "ER mAs" && key != "ER mAsPulse" &&
-                       key != "ER DosemAs";
+                return beforeLast && seriesRow(key);
             case 900:
             case 1100:
                 return beforeLast && automation::Left(key, 2) == "ER";

@@ -506,6 +506,46 @@ TEST_P(Result, ReproducibilityRedoAndGaps) {
     EXPECT_EQ(column(2), "82");
 }
 
+// Test 100 is judged on its series: every average and coefficient of variation by the last
+// exposure's, those of the exposures before are progress, whatever they held.
+TEST_P(Result, ReproducibilityIsJudgedOnItsSeries) {
+    struct Case {
+        std::int32_t kind;
+        const char* row;  // its key, the limit's too
+        const char* form;
+        const char* high;
+        std::vector<const char*> values;  // the row's value at each exposure
+        std::int32_t status;
+    };
+    const Case cases[] = {
+        {1, "ER Exposure", "CV", "0.05", {"0", "0.07", "0.03", "0.03"}, 1},
+        {1, "ER Exposure", "CV", "0.05", {"0", "0.03", "0.03", "0.07"}, 2},
+        {1, "ER Exposure Rate", "CV", "0.05", {"0", "0.09", "0.04"}, 1},
+        {1, "ER HVL", "CV", "0.05", {"0", "0.09", "0.04"}, 1},
+        {1, "ER Avg Exposure", "Y", "1.15", {"2", "1.2", "1.1"}, 1},
+        {3, "ER Exposure", "CV", "0.05", {"0", "0.07", "0.03"}, 1},
+        {4, "ER CV mAs", "Y", "0.05", {"0", "0.2", "0.04"}, 1},
+        {4, "ER CV DosemAs", "Y", "0.05", {"0", "0.04", "0.2"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.row) + " of kind " + std::to_string(c.kind) + " ending " +
+                     c.values.back());
+        Element e(100, c.kind);
+        e.limit(c.row, c.high, "", c.form);
+        e.init();
+        ASSERT_TRUE(e.row(c.row));
+        std::uint8_t n = 0;
+        for (const char* value : c.values) {
+            e.row(c.row)->Value(std::string(value));
+            e.result->UpdateStatus(e.owner, e.limits->Standards(), ++n, false);
+        }
+        e.all();
+        EXPECT_EQ(e.result->Status(), c.status);
+        EXPECT_EQ(e.result->Snapshot(1)->Item(std::string(c.row))->Status(), 1) << "progress";
+        EXPECT_EQ(e.result->Snapshot(n - 1U)->Item(std::string(c.row))->Status(), c.status);
+    }
+}
+
 // --- Storage
 
 std::vector<std::string> childNames(const host::IDataElement& node) {

@@ -186,6 +186,10 @@ class CResultCommon : public host::IResultData,
     // Whether the evaluation holds the row of exposure n against the limits; the rows it
     // reads or passes without them print none.
     bool judgedByLimits(const std::string& key, std::uint8_t n, const CConfigCommon* config) const;
+    // Test 100's rows computed over the exposures so far (its averages and coefficients of
+    // variation, not the mAs meter's readings): the series is judged and printed by the last
+    // exposure's; an earlier exposure's are progress.
+    bool seriesRow(const std::string& key) const;
     // Judges the row of exposure n; a row a limit was meant to judge and cannot is noted.
     void evaluate(const std::shared_ptr<host::ITestElement>& owner, CMeasurement& row,
                   const std::shared_ptr<host::IStandardCollection>& selected, std::uint8_t n,
