@@ -33,6 +33,8 @@
 #include <host/Sequence.h>
 #include <plugin/CHalvexSetUp.h>
 
+#include <xcb/xcb.h>
+
 #include "FormWindow.h"
 #include "Session.h"
 #include "child_process.h"
@@ -289,43 +291,88 @@ TEST_F(XDisplayTest, TabReachesEveryPreferenceInTheOrderSeen) {
     EXPECT_TRUE(script_->failures().empty());
 }
 
-// A question comes up over a window the person just resized: it is the active window and the
-// keys a person presses answer it.
-TEST_F(XDisplayTest, AQuestionComesUpActiveAfterTheWindowUnderItWasResized) {
+// A window of another program (its own connection to the display).
+class OtherProgramsWindow {
+  public:
+    OtherProgramsWindow() : connection_(xcb_connect(XDisplay::name().c_str(), nullptr)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 600, 600, 200,
+                          100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(connection_, window_);
+        xcb_flush(connection_);
+    }
+    ~OtherProgramsWindow() { xcb_disconnect(connection_); }
+    OtherProgramsWindow(const OtherProgramsWindow&) = delete;
+    OtherProgramsWindow& operator=(const OtherProgramsWindow&) = delete;
+
+    xcb_window_t id() const { return window_; }
+
+  private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = 0;
+};
+
+// A question comes up active, the keys a person presses answer it: after the person resized
+// the window under it, and while another program's window had the keys (the box is the
+// person's next step; it must not wait unseen behind).
+TEST_F(XDisplayTest, AQuestionComesUpActiveWhereverTheKeysWereBefore) {
     const forms::ScopedOperator person(session_->person());
-    auto form = std::make_shared<Closable>(false);
-    form->Show();
-    QWindow* window = exposedWindowOf(*form);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(activate(*window));
-    const double width = form->Width();
-    ASSERT_TRUE(xdotool("windowsize --sync " + std::to_string(window->winId()) + " 520 300"));
-    ASSERT_TRUE(runUntil([&] { return form->Width() != width; })) << "the form was told";
-    bool active = false;
-    bool keyed = false;
+    std::optional<OtherProgramsWindow> other;
+    struct Case {
+        const char* what;
+        std::function<void(forms::Form&, QWindow&)> before;
+    };
+    const std::vector<Case> cases = {
+        {"after the window under it was resized",
+         [&](forms::Form& form, QWindow& window) {
+             const double width = form.Width();
+             ASSERT_TRUE(
+                 xdotool("windowsize --sync " + std::to_string(window.winId()) + " 520 300"));
+             ASSERT_TRUE(runUntil([&] { return form.Width() != width; })) << "the form was told";
+         }},
+        {"while another program's window had the keys",
+         [&](forms::Form&, QWindow&) {
+             other.emplace();
+             ASSERT_TRUE(xdotool("windowactivate --sync " + std::to_string(other->id())));
+             ASSERT_TRUE(runUntil([&] { return QGuiApplication::focusWindow() == nullptr; }));
+         }},
+    };
     auto& application = forms::Application::instance();
-    const auto answer = application.setTimeout(0, [&] {
-        runUntil([&] {
-            const QWindow* focus = QGuiApplication::focusWindow();
-            return focus != nullptr && focus != window;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto form = std::make_shared<Closable>(false);
+        form->Show();
+        QWindow* window = exposedWindowOf(*form);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(activate(*window));
+        c.before(*form, *window);
+        bool active = false;
+        bool keyed = false;
+        const auto answer = application.setTimeout(0, [&] {
+            runUntil([&] {
+                const QWindow* focus = QGuiApplication::focusWindow();
+                return focus != nullptr && focus != window;
+            });
+            const QWidget* box = QApplication::activeWindow();
+            active = box != nullptr && box->inherits("QMessageBox");
+            keyed = xdotool("key --clearmodifiers n");
         });
-        const QWidget* box = QApplication::activeWindow();
-        active = box != nullptr && box->inherits("QMessageBox");
-        keyed = xdotool("key --clearmodifiers n");
-    });
-    // Unanswered, the box goes at the hang guard with Yes.
-    const auto guard = application.setTimeout(120'000, [&] {
-        session_->person()->withdraw(
-            [](const forms::MessageBoxRequest&) { return std::int32_t{forms::answerYes}; });
-    });
-    const std::int32_t said =
-        forms::MsgBox("Abort the test sequence?", forms::yesNo + forms::iconQuestion, "Fake");
-    application.killTimer(answer);
-    application.killTimer(guard);
-    EXPECT_TRUE(active) << "the question is the active window";
-    EXPECT_TRUE(keyed);
-    EXPECT_EQ(said, forms::answerNo) << "the key N answered it";
-    forms::Unload(*form);
+        // Unanswered, the box goes at the hang guard with Yes.
+        const auto guard = application.setTimeout(120'000, [&] {
+            session_->person()->withdraw(
+                [](const forms::MessageBoxRequest&) { return std::int32_t{forms::answerYes}; });
+        });
+        const std::int32_t said =
+            forms::MsgBox("Abort the test sequence?", forms::yesNo + forms::iconQuestion, "Fake");
+        application.killTimer(answer);
+        application.killTimer(guard);
+        EXPECT_TRUE(active) << "the question is the active window";
+        EXPECT_TRUE(keyed);
+        EXPECT_EQ(said, forms::answerNo) << "the key N answered it";
+        forms::Unload(*form);
+        other.reset();
+    }
 }
 
 }  // namespace
