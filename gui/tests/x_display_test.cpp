@@ -221,6 +221,50 @@ TEST_F(XDisplayTest, AWindowAnotherProgramDestroysIsClosedAsByItsCloseBox) {
     }
 }
 
+// A question another program destroys is answered as its close box answers it: Cancel where
+// it has one; one that its close box cannot close (Yes and No) comes up again in a new window,
+// and the person answers it.
+TEST_F(XDisplayTest, AQuestionAnotherProgramDestroysIsAnsweredAsByItsCloseBox) {
+    const forms::ScopedOperator person(session_->person());
+    auto& application = forms::Application::instance();
+    struct Case {
+        std::int32_t buttons;
+        std::int32_t answer;
+    };
+    for (const Case c :
+         {Case{forms::yesNoCancel, forms::answerCancel}, Case{forms::yesNo, forms::answerNo}}) {
+        SCOPED_TRACE(c.buttons);
+        const auto shownBox = [&](WId unlike) {
+            QWidget* box = nullptr;
+            runUntil([&] {
+                box = QApplication::activeWindow();
+                return box != nullptr && box->inherits("QMessageBox") && box->windowHandle() &&
+                       box->windowHandle()->isExposed() && box->winId() != unlike;
+            });
+            return box;
+        };
+        bool closed = false;
+        const auto destroy = application.setTimeout(0, [&] {
+            QWidget* box = shownBox(0);
+            const WId destroyed = box != nullptr ? box->winId() : 0;
+            closed = box != nullptr && xdotool("windowclose " + std::to_string(destroyed));
+            if (c.answer == forms::answerNo && shownBox(destroyed) != nullptr) {
+                xdotool("key --clearmodifiers n");
+            }
+        });
+        // Unanswered, the box goes at the hang guard with Yes.
+        const auto guard = application.setTimeout(120'000, [&] {
+            session_->person()->withdraw(
+                [](const forms::MessageBoxRequest&) { return std::int32_t{forms::answerYes}; });
+        });
+        const std::int32_t said = forms::MsgBox("Save the changes?", c.buttons, "Fake");
+        application.killTimer(destroy);
+        application.killTimer(guard);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(said, c.answer);
+    }
+}
+
 // `ovant run --gui` whose test window another program destroys ends the test as its close box
 // does (the fake test's window aborts when closed), long before the run's time-out.
 TEST_F(XDisplayTest, ARunWhoseTestWindowIsDestroyedEndsThatTestAsAClosedOne) {
