@@ -9,6 +9,7 @@ packages=(
     clang libclang-rt-14-dev
     libpugixml-dev libcli11-dev libcairo2-dev fonts-dejavu-core poppler-utils libxml2-utils
     qt6-base-dev libglib2.0-dev libxcb1-dev fonts-liberation2 xvfb xauth
+    openbox xdotool
 )
 
 missing=()

@@ -84,4 +84,12 @@ void UpDown::down() {
     }
 }
 
+void UpDown::onKeyDown(std::int16_t keyCode, std::int16_t) {
+    if (keyCode == keyUp) {
+        up();
+    } else if (keyCode == keyDown) {
+        down();
+    }
+}
+
 }  // namespace forms

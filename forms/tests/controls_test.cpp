@@ -510,6 +510,32 @@ TEST_F(ControlsTest, UpDownStepsWithinItsRangeAndSyncsItsBuddy) {
     EXPECT_EQ(errorNumber([&] { spin->Value(4); }), 380);
 }
 
+// Reached by Tab like any control a person works, the arrow keys step it as its arrows do.
+TEST_F(ControlsTest, UpDownIsReachedByTabAndTheArrowKeysStepIt) {
+    auto form = std::make_shared<Form>("F");
+    auto before = form->add<CommandButton>("cmdBefore");
+    auto spin = form->add<UpDown>("udSleep");
+    spin->Move(1200, 0, 255, 285);
+    spin->Min(1);
+    spin->Max(9);
+    spin->Value(5);
+    std::vector<std::string> raised;
+    spin->UpClick.connect([&] { raised.push_back("UpClick"); });
+    spin->DownClick.connect([&] { raised.push_back("DownClick"); });
+    form->Show();
+    before->SetFocus();
+    before->pressKey(keyTab);
+    ASSERT_EQ(form->ActiveControl(), spin.get());
+    spin->pressKey(keyUp);
+    spin->pressKey(keyUp);
+    spin->pressKey(keyDown);
+    EXPECT_EQ(spin->Value(), 6);
+    EXPECT_EQ(raised, (std::vector<std::string>{"UpClick", "UpClick", "DownClick"}));
+    spin->Enabled(false);
+    EXPECT_NE(form->ActiveControl(), spin.get()) << "a disabled one gives the focus up";
+    Unload(*form);
+}
+
 TEST_F(ControlsTest, KeyedItemCollectionsUseTheCommonControlErrors) {
     ImageList images;
     images.ListImages().Add({}, "CHK");

@@ -259,12 +259,14 @@ class ListViewView final : public ScrolledView<forms::ListView> {
             if (top + rowHeight < header || top > widget_->height()) {
                 continue;
             }
-            const bool selected = item.Selected() && (!m.HideSelection() || m.hasFocus());
+            // The selected row shows also while the list has not the focus, in the inactive
+            // colour: a person editing the row's values below the list sees which row they are.
+            const bool selected = item.Selected();
             if (selected) {
                 const int right =
                     m.FullRowSelect() ? widget_->width() : px(firstWidth(m)) - hScroll;
                 painter.fillRect(QRect(-hScroll, top, right + hScroll, rowHeight),
-                                 qcolor(forms::sysHighlight));
+                                 qcolor(m.hasFocus() ? forms::sysHighlight : forms::sysButtonFace));
             }
             double left = 0;
             for (std::int32_t c = 1; c <= std::max(1, m.ColumnHeaders().Count()); ++c) {
@@ -284,7 +286,7 @@ class ListViewView final : public ScrolledView<forms::ListView> {
                 }
                 if (text) {
                     painter.setFont(text->Bold() ? bold : plain);
-                    painter.setPen(selected && (c == 1 || m.FullRowSelect())
+                    painter.setPen(selected && m.hasFocus() && (c == 1 || m.FullRowSelect())
                                        ? qcolor(forms::sysHighlightText)
                                        : qcolor(text->ForeColor()));
                     const std::int16_t align = m.ColumnHeaders().Count()
@@ -788,7 +790,7 @@ class UpDownView final : public PaintedView<forms::UpDown> {
     using PaintedView::PaintedView;
 
   protected:
-    void draw(QPainter& painter, forms::UpDown&) override {
+    void draw(QPainter& painter, forms::UpDown& m) override {
         const int half = widget_->height() / 2;
         for (const QRect& rect : {QRect(0, 0, widget_->width(), half),
                                   QRect(0, half, widget_->width(), widget_->height() - half)}) {
@@ -800,6 +802,10 @@ class UpDownView final : public PaintedView<forms::UpDown> {
         painter.drawText(QRect(0, 0, widget_->width(), half), Qt::AlignCenter, "\u25B4");
         painter.drawText(QRect(0, half, widget_->width(), widget_->height() - half),
                          Qt::AlignCenter, "\u25BE");
+        if (showsFocus(m)) {
+            // Its edge as a focused box's: a focus rectangle is lost on arrows this small.
+            drawFocusedFrame(painter);
+        }
     }
     bool input(QEvent& event) override {
         auto* m = model();

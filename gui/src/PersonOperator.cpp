@@ -100,8 +100,10 @@ struct DrawnBox {
     ~DrawnBox() { delete box.data(); }
 };
 
-void drawBox(const forms::MessageBoxRequest& request, DrawnBox& drawn) {
-    drawn.box = new QMessageBox(QApplication::activeWindow());
+// The box sits on the active window, else on the session's top one.
+void drawBox(const forms::MessageBoxRequest& request, DrawnBox& drawn, const Session& session) {
+    QWidget* owner = QApplication::activeWindow();
+    drawn.box = new QMessageBox(owner != nullptr ? owner : session.topWindow());
     QMessageBox* box = drawn.box.data();
     auto& answers = drawn.answers;
     box->setWindowTitle(qs(request.title));
@@ -141,7 +143,7 @@ std::int32_t PersonOperator::messageBox(const forms::MessageBoxRequest& request)
         return withdrawn_(request);
     }
     DrawnBox drawn;
-    drawBox(request, drawn);
+    drawBox(request, drawn, session_);
     QMessageBox* box = drawn.box.data();
     auto& answers = drawn.answers;
     std::int32_t answer = 0;
@@ -157,6 +159,10 @@ std::int32_t PersonOperator::messageBox(const forms::MessageBoxRequest& request)
         }
     });
     box->open();
+    // Raised and active, whatever window had the keys before (none, after the window under it
+    // was resized): the keys go to the box from the start.
+    box->raise();
+    box->activateWindow();
     session_.shoot(*box, "msgbox");
     forms::Application::instance().runUntil(
         [&] { return answer != 0 || withdrawn_ || drawn.box.isNull(); },
@@ -184,7 +190,7 @@ void PersonOperator::messageBoxAnswered(const forms::MessageBoxRequest& request,
         return;  // only a picture is wanted of it
     }
     DrawnBox drawn;
-    drawBox(request, drawn);
+    drawBox(request, drawn, session_);
     drawn.box->open();
     session_.shoot(*drawn.box, "msgbox");
     drawn.box->hide();

@@ -3,20 +3,24 @@
 #include <cmath>
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <set>
 
 #include <glib.h>
 #include <xcb/xcb.h>
@@ -91,6 +95,59 @@ class DisplayWatch {
 
     xcb_connection_t* connection_ = nullptr;
     Source* source_ = nullptr;
+};
+
+// Windows destroyed by another program (`xdotool windowclose`, any client's XDestroyWindow):
+// the window system takes such a window without asking, and Qt, which handles no destruction
+// it did not ask for, keeps the widget as if it still showed: nothing would be on the screen
+// and nobody could close it. Each is taken as closed by its close box (the session's
+// windowDestroyed), and Qt's complaints about windows it no longer has are dropped.
+class DestroyWatch final : public QAbstractNativeEventFilter {
+  public:
+    DestroyWatch() {
+        if (qApp && qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+            qApp->installNativeEventFilter(this);
+        }
+    }
+    ~DestroyWatch() override {
+        if (qApp) {
+            qApp->removeNativeEventFilter(this);
+        }
+    }
+    DestroyWatch(const DestroyWatch&) = delete;
+    DestroyWatch& operator=(const DestroyWatch&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const int kind = event->response_type & 0x7F;
+        if (kind == 0) {
+            return gone_.count(static_cast<const xcb_generic_error_t*>(message)->resource_id) != 0;
+        }
+        if (kind != XCB_DESTROY_NOTIFY) {
+            return false;
+        }
+        const xcb_window_t destroyed =
+            static_cast<const xcb_destroy_notify_event_t*>(message)->window;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->internalWinId() == destroyed) {
+                gone_.insert(destroyed);
+                // Handled from the loop, not inside Qt's handling of the window system's
+                // events: closing runs the form's handlers, which may show a box and wait.
+                forms::Application::instance().post([held = QPointer<QWidget>(widget)] {
+                    if (Session* session = Session::current(); session && held) {
+                        session->windowDestroyed(*held);
+                    }
+                });
+            }
+        }
+        return false;
+    }
+
+  private:
+    std::set<xcb_window_t> gone_;
 };
 
 // Qt's events as the forms loop serves them, until the display is lost: from then on the loop
@@ -217,6 +274,7 @@ Session::Session() {
     }
     person_ = std::make_shared<PersonOperator>(*this);
     display_ = std::make_unique<DisplayWatch>();
+    destroyed_ = std::make_unique<DestroyWatch>();
     events_ = std::make_shared<QtEvents>(*this);
     forms::Application::instance().setNativeEvents(events_);
     theSession = this;
@@ -303,16 +361,43 @@ void Session::synchronize() {
     }
 }
 
-void Session::activateTopWindow() {
+QWidget* Session::topWindow() const {
     // The window loaded last that still shows: the one a modal window was shown over.
     const auto loaded = forms::Forms();
     for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) {
         FormWindow* window = windowOf(**it);
         if (window != nullptr && window->isVisible()) {
-            window->activateWindow();
-            return;
+            return window;
         }
     }
+    return nullptr;
+}
+
+void Session::activateTopWindow() {
+    if (QWidget* window = topWindow()) {
+        window->activateWindow();
+    }
+}
+
+void Session::windowDestroyed(QWidget& widget) {
+    // As its close box: a form's window unloads the form as its control menu does, a box
+    // answers as its close box does.
+    QPointer<QWidget> held(&widget);
+    widget.close();
+    synchronize();
+    if (!held || !held->isVisible()) {
+        return;
+    }
+    // It stays (its form would not unload, a box that cannot be closed): a new window, shown
+    // again by the next look for a form's, at once for a box.
+    held->hide();
+    if (QWindow* window = held->windowHandle()) {
+        window->destroy();
+    }
+    if (dynamic_cast<FormWindow*>(held.data()) == nullptr) {
+        held->show();
+    }
+    synchronize();
 }
 
 View* Session::viewOf(const forms::Control& control) const {

@@ -24,6 +24,7 @@ class Form;
 
 namespace gui {
 
+class DestroyWatch;
 class DisplayWatch;
 class FormWindow;
 class PersonOperator;
@@ -59,6 +60,11 @@ class Session final : public forms::Renderer {
     // Gives the keyboard to the top window that shows, when the active one went: the window
     // system need not do it (no window manager, or none that does).
     void activateTopWindow();
+    // The window loaded last that still shows (nullptr: none).
+    QWidget* topWindow() const;
+    // A window that another program destroyed is taken as closed by its close box; one that
+    // stays open gets a new window.
+    void windowDestroyed(QWidget& widget);
     // Where controls placed in holder go when holder belongs to another form than theirs (a
     // page docked by handle): that form's window or holder's view there; nullptr while it has
     // none.
@@ -83,6 +89,7 @@ class Session final : public forms::Renderer {
 
     std::unique_ptr<QApplication> ownedApp_;
     std::unique_ptr<DisplayWatch> display_;
+    std::unique_ptr<DestroyWatch> destroyed_;
     std::shared_ptr<QtEvents> events_;
     std::shared_ptr<PersonOperator> person_;
     std::vector<std::pair<std::weak_ptr<forms::Form>, std::unique_ptr<FormWindow>>> windows_;

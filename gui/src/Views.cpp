@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionFrame>
 
 #include <forms/CheckBox.h>
@@ -490,6 +492,30 @@ class TextBoxView final : public NativeView<forms::TextBox, QWidget> {
     bool showing_ = false;    // the widget is being brought in line with the model
 };
 
+// A command button that draws the keyboard focus as a focus rectangle on its face while it
+// has the focus: the style draws a focused button as it draws the default one, so a person
+// could not tell the button Enter presses from the one the focus is on.
+class CommandButtonWidget final : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        if (!hasFocus()) {
+            return;
+        }
+        QStyleOptionButton button;
+        initStyleOption(&button);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &button, this);
+        focus.state |= QStyle::State_KeyboardFocusChange;
+        QPainter painter(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+};
+
 class ButtonView final : public NativeView<forms::CommandButton, QPushButton> {
   public:
     using NativeView::NativeView;
@@ -802,7 +828,7 @@ std::unique_ptr<View> makeView(Session& session,
         return std::make_unique<TextBoxView>(session, m, widget);
     }
     if (auto m = std::dynamic_pointer_cast<forms::CommandButton>(control)) {
-        return std::make_unique<ButtonView>(session, m, new QPushButton(parent));
+        return std::make_unique<ButtonView>(session, m, new CommandButtonWidget(parent));
     }
     if (auto m = std::dynamic_pointer_cast<forms::CheckBox>(control)) {
         return std::make_unique<CheckBoxView>(session, m, new QCheckBox(parent));

@@ -16,6 +16,7 @@
 #include <host/Standards.h>
 #include <host/TestElementCore.h>
 #include <host/testguide/DisplayMessage.h>
+#include <host/testguide/FLimits.h>
 #include <host/testguide/XTgContentPane.h>
 #include <host/testguide/XTgToolbar.h>
 #include <host/testing/StandardsLimits.h>
@@ -230,6 +231,13 @@ void preferences(gui::Session& session, const Look& look) {
                 if (auto wrapper = std::dynamic_pointer_cast<testlib::FDialogWrapper>(form);
                     wrapper && wrapper->pageSite()) {
                     look("XPlugInPrefs-docked", *wrapper->pageSite());
+                    // Reached by Tab, the sleep time shows its focus; OK shows its default
+                    // look only.
+                    auto* sleep = wrapper->pageSite()->Controls().find("updSleepTime");
+                    if (auto* spin = dynamic_cast<forms::VisualControl*>(sleep)) {
+                        spin->SetFocus();
+                        lookAt(session, look, "FPreferences-sleep-time-focused", window);
+                    }
                 }
             }
             window.Hide();
@@ -375,6 +383,13 @@ void testGuide(gui::Session& session, const Look& look) {
             "FLimits",
             [&](forms::Form& dialog) {
                 lookAt(session, look, "FLimits", dialog);
+                // Editing High: the row it belongs to stays marked; then OK with the focus,
+                // drawn apart from OK that is only the default.
+                auto& limits = dynamic_cast<host::testguide::FLimits&>(dialog);
+                limits.txtHigh->SetFocus();
+                lookAt(session, look, "FLimits-editing-High", dialog);
+                limits.cmdOK->SetFocus();
+                lookAt(session, look, "FLimits-OK-focused", dialog);
                 dialog.Hide();
             },
             [&] { window->xtbToolbar->clickButton(host::testguide::kButtonLimits); });

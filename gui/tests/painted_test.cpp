@@ -24,7 +24,9 @@
 #include <forms/PictureBox.h>
 #include <forms/SurveyGrid.h>
 #include <forms/TabStrip.h>
+#include <forms/TextBox.h>
 #include <forms/Toolbar.h>
+#include <forms/UpDown.h>
 #include <host/testguide/XTgContentPane.h>
 #include <host/testguide/XTgToolbar.h>
 
@@ -592,6 +594,8 @@ TEST_F(PaintedTest, EveryFocusableKindShowsTheFocus) {
          }},
         {"a date picker",
          [&](Form& f) -> VisualControl& { return placed(f.add<DTPicker>("ctl"), 1800, 315); }},
+        {"an up-down",
+         [&](Form& f) -> VisualControl& { return placed(f.add<UpDown>("ctl"), 255, 285); }},
         {"the test-guide toolbar's standard selector",
          [&](Form& f) -> VisualControl& {
              auto toolbar = f.add<host::testguide::XTgToolbar>("ctl");
@@ -623,6 +627,70 @@ TEST_F(PaintedTest, EveryFocusableKindShowsTheFocus) {
         } else {
             EXPECT_NE(unfocused, focused) << "the focus shows";
         }
+        Unload(*form);
+    }
+}
+
+// The window's Default button keeps its default look wherever the focus is, and shows the focus
+// apart from it: a person sees both which button Enter presses and where the keys are.
+TEST_F(PaintedTest, ADefaultButtonShowsTheFocusApartFromItsDefaultLook) {
+    auto form = std::make_shared<Form>("Default");
+    form->Move(0, 0, 6000, 3000);
+    auto box = form->add<TextBox>("txtHigh");
+    box->Move(300, 300, 1500, 315);
+    auto ok = form->add<CommandButton>("cmdOK");
+    ok->Caption("OK");
+    ok->Move(300, 1200, 1215, 375);
+    auto plain = form->add<CommandButton>("cmdPlain");
+    plain->Caption("OK");
+    plain->Move(1800, 1200, 1215, 375);
+    form->Show();
+    box->SetFocus();
+    QWidget& okWidget = *widgetOf(*form, *ok);
+    const QImage notDefault = okWidget.grab().toImage();
+    ok->Default(true);
+    pump();
+    const QImage defaultUnfocused = okWidget.grab().toImage();
+    ok->SetFocus();
+    pump();
+    const QImage defaultFocused = okWidget.grab().toImage();
+    EXPECT_NE(defaultUnfocused, notDefault) << "the default look";
+    EXPECT_NE(defaultFocused, defaultUnfocused) << "the focus shows on the default button";
+    Unload(*form);
+}
+
+// A list view's selected row shows while another control has the focus, in the inactive
+// colour (a person editing the row's values below the list sees which row they belong to),
+// also when the list hides its selection.
+TEST_F(PaintedTest, AListsSelectedRowShowsInTheInactiveColourWithoutTheFocus) {
+    for (const bool hides : {false, true}) {
+        SCOPED_TRACE(hides ? "HideSelection" : "selection kept");
+        auto form = std::make_shared<Form>("Limits");
+        form->Move(0, 0, 6000, 3000);
+        auto list = form->add<ListView>("lvwLimits");
+        list->View(viewReport);
+        list->FullRowSelect(true);
+        list->HideSelection(hides);
+        list->ColumnHeaders().Add({}, {}, "Measurement", 2700);
+        list->ListItems().Add({}, {}, "ER kVp Avg");
+        list->ListItems().Add({}, {}, "ER kVp Max");
+        list->Move(120, 120, 4000, 1500);
+        list->SelectedItem(&list->ListItems().Item(1));
+        auto box = form->add<TextBox>("txtHigh");
+        box->Move(120, 1800, 1500, 315);
+        form->Show();
+        list->SetFocus();
+        QWidget& widget = *widgetOf(*form, *list);
+        // Right of the text, inside the row.
+        const auto rowAt = [&](std::int32_t row) {
+            return pixel(widget,
+                         QPoint(widget.width() - 40, px(list->ListItems().Item(row).Top()) + 3));
+        };
+        EXPECT_EQ(rowAt(1), qcolor(sysHighlight));
+        box->SetFocus();
+        pump();
+        EXPECT_EQ(rowAt(1), qcolor(sysButtonFace)) << "the inactive colour";
+        EXPECT_EQ(rowAt(2), qcolor(list->BackColor()));
         Unload(*form);
     }
 }

@@ -17,6 +17,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include <automation/error.h>
 #include <forms/Application.h>
 #include <forms/CommandButton.h>
 #include <forms/ControlHost.h>
@@ -26,6 +27,7 @@
 #include <forms/ScriptedOperator.h>
 #include <forms/TextBox.h>
 #include <forms/Toolbar.h>
+#include <forms/WindowPlacement.h>
 #include <host/DataDocument.h>
 #include <host/LoadLog.h>
 #include <host/Sequence.h>
@@ -207,6 +209,66 @@ void expectFocused(Session& session, const std::string& state, forms::ControlHos
         EXPECT_TRUE(result != nullptr && active->Host() == result)
             << state << ": " << active->Name();
     }
+}
+
+// The steps where Tab goes back against the order a person reads a window in, once round the
+// window's controls: to a control wholly left of the last one that is not wholly below it
+// (back to an earlier column), or wholly above it that is not wholly right of it (back up a
+// column). A new row starts at the left below, a new column at the top to the right. A round
+// goes back once: from the last control to the first (or, where the first in tab order is a
+// toolbar at the bottom, from it up to the top).
+std::vector<std::string> tabStepsBack(forms::ControlHost& window) {
+    forms::VisualControl* focused = window.ActiveControl();
+    if (focused == nullptr) {
+        focused = window.firstInTabOrder(true);
+    }
+    if (focused == nullptr) {
+        return {};
+    }
+    forms::ControlHost& focus = forms::focusWindow(*focused);
+    forms::VisualControl* first = focus.firstInTabOrder(true);
+    if (first == nullptr) {
+        return {};
+    }
+    first->SetFocus();
+    std::vector<std::string> back;
+    std::set<const forms::VisualControl*> visited;
+    for (forms::VisualControl* at = first; visited.insert(at).second;) {
+        focus.windowKey(*at, forms::keyTab, 0);
+        forms::VisualControl* next = focus.ActiveControl();
+        if (next == nullptr || next == at) {
+            break;
+        }
+        const forms::ScreenRect a = forms::screenRect(*at);
+        const forms::ScreenRect b = forms::screenRect(*next);
+        const bool backLeft = b.right <= a.left && b.top < a.bottom;
+        const bool backUp = b.bottom <= a.top && b.left < a.right;
+        if (backLeft || backUp) {
+            back.push_back(at->Name() + " -> " + next->Name());
+        }
+        at = next;
+    }
+    // Back where the window had it, unless leaving closed it (a cell editor hides).
+    if (focused->Visible() && focused->Enabled()) {
+        automation::skipOnError([&] { focused->SetFocus(); });
+    }
+    return back;
+}
+
+TEST(SystemWindows, TabGoesThroughEveryWindowInTheOrderSeen) {
+    Session session;
+    const auto person = std::make_shared<forms::ScriptedOperator>();
+    const forms::ScopedOperator scoped(person);
+    gallery::showSystemWindows(session, [&](const std::string& state, forms::ControlHost& window) {
+        auto back = tabStepsBack(window);
+        // The configuration pages and the survey window take their list of pages, on the
+        // left, after the page it shows, as they were designed.
+        std::erase_if(back, [](const std::string& step) {
+            return step.ends_with("-> lstSelectConfiguration") || step.ends_with("-> lstMQSA");
+        });
+        EXPECT_LE(back.size(), 1u) << state << ": " << ::testing::PrintToString(back);
+    });
+    EXPECT_TRUE(person->failures().empty());
 }
 
 // Every window of the system opens with a control that has the focus: the keyboard works

@@ -74,6 +74,17 @@ XPlugInPrefs::XPlugInPrefs() : forms::UserControl("XPlugInPrefs", 7200, 5400) {
                "lblMinuteTitle2", "updShutdownTime", 780, 10, 99, lblShutDownTimeTitle,
                lblShutDownTime, lblMinuteTitle2, updShutdownTime);
 
+    // The left column before the right: Tab goes through the controls in the order seen.
+    frameSDDUnits = add<forms::Frame>("frameSDDUnits");
+    frameSDDUnits->Caption("22100::SDD Units");
+    frameSDDUnits->Move(180, 2280, 3120, 1020);
+    optInches = add<forms::OptionButton>("optInches", frameSDDUnits.get());
+    optInches->Caption("22101::Inches");
+    optInches->Move(120, 300, 2760, 255);
+    optCentimerters = add<forms::OptionButton>("optCentimerters", frameSDDUnits.get());
+    optCentimerters->Caption("22102::Centimeters");
+    optCentimerters->Move(120, 630, 2760, 255);
+
     frameMeasurementSettings = add<forms::Frame>("frameMeasurementSettings");
     frameMeasurementSettings->Caption("22005::Measurement Settings");
     frameMeasurementSettings->Move(3420, 840, 3600, 3420);
@@ -108,16 +119,6 @@ XPlugInPrefs::XPlugInPrefs() : forms::UserControl("XPlugInPrefs", 7200, 5400) {
     chkIncludeDelay = add<forms::CheckBox>("chkIncludeDelay", measurement);
     chkIncludeDelay->Caption("22013::Include Delay");
     chkIncludeDelay->Move(120, top, 3000, 255);
-
-    frameSDDUnits = add<forms::Frame>("frameSDDUnits");
-    frameSDDUnits->Caption("22100::SDD Units");
-    frameSDDUnits->Move(180, 2280, 3120, 1020);
-    optInches = add<forms::OptionButton>("optInches", frameSDDUnits.get());
-    optInches->Caption("22101::Inches");
-    optInches->Move(120, 300, 2760, 255);
-    optCentimerters = add<forms::OptionButton>("optCentimerters", frameSDDUnits.get());
-    optCentimerters->Caption("22102::Centimeters");
-    optCentimerters->Move(120, 630, 2760, 255);
 
     XHelpText1 = add<host::testguide::XHelpText>("XHelpText1");
     XHelpText1->Caption(

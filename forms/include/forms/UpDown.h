@@ -1,7 +1,7 @@
 // An up-down control: Value steps by Increment between Min and Max (Min may exceed Max:
 // up then counts down), wrapping when Wrap is set. With a buddy control and SyncBuddy the
 // buddy's text follows the value. Every change of Value raises Change; a value outside the
-// range raises 380.
+// range raises 380. It takes the focus: Up and Down step the value as the arrows do.
 #pragma once
 
 #include "forms/Control.h"
@@ -9,7 +9,7 @@
 
 namespace forms {
 
-class UpDown : public VisualControl, public MouseInput {
+class UpDown : public VisualControl, public MouseInput, public KeyboardInput {
   public:
     UpDown() : VisualControl("UpDown", 255, 285) {}
 
@@ -36,6 +36,11 @@ class UpDown : public VisualControl, public MouseInput {
     automation::Event<> Change;
     automation::Event<> UpClick;
     automation::Event<> DownClick;
+
+    bool canTakeFocus() const override { return true; }
+
+  protected:
+    void onKeyDown(std::int16_t keyCode, std::int16_t shift) override;
 
   private:
     void step(int direction);

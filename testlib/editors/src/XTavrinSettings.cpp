@@ -156,6 +156,9 @@ XTavrinSettings::XTavrinSettings() : UserControl("XTavrinSettings", 8880, 2880) 
     lblMode = label(*fraMode, "lblMode", "25002::Mode", 60, 1680, 2025);
     cmbMode = combo(*fraMode, "cmbMode", 2190, 1640, 1095);
     chkAutoReset = check(*fraMode, "chkAutoReset", "25006::Automatic Reset", 1800, 2020, 2000, 255);
+    // The left column before the right: Tab goes through the controls in the order seen.
+    fraDetector = frame("fraDetector", "25605::Detector", 0, 2330, 3855, 530);
+    chkTavrin = check(*fraDetector, "chkTavrin", "25606::Tavrin", 120, 240, 3495, 195);
 
     fraUnits = frame("fraUnits", "25007::Units", 3915, 0, 4935, 1650);
     lblDose = label(*fraUnits, "lblDose", "25008::Dose", 90, 285, 915);
@@ -181,9 +184,6 @@ XTavrinSettings::XTavrinSettings() : UserControl("XTavrinSettings", 8880, 2880) 
         label(*fraSensorAdj, "lblInternalPres", "25015::Internal Pressure Offset", 120, 795, 2190);
     txtOffsetPres = text(*fraSensorAdj, "txtOffsetPres", "", 2760, 765, 885);
     lblOffPresUnit = label(*fraSensorAdj, "lblOffPresUnit", "25106::mmHg", 3735, 810, 990);
-
-    fraDetector = frame("fraDetector", "25605::Detector", 0, 2330, 3855, 530);
-    chkTavrin = check(*fraDetector, "chkTavrin", "25606::Tavrin", 120, 240, 3495, 195);
 
     // The behaviour of every control, for code and person alike.
     cmbAirDenCorrection->Click.connect([this] { airDensityRule(); });

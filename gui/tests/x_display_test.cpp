@@ -1,0 +1,423 @@
+// The windows on a real X server with a window manager (Xvfb and openbox of their own), worked
+// by another program's requests as a person's desktop sends them (xdotool): a window another
+// program destroys is taken as closed by its close box; Tab reaches every control of the
+// preferences in the order seen; a question comes up active with the keys going to it, also
+// after the window under it was resized. Skipped where Xvfb, openbox or xdotool is missing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <forms/Application.h>
+#include <forms/CommandButton.h>
+#include <forms/Form.h>
+#include <forms/Operator.h>
+#include <forms/ScriptedOperator.h>
+#include <host/Sequence.h>
+#include <plugin/CHalvexSetUp.h>
+
+#include <xcb/xcb.h>
+
+#include "FormWindow.h"
+#include "Session.h"
+#include "child_process.h"
+#include "testlib/FDialogWrapper.h"
+
+namespace gui {
+namespace {
+
+using ovant::testing::ChildProcess;
+
+bool installed(const char* program) {
+    return std::filesystem::exists(std::string("/usr/bin/") + program);
+}
+
+// Xvfb on the first free display with openbox managing it; the test program's QApplication
+// draws there. Ready once openbox has started (its start-up command writes to a FIFO).
+class XDisplay : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (!installed("Xvfb") || !installed("openbox") || !installed("xdotool")) {
+            return;
+        }
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            return;
+        }
+        server_.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd",
+                                                 std::to_string(fds[1]), "-nolisten", "tcp",
+                                                 "-screen", "0", "1280x1024x24"});
+        ::close(fds[1]);
+        std::string said;
+        char c = 0;
+        while (waitReadable(fds[0]) && ::read(fds[0], &c, 1) == 1 && c != '\n') {
+            said += c;
+        }
+        ::close(fds[0]);
+        if (c != '\n' || said.empty()) {
+            return;
+        }
+        char folder[] = "/tmp/ovant-x-XXXXXX";
+        if (::mkdtemp(folder) == nullptr) {
+            return;
+        }
+        folder_ = folder;
+        const std::string ready = folder_ + "/ready";
+        ::mkfifo(ready.c_str(), 0600);
+        const int readyFd = ::open(ready.c_str(), O_RDONLY | O_NONBLOCK);
+        manager_.emplace(std::vector<std::string>{"/usr/bin/openbox", "--startup",
+                                                  "/bin/sh -c 'echo ready > " + ready + "'"},
+                         std::vector<std::string>{"DISPLAY=:" + said});
+        const bool managed = readyFd >= 0 && waitReadable(readyFd);
+        if (readyFd >= 0) {
+            ::close(readyFd);
+        }
+        if (!managed) {
+            return;
+        }
+        name_ = ":" + said;
+        setenv("DISPLAY", name_.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // No session bus: libdbus leaks what it allocates when Qt finds none to reach.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    void TearDown() override {
+        app_.reset();
+        manager_.reset();
+        server_.reset();
+        if (!folder_.empty()) {
+            std::filesystem::remove_all(folder_);
+        }
+    }
+
+    static const std::string& name() { return name_; }
+
+  private:
+    // A generous hang guard: a loaded machine starts a server in far less.
+    static bool waitReadable(int fd) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 60'000) == 1;
+    }
+
+    static inline std::string name_;
+    std::optional<ChildProcess> server_;
+    std::optional<ChildProcess> manager_;
+    std::string folder_;
+    int argc_ = 1;
+    char program_[12] = "gui_x_tests";
+    char* argv_[2] = {program_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const xDisplay =
+    ::testing::AddGlobalTestEnvironment(new XDisplay);  // gtest owns it
+
+// xdotool's command against the test's display; true when it succeeded.
+bool xdotool(const std::string& arguments) {
+    const std::string command = "DISPLAY=" + XDisplay::name() + " timeout 60 xdotool " + arguments;
+    return std::system(command.c_str()) == 0;
+}
+
+class XDisplayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (XDisplay::name().empty()) {
+            GTEST_SKIP() << "no Xvfb with openbox and xdotool";
+        }
+        session_ = std::make_unique<Session>();
+    }
+
+    // Runs the loop until done, waiting on the window system's events; false past a hang
+    // guard no loaded machine comes near.
+    bool runUntil(const std::function<bool()>& done) {
+        auto& application = forms::Application::instance();
+        bool late = false;
+        const auto guard = application.setTimeout(60'000, [&] { late = true; });
+        application.runUntil([&] { return done() || late; }, "the window system");
+        application.killTimer(guard);
+        return !late;
+    }
+    // A form's window as the window system has it: shown and exposed.
+    QWindow* exposedWindowOf(const forms::Form& form) {
+        QWindow* window = nullptr;
+        runUntil([&] {
+            FormWindow* widget = session_->windowOf(form);
+            window = widget ? widget->windowHandle() : nullptr;
+            return window != nullptr && window->isExposed();
+        });
+        return window;
+    }
+    // The window that has the keys: activated by openbox on a request (a window's own click
+    // would do the same).
+    bool activate(const QWindow& window) {
+        return xdotool("windowactivate --sync " + std::to_string(window.winId())) &&
+               runUntil([&] { return QGuiApplication::focusWindow() == &window; });
+    }
+
+    std::shared_ptr<forms::ScriptedOperator> script_ = std::make_shared<forms::ScriptedOperator>();
+    forms::ScopedOperator scoped_{script_};
+    std::unique_ptr<Session> session_;
+};
+
+class Closable : public forms::Form {
+  public:
+    explicit Closable(bool refusing) : Form("FClosable"), refuses(refusing) {
+        Caption("Closable");
+        Move(1500, 1500, 4800, 3000);
+        add<forms::CommandButton>("cmdOK")->Move(120, 120, 1215, 375);
+        QueryUnload.connect([this](std::int16_t& cancel, std::int16_t mode) {
+            modes.push_back(mode);
+            cancel = refuses ? 1 : 0;
+        });
+    }
+    bool refuses;
+    std::vector<std::int16_t> modes;
+};
+
+// A window destroyed by another program (xdotool windowclose) is closed as its close box
+// closes it: the form is asked with the control menu's mode and unloads; a form that refuses
+// keeps showing, in a new window.
+TEST_F(XDisplayTest, AWindowAnotherProgramDestroysIsClosedAsByItsCloseBox) {
+    for (const bool refuses : {false, true}) {
+        SCOPED_TRACE(refuses ? "the form refuses" : "the form unloads");
+        auto form = std::make_shared<Closable>(refuses);
+        form->Show();
+        QWindow* window = exposedWindowOf(*form);
+        ASSERT_NE(window, nullptr);
+        const WId destroyed = window->winId();
+        ASSERT_TRUE(xdotool("windowclose " + std::to_string(destroyed)));
+        ASSERT_TRUE(runUntil([&] { return !form->modes.empty(); })) << "it was taken as closed";
+        EXPECT_EQ(form->modes, std::vector<std::int16_t>{forms::unloadFromControlMenu});
+        if (!refuses) {
+            EXPECT_FALSE(form->isLoaded());
+            session_->synchronize();
+            EXPECT_EQ(session_->windowOf(*form), nullptr);
+            continue;
+        }
+        EXPECT_TRUE(form->isLoaded());
+        QWindow* again = exposedWindowOf(*form);
+        ASSERT_NE(again, nullptr) << "it shows again";
+        EXPECT_NE(again->winId(), destroyed);
+        form->refuses = false;
+        forms::Unload(*form);
+    }
+}
+
+// A question another program destroys is answered as its close box answers it: Cancel where
+// it has one; one that its close box cannot close (Yes and No) comes up again in a new window,
+// and the person answers it.
+TEST_F(XDisplayTest, AQuestionAnotherProgramDestroysIsAnsweredAsByItsCloseBox) {
+    const forms::ScopedOperator person(session_->person());
+    auto& application = forms::Application::instance();
+    struct Case {
+        std::int32_t buttons;
+        std::int32_t answer;
+    };
+    for (const Case c :
+         {Case{forms::yesNoCancel, forms::answerCancel}, Case{forms::yesNo, forms::answerNo}}) {
+        SCOPED_TRACE(c.buttons);
+        const auto shownBox = [&](WId unlike) {
+            QWidget* box = nullptr;
+            runUntil([&] {
+                box = QApplication::activeWindow();
+                return box != nullptr && box->inherits("QMessageBox") && box->windowHandle() &&
+                       box->windowHandle()->isExposed() && box->winId() != unlike;
+            });
+            return box;
+        };
+        bool closed = false;
+        const auto destroy = application.setTimeout(0, [&] {
+            QWidget* box = shownBox(0);
+            const WId destroyed = box != nullptr ? box->winId() : 0;
+            closed = box != nullptr && xdotool("windowclose " + std::to_string(destroyed));
+            if (c.answer == forms::answerNo && shownBox(destroyed) != nullptr) {
+                xdotool("key --clearmodifiers n");
+            }
+        });
+        // Unanswered, the box goes at the hang guard with Yes.
+        const auto guard = application.setTimeout(120'000, [&] {
+            session_->person()->withdraw(
+                [](const forms::MessageBoxRequest&) { return std::int32_t{forms::answerYes}; });
+        });
+        const std::int32_t said = forms::MsgBox("Save the changes?", c.buttons, "Fake");
+        application.killTimer(destroy);
+        application.killTimer(guard);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(said, c.answer);
+    }
+}
+
+// `ovant run --gui` whose test window another program destroys ends the test as its close box
+// does (the fake test's window aborts when closed), long before the run's time-out.
+TEST_F(XDisplayTest, ARunWhoseTestWindowIsDestroyedEndsThatTestAsAClosedOne) {
+    const char* binaries = std::getenv("OVANT_TEST_BINARY_DIR");
+    if (binaries == nullptr) {
+        GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set (run through ctest)";
+    }
+    char pattern[] = "/tmp/ovant-x-run-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder(pattern);
+    std::ofstream(folder / "run.xml") << "<TestTemplate>\n"
+                                         "  <TestElement PlugIn=\"Fake\" TestID=\"100\"/>\n"
+                                         "</TestTemplate>\n";
+    ChildProcess run({std::string(binaries) + "/bin/ovant", "run", (folder / "run.xml").string(),
+                      "--gui", "--plugin", "OvantFake.CFakePlugIn", "--results",
+                      (folder / "run.results.xml").string(), "--timeout", "90"},
+                     {"DISPLAY=" + XDisplay::name(), "QT_QPA_PLATFORM=xcb",
+                      "DBUS_SESSION_BUS_ADDRESS=disabled:"});
+    ASSERT_TRUE(run.started());
+    // Waits for the window to be mapped, then destroys it.
+    EXPECT_TRUE(xdotool("search --sync --onlyvisible --name '^FFakeTestGuide$' windowclose"));
+    const int exit = run.finish();
+    std::filesystem::remove_all(folder);
+    EXPECT_NE(exit, 0) << run.all;
+    EXPECT_EQ(run.all.find("took longer than"), std::string::npos) << run.all;
+    EXPECT_NE(run.all.find("run aborted; results saved"), std::string::npos) << run.all;
+}
+
+// The preferences reached by the keyboard alone: Tab from the control focused on opening goes
+// through the left column (Sleep Time, Shut Down Time, the SDD units) before the right one,
+// reaching every control, then OK and Cancel. Keys sent by the window system to the window
+// that has the focus.
+TEST_F(XDisplayTest, TabReachesEveryPreferenceInTheOrderSeen) {
+    std::vector<std::string> walk;
+    script_->onModal(host::kPreferencesWindow, [&](forms::Form& window) {
+        struct Hide {
+            forms::Form& window;
+            ~Hide() { window.Hide(); }
+        } hide{window};
+        QWindow* frame = exposedWindowOf(window);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(activate(*frame));
+        forms::VisualControl* first = window.ActiveControl();
+        ASSERT_NE(first, nullptr);
+        for (int i = 0; i < 40 && (walk.empty() || window.ActiveControl() != first); ++i) {
+            const forms::VisualControl* before = window.ActiveControl();
+            ASSERT_TRUE(xdotool("key --clearmodifiers Tab"));
+            ASSERT_TRUE(runUntil([&] { return window.ActiveControl() != before; }))
+                << "Tab moved on from " << before->Name();
+            walk.push_back(window.ActiveControl()->Name());
+        }
+    });
+    host::editPreferences(std::make_shared<plugin::CHalvexSetUp>(), "Halvex");
+    const auto at = [&](const char* name) {
+        return std::find(walk.begin(), walk.end(), name) - walk.begin();
+    };
+    const std::string all = ::testing::PrintToString(walk);
+    for (const char* name :
+         {"updSleepTime", "updShutdownTime", "cmbDoseUnit", "cmbDoseRateUnit", "cmbFluoroType",
+          "cmbTimeUnit", "cmbPercentKV", "txtDelay", "chkIncludeDelay", "cmdOK", "cmdCancel"}) {
+        EXPECT_LT(at(name), std::ssize(walk)) << name << " reached: " << all;
+    }
+    EXPECT_LT(at("updSleepTime"), at("updShutdownTime")) << all;
+    EXPECT_LT(at("updShutdownTime"), at("cmbDoseUnit")) << "left column first: " << all;
+    EXPECT_LT(std::min(at("optInches"), at("optCentimerters")), at("cmbDoseUnit"))
+        << "left column first: " << all;
+    EXPECT_LT(at("chkIncludeDelay"), at("cmdOK")) << all;
+    EXPECT_TRUE(script_->failures().empty());
+}
+
+// A window of another program (its own connection to the display).
+class OtherProgramsWindow {
+  public:
+    OtherProgramsWindow() : connection_(xcb_connect(XDisplay::name().c_str(), nullptr)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 600, 600, 200,
+                          100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(connection_, window_);
+        xcb_flush(connection_);
+    }
+    ~OtherProgramsWindow() { xcb_disconnect(connection_); }
+    OtherProgramsWindow(const OtherProgramsWindow&) = delete;
+    OtherProgramsWindow& operator=(const OtherProgramsWindow&) = delete;
+
+    xcb_window_t id() const { return window_; }
+
+  private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = 0;
+};
+
+// A question comes up active, the keys a person presses answer it: after the person resized
+// the window under it, and while another program's window had the keys (the box is the
+// person's next step; it must not wait unseen behind).
+TEST_F(XDisplayTest, AQuestionComesUpActiveWhereverTheKeysWereBefore) {
+    const forms::ScopedOperator person(session_->person());
+    std::optional<OtherProgramsWindow> other;
+    struct Case {
+        const char* what;
+        std::function<void(forms::Form&, QWindow&)> before;
+    };
+    const std::vector<Case> cases = {
+        {"after the window under it was resized",
+         [&](forms::Form& form, QWindow& window) {
+             const double width = form.Width();
+             ASSERT_TRUE(
+                 xdotool("windowsize --sync " + std::to_string(window.winId()) + " 520 300"));
+             ASSERT_TRUE(runUntil([&] { return form.Width() != width; })) << "the form was told";
+         }},
+        {"while another program's window had the keys",
+         [&](forms::Form&, QWindow&) {
+             other.emplace();
+             ASSERT_TRUE(xdotool("windowactivate --sync " + std::to_string(other->id())));
+             ASSERT_TRUE(runUntil([&] { return QGuiApplication::focusWindow() == nullptr; }));
+         }},
+    };
+    auto& application = forms::Application::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto form = std::make_shared<Closable>(false);
+        form->Show();
+        QWindow* window = exposedWindowOf(*form);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(activate(*window));
+        c.before(*form, *window);
+        bool active = false;
+        bool keyed = false;
+        const auto answer = application.setTimeout(0, [&] {
+            runUntil([&] {
+                const QWindow* focus = QGuiApplication::focusWindow();
+                return focus != nullptr && focus != window;
+            });
+            const QWidget* box = QApplication::activeWindow();
+            active = box != nullptr && box->inherits("QMessageBox");
+            keyed = xdotool("key --clearmodifiers n");
+        });
+        // Unanswered, the box goes at the hang guard with Yes.
+        const auto guard = application.setTimeout(120'000, [&] {
+            session_->person()->withdraw(
+                [](const forms::MessageBoxRequest&) { return std::int32_t{forms::answerYes}; });
+        });
+        const std::int32_t said =
+            forms::MsgBox("Abort the test sequence?", forms::yesNo + forms::iconQuestion, "Fake");
+        application.killTimer(answer);
+        application.killTimer(guard);
+        EXPECT_TRUE(active) << "the question is the active window";
+        EXPECT_TRUE(keyed);
+        EXPECT_EQ(said, forms::answerNo) << "the key N answered it";
+        forms::Unload(*form);
+        other.reset();
+    }
+}
+
+}  // namespace
+}  // namespace gui
