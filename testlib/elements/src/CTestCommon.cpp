@@ -5,6 +5,7 @@
 
 #include <automation/array.h>
 #include <automation/error.h>
+#include <automation/object.h>
 #include <forms/Form.h>
 #include <host/ErrorReporter.h>
 #include <host/IDataElement.h>
@@ -12,7 +13,7 @@
 #include <host/IStandardCollection.h>
 #include <host/LanguageService.h>
 #include <host/TestElementCore.h>
-#include <instrument/CHalvexKivo.h>
+#include <instrument/_CHalvexKivo.h>
 
 #include "testlib/CConfigCommon.h"
 #include "testlib/CLimitData.h"
@@ -166,7 +167,8 @@ void CTestCommon::PrepareResult(bool force) {
 
 const std::shared_ptr<instrument::_CHalvexKivo>& CTestCommon::EnsureKivo() {
     if (!kivo_) {
-        kivo_ = kivoFactory_ ? kivoFactory_() : std::make_shared<instrument::CHalvexKivo>();
+        kivo_ = kivoFactory_ ? kivoFactory_()
+                             : automation::createObjectAs<instrument::_CHalvexKivo>(kKivoProgId);
         ConnectKivo();
     }
     return kivo_;

@@ -25,6 +25,7 @@
 
 #include "TestGuideShared.h"
 #include "testlib/CConfigMQSA.h"
+#include "testlib/GGlobals.h"
 #include "testlib/IHalvexResult.h"
 #include "testlib/IWaveform.h"
 #include "testlib/MMiscUtils.h"
@@ -118,7 +119,7 @@ void FHalvexTestGuide::EnsureKivo() {
     if (kivo) {
         return;
     }
-    kivo = automation::createObjectAs<instrument::_CHalvexKivo>("OvantHalvexKivo.CHalvexKivo");
+    kivo = automation::createObjectAs<instrument::_CHalvexKivo>(kKivoProgId);
     // The window's own instrument object tells it when the Wake Up button applies.
     automation::objectRef(kivo).AddWakeUpButton.connect(
         [this](bool fWakeUp) { EnableWakeUpButton(fWakeUp); });
@@ -126,8 +127,7 @@ void FHalvexTestGuide::EnsureKivo() {
 
 void FHalvexTestGuide::EnsureQuery() {
     if (!mQuery) {
-        mQuery =
-            automation::createObjectAs<instrument::_CHalvexQuery>("OvantHalvexKivo.CHalvexQuery");
+        mQuery = automation::createObjectAs<instrument::_CHalvexQuery>(CRegisterDll::kQueryProgId);
     }
 }
 
