@@ -276,7 +276,7 @@ void CTestCommon::Perform(const std::shared_ptr<host::IRunContext>& runContext) 
         if (!result_) {
             PrepareResult(true);
         } else {
-            previouslyEvaluated = result_->Status() != 0;
+            previouslyEvaluated = result_->Status() != host::kStatusNotEvaluated;
         }
         runContext_ = runContext;
         window_ = windowFactory_ ? windowFactory_() : MakeTestGuideWindow();
@@ -332,7 +332,8 @@ void CTestCommon::Perform(const std::shared_ptr<host::IRunContext>& runContext) 
         }
         kivo->CloseWindow();
     });
-    if (windowShown && result_ && (result_->Status() == 1 || result_->Status() == 2)) {
+    if (windowShown && result_ &&
+        (result_->Status() == host::kStatusPass || result_->Status() == host::kStatusFail)) {
         // The selection as the views left it in the configuration goes back with the comment.
         std::string selection = printSelection_;
         automation::skipOnError([&] {

@@ -208,7 +208,7 @@ void CTestCommon::mfrmTestGuide_StartTest() {
             window_->ClearResults();
         }
         const auto previous = core_->Result();
-        if (previous && previous->Status() != 0) {
+        if (previous && previous->Status() != host::kStatusNotEvaluated) {
             PrepareResult(true);
             if (window_) {
                 window_->SelectContentPage(0);

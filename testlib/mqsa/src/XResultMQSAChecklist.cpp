@@ -113,11 +113,11 @@ void XResultMQSA::ShowAssemblyItemStatus(const std::shared_ptr<host::IMeasuremen
                                          std::uint8_t row) {
     std::int32_t status = 0;
     skip([&] { status = item->Status(); });
-    if (status == 1) {
+    if (status == host::kStatusPass) {
         FillAssemblyGrid(row, 1);
-    } else if (status == 2) {
+    } else if (status == host::kStatusFail) {
         FillAssemblyGrid(row, 0);
-    } else if (status == 3) {
+    } else if (status == host::kStatusNotApplicable) {
         FillAssemblyGrid(row, 2);
     }
 }

@@ -246,7 +246,7 @@ std::shared_ptr<host::IStandardCollection> CLimitData::FindFailedStandards(
                                                                return row->JudgedBy(form);
                                                            })
                                     : own->Evaluate(key, value, preset);
-                if (status == 2) {
+                if (status == host::kStatusFail) {
                     failed->Add(own);
                 }
             });

@@ -192,10 +192,10 @@ void CMeasurement::Evaluate(const std::shared_ptr<host::ILimitData>& limits,
     // keeps an empty result as a text (Save), so the key tells it too.
     if ((valueType_ == 1 || valueType_ == 2 || IsNumericResultKey(key_)) &&
         rowText(value_).empty()) {
-        status_ = 0;
+        status_ = host::kStatusNotEvaluated;
         return;
     }
-    status_ = 1;
+    status_ = host::kStatusPass;
     std::shared_ptr<host::IStandardCollection> failed;
     automation::skipOnError([&] {
         if (!limits) {
@@ -205,7 +205,7 @@ void CMeasurement::Evaluate(const std::shared_ptr<host::ILimitData>& limits,
             std::dynamic_pointer_cast<host::IMeasurement>(shared_from_this()), selected);
     });
     if (failed && failed->Count() > 0) {
-        status_ = 2;
+        status_ = host::kStatusFail;
     }
 }
 
@@ -402,7 +402,7 @@ std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& rep
     std::string row;
     automation::skipOnError([&] {
         const std::int32_t options = report->Options();
-        if ((options & 16) != 0 && status_ != 2) {
+        if ((options & 16) != 0 && status_ != host::kStatusFail) {
             return;
         }
         std::string desc = automation::Space(6);
@@ -428,7 +428,7 @@ std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& rep
         // Without a standard's entry: the limit and standard cells stay empty, the mark
         // still stands in its column.
         const auto unlimited = [&] {
-            return plain + unit + (status_ == 2 ? "|||" + failedCell : "") + ";";
+            return plain + unit + (status_ == host::kStatusFail ? "|||" + failedCell : "") + ";";
         };
         row = unlimited();
         const auto& standards = ReportStandards();
@@ -486,7 +486,7 @@ std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& rep
                     }
                 }
                 std::string name = standard->Name();
-                if (status_ == 2) {
+                if (status_ == host::kStatusFail) {
                     name += failedCell;
                 }
                 if (rows.empty()) {

@@ -457,8 +457,9 @@ void CResultCommon::ResetTheMeasurements() {
         const std::string key = row->Key();
         const bool candidate = automation::Left(key, 3) != "ER " || key == "ER mA" ||
                                key == "ER mAs" || key == "ER mAsPulse" || key == "ER DosemAs";
-        if (candidate && (row->Status() == 1 || row->Status() == 2)) {
-            row->Status(0);
+        if (candidate &&
+            (row->Status() == host::kStatusPass || row->Status() == host::kStatusFail)) {
+            row->Status(host::kStatusNotEvaluated);
             row->Value(std::string());
         }
     }
@@ -667,10 +668,10 @@ std::int32_t CResultCommon::UpdateAdjacentResult(
             linearity->Evaluate(limits, limits ? limits->Standards() : nullptr);
         });
     } else {
-        linearity->Status(1);
+        linearity->Status(host::kStatusPass);
     }
-    if (linearity->Status() == 2) {
-        status_ = 2;
+    if (linearity->Status() == host::kStatusFail) {
+        status_ = host::kStatusFail;
         return 0;
     }
     return 1;
@@ -850,7 +851,7 @@ std::shared_ptr<host::IMeasurement> CResultCommon::GetListMeasurement(
         }
         auto entry = std::make_shared<CMeasurement>();
         entry->Initialize("Import Waveform", "--" + text("23011::Calculations") + "--", "", 5);
-        entry->Status(1);
+        entry->Status(host::kStatusPass);
         entry->Value(std::string());
         return entry;
     }

@@ -123,11 +123,11 @@ void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElemen
         }
     });
     statusText_.clear();
-    if (!flags.unjudged || status_ != 1) {
+    if (!flags.unjudged || status_ != host::kStatusPass) {
         return;
     }
     // Not a pass: what a limit was meant to judge was not judged.
-    status_ = 0;
+    status_ = host::kStatusNotEvaluated;
     const std::size_t told = std::min(flags.reasons.size(), kMostReasons);
     for (std::size_t i = 0; i < told; ++i) {
         statusText_ +=
@@ -209,8 +209,8 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
         }
     });
     if (!why.empty()) {
-        if (row.Status() != 2) {
-            row.Status(0);
+        if (row.Status() != host::kStatusFail) {
+            row.Status(host::kStatusNotEvaluated);
         }
         flags.unjudgedBecause(n, row, why);
     }
@@ -236,12 +236,12 @@ bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& o
         }
         const auto config = results::ownerConfig(owner);
         if (!judgedByLimits(key, n, config.get())) {
-            row.Status(1);
+            row.Status(host::kStatusPass);
             return true;
         }
         // The adjacency chooses the coefficient's limits: one that does not read chooses none.
         if (testID_ == 300 && !ReadsAsFlag(flags.adjacency)) {
-            row.Status(0);
+            row.Status(host::kStatusNotEvaluated);
             flags.unjudgedBecause(n, row,
                                   "is not judged: its adjacency " +
                                       automation::quoted(flags.adjacency) +
@@ -254,12 +254,13 @@ bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& o
         if (kvpError && kvpChoice(config.get(), n) == 3) {
             const bool computed = !valueText(row.Value()).empty();
             if (key == "ER RA Percentage kVp Avg Error") {
-                flags.eitherPassed = row.Status() == 1;
-                flags.eitherJudged = row.Status() != 0;
+                flags.eitherPassed = row.Status() == host::kStatusPass;
+                flags.eitherJudged = row.Status() != host::kStatusNotEvaluated;
                 flags.eitherComputed = computed;
             } else {
-                flags.eitherPassed = flags.eitherPassed || row.Status() == 1;
-                flags.eitherJudged = flags.eitherJudged || row.Status() != 0;
+                flags.eitherPassed = flags.eitherPassed || row.Status() == host::kStatusPass;
+                flags.eitherJudged =
+                    flags.eitherJudged || row.Status() != host::kStatusNotEvaluated;
                 flags.eitherComputed = flags.eitherComputed || computed;
             }
         }
@@ -293,19 +294,19 @@ bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& o
 std::shared_ptr<host::IServiceRecord> MakeServiceRecord(
     const std::shared_ptr<host::IElementFilter>& filter, std::int32_t status,
     const MeasurementRows* rows) {
-    if (!filter || (filter->Flags() & 1) == 0 || status == 0) {
+    if (!filter || (filter->Flags() & 1) == 0 || status == host::kStatusNotEvaluated) {
         return nullptr;
     }
     std::string code;
     std::string list;
-    if (status == 3) {
+    if (status == host::kStatusNotApplicable) {
         code = "NA";
     } else if (rows != nullptr) {
         for (const auto& row : *rows) {
             std::string text;
-            std::int32_t rowStatus = 0;
+            std::int32_t rowStatus = host::kStatusNotEvaluated;
             row->GetValueText(text, rowStatus);
-            if (rowStatus == 2) {
+            if (rowStatus == host::kStatusFail) {
                 code = "F";
             }
             if (!text.empty()) {
@@ -365,7 +366,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
     const std::uint8_t n = bExpNumber;
     EvalFlags flags;
     if (fNA) {
-        status_ = 3;
+        status_ = host::kStatusNotApplicable;
         statusText_.clear();
         namespace rs = RegistrySettings;
         using Let = void (*)(std::int32_t);
@@ -375,7 +376,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
             let(0);
         }
     } else {
-        status_ = 1;
+        status_ = host::kStatusPass;
         const std::int32_t choice =
             testID_ == 200 ? kvpChoice(results::ownerConfig(iteOwner).get(), n) : 0;
         for (auto& row : *rows_) {
@@ -383,7 +384,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
                 const std::string key = row->Key();
                 if (!CheckSpecialRow(iteOwner, *row, 1, n, iscSelected, flags)) {
                     if (outOfRange(*row)) {
-                        row->Status(2);
+                        row->Status(host::kStatusFail);
                     } else {
                         if (testID_ == 700 && automation::UCase(automation::Left(key, 22)) ==
                                                   automation::UCase("ER Maxi. Exposure Rate")) {
@@ -409,13 +410,13 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
                     if (choice == 3) {
                         if (now == "ER RA Absolute kVp Avg Error" && !flags.eitherPassed &&
                             flags.eitherJudged) {
-                            status_ = 2;
+                            status_ = host::kStatusFail;
                         }
-                    } else if (row->Status() == 2) {
-                        status_ = 2;
+                    } else if (row->Status() == host::kStatusFail) {
+                        status_ = host::kStatusFail;
                     }
-                } else if (row->Status() == 2) {
-                    status_ = 2;
+                } else if (row->Status() == host::kStatusFail) {
+                    status_ = host::kStatusFail;
                 }
                 if (leavesUnjudged(testID_, choice, *row, flags.eitherComputed)) {
                     flags.unjudgedBecause(n, *row, kNotComputed);
@@ -455,7 +456,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
                 auto copy = copyOf(*row, typeOf(*row, true));
                 if (slot + 1 < n) {
                     copy->Value(automation::Variant());
-                    copy->Status(0);
+                    copy->Status(host::kStatusNotEvaluated);
                 }
                 automation::skipOnError([&] { snapshot->Add(copy, row->Key()); });
             }
@@ -491,7 +492,7 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
     std::int32_t k39 = 0;
     statusText_.clear();
     if (fNA) {
-        status_ = 3;
+        status_ = host::kStatusNotApplicable;
         namespace rs = RegistrySettings;
         using Let = void (*)(std::int32_t);
         for (Let let :
@@ -504,11 +505,11 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
     }
     // Nothing stored is nothing judged: not a pass.
     if (!Snapshot(0) || storedCount_ == 0) {
-        status_ = 0;
+        status_ = host::kStatusNotEvaluated;
         BuildServiceRecord(iteOwner ? iteOwner->Filter() : nullptr);
         return;
     }
-    status_ = 1;
+    status_ = host::kStatusPass;
     k36 = k38 = k39 = 1;
     EvalFlags flags;
     const auto config = results::ownerConfig(iteOwner);
@@ -524,19 +525,23 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
             automation::skipOnError([&] {
                 const std::string key = copy->Key();
                 if (testID_ == 100 && automation::Left(key, 5) == "ER kV" && i < last) {
-                    copy->Status(1);
+                    copy->Status(host::kStatusPass);
                 } else if (CheckSpecialRow(iteOwner, *copy, 1, exposure, iscSelected, flags)) {
-                    if (testID_ == 300 && linearityKey(key) && copy->Status() == 2) {
-                        status_ = 2;
+                    if (testID_ == 300 && linearityKey(key) &&
+                        copy->Status() == host::kStatusFail) {
+                        status_ = host::kStatusFail;
                     }
                 } else if (outOfRange(*copy)) {
-                    copy->Status(2);
-                    status_ = 2;
+                    copy->Status(host::kStatusFail);
+                    status_ = host::kStatusFail;
                 } else {
                     evaluate(iteOwner, *copy, iscSelected, exposure, flags);
                     if (testID_ == 900) {
                         const auto judged = [&] {
-                            return copy->Status() == 1 ? 1 : copy->Status() == 2 ? 2 : 0;
+                            return copy->Status() == host::kStatusPass ? host::kStatusPass
+                                   : copy->Status() == host::kStatusFail
+                                       ? host::kStatusFail
+                                       : host::kStatusNotEvaluated;
                         };
                         if (key == "ER Percentage Error" && k38 == 1) {
                             k38 = judged();
@@ -545,8 +550,8 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
                             k36 = k38 == 1 && k39 == 1 ? 1 : 2;
                         }
                     }
-                    if (copy->Status() == 2) {
-                        status_ = 2;
+                    if (copy->Status() == host::kStatusFail) {
+                        status_ = host::kStatusFail;
                     }
                 }
                 if (testID_ == 200) {
@@ -555,13 +560,13 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
                         if (choice == 3) {
                             if (key == "ER RA Absolute kVp Avg Error" && !flags.eitherPassed &&
                                 flags.eitherJudged) {
-                                status_ = 2;
+                                status_ = host::kStatusFail;
                             }
-                        } else if (copy->Status() == 2) {
-                            status_ = 2;
+                        } else if (copy->Status() == host::kStatusFail) {
+                            status_ = host::kStatusFail;
                         }
-                    } else if (copy->Status() == 2) {
-                        status_ = 2;
+                    } else if (copy->Status() == host::kStatusFail) {
+                        status_ = host::kStatusFail;
                     }
                 }
                 if (leavesUnjudged(testID_, choice, *copy, flags.eitherComputed)) {

@@ -112,7 +112,8 @@ std::shared_ptr<host::IDataElement> CResultCommon::Save(
             }
             // A result not evaluated keeps the exposures it stored (a value it is judged by
             // could not be computed): what was measured is never dropped.
-            if (status_ != 3 && (status_ != 0 || storedCount_ > 0)) {
+            if (status_ != host::kStatusNotApplicable &&
+                (status_ != host::kStatusNotEvaluated || storedCount_ > 0)) {
                 std::size_t count = 0;
                 for (const auto& snapshot : snapshots_) {
                     if (!snapshot) {
@@ -197,7 +198,7 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
             }
             comment_.clear();
             statusText_.clear();
-            status_ = 0;
+            status_ = host::kStatusNotEvaluated;
             const auto children = node->ChildNodes();
             for (std::int32_t c = 0; c < children->Count(); ++c) {
                 const auto child = std::dynamic_pointer_cast<host::IDataElement>(children->Item(c));

@@ -231,10 +231,10 @@ bool CResultCommon::CheckReportRow(const std::string& key, bool& calculationStar
 
 bool CResultCommon::judgedRow(const CMeasurement& row, std::uint8_t n,
                               const CConfigCommon* config) const {
-    if (row.Status() == 2) {
+    if (row.Status() == host::kStatusFail) {
         return true;
     }
-    if (row.Status() != 1 || !judgedByLimits(row.Key(), n, config)) {
+    if (row.Status() != host::kStatusPass || !judgedByLimits(row.Key(), n, config)) {
         return false;
     }
     const auto& standards = ReportStandards();

@@ -186,7 +186,8 @@ void FHalvexTestGuide::InitializeTestGuide(const std::shared_ptr<host::ITestElem
     });
     skipOnError([&] {
         const auto result = element->Result();
-        if (result && (result->Status() == 1 || result->Status() == 2)) {
+        if (result &&
+            (result->Status() == host::kStatusPass || result->Status() == host::kStatusFail)) {
             // A result measured as another kind reopens as that kind.
             if (storedKind != 0) {
                 if (const auto config = CommonConfig(element)) {

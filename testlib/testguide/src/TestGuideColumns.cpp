@@ -496,7 +496,8 @@ void FHalvexTestGuide::DefineResultColumns(const std::shared_ptr<host::IConfigDa
 
     skipOnError([&] {
         const auto result = CommonResult(mTestElement);
-        if (result && result->Status() != 1 && result->Status() != 2) {
+        if (result && result->Status() != host::kStatusPass &&
+            result->Status() != host::kStatusFail) {
             result->Initialize(automation::objectRef(mTestElement).Configuration());
         }
     });

@@ -262,7 +262,7 @@ void FHalvexTestGuide::CellEdited(std::int32_t row, std::int32_t col, const std:
                 bool passed = true;
                 if (const auto rows = result->Snapshot(exposure - 1U)) {
                     for (const auto& measurement : *rows) {
-                        passed = passed && measurement->Status() != 2;
+                        passed = passed && measurement->Status() != host::kStatusFail;
                     }
                 }
                 UpdateTestResult(passed, exposure);

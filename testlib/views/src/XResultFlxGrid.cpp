@@ -469,7 +469,7 @@ std::string XResultFlxGrid::valueText(host::IMeasurement& m) const {
     if (sameText(m.Key(), "Import Waveform")) {
         return {};
     }
-    if (m.Status() == 0) {
+    if (m.Status() == host::kStatusNotEvaluated) {
         return " ";
     }
     const std::string v = automation::CStr(m.value());
@@ -691,7 +691,7 @@ void XResultFlxGrid::ShowTestResult(const std::shared_ptr<host::ITestElement>& i
             if (!m || sameText(m->Key(), "Adjacent")) {
                 return;
             }
-            if (m->Status() == 2) {
+            if (m->Status() == host::kStatusFail) {
                 pass = false;
             }
             ShowMeasurement(*m, e, i - 1, pass);

@@ -449,7 +449,7 @@ void XResultListView::ShowTestResult(const std::shared_ptr<host::ITestElement>& 
                 if (!measurement) {
                     return;
                 }
-                if (measurement->Status() == 2) {
+                if (measurement->Status() == host::kStatusFail) {
                     rowPassed = false;
                 }
                 ShowMeasurement(*measurement, bWaveFormIndex, static_cast<std::uint8_t>(c),
@@ -473,7 +473,7 @@ void XResultListView::ShowTestResult(const std::shared_ptr<host::ITestElement>& 
 
 std::string XResultListView::cellText(const std::string& value, std::int32_t status,
                                       const std::string& key, const std::string& unit) const {
-    if (status == 0) {
+    if (status == host::kStatusNotEvaluated) {
         return " ";
     }
     const bool outOfRange = !IsInRangeReading(value);

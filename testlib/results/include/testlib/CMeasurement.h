@@ -126,7 +126,7 @@ class CMeasurement : public host::IMeasurement,
     std::string key_;
     std::string description_;
     std::int32_t valueType_ = 0;
-    std::int32_t status_ = 0;
+    std::int32_t status_ = host::kStatusNotEvaluated;
     automation::Variant value_;
     automation::Variant presetValue_;
     std::string unit_;

@@ -106,7 +106,9 @@ class CResultCommon : public host::IResultData,
                       std::uint8_t bValue);
     std::string GetValue(std::uint8_t bExposureNo, std::uint8_t bIndex);
     void SetValue(std::uint8_t bExposureNo, std::uint8_t bIndex, std::string& strChangedCL);
-    void InitResultStatus(bool& bStatusFlag) { status_ = bStatusFlag ? 1 : 0; }
+    void InitResultStatus(bool& bStatusFlag) {
+        status_ = bStatusFlag ? host::kStatusPass : host::kStatusNotEvaluated;
+    }
     std::uint8_t WaveformType() const override { return waveformType_; }
     void WaveformType(std::uint8_t value) override { waveformType_ = value; }
     // Does nothing; the test-guide window calls it.
@@ -223,7 +225,7 @@ class CResultCommon : public host::IResultData,
     std::shared_ptr<IWaveform> currentMa_;
     std::uint8_t storedCount_ = 0;
     std::uint8_t currentExposure_ = 0;
-    std::int32_t status_ = 0;
+    std::int32_t status_ = host::kStatusNotEvaluated;
     std::string statusText_;
     std::string comment_;
     std::shared_ptr<host::IServiceRecord> serviceRecord_;
