@@ -22,6 +22,7 @@
 #include "testlib/GGlobals.h"
 #include "testlib/MMiscUtils.h"
 #include "testlib/TestGuideLayout.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 
@@ -408,7 +409,7 @@ void CTestCommon::ShowRunningLayout() {
         return;
     }
     std::int32_t detectorType = 0;
-    if (TestID() == 100 && generatorByMas_) {
+    if (TestID() == kRadioRepro && generatorByMas_) {
         automation::skipOnError([&] { detectorType = window_->DetectorType(); });
     }
     handOver(window_.get(), RunningLayoutItems(TestID(), generatorByMas_, detectorType));

@@ -21,6 +21,7 @@
 #include "testlib/FrmTimer.h"
 #include "testlib/MLanguageID.h"
 #include "testlib/MMiscUtils.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 
@@ -453,7 +454,7 @@ void CTestCommon::kivo_TestmAsDataReady(const MasReadings& readings) {
         record = BuildMasRecord(*config, TestID(), exposureIndex_, run_.redoActive,
                                 StoredOf(result), readings);
     });
-    if (TestID() == 100) {
+    if (TestID() == kRadioRepro) {
         automation::skipOnError([&] { trace::Trace(record); });
     }
     storeReading(*this, result, runContext_.lock(), window_.get(), record, 3, exposureIndex_);

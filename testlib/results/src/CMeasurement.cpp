@@ -29,29 +29,30 @@
 #include "ResultShared.h"
 #include "testlib/CLimitData.h"
 #include "testlib/MMiscUtils.h"
+#include "testlib/ResultKeys.h"
 
 namespace testlib {
 
 namespace {
 
 constexpr const char* kMeasurementSource = "OvantHalvexTest.CMeasurement";
-constexpr const char* kMaxRate = "ER Maxi. Exposure Rate";
+constexpr const char* kMaxRate = kMaxiExposureRateKey;
 
 constexpr std::array<std::string_view, 14> kCalculatedNumericKeys = {
-    "ER Criterion Minimum HVL",
+    kCriterionMinimumHVLKey,
     "ER Calculted HVL(mmAl)",
-    "ER Exposure Rate(mR/sec)",
-    "ER Air Kerma Rate(mGy/sec)",
-    "ER Percentage Error",
-    "ER CV",
-    "ER Maxi. Exposure Rate",
-    "ER FA kVp Avg",
-    "ER Coefficient of Variation Exposure",
-    "ER Coefficient of Variation mAs",
-    "ER Computed Average Glandular Dose",
-    "ER RA Percentage kVp Avg Error",
-    "ER RA Absolute kVp Avg Error",
-    "ER RA Percentage Timer Error"};
+    kExposureRateMRPerSecKey,
+    kAirKermaRateMGyPerSecKey,
+    kPercentageErrorKey,
+    kCVKey,
+    kMaxiExposureRateKey,
+    kFAKVpAvgKey,
+    kCoefficientOfVariationExposureKey,
+    kCoefficientOfVariationMAsKey,
+    kComputedAverageGlandularDoseKey,
+    kRAPercentageKVpAvgErrorKey,
+    kRAAbsoluteKVpAvgErrorKey,
+    kRAPercentageTimerErrorKey};
 
 // The marks a stored value may hold as text keys, in the order they are tried.
 const std::array<const char*, 7> kMarkKeys = {"22237::Pass", "22238::Fail", "22239::NA",
@@ -107,14 +108,9 @@ std::string generalNumber(double number) {
 
 }  // namespace
 
-constexpr std::array<std::string_view, 8> kDirectReadingKeys = {"ER kVp Avg",
-                                                                "ER kVp Max",
-                                                                "ER kV PPV",
-                                                                "ER Exposure",
-                                                                "ER Exposure Rate",
-                                                                "ER Exposure Time",
-                                                                "ER Exposure In Pulses",
-                                                                "ER HVL"};
+constexpr std::array<std::string_view, 8> kDirectReadingKeys = {
+    kKVpAvgKey,       kKVpMaxKey,           kKVPPVKey, kExposureValueKey, kExposureRateKey,
+    kExposureTimeKey, kExposureInPulsesKey, kHVLKey};
 
 const std::array<std::string_view, 8>& DirectReadingKeys() {
     return kDirectReadingKeys;

@@ -29,6 +29,8 @@
 #include "testlib/IHalvexResult.h"
 #include "testlib/IWaveform.h"
 #include "testlib/MMiscUtils.h"
+#include "testlib/ResultKeys.h"
+#include "testlib/TestIds.h"
 #include "testlib/XDischargeWaveform.h"
 #include "testlib/XTransparent.h"
 
@@ -203,7 +205,7 @@ void FHalvexTestGuide::InitializeTestGuide(const std::shared_ptr<host::ITestElem
 
 std::shared_ptr<IHalvexResult> FHalvexTestGuide::CreateResultView(std::int32_t testID) {
     std::string progId = "OvantHalvexTest.XResultListView";
-    if (testID == 100 || testID == 300) {
+    if (testID == kRadioRepro || testID == kRadioLinearity) {
         progId = "OvantHalvexTest.XResultFlxGrid";
     } else if (testID == kMqsaTest) {
         progId = "OvantHalvexTest.XResultMQSA";
@@ -733,7 +735,7 @@ void FHalvexTestGuide::MasInputCommand(std::int32_t id) {
     skipOnError([&] {
         if (mResultView) {
             automation::objectRef(mResultView)
-                .ClickedMeasurementColumn("ER mA", "ER mAs", "ER mAsPulse", "ER DosemAs");
+                .ClickedMeasurementColumn(kMAKey, kMAsKey, kMAsPulseKey, kDosemAsKey);
         }
     });
     mManualMasSelected = true;

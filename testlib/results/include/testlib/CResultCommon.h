@@ -45,6 +45,7 @@
 #include <host/IResultData.h>
 
 #include "testlib/IResultWaveforms.h"
+#include "testlib/ResultKeys.h"
 
 namespace host {
 class IConfigData;
@@ -72,7 +73,7 @@ std::shared_ptr<host::IServiceRecord> MakeServiceRecord(
 bool HasLimitKeys(std::int32_t testID);
 // Whether a limit of that key can judge a row of a result of the test, with any detector and
 // any of its settings: "ER " and a reading's key, a calculated row's own key, test 300's
-// "ER Adjacent", test 700's "ER Maxi. Exposure Rate" and an exposure's number. False for a
+// kAdjacentKey, test 700's kMaxiExposureRateKey and an exposure's number. False for a
 // test without such results.
 bool IsLimitKeyOf(std::int32_t testID, const std::string& key);
 
