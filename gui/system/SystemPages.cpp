@@ -28,6 +28,7 @@
 #include "testlib/ConfigPage.h"
 #include "testlib/FHalvexTestGuide.h"
 #include "testlib/MLanguageID.h"
+#include "testlib/TestIds.h"
 #include "testlib/XFlexGrid.h"
 #include "testlib/XImportWaveform.h"
 #include "testlib/XMQSAConfig.h"
@@ -334,18 +335,18 @@ void configPages(gui::Session& session, const Look& look) {
     for (const std::int32_t testID : {100, 200, 300, 500, 700, 900, 1100, 1200}) {
         const auto shown = openConfig(testID);
         lookAt(session, look, "Config" + std::to_string(testID) + "Setup", *shown.window);
-        if (testID == 200) {
+        if (testID == testlib::kRadioAccuracy) {
             const char* frames[] = {"Dosimeter", "MasInput", "TestGuide"};
             for (std::int32_t item = 1; item <= 3; ++item) {
                 shown.page->lstSelectConfiguration->ListIndex(item);
                 lookAt(session, look, std::string("Config200") + frames[item - 1], *shown.window);
             }
         }
-        if (testID == 1100) {
+        if (testID == testlib::kMammoAec) {
             shown.page->lstSelectConfiguration->ListIndex(1);
             lookAt(session, look, "Config1100Dosimeter", *shown.window);
         }
-        if (testID == 900) {
+        if (testID == testlib::kMammoAccRepro) {
             shown.page->Locked(true);
             lookAt(session, look, "Config900Locked", *shown.window);
         }

@@ -41,6 +41,8 @@
 #include "testlib/FDialogWrapper.h"
 #include "testlib/FHalvexTestGuide.h"
 #include "testlib/IHalvexResult.h"
+#include "testlib/ResultKeys.h"
+#include "testlib/TestIds.h"
 #include "testlib/XResultListView.h"
 
 namespace gallery {
@@ -291,14 +293,14 @@ std::shared_ptr<testlib::FHalvexTestGuide> openTestGuide(std::int32_t testID, Op
     limits->hasDialog = true;
     auto standard = std::make_shared<host::Standard>();
     // The linearity by a site standard with only the adjacent coefficient's limits.
-    const bool linearity = testID == 300;
+    const bool linearity = testID == testlib::kRadioLinearity;
     standard->Initialize(linearity ? "SITE" : "IEC", linearity ? "Site limits" : "IEC 61223-3-1",
                          1);
     using Limit = std::tuple<const char*, const char*, const char*, const char*, const char*>;
-    const std::vector<Limit> kvLimits = {{"ER kVp Avg", "kV", "5", "-5", "X+Y"},
-                                         {"ER kVp Max", "kV", "6", "", "X+Y"},
-                                         {"ER Exposure Time", "ms", "10", "-10", "X+Y"}};
-    const std::vector<Limit> adjacentLimits = {{"ER Adjacent", "", "0.1", "-0.1", "Y"}};
+    const std::vector<Limit> kvLimits = {{testlib::kKVpAvgKey, "kV", "5", "-5", "X+Y"},
+                                         {testlib::kKVpMaxKey, "kV", "6", "", "X+Y"},
+                                         {testlib::kExposureTimeKey, "ms", "10", "-10", "X+Y"}};
+    const std::vector<Limit> adjacentLimits = {{testlib::kAdjacentKey, "", "0.1", "-0.1", "Y"}};
     for (const auto& [key, unit, high, low, form] : linearity ? adjacentLimits : kvLimits) {
         auto expected = std::make_shared<host::ExpectedResult>();
         expected->Initialize(key, unit, high, low);

@@ -268,7 +268,7 @@ std::int32_t Standard::EvaluateBy(
         }
         // A value that is no number cannot be shown to lie within its limits.
         if (std::isnan(value)) {
-            return 2;
+            return kStatusFail;
         }
         for (std::int32_t index = 0; index < 2; ++index) {
             if (!item->HasLimit(index) || (judges && !judges(item->LimitType(index)))) {
@@ -288,11 +288,11 @@ std::int32_t Standard::EvaluateBy(
             // The value comes in single precision: the limit is compared in the same.
             const float edge = static_cast<float>(*limit);
             if ((index == 0 && value > edge) || (index == 1 && value < edge)) {
-                return 2;
+                return kStatusFail;
             }
         }
     }
-    return 1;
+    return kStatusPass;
 }
 
 Standard::Judging Standard::JudgingOf(

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 
 #include "posix.h"
 
@@ -46,6 +47,21 @@ speed_t speedCode(std::uint32_t baud) {
             return B921600;
         default:
             return 0;
+    }
+}
+
+std::optional<tcflag_t> sizeCode(unsigned dataBits) {
+    switch (dataBits) {
+        case 5:
+            return CS5;
+        case 6:
+            return CS6;
+        case 7:
+            return CS7;
+        case 8:
+            return CS8;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -105,6 +121,38 @@ bool SerialPort::setFlowControl(FlowControl flow) {
         tio.c_cflag |= CRTSCTS;
     } else if (flow == FlowControl::Software) {
         tio.c_iflag |= IXON | IXOFF;
+    }
+    return ::tcsetattr(fd_, TCSANOW, &tio) == 0;
+}
+
+bool SerialPort::setFraming(unsigned dataBits, Parity parity, StopBits stopBits) {
+    const std::optional<tcflag_t> size = sizeCode(dataBits);
+    const bool fiveBits = dataBits == 5;
+    if (!size || (stopBits == StopBits::OneAndHalf && !fiveBits) ||
+        (stopBits == StopBits::Two && fiveBits)) {
+        errno = EINVAL;
+        return false;
+    }
+    termios tio{};
+    if (::tcgetattr(fd_, &tio) != 0) {
+        return false;
+    }
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+    tio.c_iflag &= ~static_cast<tcflag_t>(INPCK);
+    tio.c_cflag |= *size;
+    // With a 5-bit byte the UART sends one and a half stop bits where two are asked.
+    if (stopBits != StopBits::One) {
+        tio.c_cflag |= CSTOPB;
+    }
+    if (parity != Parity::None) {
+        tio.c_cflag |= PARENB;
+        tio.c_iflag |= INPCK;  // received bytes are checked too
+    }
+    if (parity == Parity::Odd || parity == Parity::Mark) {
+        tio.c_cflag |= PARODD;
+    }
+    if (parity == Parity::Mark || parity == Parity::Space) {
+        tio.c_cflag |= CMSPAR;  // the parity bit is fixed: 1 for mark, 0 for space
     }
     return ::tcsetattr(fd_, TCSANOW, &tio) == 0;
 }

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <vector>
 
@@ -99,6 +100,65 @@ TEST_F(SerialPortTest, SpeedsAndFlowControl) {
     EXPECT_NE(settings().c_iflag & IXON, 0u);
     EXPECT_TRUE(port_->setFlowControl(FlowControl::None));
     EXPECT_EQ(settings().c_iflag & (IXON | IXOFF), 0u);
+}
+
+// A pseudo-terminal keeps the stop bits, the parity sense and the input check as set, but
+// always reads back eight bits with parity generation off: the byte size and the parity enable
+// are judged where the frame is refused, and by the bits the terminal keeps.
+TEST(SerialPortFramingTest, ByteSizeParityAndStopBitsAsGiven) {
+    struct Row {
+        unsigned dataBits;
+        Parity parity;
+        StopBits stopBits;
+        bool accepted;
+        tcflag_t cflag;  // of CSTOPB, PARODD, CMSPAR
+        tcflag_t iflag;  // of INPCK
+    };
+    const Row rows[] = {
+        {8, Parity::None, StopBits::One, true, 0, 0},
+        {8, Parity::Odd, StopBits::One, true, PARODD, INPCK},
+        {8, Parity::Even, StopBits::One, true, 0, INPCK},
+        {8, Parity::Mark, StopBits::One, true, CMSPAR | PARODD, INPCK},
+        {8, Parity::Space, StopBits::One, true, CMSPAR, INPCK},
+        {8, Parity::None, StopBits::Two, true, CSTOPB, 0},
+        {7, Parity::Even, StopBits::One, true, 0, INPCK},
+        {7, Parity::Odd, StopBits::Two, true, CSTOPB | PARODD, INPCK},
+        {6, Parity::None, StopBits::Two, true, CSTOPB, 0},
+        {5, Parity::None, StopBits::OneAndHalf, true, CSTOPB, 0},
+        {5, Parity::Space, StopBits::One, true, CMSPAR, INPCK},
+        {5, Parity::None, StopBits::Two, false, 0, 0},
+        {6, Parity::None, StopBits::OneAndHalf, false, 0, 0},
+        {8, Parity::None, StopBits::OneAndHalf, false, 0, 0},
+        {4, Parity::None, StopBits::One, false, 0, 0},
+        {9, Parity::Odd, StopBits::One, false, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message()
+                     << row.dataBits << " bits, parity " << static_cast<int>(row.parity)
+                     << ", stop " << static_cast<int>(row.stopBits));
+        // A fresh terminal per row: the C library refuses a parity that leaves a pseudo-terminal's
+        // settings as they were.
+        auto pty = PseudoTerminal::create();
+        ASSERT_TRUE(pty);
+        auto port = SerialPort::open(pty->devicePath());
+        ASSERT_TRUE(port);
+        if (!row.accepted) {
+            // A refused frame is refused before the terminal is touched.
+            ASSERT_TRUE(port->setFraming(8, Parity::Odd, StopBits::Two));
+        }
+        errno = 0;
+        EXPECT_EQ(port->setFraming(row.dataBits, row.parity, row.stopBits), row.accepted);
+        termios tio{};
+        ASSERT_EQ(::tcgetattr(port->fd(), &tio), 0);
+        if (!row.accepted) {
+            EXPECT_EQ(errno, EINVAL);
+            EXPECT_EQ(tio.c_cflag & (CSTOPB | PARODD | CMSPAR), CSTOPB | PARODD);
+            EXPECT_EQ(tio.c_iflag & INPCK, static_cast<tcflag_t>(INPCK));
+            continue;
+        }
+        EXPECT_EQ(tio.c_cflag & (CSTOPB | PARODD | CMSPAR), row.cflag);
+        EXPECT_EQ(tio.c_iflag & INPCK, row.iflag);
+    }
 }
 
 TEST_F(SerialPortTest, ReadFailsOnceTheOtherEndIsGone) {

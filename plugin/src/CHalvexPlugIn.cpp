@@ -25,6 +25,7 @@
 #include <host/TestContainerCore.h>
 #include <testlib/CConfigCommon.h>
 #include <testlib/GGlobals.h>
+#include <testlib/TestIds.h>
 
 #include "plugin/CHalvexSetUp.h"
 
@@ -259,7 +260,7 @@ std::shared_ptr<host::ITestElement> CHalvexPlugIn::CreateTestElement(
         if (testID == 400 || testID == 600 || testID == 1000) {
             return nullptr;
         }
-        if (testID != 1 && testID != 2 && testID != 3 && testID != 1300) {
+        if (testID != 1 && testID != 2 && testID != 3 && testID != testlib::kMqsaSurvey) {
             if (const auto configuration = element->Configuration()) {
                 automation::castObject<testlib::CConfigCommon>(configuration)
                     ->DefaultValues(testID);

@@ -30,7 +30,7 @@ ovant_add_benchmark(testlib_run_bench
 ovant_add_tests(testlib_sim_tests LABEL testlib
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/sim/element_sim_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/sim/group_sim_test.cpp
-    LIBS OvantHalvexTest platform_testing protocol_testing)
+    LIBS OvantHalvexTest OvantHalvexKivo platform_testing protocol_testing)
 if(TARGET testlib_sim_tests)
     add_dependencies(testlib_sim_tests OvantNRDll halvex-sim STKUSB)
 endif()

@@ -8,8 +8,6 @@ target_sources(OvantHalvexTest PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/src/TestGuideMenu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TestGuideWindow.cpp)
 target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
-# The instrument library is created by name; only its interfaces are compiled in.
-target_include_directories(OvantHalvexTest PRIVATE ${PROJECT_SOURCE_DIR}/instrument/include)
 
 list(APPEND TESTLIB_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/testguide_test.cpp)

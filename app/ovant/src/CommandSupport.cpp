@@ -561,17 +561,22 @@ std::string resultText(const host::ITestElement& element) {
         return "not run";
     }
     switch (const std::int32_t status = result->Status()) {
-        case 0:
+        case host::kStatusNotEvaluated:
             return "not evaluated";
-        case 1:
+        case host::kStatusPass:
             return "pass";
-        case 2:
+        case host::kStatusFail:
             return "fail";
-        case 3:
+        case host::kStatusNotApplicable:
             return "not applicable";
         default:
             return "status " + std::to_string(status);
     }
+}
+
+bool hasStatus(const host::ITestElement& element, host::ResultStatus status) {
+    const auto result = element.Result();
+    return result && result->Status() == status;
 }
 
 bool holdsElement(const host::ITestElement& element, const std::string& id) {
@@ -601,7 +606,7 @@ bool holdsTestNotEvaluated(const host::ITestElement& element) {
         bool notEvaluated = false;
         automation::skipOnError([&] {
             const auto result = child->Result();
-            notEvaluated = result && result->Status() == 0;
+            notEvaluated = result && result->Status() == host::kStatusNotEvaluated;
         });
         return notEvaluated;
     });
@@ -611,8 +616,9 @@ std::string outcomeText(const host::ITestElement& element, const host::RunRecord
     if (holdsElement(element, run.stoppedIn)) {
         return run.stopReason.empty() ? "aborted" : run.stopReason;
     }
-    const std::string word = resultText(element);
-    return word == "pass" && holdsTestNotEvaluated(element) ? "not evaluated" : word;
+    return hasStatus(element, host::kStatusPass) && holdsTestNotEvaluated(element)
+               ? "not evaluated"
+               : resultText(element);
 }
 
 void closeOpenWindows() {

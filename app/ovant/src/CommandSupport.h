@@ -15,6 +15,7 @@
 #include <forms/Renderer.h>
 #include <host/ITestElement.h>
 #include <host/PlugInHost.h>
+#include <host/ResultStatus.h>
 #include <host/Sequence.h>
 
 #include "CommandLine.h"
@@ -127,6 +128,9 @@ void requireSavable(const std::string& path, const std::string& what);
 
 // An element's result as a word: "pass", "fail", "not evaluated", "not applicable", "not run".
 std::string resultText(const host::ITestElement& element);
+
+// True when the element has a result and it has that status.
+bool hasStatus(const host::ITestElement& element, host::ResultStatus status);
 
 // True when the element is a group that holds, at any depth, the element of that ID.
 bool holdsElement(const host::ITestElement& element, const std::string& id);

@@ -53,7 +53,7 @@ std::string notEvaluatedWhy(const host::ITestElement& element) {
     std::string why;
     automation::skipOnError([&] {
         const auto result = element.Result();
-        if (!result || result->Status() != 0) {
+        if (!result || result->Status() != host::kStatusNotEvaluated) {
             return;
         }
         if (const auto saved = result->Save(std::make_shared<host::DataDocument>())) {

@@ -8,6 +8,8 @@
 #include <automation/object.h>
 #include <automation/variant.h>
 
+#include "host/ResultStatus.h"
+
 namespace host {
 
 class IDataElement;
@@ -19,7 +21,7 @@ class IMeasurement : public virtual automation::Object {
     virtual std::string Description() const = 0;
     virtual std::string Key() const = 0;
     virtual std::string LimitKey() const = 0;
-    virtual std::int32_t Status() const = 0;
+    virtual std::int32_t Status() const = 0;  // a ResultStatus
     virtual std::string Unit() const = 0;
     virtual automation::Variant value() const = 0;
     virtual automation::Variant PresetValue() const = 0;

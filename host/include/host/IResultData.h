@@ -8,6 +8,8 @@
 #include <automation/object.h>
 #include <automation/variant.h>
 
+#include "host/ResultStatus.h"
+
 namespace host {
 
 class IMeasurement;
@@ -24,7 +26,7 @@ class IResultData : public virtual automation::Object {
     virtual void Comment(const std::string& comment) = 0;
     // Not const: a result may pick the waveforms its dialog shows when asked.
     virtual bool HasDialog() = 0;
-    // 0 not evaluated, 1 pass, 2 fail, 3 not applicable.
+    // A ResultStatus.
     virtual std::int32_t Status() const = 0;
     // A 1-based position or a measurement key (views ask by key).
     virtual std::shared_ptr<IMeasurement> Measurement(const automation::Variant& index) = 0;

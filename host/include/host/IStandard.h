@@ -8,6 +8,8 @@
 #include <automation/object.h>
 #include <automation/variant.h>
 
+#include "host/ResultStatus.h"
+
 namespace host {
 
 class IExpectedResultCollection;
@@ -23,7 +25,8 @@ class IStandard : public virtual automation::Object {
     virtual void Initialize(const std::string& id, const std::string& name, std::int32_t flags) = 0;
     virtual void AddExpectedResult(const std::shared_ptr<IExpectedResult>& expectedResult) = 0;
     virtual std::shared_ptr<IStandard> Clone() const = 0;
-    // 1 pass, 2 fail: value against every expected result of key, limits computed from preset.
+    // kStatusPass or kStatusFail: value against every expected result of key, limits computed from
+    // preset.
     virtual std::int32_t Evaluate(const std::string& key, float value,
                                   const automation::Variant& preset) = 0;
 };

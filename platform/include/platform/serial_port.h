@@ -12,6 +12,9 @@ namespace platform {
 
 // Hardware: RTS/CTS; Software: XON/XOFF.
 enum class FlowControl { None, Hardware, Software };
+enum class Parity { None, Odd, Even, Mark, Space };
+// OneAndHalf goes only with 5-bit bytes, Two only with 6 to 8 bits, as a UART frames them.
+enum class StopBits { One, OneAndHalf, Two };
 
 class SerialPort {
   public:
@@ -24,6 +27,9 @@ class SerialPort {
 
     bool setSpeed(std::uint32_t baud);  // false for a speed the terminal cannot take
     bool setFlowControl(FlowControl flow);
+    // Byte size 5 to 8. False (errno EINVAL, settings unchanged) for a size or a stop-bit
+    // count the frame cannot take.
+    bool setFraming(unsigned dataBits, Parity parity, StopBits stopBits);
     // Discards what is queued in both directions.
     void purge();
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <iterator>
 
 #include "platform/serial_port.h"
 
@@ -42,9 +43,8 @@ std::uint32_t CSerial::Close() {
     return lastError_;
 }
 
-std::uint32_t CSerial::Setup(std::uint32_t baudRate, std::uint8_t /*dataBits*/,
-                             std::uint8_t /*parity*/, std::uint8_t /*stopBits*/,
-                             std::uint8_t handshake) {
+std::uint32_t CSerial::Setup(std::uint32_t baudRate, std::uint8_t dataBits, std::uint8_t parity,
+                             std::uint8_t stopBits, std::uint8_t handshake) {
     lastError_ = 0;
     if (!port_) {
         lastError_ = kNoPort;
@@ -65,8 +65,21 @@ std::uint32_t CSerial::Setup(std::uint32_t baudRate, std::uint8_t /*dataBits*/,
             lastError_ = kInvalidArgument;
             return lastError_;
     }
+    // Parity and stop bits come as the Windows codes: none, odd, even, mark, space; one, one and
+    // a half, two. A code outside them is refused as the system refuses it.
+    constexpr platform::Parity kParities[] = {platform::Parity::None, platform::Parity::Odd,
+                                              platform::Parity::Even, platform::Parity::Mark,
+                                              platform::Parity::Space};
+    constexpr platform::StopBits kStopBits[] = {
+        platform::StopBits::One, platform::StopBits::OneAndHalf, platform::StopBits::Two};
+    if (parity >= std::size(kParities) || stopBits >= std::size(kStopBits)) {
+        lastError_ = EINVAL;
+        return lastError_;
+    }
     errno = 0;
-    if (!port_->setSpeed(baudRate) || !port_->setFlowControl(flow))
+    // The framing first: it is what a port refuses most often, and then nothing has changed.
+    if (!port_->setFraming(dataBits, kParities[parity], kStopBits[stopBits]) ||
+        !port_->setSpeed(baudRate) || !port_->setFlowControl(flow))
         lastError_ = systemError();
     return lastError_;
 }

@@ -1,4 +1,7 @@
+#include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "TransportFixture.h"
 #include "protocol/transport/CSerial.h"
@@ -61,6 +64,34 @@ TEST(SerialPortTest, BytesTravelBothWays) {
     }));
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(in[0], 'O');
+}
+
+TEST(SerialPortTest, SetupTakesTheFramingCodes) {
+    struct Row {
+        std::uint8_t dataBits, parity, stopBits;
+        std::uint32_t error;
+        tcflag_t cflag;  // of CSTOPB, PARODD, CMSPAR: what a pseudo-terminal keeps
+    };
+    const Row rows[] = {
+        {8, 0, 0, 0, 0},      {8, 1, 0, 0, PARODD}, {8, 3, 2, 0, CMSPAR | PARODD | CSTOPB},
+        {7, 4, 0, 0, CMSPAR}, {5, 0, 1, 0, CSTOPB}, {8, 5, 0, EINVAL, 0},
+        {8, 0, 3, EINVAL, 0}, {8, 0, 1, EINVAL, 0}, {9, 0, 0, EINVAL, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << int(row.dataBits) << " bits, parity "
+                                          << int(row.parity) << ", stop " << int(row.stopBits));
+        auto pty = platform::PseudoTerminal::create();
+        ASSERT_TRUE(pty);
+        CSerial serial;
+        ASSERT_EQ(serial.Open(pty->devicePath()), 0u);
+        EXPECT_EQ(serial.Setup(57600, row.dataBits, row.parity, row.stopBits, 0), row.error);
+        termios tio{};
+        // The controller end reads the device end's settings.
+        ASSERT_EQ(::tcgetattr(pty->controllerFd(), &tio), 0);
+        EXPECT_EQ(tio.c_cflag & (CSTOPB | PARODD | CMSPAR), row.cflag);
+        // A refused framing changes nothing, the speed neither.
+        EXPECT_EQ(::cfgetospeed(&tio) == B57600, row.error == 0);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "testlib/FDialogWrapper.h"
 #include "testlib/MLanguageID.h"
 #include "testlib/MMiscUtils.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 
@@ -90,21 +91,21 @@ TextColumn newColumn(std::int32_t n) {
 
 const char* pageOf(std::int32_t testID) {
     switch (testID) {
-        case 100:
+        case kRadioRepro:
             return "OvantHalvexTest.XRadioReproConfig";
-        case 200:
+        case kRadioAccuracy:
             return "OvantHalvexTest.XRadioAccuracyConfig";
-        case 300:
+        case kRadioLinearity:
             return "OvantHalvexTest.XRadioLinearityConfig";
-        case 500:
+        case kFluoroAccuracy:
             return "OvantHalvexTest.XFluoroAccuracyConfig";
-        case 700:
+        case kFluoroExposureRate:
             return "OvantHalvexTest.XFluoroExposureConfig";
-        case 900:
+        case kMammoAccRepro:
             return "OvantHalvexTest.XMammoAccReproConfig";
-        case 1100:
+        case kMammoAec:
             return "OvantHalvexTest.XMammoAECConfig";
-        case 1200:
+        case kMammoRadiation:
             return "OvantHalvexTest.XMammoRadiationConfig";
         default:
             return "";
@@ -162,8 +163,8 @@ CConfigCommon::Column CConfigCommon::resolve(const ColumnSpec& spec) const {
 std::string CConfigCommon::GetValue(std::uint8_t bRowNumber, std::uint8_t bColNumber) const {
     const std::int32_t row = bRowNumber;
     if (bRowNumber >= pNoOfExposures_) {
-        const bool one = (OwnerTestID_ == 200 && (bColNumber == 2 || bColNumber == 3)) ||
-                         (OwnerTestID_ == 300 && bColNumber == 3);
+        const bool one = (OwnerTestID_ == kRadioAccuracy && (bColNumber == 2 || bColNumber == 3)) ||
+                         (OwnerTestID_ == kRadioLinearity && bColNumber == 3);
         return one ? "1" : "0";
     }
     const ColumnSpec* spec = columnSpec(bColNumber);
@@ -291,14 +292,14 @@ void CConfigCommon::DefaultValues(std::int32_t lTestID) {
         columns_[c](i) = text;
     };
     switch (lTestID) {
-        case 100:
+        case kRadioRepro:
             pSDDValue_ = 26, FocalSpotSize_ = 1, MeasurementMode_ = 1, MeasurementSettings_ = 1;
             SDDUnit_ = 1, GeneratorSetup_ = 1, pMachineKV_ = 80, pMachineMA_ = 200;
             pMachineMAS_ = 10, pMachineTime_ = 100;
             rows(2, {ExposureImportWaveform},
                  [&](std::int32_t i) { set(ExposureImportWaveform, i, "0"); });
             break;
-        case 200:
+        case kRadioAccuracy:
             MeasurementMode_ = 1, MeasurementSettings_ = 1, pSDDValue_ = 26, SDDUnit_ = 1;
             GeneratorSetup_ = 1;
             rows(1,
@@ -314,7 +315,7 @@ void CConfigCommon::DefaultValues(std::int32_t lTestID) {
                      set(ExposureKVPassFail, i, "1");
                  });
             break;
-        case 300:
+        case kRadioLinearity:
             MeasurementMode_ = 1, MeasurementSettings_ = 1, SDDUnit_ = 1, GeneratorSetup_ = 1;
             pMachineKV_ = 80, pSDDValue_ = 26;
             rows(2, {ExposureImportWaveform, ExposureAdjacent, ExposureFocalSpot, ExposureMA},
@@ -327,7 +328,7 @@ void CConfigCommon::DefaultValues(std::int32_t lTestID) {
                  });
             pMachineTime_ = 100;
             break;
-        case 500:
+        case kFluoroAccuracy:
             MeasurementMode_ = 3, MeasurementSettings_ = 1, pSDDValue_ = 26, SDDUnit_ = 1;
             FocalSpotSize_ = 1;
             rows(1, {ExposureKV, ExposureMA}, [&](std::int32_t i) {
@@ -335,7 +336,7 @@ void CConfigCommon::DefaultValues(std::int32_t lTestID) {
                 set(ExposureMA, i, "10");
             });
             break;
-        case 700:
+        case kFluoroExposureRate:
             MeasurementMode_ = 3, MeasurementSettings_ = 1, pSDDValue_ = 26, SDDUnit_ = 1;
             FocalSpotSize_ = 1;
             rows(1, {ExposureMA, ExposureKV, ExposurePhantomThickness, ExposureMode},
@@ -347,13 +348,13 @@ void CConfigCommon::DefaultValues(std::int32_t lTestID) {
                      set(ExposureMode, i, LanguageService().GetText("Halvex", "23122::Normal"));
                  });
             break;
-        case 900:
+        case kMammoAccRepro:
             FocalSpotSize_ = 1, MeasurementSettings_ = 1, MeasurementMode_ = 2;
             pMachineKV_ = 25, pMachineMA_ = 100, pMachineMAS_ = 10, pMachineTime_ = 100;
             rows(4, {ExposureImportWaveform},
                  [&](std::int32_t i) { set(ExposureImportWaveform, i, "0"); });
             break;
-        case 1100:
+        case kMammoAec:
             pNominalKV_ = "25", MeasurementMode_ = 2, MeasurementSettings_ = 1;
             pFilter_ = LanguageService().GetText("Halvex", "22357::Mo");
             pTargetMaterial_ = LanguageService().GetText("Halvex", "22357::Mo");
@@ -362,7 +363,7 @@ void CConfigCommon::DefaultValues(std::int32_t lTestID) {
                 set(ExposureMAS, i, "10");
             });
             break;
-        case 1200:
+        case kMammoRadiation:
             MeasurementMode_ = 2, MeasurementSettings_ = 1, pMachineKV_ = 28;
             pMachineAnode_ = LanguageService().GetText("Halvex", "22357::Mo");
             pMachineTime_ = 100;
@@ -472,30 +473,30 @@ void CConfigCommon::CopyConfiguration(const std::shared_ptr<CConfigCommon>& sour
         };
         take(1, ExposureImportWaveform);
         switch (OwnerTestID_) {
-            case 1100:
+            case kMammoAec:
                 take(2, ExposureMAS);
                 break;
-            case 1200:
+            case kMammoRadiation:
                 take(2, ExposureSID);
                 take(3, ExposureMAS);
                 break;
-            case 700:
+            case kFluoroExposureRate:
                 take(2, ExposureKV);
                 take(3, ExposureMA);
                 take(4, ExposurePhantomThickness);
                 take(5, ExposureMode);
                 break;
-            case 500:
+            case kFluoroAccuracy:
                 take(2, ExposureKV);
                 take(3, ExposureMA);
                 break;
-            case 200:
+            case kRadioAccuracy:
                 take(2, ExposureFocalSpot);
                 take(3, ExposureKVPassFail);
                 take(4, ExposureKV);
                 generator(5, true);
                 break;
-            case 300:
+            case kRadioLinearity:
                 take(2, ExposureAdjacent);
                 take(3, ExposureFocalSpot);
                 generator(4, false);

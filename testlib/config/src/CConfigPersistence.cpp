@@ -23,6 +23,7 @@
 #include "testlib/CConfigCommon.h"
 #include "testlib/MLanguageID.h"
 #include "testlib/MMiscUtils.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 
@@ -345,7 +346,7 @@ std::vector<Key> scalarKeys(C& c) {
     }
     std::vector<Key> specific;
     switch (id) {
-        case 100:
+        case kRadioRepro:
             specific = {generatorSetup,
                         SINGLE("MachineKV", {}, pMachineKV),
                         SINGLE("MachinemA", {}, pMachineMA),
@@ -355,24 +356,24 @@ std::vector<Key> scalarKeys(C& c) {
                         SINGLE("SDDValue", {}, pSDDValue),
                         focalSpot};
             break;
-        case 200:
+        case kRadioAccuracy:
             specific = {generatorSetup, sddUnit, SINGLE("SDDValue", {}, pSDDValue)};
             break;
-        case 300:
+        case kRadioLinearity:
             specific = {SINGLE("MachineKV", {}, pMachineKV),
                         SINGLE("MachineTime", {}, pMachineTime), generatorSetup, sddUnit,
                         SINGLE("SDDValue", {}, pSDDValue)};
             break;
-        case 500:
-        case 700:
+        case kFluoroAccuracy:
+        case kFluoroExposureRate:
             specific = {sddUnit, SINGLE("SDDValue", {}, pSDDValue), focalSpot};
             break;
-        case 900:
+        case kMammoAccRepro:
             specific = {SINGLE("MachineKV", {}, pMachineKV), SINGLE("MachinemA", {}, pMachineMA),
                         SINGLE("MachinemAs", {}, pMachineMAS),
                         SINGLE("MachineTime", {}, pMachineTime), focalSpot};
             break;
-        case 1100:
+        case kMammoAec:
             specific = {NUMTEXT("NominalKV", {}, pNominalKV),
                         TEXT("AECMode", {}, pAECMode),
                         NUMTEXT("CassetteSize", {}, pCassetteSize),
@@ -392,7 +393,7 @@ std::vector<Key> scalarKeys(C& c) {
                         TEXT("Phantom", {}, pPhantom),
                         NUMTEXT("BreastThickness", {}, pBreastThickness)};
             break;
-        case 1200:
+        case kMammoRadiation:
             specific = {SINGLE("MachineKV", {}, pMachineKV), TEXT("Anode", {}, pMachineAnode),
                         SINGLE("MachineTime", {}, pMachineTime), TEXT("Filter", {}, pMachineFilter),
                         SINGLE("SDD", {}, pMachineSDD)};
@@ -662,7 +663,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
         });
     }
     const auto setPointUsed = [&](std::string_view name) {
-        if (OwnerTestID_ != 200 && OwnerTestID_ != 300) {
+        if (OwnerTestID_ != kRadioAccuracy && OwnerTestID_ != kRadioLinearity) {
             return true;
         }
         return name == "MachinemAs"                           ? generatorSetup != 2

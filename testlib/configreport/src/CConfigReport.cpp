@@ -16,6 +16,7 @@
 #include "testlib/MLanguageID.h"
 #include "testlib/MMammoPrintConstant.h"
 #include "testlib/MMiscUtils.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 
@@ -335,22 +336,22 @@ void CConfigCommon::PrintReport(const std::shared_ptr<host::IReport>& report) {
             return;
         }
         switch (OwnerTestID()) {
-            case 200:
+            case kRadioAccuracy:
                 PrintRadioAccuracyTable(r);
                 break;
-            case 300:
+            case kRadioLinearity:
                 PrintRadioLinearityTable(r);
                 break;
-            case 500:
+            case kFluoroAccuracy:
                 PrintFluoroAccuracyTable(r);
                 break;
-            case 700:
+            case kFluoroExposureRate:
                 PrintFluoroRateTable(r);
                 break;
-            case 1100:
+            case kMammoAec:
                 PrintMammoAECTable(r);
                 break;
-            case 1200:
+            case kMammoRadiation:
                 PrintMammoOutputTable(r);
                 break;
             default:
@@ -498,7 +499,7 @@ std::string CConfigCommon::PrintMachineSettings(
     };
     std::vector<Row> rows;
     switch (OwnerTestID()) {
-        case 100:
+        case kRadioRepro:
             rows = {SDD, GenSetup, Focal, KVp};
             if (GeneratorSetup() == 1) {
                 rows.push_back(MAs);
@@ -506,27 +507,27 @@ std::string CConfigCommon::PrintMachineSettings(
                 rows.insert(rows.end(), {MA, Time});
             }
             break;
-        case 200:
+        case kRadioAccuracy:
             rows = {SDD, GenSetup};
             break;
-        case 300:
+        case kRadioLinearity:
             rows = {SDD, GenSetup, KVp, Time};
             break;
-        case 500:
-        case 700:
+        case kFluoroAccuracy:
+        case kFluoroExposureRate:
             rows = {SDD, Focal};
             break;
-        case 900:
+        case kMammoAccRepro:
             rows = {Focal, KVp, MA, MAs, Time};
             break;
-        case 1100:
+        case kMammoAec:
             rows = {Breast,        Glandular,  NominalKV, SourceToDetector,
                     SourceToBucky, Correction, Density,   Cassette,
                     Sid,           Film,       Filter,    AECMode,
                     Field,         Imaging,    Screen,    Target,
                     HVL,           Phantom};
             break;
-        case 1200:
+        case kMammoRadiation:
             rows = {MachineSDD, KVp, Time, Anode, MachineFilter};
             break;
         default:

@@ -5,6 +5,7 @@
 
 #include <automation/array.h>
 #include <automation/error.h>
+#include <automation/object.h>
 #include <forms/Form.h>
 #include <host/ErrorReporter.h>
 #include <host/IDataElement.h>
@@ -12,7 +13,7 @@
 #include <host/IStandardCollection.h>
 #include <host/LanguageService.h>
 #include <host/TestElementCore.h>
-#include <instrument/CHalvexKivo.h>
+#include <instrument/_CHalvexKivo.h>
 
 #include "testlib/CConfigCommon.h"
 #include "testlib/CLimitData.h"
@@ -21,6 +22,7 @@
 #include "testlib/GGlobals.h"
 #include "testlib/MMiscUtils.h"
 #include "testlib/TestGuideLayout.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 
@@ -166,7 +168,8 @@ void CTestCommon::PrepareResult(bool force) {
 
 const std::shared_ptr<instrument::_CHalvexKivo>& CTestCommon::EnsureKivo() {
     if (!kivo_) {
-        kivo_ = kivoFactory_ ? kivoFactory_() : std::make_shared<instrument::CHalvexKivo>();
+        kivo_ = kivoFactory_ ? kivoFactory_()
+                             : automation::createObjectAs<instrument::_CHalvexKivo>(kKivoProgId);
         ConnectKivo();
     }
     return kivo_;
@@ -274,7 +277,7 @@ void CTestCommon::Perform(const std::shared_ptr<host::IRunContext>& runContext) 
         if (!result_) {
             PrepareResult(true);
         } else {
-            previouslyEvaluated = result_->Status() != 0;
+            previouslyEvaluated = result_->Status() != host::kStatusNotEvaluated;
         }
         runContext_ = runContext;
         window_ = windowFactory_ ? windowFactory_() : MakeTestGuideWindow();
@@ -330,7 +333,8 @@ void CTestCommon::Perform(const std::shared_ptr<host::IRunContext>& runContext) 
         }
         kivo->CloseWindow();
     });
-    if (windowShown && result_ && (result_->Status() == 1 || result_->Status() == 2)) {
+    if (windowShown && result_ &&
+        (result_->Status() == host::kStatusPass || result_->Status() == host::kStatusFail)) {
         // The selection as the views left it in the configuration goes back with the comment.
         std::string selection = printSelection_;
         automation::skipOnError([&] {
@@ -405,7 +409,7 @@ void CTestCommon::ShowRunningLayout() {
         return;
     }
     std::int32_t detectorType = 0;
-    if (TestID() == 100 && generatorByMas_) {
+    if (TestID() == kRadioRepro && generatorByMas_) {
         automation::skipOnError([&] { detectorType = window_->DetectorType(); });
     }
     handOver(window_.get(), RunningLayoutItems(TestID(), generatorByMas_, detectorType));

@@ -21,6 +21,7 @@
 #include "testlib/FrmTimer.h"
 #include "testlib/MLanguageID.h"
 #include "testlib/MMiscUtils.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 
@@ -208,7 +209,7 @@ void CTestCommon::mfrmTestGuide_StartTest() {
             window_->ClearResults();
         }
         const auto previous = core_->Result();
-        if (previous && previous->Status() != 0) {
+        if (previous && previous->Status() != host::kStatusNotEvaluated) {
             PrepareResult(true);
             if (window_) {
                 window_->SelectContentPage(0);
@@ -453,7 +454,7 @@ void CTestCommon::kivo_TestmAsDataReady(const MasReadings& readings) {
         record = BuildMasRecord(*config, TestID(), exposureIndex_, run_.redoActive,
                                 StoredOf(result), readings);
     });
-    if (TestID() == 100) {
+    if (TestID() == kRadioRepro) {
         automation::skipOnError([&] { trace::Trace(record); });
     }
     storeReading(*this, result, runContext_.lock(), window_.get(), record, 3, exposureIndex_);

@@ -24,7 +24,6 @@ namespace testlib {
 namespace {
 
 constexpr const char* kTestGroupSource = "CTestGroup";
-constexpr std::int32_t kNotApplicable = 3;
 
 // The host errors a member hands on to its caller; every other error is logged and the member
 // returns.
@@ -364,7 +363,8 @@ void CTestGroup::RunChildren(const std::shared_ptr<host::IRunContext>& runContex
                         // A child that kept no result (it discarded it) is not marked not
                         // applicable.
                         const auto result = child->Result();
-                        const bool notApplicable = result && result->Status() == kNotApplicable;
+                        const bool notApplicable =
+                            result && result->Status() == host::kStatusNotApplicable;
                         if (notApplicable && i == 1) {
                             TrailingPass(runContext, i, false);
                             return;

@@ -16,6 +16,7 @@
 #include "testlib/MMammoCalculation.h"
 #include "testlib/MMiscUtils.h"
 #include "testlib/RegistrySettings.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 namespace {
@@ -180,7 +181,7 @@ std::string BuildDosimeterRecord(const CConfigCommon& config, std::int32_t testI
                                  const DosimeterReadings& r) {
     Builder b{config, exposure, redo, stored, importStatus(config, exposure)};
     const bool doseMode = config.TVMode() == 0;
-    if (testID == 300) {
+    if (testID == kRadioLinearity) {
         // The adjacent flag as the configuration holds it, unchanged (no "," turned into ".").
         b.record += "," + b.setting(2);
     }
@@ -191,7 +192,7 @@ std::string BuildDosimeterRecord(const CConfigCommon& config, std::int32_t testI
          {&r.doseRate, &r.temperature, &r.pressure, &r.adcf, &r.bias, &r.leakage}) {
         b.add(*field);
     }
-    if (testID == 100) {
+    if (testID == kRadioRepro) {
         std::pair<std::string, std::string> dose, rate;
         b.derive([&] {
             if (doseMode) {
@@ -210,7 +211,7 @@ std::string BuildDosimeterRecord(const CConfigCommon& config, std::int32_t testI
             b.add(dose.second);
         }
         b.add(rate.second);
-    } else if (testID == 1100 && doseMode) {
+    } else if (testID == kMammoAec && doseMode) {
         std::vector<std::string> values;
         b.derive([&] { values = withCurrent(stored, 2, exposure, redo, point(r.dose), true); });
         const std::int32_t unit = config.TVDoseUnit();
@@ -234,7 +235,7 @@ std::string BuildMasRecord(const CConfigCommon& config, std::int32_t testID, std
     for (const auto* field : readings) {
         b.add(*field);
     }
-    if (testID != 100) {
+    if (testID != kRadioRepro) {
         return b.record;
     }
     // The first of the four consecutive mA columns; none without an mAs meter.
@@ -284,7 +285,7 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
         }
     };
     switch (testID) {
-        case 100: {
+        case kRadioRepro: {
             base();
             const std::string* columns[] = {&r.kvpAvg,   &r.kvpMax, &r.kvpPpv, &r.dose,
                                             &r.doseRate, &t,        &r.hvl};
@@ -305,7 +306,7 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
                 b.add(v);
             break;
         }
-        case 200: {
+        case kRadioAccuracy: {
             base();
             std::string percent, difference, timer;
             b.derive([&] {
@@ -332,7 +333,7 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
             }
             break;
         }
-        case 300: {
+        case kRadioLinearity: {
             b.record = status + "," + b.setting(2);
             for (const auto* field :
                  {&r.kvpAvg, &r.kvpMax, &r.kvpPpv, &r.dose, &r.doseRate, &t, &r.hvl}) {
@@ -369,8 +370,8 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
             b.add(linearity);
             break;
         }
-        case 500:
-        case 700: {
+        case kFluoroAccuracy:
+        case kFluoroExposureRate: {
             b.record = status;
             for (const auto* field :
                  {&r.kvpAvg, &r.kvpMax, &r.kvpPpv, &r.dose, &r.doseRate, &r.exposureTime}) {
@@ -381,7 +382,7 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
                 b.add(r.pulseWidth);
             }
             b.add(r.hvl);
-            if (testID == 500) {
+            if (testID == kFluoroAccuracy) {
                 std::string error;
                 b.derive([&] {
                     const double k = number(b.setting(2));
@@ -396,7 +397,7 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
             }
             break;
         }
-        case 900: {
+        case kMammoAccRepro: {
             base();
             const double nominal = config.pMachineKV();
             Number mean4, sd4, mean, sd, deviation, percent, cv;
@@ -440,7 +441,7 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
             }
             break;
         }
-        case 1100: {
+        case kMammoAec: {
             base();
             std::vector<std::string> values;
             b.derive([&] { values = withCurrent(stored, 5, exposure, redo, point(r.dose), true); });
@@ -456,7 +457,7 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
             }
             break;
         }
-        case 1200: {
+        case kMammoRadiation: {
             base();
             Number rate;
             if (isNumber(r.dose) && isNumber(r.exposureTime) && number(r.exposureTime) > 0) {

@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "testlib/CConfigCommon.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 
@@ -20,7 +21,7 @@ bool GeneratorByMas(const CConfigCommon* config, std::int32_t testID, bool curre
     if (config == nullptr || (config->DetectorName() != 1 && config->DetectorName() != 4)) {
         return current;
     }
-    if (testID != 100 && testID != 200 && testID != 300) {
+    if (testID != kRadioRepro && testID != kRadioAccuracy && testID != kRadioLinearity) {
         return current;
     }
     switch (config->GeneratorSetup()) {
@@ -39,15 +40,15 @@ std::vector<std::int16_t> IdleLayoutItems(std::int32_t testID, bool generatorByM
         return firstItems(generatorByMas ? 8 : 9);
     }
     switch (testID) {
-        case 500:
+        case kFluoroAccuracy:
             return firstItems(8);
-        case 700:
+        case kFluoroExposureRate:
             return firstItems(10);
-        case 900:
+        case kMammoAccRepro:
             return firstItems(9);
-        case 1100:
+        case kMammoAec:
             return firstItems(23);
-        case 1200:
+        case kMammoRadiation:
             return firstItems(11);
         default:
             return {};
@@ -57,7 +58,7 @@ std::vector<std::int16_t> IdleLayoutItems(std::int32_t testID, bool generatorByM
 std::vector<std::int16_t> RunningLayoutItems(std::int32_t testID, bool generatorByMas,
                                              std::int32_t windowDetectorType) {
     switch (testID) {
-        case 100:
+        case kRadioRepro:
             if (!generatorByMas) {
                 return {1, 2, 9};
             }
@@ -73,21 +74,21 @@ std::vector<std::int16_t> RunningLayoutItems(std::int32_t testID, bool generator
                 default:
                     return {};
             }
-        case 200:
+        case kRadioAccuracy:
             return generatorByMas ? std::vector<std::int16_t>{1, 2, 4, 5, 6, 8}
                                   : std::vector<std::int16_t>{1, 2, 4, 5, 6, 7, 9};
-        case 300:
+        case kRadioLinearity:
             return generatorByMas ? std::vector<std::int16_t>{1, 2, 4, 6, 8}
                                   : std::vector<std::int16_t>{1, 2, 4, 6, 9};
-        case 500:
+        case kFluoroAccuracy:
             return {1, 2, 5, 6, 8};
-        case 700:
+        case kFluoroExposureRate:
             return {1, 2, 5, 6, 7, 8, 10};
-        case 900:
+        case kMammoAccRepro:
             return {1, 2, 9};
-        case 1100:
+        case kMammoAec:
             return {1, 2, 5, 23};
-        case 1200:
+        case kMammoRadiation:
             return {1, 2, 8, 9, 11};
         default:
             return {};

@@ -13,6 +13,7 @@
 #include "testlib/CConfigCommon.h"
 #include "testlib/MLanguageID.h"
 #include "testlib/MMiscUtils.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 namespace {
@@ -102,7 +103,7 @@ void BuildInstructionText(const CConfigCommon* config, std::int32_t testID,
     // A generator set-up other than 2 shows the mAs line, as set-up 1 does.
     const bool byTime = c.GeneratorSetup() == 2;
     switch (testID) {
-        case 100:
+        case kRadioRepro:
             addLine(lines, sddKey, sdd);
             addLine(lines, fss, focalSpot);
             addLine(lines, kv, number(c.pMachineKV()));
@@ -113,9 +114,9 @@ void BuildInstructionText(const CConfigCommon* config, std::int32_t testID,
                 addLine(lines, mas, number(c.pMachineMAS()));
             }
             break;
-        case 200:
-        case 300: {
-            const bool accuracy = testID == 200;
+        case kRadioAccuracy:
+        case kRadioLinearity: {
+            const bool accuracy = testID == kRadioAccuracy;
             addLine(lines, sddKey, sdd);
             addLine(lines, focalSpotSize, columnFocalSpot(accuracy ? 2 : 3));
             addLine(lines, kv, accuracy ? columnNumber(4) : number(c.pMachineKV()));
@@ -125,25 +126,25 @@ void BuildInstructionText(const CConfigCommon* config, std::int32_t testID,
             }
             break;
         }
-        case 500:
-        case 700:
+        case kFluoroAccuracy:
+        case kFluoroExposureRate:
             addLine(lines, sddKey, sdd);
             addLine(lines, fss, focalSpot);
             addLine(lines, kv, columnNumber(2));
             addLine(lines, ma, columnNumber(3));
-            if (testID == 700) {
+            if (testID == kFluoroExposureRate) {
                 addLine(lines, "22344::    Set Phantom Thickness to %%1.", columnText(4, true));
                 addLine(lines, "22345::    Set Mode to %%1.", columnText(5, false));
             }
             break;
-        case 900:
+        case kMammoAccRepro:
             addLine(lines, "22340::1. Set Machine kVp to %%1 KV.", number(c.pMachineKV()));
             addLine(lines, ma, number(c.pMachineMA()));
             addLine(lines, mas, number(c.pMachineMAS()));
             addLine(lines, time, number(c.pMachineTime()));
             addLine(lines, fss, focalSpot);
             break;
-        case 1100:
+        case kMammoAec:
             addLine(lines, sddKey, setupNumber(c.pSourceToDetectorDistance()));
             addLine(lines, kv, setupNumber(c.pNominalKV()));
             addLine(lines, mas, columnNumber(2));
@@ -171,7 +172,7 @@ void BuildInstructionText(const CConfigCommon* config, std::int32_t testID,
             addLine(lines, "23203::    Set Measured HVL to %%1.", setupText(c.pMeasuredHVL()));
             addLine(lines, "23204::    Set Phantom to %%1.", setupText(c.pPhantom()));
             break;
-        case 1200:
+        case kMammoRadiation:
             addLine(lines, sddKey, number(c.pMachineSDD()));
             addLine(lines, kv, number(c.pMachineKV()));
             addLine(lines, time, number(c.pMachineTime()));

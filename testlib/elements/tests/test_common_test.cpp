@@ -20,6 +20,7 @@
 #include "testlib/CConfigCommon.h"
 #include "testlib/CResultCommon.h"
 #include "testlib/CTestCommon.h"
+#include "testlib/GGlobals.h"
 #include "testlib/MMiscUtils.h"
 
 namespace testlib {
@@ -157,6 +158,26 @@ TEST_F(TestCommon, TheFirstWindowShowsAConnectedDetector) {
         details += line.toString() + "\n";
     }
     EXPECT_EQ(details.find("Detector not connected"), std::string::npos) << details;
+    EXPECT_NE(details.find("Battery Status: 80%"), std::string::npos) << details;
+}
+
+// Without a creation point of its own, an element creates the instrument by its identifier, as
+// the class table gives it.
+TEST_F(TestCommon, TheInstrumentIsCreatedByItsIdentifier) {
+    static std::shared_ptr<testing::ScriptedKivo> registered;
+    registered = kivo;
+    const automation::ScopedClassReplacement kivoClass(
+        kKivoProgId, []() -> automation::ObjectPtr { return registered; });
+    const auto made = std::make_shared<CTestCommon>();
+    made->Initialize("OvantHalvexTest", 100, 1);
+    made->SetWindowFactory([this] { return window; });
+    made->Perform(context);
+    registered.reset();
+    ASSERT_TRUE(window->message.isArray());
+    std::string details;
+    for (const auto& line : window->message.array().values()) {
+        details += line.toString() + "\n";
+    }
     EXPECT_NE(details.find("Battery Status: 80%"), std::string::npos) << details;
 }
 

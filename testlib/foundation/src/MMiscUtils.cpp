@@ -20,6 +20,7 @@
 #include "testlib/CConfigCommon.h"
 #include "testlib/CConfigMQSA.h"
 #include "testlib/MLanguageID.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 
@@ -460,17 +461,17 @@ void mergeTestComment(const std::shared_ptr<host::ITestElement>& element, const 
 void StoreTestComment(const std::shared_ptr<host::ITestElement>& element, std::int32_t testID,
                       const std::string& text) {
     switch (testID) {
-        case 100:
-        case 200:
-        case 300:
-        case 500:
-        case 700:
-        case 900:
-        case 1100:
-        case 1200:
+        case kRadioRepro:
+        case kRadioAccuracy:
+        case kRadioLinearity:
+        case kFluoroAccuracy:
+        case kFluoroExposureRate:
+        case kMammoAccRepro:
+        case kMammoAec:
+        case kMammoRadiation:
             mergeTestComment<CConfigCommon>(element, text);
             break;
-        case 1300:
+        case kMqsaSurvey:
             mergeTestComment<CConfigMQSA>(element, text);
             break;
         default:

@@ -118,7 +118,7 @@ void CResultMQSA::Initialize(const std::shared_ptr<CConfigMQSA>&) {
         add(entry.key, entry.description);
     }
     for (auto& item : *checklist) {
-        item->Status(0);
+        item->Status(host::kStatusNotEvaluated);
     }
 }
 
@@ -140,16 +140,16 @@ void CResultMQSA::MQSAClickHandle(std::uint8_t bRow, std::uint8_t bCol) {
 }
 
 void CResultMQSA::applyCompleteChecklistRule() {
-    status_ = 0;
+    status_ = host::kStatusNotEvaluated;
     if (!checklist_ || checklist_->Count() == 0) {
         return;
     }
     for (const auto& item : *checklist_) {
-        if (item->Status() == 0) {
+        if (item->Status() == host::kStatusNotEvaluated) {
             return;
         }
     }
-    status_ = 3;
+    status_ = host::kStatusNotApplicable;
     raiseFromMarks();
 }
 
@@ -158,17 +158,17 @@ void CResultMQSA::raiseFromMarks() {
         return;
     }
     for (const auto& item : *checklist_) {
-        if (item->Status() == 1) {
-            status_ = 1;
-        } else if (item->Status() == 2) {
-            status_ = 2;
+        if (item->Status() == host::kStatusPass) {
+            status_ = host::kStatusPass;
+        } else if (item->Status() == host::kStatusFail) {
+            status_ = host::kStatusFail;
             return;
         }
     }
 }
 
 void CResultMQSA::pUpdateMQSATestStatus() {
-    if (status_ != 3) {
+    if (status_ != host::kStatusNotApplicable) {
         applyCompleteChecklistRule();
     }
 }
@@ -202,7 +202,7 @@ void CResultMQSA::TestNotApp() {
 void CResultMQSA::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteOwner,
                                const std::shared_ptr<host::IStandardCollection>&, bool fNA) {
     if (fNA) {
-        status_ = 3;
+        status_ = host::kStatusNotApplicable;
     } else {
         raiseFromMarks();
     }

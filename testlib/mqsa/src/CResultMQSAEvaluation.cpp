@@ -194,7 +194,9 @@ class StatusTable {
 };
 
 const char* instrumentKey(std::int32_t status) {
-    return status == 2 ? kSurveyFail : status == 1 ? kSurveyPass : kSurveyNA;
+    return status == host::kStatusFail   ? kSurveyFail
+           : status == host::kStatusPass ? kSurveyPass
+                                         : kSurveyNA;
 }
 
 // Fail when any of the 13 assembly items failed, else Pass when any passed, else NA.
@@ -204,10 +206,11 @@ const char* assemblyMark(const std::shared_ptr<CResultMQSA::Checklist>& checklis
         return key;
     }
     for (std::int32_t position = 1; position <= 13; ++position) {
-        if (fails([&] { return checklist->Item(position)->Status() == 2; })) {
+        if (fails([&] { return checklist->Item(position)->Status() == host::kStatusFail; })) {
             return kSurveyFail;
         }
-        if (automation::conditionOrThen([&] { return checklist->Item(position)->Status() == 1; })) {
+        if (automation::conditionOrThen(
+                [&] { return checklist->Item(position)->Status() == host::kStatusPass; })) {
             key = kSurveyPass;
         }
     }

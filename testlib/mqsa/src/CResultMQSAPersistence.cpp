@@ -269,7 +269,8 @@ std::shared_ptr<host::IDataElement> CResultMQSA::Save(
                 root->AppendChild(record);
             }
         }
-        if (status_ != 0 && status_ != 3 && checklist_) {
+        if (status_ != host::kStatusNotEvaluated && status_ != host::kStatusNotApplicable &&
+            checklist_) {
             for (const auto& item : *checklist_) {
                 if (const auto child = item->Save(document)) {
                     root->AppendChild(child);
@@ -336,7 +337,7 @@ void CResultMQSA::readChildren(const std::shared_ptr<host::IDataElement>& node,
     }
     comment_.clear();
     statusText_.clear();
-    status_ = 0;
+    status_ = host::kStatusNotEvaluated;
     // One date picker rebuilds the dates of the whole load.
     std::shared_ptr<FrmTimer> picker;
     const auto children = node->ChildNodes();

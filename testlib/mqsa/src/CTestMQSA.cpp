@@ -204,7 +204,7 @@ void CTestMQSA::Perform(const std::shared_ptr<host::IRunContext>& runContext) {
             core_->Result(result);
             survey_ = std::move(result);
         }
-        const bool alreadyEvaluated = core_->Result()->Status() != 0;
+        const bool alreadyEvaluated = core_->Result()->Status() != host::kStatusNotEvaluated;
         runContext_ = runContext;
         mfrmTestGuide_ = windowFactory_ ? windowFactory_() : MakeTestGuideWindow();
         if (!mfrmTestGuide_) {
@@ -291,7 +291,7 @@ void CTestMQSA::mfrmTestGuide_ItemClicked(bool) {
     if (!survey_) {
         return;
     }
-    const bool complete = survey_->Status() != 0;
+    const bool complete = survey_->Status() != host::kStatusNotEvaluated;
     if (complete) {
         discardResult_ = false;
     }
@@ -311,7 +311,7 @@ void CTestMQSA::PrintReport(const std::shared_ptr<host::IReport>& report, std::i
     const auto survey = std::dynamic_pointer_cast<CResultMQSA>(core_->Result());
     std::int32_t options = 0;
     automation::skipOnError([&] { options = report->Options(); });
-    if (!survey || ((options & kFailedOnly) != 0 && survey->Status() != 2)) {
+    if (!survey || ((options & kFailedOnly) != 0 && survey->Status() != host::kStatusFail)) {
         return;
     }
     if ((options & kPrintSurveyPages) == 0) {

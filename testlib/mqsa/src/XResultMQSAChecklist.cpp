@@ -1,5 +1,6 @@
 // The Assembly Evaluation checklist on sGridResult: a description column and Pass, Fail and
 // NA boxes under five headings; a click ticks a box and goes to the window as MQSAClick.
+#include "testlib/ResultKeys.h"
 #include "testlib/XResultMQSA.h"
 
 #include "XResultMQSAShared.h"
@@ -103,7 +104,7 @@ void XResultMQSA::SetColumnSettings(std::uint8_t bColIndex, automation::Array<st
             });
         }
     }
-    for (const char* key : {"ER Description", "Pass", "Fail", "NA"}) {
+    for (const char* key : {kDescriptionKey, "Pass", "Fail", "NA"}) {
         skip([&] { sGridResult->AutoWidthColumn(key); });
     }
     sGridResult->Redraw(true);
@@ -113,11 +114,11 @@ void XResultMQSA::ShowAssemblyItemStatus(const std::shared_ptr<host::IMeasuremen
                                          std::uint8_t row) {
     std::int32_t status = 0;
     skip([&] { status = item->Status(); });
-    if (status == 1) {
+    if (status == host::kStatusPass) {
         FillAssemblyGrid(row, 1);
-    } else if (status == 2) {
+    } else if (status == host::kStatusFail) {
         FillAssemblyGrid(row, 0);
-    } else if (status == 3) {
+    } else if (status == host::kStatusNotApplicable) {
         FillAssemblyGrid(row, 2);
     }
 }

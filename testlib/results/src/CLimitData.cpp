@@ -25,6 +25,8 @@
 #include "testlib/FDialogWrapper.h"
 #include "testlib/GGlobals.h"
 #include "testlib/MMiscUtils.h"
+#include "testlib/ResultKeys.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 
@@ -246,7 +248,7 @@ std::shared_ptr<host::IStandardCollection> CLimitData::FindFailedStandards(
                                                                return row->JudgedBy(form);
                                                            })
                                     : own->Evaluate(key, value, preset);
-                if (status == 2) {
+                if (status == host::kStatusFail) {
                     failed->Add(own);
                 }
             });
@@ -414,7 +416,7 @@ void CLimitData::CreateTestLimits(const std::shared_ptr<host::IStandard>& standa
     if (editor) {
         automation::skipOnError([&] { editor->AutoRefresh(false); });
     }
-    if (testID == 1300) {
+    if (testID == kMqsaSurvey) {
         return;
     }
     const auto add = [&](const std::string& key, const std::string& unit) {
@@ -432,56 +434,56 @@ void CLimitData::CreateTestLimits(const std::shared_ptr<host::IStandard>& standa
     }
     const auto config = results::ownerConfig(mOwner.lock());
     switch (testID) {
-        case 200:
-            add("ER RA Percentage Timer Error", "%");
-            add("ER RA Percentage kVp Avg Error", "%");
-            add("ER RA Absolute kVp Avg Error", text("22200::KV"));
+        case kRadioAccuracy:
+            add(kRAPercentageTimerErrorKey, "%");
+            add(kRAPercentageKVpAvgErrorKey, "%");
+            add(kRAAbsoluteKVpAvgErrorKey, text("22200::KV"));
             break;
-        case 300:
-            add("ER Adjacent", "");
-            add("ER Non Adjacent", "");
+        case kRadioLinearity:
+            add(kAdjacentKey, "");
+            add(kNonAdjacentKey, "");
             break;
         case 400:
         case 600:
-            add("ER Criterion Minimum HVL", text("22207::mm Al"));
+            add(kCriterionMinimumHVLKey, text("22207::mm Al"));
             break;
-        case 500:
+        case kFluoroAccuracy:
             if (editor) {
                 automation::skipOnError([&] {
                     editor->ShowNote(true, text("23006::You have to put +5% and -5% in the limit "
                                                 "settings in order to get +/- limits."));
                 });
             }
-            add("ER FA kVp Avg", "%");
+            add(kFAKVpAvgKey, "%");
             break;
-        case 700:
+        case kFluoroExposureRate:
             add("ER Maxi. Exposure Rate1", exposureRateUnit(false));
             break;
-        case 900:
-            add("ER Percentage Error", "%");
-            add("ER CV", "");
+        case kMammoAccRepro:
+            add(kPercentageErrorKey, "%");
+            add(kCVKey, "");
             break;
         case 1000:
-            add("ER MQSA HVL", text("22207::mm Al"));
-            add("ER ACR HVL", text("22207::mm Al"));
+            add(kMQSAHVLKey, text("22207::mm Al"));
+            add(kACRHVLKey, text("22207::mm Al"));
             break;
-        case 1100:
-            add("ER Coefficient of Variation Exposure", "");
-            add("ER Coefficient of Variation mAs", "");
-            add("ER Computed Average Glandular Dose",
+        case kMammoAec:
+            add(kCoefficientOfVariationExposureKey, "");
+            add(kCoefficientOfVariationMAsKey, "");
+            add(kComputedAverageGlandularDoseKey,
                 glandularDoseUnit(config ? config->MeasurementExposure() : 0));
             break;
-        case 1200:
-            add("ER Exposure Rate(mR/sec)", text("23012::mR") + "/" + text("22209::sec"));
-            add("ER Air Kerma Rate(mGy/sec)", text("23024::mGy") + "/" + text("22209::sec"));
+        case kMammoRadiation:
+            add(kExposureRateMRPerSecKey, text("23012::mR") + "/" + text("22209::sec"));
+            add(kAirKermaRateMGyPerSecKey, text("23024::mGy") + "/" + text("22209::sec"));
             break;
         default:
             break;
     }
-    add("ER mA", text("22110::mA"));
-    add("ER mAs", text("22103::mAs"));
-    add("ER mAsPulse", "");
-    add("ER DosemAs", "");
+    add(kMAKey, text("22110::mA"));
+    add(kMAsKey, text("22103::mAs"));
+    add(kMAsPulseKey, "");
+    add(kDosemAsKey, "");
 }
 
 void CLimitData::FillLimitView(host::testguide::XLimitView& view, std::int32_t testType) {
@@ -524,45 +526,45 @@ void CLimitData::FillLimitView(host::testguide::XLimitView& view, std::int32_t t
         automation::skipOnError([&] { view.PrepareRows(); });
     }
     if (testType != 0) {
-        add("ER kVp Avg", "22104::kVp Avg", "", offset);
-        add("ER kVp Max", "22145::kVp Max", "", offset);
-        add("ER kV PPV", "22146::kV PPV", "", offset);
-        add("ER Exposure", "22147::Exposure", "", variation);
-        add("ER Exposure Rate", "22148::Exposure Rate", "", value);
-        add("ER Exposure Time", "22115::Exposure Time", "", value);
-        add("ER Exposure In Pulses", "22149::Exposure In Pulses", "", value);
-        add("ER HVL", "22150::HVL", text("22207::mm Al"), value);
+        add(kKVpAvgKey, "22104::kVp Avg", "", offset);
+        add(kKVpMaxKey, "22145::kVp Max", "", offset);
+        add(kKVPPVKey, "22146::kV PPV", "", offset);
+        add(kExposureValueKey, "22147::Exposure", "", variation);
+        add(kExposureRateKey, "22148::Exposure Rate", "", value);
+        add(kExposureTimeKey, "22115::Exposure Time", "", value);
+        add(kExposureInPulsesKey, "22149::Exposure In Pulses", "", value);
+        add(kHVLKey, "22150::HVL", text("22207::mm Al"), value);
     }
     switch (testType) {
-        case 200:
-            add("ER RA Percentage Timer Error", "22532::%Timer Error", "%", value);
-            add("ER RA Percentage kVp Avg Error", "22388::%kVp Avg. Error", "%", value);
-            add("ER RA Absolute kVp Avg Error", "22529::Absolute kVp Avg. Error", text("22200::KV"),
+        case kRadioAccuracy:
+            add(kRAPercentageTimerErrorKey, "22532::%Timer Error", "%", value);
+            add(kRAPercentageKVpAvgErrorKey, "22388::%kVp Avg. Error", "%", value);
+            add(kRAAbsoluteKVpAvgErrorKey, "22529::Absolute kVp Avg. Error", text("22200::KV"),
                 value);
-            updateUnits(exactly("ER RA Absolute kVp Avg Error"), text("22200::KV"));
+            updateUnits(exactly(kRAAbsoluteKVpAvgErrorKey), text("22200::KV"));
             break;
-        case 300:
-            add("ER Adjacent", "22383::Adjacent Coefficient of Linearity", "", value);
-            add("ER Non Adjacent", "22541::Non Adjacent Coefficient of Linearity", "", value);
+        case kRadioLinearity:
+            add(kAdjacentKey, "22383::Adjacent Coefficient of Linearity", "", value);
+            add(kNonAdjacentKey, "22541::Non Adjacent Coefficient of Linearity", "", value);
             break;
-        case 500:
+        case kFluoroAccuracy:
             automation::skipOnError([&] {
                 view.ShowNote(true, text("23006::You have to put +5% and -5% in the limit "
                                          "settings in order to get +/- limits."));
             });
-            add("ER FA kVp Avg", "22388::%kVp Avg. Error", "%", value);
+            add(kFAKVpAvgKey, "22388::%kVp Avg. Error", "%", value);
             break;
-        case 700: {
+        case kFluoroExposureRate: {
             const std::string unit = exposureRateUnit(true);
             updateUnits(
                 [](const std::string& k) {
                     return automation::UCase(automation::Left(k, 22)) ==
-                           automation::UCase("ER Maxi. Exposure Rate");
+                           automation::UCase(kMaxiExposureRateKey);
                 },
                 unit);
             const std::uint8_t exposures = config ? config->pNoOfExposures() : 0;
             for (std::int32_t k = 1; k <= exposures; ++k) {
-                const std::string key = "ER Maxi. Exposure Rate" + std::to_string(k);
+                const std::string key = kMaxiExposureRateKey + std::to_string(k);
                 automation::skipOnError([&] {
                     std::string caption = text("22387::Max. Exposure Rate") + " " +
                                           text("23003::Exposure #") + std::to_string(k);
@@ -590,37 +592,37 @@ void CLimitData::FillLimitView(host::testguide::XLimitView& view, std::int32_t t
             }
             break;
         }
-        case 900:
-            add("ER Percentage Error", "22388::%kVp Avg. Error", "%", value);
-            add("ER CV", "22389::Coefficient of Variation for kVp Avg.", "", value);
+        case kMammoAccRepro:
+            add(kPercentageErrorKey, "22388::%kVp Avg. Error", "%", value);
+            add(kCVKey, "22389::Coefficient of Variation for kVp Avg.", "", value);
             break;
-        case 1100: {
+        case kMammoAec: {
             const std::int32_t exposure = config ? config->MeasurementExposure() : 0;
-            add("ER Coefficient of Variation Exposure",
-                "22594::Coefficient of Variation for Exposure", "", value);
-            add("ER Coefficient of Variation mAs", "23130::Coefficient of Variation for mAS", "",
+            add(kCoefficientOfVariationExposureKey, "22594::Coefficient of Variation for Exposure",
+                "", value);
+            add(kCoefficientOfVariationMAsKey, "23130::Coefficient of Variation for mAS", "",
                 value);
-            add("ER Computed Average Glandular Dose", "22596::Computed Average Glandular Dose",
+            add(kComputedAverageGlandularDoseKey, "22596::Computed Average Glandular Dose",
                 glandularDoseUnit(exposure), value);
-            updateUnits(exactly("ER Computed Average Glandular Dose"), glandularDoseUnit(exposure));
+            updateUnits(exactly(kComputedAverageGlandularDoseKey), glandularDoseUnit(exposure));
             break;
         }
-        case 1200: {
+        case kMammoRadiation: {
             const std::string mr = text("23012::mR") + "/" + text("22209::sec");
             const std::string mgy = text("23024::mGy") + "/" + text("22209::sec");
-            add("ER Exposure Rate(mR/sec)", "22148::Exposure Rate", mr, value);
-            add("ER Air Kerma Rate(mGy/sec)", "22600::Air Kerma Rate", mgy, value);
-            updateUnits(exactly("ER Exposure Rate(mR/sec)"), mr);
-            updateUnits(exactly("ER Air Kerma Rate(mGy/sec)"), mgy);
+            add(kExposureRateMRPerSecKey, "22148::Exposure Rate", mr, value);
+            add(kAirKermaRateMGyPerSecKey, "22600::Air Kerma Rate", mgy, value);
+            updateUnits(exactly(kExposureRateMRPerSecKey), mr);
+            updateUnits(exactly(kAirKermaRateMGyPerSecKey), mgy);
             break;
         }
         default:
             break;
     }
-    add("ER mA", "22110::mA", text("22110::mA"), value);
-    add("ER mAs", "22103::mAs", text("22103::mAs"), value);
-    add("ER mAsPulse", "25608::mAs/Pulse", "", value);
-    add("ER DosemAs", "25609::Dose/mAs", "", value);
+    add(kMAKey, "22110::mA", text("22110::mA"), value);
+    add(kMAsKey, "22103::mAs", text("22103::mAs"), value);
+    add(kMAsPulseKey, "25608::mAs/Pulse", "", value);
+    add(kDosemAsKey, "25609::Dose/mAs", "", value);
 }
 
 }  // namespace testlib

@@ -29,29 +29,30 @@
 #include "ResultShared.h"
 #include "testlib/CLimitData.h"
 #include "testlib/MMiscUtils.h"
+#include "testlib/ResultKeys.h"
 
 namespace testlib {
 
 namespace {
 
 constexpr const char* kMeasurementSource = "OvantHalvexTest.CMeasurement";
-constexpr const char* kMaxRate = "ER Maxi. Exposure Rate";
+constexpr const char* kMaxRate = kMaxiExposureRateKey;
 
 constexpr std::array<std::string_view, 14> kCalculatedNumericKeys = {
-    "ER Criterion Minimum HVL",
+    kCriterionMinimumHVLKey,
     "ER Calculted HVL(mmAl)",
-    "ER Exposure Rate(mR/sec)",
-    "ER Air Kerma Rate(mGy/sec)",
-    "ER Percentage Error",
-    "ER CV",
-    "ER Maxi. Exposure Rate",
-    "ER FA kVp Avg",
-    "ER Coefficient of Variation Exposure",
-    "ER Coefficient of Variation mAs",
-    "ER Computed Average Glandular Dose",
-    "ER RA Percentage kVp Avg Error",
-    "ER RA Absolute kVp Avg Error",
-    "ER RA Percentage Timer Error"};
+    kExposureRateMRPerSecKey,
+    kAirKermaRateMGyPerSecKey,
+    kPercentageErrorKey,
+    kCVKey,
+    kMaxiExposureRateKey,
+    kFAKVpAvgKey,
+    kCoefficientOfVariationExposureKey,
+    kCoefficientOfVariationMAsKey,
+    kComputedAverageGlandularDoseKey,
+    kRAPercentageKVpAvgErrorKey,
+    kRAAbsoluteKVpAvgErrorKey,
+    kRAPercentageTimerErrorKey};
 
 // The marks a stored value may hold as text keys, in the order they are tried.
 const std::array<const char*, 7> kMarkKeys = {"22237::Pass", "22238::Fail", "22239::NA",
@@ -107,14 +108,9 @@ std::string generalNumber(double number) {
 
 }  // namespace
 
-constexpr std::array<std::string_view, 8> kDirectReadingKeys = {"ER kVp Avg",
-                                                                "ER kVp Max",
-                                                                "ER kV PPV",
-                                                                "ER Exposure",
-                                                                "ER Exposure Rate",
-                                                                "ER Exposure Time",
-                                                                "ER Exposure In Pulses",
-                                                                "ER HVL"};
+constexpr std::array<std::string_view, 8> kDirectReadingKeys = {
+    kKVpAvgKey,       kKVpMaxKey,           kKVPPVKey, kExposureValueKey, kExposureRateKey,
+    kExposureTimeKey, kExposureInPulsesKey, kHVLKey};
 
 const std::array<std::string_view, 8>& DirectReadingKeys() {
     return kDirectReadingKeys;
@@ -192,10 +188,10 @@ void CMeasurement::Evaluate(const std::shared_ptr<host::ILimitData>& limits,
     // keeps an empty result as a text (Save), so the key tells it too.
     if ((valueType_ == 1 || valueType_ == 2 || IsNumericResultKey(key_)) &&
         rowText(value_).empty()) {
-        status_ = 0;
+        status_ = host::kStatusNotEvaluated;
         return;
     }
-    status_ = 1;
+    status_ = host::kStatusPass;
     std::shared_ptr<host::IStandardCollection> failed;
     automation::skipOnError([&] {
         if (!limits) {
@@ -205,7 +201,7 @@ void CMeasurement::Evaluate(const std::shared_ptr<host::ILimitData>& limits,
             std::dynamic_pointer_cast<host::IMeasurement>(shared_from_this()), selected);
     });
     if (failed && failed->Count() > 0) {
-        status_ = 2;
+        status_ = host::kStatusFail;
     }
 }
 
@@ -402,7 +398,7 @@ std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& rep
     std::string row;
     automation::skipOnError([&] {
         const std::int32_t options = report->Options();
-        if ((options & 16) != 0 && status_ != 2) {
+        if ((options & 16) != 0 && status_ != host::kStatusFail) {
             return;
         }
         std::string desc = automation::Space(6);
@@ -428,7 +424,7 @@ std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& rep
         // Without a standard's entry: the limit and standard cells stay empty, the mark
         // still stands in its column.
         const auto unlimited = [&] {
-            return plain + unit + (status_ == 2 ? "|||" + failedCell : "") + ";";
+            return plain + unit + (status_ == host::kStatusFail ? "|||" + failedCell : "") + ";";
         };
         row = unlimited();
         const auto& standards = ReportStandards();
@@ -486,7 +482,7 @@ std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& rep
                     }
                 }
                 std::string name = standard->Name();
-                if (status_ == 2) {
+                if (status_ == host::kStatusFail) {
                     name += failedCell;
                 }
                 if (rows.empty()) {

@@ -26,6 +26,8 @@
 #include "testlib/CMeasurement.h"
 #include "testlib/CWaveform.h"
 #include "testlib/MMiscUtils.h"
+#include "testlib/ResultKeys.h"
+#include "testlib/TestIds.h"
 #include "testlib/WaveformIndex.h"
 #include "trace/mTrace.h"
 
@@ -33,9 +35,9 @@ namespace testlib {
 
 namespace {
 
-constexpr const char* kMasKeys[] = {"ER mA",     "ER mAs",     "ER mAsPulse",     "ER DosemAs",
-                                    "ER Avg mA", "ER Avg mAs", "ER Avg mAsPulse", "ER Avg DosemAs",
-                                    "ER CV mA",  "ER CV mAs",  "ER CV mAsPulse",  "ER CV DosemAs"};
+constexpr const char* kMasKeys[] = {kMAKey,    kMAsKey,    kMAsPulseKey,    kDosemAsKey,
+                                    kAvgMAKey, kAvgMAsKey, kAvgMAsPulseKey, kAvgDosemAsKey,
+                                    kCVMAKey,  kCVMAsKey,  kCVMAsPulseKey,  kCVDosemAsKey};
 
 bool isMasKey(const std::string& key) {
     for (const char* k : kMasKeys) {
@@ -117,8 +119,8 @@ bool IsLimitKeyOf(std::int32_t testID, const std::string& key) {
         return false;
     }
     // Test 700 judges each exposure's maximum rate under its own key.
-    if (testID == 700 && IsMaxExposureRateKey(key)) {
-        const std::string number = key.substr(std::string_view("ER Maxi. Exposure Rate").size());
+    if (testID == kFluoroExposureRate && IsMaxExposureRateKey(key)) {
+        const std::string number = key.substr(std::string_view(kMaxiExposureRateKey).size());
         return number.find_first_not_of("0123456789") == std::string::npos && number.size() <= 3;
     }
     // The rows of every detector kind and setting that chooses rows, made once per test.
@@ -128,8 +130,8 @@ bool IsLimitKeyOf(std::int32_t testID, const std::string& key) {
     auto [known, fresh] = keysOf.try_emplace(testID);
     if (fresh) {
         std::set<std::string>& keys = known->second;
-        if (testID == 300) {
-            keys.insert("ER Adjacent");
+        if (testID == kRadioLinearity) {
+            keys.insert(kAdjacentKey);
         }
         for (std::int32_t kind = 1; kind <= 5; ++kind) {
             for (const std::int32_t mode : {1, 3}) {
@@ -182,21 +184,21 @@ void CResultCommon::addMasRows(bool withImport) {
     if (withImport) {
         addRow("Import Waveform", "22501::Import Waveform", "", 5);
     }
-    addRow("ER mA", "22110::mA", "22110::mA", 1, "0.0###");
-    addRow("ER mAs", "22103::mAs", "22103::mAs", 1, "0.0###");
-    addRow("ER mAsPulse", "25608::mAs/Pulse", "", 1, "0.0###");
-    addRow("ER DosemAs", "25609::Dose/mAs", "", 1, "0.0###");
+    addRow(kMAKey, "22110::mA", "22110::mA", 1, "0.0###");
+    addRow(kMAsKey, "22103::mAs", "22103::mAs", 1, "0.0###");
+    addRow(kMAsPulseKey, "25608::mAs/Pulse", "", 1, "0.0###");
+    addRow(kDosemAsKey, "25609::Dose/mAs", "", 1, "0.0###");
 }
 
 void CResultCommon::addMasStatisticsRows() {
-    addRow("ER Avg mA", "25616::Avg mA", "22110::mA", 1, "0.0###");
-    addRow("ER Avg mAs", "25617::Avg mAs", "22103::mAs", 1, "0.0###");
-    addRow("ER Avg mAsPulse", "25618::Avg mAs/Pulse", "", 1, "0.0###");
-    addRow("ER Avg DosemAs", "25619::Avg Dose/mAs", "", 1, "0.0###");
-    addRow("ER CV mA", "25620::CV mA", "22110::mA", 1, "0.0###");
-    addRow("ER CV mAs", "25621::CV mAs", "22103::mAs", 1, "0.0###");
-    addRow("ER CV mAsPulse", "25622::CV mAs/Pulse", "", 1, "0.0###");
-    addRow("ER CV DosemAs", "25623::CV Dose/mAs", "", 1, "0.0###");
+    addRow(kAvgMAKey, "25616::Avg mA", "22110::mA", 1, "0.0###");
+    addRow(kAvgMAsKey, "25617::Avg mAs", "22103::mAs", 1, "0.0###");
+    addRow(kAvgMAsPulseKey, "25618::Avg mAs/Pulse", "", 1, "0.0###");
+    addRow(kAvgDosemAsKey, "25619::Avg Dose/mAs", "", 1, "0.0###");
+    addRow(kCVMAKey, "25620::CV mA", "22110::mA", 1, "0.0###");
+    addRow(kCVMAsKey, "25621::CV mAs", "22103::mAs", 1, "0.0###");
+    addRow(kCVMAsPulseKey, "25622::CV mAs/Pulse", "", 1, "0.0###");
+    addRow(kCVDosemAsKey, "25623::CV Dose/mAs", "", 1, "0.0###");
 }
 
 void CResultCommon::Initialize(const std::shared_ptr<host::IConfigData>& cceconfig) {
@@ -211,24 +213,25 @@ void CResultCommon::Initialize(const std::shared_ptr<host::IConfigData>& cceconf
         tvMode_ = config->TVMode();
         testID_ = config->OwnerTestID();
     }
-    const bool calculatedLater = testID_ == 100 || testID_ == 900 || testID_ == 1100;
+    const bool calculatedLater =
+        testID_ == kRadioRepro || testID_ == kMammoAccRepro || testID_ == kMammoAec;
     if (config && (detector_ == 1 || detector_ == 4)) {
         const Units u = detectorUnits(*config);
         const automation::Variant kv = config->pMachineKV();
         addRow("Import Waveform", "22501::Import Waveform", "", 5);
-        if (testID_ == 300) {
+        if (testID_ == kRadioLinearity) {
             addRow("Adjacent", "23126::Adjacent", "", 5);
         }
         addRow("kVp Avg", "22104::kVp Avg", "22200::KV", 5, {}, kv);
         addRow("kVp Max", "22145::kVp Max", "22200::KV", 5, {}, kv);
         addRow("kV PPV", "22146::kV PPV", "22200::KV", 5, {}, kv);
         addRow("Exposure", "22147::Exposure", u.dose, 5);
-        addRow(testID_ == 700 ? "ER Maxi. Exposure Rate" : "Exposure Rate", "22148::Exposure Rate",
-               u.rate, 5);
+        addRow(testID_ == kFluoroExposureRate ? kMaxiExposureRateKey : "Exposure Rate",
+               "22148::Exposure Rate", u.rate, 5);
         addRow(u.timeKey, u.timeDescription, u.timeUnit, 5);
         // The pulsed-fluoroscopy record carries the pulse rate and width after the time.
-        if ((testID_ == 500 || testID_ == 700) && config->MeasurementMode() == 3 &&
-            config->MeasurementFluoroType() != 1) {
+        if ((testID_ == kFluoroAccuracy || testID_ == kFluoroExposureRate) &&
+            config->MeasurementMode() == 3 && config->MeasurementFluoroType() != 1) {
             addRow("Pulse Rate", "22510::Pulse Rate", "", 5);
             addRow("Pulse Width", "22511::Pulse Width", "", 5);
         }
@@ -239,7 +242,7 @@ void CResultCommon::Initialize(const std::shared_ptr<host::IConfigData>& cceconf
     } else if (config && (detector_ == 3 || detector_ == 5)) {
         const DosimeterUnits u = dosimeterUnits(*config);
         addRow("Import Waveform", "22501::Import Waveform", "", 5);
-        if (testID_ == 300) {
+        if (testID_ == kRadioLinearity) {
             addRow("Adjacent", "23126::Adjacent", "", 5);
         }
         if (tvMode_ == 0) {
@@ -260,7 +263,7 @@ void CResultCommon::Initialize(const std::shared_ptr<host::IConfigData>& cceconf
         if ((detector_ == 4 || detector_ == 5) && calculatedLater) {
             AddCalculatedMeasurements(config.get());
         }
-        if (testID_ == 100 && detector_ != 4) {
+        if (testID_ == kRadioRepro && detector_ != 4) {
             const std::int32_t before = rows_->Count();
             addMasStatisticsRows();
             calculatedRows_ += rows_->Count() - before;
@@ -277,8 +280,8 @@ void CResultCommon::Initialize(const std::shared_ptr<host::IConfigData>& cceconf
 
 void CResultCommon::AddCalculatedMeasurements(const CConfigCommon* config) {
     if (!config) {
-        if (testID_ == 200) {
-            closing200_ = "ER RA Absolute kVp Avg Error";
+        if (testID_ == kRadioAccuracy) {
+            closing200_ = kRAAbsoluteKVpAvgErrorKey;
         }
         return;
     }
@@ -291,127 +294,125 @@ void CResultCommon::AddCalculatedMeasurements(const CConfigCommon* config) {
     const std::string percent = "%";
     const std::string f4 = "0.0###";
     switch (testID_) {
-        case 100:
+        case kRadioRepro:
             if (halvex) {
                 const Units u = detectorUnits(*config);
-                addRow("ER Avg kVp Avg", "22839::Avg. kVp Avg", "22200::KV", 5);
-                addRow("ER Avg kVp Max", "22840::Avg. kVp Max", "22200::KV", 5);
-                addRow("ER Avg kV PPV", "22841::Avg. kV PPV", "22200::KV", 5);
-                addRow("ER Avg Exposure", "22842::Avg. Exposure", u.dose, 5);
-                addRow("ER Avg Exposure Rate", "22843::Avg. Exposure Rate", u.rate, 5);
+                addRow(kAvgKVpAvgKey, "22839::Avg. kVp Avg", "22200::KV", 5);
+                addRow(kAvgKVpMaxKey, "22840::Avg. kVp Max", "22200::KV", 5);
+                addRow(kAvgKVPPVKey, "22841::Avg. kV PPV", "22200::KV", 5);
+                addRow(kAvgExposureKey, "22842::Avg. Exposure", u.dose, 5);
+                addRow(kAvgExposureRateKey, "22843::Avg. Exposure Rate", u.rate, 5);
                 if (timeInMs) {
-                    addRow("ER Avg Exposure Time", "22844::Avg. Exposure Time", u.timeUnit, 5);
+                    addRow(kAvgExposureTimeKey, "22844::Avg. Exposure Time", u.timeUnit, 5);
                 } else {
-                    addRow("ER Avg Exposure In Pulses", "22845::Avg. Exposure In Pulses",
+                    addRow(kAvgExposureInPulsesKey, "22845::Avg. Exposure In Pulses",
                            "22027::Pulses", 5);
                 }
-                addRow("ER Avg HVL", "22846::Avg. HVL", "22207::mm Al", 5);
+                addRow(kAvgHVLKey, "22846::Avg. HVL", "22207::mm Al", 5);
                 if (detector_ == 4) {
-                    addRow("ER Avg mA", "25616::Avg mA", "22110::mA", 1, f4);
-                    addRow("ER Avg mAs", "25617::Avg mAs", "22103::mAs", 1, f4);
-                    addRow("ER Avg mAsPulse", "25618::Avg mAs/Pulse", "", 1, f4);
-                    addRow("ER Avg DosemAs", "25619::Avg Dose/mAs", "", 1, f4);
+                    addRow(kAvgMAKey, "25616::Avg mA", "22110::mA", 1, f4);
+                    addRow(kAvgMAsKey, "25617::Avg mAs", "22103::mAs", 1, f4);
+                    addRow(kAvgMAsPulseKey, "25618::Avg mAs/Pulse", "", 1, f4);
+                    addRow(kAvgDosemAsKey, "25619::Avg Dose/mAs", "", 1, f4);
                 }
-                addRow("ER kVp Avg", "22513::CV kVp Avg", "", 1, f4);
-                addRow("ER kVp Max", "22514::CV kVp Max", "", 1, f4);
-                addRow("ER kV PPV", "22515::CV kV PPV", "", 1, f4);
-                addRow("ER Exposure", "22516::CV Exposure", "", 1, f4);
-                addRow("ER Exposure Rate", "22517::CV Exposure Rate", "", 1, f4);
+                addRow(kKVpAvgKey, "22513::CV kVp Avg", "", 1, f4);
+                addRow(kKVpMaxKey, "22514::CV kVp Max", "", 1, f4);
+                addRow(kKVPPVKey, "22515::CV kV PPV", "", 1, f4);
+                addRow(kExposureValueKey, "22516::CV Exposure", "", 1, f4);
+                addRow(kExposureRateKey, "22517::CV Exposure Rate", "", 1, f4);
                 if (timeInMs) {
-                    addRow("ER Exposure Time", "22518::CV Exposure Time", "", 1, f4);
+                    addRow(kExposureTimeKey, "22518::CV Exposure Time", "", 1, f4);
                 } else {
-                    addRow("ER Exposure In Pulses", "22519::CV Exposure In Pulses", "", 1, f4);
+                    addRow(kExposureInPulsesKey, "22519::CV Exposure In Pulses", "", 1, f4);
                 }
-                addRow("ER HVL", "22520::CV HVL", "", 1, f4);
+                addRow(kHVLKey, "22520::CV HVL", "", 1, f4);
                 if (detector_ == 4) {
-                    addRow("ER CV mA", "25620::CV mA", "22110::mA", 1, f4);
-                    addRow("ER CV mAs", "25621::CV mAs", "22103::mAs", 1, f4);
-                    addRow("ER CV mAsPulse", "25622::CV mAs/Pulse", "", 1, f4);
-                    addRow("ER CV DosemAs", "25623::CV Dose/mAs", "", 1, f4);
+                    addRow(kCVMAKey, "25620::CV mA", "22110::mA", 1, f4);
+                    addRow(kCVMAsKey, "25621::CV mAs", "22103::mAs", 1, f4);
+                    addRow(kCVMAsPulseKey, "25622::CV mAs/Pulse", "", 1, f4);
+                    addRow(kCVDosemAsKey, "25623::CV Dose/mAs", "", 1, f4);
                 }
             } else if (tavrin) {
                 const DosimeterUnits u = dosimeterUnits(*config);
                 if (tvMode_ == 0) {
-                    addRow("ER Avg Exposure", "25134::AVG Dose", u.dose, 5);
+                    addRow(kAvgExposureKey, "25134::AVG Dose", u.dose, 5);
                 }
-                addRow("ER Avg Exposure Rate", "25135::AVG Dose Rate", u.rate, 5);
+                addRow(kAvgExposureRateKey, "25135::AVG Dose Rate", u.rate, 5);
                 if (tvMode_ == 0) {
-                    addRow("ER Exposure", "25132::CV Dose", "", 1, f4);
+                    addRow(kExposureValueKey, "25132::CV Dose", "", 1, f4);
                 }
-                addRow("ER Exposure Rate", "25133::CV Dose Rate", "", 1, f4);
+                addRow(kExposureRateKey, "25133::CV Dose Rate", "", 1, f4);
             }
             break;
-        case 200:
+        case kRadioAccuracy:
             if (halvex) {
-                addRow("ER RA Percentage kVp Avg Error", "22388::%kVp Avg. Error", percent, 1, f4);
-                addRow("ER RA Absolute kVp Avg Error", "22529::Absolute kVp Avg. Error",
-                       "22200::KV", 1, "0.0#");
+                addRow(kRAPercentageKVpAvgErrorKey, "22388::%kVp Avg. Error", percent, 1, f4);
+                addRow(kRAAbsoluteKVpAvgErrorKey, "22529::Absolute kVp Avg. Error", "22200::KV", 1,
+                       "0.0#");
                 if (config->GeneratorSetup() == 2) {
-                    addRow("ER RA Percentage Timer Error", "22532::%Timer Error", percent, 1, f4);
-                    closing200_ = "ER RA Percentage Timer Error";
+                    addRow(kRAPercentageTimerErrorKey, "22532::%Timer Error", percent, 1, f4);
+                    closing200_ = kRAPercentageTimerErrorKey;
                 } else {
-                    closing200_ = "ER RA Absolute kVp Avg Error";
+                    closing200_ = kRAAbsoluteKVpAvgErrorKey;
                 }
             }
             break;
-        case 300:
+        case kRadioLinearity:
             if (halvex) {
                 const bool roentgen = config->MeasurementExposure() == 1;
                 const std::string unit = fluoro ? (roentgen ? "23179::R/mAs" : "23181::mGy/mAs")
                                                 : (roentgen ? "23180::mR/mAs" : "23182::uGy/mAs");
                 addRow("Exposure/mAs", "22543::Exposure/mAs", unit, 5);
-                addRow("ER Non Adjacent", "22544::CL", "", 1, f4);
+                addRow(kNonAdjacentKey, "22544::CL", "", 1, f4);
             }
             break;
-        case 500:
+        case kFluoroAccuracy:
             if (halvex) {
-                addRow("ER FA kVp Avg", "22388::%kVp Avg. Error", percent, 1, f4);
+                addRow(kFAKVpAvgKey, "22388::%kVp Avg. Error", percent, 1, f4);
             }
             break;
-        case 700:
+        case kFluoroExposureRate:
             if (halvex) {
                 addRow("Phantom Thickness", "22565::Phantom Thickness", "", 5);
                 addRow("Mode", "22386::Mode", "", 5);
             }
             break;
-        case 900:
+        case kMammoAccRepro:
             if (halvex) {
-                addRow("ER Half Mean kVp", "22577::Mean kVp(4)", "22200::KV", 5);
-                addRow("ER Half Standard deviation", "22578::SD(4)", "", 5);
-                addRow("ER Mean kVp", "22579::Mean kVp", "22200::KV", 5);
-                addRow("ER Standard deviation", "22580::Standard deviation", "", 5);
-                addRow("ER Mean kVp - Nominal kVp", "22581::Mean kVp - Nominal kVp", "22200::KV",
-                       5);
-                addRow("ER 0.05 X Nominal kVp", "22582::0.05 X Nominal kVp", "22200::KV", 5);
-                addRow("ER Percentage Error", "23134::%Error", percent, 1, f4);
-                addRow("ER CV", "23133::CV", "", 1, f4);
+                addRow(kHalfMeanKVpKey, "22577::Mean kVp(4)", "22200::KV", 5);
+                addRow(kHalfStandardDeviationKey, "22578::SD(4)", "", 5);
+                addRow(kMeanKVpKey, "22579::Mean kVp", "22200::KV", 5);
+                addRow(kStandardDeviationKey, "22580::Standard deviation", "", 5);
+                addRow(kMeanKVpLessNominalKVpKey, "22581::Mean kVp - Nominal kVp", "22200::KV", 5);
+                addRow(kTwentiethOfNominalKVpKey, "22582::0.05 X Nominal kVp", "22200::KV", 5);
+                addRow(kPercentageErrorKey, "23134::%Error", percent, 1, f4);
+                addRow(kCVKey, "23133::CV", "", 1, f4);
             }
             break;
-        case 1100:
+        case kMammoAec:
             if (halvex) {
-                addRow("ER Energy Corrected Mean Values", "22592::Energy Corrected Mean Values",
+                addRow(kEnergyCorrectedMeanValuesKey, "22592::Energy Corrected Mean Values",
                        config->MeasurementExposure() == 1 ? "22020::R" : "22021::Gy", 5);
-                addRow("ER Standard Deviations", "22593::SD Exposure", "", 5);
-                addRow("ER Coefficient of Variation Exposure", "22516::CV Exposure", "", 1, f4);
-                addRow("ER Coefficient of Variation mAs", "23132::CV mAs", "", 1, f4);
+                addRow(kStandardDeviationsKey, "22593::SD Exposure", "", 5);
+                addRow(kCoefficientOfVariationExposureKey, "22516::CV Exposure", "", 1, f4);
+                addRow(kCoefficientOfVariationMAsKey, "23132::CV mAs", "", 1, f4);
             } else if (tavrin && tvMode_ == 0) {
-                addRow("ER Standard Deviations", "25138::SD Dose", "", 5);
-                addRow("ER Coefficient of Variation Exposure", "25139::CV Dose", "", 1, f4);
+                addRow(kStandardDeviationsKey, "25138::SD Dose", "", 5);
+                addRow(kCoefficientOfVariationExposureKey, "25139::CV Dose", "", 1, f4);
             }
             if (halvex || (tavrin && tvMode_ == 0)) {
-                addRow("ER Inverse Square Corrected Skin Exposure",
+                addRow(kInverseSquareCorrectedSkinExposureKey,
                        "22595::Inverse Square Corrected Skin Exposure", "", 5);
-                addRow("ER Dose Conversion Factor", "22597::Dose Conversion Factor",
-                       "23026::mrad/R", 5);
-                addRow("ER Computed Average Glandular Dose",
-                       "22596::Computed Average Glandular Dose", "23025::mrad", 1, f4);
+                addRow(kDoseConversionFactorKey, "22597::Dose Conversion Factor", "23026::mrad/R",
+                       5);
+                addRow(kComputedAverageGlandularDoseKey, "22596::Computed Average Glandular Dose",
+                       "23025::mrad", 1, f4);
             }
             break;
-        case 1200:
+        case kMammoRadiation:
             if (halvex) {
-                addRow("ER Exposure Rate(mR/sec)", "22148::Exposure Rate", "22243::mR/sec", 1, f4);
-                addRow("ER Air Kerma Rate(mGy/sec)", "22600::Air Kerma Rate", "22244::mGy/sec", 1,
-                       f4);
+                addRow(kExposureRateMRPerSecKey, "22148::Exposure Rate", "22243::mR/sec", 1, f4);
+                addRow(kAirKermaRateMGyPerSecKey, "22600::Air Kerma Rate", "22244::mGy/sec", 1, f4);
             }
             break;
         default:
@@ -455,10 +456,11 @@ void CResultCommon::ResetTheMeasurements() {
     }
     for (auto& row : *rows_) {
         const std::string key = row->Key();
-        const bool candidate = automation::Left(key, 3) != "ER " || key == "ER mA" ||
-                               key == "ER mAs" || key == "ER mAsPulse" || key == "ER DosemAs";
-        if (candidate && (row->Status() == 1 || row->Status() == 2)) {
-            row->Status(0);
+        const bool candidate = automation::Left(key, 3) != "ER " || key == kMAKey ||
+                               key == kMAsKey || key == kMAsPulseKey || key == kDosemAsKey;
+        if (candidate &&
+            (row->Status() == host::kStatusPass || row->Status() == host::kStatusFail)) {
+            row->Status(host::kStatusNotEvaluated);
             row->Value(std::string());
         }
     }
@@ -467,7 +469,7 @@ void CResultCommon::ResetTheMeasurements() {
 void CResultCommon::deriveDosePerMas(const std::string& partnerKey, const std::string& newField,
                                      bool masForm) {
     automation::skipOnError([&] {
-        if (!rows_->Exists(partnerKey) || !rows_->Exists("ER DosemAs")) {
+        if (!rows_->Exists(partnerKey) || !rows_->Exists(kDosemAsKey)) {
             return;
         }
         const std::string partner = valueText(rows_->Item(partnerKey)->Value());
@@ -482,7 +484,7 @@ void CResultCommon::deriveDosePerMas(const std::string& partnerKey, const std::s
             return;
         }
         const double quotient = ParseInvariantNumber(dividendText) / *divisor;
-        rows_->Item("ER DosemAs")->Value(fifteenDigits(quotient));
+        rows_->Item(kDosemAsKey)->Value(fifteenDigits(quotient));
     });
 }
 
@@ -516,7 +518,7 @@ void CResultCommon::StoreResult(const std::string& sResultData, std::int32_t lVa
             }
             const auto f = field(i);
             if (key == "Exposure" && f && detector_ == (lValue == 1 ? 4 : 5)) {
-                deriveDosePerMas("ER mAs", *f, false);
+                deriveDosePerMas(kMAsKey, *f, false);
             }
             if (f) {
                 m->Value(*f);
@@ -525,10 +527,10 @@ void CResultCommon::StoreResult(const std::string& sResultData, std::int32_t lVa
         } else if (lValue == 3) {
             if (isMasKey(key)) {
                 const auto f = field(i);
-                if (key == "ER mAs" && f && (detector_ == 4 || detector_ == 5)) {
+                if (key == kMAsKey && f && (detector_ == 4 || detector_ == 5)) {
                     deriveDosePerMas("Exposure", *f, true);
                 }
-                if (key == "ER DosemAs") {
+                if (key == kDosemAsKey) {
                     m->Value(valueText(m->Value()));
                 } else if (f) {
                     m->Value(*f);
@@ -651,7 +653,7 @@ std::int32_t CResultCommon::UpdateAdjacentResult(
     }
     std::shared_ptr<CMeasurement> linearity;
     for (auto& row : *snapshot) {
-        if (row->Key() == "ER Adjacent" || row->Key() == "ER Non Adjacent") {
+        if (row->Key() == kAdjacentKey || row->Key() == kNonAdjacentKey) {
             linearity = row;
         }
     }
@@ -661,16 +663,16 @@ std::int32_t CResultCommon::UpdateAdjacentResult(
     automation::skipOnError(
         [&] { snapshot->Item(std::string("Adjacent"))->Value(automation::Variant(bValue)); });
     if (bExposureNo >= 2) {
-        linearity->Key(bValue != 0 ? "ER Adjacent" : "ER Non Adjacent");
+        linearity->Key(bValue != 0 ? kAdjacentKey : kNonAdjacentKey);
         automation::skipOnError([&] {
             const auto limits = iteOwner ? iteOwner->Limits() : nullptr;
             linearity->Evaluate(limits, limits ? limits->Standards() : nullptr);
         });
     } else {
-        linearity->Status(1);
+        linearity->Status(host::kStatusPass);
     }
-    if (linearity->Status() == 2) {
-        status_ = 2;
+    if (linearity->Status() == host::kStatusFail) {
+        status_ = host::kStatusFail;
         return 0;
     }
     return 1;
@@ -702,7 +704,7 @@ void CResultCommon::listLayout(std::int32_t& blockSize, std::int32_t& shown,
     shown = 0;
     calculated = 0;
     const bool dose = tvMode_ == 0;
-    if (testID_ == 100) {
+    if (testID_ == kRadioRepro) {
         struct Layout {
             std::int32_t b, p, c;
         };
@@ -729,7 +731,7 @@ void CResultCommon::listLayout(std::int32_t& blockSize, std::int32_t& shown,
         blockSize = l.b;
         shown = l.p;
         calculated = l.c;
-    } else if (testID_ == 1100) {
+    } else if (testID_ == kMammoAec) {
         static const std::int32_t p[] = {0, 8, 4, 8, 12, 12};
         shown = detector_ >= 1 && detector_ <= 5 ? p[detector_] : 0;
         if (detector_ == 1 || detector_ == 4) {
@@ -738,7 +740,7 @@ void CResultCommon::listLayout(std::int32_t& blockSize, std::int32_t& shown,
             // Rate mode has no calculated rows.
             calculated = dose ? 5 : 0;
         }
-    } else if (testID_ == 900) {
+    } else if (testID_ == kMammoAccRepro) {
         static const std::int32_t p[] = {0, 8, 4, 8, 12, 12};
         shown = detector_ >= 1 && detector_ <= 5 ? p[detector_] : 0;
         calculated = detector_ == 1 || detector_ == 4 ? 6 : 0;
@@ -797,7 +799,8 @@ std::shared_ptr<host::IMeasurement> CResultCommon::GetListMeasurement(
     if (n == 0 || i < 1) {
         return nullptr;
     }
-    const bool grouped = testID_ == 100 || testID_ == 900 || testID_ == 1100;
+    const bool grouped =
+        testID_ == kRadioRepro || testID_ == kMammoAccRepro || testID_ == kMammoAec;
     const std::size_t e = static_cast<std::size_t>(i / n);
     if (e < snapshots_.size()) {
         if (!snapshots_[e]) {
@@ -817,10 +820,10 @@ std::shared_ptr<host::IMeasurement> CResultCommon::GetListMeasurement(
         }
         const std::int32_t p = i % n == 0 ? n : i % n;
         const std::string key = rows_->Item(p)->Key();
-        if (testID_ == 300 && p == 2) {
+        if (testID_ == kRadioLinearity && p == 2) {
             return nullptr;
         }
-        if (testID_ == 700 && (key == "Mode" || key == "Phantom Thickness")) {
+        if (testID_ == kFluoroExposureRate && (key == "Mode" || key == "Phantom Thickness")) {
             return nullptr;
         }
         return listCopy(p);
@@ -832,7 +835,7 @@ std::shared_ptr<host::IMeasurement> CResultCommon::GetListMeasurement(
     if (blockSize <= 0) {
         return nullptr;
     }
-    if (testID_ == 900 && (detector_ == 3 || detector_ == 5) && i == total) {
+    if (testID_ == kMammoAccRepro && (detector_ == 3 || detector_ == 5) && i == total) {
         return nullptr;
     }
     std::shared_ptr<CMeasurement> made;
@@ -845,12 +848,12 @@ std::shared_ptr<host::IMeasurement> CResultCommon::GetListMeasurement(
         made = heading(i / blockSize + 1);
     }
     if (i == total - calculated) {
-        if (testID_ == 900 && calculated == 0) {
+        if (testID_ == kMammoAccRepro && calculated == 0) {
             return nullptr;
         }
         auto entry = std::make_shared<CMeasurement>();
         entry->Initialize("Import Waveform", "--" + text("23011::Calculations") + "--", "", 5);
-        entry->Status(1);
+        entry->Status(host::kStatusPass);
         entry->Value(std::string());
         return entry;
     }

@@ -22,6 +22,8 @@
 #include "testlib/CWaveform.h"
 #include "testlib/MMiscUtils.h"
 #include "testlib/RegistrySettings.h"
+#include "testlib/ResultKeys.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 
@@ -41,15 +43,15 @@ bool equalsOne(const automation::Variant& value) {
 }
 
 bool linearityKey(const std::string& key) {
-    return key == "ER Adjacent" || key == "ER Non Adjacent";
+    return key == kAdjacentKey || key == kNonAdjacentKey;
 }
 
 // The rows computed against a set-point of the configuration (the kV, the time): one that
 // could not be computed, the set-point being 0 or none, leaves the element unjudged.
 bool againstSetPoint(std::int32_t testID, const std::string& key) {
-    return (testID == 200 && automation::Left(key, 5) == "ER RA") ||
-           (testID == 500 && key == "ER FA kVp Avg") ||
-           (testID == 900 && key == "ER Percentage Error");
+    return (testID == kRadioAccuracy && automation::Left(key, 5) == "ER RA") ||
+           (testID == kFluoroAccuracy && key == kFAKVpAvgKey) ||
+           (testID == kMammoAccRepro && key == kPercentageErrorKey);
 }
 
 // Whether the row, judged against a set-point, leaves the element unjudged: it could not be
@@ -57,9 +59,9 @@ bool againstSetPoint(std::int32_t testID, const std::string& key) {
 bool leavesUnjudged(std::int32_t testID, std::int32_t choice, const CMeasurement& row,
                     bool eitherComputed) {
     const std::string key = row.Key();
-    if (testID == 200 && choice == 3 &&
-        (key == "ER RA Absolute kVp Avg Error" || key == "ER RA Percentage kVp Avg Error")) {
-        return key == "ER RA Absolute kVp Avg Error" && !eitherComputed;
+    if (testID == kRadioAccuracy && choice == 3 &&
+        (key == kRAAbsoluteKVpAvgErrorKey || key == kRAPercentageKVpAvgErrorKey)) {
+        return key == kRAAbsoluteKVpAvgErrorKey && !eitherComputed;
     }
     return valueText(row.Value()).empty() && againstSetPoint(testID, key);
 }
@@ -123,11 +125,11 @@ void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElemen
         }
     });
     statusText_.clear();
-    if (!flags.unjudged || status_ != 1) {
+    if (!flags.unjudged || status_ != host::kStatusPass) {
         return;
     }
     // Not a pass: what a limit was meant to judge was not judged.
-    status_ = 0;
+    status_ = host::kStatusNotEvaluated;
     const std::size_t told = std::min(flags.reasons.size(), kMostReasons);
     for (std::size_t i = 0; i < told; ++i) {
         statusText_ +=
@@ -155,23 +157,23 @@ std::int32_t CResultCommon::kvpChoice(const CConfigCommon* config, std::uint8_t 
 }
 
 bool CResultCommon::seriesRow(const std::string& key) const {
-    return testID_ == 100 && automation::UCase(automation::Left(key, 2)) == "ER" &&
-           key != "ER mA" && key != "ER mAs" && key != "ER mAsPulse" && key != "ER DosemAs";
+    return testID_ == kRadioRepro && automation::UCase(automation::Left(key, 2)) == "ER" &&
+           key != kMAKey && key != kMAsKey && key != kMAsPulseKey && key != kDosemAsKey;
 }
 
 bool CResultCommon::judgedByLimits(const std::string& key, std::uint8_t n,
                                    const CConfigCommon* config) const {
-    if (testID_ == 200) {
-        if (key == "ER RA Percentage kVp Avg Error") {
+    if (testID_ == kRadioAccuracy) {
+        if (key == kRAPercentageKVpAvgErrorKey) {
             return kvpChoice(config, n) != 2;
         }
-        if (key == "ER RA Absolute kVp Avg Error") {
+        if (key == kRAAbsoluteKVpAvgErrorKey) {
             return kvpChoice(config, n) != 1;
         }
-        if (key == "ER RA Percentage Timer Error") {
+        if (key == kRAPercentageTimerErrorKey) {
             return config && config->GeneratorSetup() == 2;
         }
-    } else if (testID_ == 300) {
+    } else if (testID_ == kRadioLinearity) {
         // The adjacency flag chooses the coefficient's limits; the first coefficient has no
         // exposure before it to compare with.
         if (key == "Adjacent") {
@@ -214,8 +216,8 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
         }
     });
     if (!why.empty()) {
-        if (row.Status() != 2) {
-            row.Status(0);
+        if (row.Status() != host::kStatusFail) {
+            row.Status(host::kStatusNotEvaluated);
         }
         flags.unjudgedBecause(n, row, why);
     }
@@ -228,25 +230,25 @@ bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& o
     const std::string key = row.Key();
     if (mode == 1) {
         const bool kvpError =
-            key == "ER RA Percentage kVp Avg Error" || key == "ER RA Absolute kVp Avg Error";
-        if (testID_ == 300 && key == "Adjacent") {
+            key == kRAPercentageKVpAvgErrorKey || key == kRAAbsoluteKVpAvgErrorKey;
+        if (testID_ == kRadioLinearity && key == "Adjacent") {
             flags.adjacent = equalsOne(row.Value());
             flags.adjacency = valueText(row.Value());
             return true;
         }
-        if (testID_ == 300 && linearityKey(key)) {
-            row.Key(flags.adjacent ? "ER Adjacent" : "ER Non Adjacent");
-        } else if (testID_ != 200 || !(kvpError || key == "ER RA Percentage Timer Error")) {
+        if (testID_ == kRadioLinearity && linearityKey(key)) {
+            row.Key(flags.adjacent ? kAdjacentKey : kNonAdjacentKey);
+        } else if (testID_ != kRadioAccuracy || !(kvpError || key == kRAPercentageTimerErrorKey)) {
             return false;
         }
         const auto config = results::ownerConfig(owner);
         if (!judgedByLimits(key, n, config.get())) {
-            row.Status(1);
+            row.Status(host::kStatusPass);
             return true;
         }
         // The adjacency chooses the coefficient's limits: one that does not read chooses none.
-        if (testID_ == 300 && !ReadsAsFlag(flags.adjacency)) {
-            row.Status(0);
+        if (testID_ == kRadioLinearity && !ReadsAsFlag(flags.adjacency)) {
+            row.Status(host::kStatusNotEvaluated);
             flags.unjudgedBecause(n, row,
                                   "is not judged: its adjacency " +
                                       automation::quoted(flags.adjacency) +
@@ -258,13 +260,14 @@ bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& o
         // that could not be computed (status 0) is neither.
         if (kvpError && kvpChoice(config.get(), n) == 3) {
             const bool computed = !valueText(row.Value()).empty();
-            if (key == "ER RA Percentage kVp Avg Error") {
-                flags.eitherPassed = row.Status() == 1;
-                flags.eitherJudged = row.Status() != 0;
+            if (key == kRAPercentageKVpAvgErrorKey) {
+                flags.eitherPassed = row.Status() == host::kStatusPass;
+                flags.eitherJudged = row.Status() != host::kStatusNotEvaluated;
                 flags.eitherComputed = computed;
             } else {
-                flags.eitherPassed = flags.eitherPassed || row.Status() == 1;
-                flags.eitherJudged = flags.eitherJudged || row.Status() != 0;
+                flags.eitherPassed = flags.eitherPassed || row.Status() == host::kStatusPass;
+                flags.eitherJudged =
+                    flags.eitherJudged || row.Status() != host::kStatusNotEvaluated;
                 flags.eitherComputed = flags.eitherComputed || computed;
             }
         }
@@ -272,24 +275,24 @@ bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& o
     }
     const std::string upper = automation::UCase(key);
     switch (testID_) {
-        case 100:
+        case kRadioRepro:
             return automation::Left(upper, 5) == "ER KV";
-        case 200:
+        case kRadioAccuracy:
             return automation::Left(upper, 5) == "ER RA";
-        case 300:
+        case kRadioLinearity:
             return upper == "ER ADJACENT" || upper == "ER NON ADJACENT";
-        case 500:
+        case kFluoroAccuracy:
             return upper == "ER FA KVP AVG";
-        case 700:
+        case kFluoroExposureRate:
             return automation::Left(upper, 22) == "ER MAXI. EXPOSURE RATE";
-        case 900:
-            return upper == "ER PERCENTAGE ERROR" || upper == "ER CV";
-        case 1100:
-            return key == "ER Coefficient of Variation mAs" ||
-                   key == "ER Coefficient of Variation Exposure" ||
-                   key == "ER Computed Average Glandular Dose";
-        case 1200:
-            return key == "ER Exposure Rate(mR/sec)" || key == "ER Air Kerma Rate(mGy/sec)";
+        case kMammoAccRepro:
+            return upper == "ER PERCENTAGE ERROR" || upper == kCVKey;
+        case kMammoAec:
+            return key == kCoefficientOfVariationMAsKey ||
+                   key == kCoefficientOfVariationExposureKey ||
+                   key == kComputedAverageGlandularDoseKey;
+        case kMammoRadiation:
+            return key == kExposureRateMRPerSecKey || key == kAirKermaRateMGyPerSecKey;
         default:
             return false;
     }
@@ -298,19 +301,19 @@ bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& o
 std::shared_ptr<host::IServiceRecord> MakeServiceRecord(
     const std::shared_ptr<host::IElementFilter>& filter, std::int32_t status,
     const MeasurementRows* rows) {
-    if (!filter || (filter->Flags() & 1) == 0 || status == 0) {
+    if (!filter || (filter->Flags() & 1) == 0 || status == host::kStatusNotEvaluated) {
         return nullptr;
     }
     std::string code;
     std::string list;
-    if (status == 3) {
+    if (status == host::kStatusNotApplicable) {
         code = "NA";
     } else if (rows != nullptr) {
         for (const auto& row : *rows) {
             std::string text;
-            std::int32_t rowStatus = 0;
+            std::int32_t rowStatus = host::kStatusNotEvaluated;
             row->GetValueText(text, rowStatus);
-            if (rowStatus == 2) {
+            if (rowStatus == host::kStatusFail) {
                 code = "F";
             }
             if (!text.empty()) {
@@ -370,7 +373,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
     const std::uint8_t n = bExpNumber;
     EvalFlags flags;
     if (fNA) {
-        status_ = 3;
+        status_ = host::kStatusNotApplicable;
         statusText_.clear();
         namespace rs = RegistrySettings;
         using Let = void (*)(std::int32_t);
@@ -380,47 +383,48 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
             let(0);
         }
     } else {
-        status_ = 1;
+        status_ = host::kStatusPass;
         const std::int32_t choice =
-            testID_ == 200 ? kvpChoice(results::ownerConfig(iteOwner).get(), n) : 0;
+            testID_ == kRadioAccuracy ? kvpChoice(results::ownerConfig(iteOwner).get(), n) : 0;
         for (auto& row : *rows_) {
             automation::skipOnError([&] {
                 const std::string key = row->Key();
                 if (!CheckSpecialRow(iteOwner, *row, 1, n, iscSelected, flags)) {
                     if (outOfRange(*row)) {
-                        row->Status(2);
+                        row->Status(host::kStatusFail);
                     } else {
-                        if (testID_ == 700 && automation::UCase(automation::Left(key, 22)) ==
-                                                  automation::UCase("ER Maxi. Exposure Rate")) {
-                            row->Key("ER Maxi. Exposure Rate" + std::to_string(n));
+                        if (testID_ == kFluoroExposureRate &&
+                            automation::UCase(automation::Left(key, 22)) ==
+                                automation::UCase(kMaxiExposureRateKey)) {
+                            row->Key(kMaxiExposureRateKey + std::to_string(n));
                             evaluate(iteOwner, *row, iscSelected, n, flags);
-                        } else if (testID_ == 900 &&
-                                   (key == "ER Percentage Error" || key == "ER CV")) {
+                        } else if (testID_ == kMammoAccRepro &&
+                                   (key == kPercentageErrorKey || key == kCVKey)) {
                             evaluate(iteOwner, *row, iscSelected, n, flags);
                             propagate(*row);
                         } else {
                             evaluate(iteOwner, *row, iscSelected, n, flags);
                         }
-                        if (testID_ == 1100 && (key == "ER Coefficient of Variation mAs" ||
-                                                key == "ER Coefficient of Variation Exposure" ||
-                                                key == "ER Computed Average Glandular Dose")) {
+                        if (testID_ == kMammoAec && (key == kCoefficientOfVariationMAsKey ||
+                                                     key == kCoefficientOfVariationExposureKey ||
+                                                     key == kComputedAverageGlandularDoseKey)) {
                             propagate(*row);
                         }
                     }
                 }
                 const std::string now = row->Key();
-                if (testID_ == 200 && (now == "ER RA Absolute kVp Avg Error" ||
-                                       now == "ER RA Percentage kVp Avg Error")) {
+                if (testID_ == kRadioAccuracy &&
+                    (now == kRAAbsoluteKVpAvgErrorKey || now == kRAPercentageKVpAvgErrorKey)) {
                     if (choice == 3) {
-                        if (now == "ER RA Absolute kVp Avg Error" && !flags.eitherPassed &&
+                        if (now == kRAAbsoluteKVpAvgErrorKey && !flags.eitherPassed &&
                             flags.eitherJudged) {
-                            status_ = 2;
+                            status_ = host::kStatusFail;
                         }
-                    } else if (row->Status() == 2) {
-                        status_ = 2;
+                    } else if (row->Status() == host::kStatusFail) {
+                        status_ = host::kStatusFail;
                     }
-                } else if (row->Status() == 2) {
-                    status_ = 2;
+                } else if (row->Status() == host::kStatusFail) {
+                    status_ = host::kStatusFail;
                 }
                 if (leavesUnjudged(testID_, choice, *row, flags.eitherComputed)) {
                     flags.unjudgedBecause(n, *row, kNotComputed);
@@ -439,7 +443,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
         const bool special =
             CheckSpecialRow(nullptr, const_cast<CMeasurement&>(row), 2, n, nullptr, unused);
         const bool main = IsMainMeasurement(row.Key());
-        if (testID_ == 700) {
+        if (testID_ == kFluoroExposureRate) {
             if (special) {
                 return row.ValueType() == 1 ? 1 : (fresh && main ? 1 : 5);
             }
@@ -460,7 +464,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
                 auto copy = copyOf(*row, typeOf(*row, true));
                 if (slot + 1 < n) {
                     copy->Value(automation::Variant());
-                    copy->Status(0);
+                    copy->Status(host::kStatusNotEvaluated);
                 }
                 automation::skipOnError([&] { snapshot->Add(copy, row->Key()); });
             }
@@ -496,7 +500,7 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
     std::int32_t k39 = 0;
     statusText_.clear();
     if (fNA) {
-        status_ = 3;
+        status_ = host::kStatusNotApplicable;
         namespace rs = RegistrySettings;
         using Let = void (*)(std::int32_t);
         for (Let let :
@@ -509,11 +513,11 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
     }
     // Nothing stored is nothing judged: not a pass.
     if (!Snapshot(0) || storedCount_ == 0) {
-        status_ = 0;
+        status_ = host::kStatusNotEvaluated;
         BuildServiceRecord(iteOwner ? iteOwner->Filter() : nullptr);
         return;
     }
-    status_ = 1;
+    status_ = host::kStatusPass;
     k36 = k38 = k39 = 1;
     EvalFlags flags;
     const auto config = results::ownerConfig(iteOwner);
@@ -524,49 +528,54 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
             continue;
         }
         const auto exposure = static_cast<std::uint8_t>(i + 1);
-        const std::int32_t choice = testID_ == 200 ? kvpChoice(config.get(), exposure) : 0;
+        const std::int32_t choice =
+            testID_ == kRadioAccuracy ? kvpChoice(config.get(), exposure) : 0;
         for (auto& copy : *snapshot) {
             automation::skipOnError([&] {
                 const std::string key = copy->Key();
                 if (i < last && seriesRow(key)) {
-                    copy->Status(1);  // progress: the series is judged by the last exposure
+                    copy->Status(
+                        host::kStatusPass);  // progress: the series is judged by the last exposure
                 } else if (CheckSpecialRow(iteOwner, *copy, 1, exposure, iscSelected, flags)) {
-                    if (testID_ == 300 && linearityKey(key) && copy->Status() == 2) {
-                        status_ = 2;
+                    if (testID_ == kRadioLinearity && linearityKey(key) &&
+                        copy->Status() == host::kStatusFail) {
+                        status_ = host::kStatusFail;
                     }
                 } else if (outOfRange(*copy)) {
-                    copy->Status(2);
-                    status_ = 2;
+                    copy->Status(host::kStatusFail);
+                    status_ = host::kStatusFail;
                 } else {
                     evaluate(iteOwner, *copy, iscSelected, exposure, flags);
-                    if (testID_ == 900) {
+                    if (testID_ == kMammoAccRepro) {
                         const auto judged = [&] {
-                            return copy->Status() == 1 ? 1 : copy->Status() == 2 ? 2 : 0;
+                            return copy->Status() == host::kStatusPass ? host::kStatusPass
+                                   : copy->Status() == host::kStatusFail
+                                       ? host::kStatusFail
+                                       : host::kStatusNotEvaluated;
                         };
-                        if (key == "ER Percentage Error" && k38 == 1) {
+                        if (key == kPercentageErrorKey && k38 == 1) {
                             k38 = judged();
-                        } else if (key == "ER CV" && k39 == 1) {
+                        } else if (key == kCVKey && k39 == 1) {
                             k39 = judged();
                             k36 = k38 == 1 && k39 == 1 ? 1 : 2;
                         }
                     }
-                    if (copy->Status() == 2) {
-                        status_ = 2;
+                    if (copy->Status() == host::kStatusFail) {
+                        status_ = host::kStatusFail;
                     }
                 }
-                if (testID_ == 200) {
-                    if (key == "ER RA Absolute kVp Avg Error" ||
-                        key == "ER RA Percentage kVp Avg Error") {
+                if (testID_ == kRadioAccuracy) {
+                    if (key == kRAAbsoluteKVpAvgErrorKey || key == kRAPercentageKVpAvgErrorKey) {
                         if (choice == 3) {
-                            if (key == "ER RA Absolute kVp Avg Error" && !flags.eitherPassed &&
+                            if (key == kRAAbsoluteKVpAvgErrorKey && !flags.eitherPassed &&
                                 flags.eitherJudged) {
-                                status_ = 2;
+                                status_ = host::kStatusFail;
                             }
-                        } else if (copy->Status() == 2) {
-                            status_ = 2;
+                        } else if (copy->Status() == host::kStatusFail) {
+                            status_ = host::kStatusFail;
                         }
-                    } else if (copy->Status() == 2) {
-                        status_ = 2;
+                    } else if (copy->Status() == host::kStatusFail) {
+                        status_ = host::kStatusFail;
                     }
                 }
                 if (leavesUnjudged(testID_, choice, *copy, flags.eitherComputed)) {

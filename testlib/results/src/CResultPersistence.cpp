@@ -26,6 +26,8 @@
 #include "testlib/CWaveform.h"
 #include "testlib/FDialogWrapper.h"
 #include "testlib/MMiscUtils.h"
+#include "testlib/ResultKeys.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 
@@ -58,7 +60,8 @@ std::int32_t CResultCommon::MeasurementCount() const {
     if (snapshots_.empty() || pTestGuide_) {
         return n;
     }
-    const bool grouped = testID_ == 100 || testID_ == 900 || testID_ == 1100;
+    const bool grouped =
+        testID_ == kRadioRepro || testID_ == kMammoAccRepro || testID_ == kMammoAec;
     return n * static_cast<std::int32_t>(snapshots_.size()) + (grouped ? 1 : 0);
 }
 
@@ -76,7 +79,7 @@ bool CResultCommon::isClosingKey(const std::string& key) const {
         return false;
     }
     const auto linearity = [](const std::string& k) {
-        return k == "ER Adjacent" || k == "ER Non Adjacent";
+        return k == kAdjacentKey || k == kNonAdjacentKey;
     };
     if (linearity(closingKey_)) {
         return linearity(key);
@@ -112,7 +115,8 @@ std::shared_ptr<host::IDataElement> CResultCommon::Save(
             }
             // A result not evaluated keeps the exposures it stored (a value it is judged by
             // could not be computed): what was measured is never dropped.
-            if (status_ != 3 && (status_ != 0 || storedCount_ > 0)) {
+            if (status_ != host::kStatusNotApplicable &&
+                (status_ != host::kStatusNotEvaluated || storedCount_ > 0)) {
                 std::size_t count = 0;
                 for (const auto& snapshot : snapshots_) {
                     if (!snapshot) {
@@ -197,7 +201,7 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
             }
             comment_.clear();
             statusText_.clear();
-            status_ = 0;
+            status_ = host::kStatusNotEvaluated;
             const auto children = node->ChildNodes();
             for (std::int32_t c = 0; c < children->Count(); ++c) {
                 const auto child = std::dynamic_pointer_cast<host::IDataElement>(children->Item(c));
@@ -233,21 +237,20 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                             }
                             const std::string key = child->GetAttribute("Key");
                             std::shared_ptr<CMeasurement> row;
-                            const bool linearity = key == "ER Non Adjacent" || key == "ER Adjacent";
-                            if (testID_ == 300 && linearity) {
+                            const bool linearity = key == kNonAdjacentKey || key == kAdjacentKey;
+                            if (testID_ == kRadioLinearity && linearity) {
                                 // Into the linearity row where it stands, under the element's key.
                                 for (auto& r : *rows_) {
-                                    if (r->Key() == "ER Non Adjacent" ||
-                                        r->Key() == "ER Adjacent") {
+                                    if (r->Key() == kNonAdjacentKey || r->Key() == kAdjacentKey) {
                                         row = r;
                                     }
                                 }
                                 if (row) {
                                     row->Key(key);
                                 }
-                            } else if (testID_ == 700 &&
+                            } else if (testID_ == kFluoroExposureRate &&
                                        automation::UCase(automation::Left(key, 22)) ==
-                                           automation::UCase("ER Maxi. Exposure Rate")) {
+                                           automation::UCase(kMaxiExposureRateKey)) {
                                 if (rows_->Count() >= 6) {
                                     row = rows_->Item(6);
                                     row->Key(key);

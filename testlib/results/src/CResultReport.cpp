@@ -30,6 +30,8 @@
 #include "testlib/CMeasurement.h"
 #include "testlib/CResultCommon.h"
 #include "testlib/MMiscUtils.h"
+#include "testlib/ResultKeys.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 
@@ -191,34 +193,34 @@ bool CResultCommon::CheckReportRow(const std::string& key, bool& calculationStar
     if (mode == 1) {
         const bool beforeLast = n < storedCount_;
         switch (testID_) {
-            case 100:
+            case kRadioRepro:
                 return beforeLast && seriesRow(key);
-            case 900:
-            case 1100:
+            case kMammoAccRepro:
+            case kMammoAec:
                 return beforeLast && automation::Left(key, 2) == "ER";
-            case 200:
-            case 300:
-                return (key == "ER Adjacent" || key == "ER Non Adjacent") && n == 1;
-            case 700:
+            case kRadioAccuracy:
+            case kRadioLinearity:
+                return (key == kAdjacentKey || key == kNonAdjacentKey) && n == 1;
+            case kFluoroExposureRate:
                 return key == "Phantom Thickness" || key == "Mode";
             default:
                 return false;
         }
     }
     std::string first;
-    if (testID_ == 100) {
+    if (testID_ == kRadioRepro) {
         if (detector_ == 1 || detector_ == 4) {
-            first = "ER Avg kVp Avg";
+            first = kAvgKVpAvgKey;
         } else if (detector_ == 2) {
-            first = "ER Avg mA";
+            first = kAvgMAKey;
         } else if (detector_ == 3 || detector_ == 5) {
-            first = tvMode_ != 0 ? "ER Avg Exposure Rate" : "ER Avg Exposure";
+            first = tvMode_ != 0 ? kAvgExposureRateKey : kAvgExposureKey;
         }
-    } else if (testID_ == 1100) {
+    } else if (testID_ == kMammoAec) {
         if (detector_ == 1 || detector_ == 4) {
-            first = "ER Energy Corrected Mean Values";
+            first = kEnergyCorrectedMeanValuesKey;
         } else if ((detector_ == 3 || detector_ == 5) && tvMode_ == 0) {
-            first = "ER Standard Deviations";
+            first = kStandardDeviationsKey;
         }
     }
     if (!first.empty() && key == first) {
@@ -229,10 +231,10 @@ bool CResultCommon::CheckReportRow(const std::string& key, bool& calculationStar
 
 bool CResultCommon::judgedRow(const CMeasurement& row, std::uint8_t n,
                               const CConfigCommon* config) const {
-    if (row.Status() == 2) {
+    if (row.Status() == host::kStatusFail) {
         return true;
     }
-    if (row.Status() != 1 || !judgedByLimits(row.Key(), n, config)) {
+    if (row.Status() != host::kStatusPass || !judgedByLimits(row.Key(), n, config)) {
         return false;
     }
     const auto& standards = ReportStandards();
@@ -275,11 +277,12 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
     std::vector<bool> hidden;
     automation::skipOnError([&] {
         const auto columns = static_cast<std::size_t>(
-            std::max(0, rows_->Count() - (testID_ == 100 ? calculatedRows_ : 0)));
+            std::max(0, rows_->Count() - (testID_ == kRadioRepro ? calculatedRows_ : 0)));
         ListedColumns listed;
-        if (testID_ == 300) {
+        if (testID_ == kRadioLinearity) {
             listed = {2, columns >= 3 ? columns - 3 : 0, columns >= 2 ? columns - 2 : 0};
-        } else if (testID_ == 700 || testID_ == 900 || testID_ == 1100) {
+        } else if (testID_ == kFluoroExposureRate || testID_ == kMammoAccRepro ||
+                   testID_ == kMammoAec) {
             const std::size_t n = detector_ == 4 || detector_ == 5 ? 12 : 8;
             listed = {1, n - 1, n - 1};
         } else {
@@ -317,7 +320,8 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
             state.headerPrinted = false;
         }
     };
-    const bool grouped = testID_ == 100 || testID_ == 900 || testID_ == 1100;
+    const bool grouped =
+        testID_ == kRadioRepro || testID_ == kMammoAccRepro || testID_ == kMammoAec;
     const auto config = config_.lock();
 
     std::uint8_t n = 1;
@@ -338,10 +342,10 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
             if (key == "Import Waveform" || CheckReportRow(key, start, 1, n)) {
                 continue;
             }
-            if (testID_ == 100 || testID_ == 1100) {
+            if (testID_ == kRadioRepro || testID_ == kMammoAec) {
                 CheckReportRow(key, start, 3, 0);
-            } else if (testID_ == 900) {
-                start = key == "ER Half Mean kVp";
+            } else if (testID_ == kMammoAccRepro) {
+                start = key == kHalfMeanKVpKey;
             }
             calculations = calculations || (n == storedCount_ && start);
             if (!calculations && at < hidden.size() && hidden[at] &&

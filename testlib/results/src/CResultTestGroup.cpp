@@ -35,7 +35,7 @@ void CResultTestGroup::UpdateStatus(const std::shared_ptr<host::ITestElement>& g
     if (!group) {
         return;
     }
-    status_ = 1;
+    status_ = host::kStatusPass;
     bool allNotApplicable = true;
     bool anyStatus = false;
     const auto container = std::dynamic_pointer_cast<host::ITestContainer>(group);
@@ -47,23 +47,23 @@ void CResultTestGroup::UpdateStatus(const std::shared_ptr<host::ITestElement>& g
                     return;
                 }
                 const std::int32_t status = result->Status();
-                if (status != 0) {
+                if (status != host::kStatusNotEvaluated) {
                     anyStatus = true;
                 }
-                if (status != 3) {
+                if (status != host::kStatusNotApplicable) {
                     allNotApplicable = false;
                     const auto filter = child->Filter();
-                    if (filter && filter->Included() && status == 2) {
-                        status_ = 2;
+                    if (filter && filter->Included() && status == host::kStatusFail) {
+                        status_ = host::kStatusFail;
                     }
                 }
             });
         }
     }
     if (!anyStatus) {
-        status_ = 0;
+        status_ = host::kStatusNotEvaluated;
     } else if (allNotApplicable) {
-        status_ = 3;
+        status_ = host::kStatusNotApplicable;
     }
 }
 

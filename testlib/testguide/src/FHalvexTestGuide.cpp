@@ -25,9 +25,12 @@
 
 #include "TestGuideShared.h"
 #include "testlib/CConfigMQSA.h"
+#include "testlib/GGlobals.h"
 #include "testlib/IHalvexResult.h"
 #include "testlib/IWaveform.h"
 #include "testlib/MMiscUtils.h"
+#include "testlib/ResultKeys.h"
+#include "testlib/TestIds.h"
 #include "testlib/XDischargeWaveform.h"
 #include "testlib/XTransparent.h"
 
@@ -118,7 +121,7 @@ void FHalvexTestGuide::EnsureKivo() {
     if (kivo) {
         return;
     }
-    kivo = automation::createObjectAs<instrument::_CHalvexKivo>("OvantHalvexKivo.CHalvexKivo");
+    kivo = automation::createObjectAs<instrument::_CHalvexKivo>(kKivoProgId);
     // The window's own instrument object tells it when the Wake Up button applies.
     automation::objectRef(kivo).AddWakeUpButton.connect(
         [this](bool fWakeUp) { EnableWakeUpButton(fWakeUp); });
@@ -126,8 +129,7 @@ void FHalvexTestGuide::EnsureKivo() {
 
 void FHalvexTestGuide::EnsureQuery() {
     if (!mQuery) {
-        mQuery =
-            automation::createObjectAs<instrument::_CHalvexQuery>("OvantHalvexKivo.CHalvexQuery");
+        mQuery = automation::createObjectAs<instrument::_CHalvexQuery>(CRegisterDll::kQueryProgId);
     }
 }
 
@@ -186,7 +188,8 @@ void FHalvexTestGuide::InitializeTestGuide(const std::shared_ptr<host::ITestElem
     });
     skipOnError([&] {
         const auto result = element->Result();
-        if (result && (result->Status() == 1 || result->Status() == 2)) {
+        if (result &&
+            (result->Status() == host::kStatusPass || result->Status() == host::kStatusFail)) {
             // A result measured as another kind reopens as that kind.
             if (storedKind != 0) {
                 if (const auto config = CommonConfig(element)) {
@@ -202,7 +205,7 @@ void FHalvexTestGuide::InitializeTestGuide(const std::shared_ptr<host::ITestElem
 
 std::shared_ptr<IHalvexResult> FHalvexTestGuide::CreateResultView(std::int32_t testID) {
     std::string progId = "OvantHalvexTest.XResultListView";
-    if (testID == 100 || testID == 300) {
+    if (testID == kRadioRepro || testID == kRadioLinearity) {
         progId = "OvantHalvexTest.XResultFlxGrid";
     } else if (testID == kMqsaTest) {
         progId = "OvantHalvexTest.XResultMQSA";
@@ -732,7 +735,7 @@ void FHalvexTestGuide::MasInputCommand(std::int32_t id) {
     skipOnError([&] {
         if (mResultView) {
             automation::objectRef(mResultView)
-                .ClickedMeasurementColumn("ER mA", "ER mAs", "ER mAsPulse", "ER DosemAs");
+                .ClickedMeasurementColumn(kMAKey, kMAsKey, kMAsPulseKey, kDosemAsKey);
         }
     });
     mManualMasSelected = true;

@@ -18,6 +18,8 @@
 #include "testlib/CResultMQSA.h"
 #include "testlib/FHalvexTestGuide.h"
 #include "testlib/IHalvexResult.h"
+#include "testlib/ResultKeys.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 
@@ -28,40 +30,40 @@ namespace {
 
 // The keys a standard may select, in the order they are tested.
 constexpr std::array<std::string_view, 34> kSelectableKeys = {
-    "ER kVp Avg",
-    "ER kVp Max",
-    "ER kV PPV",
-    "ER Exposure",
-    "ER Exposure Rate",
-    "ER Exposure Time",
-    "ER Exposure In Pulses",
-    "ER HVL",
-    "ER RA Percentage Timer Error",
-    "ER RA Percentage kVp Avg Error",
-    "ER RA Absolute kVp Avg Error",
-    "ER Adjacent",
-    "ER Non Adjacent",
-    "ER FA kVp Avg",
-    "ER Criterion Minimum HVL",
-    "ER Maxi. Exposure Rate",
-    "ER Percentage Error",
-    "ER CV",
-    "ER MQSA HVL",
-    "ER ACR HVL",
-    "ER Coefficient of Variation Exposure",
-    "ER Coefficient of Variation mAs",
-    "ER Computed Average Glandular Dose",
-    "ER Exposure Rate(mR/sec)",
-    "ER Air Kerma Rate(mGy/sec)",
+    kKVpAvgKey,
+    kKVpMaxKey,
+    kKVPPVKey,
+    kExposureValueKey,
+    kExposureRateKey,
+    kExposureTimeKey,
+    kExposureInPulsesKey,
+    kHVLKey,
+    kRAPercentageTimerErrorKey,
+    kRAPercentageKVpAvgErrorKey,
+    kRAAbsoluteKVpAvgErrorKey,
+    kAdjacentKey,
+    kNonAdjacentKey,
+    kFAKVpAvgKey,
+    kCriterionMinimumHVLKey,
+    kMaxiExposureRateKey,
+    kPercentageErrorKey,
+    kCVKey,
+    kMQSAHVLKey,
+    kACRHVLKey,
+    kCoefficientOfVariationExposureKey,
+    kCoefficientOfVariationMAsKey,
+    kComputedAverageGlandularDoseKey,
+    kExposureRateMRPerSecKey,
+    kAirKermaRateMGyPerSecKey,
     "Temperature",
     "Pressure",
     "ADCF",
     "Bias Voltage",
     "Leak Current",
-    "ER mA",
-    "ER mAs",
-    "ER mAsPulse",
-    "ER DosemAs",
+    kMAKey,
+    kMAsKey,
+    kMAsPulseKey,
+    kDosemAsKey,
 };
 constexpr std::size_t kFirstMasKey = 30;
 
@@ -150,9 +152,9 @@ void FHalvexTestGuide::AddResultColumn(const std::shared_ptr<automation::Collect
             const auto selected = [&](const std::string& k) {
                 return selection->Exists(k) && selection->Item(k).toBool();
             };
-            // The linearity's coefficient column is keyed "ER Non Adjacent" and judged by
-            // either adjacency's limits: a standard with only "ER Adjacent" shows it too.
-            shown = selected(key) || (key == "ER Non Adjacent" && selected("ER Adjacent"));
+            // The linearity's coefficient column is keyed kNonAdjacentKey and judged by
+            // either adjacency's limits: a standard with only kAdjacentKey shows it too.
+            shown = selected(key) || (key == kNonAdjacentKey && selected(kAdjacentKey));
         }
     });
     if (isDosimeterKey(key)) {
@@ -176,19 +178,19 @@ void FHalvexTestGuide::AddDirectColumn(const std::string& key, const std::string
 void FHalvexTestGuide::AddDetectorColumns(const std::shared_ptr<automation::Collection>& selection,
                                           std::int32_t& counter) {
     if (hasHalvex(mDetectorKind)) {
-        AddResultColumn(selection, "ER kVp Avg", "22104::kVp Avg", 1650, counter);
-        AddResultColumn(selection, "ER kVp Max", "22145::kVp Max", 1650, counter);
-        AddResultColumn(selection, "ER kV PPV", "22146::kV PPV", 1650, counter);
-        AddResultColumn(selection, "ER Exposure", "22147::Exposure", 2200, counter);
-        AddResultColumn(selection, "ER Exposure Rate", "22148::Exposure Rate", 2200, counter);
+        AddResultColumn(selection, kKVpAvgKey, "22104::kVp Avg", 1650, counter);
+        AddResultColumn(selection, kKVpMaxKey, "22145::kVp Max", 1650, counter);
+        AddResultColumn(selection, kKVPPVKey, "22146::kV PPV", 1650, counter);
+        AddResultColumn(selection, kExposureValueKey, "22147::Exposure", 2200, counter);
+        AddResultColumn(selection, kExposureRateKey, "22148::Exposure Rate", 2200, counter);
     } else if (hasTavrin(mDetectorKind)) {
         bool doseMode = false;
         skipOnError(
             [&] { doseMode = automation::objectRef(CommonConfig(mTestElement)).TVMode() == 0; });
         if (doseMode) {
-            AddResultColumn(selection, "ER Exposure", "25129::Dose", 1500, counter);
+            AddResultColumn(selection, kExposureValueKey, "25129::Dose", 1500, counter);
         }
-        AddResultColumn(selection, "ER Exposure Rate", "25130::Dose Rate", 1500, counter);
+        AddResultColumn(selection, kExposureRateKey, "25130::Dose Rate", 1500, counter);
         AddResultColumn(selection, "Temperature", "25124::Temperature", 1500, counter);
         AddResultColumn(selection, "Pressure", "25125::Pressure", 1500, counter);
         AddResultColumn(selection, "ADCF", "25126::ADCF", 1500, counter);
@@ -214,15 +216,15 @@ void FHalvexTestGuide::AddTimeColumn(const std::shared_ptr<automation::Collectio
     std::int16_t msWidth = 1600;
     std::int16_t pulseWidth = 1700;
     switch (testID) {
-        case 300:
+        case kRadioLinearity:
             msWidth = 1800;
             pulseWidth = 1800;
             break;
-        case 900:
-        case 1100:
+        case kMammoAccRepro:
+        case kMammoAec:
             msWidth = 1400;
             break;
-        case 1200:
+        case kMammoRadiation:
             msWidth = 1500;
             break;
         default:
@@ -235,11 +237,11 @@ void FHalvexTestGuide::AddTimeColumn(const std::shared_ptr<automation::Collectio
     skipOnError(
         [&] { unit = automation::objectRef(CommonConfig(mTestElement)).MeasurementTimeUnit(); });
     if (mode == 3) {
-        AddResultColumn(selection, "ER Exposure Time", "22115::Exposure Time", 2200, counter);
+        AddResultColumn(selection, kExposureTimeKey, "22115::Exposure Time", 2200, counter);
     } else if (unit == 1) {
-        AddResultColumn(selection, "ER Exposure Time", "22115::Exposure Time", msWidth, counter);
+        AddResultColumn(selection, kExposureTimeKey, "22115::Exposure Time", msWidth, counter);
     } else {
-        AddResultColumn(selection, "ER Exposure In Pulses", "22149::Exposure In Pulses", pulseWidth,
+        AddResultColumn(selection, kExposureInPulsesKey, "22149::Exposure In Pulses", pulseWidth,
                         counter);
     }
 }
@@ -262,7 +264,7 @@ void FHalvexTestGuide::DefineResultColumns(const std::shared_ptr<host::IConfigDa
     const auto config = std::dynamic_pointer_cast<CConfigCommon>(configuration);
 
     if (testID == kMqsaTest) {
-        AddDirectColumn("ER Description", "22601::Description", 550, counter);
+        AddDirectColumn(kDescriptionKey, "22601::Description", 550, counter);
         AddDirectColumn("Pass", "22237::Pass", 80, counter);
         AddDirectColumn("Fail", "22238::Fail", 80, counter);
         AddDirectColumn("NA", "22239::NA", 80, counter);
@@ -282,7 +284,7 @@ void FHalvexTestGuide::DefineResultColumns(const std::shared_ptr<host::IConfigDa
             skipOnError([&] { automation::objectRef(mResultView).Initialize(true, nullptr); });
             skipOnError([&] { automation::objectRef(mResultView).DetectorType(mDetectorKind); });
             AddFirstColumn();
-            if (testID == 300) {
+            if (testID == kRadioLinearity) {
                 AddDirectColumn("Adjacent", "23126::Adjacent", 1300, counter);
             }
             AddDetectorColumns(selection, counter);
@@ -294,13 +296,13 @@ void FHalvexTestGuide::DefineResultColumns(const std::shared_ptr<host::IConfigDa
                 importFlags = emptyTexts(n);
                 config->GetArrayData(1, importFlags);
             });
-            if (testID == 300) {
+            if (testID == kRadioLinearity) {
                 skipOnError([&] {
                     adjacentFlags = emptyTexts(n);
                     config->GetArrayData(2, adjacentFlags);
                 });
             }
-            if (testID == 700 && hasHalvex(mDetectorKind)) {
+            if (testID == kFluoroExposureRate && hasHalvex(mDetectorKind)) {
                 skipOnError([&] {
                     thicknesses = emptyTexts(n);
                     config->GetArrayData(4, thicknesses);
@@ -314,47 +316,47 @@ void FHalvexTestGuide::DefineResultColumns(const std::shared_ptr<host::IConfigDa
                 config->MeasurementMode() == 3 && config->MeasurementFluoroType() == 2;
             const bool halvex = hasHalvex(mDetectorKind);
             switch (testID) {
-                case 100:
+                case kRadioRepro:
                     if (halvex) {
                         AddTimeColumn(selection, testID, counter);
-                        AddResultColumn(selection, "ER HVL", "22150::HVL", 1650, counter);
+                        AddResultColumn(selection, kHVLKey, "22150::HVL", 1650, counter);
                     }
                     break;
-                case 200:
+                case kRadioAccuracy:
                     if (halvex) {
                         AddTimeColumn(selection, testID, counter);
-                        AddResultColumn(selection, "ER HVL", "22150::HVL", 1000, counter);
-                        AddResultColumn(selection, "ER RA Percentage kVp Avg Error",
+                        AddResultColumn(selection, kHVLKey, "22150::HVL", 1000, counter);
+                        AddResultColumn(selection, kRAPercentageKVpAvgErrorKey,
                                         "22388::%kVp Avg. Error", 1400, counter);
-                        AddResultColumn(selection, "ER RA Absolute kVp Avg Error",
+                        AddResultColumn(selection, kRAAbsoluteKVpAvgErrorKey,
                                         "22529::Absolute kVp Avg. Error", 1900, counter);
                         if (config->GeneratorSetup() == 2) {
-                            AddResultColumn(selection, "ER RA Percentage Timer Error",
+                            AddResultColumn(selection, kRAPercentageTimerErrorKey,
                                             "22532::%Timer Error", 1500, counter);
                         }
                     }
                     break;
-                case 300:
+                case kRadioLinearity:
                     if (halvex) {
                         AddTimeColumn(selection, testID, counter);
-                        AddResultColumn(selection, "ER HVL", "22150::HVL", 1000, counter);
+                        AddResultColumn(selection, kHVLKey, "22150::HVL", 1000, counter);
                         AddDirectColumn("Exposure/mAs", "22543::Exposure/mAs", 1800, counter);
-                        AddResultColumn(selection, "ER Non Adjacent", "22544::CL", 1000, counter);
+                        AddResultColumn(selection, kNonAdjacentKey, "22544::CL", 1000, counter);
                     }
                     break;
-                case 500:
-                case 700:
+                case kFluoroAccuracy:
+                case kFluoroExposureRate:
                     if (halvex) {
-                        AddResultColumn(selection, "ER Exposure Time", "22115::Exposure Time", 1500,
+                        AddResultColumn(selection, kExposureTimeKey, "22115::Exposure Time", 1500,
                                         counter);
                         if (pulsed) {
                             pulseColumns = true;
                             AddDirectColumn("Pulse Rate", "22510::Pulse Rate", 1500, counter);
                             AddDirectColumn("Pulse Width", "22511::Pulse Width", 1500, counter);
                         }
-                        AddResultColumn(selection, "ER HVL", "22150::HVL", 1000, counter);
-                        if (testID == 500) {
-                            AddResultColumn(selection, "ER FA kVp Avg", "22555::%kV Error", 1500,
+                        AddResultColumn(selection, kHVLKey, "22150::HVL", 1000, counter);
+                        if (testID == kFluoroAccuracy) {
+                            AddResultColumn(selection, kFAKVpAvgKey, "22555::%kV Error", 1500,
                                             counter);
                         } else {
                             AddDirectColumn("Phantom Thickness", "22565::Phantom Thickness", 1600,
@@ -363,61 +365,60 @@ void FHalvexTestGuide::DefineResultColumns(const std::shared_ptr<host::IConfigDa
                         }
                     }
                     break;
-                case 900:
+                case kMammoAccRepro:
                     if (halvex) {
                         AddTimeColumn(selection, testID, counter);
-                        AddResultColumn(selection, "ER HVL", "22150::HVL", 1000, counter);
-                        AddDirectColumn("ER Half Mean kVp", "22577::Mean kVp(4)", 1300, counter);
-                        AddDirectColumn("ER Half Standard deviation", "22578::SD(4)", 1300,
+                        AddResultColumn(selection, kHVLKey, "22150::HVL", 1000, counter);
+                        AddDirectColumn(kHalfMeanKVpKey, "22577::Mean kVp(4)", 1300, counter);
+                        AddDirectColumn(kHalfStandardDeviationKey, "22578::SD(4)", 1300, counter);
+                        AddDirectColumn(kMeanKVpKey, "22579::Mean kVp", 1300, counter);
+                        AddDirectColumn(kStandardDeviationKey, "22580::Standard deviation", 1300,
                                         counter);
-                        AddDirectColumn("ER Mean kVp", "22579::Mean kVp", 1300, counter);
-                        AddDirectColumn("ER Standard deviation", "22580::Standard deviation", 1300,
+                        AddDirectColumn(kMeanKVpLessNominalKVpKey, "22581::Mean kVp - Nominal kVp",
+                                        1400, counter);
+                        AddDirectColumn(kTwentiethOfNominalKVpKey, "22582::0.05 X Nominal kVp",
+                                        1500, counter);
+                        AddResultColumn(selection, kPercentageErrorKey, "23134::%Error", 1400,
                                         counter);
-                        AddDirectColumn("ER Mean kVp - Nominal kVp",
-                                        "22581::Mean kVp - Nominal kVp", 1400, counter);
-                        AddDirectColumn("ER 0.05 X Nominal kVp", "22582::0.05 X Nominal kVp", 1500,
-                                        counter);
-                        AddResultColumn(selection, "ER Percentage Error", "23134::%Error", 1400,
-                                        counter);
-                        AddResultColumn(selection, "ER CV", "23133::CV", 1200, counter);
+                        AddResultColumn(selection, kCVKey, "23133::CV", 1200, counter);
                     }
                     break;
-                case 1100: {
+                case kMammoAec: {
                     if (halvex) {
                         AddTimeColumn(selection, testID, counter);
-                        AddResultColumn(selection, "ER HVL", "22150::HVL", 1000, counter);
-                        AddDirectColumn("ER Energy Corrected Mean Values",
+                        AddResultColumn(selection, kHVLKey, "22150::HVL", 1000, counter);
+                        AddDirectColumn(kEnergyCorrectedMeanValuesKey,
                                         "22592::Energy Corrected Mean Values", 2400, counter);
                     }
                     const bool tavrinDose = hasTavrin(mDetectorKind) && config->TVMode() == 0;
                     if (halvex || tavrinDose) {
-                        AddDirectColumn("ER Standard Deviations",
+                        AddDirectColumn(kStandardDeviationsKey,
                                         halvex ? "22593::SD Exposure" : "25138::SD Dose", 1400,
                                         counter);
-                        AddResultColumn(selection, "ER Coefficient of Variation Exposure",
+                        AddResultColumn(selection, kCoefficientOfVariationExposureKey,
                                         halvex ? "22516::CV Exposure" : "25139::CV Dose", 1400,
                                         counter);
                         if (halvex) {
-                            AddResultColumn(selection, "ER Coefficient of Variation mAs",
+                            AddResultColumn(selection, kCoefficientOfVariationMAsKey,
                                             "23132::CV mAs", 1400, counter);
                         }
-                        AddDirectColumn("ER Inverse Square Corrected Skin Exposure",
+                        AddDirectColumn(kInverseSquareCorrectedSkinExposureKey,
                                         "22595::Inverse Square Corrected Skin Exposure", 3100,
                                         counter);
-                        AddResultColumn(selection, "ER Computed Average Glandular Dose",
+                        AddResultColumn(selection, kComputedAverageGlandularDoseKey,
                                         "22596::Computed Average Glandular Dose", 2700, counter);
-                        AddDirectColumn("ER Dose Conversion Factor",
-                                        "22597::Dose Conversion Factor", 1900, counter);
+                        AddDirectColumn(kDoseConversionFactorKey, "22597::Dose Conversion Factor",
+                                        1900, counter);
                     }
                     break;
                 }
-                case 1200:
+                case kMammoRadiation:
                     if (halvex) {
                         AddTimeColumn(selection, testID, counter);
-                        AddResultColumn(selection, "ER HVL", "22150::HVL", 1000, counter);
-                        AddResultColumn(selection, "ER Exposure Rate(mR/sec)",
-                                        "22148::Exposure Rate", 1900, counter);
-                        AddResultColumn(selection, "ER Air Kerma Rate(mGy/sec)",
+                        AddResultColumn(selection, kHVLKey, "22150::HVL", 1000, counter);
+                        AddResultColumn(selection, kExposureRateMRPerSecKey, "22148::Exposure Rate",
+                                        1900, counter);
+                        AddResultColumn(selection, kAirKermaRateMGyPerSecKey,
                                         "22600::Air Kerma Rate", 2000, counter);
                     }
                     break;
@@ -426,10 +427,10 @@ void FHalvexTestGuide::DefineResultColumns(const std::shared_ptr<host::IConfigDa
             }
         }
         if (hasMasMeter(mDetectorKind)) {
-            AddResultColumn(selection, "ER mA", "22110::mA", 600, counter);
-            AddResultColumn(selection, "ER mAs", "22103::mAs", 600, counter);
-            AddResultColumn(selection, "ER mAsPulse", "25608::mAs/Pulse", 1000, counter);
-            AddResultColumn(selection, "ER DosemAs", "25609::Dose/mAs", 1000, counter);
+            AddResultColumn(selection, kMAKey, "22110::mA", 600, counter);
+            AddResultColumn(selection, kMAsKey, "22103::mAs", 600, counter);
+            AddResultColumn(selection, kMAsPulseKey, "25608::mAs/Pulse", 1000, counter);
+            AddResultColumn(selection, kDosemAsKey, "25609::Dose/mAs", 1000, counter);
             for (const std::int32_t id : {kShunt, kClamp, kManual}) {
                 skipOnError([&] { Button(id)->Checked(false); });
             }
@@ -451,13 +452,13 @@ void FHalvexTestGuide::DefineResultColumns(const std::shared_ptr<host::IConfigDa
             skipOnError([&] {
                 automation::objectRef(mResultView).SetColumnSettings(1, importFlags, true);
             });
-            if (testID == 300) {
+            if (testID == kRadioLinearity) {
                 skipOnError([&] {
                     automation::objectRef(mResultView).SetColumnSettings(2, adjacentFlags, true);
                 });
             }
             const std::uint8_t p = pulseColumns ? 10 : 8;
-            if (testID == 700 && hasHalvex(mDetectorKind)) {
+            if (testID == kFluoroExposureRate && hasHalvex(mDetectorKind)) {
                 skipOnError([&] {
                     automation::objectRef(mResultView).SetColumnSettings(p, thicknesses, false);
                 });
@@ -466,7 +467,7 @@ void FHalvexTestGuide::DefineResultColumns(const std::shared_ptr<host::IConfigDa
                         .SetColumnSettings(static_cast<std::uint8_t>(p + 1), modes, false);
                 });
             }
-            if (testID == 700 && hasMasMeter(mDetectorKind)) {
+            if (testID == kFluoroExposureRate && hasMasMeter(mDetectorKind)) {
                 std::uint8_t m = 1;
                 if (mDetectorKind == 4) {
                     m = static_cast<std::uint8_t>(p + 2);
@@ -481,7 +482,7 @@ void FHalvexTestGuide::DefineResultColumns(const std::shared_ptr<host::IConfigDa
                     });
                 }
             }
-            if (testID == 100) {
+            if (testID == kRadioRepro) {
                 skipOnError([&] {
                     automation::objectRef(mResultView)
                         .SetValue(static_cast<std::uint8_t>(n + 2), 1, Lang("22521::AVG."));
@@ -496,7 +497,8 @@ void FHalvexTestGuide::DefineResultColumns(const std::shared_ptr<host::IConfigDa
 
     skipOnError([&] {
         const auto result = CommonResult(mTestElement);
-        if (result && result->Status() != 1 && result->Status() != 2) {
+        if (result && result->Status() != host::kStatusPass &&
+            result->Status() != host::kStatusFail) {
             result->Initialize(automation::objectRef(mTestElement).Configuration());
         }
     });

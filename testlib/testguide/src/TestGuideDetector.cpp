@@ -187,7 +187,8 @@ void FHalvexTestGuide::CheckDetectorSupport() {
             }
             skipOnError([&] {
                 const auto result = CommonResult(mTestElement);
-                if (result && result->Status() != 1 && result->Status() != 2) {
+                if (result && result->Status() != host::kStatusPass &&
+                    result->Status() != host::kStatusFail) {
                     result->Initialize(automation::objectRef(mTestElement).Configuration());
                 }
             });

@@ -16,6 +16,8 @@
 #include "testlib/FHalvexTestGuide.h"
 #include "testlib/IHalvexResult.h"
 #include "testlib/MMiscUtils.h"
+#include "testlib/ResultKeys.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 
@@ -25,7 +27,7 @@ using namespace testguide;
 namespace {
 
 bool isMasKey(const std::string& key) {
-    return key == "ER DosemAs" || key == "ER mA" || key == "ER mAs" || key == "ER mAsPulse";
+    return key == kDosemAsKey || key == kMAKey || key == kMAsKey || key == kMAsPulseKey;
 }
 
 // A row, column or value as the byte the view and the result take; 6 above 255.
@@ -175,7 +177,7 @@ void FHalvexTestGuide::ItemClick(std::int32_t row, std::int32_t column, std::str
         key = "ER " + key;
     }
     const std::string plain = automation::Replace(key, "/", "");
-    if (plain == "ER DosemAs" || plain == "ER mAsPulse") {
+    if (plain == kDosemAsKey || plain == kMAsPulseKey) {
         key = plain;
     }
     if (!isMasKey(key)) {
@@ -200,7 +202,7 @@ void FHalvexTestGuide::ItemClick(std::int32_t row, std::int32_t column, std::str
         for (std::int32_t c = first; c <= n; ++c) {
             text += "," + automation::objectRef(mResultView).GetValue(r, toByte(c));
         }
-        if (TestID() == 100) {
+        if (TestID() == kRadioRepro) {
             const std::int32_t e = automation::objectRef(mResultView).pNoOfExposures();
             for (const std::int32_t extra : {e + 2, e + 3}) {
                 for (std::int32_t c = first; c <= n; ++c) {
@@ -262,7 +264,7 @@ void FHalvexTestGuide::CellEdited(std::int32_t row, std::int32_t col, const std:
                 bool passed = true;
                 if (const auto rows = result->Snapshot(exposure - 1U)) {
                     for (const auto& measurement : *rows) {
-                        passed = passed && measurement->Status() != 2;
+                        passed = passed && measurement->Status() != host::kStatusFail;
                     }
                 }
                 UpdateTestResult(passed, exposure);
@@ -283,21 +285,21 @@ void FHalvexTestGuide::CellEdited(std::int32_t row, std::int32_t col, const std:
         skipOnError([&] { config->SetValue(rowIndex, configColumn, text); });
     };
     switch (testID) {
-        case 100:
+        case kRadioRepro:
             if (col == 1 && row <= config->pNoOfExposures()) {
                 write(1);
             }
             break;
-        case 200:
-        case 500:
-        case 900:
-        case 1100:
-        case 1200:
+        case kRadioAccuracy:
+        case kFluoroAccuracy:
+        case kMammoAccRepro:
+        case kMammoAec:
+        case kMammoRadiation:
             if (col == 1) {
                 write(1);
             }
             break;
-        case 300:
+        case kRadioLinearity:
             if (col == 1) {
                 write(1);
             }
@@ -326,7 +328,7 @@ void FHalvexTestGuide::CellEdited(std::int32_t row, std::int32_t col, const std:
                 }
             }
             break;
-        case 700: {
+        case kFluoroExposureRate: {
             // Phantom thickness and mode follow the pulse columns when those are shown.
             std::int32_t p = 8;
             skipOnError([&] {

@@ -15,6 +15,8 @@
 #include "testlib/CConfigCommon.h"
 #include "testlib/DrawnPictures.h"
 #include "testlib/MMiscUtils.h"
+#include "testlib/ResultKeys.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 
@@ -193,7 +195,7 @@ void XResultFlxGrid::AddColumnHeader(const std::string& sKey, const std::string&
             grid.ColWidth(mLastColumn, iwidth);
         }
     });
-    if (sKey == "ER Non Adjacent" || (sKey == "ER HVL" && !mHasAdjacentColumn)) {
+    if (sKey == kNonAdjacentKey || (sKey == kHVLKey && !mHasAdjacentColumn)) {
         step([&] { AutoFitColumns(); });
     }
     mLastShownExposure = 0;
@@ -451,8 +453,8 @@ void XResultFlxGrid::Clear() {
 
 std::string XResultFlxGrid::ColumnVisibilityList(std::int32_t testID, std::int32_t e) const {
     const auto& grid = *msFlexGrid;
-    const std::int32_t first = testID == 300 ? 2 : 1;
-    const std::int32_t last = grid.Cols() - 1 - (testID == 300 && e == 1 ? 1 : 0);
+    const std::int32_t first = testID == kRadioLinearity ? 2 : 1;
+    const std::int32_t last = grid.Cols() - 1 - (testID == kRadioLinearity && e == 1 ? 1 : 0);
     std::string flags;
     bool anyShown = false;
     bool anyHidden = false;
@@ -469,7 +471,7 @@ std::string XResultFlxGrid::valueText(host::IMeasurement& m) const {
     if (sameText(m.Key(), "Import Waveform")) {
         return {};
     }
-    if (m.Status() == 0) {
+    if (m.Status() == host::kStatusNotEvaluated) {
         return " ";
     }
     const std::string v = automation::CStr(m.value());
@@ -520,22 +522,22 @@ void XResultFlxGrid::ShowMeasurement(host::IMeasurement& m, std::int32_t e, std:
     auto& grid = *msFlexGrid;
     const std::int32_t cols = grid.Cols();
     const std::string key = m.Key();
-    const bool perExposure = automation::InStr(key, "ER ") == 0 || key == "ER mA" ||
-                             key == "ER mAs" || key == "ER mAsPulse" || key == "ER DosemAs" ||
-                             key == "ER Adjacent" || key == "ER Non Adjacent";
+    const bool perExposure = automation::InStr(key, "ER ") == 0 || key == kMAKey ||
+                             key == kMAsKey || key == kMAsPulseKey || key == kDosemAsKey ||
+                             key == kAdjacentKey || key == kNonAdjacentKey;
     const std::string exposureText = T("23003::Exposure #");
     if (perExposure) {
         if (p == 1 && mHasAdjacentColumn) {
             return;
         }
         std::int32_t column = p;
-        if (key == "ER mA") {
+        if (key == kMAKey) {
             column = cols - 4;
-        } else if (key == "ER mAs") {
+        } else if (key == kMAsKey) {
             column = cols - 3;
-        } else if (key == "ER mAsPulse") {
+        } else if (key == kMAsPulseKey) {
             column = cols - 2;
-        } else if (key == "ER DosemAs") {
+        } else if (key == kDosemAsKey) {
             column = cols - 1;
         }
         if ((mDetectorType == 1 || mDetectorType == 4) && column > cols) {
@@ -595,30 +597,30 @@ void XResultFlxGrid::ShowMeasurement(host::IMeasurement& m, std::int32_t e, std:
         std::int32_t row;
     };
     const Place places[] = {
-        {"ER Avg kVp Avg", 1, n + 2},
-        {"ER Avg kVp Max", 2, n + 2},
-        {"ER Avg kV PPV", 3, n + 2},
-        {"ER Avg Exposure", exposureColumn, n + 2},
-        {"ER Avg Exposure Rate", rateColumn, n + 2},
-        {"ER Avg Exposure Time", 6, n + 2},
-        {"ER Avg Exposure In Pulses", 6, n + 2},
-        {"ER Avg HVL", 7, n + 2},
-        {"ER Avg mA", cols - 4, n + 2},
-        {"ER Avg mAs", cols - 3, n + 2},
-        {"ER Avg mAsPulse", cols - 2, n + 2},
-        {"ER Avg DosemAs", cols - 1, n + 2},
-        {"ER kVp Avg", 1, n + 3},
-        {"ER kVp Max", 2, n + 3},
-        {"ER kV PPV", 3, n + 3},
-        {"ER Exposure", exposureColumn, n + 3},
-        {"ER Exposure Rate", rateColumn, n + 3},
-        {"ER Exposure Time", 6, n + 3},
-        {"ER Exposure In Pulses", 6, n + 3},
-        {"ER HVL", 7, n + 3},
-        {"ER CV mA", cols - 4, n + 3},
-        {"ER CV mAs", cols - 3, n + 3},
-        {"ER CV mAsPulse", cols - 2, n + 3},
-        {"ER CV DosemAs", cols - 1, n + 3},
+        {kAvgKVpAvgKey, 1, n + 2},
+        {kAvgKVpMaxKey, 2, n + 2},
+        {kAvgKVPPVKey, 3, n + 2},
+        {kAvgExposureKey, exposureColumn, n + 2},
+        {kAvgExposureRateKey, rateColumn, n + 2},
+        {kAvgExposureTimeKey, 6, n + 2},
+        {kAvgExposureInPulsesKey, 6, n + 2},
+        {kAvgHVLKey, 7, n + 2},
+        {kAvgMAKey, cols - 4, n + 2},
+        {kAvgMAsKey, cols - 3, n + 2},
+        {kAvgMAsPulseKey, cols - 2, n + 2},
+        {kAvgDosemAsKey, cols - 1, n + 2},
+        {kKVpAvgKey, 1, n + 3},
+        {kKVpMaxKey, 2, n + 3},
+        {kKVPPVKey, 3, n + 3},
+        {kExposureValueKey, exposureColumn, n + 3},
+        {kExposureRateKey, rateColumn, n + 3},
+        {kExposureTimeKey, 6, n + 3},
+        {kExposureInPulsesKey, 6, n + 3},
+        {kHVLKey, 7, n + 3},
+        {kCVMAKey, cols - 4, n + 3},
+        {kCVMAsKey, cols - 3, n + 3},
+        {kCVMAsPulseKey, cols - 2, n + 3},
+        {kCVDosemAsKey, cols - 1, n + 3},
     };
     std::int32_t placed = p;
     for (const Place& place : places) {
@@ -691,7 +693,7 @@ void XResultFlxGrid::ShowTestResult(const std::shared_ptr<host::ITestElement>& i
             if (!m || sameText(m->Key(), "Adjacent")) {
                 return;
             }
-            if (m->Status() == 2) {
+            if (m->Status() == host::kStatusFail) {
                 pass = false;
             }
             ShowMeasurement(*m, e, i - 1, pass);
@@ -748,7 +750,7 @@ void XResultFlxGrid::UpdateTestResult(bool fTestStatus, std::uint8_t bWaveFormIn
 namespace {
 constexpr forms::Color kButtonFace = 0x8000000F;
 constexpr forms::Color kHighlight = 0x8000000D;
-constexpr const char* kMaKeys[] = {"ER mA", "ER mAs", "ER mAsPulse", "ER DosemAs"};
+constexpr const char* kMaKeys[] = {kMAKey, kMAsKey, kMAsPulseKey, kDosemAsKey};
 }  // namespace
 
 void XResultFlxGrid::raiseItemClick(std::int32_t row, std::int32_t col, const std::string& key) {

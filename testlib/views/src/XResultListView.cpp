@@ -15,6 +15,8 @@
 
 #include "testlib/CMeasurement.h"
 #include "testlib/MMiscUtils.h"
+#include "testlib/ResultKeys.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 
@@ -25,7 +27,7 @@ constexpr forms::Color kFailedColour = 255;
 constexpr double kColumnMargin = 360;
 constexpr double kCheckBoxArea = 255;
 
-const char* const kMilliampereKeys[] = {"ER DosemAs", "ER mA", "ER mAs", "ER mAsPulse"};
+const char* const kMilliampereKeys[] = {kDosemAsKey, kMAKey, kMAsKey, kMAsPulseKey};
 
 // plain(x): the general form of a Double in the user's locale.
 std::string plain(double value) {
@@ -57,21 +59,21 @@ struct SummaryKey {
     bool remarksAll;
 };
 constexpr SummaryKey kSummaryKeys[] = {
-    {"ER Half Mean kVp", false},
-    {"ER Half Standard deviation", false},
-    {"ER Mean kVp", false},
-    {"ER Standard deviation", false},
-    {"ER Mean kVp - Nominal kVp", false},
-    {"ER 0.05 X Nominal kVp", false},
-    {"ER Percentage Error", true},
-    {"ER CV", true},
-    {"ER Energy Corrected Mean Values", false},
-    {"ER Standard Deviations", false},
-    {"ER Coefficient of Variation Exposure", true},
-    {"ER Coefficient of Variation mAs", true},
-    {"ER Inverse Square Corrected Skin Exposure", false},
-    {"ER Dose Conversion Factor", false},
-    {"ER Computed Average Glandular Dose", true},
+    {kHalfMeanKVpKey, false},
+    {kHalfStandardDeviationKey, false},
+    {kMeanKVpKey, false},
+    {kStandardDeviationKey, false},
+    {kMeanKVpLessNominalKVpKey, false},
+    {kTwentiethOfNominalKVpKey, false},
+    {kPercentageErrorKey, true},
+    {kCVKey, true},
+    {kEnergyCorrectedMeanValuesKey, false},
+    {kStandardDeviationsKey, false},
+    {kCoefficientOfVariationExposureKey, true},
+    {kCoefficientOfVariationMAsKey, true},
+    {kInverseSquareCorrectedSkinExposureKey, false},
+    {kDoseConversionFactorKey, false},
+    {kComputedAverageGlandularDoseKey, true},
 };
 
 const SummaryKey* summaryKey(const std::string& key) {
@@ -402,7 +404,7 @@ void XResultListView::Clear() {
 
 std::string XResultListView::ColumnVisibilityText(std::int32_t testID) const {
     std::int32_t n = columnCount();
-    if (testID == 700 || testID == 900 || testID == 1100) {
+    if (testID == kFluoroExposureRate || testID == kMammoAccRepro || testID == kMammoAec) {
         n = mDetectorType == 4 || mDetectorType == 5 ? 12 : 8;
     }
     std::string flags;
@@ -441,15 +443,15 @@ void XResultListView::ShowTestResult(const std::shared_ptr<host::ITestElement>& 
                 if (c >= 2 &&
                     std::find(perExposure.begin(), perExposure.end(), key) != perExposure.end()) {
                     key = key.substr(3);
-                    if (testID == 700 && key == "Exposure Rate") {
-                        key = "ER Maxi. Exposure Rate" + std::to_string(bWaveFormIndex);
+                    if (testID == kFluoroExposureRate && key == "Exposure Rate") {
+                        key = kMaxiExposureRateKey + std::to_string(bWaveFormIndex);
                     }
                 }
                 const auto measurement = result_->Measurement(automation::Variant(key));
                 if (!measurement) {
                     return;
                 }
-                if (measurement->Status() == 2) {
+                if (measurement->Status() == host::kStatusFail) {
                     rowPassed = false;
                 }
                 ShowMeasurement(*measurement, bWaveFormIndex, static_cast<std::uint8_t>(c),
@@ -473,7 +475,7 @@ void XResultListView::ShowTestResult(const std::shared_ptr<host::ITestElement>& 
 
 std::string XResultListView::cellText(const std::string& value, std::int32_t status,
                                       const std::string& key, const std::string& unit) const {
-    if (status == 0) {
+    if (status == host::kStatusNotEvaluated) {
         return " ";
     }
     const bool outOfRange = !IsInRangeReading(value);

@@ -254,7 +254,8 @@ std::string exposureShortfall(const std::shared_ptr<host::ITestElement>& element
     std::string text;
     automation::skipOnError([&] {
         const auto result = element->Result();
-        if (!result || result->Status() == 0 || result->Status() == 3) {
+        if (!result || result->Status() == host::kStatusNotEvaluated ||
+            result->Status() == host::kStatusNotApplicable) {
             return;  // nothing judged: the summary says so already
         }
         const std::int32_t planned = plannedExposures(*element);
@@ -447,7 +448,7 @@ void summarize(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
             skippedWhole(*element, end.skipped)) {
             word = "skipped by the operator";
         }
-        if (container && word == "not evaluated" && resultText(*element) == "pass") {
+        if (container && word == "not evaluated" && hasStatus(*element, host::kStatusPass)) {
             summary.groupsNotEvaluated.push_back(std::to_string(element->TestID()) + " (" +
                                                  elementTitle(*element) + ")");
         }
@@ -462,12 +463,12 @@ void summarize(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
             if (end.skipped.contains(element.get())) {
                 word = "skipped by the operator";
                 ++summary.marked;
-            } else if (status == 3) {
+            } else if (status == host::kStatusNotApplicable) {
                 word = "marked not applicable by the operator";
                 ++summary.marked;
-            } else if (status == 1 || status == 2) {
+            } else if (status == host::kStatusPass || status == host::kStatusFail) {
                 ++summary.judged;
-            } else if (status == 0) {
+            } else if (status == host::kStatusNotEvaluated) {
                 summary.notEvaluated.push_back(test + ": " +
                                                whyNotEvaluated(element, end, summary.shown));
                 // Measured and still not evaluated: judged on nothing, a fault of the run.
@@ -569,7 +570,7 @@ bool anyFailed(const std::vector<std::shared_ptr<host::ITestElement>>& elements)
         bool failed = false;
         automation::skipOnError([&] {
             const auto result = element->Result();
-            failed = result && result->Status() == 2;
+            failed = result && result->Status() == host::kStatusFail;
         });
         const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element);
         return failed || (container && anyFailed(container->NewEnum()));

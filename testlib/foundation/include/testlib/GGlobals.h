@@ -44,6 +44,9 @@ std::shared_ptr<host::IStandard> LoadStandardViaPlugIn(std::int32_t testID,
 std::int32_t RegisterTestInstrument(const std::shared_ptr<host::ITestEquipmentList>& list,
                                     const automation::ObjectPtr& instrument);
 
+// Identifier of the instrument library's instrument object; the library is created by it.
+inline constexpr const char* kKivoProgId = "OvantHalvexKivo.CHalvexKivo";
+
 // Registers the process with the instrument library while the plug-in runs.
 class CRegisterDll : public virtual automation::Object {
   public:

@@ -406,7 +406,7 @@ class CResultMQSA : public host::IResultData, public std::enable_shared_from_thi
 
     SurveyRecord record_;
     std::shared_ptr<Checklist> checklist_;
-    std::int32_t status_ = 0;
+    std::int32_t status_ = host::kStatusNotEvaluated;
     std::string statusText_;
     std::string comment_;
     std::shared_ptr<host::IServiceRecord> serviceRecord_;

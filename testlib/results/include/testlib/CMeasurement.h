@@ -27,6 +27,7 @@
 #include <automation/variant.h>
 #include <host/IMeasurement.h>
 #include <host/IMeasurement2.h>
+#include "testlib/ResultKeys.h"
 
 namespace host {
 class ILimitData;
@@ -79,8 +80,8 @@ class CMeasurement : public host::IMeasurement,
     std::string LimitLookupKey() const;
     // Whether a limit of this form bounds this row. A coefficient-of-variation limit ("CV")
     // bounds the coefficient of a reading (test 100's rows keyed as the eight direct readings,
-    // "ER Exposure"), and those rows take no other form; a reading ("Exposure", looked up as
-    // "ER Exposure") takes every form but "CV"; every other row takes every form.
+    // kExposureValueKey), and those rows take no other form; a reading ("Exposure", looked up as
+    // kExposureValueKey) takes every form but "CV"; every other row takes every form.
     bool JudgedBy(const std::string& form) const;
     // Whether the expected result has a limit at index that bounds this row.
     bool Bounds(const host::IExpectedResult& expected, std::int32_t index) const;
@@ -126,7 +127,7 @@ class CMeasurement : public host::IMeasurement,
     std::string key_;
     std::string description_;
     std::int32_t valueType_ = 0;
-    std::int32_t status_ = 0;
+    std::int32_t status_ = host::kStatusNotEvaluated;
     automation::Variant value_;
     automation::Variant presetValue_;
     std::string unit_;
@@ -134,14 +135,14 @@ class CMeasurement : public host::IMeasurement,
     std::string valueFormat_;
 };
 
-// The eight keys of the direct readings, in row order ("ER kVp Avg" to "ER HVL"); a
+// The eight keys of the direct readings, in row order (kKVpAvgKey to kHVLKey); a
 // measurement with one of them as its own key has no limits.
 const std::array<std::string_view, 8>& DirectReadingKeys();
 
 // Keys that hold numbers limits apply to (the eight direct reading keys, the calculated keys
-// and every key beginning with "ER Maxi. Exposure Rate").
+// and every key beginning with kMaxiExposureRateKey).
 bool IsNumericResultKey(const std::string& key);
-// The first 22 characters are "ER Maxi. Exposure Rate" (exact case).
+// The first 22 characters are kMaxiExposureRateKey (exact case).
 bool IsMaxExposureRateKey(const std::string& key);
 
 }  // namespace testlib

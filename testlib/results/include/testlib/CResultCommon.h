@@ -45,6 +45,7 @@
 #include <host/IResultData.h>
 
 #include "testlib/IResultWaveforms.h"
+#include "testlib/ResultKeys.h"
 
 namespace host {
 class IConfigData;
@@ -72,7 +73,7 @@ std::shared_ptr<host::IServiceRecord> MakeServiceRecord(
 bool HasLimitKeys(std::int32_t testID);
 // Whether a limit of that key can judge a row of a result of the test, with any detector and
 // any of its settings: "ER " and a reading's key, a calculated row's own key, test 300's
-// "ER Adjacent", test 700's "ER Maxi. Exposure Rate" and an exposure's number. False for a
+// kAdjacentKey, test 700's kMaxiExposureRateKey and an exposure's number. False for a
 // test without such results.
 bool IsLimitKeyOf(std::int32_t testID, const std::string& key);
 
@@ -106,7 +107,9 @@ class CResultCommon : public host::IResultData,
                       std::uint8_t bValue);
     std::string GetValue(std::uint8_t bExposureNo, std::uint8_t bIndex);
     void SetValue(std::uint8_t bExposureNo, std::uint8_t bIndex, std::string& strChangedCL);
-    void InitResultStatus(bool& bStatusFlag) { status_ = bStatusFlag ? 1 : 0; }
+    void InitResultStatus(bool& bStatusFlag) {
+        status_ = bStatusFlag ? host::kStatusPass : host::kStatusNotEvaluated;
+    }
     std::uint8_t WaveformType() const override { return waveformType_; }
     void WaveformType(std::uint8_t value) override { waveformType_ = value; }
     // Does nothing; the test-guide window calls it.
@@ -227,7 +230,7 @@ class CResultCommon : public host::IResultData,
     std::shared_ptr<IWaveform> currentMa_;
     std::uint8_t storedCount_ = 0;
     std::uint8_t currentExposure_ = 0;
-    std::int32_t status_ = 0;
+    std::int32_t status_ = host::kStatusNotEvaluated;
     std::string statusText_;
     std::string comment_;
     std::shared_ptr<host::IServiceRecord> serviceRecord_;

@@ -43,7 +43,7 @@ class CResultTestGroup : public host::IResultData {
     }
 
   private:
-    std::int32_t status_ = 0;
+    std::int32_t status_ = host::kStatusNotEvaluated;
 };
 
 }  // namespace testlib

@@ -29,8 +29,9 @@ class CSerial {
     // Opens the port; reads then return at once with whatever has arrived.
     virtual std::uint32_t Open(const std::string& portName);
     virtual std::uint32_t Close();
-    // handshake: 0 none, 1 hardware, 2 software. Parity and stop bits are accepted as given;
-    // the port runs 8N1 whatever they say.
+    // dataBits 5 to 8; parity 0 none, 1 odd, 2 even, 3 mark, 4 space; stopBits 0 one, 1 one and
+    // a half (5-bit bytes only), 2 two; handshake 0 none, 1 hardware, 2 software. A framing the
+    // port cannot take leaves it as it was and returns the system's error.
     virtual std::uint32_t Setup(std::uint32_t baudRate, std::uint8_t dataBits, std::uint8_t parity,
                                 std::uint8_t stopBits, std::uint8_t handshake);
     virtual std::uint32_t Write(const std::uint8_t* bytes, std::uint32_t count,
