@@ -794,7 +794,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
     requireSavable(resultsPath, "the results");
     host::Sequence& sequence = held->sequence;
-    ExposureProgress progress(out, elementTitle, resultText);
+    ExposureProgress progress(out, err, elementTitle, resultText);
     NoticeWatch notices;
     const auto context = std::make_shared<WatchedRunContext>(progress, notices);
     context->SelectedStandards(sequence.selectedStandards);
