@@ -4,9 +4,13 @@
 #include <array>
 #include <bit>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <optional>
+#include <string_view>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -923,13 +927,92 @@ class TextWriter : public pugi::xml_writer {
     std::string& text_;
 };
 
+// Pairs each element under from with the element of the same name and place among its
+// siblings of that name under to, at every depth; texts by their place among texts.
+void pairElements(pugi::xml_node from, pugi::xml_node to,
+                  std::map<pugi::xml_node, pugi::xml_node>& pairs) {
+    const auto kind = [](pugi::xml_node node) {
+        return node.type() == pugi::node_element ? std::string("<") + node.name()
+               : node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata
+                   ? std::string("text")
+                   : std::string();
+    };
+    std::map<std::string, std::vector<pugi::xml_node>> byKind;
+    for (pugi::xml_node child = to.first_child(); child; child = child.next_sibling()) {
+        byKind[kind(child)].push_back(child);
+    }
+    std::map<std::string, std::size_t> seen;
+    for (pugi::xml_node child = from.first_child(); child; child = child.next_sibling()) {
+        const std::string key = kind(child);
+        const auto& candidates = byKind[key];
+        const std::size_t place = seen[key]++;
+        if (!key.empty() && place < candidates.size()) {
+            pairs[child] = candidates[place];
+            pairElements(child, candidates[place], pairs);
+        }
+    }
+}
+
 }  // namespace
+
+void DataDocument::KeepComments(std::string_view text) {
+    pugi::xml_document original;
+    const pugi::xml_node root = state_->root();
+    if (!root ||
+        !original.load_buffer(text.data(), text.size(),
+                              (kParseOptions & ~pugi::parse_fragment) | pugi::parse_comments,
+                              pugi::encoding_utf8)) {
+        return;
+    }
+    std::map<pugi::xml_node, pugi::xml_node> pairs{{original, state_->xml}};
+    if (const pugi::xml_node originalRoot = original.document_element();
+        std::string_view(originalRoot.name()) == root.name()) {
+        pairs[originalRoot] = root;
+        pairElements(originalRoot, root, pairs);
+    }
+    // In document order, so that a comment after another goes after its copy.
+    std::vector<pugi::xml_node> comments;
+    const std::function<void(pugi::xml_node)> collect = [&](pugi::xml_node node) {
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+            if (child.type() == pugi::node_comment) {
+                comments.push_back(child);
+            } else if (child.type() == pugi::node_element) {
+                collect(child);
+            }
+        }
+    };
+    collect(original);
+    for (const pugi::xml_node comment : comments) {
+        pugi::xml_node parent = comment.parent();
+        bool lost = false;
+        while (!pairs.contains(parent)) {
+            parent = parent.parent();
+            lost = true;
+        }
+        pugi::xml_node under = pairs[parent];
+        pugi::xml_node after;
+        for (pugi::xml_node sibling = comment.previous_sibling(); sibling && !lost && !after;
+             sibling = sibling.previous_sibling()) {
+            if (const auto paired = pairs.find(sibling); paired != pairs.end()) {
+                after = paired->second;
+            }
+        }
+        pairs[comment] = lost    ? under.append_copy(comment)
+                         : after ? under.insert_copy_after(comment, after)
+                                 : under.prepend_copy(comment);
+    }
+}
 
 std::string DataDocument::XmlText() const {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     if (const pugi::xml_node root = state_->root()) {
         TextWriter writer(text);
-        root.print(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
+        // The root, with the comments kept before and after it.
+        for (pugi::xml_node node = state_->xml.first_child(); node; node = node.next_sibling()) {
+            if (node == root || node.type() == pugi::node_comment) {
+                node.print(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
+            }
+        }
     }
     makeXmlCharacters(text);
     return text;

@@ -401,6 +401,47 @@ TEST(DataDocument, ElementsAreCreatedDetachedAndMovedByAppendChild) {
               "</Root>\n");
 }
 
+// A document made anew from one a person annotated keeps the person's comments: each under
+// its element (by name and place among its namesakes), after the sibling it followed (the
+// nearest earlier one left), one whose element is gone last under the nearest left.
+TEST(DataDocument, CommentsOfTheLoadedDocumentAreKeptInTheirPlaces) {
+    DataDocument document;
+    document.LoadXml("<Root><A/><B><C>1</C></B><B><C>2</C></B><D/></Root>", "made");
+    document.KeepComments(
+        "<!-- first -->\n<Root><!-- opens --><A/><!-- after A --><!-- and again -->"
+        "<B><C>1</C></B><B><!-- in the second B --><C>2<!-- in C --></C></B>"
+        "<Gone/><!-- after a gone sibling --><Gone><!-- in a gone element --></Gone>"
+        "<D/></Root><!-- last -->");
+    EXPECT_EQ(document.XmlText(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<!-- first -->\n"
+              "<Root>\n"
+              "  <!-- opens -->\n"
+              "  <A />\n"
+              "  <!-- after A -->\n"
+              "  <!-- and again -->\n"
+              "  <B>\n"
+              "    <C>1</C>\n"
+              "  </B>\n"
+              "  <B>\n"
+              "    <!-- in the second B -->\n"
+              "    <C>2<!-- in C -->\n"
+              "    </C>\n"
+              "  </B>\n"
+              "  <!-- after a gone sibling -->\n"
+              "  <D />\n"
+              "  <!-- in a gone element -->\n"
+              "</Root>\n"
+              "<!-- last -->\n");
+    // The text keeps its value; a text that does not read adds nothing.
+    DataDocument again;
+    again.LoadXml(document.XmlText(), "saved");
+    EXPECT_NE(again.XmlText().find("<C>2</C>"), std::string::npos) << again.XmlText();
+    const std::string before = document.XmlText();
+    document.KeepComments("<Root><!-- cut");
+    EXPECT_EQ(document.XmlText(), before);
+}
+
 TEST(DataDocument, NamesMustBeXmlNames) {
     DataDocument document;
     for (const char* name : {"", "two words", "1st", "a<b", "a&b"}) {
