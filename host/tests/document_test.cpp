@@ -313,6 +313,54 @@ TEST(DataDocument, NotWellFormedDocumentsAreRefusedWithTheirPlace) {
     }
 }
 
+// A value longer than any the system writes in its place is refused with its place, from a
+// file (whose read ends there) or a text alike: any text or attribute past 1 MiB, a
+// waveform's samples past what the largest detector section holds; the longest the system
+// writes reads.
+TEST(DataDocument, ValuesLongerThanTheSystemWritesAreRefusedWithTheirPlace) {
+    const std::string mib(std::size_t{1} << 20, '7');
+    const struct {
+        const char* name;
+        std::string text;
+        std::string said;  // empty: it reads
+    } cases[] = {
+        {"an attribute", "<a>\n  <b x='1' y=\"" + mib + "8\"/></a>",
+         "an attribute of the element \"b\" is longer than any the system writes (1 MiB) at "
+         "line 2, column 14"},
+        {"a text", "<a>\n<b>" + mib + "8</b></a>",
+         "the text of the element \"b\" is longer than any the system writes there (1 MiB) at "
+         "line 2, column 4"},
+        {"a CDATA section", "<a><b><![CDATA[" + mib + "8]]></b></a>",
+         "the text of the element \"b\" is longer than any the system writes there (1 MiB) at "
+         "line 1, column 16"},
+        {"a text after a waveform's", "<a><Waveform>1</Waveform>" + mib + "8</a>",
+         "a text is longer than any the system writes there (1 MiB) at line 1, column 26"},
+        {"the longest text and attribute",
+         "<a x='" + mib + "'><!-- " + mib + mib + " --><b>" + mib + "</b></a>", ""},
+        {"a waveform's samples past 1 MiB", "<a><Waveform>" + mib + mib + "</Waveform></a>", ""},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder / "long.xml";
+        writeFile(path, c.text);
+        for (const bool fromFile : {false, true}) {
+            DataDocument document;
+            try {
+                if (fromFile) {
+                    document.LoadFile(path.string());
+                } else {
+                    document.LoadXml(c.text, path.string());
+                }
+                EXPECT_EQ(c.said, "") << "loaded";
+            } catch (const automation::HostError& error) {
+                EXPECT_EQ(error.description(),
+                          path.string() + " is not a well-formed document: " + c.said);
+            }
+        }
+    }
+}
+
 TEST(DataDocument, MissingOrUnreadableFilesRaiseFileErrors) {
     TempFolder folder;
     DataDocument document;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -466,7 +467,9 @@ TEST_F(RunEnd, AGroupWithATestLeftNotEvaluatedDoesNotPass) {
 // file that cannot be replaced is refused before the run; one whose folder goes during the run
 // is kept in the working folder, with the summary; a command waits for a registry lock that
 // another process holds a bounded time, says so, and ends naming it; a command that changes
-// nothing in the registry does not wait for its lock at all. `timeout` is a hang guard only.
+// nothing in the registry does not wait for its lock at all; results with a value longer than
+// the system writes are refused with its place, not read for minutes. `timeout` is a hang
+// guard only.
 TEST_F(RunEnd, NoEndLosesTheRunOrWaitsWithoutAWord) {
     struct Case {
         const char* name;
@@ -533,6 +536,19 @@ TEST_F(RunEnd, NoEndLosesTheRunOrWaitsWithoutAWord) {
          {"ovant: another process " + holder + " holds the registry's lock " + machineLock +
               "; waiting\n",
           "held the registry's lock " + machineLock + " for 0.3 s: the registry was not changed"}},
+        {"results with a 16 MiB attribute",
+         [&] {
+             writeFile(file("long.results.xml"),
+                       "<TestResults Outcome=\"completed\"\n  Template=\"" +
+                           std::string(std::size_t{16} << 20, 't') + "\"/>\n");
+             return std::vector<std::string>{program, "report", file("long.results.xml"), "--pdf",
+                                             file("long.pdf")};
+         },
+         {},
+         kExitFailed,
+         {"ovant: cannot read " + file("long.results.xml") +
+          ": it is not a well-formed XML document: an attribute of the element \"TestResults\" "
+          "is longer than any the system writes (1 MiB) at line 2, column 12\n"}},
         {"the registry's locks held while the command changes nothing",
          [&] {
              EXPECT_EQ(ovant("setup"), 0) << output();
@@ -593,6 +609,21 @@ TEST_F(RunEnd, ResultsStoredEarlierPrintAsBefore) {
     EXPECT_THAT(text, HasSubstr("1 Radiography: aborted\n 100 Reproducibility: pass\n")) << text;
     EXPECT_THAT(text, Not(HasSubstr("exposures,"))) << text;
     EXPECT_THAT(text, Not(HasSubstr("ended early"))) << text;
+}
+
+// A long value the results hold (the reader takes up to 1 MiB) is printed cut after 200
+// characters with "...", as messages quote it: it never fills pages of the PDF.
+TEST_F(RunEnd, ALongValueIsPrintedClippedWithAMark) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    std::string words;
+    for (int i = 0; i < 1000; ++i) {
+        words += "ZZZZ ";
+    }
+    writeFile(file("long.results.xml"),
+              "<TestResults Outcome=\"completed\" Template=\"" + words + "\"/>\n");
+    const std::string text = report(file("long.results.xml"), "C");
+    EXPECT_EQ(std::count(text.begin(), text.end(), 'Z'), 160) << text;  // 40 words of the 1000
+    EXPECT_THAT(text, HasSubstr("ZZZZ ...")) << text;
 }
 
 }  // namespace
