@@ -319,6 +319,12 @@ TEST(DataDocument, NotWellFormedDocumentsAreRefusedWithTheirPlace) {
 // writes reads.
 TEST(DataDocument, ValuesLongerThanTheSystemWritesAreRefusedWithTheirPlace) {
     const std::string mib(std::size_t{1} << 20, '7');
+    // Markup of every kind, more than two parts of a file's read long, so that some stands
+    // across the parts.
+    std::string many = "<a>";
+    while (many.size() < std::size_t{9} << 20) {
+        many += "<b x='1' y=\"a>b\">text</b><!-- c --><![CDATA[d]]><?p q?>\n";
+    }
     const struct {
         const char* name;
         std::string text;
@@ -338,6 +344,12 @@ TEST(DataDocument, ValuesLongerThanTheSystemWritesAreRefusedWithTheirPlace) {
         {"the longest text and attribute",
          "<a x='" + mib + "'><!-- " + mib + mib + " --><b>" + mib + "</b></a>", ""},
         {"a waveform's samples past 1 MiB", "<a><Waveform>" + mib + mib + "</Waveform></a>", ""},
+        {"markup across the parts read", many + "</a>", ""},
+        {"a long text after a waveform of 10 MiB",
+         "<a><Waveform>" + std::string(std::size_t{10} << 20, '1') + "</Waveform>\n<b>" + mib +
+             "8</b></a>",
+         "the text of the element \"b\" is longer than any the system writes there (1 MiB) at "
+         "line 2, column 4"},
     };
     TempFolder folder;
     for (const auto& c : cases) {
