@@ -155,7 +155,8 @@ std::string lockHolder(int fd) {
 
 // Takes the flock on the hive's lock file, waiting a bounded time: another process may hold
 // it for ever (stopped with Ctrl+Z during a save, or a person's flock). The wait is told on
-// the standard error once it lasts; raises PlatformError naming the lock at its end.
+// the standard error once it lasts (also when the wait ends at the same look); raises
+// PlatformError naming the lock at its end.
 void takeHiveLock(int fd, const fs::path& lockPath) {
     Clock& clock = platform::clock();
     const std::uint32_t wait = lockWaitMs();
@@ -169,18 +170,18 @@ void takeHiveLock(int fd, const fs::path& lockPath) {
             failIo("lock", lockPath);
         }
         const std::uint32_t waited = clock.tickCount() - start;
+        if (!told && waited >= wait / 10) {
+            told = true;
+            std::fprintf(stderr, "%s: another process%s holds the registry's lock %s; waiting\n",
+                         program_invocation_short_name, lockHolder(fd).c_str(), lockPath.c_str());
+            std::fflush(stderr);
+        }
         if (waited >= wait) {
             throw PlatformError("registry: another process" + lockHolder(fd) +
                                 " held the registry's lock " + lockPath.string() + " for " +
                                 seconds(wait) +
                                 " s: the registry was not changed; end that process, or wait "
                                 "for it, and try again");
-        }
-        if (!told && waited >= wait / 10) {
-            told = true;
-            std::fprintf(stderr, "%s: another process%s holds the registry's lock %s; waiting\n",
-                         program_invocation_short_name, lockHolder(fd).c_str(), lockPath.c_str());
-            std::fflush(stderr);
         }
         clock.sleep(std::min<std::uint32_t>(20, wait - waited));
     }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -368,16 +369,19 @@ TEST_F(RegistryTest, AHeldLockIsWaitedForABoundedTimeAndOnlyByChanges) {
 
     ::testing::internal::CaptureStderr();
     std::string error;
+    std::atomic<bool> ended = false;
     std::thread change([&] {
         try {
             Registry::setValue(Hive::LocalMachine, kHalvex, "SleepTimeOut", std::uint32_t{6});
         } catch (const PlatformError& e) {
             error = e.what();
         }
+        ended = true;
     });
-    for (int ms = 0; ms < 10'000; ms += 20) {
-        test::awaitWaiters(*clock, 1);
+    // Time runs until the change gives up, however the thread's looks fall.
+    while (!ended) {
         clock->advance(20);
+        std::this_thread::yield();
     }
     change.join();
     const std::string told = ::testing::internal::GetCapturedStderr();
