@@ -534,7 +534,7 @@ std::string errorLogProblem(const Options& options) {
     return host::errorReporter().LogFileProblem();
 }
 
-void requireSavable(const std::string& path, const std::string& what) {
+void requireSavable(const std::string& path, const std::string& what, bool replaces) {
     namespace fs = std::filesystem;
     const fs::path target = platform::saveTarget(path);
     struct stat info {};
@@ -544,7 +544,7 @@ void requireSavable(const std::string& path, const std::string& what) {
                            platform::fileKind(info.st_mode) + ", not a file");
     }
     // Refused as the save would refuse it, only after the whole run.
-    if (exists && !platform::replaceable(info, target)) {
+    if (replaces && exists && !platform::replaceable(info, target)) {
         throw CommandError("cannot save " + what + " to " + path +
                            ": it is read-only (it has no write permission)");
     }

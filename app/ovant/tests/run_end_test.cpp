@@ -508,6 +508,20 @@ TEST_F(RunEnd, NoEndLosesTheRunOrWaitsWithoutAWord) {
          {"ovant: cannot save the results to " + file("t.results.xml") +
           ": it is read-only (it has no write permission)\n"},
          {"exposure 1"}},
+        {"a read-only file of the default name, which the run saves beside",
+         [&] {
+             writeFile(file("t.results.xml"), "earlier\n");
+             std::filesystem::permissions(file("t.results.xml"),
+                                          std::filesystem::perms::owner_read);
+             auto args = runArgs("60");
+             args.erase(args.begin() + 5, args.begin() + 7);  // no --results
+             return args;
+         },
+         {},
+         kExitOK,
+         {"    100  Reproducibility  pass\n", "; results saved to t-2.results.xml\n"},
+         {"read-only"},
+         file("t-2.results.xml")},
         {"the results' folder removed during the run",
          [&] {
              std::filesystem::create_directories(gone);
@@ -566,6 +580,7 @@ TEST_F(RunEnd, NoEndLosesTheRunOrWaitsWithoutAWord) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(file("registry"));
         std::filesystem::remove(file("t.results.xml"));
+        std::filesystem::remove(file("t-2.results.xml"));
         writeFile(file("t.xml"), radiographyGroup(2));
         writeFile(file("op.txt"),
                   std::string(kStart) + "window FHalvexTestGuide press xtbToolbar 302\n");

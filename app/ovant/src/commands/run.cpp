@@ -761,8 +761,6 @@ class EndSignals {
     std::array<struct sigaction, kSignals.size()> previous_{};
 };
 
-}  // namespace
-
 // A signal that came after the run's loop ended (as the results were saved, or after): the
 // results are whole, and the program ends as a signalled run does.
 bool tellLateSignal(EndSignals& signals, const char* when, const std::string& savedTo,
@@ -792,7 +790,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     host::PlugInHost plugIns;
     const std::size_t plugInsPassedOver = loadPlugIns(plugIns, options, true, &err);
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
-    requireSavable(resultsPath, "the results");
+    requireSavable(resultsPath, "the results", replaceResults);
     host::Sequence& sequence = held->sequence;
     ExposureProgress progress(out, err, elementTitle, resultText);
     NoticeWatch notices;
@@ -953,6 +951,8 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     }
     return anyFailed(sequence.elements) ? kExitTestsFailed : kExitOK;
 }
+
+}  // namespace
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
     // Until the run's last object is gone (its plug-ins let go of their detectors), a signal
