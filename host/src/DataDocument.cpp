@@ -4,9 +4,13 @@
 #include <array>
 #include <bit>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <optional>
+#include <string_view>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -670,6 +674,130 @@ void checkProlog(std::string_view text, const std::string& origin) {
 // not UTF-8 are read as U+FFFD (counted in replaced, the first at firstReplaced); a
 // character XML 1.0 forbids, written or as a reference outside comments and CDATA sections,
 // is refused with its line and column.
+// No value the system writes is longer than these, so a longer one is refused before any
+// reader spends minutes and gigabytes on it: a waveform's samples ("Waveform", "mAsWaveform")
+// as many as the largest section a detector may send (64 MiB of 4-byte samples), each a
+// number text of at most 15 characters and its comma; any other text or attribute 1 MiB.
+constexpr std::size_t kMaxValueBytes = std::size_t{1} << 20;
+constexpr std::size_t kMaxSamplesBytes = (std::size_t{64} << 20) / 4 * 16;
+
+// Refuses a text or attribute value longer than the system writes in its place, with its
+// line and column, looking at the raw text before it is parsed (markup found with memchr). It
+// looks at a text as it grows (a file as it is read), so a hostile size is refused once its
+// first bytes past the bound are in, never read whole; what is no document is left to the
+// parser to describe.
+class LongValueScan {
+  public:
+    explicit LongValueScan(const std::string& origin) : origin_(origin) {}
+
+    // text: the document so far, the part looked at before unchanged; complete: no more comes.
+    void look(std::string_view text, bool complete) {
+        constexpr auto npos = std::string_view::npos;
+        // Where a search for the end of what began at start goes on: no byte is searched twice.
+        const auto from = [&](std::size_t start, std::size_t endLength) {
+            return std::max(start, searched_ > endLength ? searched_ - endLength : 0);
+        };
+        // An end not found yet: looked at again when more is in.
+        const auto wait = [&](std::size_t start) {
+            i_ = start;
+            searched_ = text.size();
+        };
+        while (i_ < text.size()) {
+            const std::size_t open = text[i_] == '<' ? i_ : text.find('<', from(i_, 0));
+            if ((open == npos ? text.size() : open) - i_ > limit()) {
+                refuseText(text, i_);
+            }
+            if (open == npos) {
+                return complete ? void(i_ = npos) : wait(i_);
+            }
+            const std::string_view rest = text.substr(open + 1);
+            if (rest.size() < 8 && !complete) {
+                return wait(open);  // which markup it is not known yet
+            }
+            std::size_t next = npos;
+            if (rest.starts_with("!--")) {
+                const std::size_t close = text.find("-->", from(open, 2));
+                next = close == npos ? npos : close + 3;
+            } else if (rest.starts_with("![CDATA[")) {
+                const std::size_t start = open + 9;
+                const std::size_t close = text.find("]]>", from(start, 2));
+                if ((close == npos ? text.size() : close) - start > limit()) {
+                    refuseText(text, start);
+                }
+                next = close == npos ? npos : close + 3;
+            } else if (rest.starts_with("?")) {
+                const std::size_t close = text.find("?>", from(open, 1));
+                next = close == npos ? npos : close + 2;
+            } else if (rest.starts_with("!") || rest.starts_with("/")) {
+                const std::size_t close = text.find('>', from(open, 0));
+                next = close == npos ? npos : close + 1;
+                if (close != npos) {
+                    element_.clear();
+                }
+            } else {
+                next = startTag(text, open);
+            }
+            if (next == npos) {
+                return complete ? void(i_ = npos) : wait(open);
+            }
+            i_ = next;
+            searched_ = 0;
+        }
+    }
+
+  private:
+    // Looks at the start tag at open: its name, then each attribute's value up to its closing
+    // quote. Where it ends; npos when its end is not in text yet.
+    std::size_t startTag(std::string_view text, std::size_t open) {
+        constexpr auto npos = std::string_view::npos;
+        std::size_t j = open + 1;
+        while (j < text.size() && isNameByte(text[j])) {
+            ++j;
+        }
+        const std::string_view name = text.substr(open + 1, j - open - 1);
+        for (;;) {
+            j = text.find_first_of("\"'>", j);
+            if (j == npos) {
+                return npos;
+            }
+            if (text[j] == '>') {
+                element_ = text[j - 1] == '/' ? std::string() : std::string(name);
+                return j + 1;
+            }
+            const std::size_t end = text.find(text[j], j + 1);
+            if ((end == npos ? text.size() : end) - (j + 1) > kMaxValueBytes) {
+                refuseMarkup(text, j, origin_,
+                             "an attribute of the element " +
+                                 automation::quoted(std::string(name)) +
+                                 " is longer than any the system writes (1 MiB)");
+            }
+            if (end == npos) {
+                return npos;
+            }
+            j = end + 1;
+        }
+    }
+
+    std::size_t limit() const {
+        return element_ == "Waveform" || element_ == "mAsWaveform" ? kMaxSamplesBytes
+                                                                   : kMaxValueBytes;
+    }
+
+    [[noreturn]] void refuseText(std::string_view text, std::size_t at) const {
+        refuseMarkup(
+            text, at, origin_,
+            (element_.empty() ? std::string("a text")
+                              : "the text of the element " + automation::quoted(element_)) +
+                " is longer than any the system writes there (" + std::to_string(limit() >> 20) +
+                " MiB)");
+    }
+
+    const std::string& origin_;
+    std::size_t i_ = 0;         // where the markup or text not looked at to its end begins
+    std::size_t searched_ = 0;  // how far the search for its end went
+    std::string element_;       // whose content follows; empty after an end tag
+};
+
 std::string_view xmlCharacters(std::string_view text, const std::string& origin,
                                std::string& replacedText, std::size_t& replaced,
                                std::size_t& firstReplaced) {
@@ -810,7 +938,10 @@ std::shared_ptr<IDataElement> DataDocument::CreateElement(const std::string& nam
 
 void DataDocument::LoadFile(const std::string& path) {
     const std::string normalized = formatService().NormalizePath(path);
-    std::string bytes = readWholeFile(normalized);
+    // A value longer than the system writes ends the read as soon as it is in.
+    LongValueScan scan(normalized);
+    std::string bytes = readWholeFile(
+        normalized, [&scan](std::string_view read, bool whole) { scan.look(read, whole); });
     if (!load(bytes, &bytes, normalized)) {
         // A fault is told with its line and column: those of the file as read again.
         LoadXml(readWholeFile(normalized), normalized);
@@ -855,6 +986,7 @@ bool DataDocument::load(std::string_view bytes, std::string* owned, const std::s
     const std::string_view text =
         xmlCharacters(bytes, origin, replacedText, replaced, firstReplaced);
     checkProlog(text, origin);
+    LongValueScan(origin).look(text, true);
     auto loaded = std::make_shared<State>();
     // Parsed straight into the new content; the holder of unplaced elements is put back
     // first once the text is known to be a document.
@@ -923,13 +1055,92 @@ class TextWriter : public pugi::xml_writer {
     std::string& text_;
 };
 
+// Pairs each element under from with the element of the same name and place among its
+// siblings of that name under to, at every depth; texts by their place among texts.
+void pairElements(pugi::xml_node from, pugi::xml_node to,
+                  std::map<pugi::xml_node, pugi::xml_node>& pairs) {
+    const auto kind = [](pugi::xml_node node) {
+        return node.type() == pugi::node_element ? std::string("<") + node.name()
+               : node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata
+                   ? std::string("text")
+                   : std::string();
+    };
+    std::map<std::string, std::vector<pugi::xml_node>> byKind;
+    for (pugi::xml_node child = to.first_child(); child; child = child.next_sibling()) {
+        byKind[kind(child)].push_back(child);
+    }
+    std::map<std::string, std::size_t> seen;
+    for (pugi::xml_node child = from.first_child(); child; child = child.next_sibling()) {
+        const std::string key = kind(child);
+        const auto& candidates = byKind[key];
+        const std::size_t place = seen[key]++;
+        if (!key.empty() && place < candidates.size()) {
+            pairs[child] = candidates[place];
+            pairElements(child, candidates[place], pairs);
+        }
+    }
+}
+
 }  // namespace
+
+void DataDocument::KeepComments(std::string_view text) {
+    pugi::xml_document original;
+    const pugi::xml_node root = state_->root();
+    if (!root ||
+        !original.load_buffer(text.data(), text.size(),
+                              (kParseOptions & ~pugi::parse_fragment) | pugi::parse_comments,
+                              pugi::encoding_utf8)) {
+        return;
+    }
+    std::map<pugi::xml_node, pugi::xml_node> pairs{{original, state_->xml}};
+    if (const pugi::xml_node originalRoot = original.document_element();
+        std::string_view(originalRoot.name()) == root.name()) {
+        pairs[originalRoot] = root;
+        pairElements(originalRoot, root, pairs);
+    }
+    // In document order, so that a comment after another goes after its copy.
+    std::vector<pugi::xml_node> comments;
+    const std::function<void(pugi::xml_node)> collect = [&](pugi::xml_node node) {
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+            if (child.type() == pugi::node_comment) {
+                comments.push_back(child);
+            } else if (child.type() == pugi::node_element) {
+                collect(child);
+            }
+        }
+    };
+    collect(original);
+    for (const pugi::xml_node comment : comments) {
+        pugi::xml_node parent = comment.parent();
+        bool lost = false;
+        while (!pairs.contains(parent)) {
+            parent = parent.parent();
+            lost = true;
+        }
+        pugi::xml_node under = pairs[parent];
+        pugi::xml_node after;
+        for (pugi::xml_node sibling = comment.previous_sibling(); sibling && !lost && !after;
+             sibling = sibling.previous_sibling()) {
+            if (const auto paired = pairs.find(sibling); paired != pairs.end()) {
+                after = paired->second;
+            }
+        }
+        pairs[comment] = lost    ? under.append_copy(comment)
+                         : after ? under.insert_copy_after(comment, after)
+                                 : under.prepend_copy(comment);
+    }
+}
 
 std::string DataDocument::XmlText() const {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     if (const pugi::xml_node root = state_->root()) {
         TextWriter writer(text);
-        root.print(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
+        // The root, with the comments kept before and after it.
+        for (pugi::xml_node node = state_->xml.first_child(); node; node = node.next_sibling()) {
+            if (node == root || node.type() == pugi::node_comment) {
+                node.print(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
+            }
+        }
     }
     makeXmlCharacters(text);
     return text;

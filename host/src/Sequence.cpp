@@ -13,6 +13,8 @@
 #include <forms/CommandButton.h>
 #include <forms/Form.h>
 #include "host/DataDocument.h"
+#include "host/FormatService.h"
+#include "host/atomic_file.h"
 
 #include "host/DefaultCallBack.h"
 #include "host/HostErrors.h"
@@ -245,7 +247,8 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
 }
 
 std::vector<std::string> saveSequence(const std::string& path, const std::string& rootName,
-                                      const Sequence& sequence, std::int32_t flags, bool replace) {
+                                      const Sequence& sequence, std::int32_t flags, bool replace,
+                                      const std::string& keepCommentsOf) {
     const auto document = std::make_shared<DataDocument>();
     const auto root = document->CreateElement(rootName);
     document->RootElement(root);
@@ -313,6 +316,12 @@ std::vector<std::string> saveSequence(const std::string& path, const std::string
         const auto noted = root->AddTextElement(kNotSaved, note);
         noted->SetAttribute("TestID", std::to_string(element->TestID()));
         notes.push_back(note);
+    }
+    if (!keepCommentsOf.empty()) {
+        // A file that cannot be read again has no comments to give.
+        automation::skipOnError([&] {
+            document->KeepComments(readWholeFile(formatService().NormalizePath(keepCommentsOf)));
+        });
     }
     if (replace) {
         document->SaveFile(path);

@@ -87,7 +87,8 @@ class FileDescriptor {
 
 }  // namespace
 
-std::string readWholeFile(const std::filesystem::path& path) {
+std::string readWholeFile(const std::filesystem::path& path,
+                          const std::function<void(std::string_view read, bool whole)>& look) {
     // Opened without blocking, so a named pipe with no writer cannot hold the reader, and
     // its kind checked before a byte is read.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -103,16 +104,15 @@ std::string readWholeFile(const std::filesystem::path& path) {
                           automation::errorDescription(err::kPathFileAccessError) + ": " +
                               path.string() + " (" + platform::fileKind(info.st_mode) + ")");
     }
-    // Read straight into the text, sized for the whole file and a byte more, so that one read
-    // normally takes it all and the next tells the end; a file that grows meanwhile is still
-    // read to its end.
-    std::string content(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1, '\0');
-    std::size_t used = 0;
+    // Room for the whole file and a byte more is reserved (not written), so that the parts
+    // fill it without moving it and the read after the last tells the end; a file that grows
+    // meanwhile is still read to its end.
+    constexpr std::size_t kPart = std::size_t{4} << 20;
+    std::string content;
+    content.reserve(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1);
+    std::string part(kPart, '\0');
     for (;;) {
-        if (used == content.size()) {
-            content.resize(content.size() * 2);
-        }
-        const ssize_t n = ::read(file.get(), content.data() + used, content.size() - used);
+        const ssize_t n = ::read(file.get(), part.data(), part.size());
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -122,9 +122,14 @@ std::string readWholeFile(const std::filesystem::path& path) {
         if (n == 0) {
             break;
         }
-        used += static_cast<std::size_t>(n);
+        content.append(part, 0, static_cast<std::size_t>(n));
+        if (look) {
+            look(content, false);
+        }
     }
-    content.resize(used);
+    if (look) {
+        look(content, true);
+    }
     return content;
 }
 

@@ -313,6 +313,66 @@ TEST(DataDocument, NotWellFormedDocumentsAreRefusedWithTheirPlace) {
     }
 }
 
+// A value longer than any the system writes in its place is refused with its place, from a
+// file (whose read ends there) or a text alike: any text or attribute past 1 MiB, a
+// waveform's samples past what the largest detector section holds; the longest the system
+// writes reads.
+TEST(DataDocument, ValuesLongerThanTheSystemWritesAreRefusedWithTheirPlace) {
+    const std::string mib(std::size_t{1} << 20, '7');
+    // Markup of every kind, more than two parts of a file's read long, so that some stands
+    // across the parts.
+    std::string many = "<a>";
+    while (many.size() < std::size_t{9} << 20) {
+        many += "<b x='1' y=\"a>b\">text</b><!-- c --><![CDATA[d]]><?p q?>\n";
+    }
+    const struct {
+        const char* name;
+        std::string text;
+        std::string said;  // empty: it reads
+    } cases[] = {
+        {"an attribute", "<a>\n  <b x='1' y=\"" + mib + "8\"/></a>",
+         "an attribute of the element \"b\" is longer than any the system writes (1 MiB) at "
+         "line 2, column 14"},
+        {"a text", "<a>\n<b>" + mib + "8</b></a>",
+         "the text of the element \"b\" is longer than any the system writes there (1 MiB) at "
+         "line 2, column 4"},
+        {"a CDATA section", "<a><b><![CDATA[" + mib + "8]]></b></a>",
+         "the text of the element \"b\" is longer than any the system writes there (1 MiB) at "
+         "line 1, column 16"},
+        {"a text after a waveform's", "<a><Waveform>1</Waveform>" + mib + "8</a>",
+         "a text is longer than any the system writes there (1 MiB) at line 1, column 26"},
+        {"the longest text and attribute",
+         "<a x='" + mib + "'><!-- " + mib + mib + " --><b>" + mib + "</b></a>", ""},
+        {"a waveform's samples past 1 MiB", "<a><Waveform>" + mib + mib + "</Waveform></a>", ""},
+        {"markup across the parts read", many + "</a>", ""},
+        {"a long text after a waveform of 10 MiB",
+         "<a><Waveform>" + std::string(std::size_t{10} << 20, '1') + "</Waveform>\n<b>" + mib +
+             "8</b></a>",
+         "the text of the element \"b\" is longer than any the system writes there (1 MiB) at "
+         "line 2, column 4"},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder / "long.xml";
+        writeFile(path, c.text);
+        for (const bool fromFile : {false, true}) {
+            DataDocument document;
+            try {
+                if (fromFile) {
+                    document.LoadFile(path.string());
+                } else {
+                    document.LoadXml(c.text, path.string());
+                }
+                EXPECT_EQ(c.said, "") << "loaded";
+            } catch (const automation::HostError& error) {
+                EXPECT_EQ(error.description(),
+                          path.string() + " is not a well-formed document: " + c.said);
+            }
+        }
+    }
+}
+
 TEST(DataDocument, MissingOrUnreadableFilesRaiseFileErrors) {
     TempFolder folder;
     DataDocument document;
@@ -399,6 +459,47 @@ TEST(DataDocument, ElementsAreCreatedDetachedAndMovedByAppendChild) {
     EXPECT_EQ(document.XmlText(),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\n  <A>\n    <B />\n  </A>\n"
               "</Root>\n");
+}
+
+// A document made anew from one a person annotated keeps the person's comments: each under
+// its element (by name and place among its namesakes), after the sibling it followed (the
+// nearest earlier one left), one whose element is gone last under the nearest left.
+TEST(DataDocument, CommentsOfTheLoadedDocumentAreKeptInTheirPlaces) {
+    DataDocument document;
+    document.LoadXml("<Root><A/><B><C>1</C></B><B><C>2</C></B><D/></Root>", "made");
+    document.KeepComments(
+        "<!-- first -->\n<Root><!-- opens --><A/><!-- after A --><!-- and again -->"
+        "<B><C>1</C></B><B><!-- in the second B --><C>2<!-- in C --></C></B>"
+        "<Gone/><!-- after a gone sibling --><Gone><!-- in a gone element --></Gone>"
+        "<D/></Root><!-- last -->");
+    EXPECT_EQ(document.XmlText(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<!-- first -->\n"
+              "<Root>\n"
+              "  <!-- opens -->\n"
+              "  <A />\n"
+              "  <!-- after A -->\n"
+              "  <!-- and again -->\n"
+              "  <B>\n"
+              "    <C>1</C>\n"
+              "  </B>\n"
+              "  <B>\n"
+              "    <!-- in the second B -->\n"
+              "    <C>2<!-- in C -->\n"
+              "    </C>\n"
+              "  </B>\n"
+              "  <!-- after a gone sibling -->\n"
+              "  <D />\n"
+              "  <!-- in a gone element -->\n"
+              "</Root>\n"
+              "<!-- last -->\n");
+    // The text keeps its value; a text that does not read adds nothing.
+    DataDocument again;
+    again.LoadXml(document.XmlText(), "saved");
+    EXPECT_NE(again.XmlText().find("<C>2</C>"), std::string::npos) << again.XmlText();
+    const std::string before = document.XmlText();
+    document.KeepComments("<Root><!-- cut");
+    EXPECT_EQ(document.XmlText(), before);
 }
 
 TEST(DataDocument, NamesMustBeXmlNames) {

@@ -146,14 +146,14 @@ void removeStaleTemporaries(const fs::path& folder, const std::string& name) {
     }
 }
 
-bool writable(const struct stat& info, const fs::path& path) {
+}  // namespace
+
+bool replaceable(const struct stat& info, const fs::path& target) {
     if (::geteuid() == 0) {
         return (info.st_mode & 0222) != 0;
     }
-    return ::access(path.c_str(), W_OK) == 0;
+    return ::access(target.c_str(), W_OK) == 0;
 }
-
-}  // namespace
 
 fs::path saveTarget(const fs::path& path) {
     fs::path target = path;
@@ -188,7 +188,7 @@ bool saveFileAtomically(const fs::path& path, std::string_view content,
     if (exists && S_ISDIR(old.st_mode)) {
         fail("replace", target, EISDIR);
     }
-    if (exists && (!S_ISREG(old.st_mode) || !writable(old, target))) {
+    if (exists && (!S_ISREG(old.st_mode) || !replaceable(old, target))) {
         fail("replace", target, S_ISREG(old.st_mode) ? EACCES : EINVAL);
     }
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();

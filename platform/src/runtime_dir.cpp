@@ -1,5 +1,7 @@
 #include "runtime_dir.h"
 
+#include "platform/runtime_folder.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,3 +45,11 @@ std::filesystem::path runtimeDir() {
 }
 
 }  // namespace platform::detail
+
+namespace platform {
+
+std::filesystem::path runtimeFolder() {
+    return detail::runtimeDir();
+}
+
+}  // namespace platform

@@ -1,15 +1,21 @@
 #include "platform/registry.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
+#include "platform/clock.h"
 #include "registry_hooks.h"
 #include "test_support.h"
 
@@ -341,6 +347,53 @@ TEST(RegistryFileTest, BadFilesNameTheLineAndTheFault) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
+}
+
+// Another process may hold a hive's lock for ever (stopped with Ctrl+Z during a save): a change
+// waits for it a bounded time, says so once it lasts (with the holder's process id), and ends
+// with an error naming the lock; a change that changes nothing does not wait for it at all and
+// writes nothing. On a virtual clock.
+TEST_F(RegistryTest, AHeldLockIsWaitedForABoundedTimeAndOnlyByChanges) {
+    Registry::setValue(Hive::LocalMachine, kHalvex, "SleepTimeOut", std::uint32_t{5});
+    const auto written = fs::last_write_time(hiveFile(Hive::LocalMachine));
+    const fs::path lockPath = Registry::location() / "HKEY_LOCAL_MACHINE.lock";
+    const int held = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    auto clock = std::make_shared<VirtualClock>();
+    const ScopedClock installed(clock);
+
+    Registry::setValue(Hive::LocalMachine, kHalvex, "SleepTimeOut", std::uint32_t{5});
+    Registry::createKey(Hive::LocalMachine, kHalvex);
+    EXPECT_FALSE(Registry::deleteValue(Hive::LocalMachine, kHalvex, "Missing"));
+    EXPECT_EQ(fs::last_write_time(hiveFile(Hive::LocalMachine)), written);
+
+    ::testing::internal::CaptureStderr();
+    std::string error;
+    std::atomic<bool> ended = false;
+    std::thread change([&] {
+        try {
+            Registry::setValue(Hive::LocalMachine, kHalvex, "SleepTimeOut", std::uint32_t{6});
+        } catch (const PlatformError& e) {
+            error = e.what();
+        }
+        ended = true;
+    });
+    // Time runs until the change gives up, however the thread's looks fall.
+    while (!ended) {
+        clock->advance(20);
+        std::this_thread::yield();
+    }
+    change.join();
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    ::close(held);
+    const std::string holder = "another process (process " + std::to_string(::getpid()) + ")";
+    EXPECT_EQ(told, std::string(program_invocation_short_name) + ": " + holder +
+                        " holds the registry's lock " + lockPath.string() + "; waiting\n");
+    EXPECT_THAT(error, ::testing::HasSubstr(holder + " held the registry's lock " +
+                                            lockPath.string() + " for 10 s"));
+    EXPECT_EQ(Registry::number(Hive::LocalMachine, kHalvex, "SleepTimeOut"), 5u);
+    Registry::setValue(Hive::LocalMachine, kHalvex, "SleepTimeOut", std::uint32_t{6});
+    EXPECT_EQ(Registry::number(Hive::LocalMachine, kHalvex, "SleepTimeOut"), 6u);
 }
 
 TEST(RegistryFileTest, DeepNestingIsRefusedNotRecursedInto) {

@@ -534,13 +534,19 @@ std::string errorLogProblem(const Options& options) {
     return host::errorReporter().LogFileProblem();
 }
 
-void requireSavable(const std::string& path, const std::string& what) {
+void requireSavable(const std::string& path, const std::string& what, bool replaces) {
     namespace fs = std::filesystem;
     const fs::path target = platform::saveTarget(path);
     struct stat info {};
-    if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) {
         throw CommandError("cannot save " + what + " to " + path + ": it is " +
                            platform::fileKind(info.st_mode) + ", not a file");
+    }
+    // Refused as the save would refuse it, only after the whole run.
+    if (replaces && exists && !platform::replaceable(info, target)) {
+        throw CommandError("cannot save " + what + " to " + path +
+                           ": it is read-only (it has no write permission)");
     }
     std::error_code ignored;
     const fs::path parent = target.parent_path();

@@ -123,8 +123,9 @@ std::string errorLogProblem(const Options& options);
 // What a command saves at its end is told to be unsavable before the work starts, not after
 // a person has taken every exposure or filled every page: the file the save writes (a link
 // followed) is a file or not there yet (no folder, device or named pipe), and it is written
-// beside itself and renamed, so its folder must exist and take new files.
-void requireSavable(const std::string& path, const std::string& what);
+// beside itself and renamed, so its folder must exist and take new files; a file it replaces
+// must be writable (replaces false: an existing file is never replaced, it saves beside it).
+void requireSavable(const std::string& path, const std::string& what, bool replaces = true);
 
 // An element's result as a word: "pass", "fail", "not evaluated", "not applicable", "not run".
 std::string resultText(const host::ITestElement& element);

@@ -12,6 +12,7 @@
 #include <host/IResultData.h>
 #include <host/ITestContainer.h>
 #include <host/ITestElement.h>
+#include <platform/clock.h>
 
 namespace ovant {
 
@@ -65,8 +66,28 @@ std::string notEvaluatedWhy(const host::ITestElement& element) {
     return why;
 }
 
-ExposureProgress::ExposureProgress(std::ostream& out, Describe title, Describe status)
-    : out_(out), title_(std::move(title)), status_(std::move(status)) {}
+ExposureProgress::ExposureProgress(std::ostream& out, std::ostream& err, Describe title,
+                                   Describe status)
+    : out_(out), err_(err), title_(std::move(title)), status_(std::move(status)) {}
+
+void ExposureProgress::startWaiting() {
+    waitingSince_ = platform::clock().tickCount();
+    toldWaiting_ = false;
+}
+
+void ExposureProgress::tellLongWait() {
+    if (toldWaiting_ || planned_ <= 0 || stored_ >= planned_ ||
+        platform::clock().tickCount() - waitingSince_ < kLongWaitMs) {
+        return;
+    }
+    toldWaiting_ = true;
+    std::string title = "Test " + std::to_string(element_->TestID());
+    automation::skipOnError([&] { title = title_(*element_); });
+    err_ << "ovant: test " << element_->TestID() << " (" << title << ") has waited "
+         << kLongWaitMs / 1000 << " s for exposure " << stored_ + 1 << " of " << planned_
+         << " from the detector; the run goes on waiting for it until its time-out\n";
+    err_.flush();
+}
 
 void ExposureProgress::performing(const std::shared_ptr<host::ITestElement>& element) {
     look();
@@ -82,6 +103,7 @@ void ExposureProgress::performing(const std::shared_ptr<host::ITestElement>& ele
         stored_ = storedExposures(*element);
         element_ = element;
     });
+    startWaiting();
 }
 
 void ExposureProgress::pacedLook() {
@@ -99,10 +121,15 @@ void ExposureProgress::look() {
     automation::skipOnError([&] { stored = storedExposures(*element_); });
     const auto end = Clock::now();
     nextLook_ = end + 4 * (end - start);
+    if (stored < stored_) {
+        startWaiting();  // the test started over
+    }
     if (stored <= stored_) {
         stored_ = stored;  // nothing new, or the test started over
+        tellLongWait();
         return;
     }
+    startWaiting();
     std::string title = "Test " + std::to_string(element_->TestID());
     std::string status;
     automation::skipOnError([&] {

@@ -26,17 +26,22 @@ std::int32_t storedExposures(const host::ITestElement& element);
 // judged nothing of what it was meant to. Empty for any other result.
 std::string notEvaluatedWhy(const host::ITestElement& element);
 
+// A test that has waited this long for its next exposure is told once on the standard error
+// (what it waits for), as an unattended run would otherwise say nothing until its time-out.
+inline constexpr std::uint32_t kLongWaitMs = 60'000;
+
 class ExposureProgress {
   public:
-    // title names an element in the lines; status gives the text of its result's status.
+    // title names an element in the lines; status gives the text of its result's status. The
+    // lines go to out, a long wait to err.
     using Describe = std::function<std::string(const host::ITestElement&)>;
-    ExposureProgress(std::ostream& out, Describe title, Describe status);
+    ExposureProgress(std::ostream& out, std::ostream& err, Describe title, Describe status);
 
     // The element about to perform: the one before gets its last look first. Groups are not
     // followed (their children perform in turn).
     void performing(const std::shared_ptr<host::ITestElement>& element);
     // Looks at the current element's result and writes a line for each exposure stored since
-    // the last look.
+    // the last look; tells once when the next exposure has been awaited kLongWaitMs.
     void look();
     // A look, unless the last one was so recent that looking again would take more than a
     // fifth of the time between them: a look saves the whole result, which grows with it.
@@ -45,13 +50,19 @@ class ExposureProgress {
   private:
     using Clock = std::chrono::steady_clock;
 
+    void startWaiting();
+    void tellLongWait();
+
     std::ostream& out_;
+    std::ostream& err_;
     Describe title_;
     Describe status_;
     std::shared_ptr<host::ITestElement> element_;
     std::int32_t planned_ = 0;
     std::int32_t stored_ = 0;
     Clock::time_point nextLook_{};
+    std::uint32_t waitingSince_ = 0;  // on the platform clock, since the last exposure
+    bool toldWaiting_ = false;
 };
 
 }  // namespace ovant

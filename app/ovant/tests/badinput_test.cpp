@@ -343,7 +343,7 @@ const BadFile kBadFiles[] = {
      },
      {"report", "@r.xml", "--pdf", "@out.pdf"},
      kExitFailed,
-     {"cannot write the report", "out.pdf: permission denied"},
+     {"cannot save the report to", "out.pdf: it is read-only (it has no write permission)"},
      {},
      [](const fs::path& folder) { EXPECT_EQ(readFile(folder / "out.pdf"), kEarlier); }},
     {"ReportToALink",
@@ -471,7 +471,7 @@ const BadFile kBadFiles[] = {
     {"HugePlugInName",
      [](const fs::path& folder) {
          writeFile(folder / "t.xml",
-                   templateOf("  <TestElement PlugIn=\"" + std::string(10 << 20, 'p') +
+                   templateOf("  <TestElement PlugIn=\"" + std::string(512 << 10, 'p') +
                               "\" TestID=\"100\"/>\n"));
      },
      {"run", "@t.xml", "--results", "@out.xml"},

@@ -22,7 +22,14 @@ class Configure : public testing::BuiltPrograms {};
 TEST_F(Configure, TheMainJobsTestsInsideItsGroupAreOfferedInTemplateOrder) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     const std::string path = file("radiographic.xml");
-    std::filesystem::copy_file(kJob / "radiographic.xml", path);
+    // The template's comments (a person's notes) with two more: between tests and after the
+    // root.
+    std::string text = host::testing::readFile((kJob / "radiographic.xml").string());
+    const std::string before200 = "<TestElement PlugIn=\"Halvex\" TestID=\"200\"/>";
+    ASSERT_NE(text.find(before200), std::string::npos);
+    text.replace(text.find(before200), 0, "<!-- 200: the plug-in's limits -->\n    ");
+    text += "<!-- checked by the physicist -->\n";
+    host::testing::writeFile(path, text);
     // One window a test, in template order: only page 300 has the box "txtSDD", so the script
     // goes wrong if the pages come in another order or one is left out.
     host::testing::writeFile(file("script.txt"),
@@ -42,6 +49,17 @@ TEST_F(Configure, TheMainJobsTestsInsideItsGroupAreOfferedInTemplateOrder) {
     EXPECT_LT(saved.find("TestID=\"200\""), linearity);
     EXPECT_NE(saved.find("<SDDValue>30</SDDValue>", linearity), std::string::npos) << saved;
     EXPECT_THAT(saved, HasSubstr("<High Type=\"CV\">0.05</High>"));
+    // Each comment in its place.
+    const auto at = [&](const std::string& what) { return saved.find(what); };
+    EXPECT_LT(at("<!-- The main job: the radiographic test set"), at("<TestTemplate>")) << saved;
+    EXPECT_LT(reproducibility, at("<!-- 200: the plug-in's limits -->")) << saved;
+    EXPECT_LT(at("<!-- 200: the plug-in's limits -->"), at("TestID=\"200\"")) << saved;
+    EXPECT_LT(linearity, at("<!-- Three exposures at 10, 20 and 40 mAs")) << saved;
+    EXPECT_LT(at("<!-- Three exposures at 10, 20 and 40 mAs"),
+              saved.find("<Configuration>", linearity))
+        << saved;
+    EXPECT_LT(at("</TestTemplate>"), at("<!-- checked by the physicist -->")) << saved;
+    EXPECT_NE(at("<!-- checked by the physicist -->"), std::string::npos) << saved;
 
     // A template whose elements have no page says so and saves nothing.
     const std::string empty = file("groups.xml");

@@ -13,6 +13,7 @@
 #include <host/IResultData.h>
 #include <host/TestContainerCore.h>
 #include <host/TestElementCore.h>
+#include <platform/clock.h>
 
 #include "ExposureProgress.h"
 
@@ -100,8 +101,9 @@ struct Element {
 class Progress : public ::testing::Test {
   protected:
     std::ostringstream out;
+    std::ostringstream err;
     ExposureProgress progress{
-        out, [](const host::ITestElement& e) { return "Test " + std::to_string(e.TestID()); },
+        out, err, [](const host::ITestElement& e) { return "Test " + std::to_string(e.TestID()); },
         [](const host::ITestElement& e) {
             return e.Result()->Status() == 2 ? std::string("fail") : std::string("pass");
         }};
@@ -184,6 +186,48 @@ TEST_F(Progress, WhatCannotBeToldIsPassedOver) {
     unreadable.store(1, 1);
     progress.look();
     EXPECT_EQ(lines(), "300  Test 300  exposure 1  pass so far\n");
+}
+
+// A run that waits for an exposure that does not come says once, after a while, what it waits
+// for, again for a later exposure; a test that takes no fixed number, or has all it takes,
+// waits for nothing. On a virtual clock.
+TEST_F(Progress, ALongWaitForAnExposureIsToldOnce) {
+    const auto clock = std::make_shared<platform::VirtualClock>(0);
+    const platform::ScopedClock installed(clock);
+    Element test(100, "3");
+    progress.performing(test.element);
+    clock->advance(kLongWaitMs - 1);
+    progress.look();
+    EXPECT_EQ(err.str(), "");
+    clock->advance(1);
+    progress.look();
+    progress.look();
+    const std::string told =
+        "ovant: test 100 (Test 100) has waited 60 s for exposure 1 of 3 from the detector; the "
+        "run goes on waiting for it until its time-out\n";
+    EXPECT_EQ(err.str(), told);
+
+    test.store(1, 1);
+    progress.look();
+    clock->advance(kLongWaitMs - 1);
+    progress.look();
+    EXPECT_EQ(err.str(), told) << "the wait starts again with each exposure";
+    clock->advance(1);
+    progress.look();
+    EXPECT_EQ(err.str(), told +
+                             "ovant: test 100 (Test 100) has waited 60 s for exposure 2 of 3 "
+                             "from the detector; the run goes on waiting for it until its "
+                             "time-out\n");
+
+    for (const char* planned : {"", "1"}) {
+        err.str({});
+        Element other(200, planned);
+        other.store(1, 1);
+        progress.performing(other.element);
+        clock->advance(2 * kLongWaitMs);
+        progress.look();
+        EXPECT_EQ(err.str(), "") << planned;
+    }
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -23,6 +25,7 @@
 
 #include <forms/Application.h>
 #include <forms/Form.h>
+#include <platform/atomic_file.h>
 #include <platform/clock.h>
 
 #include "Ovant.h"
@@ -349,6 +352,71 @@ TEST_F(RunEnd, ASignalStopsTheRunAndAnIgnoredOneStaysIgnored) {
     EXPECT_THAT(readFile(file("t.results.xml")), HasSubstr("StopReason=\"stopped by SIGTERM\""));
 }
 
+// A signal that comes as the run ends (its results being saved, or saved already) cannot stop
+// the run any more: the save is finished, the results are whole, and the run says so and ends
+// with 1 as a signalled run does. In this process, with the fake plug-in: the save's own seam
+// for faults sends the signal during the save, the summary's last line after it.
+TEST_F(RunEnd, ASignalAsTheRunEndsLeavesTheResultsWholeAndIsTold) {
+    // A standard output that sends the signal once it is told where the results went.
+    class SignalAtLastLine : public std::stringbuf {
+      protected:
+        std::streamsize xsputn(const char* text, std::streamsize size) override {
+            const std::streamsize put = std::stringbuf::xsputn(text, size);
+            if (!sent_ && str().find("results saved to") != std::string::npos) {
+                sent_ = true;
+                ::raise(SIGTERM);
+            }
+            return put;
+        }
+
+      private:
+        bool sent_ = false;
+    };
+    struct Case {
+        const char* name;
+        bool duringTheSave;
+        std::string told;
+    };
+    const std::string results = file("t.results.xml");
+    const Case cases[] = {
+        {"during the save", true,
+         "ovant: SIGTERM came while the results were saved; the save was finished: the results "
+         "in " +
+             results + " are complete\n"},
+        {"after the save", false,
+         "ovant: SIGTERM came after the results were saved: the results in " + results +
+             " are complete\n"},
+    };
+    writeFile(file("t.xml"),
+              "<TestTemplate><TestElement PlugIn=\"Fake\" TestID=\"100\"/></TestTemplate>\n");
+    writeFile(file("op.txt"), "window FFakeTestGuide click cmdPass; click cmdNext\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(results);
+        if (c.duringTheSave) {
+            platform::testing::setSaveFault([&](const std::filesystem::path& target, auto step) {
+                if (target == results && step == platform::testing::SaveStep::write) {
+                    ::raise(SIGTERM);
+                }
+                return 0;
+            });
+        }
+        SignalAtLastLine lastLine;
+        std::ostringstream plain;
+        std::ostream out(c.duringTheSave ? plain.rdbuf() : &lastLine);
+        std::ostringstream err;
+        const int exit = runCommand({"run", file("t.xml"), "--plugin", "OvantFake.CFakePlugIn",
+                                     "--operator", file("op.txt"), "--results", results},
+                                    out, err);
+        platform::testing::setSaveFault({});
+        const std::string said = plain.str() + lastLine.str() + err.str();
+        EXPECT_EQ(exit, kExitFailed) << said;
+        EXPECT_THAT(said, HasSubstr("  100  Fake exposure  pass\n")) << said;
+        EXPECT_THAT(err.str(), HasSubstr(c.told)) << said;
+        EXPECT_THAT(readFile(results), HasSubstr("Outcome=\"completed\"")) << said;
+    }
+}
+
 // A group passes only when each of its tests was judged or marked by the operator: test 100
 // done, then the idle windows of 200 and 300 closed with the close box leave the group not
 // evaluated and the run a problem (exit 1); marked not applicable, the group passes.
@@ -395,6 +463,157 @@ TEST_F(RunEnd, AGroupWithATestLeftNotEvaluatedDoesNotPass) {
     }
 }
 
+// What used to lose a whole run or wait without a word, through the built programs: a results
+// file that cannot be replaced is refused before the run; one whose folder goes during the run
+// is kept in the working folder, with the summary; a command waits for a registry lock that
+// another process holds a bounded time, says so, and ends naming it; a command that changes
+// nothing in the registry does not wait for its lock at all; results with a value longer than
+// the system writes are refused with its place, not read for minutes. `timeout` is a hang
+// guard only.
+TEST_F(RunEnd, NoEndLosesTheRunOrWaitsWithoutAWord) {
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::string>()> prepare;  // the command's arguments
+        std::function<void(const std::string&)> atLine;
+        int exit;
+        std::vector<std::string> words;
+        std::vector<std::string> absent = {};
+        std::string kept = "";  // the file that must hold the run's two exposures
+    };
+    const std::string program = binaries_ + "/bin/ovant";
+    const std::string gone = file("gone");
+    // The hives' locks held as by another process stopped during a save (flock belongs to
+    // the open file, so the child cannot take one this process holds).
+    std::vector<int> locks;
+    const auto holdLock = [&](const char* hive) {
+        std::filesystem::create_directories(file("registry"));
+        locks.push_back(::open(file(std::string("registry/") + hive + ".lock").c_str(),
+                               O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        EXPECT_EQ(::flock(locks.back(), LOCK_EX | LOCK_NB), 0);
+    };
+    const std::string holder = "(process " + std::to_string(::getpid()) + ")";
+    const std::string machineLock = file("registry/HKEY_LOCAL_MACHINE.lock");
+    const Case cases[] = {
+        {"an existing results file that cannot be replaced",
+         [&] {
+             writeFile(file("t.results.xml"), "earlier\n");
+             std::filesystem::permissions(file("t.results.xml"),
+                                          std::filesystem::perms::owner_read |
+                                              std::filesystem::perms::group_read |
+                                              std::filesystem::perms::others_read);
+             return runArgs("60");
+         },
+         {},
+         kExitFailed,
+         {"ovant: cannot save the results to " + file("t.results.xml") +
+          ": it is read-only (it has no write permission)\n"},
+         {"exposure 1"}},
+        {"a read-only file of the default name, which the run saves beside",
+         [&] {
+             writeFile(file("t.results.xml"), "earlier\n");
+             std::filesystem::permissions(file("t.results.xml"),
+                                          std::filesystem::perms::owner_read);
+             auto args = runArgs("60");
+             args.erase(args.begin() + 5, args.begin() + 7);  // no --results
+             return args;
+         },
+         {},
+         kExitOK,
+         {"    100  Reproducibility  pass\n", "; results saved to t-2.results.xml\n"},
+         {"read-only"},
+         file("t-2.results.xml")},
+        {"the results' folder removed during the run",
+         [&] {
+             std::filesystem::create_directories(gone);
+             auto args = runArgs("60");
+             args[6] = gone + "/t.results.xml";
+             return args;
+         },
+         [&](const std::string& line) {
+             if (line.find("exposure 1 of 2") != std::string::npos) {
+                 std::filesystem::remove_all(gone);
+             }
+         },
+         kExitFailed,
+         {"ovant: cannot save the results to " + gone + "/t.results.xml: ",
+          "; the results are kept in t.results.xml\n", "    100  Reproducibility  pass\n",
+          "; results saved to t.results.xml\n"},
+         {},
+         file("t.results.xml")},
+        {"the registry's lock held while the command must change the registry",
+         [&] {
+             holdLock("HKEY_LOCAL_MACHINE");
+             return std::vector<std::string>{program, "setup"};
+         },
+         {},
+         kExitFailed,
+         {"ovant: another process " + holder + " holds the registry's lock " + machineLock +
+              "; waiting\n",
+          "held the registry's lock " + machineLock + " for 0.3 s: the registry was not changed"}},
+        {"results with a 16 MiB attribute",
+         [&] {
+             writeFile(file("long.results.xml"),
+                       "<TestResults Outcome=\"completed\"\n  Template=\"" +
+                           std::string(std::size_t{16} << 20, 't') + "\"/>\n");
+             return std::vector<std::string>{program, "report", file("long.results.xml"), "--pdf",
+                                             file("long.pdf")};
+         },
+         {},
+         kExitFailed,
+         {"ovant: cannot read " + file("long.results.xml") +
+          ": it is not a well-formed XML document: an attribute of the element \"TestResults\" "
+          "is longer than any the system writes (1 MiB) at line 2, column 12\n"}},
+        {"the registry's locks held while the command changes nothing",
+         [&] {
+             EXPECT_EQ(ovant("setup"), 0) << output();
+             EXPECT_EQ(ovant("list-tests"), 0) << output();
+             holdLock("HKEY_LOCAL_MACHINE");
+             holdLock("HKEY_CURRENT_USER");
+             return std::vector<std::string>{program, "list-tests"};
+         },
+         {},
+         kExitOK,
+         {"  100  Reproducibility\n"},
+         {"registry's lock"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file("registry"));
+        std::filesystem::remove(file("t.results.xml"));
+        std::filesystem::remove(file("t-2.results.xml"));
+        writeFile(file("t.xml"), radiographyGroup(2));
+        writeFile(file("op.txt"),
+                  std::string(kStart) + "window FHalvexTestGuide press xtbToolbar 302\n");
+        if (std::string(c.name).find("registry") == std::string::npos) {
+            ASSERT_EQ(ovant("setup"), 0) << output();
+        }
+        const Simulator simulator(binaries_, exposures(2), {}, 600);
+        ASSERT_TRUE(simulator.ready());
+        std::vector<std::string> args = c.prepare();
+        args.insert(args.begin(), {"/usr/bin/timeout", "120"});
+        ChildProcess command(args, {"OVANT_REGISTRY_WAIT_MS=300"}, file(""));
+        EXPECT_EQ(command.finish(c.atLine), c.exit) << command.all;
+        for (const auto& words : c.words) {
+            EXPECT_THAT(command.all, HasSubstr(words)) << command.all;
+        }
+        for (const auto& words : c.absent) {
+            EXPECT_THAT(command.all, Not(HasSubstr(words))) << command.all;
+        }
+        if (!c.kept.empty()) {
+            const std::string xml = readFile(c.kept);
+            std::size_t waveforms = 0;
+            for (auto at = xml.find("<Waveform>"); at != std::string::npos;
+                 at = xml.find("<Waveform>", at + 1)) {
+                ++waveforms;
+            }
+            EXPECT_EQ(waveforms, 2u) << xml;
+        }
+        for (const int fd : std::exchange(locks, {})) {
+            ::close(fd);
+        }
+    }
+}
+
 // Results stored before the run kept how it ended print as they did: the group the run ended
 // in reads "aborted", the test its verdict alone, the outcome the word stored.
 TEST_F(RunEnd, ResultsStoredEarlierPrintAsBefore) {
@@ -405,6 +624,21 @@ TEST_F(RunEnd, ResultsStoredEarlierPrintAsBefore) {
     EXPECT_THAT(text, HasSubstr("1 Radiography: aborted\n 100 Reproducibility: pass\n")) << text;
     EXPECT_THAT(text, Not(HasSubstr("exposures,"))) << text;
     EXPECT_THAT(text, Not(HasSubstr("ended early"))) << text;
+}
+
+// A long value the results hold (the reader takes up to 1 MiB) is printed cut after 200
+// characters with "...", as messages quote it: it never fills pages of the PDF.
+TEST_F(RunEnd, ALongValueIsPrintedClippedWithAMark) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    std::string words;
+    for (int i = 0; i < 1000; ++i) {
+        words += "ZZZZ ";
+    }
+    writeFile(file("long.results.xml"),
+              "<TestResults Outcome=\"completed\" Template=\"" + words + "\"/>\n");
+    const std::string text = report(file("long.results.xml"), "C");
+    EXPECT_EQ(std::count(text.begin(), text.end(), 'Z'), 160) << text;  // 40 words of the 1000
+    EXPECT_THAT(text, HasSubstr("ZZZZ ...")) << text;
 }
 
 }  // namespace

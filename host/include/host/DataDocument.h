@@ -34,6 +34,12 @@ class DataDocument : public IDataDocumentFile {
     void LoadXml(std::string_view text, const std::string& origin);
     // What the last load noted without refusing the document (also in the error log).
     const std::vector<std::string>& LoadNotes() const;
+    // Puts the comments of the document in text (the file this one was loaded from: a
+    // person's notes are data) in their places here: under the same element (the same name
+    // and place among its siblings of that name), after the same sibling (or the nearest
+    // earlier one left; none: first), one whose element is gone last under the nearest
+    // element left. A text that does not read adds nothing.
+    void KeepComments(std::string_view text);
     // The document as it is saved: always UTF-8 with XML characters only (others are saved
     // as U+FFFD).
     std::string XmlText() const;

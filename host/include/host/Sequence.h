@@ -91,10 +91,11 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
 // With kSaveResult an element that gives nothing to save (or raises) is stored as a
 // "NotSaved" note in its place and the rest is saved; the notes are returned (loadSequence
 // puts them in its log). Without it such an element raises errors::kElementNotSaved (or its
-// error) and nothing is written.
+// error) and nothing is written. keepCommentsOf names the file the sequence was loaded from:
+// its comments are saved in their places (DataDocument::KeepComments).
 std::vector<std::string> saveSequence(const std::string& path, const std::string& rootName,
                                       const Sequence& sequence, std::int32_t flags,
-                                      bool replace = true);
+                                      bool replace = true, const std::string& keepCommentsOf = {});
 
 // Performs the elements in order through the run context, moving by the navigation code
 // each leaves: next and skip go on, previous goes back to the nearest earlier element the

@@ -8,8 +8,11 @@
 
 namespace host {
 
-// The file's bytes. Raises the file errors 53, 76, 70, 75 or 57.
-std::string readWholeFile(const std::filesystem::path& path);
+// The file's bytes. Raises the file errors 53, 76, 70, 75 or 57. look (when given) sees the
+// bytes read so far after each part (a few MiB) and the whole at the end, and may end the
+// read by raising: a file refused by its first bytes is never read whole.
+std::string readWholeFile(const std::filesystem::path& path,
+                          const std::function<void(std::string_view read, bool whole)>& look = {});
 
 // Saves content to path by the system's one rule for saves (platform/atomic_file.h): a
 // temporary file beside the file (or beside a symbolic link's target), synced and renamed

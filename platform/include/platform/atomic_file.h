@@ -14,6 +14,7 @@
 //   removed by the next save.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -54,6 +55,10 @@ struct AtomicSaveOptions {
 // folder could not be synced after the rename.
 bool saveFileAtomically(const std::filesystem::path& path, std::string_view content,
                         const AtomicSaveOptions& options = {});
+
+// Whether a save may replace the existing file described by info at target: one without
+// write permission may not, root included (a file with no write bit).
+bool replaceable(const struct stat& info, const std::filesystem::path& target);
 
 // The file a save to path replaces: path, or the final target of a symbolic link (also one
 // that does not exist yet). Raises FileError for a loop of links.

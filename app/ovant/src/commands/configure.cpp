@@ -120,7 +120,8 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
     // Saving a template that lost elements on reading would drop them from the file.
     const bool save = changed > 0 && held->leftOut.empty();
     if (save) {
-        host::saveSequence(options.operand, host::kTemplateRoot, sequence, 0);
+        host::saveSequence(options.operand, host::kTemplateRoot, sequence, 0, true,
+                           options.operand);
     }
     if (offered.empty()) {
         out << "no test element of the template has a configuration page\n";

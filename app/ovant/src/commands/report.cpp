@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include <automation/error.h>
 #include <host/IDataDocument.h>
 #include <host/IDataDocumentFile.h>
 #include <host/IDataElement.h>
@@ -26,6 +27,12 @@ namespace {
 std::string cell(const std::string& text, bool bold = false) {
     const std::string escaped = host::escapeReportText(text);
     return bold ? "{\\b " + escaped + "}" : escaped;
+}
+
+// A cell of a value the document holds: a long one (the reader takes up to 1 MiB) is cut
+// after 200 characters with "...", as messages quote it, so it never fills pages.
+std::string valueCell(const std::string& text) {
+    return cell(automation::clipped(text));
 }
 
 // Each element prints from the report's defaults, whatever the element before left set.
@@ -57,15 +64,16 @@ void printRunRecord(host::IReport& report, const host::Sequence& sequence,
                                     ? run.outcome
                                     : run.outcome + " (" + run.stopReason + ")";
     printTable(report, "<+2400|<+8400;", "",
-               "Template|" + cell(run.templateFile) + ";Started|" + cell(run.started) +
-                   ";Finished|" + cell(run.finished) + ";Outcome|" + cell(outcome) + ";" + notes);
+               "Template|" + valueCell(run.templateFile) + ";Started|" + valueCell(run.started) +
+                   ";Finished|" + valueCell(run.finished) + ";Outcome|" + valueCell(outcome) + ";" +
+                   notes);
     if (sequence.equipment.empty()) {
         return;
     }
     std::string body;
     for (const auto& item : sequence.equipment) {
-        body += cell(item->Category()) + "|" + cell(item->Model()) + "|" +
-                cell(item->SerialNumber()) + "|" + cell(item->FirmwareVersion()) + ";";
+        body += valueCell(item->Category()) + "|" + valueCell(item->Model()) + "|" +
+                valueCell(item->SerialNumber()) + "|" + valueCell(item->FirmwareVersion()) + ";";
     }
     printTable(report, "<+2400|<+3600|<+2400|<+2400;",
                "Equipment|Model|Serial number|Firmware version;", body);
@@ -83,10 +91,10 @@ void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
         resetReportSettings(pdf);
         std::string title = elementTitle(*element);
         if (results) {
-            title += ": " + outcomeText(*element, *run);
+            title += ": " + automation::clipped(outcomeText(*element, *run));
             if (const auto ended = run->endedEarly.find(element->ID());
                 ended != run->endedEarly.end()) {
-                title += " (" + ended->second + ")";
+                title += " (" + automation::clipped(ended->second) + ")";
             }
         }
         printTable(
@@ -98,7 +106,8 @@ void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
             // Measured and not evaluated: why, under the heading, so it is never read as a pass.
             if (const std::string why = results ? notEvaluatedWhy(*element) : std::string();
                 !why.empty()) {
-                printTable(pdf, "<+2400|<+8400;", "", "|" + cell("Not evaluated: " + why) + ";");
+                printTable(pdf, "<+2400|<+8400;", "",
+                           "|" + cell("Not evaluated: " + automation::clipped(why)) + ";");
             }
             element->PrintReport(report, pdf.Options());
         }

@@ -32,6 +32,8 @@
 #include <host/TestElementCore.h>
 #include <host/testguide/DisplayMessage.h>
 #include <host/testguide/XTgToolbar.h>
+#include <platform/error.h>
+#include <platform/runtime_folder.h>
 
 #include "CommandSupport.h"
 #include "Counted.h"
@@ -72,11 +74,11 @@ std::string numberedName(const std::string& path, int n) {
         .string();
 }
 
-// Saves the results under the first name from path on that no file holds, at the moment of
-// saving, so runs that overlap never write over each other. Returns the name used.
+// Saves the results under the first name from path's first-th on that no file holds, at the
+// moment of saving, so runs that overlap never write over each other. Returns the name used.
 std::string saveResultsUnderFreeName(const std::string& path, const host::Sequence& sequence,
-                                     std::vector<std::string>& notSaved) {
-    for (int n = 1; n <= 1000; ++n) {
+                                     std::vector<std::string>& notSaved, int first = 1) {
+    for (int n = first; n <= 1000; ++n) {
         const std::string name = numberedName(path, n);
         try {
             notSaved =
@@ -90,6 +92,55 @@ std::string saveResultsUnderFreeName(const std::string& path, const host::Sequen
         }
     }
     throw CommandError("no free results file name beside " + path + "; give one with --results");
+}
+
+// Saves the results where the run was to save them: over resultsPath when the operator named
+// an existing file, else under its first free name. Returns the name used.
+std::string saveResults(const std::string& resultsPath, bool replace,
+                        const host::Sequence& sequence, std::vector<std::string>& notSaved) {
+    if (!replace) {
+        return saveResultsUnderFreeName(resultsPath, sequence, notSaved);
+    }
+    try {
+        notSaved = host::saveSequence(resultsPath, host::kResultsRoot, sequence, host::kSaveResult);
+    } catch (const automation::Error& error) {
+        throw CommandError("cannot save the results to " + resultsPath + ": " +
+                           describeNamedFile(error));
+    }
+    return resultsPath;
+}
+
+// The results of a whole run are not lost to a file made read-only or a folder removed during
+// it: they are kept under a free name beside the file (FILE-2 ...), else in the working
+// folder, else in the runtime folder. Returns the name used; raises the first failure when
+// no place takes them.
+std::string keepResultsElsewhere(const std::string& resultsPath, const CommandError& failure,
+                                 const host::Sequence& sequence,
+                                 std::vector<std::string>& notSaved) {
+    const std::string name = std::filesystem::path(resultsPath).filename().string();
+    std::vector<std::function<std::string()>> places{
+        [&] { return saveResultsUnderFreeName(resultsPath, sequence, notSaved, 2); },
+        [&] { return saveResultsUnderFreeName(name, sequence, notSaved); },
+        [&] {
+            std::filesystem::path folder;
+            try {
+                folder = platform::runtimeFolder();
+            } catch (const platform::PlatformError& error) {
+                throw CommandError(error.what());
+            }
+            return saveResultsUnderFreeName((folder / name).string(), sequence, notSaved);
+        },
+    };
+    for (const auto& place : places) {
+        try {
+            return place();
+        } catch (const CommandError&) {
+            // the next place
+        }
+    }
+    throw CommandError(std::string(failure.what()) +
+                       ", nor beside it, in the working folder or in "
+                       "the runtime folder: the run's results are lost");
 }
 
 // Shows the elements a save had to leave out (noted in the file in their place); true when
@@ -282,11 +333,15 @@ Halt timeOutHalt(std::uint32_t seconds) {
             "took longer than " + std::to_string(seconds) + " s"};
 }
 
+std::string signalName(int signal) {
+    return signal == SIGHUP    ? "SIGHUP"
+           : signal == SIGINT  ? "SIGINT"
+           : signal == SIGTERM ? "SIGTERM"
+                               : "signal " + std::to_string(signal);
+}
+
 Halt signalHalt(int signal) {
-    const std::string name = signal == SIGHUP    ? "SIGHUP"
-                             : signal == SIGINT  ? "SIGINT"
-                             : signal == SIGTERM ? "SIGTERM"
-                                                 : "signal " + std::to_string(signal);
+    const std::string name = signalName(signal);
     return {"stopped by " + name, name, "was told to end (" + name + ")"};
 }
 
@@ -660,9 +715,10 @@ void stopTheRun(WatchedRunContext& context, UnattendedOperator& op, Halt halt) {
 
 // The signals that ask a program to end: SIGTERM (kill, timeout, service managers), SIGHUP (a
 // closed terminal) and SIGINT (Ctrl+C). While an object lives each is only noted, as a signal
-// handler may do no more; the run's loop looks and stops the run as its time-out does. A
-// second of a kind ends the program at once (the handler gives way to the default after the
-// first). A signal the program was started to ignore (nohup) stays ignored.
+// handler may do no more; the run's loop takes it and stops the run as its time-out does, one
+// that comes later is taken once the results are saved. A second of a kind ends the program
+// at once (the handler gives way to the default after the first). A signal the program was
+// started to ignore (nohup) stays ignored.
 class EndSignals {
   public:
     EndSignals() {
@@ -690,18 +746,36 @@ class EndSignals {
     EndSignals(const EndSignals&) = delete;
     EndSignals& operator=(const EndSignals&) = delete;
 
-    // The first signal that came, 0 while none did.
-    static int first() { return received; }
+    // The first signal that came, once: 0 while none did, or once it was taken.
+    int take() {
+        if (taken_ || received == 0) {
+            return 0;
+        }
+        taken_ = true;
+        return received;
+    }
 
   private:
+    bool taken_ = false;
     static constexpr std::array<int, 3> kSignals{SIGTERM, SIGHUP, SIGINT};
     static inline volatile std::sig_atomic_t received = 0;
     std::array<struct sigaction, kSignals.size()> previous_{};
 };
 
-}  // namespace
+// A signal that came after the run's loop ended (as the results were saved, or after): the
+// results are whole, and the program ends as a signalled run does.
+bool tellLateSignal(EndSignals& signals, const char* when, const std::string& savedTo,
+                    std::ostream& err) {
+    const int signal = signals.take();
+    if (signal != 0) {
+        err << "ovant: " << signalName(signal) << " came " << when << ": the results in " << savedTo
+            << " are complete\n";
+    }
+    return signal != 0;
+}
 
-int run(const Options& options, std::ostream& out, std::ostream& err) {
+int performRun(const Options& options, EndSignals& endSignals, std::string& savedTo,
+               std::ostream& out, std::ostream& err) {
     // A results file named on the command line that exists now is the operator's to replace;
     // one that appears during the run (another run's) is not.
     const std::string resultsPath =
@@ -717,9 +791,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     host::PlugInHost plugIns;
     const std::size_t plugInsPassedOver = loadPlugIns(plugIns, options, true, &err);
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
-    requireSavable(resultsPath, "the results");
+    requireSavable(resultsPath, "the results", replaceResults);
     host::Sequence& sequence = held->sequence;
-    ExposureProgress progress(out, elementTitle, resultText);
+    ExposureProgress progress(out, err, elementTitle, resultText);
     NoticeWatch notices;
     const auto context = std::make_shared<WatchedRunContext>(progress, notices);
     context->SelectedStandards(sequence.selectedStandards);
@@ -738,8 +812,6 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         [&notices, context](const std::string& what) { notices.stalled(context->current, what); });
     bool failed = false;
     host::RunOutcome outcome = host::RunOutcome::aborted;
-    // From here until the results are saved, a signal to end stops the run and keeps it.
-    const EndSignals endSignals;
     {
         const forms::ScopedOperator installed(op);
         auto& application = forms::Application::instance();
@@ -749,11 +821,11 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         });
         // A fifth of the plug-in's poll tick: each stored exposure is told well within one, and
         // a signal or a lost display stops the run as soon.
-        const auto look =
-            application.setTimer(kProgressLookMs, [&progress, &notices, context, op, &renderer] {
+        const auto look = application.setTimer(
+            kProgressLookMs, [&progress, &notices, context, op, &renderer, &endSignals] {
                 progress.pacedLook();
                 notices.look(context->current);
-                if (const int signal = EndSignals::first(); signal != 0) {
+                if (const int signal = endSignals.take(); signal != 0) {
                     stopTheRun(*context, *op, signalHalt(signal));
                 } else if (renderer && renderer->displayLost()) {
                     stopTheRun(*context, *op, displayHalt());
@@ -799,24 +871,26 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     sequence.run.finished = now();
     sequence.run.outcome = failed || didNothing ? "failed" : host::outcomeText(outcome);
     sequence.equipment = distinctEquipment(*context->TestEquipment());
-    std::string savedTo = resultsPath;
     std::vector<std::string> notSaved;
-    if (replaceResults) {
-        try {
-            notSaved =
-                host::saveSequence(resultsPath, host::kResultsRoot, sequence, host::kSaveResult);
-        } catch (const automation::Error& error) {
-            throw CommandError("cannot save the results to " + resultsPath + ": " +
-                               describeNamedFile(error));
-        }
-    } else {
-        savedTo = saveResultsUnderFreeName(resultsPath, sequence, notSaved);
+    bool keptElsewhere = false;
+    try {
+        savedTo = saveResults(resultsPath, replaceResults, sequence, notSaved);
+    } catch (const CommandError& error) {
+        savedTo = keepResultsElsewhere(resultsPath, error, sequence, notSaved);
+        err << "ovant: " << error.what() << "; the results are kept in " << savedTo << "\n";
+        keptElsewhere = true;
     }
     if (tellNotSaved(notSaved, err)) {
         failed = true;
     }
-    const bool displaced = options.results && savedTo != resultsPath;
-    if (displaced) {
+    if (tellLateSignal(endSignals, "while the results were saved; the save was finished", savedTo,
+                       err)) {
+        failed = true;
+    }
+    const bool displaced = options.results && savedTo != resultsPath && !keptElsewhere;
+    if (keptElsewhere) {
+        failed = true;
+    } else if (displaced) {
         err << "ovant: " << resultsPath
             << " appeared during the run and was not replaced; the results are saved to " << savedTo
             << "\n";
@@ -877,6 +951,19 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         return kExitAborted;
     }
     return anyFailed(sequence.elements) ? kExitTestsFailed : kExitOK;
+}
+
+}  // namespace
+
+int run(const Options& options, std::ostream& out, std::ostream& err) {
+    // Until the run's last object is gone (its plug-ins let go of their detectors), a signal
+    // to end is noted, never the end of the program: what it did and saved is told.
+    EndSignals endSignals;
+    std::string savedTo;
+    const int code = performRun(options, endSignals, savedTo, out, err);
+    out.flush();
+    return tellLateSignal(endSignals, "after the results were saved", savedTo, err) ? kExitFailed
+                                                                                    : code;
 }
 
 }  // namespace ovant
