@@ -566,18 +566,35 @@ TEST_F(Job, SetupThroughPathFindsTheInstalledTemplate) {
     EXPECT_THAT(output(), HasSubstr("Configuration set to " + installed.string() + "\n"));
 }
 
-// Preferences that name a template that is gone (a build that moved) are set again by setup;
-// one that exists is kept.
-TEST_F(Job, SetupReplacesATemplateThatIsGone) {
+// The machine hive of the registry with the plug-in's preferences naming path as its template.
+std::string hiveNaming(const std::string& path) {
+    return "ovant-registry 2\nkey \"Software\\\\Quelt\\\\ovant\\\\Halvex\"\n"
+           "value \"Configuration\" text \"" +
+           path + "\"\nend\n";
+}
+
+// Preferences that name a template that is gone (a build that moved) or is no file (a
+// folder, a device) are set again by setup, saying what they named; one that exists is kept.
+TEST_F(Job, SetupReplacesATemplateThatIsGoneOrNoFile) {
     ASSERT_EQ(ovant("setup --template '" + file("kept.mpc") + "'"), 1);  // not there: refused
     writeFile(file("kept.mpc"), "<T><TemplateData/></T>\n");
     ASSERT_EQ(ovant("setup --template '" + file("kept.mpc") + "'"), 0) << output();
     std::filesystem::remove(file("kept.mpc"));
-    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string hive = (runtime_.folder() / "registry" / "HKEY_LOCAL_MACHINE.txt").string();
     const auto installed = std::filesystem::canonical(binaries_ + "/lib/Ovant Halvex.mpc");
-    EXPECT_THAT(output(), HasSubstr("Configuration named " + file("kept.mpc") +
-                                    ", which does not exist; Configuration set to " +
-                                    installed.string() + "\n"));
+    const std::pair<std::string, std::string> named[] = {
+        {file("kept.mpc"), "which does not exist"},
+        {runtime_.folder().string(), "which is a folder, not a file"},
+        {"/dev/null", "which is a device, not a file"},
+    };
+    for (const auto& [path, why] : named) {
+        if (path != file("kept.mpc")) {
+            writeFile(hive, hiveNaming(path));
+        }
+        EXPECT_EQ(ovant("setup"), 0) << path << "\n" << output();
+        EXPECT_THAT(output(), HasSubstr("Configuration named " + path + ", " + why +
+                                        "; Configuration set to " + installed.string() + "\n"));
+    }
     ASSERT_EQ(ovant("setup"), 0) << output();
     EXPECT_THAT(output(), HasSubstr("Configuration already names " + installed.string() +
                                     "; nothing changed\n"));
@@ -599,8 +616,13 @@ TEST_F(Job, APlugInThatDoesNotComeUpNamesWhatIsWrong) {
              ASSERT_EQ(ovant("setup --template '" + file("gone.mpc") + "'"), 0) << output();
              std::filesystem::remove(file("gone.mpc"));
          },
-         "the plug-in's template " + file("gone.mpc") + " (named by HKEY_LOCAL_MACHINE\\" +
-             "Software\\Quelt\\ovant\\Halvex \"Configuration\") does not exist"},
+         "the plug-in's template " + file("gone.mpc") +
+             " (named by its preferences) does not "
+             "exist: run \"ovant setup --template FILE\" to name one"},
+        {"a template that is a folder",
+         [&] { writeFile(hive, hiveNaming(runtime_.folder().string())); },
+         "the plug-in's template " + runtime_.folder().string() +
+             " (named by its preferences) is no file: run \"ovant setup\""},
         {"a registry that is corrupt",
          [&] {
              ASSERT_EQ(ovant("setup"), 0) << output();
