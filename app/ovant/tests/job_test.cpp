@@ -34,7 +34,6 @@ namespace {
 
 using host::testing::readFile;
 using host::testing::writeFile;
-using ::testing::AnyOf;
 using ::testing::HasSubstr;
 using testing::pdfText;
 using testing::radiographyGroup;
@@ -1160,7 +1159,6 @@ TEST_F(Job, EveryEndOfARunKeepsWhatWasMeasuredAndSaysWhy) {
         std::string why;
         const char* outcome;
         std::size_t stored;
-        std::string whyElse = why;  // what it may say instead, as timing goes
     };
     const End ends[] = {
         {"time-out with 4 of 5", 5, 4, "", start, 10, kExitFailed,
@@ -1177,16 +1175,16 @@ TEST_F(Job, EveryEndOfARunKeepsWhatWasMeasuredAndSaysWhy) {
          "    300  Linearity  skipped by the operator\n",
          "was judged on 4 of 5 exposures only: the plug-in showed \"Connection Lost: ", "completed",
          4},
+        // Test 300's Start finds no detector and searches: the script waits for the search,
+        // which ends with the plug-in's box, however soon the detector's loss was noticed
+        // (the window's connection watch may add its notice after the box).
         {"detector lost before the next test", 1, 1, "exposure 1 of 1",
-         start + "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n", 30,
-         kExitFailed,
+         start + "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
+                 "window FScanForDetectors wait\n",
+         30, kExitFailed,
          "  1  Radiography  not evaluated\n    100  Reproducibility  pass\n"
          "    300  Linearity  not evaluated\n1 of 2 tests not evaluated:\n",
-         // Depending on when the plug-in finds the detector gone: where the script stopped,
-         // or the plug-in's box.
-         "  300  Linearity: nothing was measured and the operator's script could not go on, as "
-         "when the detector is lost before the test starts: the window F",
-         "completed", 1, "  300  Linearity: the plug-in showed \"No Detector Found\"\n"},
+         "  300  Linearity: the plug-in showed \"No Detector Found\"", "completed", 1},
         {"NA", 5, 0, "", "window FHalvexTestGuide press xtbToolbar 301\n", 30, kExitOK,
          "  1  Radiography  not applicable\n"
          "    100  Reproducibility  marked not applicable by the operator\n"
@@ -1237,7 +1235,7 @@ TEST_F(Job, EveryEndOfARunKeepsWhatWasMeasuredAndSaysWhy) {
         EXPECT_EQ(exit, end.exit) << output();
         EXPECT_THAT(output(), HasSubstr(end.lines)) << output();
         EXPECT_THAT(output(), HasSubstr("\nrun " + std::string(end.outcome) + ";")) << output();
-        EXPECT_THAT(output(), AnyOf(HasSubstr(end.why), HasSubstr(end.whyElse)));
+        EXPECT_THAT(output(), HasSubstr(end.why));
         const std::string saved = readFile(results);
         EXPECT_THAT(saved, HasSubstr(std::string("Outcome=\"") + end.outcome + "\""));
         EXPECT_EQ(storedWaveforms(saved), end.stored) << saved;
