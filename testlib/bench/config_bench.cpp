@@ -1,5 +1,7 @@
 // Save and load of a 255-exposure radiographic accuracy configuration, against pugixml
 // writing and reading the same XML.
+#include <malloc.h>
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,6 +16,15 @@
 #include "testlib/CConfigCommon.h"
 
 namespace {
+
+// Freed memory stays with the process. Otherwise which benchmark ran before decides whether a
+// loop finds its heap given back to the system and faults in its pages again on every
+// iteration (pugixml's write swings from 0.13 to 1.3 ms so), and the figures measure that.
+[[maybe_unused]] const bool kHeapKept = [] {
+    ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    return true;
+}();
 
 // Each exposure's value of a column of test 200, as a person fills it in: the columns of flags
 // and codes with what they take (a value that does not read would measure the notes of the
