@@ -1175,11 +1175,13 @@ TEST_F(Job, EveryEndOfARunKeepsWhatWasMeasuredAndSaysWhy) {
          "    300  Linearity  skipped by the operator\n",
          "was judged on 4 of 5 exposures only: the plug-in showed \"Connection Lost: ", "completed",
          4},
-        // Test 300's Start finds no detector and searches: the script waits for the search,
-        // which ends with the plug-in's box, however soon the detector's loss was noticed
-        // (the window's connection watch may add its notice after the box).
+        // Test 300's Start searches for a detector when the loss was noticed; when it was
+        // not yet, that Start finds the detector gone and a second Start searches. The script
+        // waits for the search, which ends with the plug-in's box either way (the window's
+        // connection watch may add its notice after the box).
         {"detector lost before the next test", 1, 1, "exposure 1 of 1",
-         start + "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
+         start + "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 202 ; "
+                 "press xtbToolbar 103\n"
                  "window FScanForDetectors wait\n",
          30, kExitFailed,
          "  1  Radiography  not evaluated\n    100  Reproducibility  pass\n"
