@@ -670,6 +670,15 @@ void checkProlog(std::string_view text, const std::string& origin) {
     }
 }
 
+}  // namespace
+
+bool encodedInUtf16(std::string_view text) {
+    return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
+           (text.size() >= 2 && (text[0] == '\0') != (text[1] == '\0'));
+}
+
+namespace {
+
 // A document's bytes as the parser may take them. UTF-16 is refused by name; bytes that are
 // not UTF-8 are read as U+FFFD (counted in replaced, the first at firstReplaced); a
 // character XML 1.0 forbids, written or as a reference outside comments and CDATA sections,
@@ -801,9 +810,7 @@ class LongValueScan {
 std::string_view xmlCharacters(std::string_view text, const std::string& origin,
                                std::string& replacedText, std::size_t& replaced,
                                std::size_t& firstReplaced) {
-    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
-        (text.size() >= 2 &&
-         ((text[0] == '<' && text[1] == '\0') || (text[0] == '\0' && text[1] == '<')))) {
+    if (encodedInUtf16(text)) {
         raiseHostError(errors::kDocumentNotWellFormed, kDataDocumentSource,
                        origin + " is encoded in UTF-16; documents are read in UTF-8 only");
     }

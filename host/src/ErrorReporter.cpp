@@ -121,13 +121,17 @@ void ErrorReporter::LogError(const automation::Error& error, const std::string& 
 
 std::vector<ErrorLogEntry> ErrorReporter::Entries() const {
     std::lock_guard lock(mutex_);
-    return entries_;
+    std::vector<ErrorLogEntry> entries;
+    entries.reserve(entries_.size());
+    const auto oldest = entries_.begin() + static_cast<std::ptrdiff_t>(oldest_);
+    entries.insert(entries.end(), oldest, entries_.end());
+    entries.insert(entries.end(), entries_.begin(), oldest);
+    return entries;
 }
 
 std::string ErrorReporter::Text() const {
-    std::lock_guard lock(mutex_);
     std::string text;
-    for (const ErrorLogEntry& entry : entries_) {
+    for (const ErrorLogEntry& entry : Entries()) {
         text += FormatEntry(entry) + "\n";
     }
     return text;
@@ -136,6 +140,7 @@ std::string ErrorReporter::Text() const {
 void ErrorReporter::Clear() {
     std::lock_guard lock(mutex_);
     entries_.clear();
+    oldest_ = 0;
 }
 
 void ErrorReporter::LogFile(const std::filesystem::path& path) {
@@ -198,10 +203,12 @@ void ErrorReporter::record(ErrorLogEntry entry) {
             ::close(fd);
         }
     }
-    if (entries_.size() == kMaxEntries) {
-        entries_.erase(entries_.begin());
+    if (entries_.size() < kMaxEntries) {
+        entries_.push_back(std::move(entry));
+        return;
     }
-    entries_.push_back(std::move(entry));
+    entries_[oldest_] = std::move(entry);
+    oldest_ = (oldest_ + 1) % kMaxEntries;
 }
 
 ErrorReporter& errorReporter() {

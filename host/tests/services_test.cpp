@@ -97,6 +97,26 @@ TEST_F(ErrorReporterTest, LogErrorRecordsAndReturns) {
               std::string::npos);
 }
 
+// Past its 1000 entries the log drops the oldest: the newest 1000 stay, oldest first, also
+// once the ring has gone round more than once.
+TEST_F(ErrorReporterTest, KeepsTheNewestThousandEntriesInOrder) {
+    for (std::int32_t number = 1; number <= 2500; ++number) {
+        errorReporter().LogError(automation::Error(number, "", "entry"), "test");
+    }
+    const auto entries = errorReporter().Entries();
+    ASSERT_EQ(entries.size(), 1000u);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        ASSERT_EQ(entries[i].number, static_cast<std::int32_t>(1501 + i)) << i;
+    }
+    const std::string text = errorReporter().Text();
+    EXPECT_NE(text.find("logged  1501  test: entry\n"), std::string::npos);
+    EXPECT_LT(text.find("  1501  "), text.find("  2500  "));
+    errorReporter().Clear();
+    errorReporter().LogError(automation::Error(7, "", "after"), "test");
+    ASSERT_EQ(errorReporter().Entries().size(), 1u);
+    EXPECT_EQ(errorReporter().Entries()[0].number, 7);
+}
+
 // The log is written only to a regular file: one that is no file is told and never waited on
 // (a named pipe without a reader would hold every error for ever).
 TEST_F(ErrorReporterTest, LogFileThatIsNoFileIsToldAndNotWaitedOn) {

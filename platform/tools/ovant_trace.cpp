@@ -1,5 +1,5 @@
-// ovant-trace [socket-path]: listens on the trace socket (default: $OVANT_TRACE) and
-// prints every line it receives to standard output.
+// ovant-trace [SOCKET]: listens on the trace socket (default: $OVANT_TRACE) and prints every
+// line it receives to standard output.
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -25,6 +25,31 @@ void requestStop(int) {
     stopRequested = 1;
 }
 
+constexpr const char* kUsage = "usage: ovant-trace [SOCKET]\n";
+
+constexpr const char* kHelp =
+    "Listens on the trace socket and prints each trace line it receives on the\n"
+    "standard output, until SIGINT (Ctrl+C), SIGTERM or SIGHUP ends it.\n"
+    "\n"
+    "usage: ovant-trace [SOCKET]\n"
+    "\n"
+    "  SOCKET        the socket's path; default: $OVANT_TRACE, the variable by which\n"
+    "                the traced programs find it\n"
+    "  -h, --help    describes ovant-trace\n"
+    "\n"
+    "Example: OVANT_TRACE=$XDG_RUNTIME_DIR/ovant-trace.sock ovant-trace &\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  ended by a signal\n"
+    "  1  the socket cannot be listened on (the reason on the standard error)\n"
+    "  2  a command line that does not read\n";
+
+int usageError(const std::string& what) {
+    std::fprintf(stderr, "ovant-trace: %s\n%s\"ovant-trace --help\" describes it.\n", what.c_str(),
+                 kUsage);
+    return 2;
+}
+
 int fail(const std::string& what) {
     std::fprintf(stderr, "ovant-trace: %s\n", what.c_str());
     return 1;
@@ -48,12 +73,25 @@ int main(int argc, char** argv) {
     std::string path;
     if (argc > 1) {
         path = argv[1];
-    } else if (const char* env = std::getenv("OVANT_TRACE"); env != nullptr) {
+        if (path == "-h" || path == "--help") {
+            std::fputs(kHelp, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (path.size() > 1 && path[0] == '-') {
+            return usageError("unknown option " + path);
+        }
+        if (argc > 2) {
+            return usageError("ovant-trace takes one socket, not " + std::to_string(argc - 1));
+        }
+        if (path.empty()) {
+            return usageError("the socket's path is empty");
+        }
+    } else if (const char* env = std::getenv("OVANT_TRACE"); env != nullptr && *env != '\0') {
         path = env;
-    }
-    if (argc > 2 || path.empty() || path[0] == '-') {
-        std::fprintf(stderr, "usage: ovant-trace [socket-path]   (default: $OVANT_TRACE)\n");
-        return 2;
+    } else {
+        return usageError(
+            "no socket given, and OVANT_TRACE is not set: name the socket, or set "
+            "OVANT_TRACE as for the programs traced");
     }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

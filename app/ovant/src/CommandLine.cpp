@@ -4,6 +4,7 @@
 #include <charconv>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include <CLI/CLI.hpp>
@@ -64,6 +65,10 @@ std::string plugInHelp() {
            kDefaultPlugIn;
 }
 
+constexpr const char* kVerboseHelp =
+    "tells the error numbers, sources and classes behind each message and, when a plug-in "
+    "does not load, every error of its load, not only the reason";
+
 std::string timeoutRange() {
     return "whole seconds from 1 to " + std::to_string(kMaxRunTimeout) + ", default " +
            std::to_string(kDefaultRunTimeout);
@@ -72,10 +77,8 @@ std::string timeoutRange() {
 const std::vector<CommandSpec>& commandSpecs() {
     constexpr const char* kOperatorHelp =
         "answers the windows from this script (one entry a line; see docs/host.md); a window "
-        "it does not answer is closed as by its close box, a problem of the command";
-    constexpr const char* kVerboseHelp =
-        "tells the error numbers, sources and classes behind each message and, when a plug-in "
-        "does not load, every error of its load, not only the reason";
+        "it does not answer is closed as by its close box, a problem of the command; default: "
+        "no script, so every window is closed so (with --gui the person answers them)";
     constexpr const char* kGuiHelp =
         "shows the windows to a person: the script answers what it names, the person the rest";
     static const std::vector<CommandSpec> specs{
@@ -91,8 +94,9 @@ const std::vector<CommandSpec>& commandSpecs() {
          "configure TEMPLATE [--gui] [--operator SCRIPT] [--timeout SECONDS]\n"
          "[--verbose] [--plugin PROGID]...",
          "opens each test's configuration page; saves the template when one changed",
-         "Opens the configuration page of each test at the template's top level and saves the "
-         "template when a page changed its test's configuration.",
+         "Opens the configuration page of each test of the template, in template order and the "
+         "tests inside groups too, and saves the template when a page changed its test's "
+         "configuration.",
          "TEMPLATE",
          "the test template to configure; saved in place",
          {{"--gui", kGuiHelp},
@@ -180,9 +184,9 @@ std::string exitCodes(const std::string& command) {
                   : "  0  done\n";
     if (command != "help") {
         text += all || operated
-                    ? "  1  an error, or the operator script went wrong (the reason on the "
-                      "standard error)\n"
-                    : "  1  an error (the reason on the standard error)\n";
+                    ? "  1  an error, or the operator script went wrong (reason on the standard "
+                      "error)\n"
+                    : "  1  an error (reason on the standard error)\n";
     }
     text += "  2  a command line that does not read";
     if (all || run) {
@@ -211,6 +215,24 @@ std::string wrapped(const std::string& text, std::size_t width) {
         lineLength += word.size();
     }
     return result;
+}
+
+// The program's help names the options most commands take, which may stand before the command.
+std::string optionsBeforeTheCommand() {
+    std::ostringstream out;
+    out << wrapped(
+               "A command's options may also stand before it (\"ovant --verbose run "
+               "t.xml\"); those most commands take:",
+               kHelpWidth)
+        << "\n";
+    const std::pair<const char*, std::string> options[] = {
+        {"-v,--verbose", std::string("(every command) ") + kVerboseHelp},
+        {"--plugin PROGID", "(every command but setup) " + plugInHelp()},
+    };
+    for (const auto& [name, help] : options) {
+        CLI::detail::format_help(out, name, wrapped(help, kHelpWidth - kHelpColumn), kHelpColumn);
+    }
+    return out.str();
 }
 
 // A command's synopsis after prefix, its further lines indented to its first option.
@@ -296,6 +318,12 @@ UsageError notTaken(const std::string& argument, const std::string& command) {
     return UsageError("unknown option " + automation::clipped(name));
 }
 
+// An option whose value names a file.
+bool takesFile(const OptionSpec& option) {
+    return option.value != nullptr &&
+           (std::string_view(option.value) == "FILE" || std::string_view(option.value) == "SCRIPT");
+}
+
 bool looksLikeOption(const std::string& argument) {
     return argument.size() > 1 && argument.front() == '-';
 }
@@ -338,9 +366,9 @@ class Grammar {
               "ovant") {
         app_.formatter(std::make_shared<HelpFormatter>());
         app_.set_help_flag("-h,--help", "describes the commands");
-        app_.footer(
-            std::string("\"ovant COMMAND --help\" describes a command and its options.\n\n") +
-            exitCodes({}));
+        app_.footer(optionsBeforeTheCommand() +
+                    "\n\"ovant COMMAND --help\" describes a command and its options.\n\n" +
+                    exitCodes({}));
         // What the parser cannot place is told by read(), in the words of the command line.
         app_.allow_extras();
         // One command a line: after it, a file named as a command is taken as a file.
@@ -472,6 +500,9 @@ class Grammar {
                     findOptionSpec(value.substr(0, value.find('='))) != nullptr) {
                     throw UsageError(name + " needs a value");
                 }
+                if (value.empty() && takesFile(*findOptionSpec(name))) {
+                    throw UsageError(name + " needs a file name, not an empty one");
+                }
             }
             if (name == "--gui") {
                 options.gui = true;
@@ -501,6 +532,9 @@ class Grammar {
         }
         if (command.operand != nullptr) {
             options.operand = command.operand->results().front();
+            if (options.operand.empty()) {
+                throw UsageError(spec.name + " needs a file name, not an empty one");
+            }
         }
         if (spec.name == "report" && !options.pdf) {
             throw UsageError("report needs --pdf FILE");

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,11 +18,15 @@
 #include <host/ErrorReporter.h>
 #include <host/FormatService.h>
 #include <host/HostErrors.h>
+#include <host/IDataDocument.h>
+#include <host/IDataDocumentFile.h>
+#include <host/IDataElement.h>
 #include <host/IElementInfo.h>
 #include <host/IPlugIn.h>
 #include <host/IResultData.h>
 #include <host/ITestContainer.h>
 #include <host/LoadLog.h>
+#include <host/PersistenceService.h>
 #include <host/PlugInTable.h>
 #include <host/RegistryAccess.h>
 #include <host/TestContainerCore.h>
@@ -125,9 +131,13 @@ std::string numbered(const automation::Error& error) {
 // naming a template that is not there, or a registry that cannot be read. Empty when they
 // look sound.
 std::string halvexPreferencesHint() {
+    // Where they are in the registry only with --verbose: running setup is what mends them.
     const std::string key = std::string("HKEY_LOCAL_MACHINE\\") + kHalvexKey;
-    const std::string notInstalled =
-        "the plug-in's preferences (" + key + ") are not installed: run \"ovant setup\" first";
+    const std::string preferences =
+        verboseMessages ? "the plug-in's preferences (" + key + ")" : "the plug-in's preferences";
+    const std::string namedBy = verboseMessages ? " (named by " + key + " \"Configuration\")"
+                                                : std::string(" (named by its preferences)");
+    const std::string notInstalled = preferences + " are not installed: run \"ovant setup\" first";
     try {
         host::RegistryAccess registry;
         registry.OpenKey(host::HKEY_LOCAL_MACHINE, kHalvexKey);
@@ -142,20 +152,19 @@ std::string halvexPreferencesHint() {
         std::error_code error;
         const auto kind = std::filesystem::status(file, error).type();
         if (kind == std::filesystem::file_type::not_found) {
-            return "the plug-in's template " + file + " (named by " + key +
-                   " \"Configuration\") does not exist: run \"ovant setup --template FILE\" to "
-                   "name one";
+            return "the plug-in's template " + file + namedBy +
+                   " does not exist: run \"ovant setup --template FILE\" to name one";
         }
         if (kind != std::filesystem::file_type::regular) {
-            return "the plug-in's template " + file + " (named by " + key +
-                   " \"Configuration\") is no file";
+            return "the plug-in's template " + file + namedBy +
+                   " is no file: run \"ovant setup\" to name the installed one";
         }
         return {};
     } catch (const automation::Error& error) {
         if (error.number() == host::errors::kRegistryKeyMissing) {
             return notInstalled;
         }
-        return "the plug-in's preferences cannot be read: " + error.description();
+        return preferences + " cannot be read: " + error.description();
     }
 }
 
@@ -308,6 +317,44 @@ HeldSequence::~HeldSequence() {
     }
 }
 
+std::string documentRoot(const std::string& path) {
+    try {
+        const auto document = host::persistenceService().CreateDocument();
+        document->LoadFile(path);
+        const auto root = document->RootElement();
+        return root ? root->Name() : std::string();
+    } catch (const automation::Error&) {
+        return {};
+    }
+}
+
+namespace {
+
+bool isPdf(const std::string& path) {
+    char start[5] = {};
+    std::ifstream file(path, std::ios::binary);
+    return file.read(start, sizeof start) && std::string_view(start, sizeof start) == "%PDF-";
+}
+
+// Why a document that did not read as rootName is another kind of file the commands know, and
+// which command takes it; empty when it is none of them.
+std::string otherKindOfFile(const std::string& path, const std::string& rootName,
+                            const automation::Error& error) {
+    const bool wantsTemplate = rootName == host::kTemplateRoot;
+    if (error.number() == host::errors::kDocumentNotWellFormed && isPdf(path)) {
+        return std::string("it is a PDF, not ") +
+               (wantsTemplate ? "a test template" : "a results file or test template");
+    }
+    if (error.number() == host::errors::kWrongElement && wantsTemplate &&
+        documentRoot(path) == host::kResultsRoot) {
+        return "it is a results file, not a test template; \"ovant report " + path +
+               " --pdf OUT\" prints it";
+    }
+    return {};
+}
+
+}  // namespace
+
 std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* rootName,
                                            std::ostream& err) {
     const auto log = std::make_shared<host::LoadLog>();
@@ -316,7 +363,11 @@ std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* 
     try {
         held = std::make_unique<HeldSequence>(host::loadSequence(path, rootName, log));
     } catch (const automation::Error& error) {
-        throw CommandError("cannot read " + path + ": " + describeNamedFile(error));
+        const std::string other = otherKindOfFile(path, rootName, error);
+        throw CommandError("cannot read " + path + ": " +
+                           (other.empty() ? describeNamedFile(error)
+                            : verbose()   ? other + " (" + numbered(error) + ")"
+                                          : other));
     }
     if (log->MessageCount() > 0) {
         err << "ovant: notes on reading " << path << ":\n" << log->Text(verbose());
@@ -551,6 +602,11 @@ void requireSavable(const std::string& path, const std::string& what, bool repla
     std::error_code ignored;
     const fs::path parent = target.parent_path();
     const fs::path folder = parent.empty() ? fs::path(".") : parent;
+    if (::stat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        throw CommandError("cannot save " + what + " to " + path + ": " + folder.string() + " is " +
+                           (S_ISREG(info.st_mode) ? "a file" : platform::fileKind(info.st_mode)) +
+                           ", not a folder");
+    }
     if (!fs::is_directory(folder, ignored)) {
         throw CommandError("cannot save " + what + " to " + path + ": the folder " +
                            folder.string() + " does not exist");

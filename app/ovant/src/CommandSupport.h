@@ -70,7 +70,11 @@ class HeldSequence {
     bool passedOver = false;
 };
 
-// Reads a template or results document (rootName); its load log's notes go to err.
+// The name of a document's root element; empty when it does not read (its load tells why).
+std::string documentRoot(const std::string& path);
+
+// Reads a template or results document (rootName); its load log's notes go to err. A file of
+// another kind the commands know (a results file given as a template, a PDF) is named so.
 std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* rootName,
                                            std::ostream& err);
 

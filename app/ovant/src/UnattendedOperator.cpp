@@ -21,6 +21,7 @@
 #include <forms/SurveyGrid.h>
 #include <forms/TextBox.h>
 #include <forms/Toolbar.h>
+#include <host/DataDocument.h>
 #include <host/testguide/XTgToolbar.h>
 
 namespace ovant {
@@ -525,6 +526,9 @@ UnattendedOperator::~UnattendedOperator() {
 }
 
 void UnattendedOperator::load(std::string_view script, const std::string& name) {
+    if (host::encodedInUtf16(script)) {
+        throw ScriptError(name + " is encoded in UTF-16; operator scripts are read in UTF-8 only");
+    }
     scriptName_ = name;
     std::size_t lineNumber = 0;
     while (!script.empty()) {
@@ -573,8 +577,12 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                     for (std::size_t a = 0; a < actions.size(); ++a) {
                         const Action& action = actions[a];
                         if (a > 0 && !target.Visible()) {
-                            problem("the window " + target.Name() +
-                                    " closed before the script's action " + std::to_string(a + 1));
+                            // A stop closes the windows: the script did nothing wrong.
+                            if (!stopping_) {
+                                problem("the window " + target.Name() +
+                                        " closed before the script's action " +
+                                        std::to_string(a + 1));
+                            }
                             return;
                         }
                         if (action.kind == Action::close) {
@@ -799,6 +807,9 @@ void UnattendedOperator::problem(std::string text) {
 std::vector<std::string> UnattendedOperator::problems() const {
     std::vector<std::string> all = scripted_.failures();
     all.insert(all.end(), problems_.begin(), problems_.end());
+    if (stopping_) {
+        return all;  // a run stopped early leaves entries for what never came: no fault
+    }
     std::vector<Entry> unused(boxEntries_.begin(), boxEntries_.end());
     unused.insert(unused.end(), menuEntries_.begin(), menuEntries_.end());
     for (const auto& [form, entries] : windowScripts_) {

@@ -83,7 +83,8 @@ class UnattendedOperator : public forms::Operator {
     void stopping();
 
     // What went wrong for the operator: the scripted operator's failures, windows closed for
-    // want of an action (windowProblems), and each script entry never used, with its line.
+    // want of an action (windowProblems), and each script entry never used, with its line
+    // (not after a stop, which leaves entries unused through no fault of the script).
     std::vector<std::string> problems() const;
     const std::vector<std::string>& windowProblems() const { return problems_; }
 

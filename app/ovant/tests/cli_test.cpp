@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -28,11 +30,15 @@ class CommandLine : public testing::BuiltPrograms {
   protected:
     // Runs ovant in the test's folder with the arguments (words without quotes), without a
     // window system: --gui fails after the command line is read.
-    Outcome ovant(const std::string& args) const {
+    Outcome ovant(const std::string& args) const { return program("ovant", args); }
+
+    // Runs one of the built programs so, without OVANT_TRACE too.
+    Outcome program(const std::string& name, const std::string& args) const {
         const std::string errFile = (runtime_.folder() / "err.txt").string();
-        const std::string command = "cd '" + runtime_.folder().string() +
-                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
-                                    binaries_ + "/bin/ovant' " + args + " 2>'" + errFile + "'";
+        const std::string command =
+            "cd '" + runtime_.folder().string() +
+            "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u OVANT_TRACE '" +
+            binaries_ + "/bin/" + name + "' " + args + " 2>'" + errFile + "'";
         Outcome outcome;
         FILE* pipe = ::popen(command.c_str(), "r");
         if (pipe == nullptr) {
@@ -73,15 +79,20 @@ TEST_F(CommandLine, HelpDescribesEachCommandAndItsOptions) {
     const HelpCase cases[] = {
         {"--help",
          {"usage: ovant list-tests", "ovant help [COMMAND]", "list-tests ", "configure ", "run ",
-          "report ", "setup ", "preferences ", "\"ovant COMMAND --help\" describes"},
+          "report ", "setup ", "preferences ", "\"ovant COMMAND --help\" describes",
+          "options may also stand before it (\"ovant --verbose run t.xml\")",
+          "-v,--verbose (every command) tells the error numbers",
+          "--plugin PROGID (every command but setup) loads this plug-in"},
          {}},
         {"list-tests --help",
          {"--plugin PROGID", "replaces the default", "-v,--verbose", "every error of its load"},
          {"--gui", "--results"}},
         {"configure --help",
          {"usage: ovant configure TEMPLATE", "TEMPLATE ", "--gui ", "--operator SCRIPT",
-          "--timeout SECONDS", "from 1 to 604800, default 600", "--plugin PROGID"},
-         {"--results", "--pdf"}},
+          "--timeout SECONDS", "from 1 to 604800, default 600", "--plugin PROGID",
+          "each test of the template, in template order and the tests inside groups too",
+          "default: no script, so every window is closed so"},
+         {"--results", "--pdf", "top level"}},
         {"run -h",
          {"usage: ovant run TEMPLATE", "--results FILE", ".results.xml", "--operator SCRIPT",
           "--timeout SECONDS", "from 1 to 604800, default 600", "--gui ", "--plugin PROGID"},
@@ -94,7 +105,8 @@ TEST_F(CommandLine, HelpDescribesEachCommandAndItsOptions) {
          {"usage: ovant setup", "--template FILE", "Ovant Halvex.mpc", "-v,--verbose"},
          {"--plugin", "--gui"}},
         {"preferences --help",
-         {"usage: ovant preferences", "--gui ", "--operator SCRIPT", "--plugin PROGID"},
+         {"usage: ovant preferences", "--gui ", "--operator SCRIPT", "--plugin PROGID",
+          "default: no script"},
          {"--results", "--timeout"}},
         {"help report", {"usage: ovant report RESULTS|TEMPLATE", "--options BITS"}, {}},
         {"help help", {"usage: ovant help [COMMAND]", "Command: COMMAND"}, {"File:", "--pdf"}},
@@ -172,6 +184,12 @@ TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
         {"--results r.xml list-tests", kExitUsage,
          "--results is an option that list-tests does not take"},
         {"--verbose", kExitUsage, "no command given: options go with a command"},
+        // A file's name that is empty names no file.
+        {"run t.xml --results ''", kExitUsage, "--results needs a file name, not an empty one"},
+        {"report r.xml --pdf ''", kExitUsage, "--pdf needs a file name, not an empty one"},
+        {"run t.xml --operator ''", kExitUsage, "--operator needs a file name, not an empty one"},
+        {"setup --template ''", kExitUsage, "--template needs a file name, not an empty one"},
+        {"run ''", kExitUsage, "run needs a file name, not an empty one"},
         // The refused output names the file, with the command's own usage.
         {"report r.xml --pdf r.xml", kExitUsage,
          "--pdf r.xml is r.xml, the file report prints: writing it would destroy it",
@@ -224,6 +242,61 @@ TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
         }
         if (c.exit == kExitUsage) {
             EXPECT_THAT(ran.err, HasSubstr("\nusage: ovant ")) << c.args;
+            EXPECT_EQ(ran.out, "") << c.args;
+        }
+    }
+}
+
+// The number of characters of a UTF-8 line.
+std::size_t columns(const std::string& line) {
+    return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// Every help of every program, on the standard output, fits a terminal of 80 columns.
+TEST_F(CommandLine, EveryHelpLineFitsEightyColumns) {
+    std::vector<std::pair<std::string, std::string>> helps = {
+        {"ovant", "--help"},       {"ovant", "help help"},   {"nrdiag", "--help"},
+        {"ovant-trace", "--help"}, {"halvex-sim", "--help"},
+    };
+    for (const char* command :
+         {"list-tests", "configure", "run", "report", "setup", "preferences"}) {
+        helps.emplace_back("ovant", std::string(command) + " --help");
+    }
+    for (const auto& [name, args] : helps) {
+        const Outcome helped = program(name, args);
+        EXPECT_EQ(helped.exit, kExitOK) << name << " " << args << "\n" << helped.err;
+        EXPECT_THAT(helped.out, ::testing::ContainsRegex("[Uu]sage: ")) << name << " " << args;
+        std::istringstream lines(helped.out);
+        std::string line;
+        for (int n = 1; std::getline(lines, line); ++n) {
+            EXPECT_LE(columns(line), 80U) << name << " " << args << ", line " << n << ": " << line;
+        }
+    }
+}
+
+// The trace viewer tells its use as the other programs do: help on the standard output, a
+// command line that does not read with why and the usage.
+TEST_F(CommandLine, TheTraceViewerTellsItsUse) {
+    const LineCase cases[] = {
+        {"--help", kExitOK, ""},
+        {"-h", kExitOK, ""},
+        {"", kExitUsage, "no socket given, and OVANT_TRACE is not set: name the socket"},
+        {"--bogus", kExitUsage, "unknown option --bogus"},
+        {"a.sock b.sock", kExitUsage, "ovant-trace takes one socket, not 2"},
+        {"''", kExitUsage, "the socket's path is empty"},
+    };
+    for (const auto& c : cases) {
+        const Outcome ran = program("ovant-trace", c.args);
+        EXPECT_EQ(ran.exit, c.exit) << c.args << "\n" << ran.err;
+        if (c.exit == kExitOK) {
+            EXPECT_THAT(ran.out, HasSubstr("usage: ovant-trace [SOCKET]")) << c.args;
+            EXPECT_THAT(ran.out, HasSubstr("default: $OVANT_TRACE")) << c.args;
+            EXPECT_EQ(ran.err, "") << c.args;
+        } else {
+            EXPECT_THAT(ran.err, HasSubstr("ovant-trace: " + std::string(c.err))) << c.args;
+            EXPECT_THAT(ran.err, HasSubstr("\nusage: ovant-trace [SOCKET]\n")) << c.args;
             EXPECT_EQ(ran.out, "") << c.args;
         }
     }

@@ -34,7 +34,6 @@ namespace {
 
 using host::testing::readFile;
 using host::testing::writeFile;
-using ::testing::AnyOf;
 using ::testing::HasSubstr;
 using testing::pdfText;
 using testing::radiographyGroup;
@@ -613,18 +612,35 @@ TEST_F(Job, SetupThroughPathFindsTheInstalledTemplate) {
     EXPECT_THAT(output(), HasSubstr("Configuration set to " + installed.string() + "\n"));
 }
 
-// Preferences that name a template that is gone (a build that moved) are set again by setup;
-// one that exists is kept.
-TEST_F(Job, SetupReplacesATemplateThatIsGone) {
+// The machine hive of the registry with the plug-in's preferences naming path as its template.
+std::string hiveNaming(const std::string& path) {
+    return "ovant-registry 2\nkey \"Software\\\\Quelt\\\\ovant\\\\Halvex\"\n"
+           "value \"Configuration\" text \"" +
+           path + "\"\nend\n";
+}
+
+// Preferences that name a template that is gone (a build that moved) or is no file (a
+// folder, a device) are set again by setup, saying what they named; one that exists is kept.
+TEST_F(Job, SetupReplacesATemplateThatIsGoneOrNoFile) {
     ASSERT_EQ(ovant("setup --template '" + file("kept.mpc") + "'"), 1);  // not there: refused
     writeFile(file("kept.mpc"), "<T><TemplateData/></T>\n");
     ASSERT_EQ(ovant("setup --template '" + file("kept.mpc") + "'"), 0) << output();
     std::filesystem::remove(file("kept.mpc"));
-    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string hive = (runtime_.folder() / "registry" / "HKEY_LOCAL_MACHINE.txt").string();
     const auto installed = std::filesystem::canonical(binaries_ + "/lib/Ovant Halvex.mpc");
-    EXPECT_THAT(output(), HasSubstr("Configuration named " + file("kept.mpc") +
-                                    ", which does not exist; Configuration set to " +
-                                    installed.string() + "\n"));
+    const std::pair<std::string, std::string> named[] = {
+        {file("kept.mpc"), "which does not exist"},
+        {runtime_.folder().string(), "which is a folder, not a file"},
+        {"/dev/null", "which is a device, not a file"},
+    };
+    for (const auto& [path, why] : named) {
+        if (path != file("kept.mpc")) {
+            writeFile(hive, hiveNaming(path));
+        }
+        EXPECT_EQ(ovant("setup"), 0) << path << "\n" << output();
+        EXPECT_THAT(output(), HasSubstr("Configuration named " + path + ", " + why +
+                                        "; Configuration set to " + installed.string() + "\n"));
+    }
     ASSERT_EQ(ovant("setup"), 0) << output();
     EXPECT_THAT(output(), HasSubstr("Configuration already names " + installed.string() +
                                     "; nothing changed\n"));
@@ -646,8 +662,13 @@ TEST_F(Job, APlugInThatDoesNotComeUpNamesWhatIsWrong) {
              ASSERT_EQ(ovant("setup --template '" + file("gone.mpc") + "'"), 0) << output();
              std::filesystem::remove(file("gone.mpc"));
          },
-         "the plug-in's template " + file("gone.mpc") + " (named by HKEY_LOCAL_MACHINE\\" +
-             "Software\\Quelt\\ovant\\Halvex \"Configuration\") does not exist"},
+         "the plug-in's template " + file("gone.mpc") +
+             " (named by its preferences) does not "
+             "exist: run \"ovant setup --template FILE\" to name one"},
+        {"a template that is a folder",
+         [&] { writeFile(hive, hiveNaming(runtime_.folder().string())); },
+         "the plug-in's template " + runtime_.folder().string() +
+             " (named by its preferences) is no file: run \"ovant setup\""},
         {"a registry that is corrupt",
          [&] {
              ASSERT_EQ(ovant("setup"), 0) << output();
@@ -1185,7 +1206,6 @@ TEST_F(Job, EveryEndOfARunKeepsWhatWasMeasuredAndSaysWhy) {
         std::string why;
         const char* outcome;
         std::size_t stored;
-        std::string whyElse = why;  // what it may say instead, as timing goes
     };
     const End ends[] = {
         {"time-out with 4 of 5", 5, 4, "", start, 10, kExitFailed,
@@ -1202,16 +1222,18 @@ TEST_F(Job, EveryEndOfARunKeepsWhatWasMeasuredAndSaysWhy) {
          "    300  Linearity  skipped by the operator\n",
          "was judged on 4 of 5 exposures only: the plug-in showed \"Connection Lost: ", "completed",
          4},
+        // Test 300's Start searches for a detector when the loss was noticed; when it was
+        // not yet, that Start finds the detector gone and a second Start searches. The script
+        // waits for the search, which ends with the plug-in's box either way (the window's
+        // connection watch may add its notice after the box).
         {"detector lost before the next test", 1, 1, "exposure 1 of 1",
-         start + "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n", 30,
-         kExitFailed,
+         start + "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 202 ; "
+                 "press xtbToolbar 103\n"
+                 "window FScanForDetectors wait\n",
+         30, kExitFailed,
          "  1  Radiography  not evaluated\n    100  Reproducibility  pass\n"
          "    300  Linearity  not evaluated\n1 of 2 tests not evaluated:\n",
-         // Depending on when the plug-in finds the detector gone: where the script stopped,
-         // or the plug-in's box.
-         "  300  Linearity: nothing was measured and the operator's script could not go on, as "
-         "when the detector is lost before the test starts: the window F",
-         "completed", 1, "  300  Linearity: the plug-in showed \"No Detector Found\"\n"},
+         "  300  Linearity: the plug-in showed \"No Detector Found\"", "completed", 1},
         {"NA", 5, 0, "", "window FHalvexTestGuide press xtbToolbar 301\n", 30, kExitOK,
          "  1  Radiography  not applicable\n"
          "    100  Reproducibility  marked not applicable by the operator\n"
@@ -1262,7 +1284,7 @@ TEST_F(Job, EveryEndOfARunKeepsWhatWasMeasuredAndSaysWhy) {
         EXPECT_EQ(exit, end.exit) << output();
         EXPECT_THAT(output(), HasSubstr(end.lines)) << output();
         EXPECT_THAT(output(), HasSubstr("\nrun " + std::string(end.outcome) + ";")) << output();
-        EXPECT_THAT(output(), AnyOf(HasSubstr(end.why), HasSubstr(end.whyElse)));
+        EXPECT_THAT(output(), HasSubstr(end.why));
         const std::string saved = readFile(results);
         EXPECT_THAT(saved, HasSubstr(std::string("Outcome=\"") + end.outcome + "\""));
         EXPECT_EQ(storedWaveforms(saved), end.stored) << saved;

@@ -90,7 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"menu 99999999999",
                   "s.txt:1: the menu command \"99999999999\" is not a number from 0 to "
                   "2147483647"},
-        BadScript{"menu 3 later", "s.txt:1: \"later\" is not expected after the menu entry"}));
+        BadScript{"menu 3 later", "s.txt:1: \"later\" is not expected after the menu entry"},
+        BadScript{"\xFF\xFE"
+                  "box ok",
+                  "s.txt is encoded in UTF-16; operator scripts are read in UTF-8 only"}));
 
 // A window with a text box, a disabled button, an array of buttons and a menu.
 class FTest : public forms::Form {
@@ -308,6 +311,28 @@ TEST_F(Unattended, AWaitedWindowIsLeftToCloseItself) {
     form->Show(forms::modal);
     EXPECT_EQ(form->clicks, "nav0 ");
     EXPECT_THAT(op->problems(), ElementsAre("s:2: this entry was not used: window FTest wait"));
+}
+
+// A window that closes under the script and entries never used are faults of the script,
+// unless the run was stopped (its time-out, a signal), which closes the windows and leaves the
+// later entries for what never came.
+TEST_F(Unattended, AStopIsNoFaultOfTheScript) {
+    const char* script = "window FTest click cmdNav(0) ; click cmdNav(1)\nbox ok\n";
+    op->load(script, "s");
+    const auto form = std::make_shared<FTest>();
+    form->Show(forms::modal);  // cmdNav(0) hides the window before the second action
+    EXPECT_EQ(form->clicks, "nav0 ");
+    EXPECT_THAT(op->problems(), ElementsAre("the window FTest closed before the script's action 2",
+                                            "s:2: this entry was not used: box ok"));
+
+    const auto stopped = std::make_shared<UnattendedOperator>(notes);
+    const forms::ScopedOperator stoppedInstalled(stopped);
+    stopped->load(script, "s");
+    stopped->stopping();
+    const auto closed = std::make_shared<FTest>();
+    closed->Show(forms::modal);
+    EXPECT_EQ(closed->clicks, "nav0 ");
+    EXPECT_THAT(stopped->problems(), ::testing::IsEmpty());
 }
 
 TEST_F(Unattended, NeverWaitsWhereTheScriptIsSilentOrWrong) {

@@ -515,9 +515,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "cannot read "},
         BadInput{"a document of another kind",
                  {"run", "@in.xml", "--results", "@out.xml"},
-                 "<TestResults/>",
+                 "<TestConfiguration/>",
                  kExitFailed,
                  "is not a \"TestTemplate\" document"},
+        BadInput{"a results file given to run",
+                 {"run", "@in.xml", "--results", "@out.xml"},
+                 "<TestResults/>",
+                 kExitFailed,
+                 "in.xml: it is a results file, not a test template; \"ovant report "},
         BadInput{"a document neither results nor template given to report",
                  {"report", "@in.xml", "--pdf", "@out.pdf"},
                  "<TestConfiguration/>",
@@ -570,15 +575,30 @@ TEST_F(Ovant, SetupNamesTheTemplateOnceAndRefusesANonTemplate) {
     platform::testing::PrivateRuntime runtime;  // a registry of its own
     writeFile(file("t.mpc"), "<T><TemplateData><TestElement/></TemplateData></T>");
     writeFile(file("other.xml"), "<T/>");
+    writeFile(file("job.xml"),
+              "<TestTemplate><TestElement PlugIn=\"Fake\" TestID=\"100\"/>"
+              "</TestTemplate>");
     const Outcome first = command({"setup", "--template", file("t.mpc")}, false);
     EXPECT_EQ(first.exit, kExitOK) << first.err;
     EXPECT_THAT(first.out, HasSubstr("Configuration set to " + file("t.mpc")));
     const Outcome second = command({"setup", "--template", file("t.mpc")}, false);
     EXPECT_EQ(second.exit, kExitOK) << second.err;
     EXPECT_THAT(second.out, HasSubstr("nothing changed"));
+    // What is not the plug-in's template is refused, saying what setup wants.
+    const std::string wanted =
+        ": setup names the template the plug-in makes its tests from, such as the Ovant "
+        "Halvex.mpc it installs (";
     const Outcome refused = command({"setup", "--template", file("other.xml")}, false);
     EXPECT_EQ(refused.exit, kExitFailed);
-    EXPECT_THAT(refused.err, HasSubstr("no test template"));
+    EXPECT_THAT(refused.err,
+                HasSubstr(file("other.xml") +
+                          " is not the plug-in's template (it has no TemplateData)" + wanted));
+    const Outcome job = command({"setup", "--template", file("job.xml")}, false);
+    EXPECT_EQ(job.exit, kExitFailed);
+    EXPECT_THAT(job.err, HasSubstr(file("job.xml") +
+                                   " is a test template for run and configure, not the plug-in's "
+                                   "template" +
+                                   wanted));
     host::RegistryAccess registry;
     registry.OpenKey(host::HKEY_LOCAL_MACHINE, "Software\\Quelt\\ovant\\Halvex");
     EXPECT_EQ(registry.GetValue("Configuration").toString(), file("t.mpc"));
@@ -633,9 +653,9 @@ TEST_F(Ovant, TimeOutIsWholeSecondsForRunOnly) {
 // The reason alone first; the errors of the load only when asked for.
 TEST_F(Ovant, APlugInThatDoesNotComeUpIsExplained) {
     platform::testing::PrivateRuntime runtime;  // no preferences installed
+    // Where the preferences are in the registry only with --verbose.
     const std::string notInstalled =
-        "ovant: the plug-in's preferences (HKEY_LOCAL_MACHINE\\Software\\Quelt\\ovant\\Halvex) "
-        "are not installed: run \"ovant setup\" first\n";
+        "ovant: the plug-in's preferences are not installed: run \"ovant setup\" first\n";
     for (const char* command : {"list-tests", "run"}) {
         const Outcome listed = command == std::string("run")
                                    ? this->command({"run", file("t.xml")}, false)
@@ -646,7 +666,11 @@ TEST_F(Ovant, APlugInThatDoesNotComeUpIsExplained) {
     for (const char* verbose : {"--verbose", "-v"}) {
         const Outcome listed = command({"list-tests", verbose}, false);
         EXPECT_EQ(listed.exit, kExitFailed);
-        EXPECT_THAT(listed.err, ::testing::StartsWith(notInstalled)) << verbose;
+        EXPECT_THAT(listed.err,
+                    ::testing::StartsWith("ovant: the plug-in's preferences "
+                                          "(HKEY_LOCAL_MACHINE\\Software\\Quelt\\ovant\\Halvex) "
+                                          "are not installed: run \"ovant setup\" first\n"))
+            << verbose;
         // Without a template path the start-up fails on the missing file.
         EXPECT_THAT(listed.err,
                     HasSubstr("\ncannot load the plug-in \"OvantHalvex.CHalvexPlugIn\": "));

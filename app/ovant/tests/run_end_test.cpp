@@ -243,6 +243,12 @@ class RunEnd : public testing::BuiltPrograms {
             EXPECT_THAT(said, HasSubstr(end.told)) << said;
             EXPECT_THAT(said, HasSubstr(std::string("\nrun ") + end.outcome + ";")) << said;
             EXPECT_THAT(said, Not(HasSubstr("X11 connection broke"))) << said;
+            if (end.how == How::timeOut || end.how == How::signal || end.how == How::displayLost) {
+                // The stop closed the window under the script and left test 300's entry
+                // unused: no fault of the script.
+                EXPECT_THAT(said, Not(HasSubstr("closed before the script's action"))) << said;
+                EXPECT_THAT(said, Not(HasSubstr("was not used"))) << said;
+            }
             const std::string results = file("t.results.xml");
             const std::string xml = readFile(results);
             EXPECT_THAT(xml, HasSubstr(std::string("Outcome=\"") + end.outcome + "\""));

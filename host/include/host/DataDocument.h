@@ -57,4 +57,8 @@ class DataDocument : public IDataDocumentFile {
     std::vector<std::string> loadNotes_;
 };
 
+// True when text starts as UTF-16 does: with its byte-order mark, or with an ASCII character
+// as two bytes, one of them zero.
+bool encodedInUtf16(std::string_view text);
+
 }  // namespace host

@@ -59,7 +59,9 @@ class ErrorReporter {
     void chooseLogFile();
 
     mutable std::mutex mutex_;
+    // The newest entries as a ring: once full, the oldest (at oldest_) is overwritten.
     std::vector<ErrorLogEntry> entries_;
+    std::size_t oldest_ = 0;
     std::filesystem::path logFile_;
     bool logFileChosen_ = false;
 };

@@ -88,6 +88,10 @@ bool booleanOr(const std::string& text, bool empty) {
 // without one ("", "NaN") or beyond it ("1e999") is read as 0, which the test would then be
 // judged against.
 bool readsAsNumber(std::string_view text) {
+    // Most stored set-points are plain decimals, which read as Val reads them.
+    if (const auto plain = automation::readPlainDecimal(text)) {
+        return std::isfinite(*plain);
+    }
     std::string invariant;
     for (const char c : text) {
         if (c != '%') {
@@ -113,7 +117,7 @@ bool readsAsBoolean(std::string_view text) {
 }
 // Test 200's kVp pass/fail choice: 1 to 4, or empty as when left out (judged as 4).
 bool readsAsChoice(std::string_view text) {
-    if (text.empty()) {
+    if (text.empty() || (text.size() == 1 && text[0] >= '1' && text[0] <= '4')) {
         return true;
     }
     const auto number = host::FormatService::TextToWholeNumber(text);

@@ -270,7 +270,7 @@ bool sameText(const std::string& a, const std::string& b) {
 }
 
 bool ReadsAsFlag(std::string_view text) {
-    if (text.find_first_not_of(" \t\n\r") == std::string_view::npos) {
+    if (text == "0" || text == "1" || text.find_first_not_of(" \t\n\r") == std::string_view::npos) {
         return true;
     }
     const auto number = host::FormatService::TextToNumber(text);

@@ -3,15 +3,11 @@
 #include <filesystem>
 
 #include <automation/error.h>
-#include <host/IDataDocument.h>
-#include <host/IDataDocumentFile.h>
-#include <host/IDataElement.h>
 #include <host/IReport.h>
 #include <host/IReportFont.h>
 #include <host/ITestContainer.h>
 #include <host/ITestEquipment.h>
 #include <host/LanguageService.h>
-#include <host/PersistenceService.h>
 #include <host/report/PdfReport.h>
 
 #include "CommandSupport.h"
@@ -114,19 +110,6 @@ void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
     }
 }
 
-// True when the document's root is a template's; a document that does not read is left to
-// the load that follows to explain.
-bool isTemplateDocument(const std::string& path) {
-    try {
-        const auto document = host::persistenceService().CreateDocument();
-        document->LoadFile(path);
-        const auto root = document->RootElement();
-        return root && root->Name() == host::kTemplateRoot;
-    } catch (const automation::Error&) {
-        return false;
-    }
-}
-
 // A template's report: its title, so that nobody takes it for a run's, its file, then per
 // element the heading and what it prints (limits and configuration; it has no result).
 void printTemplate(host::report::PdfReport& pdf, const std::shared_ptr<host::IReport>& report,
@@ -147,7 +130,7 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
     requireSavable(*options.pdf, "the report");
     host::PlugInHost plugIns;
     const std::size_t plugInsPassedOver = loadPlugIns(plugIns, options, true, &err);
-    const bool isTemplate = isTemplateDocument(options.operand);
+    const bool isTemplate = documentRoot(options.operand) == host::kTemplateRoot;
     const auto held =
         loadDocument(options.operand, isTemplate ? host::kTemplateRoot : host::kResultsRoot, err);
     const host::Sequence& sequence = held->sequence;

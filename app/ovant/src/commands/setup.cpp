@@ -2,11 +2,15 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include <host/IDataDocument.h>
 #include <host/IDataDocumentFile.h>
 #include <host/IDataElement.h>
 #include <host/PersistenceService.h>
 #include <host/RegistryAccess.h>
+#include <host/Sequence.h>
+#include <platform/file_kind.h>
 
 #include "CommandSupport.h"
 
@@ -27,11 +31,42 @@ std::filesystem::path installedTemplate() {
     return program.parent_path().parent_path() / "lib" / "Ovant Halvex.mpc";
 }
 
+// Why the template Configuration names cannot be loaded: gone (a build that moved) or no
+// file (a folder, a device); empty when it is a file.
+std::string unusable(const std::string& named) {
+    struct stat info {};
+    if (::stat(named.c_str(), &info) != 0) {
+        return "which does not exist";
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return std::string("which is ") + platform::fileKind(info.st_mode) + ", not a file";
+    }
+    return {};
+}
+
+// What a document that is not the plug-in's template is, and what setup wants instead.
+std::string notThePlugInsTemplate(const std::string& file, const std::string& rootName) {
+    std::string installed;
+    try {
+        installed = " (" + installedTemplate().string() + ")";
+    } catch (const CommandError&) {
+    }
+    const std::string wanted =
+        "setup names the template the plug-in makes its tests from, such as the Ovant "
+        "Halvex.mpc it installs" +
+        installed;
+    if (rootName == host::kTemplateRoot) {
+        return file +
+               " is a test template for run and configure, not the plug-in's template: " + wanted;
+    }
+    return file + " is not the plug-in's template (it has no TemplateData): " + wanted;
+}
+
 }  // namespace
 
 // Installs the plug-in's preferences as an installer does: the key, and "Configuration"
-// naming the template when it names none, names a file that is gone (a build that moved), or
-// another than the one given. Other values stay as they are.
+// naming the template when it names none, names a file that is gone (a build that moved) or
+// is no file, or another than the one given. Other values stay as they are.
 int setup(const Options& options, std::ostream& out) {
     const auto file = std::filesystem::absolute(
         options.templateFile ? std::filesystem::path(*options.templateFile) : installedTemplate());
@@ -40,7 +75,7 @@ int setup(const Options& options, std::ostream& out) {
         document->LoadFile(file.string());
         const auto root = document->RootElement();
         if (!root || !root->FindChild("TemplateData", 0)) {
-            throw CommandError(file.string() + " is no test template (no TemplateData)");
+            throw CommandError(notThePlugInsTemplate(file.string(), root ? root->Name() : ""));
         }
     } catch (const automation::Error& error) {
         throw CommandError("cannot read the template " + file.string() + ": " +
@@ -50,12 +85,12 @@ int setup(const Options& options, std::ostream& out) {
     registry.CreateKey(host::HKEY_LOCAL_MACHINE, kHalvexKey);
     const auto current = registry.GetValue("Configuration");
     const auto currentText = current.isEmpty() ? std::string() : current.toString();
-    std::error_code error;
-    const bool gone = !currentText.empty() && !std::filesystem::exists(currentText, error);
-    if (currentText.empty() || gone || (options.templateFile && currentText != file.string())) {
+    const std::string why = currentText.empty() ? std::string() : unusable(currentText);
+    if (currentText.empty() || !why.empty() ||
+        (options.templateFile && currentText != file.string())) {
         registry.SetValue("Configuration", automation::Variant(file.string()));
-        if (gone) {
-            out << "Configuration named " << currentText << ", which does not exist; ";
+        if (!why.empty()) {
+            out << "Configuration named " << currentText << ", " << why << "; ";
         }
         out << "Configuration set to " << file.string() << "\n";
     } else {
