@@ -641,7 +641,8 @@ TEST_F(RunEnd, ALongValueIsPrintedClippedWithAMark) {
         words += "ZZZZ ";
     }
     writeFile(file("long.results.xml"),
-              "<TestResults Outcome=\"completed\" Template=\"" + words + "\"/>\n");
+              "<TestResults Outcome=\"completed\" Template=\"" + words +
+                  "\"><TestElement PlugIn=\"Halvex\" TestID=\"100\"/></TestResults>\n");
     const std::string text = report(file("long.results.xml"), "C");
     EXPECT_EQ(std::count(text.begin(), text.end(), 'Z'), 160) << text;  // 40 words of the 1000
     EXPECT_THAT(text, HasSubstr("ZZZZ ...")) << text;
