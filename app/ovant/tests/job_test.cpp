@@ -202,7 +202,7 @@ TEST_F(Job, TheWorkedExampleJudgesEachExposureAndPrintsWhy) {
                 ::testing::ElementsAre("0:1", "4.88:1", "5.12:2"));
 
     ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("k.pdf") + "'"), 0) << output();
-    EXPECT_THAT(output(), HasSubstr("report of 1 test element written to "));
+    EXPECT_THAT(output(), HasSubstr("report of 1 test written to "));
     ASSERT_EQ(
         std::system(("pdftotext -layout '" + file("k.pdf") + "' '" + file("k.txt") + "'").c_str()),
         0);
@@ -338,7 +338,7 @@ TEST_F(Job, ARunWithoutADetectorIsReportedAndSaved) {
     EXPECT_THAT(output(), HasSubstr("3 of 3 tests not evaluated:\n"
                                     "  100  Reproducibility: the plug-in showed "
                                     "\"No Detector Found\"\n"));
-    EXPECT_THAT(output(), HasSubstr("run failed; results saved to " + results));
+    EXPECT_THAT(output(), HasSubstr("run ended: nothing was judged or marked by the operator"));
     EXPECT_THAT(output(), HasSubstr("ovant: the run did nothing: no test was judged or marked by "
                                     "the operator; the plug-in showed \"No Detector Found\"\n"));
     // Said once, with what to do; the box as its lines, once with its count; no window's
@@ -492,7 +492,7 @@ TEST_F(Job, KvpErrorsAgainstNoSetKvAreNotJudged) {
                                     "could not be computed: the set-point it is computed against "
                                     "is 0, below 0 or none"));
     // Measured, only the judgement is missing: not a run that did nothing.
-    EXPECT_THAT(output(), HasSubstr("ovant: 3 exposures measured, nothing judged: 200  kVp "
+    EXPECT_THAT(output(), HasSubstr("ovant: 3 exposures measured, no test judged: 200  kVp "
                                     "Accuracy: exposures 2 and 3: "));
     EXPECT_THAT(output(), ::testing::Not(HasSubstr("the run did nothing")));
     const std::string xml = readFile(results);
@@ -1059,7 +1059,7 @@ TEST_F(Job, ATemplatePrintsItsConfigurations) {
         const std::string pdf = file("c-" + locale + ".pdf");
         ASSERT_EQ(ovant("report " + templ + " --pdf '" + pdf + "'", "LC_ALL=" + locale), 0)
             << output();
-        EXPECT_THAT(output(), HasSubstr("report of 4 test elements written to"));
+        EXPECT_THAT(output(), HasSubstr("report of 4 tests written to"));
         const std::string text = pdfText(pdf, file("c.txt"));
         std::vector<std::string> lines;
         std::istringstream in(text);

@@ -96,7 +96,7 @@ TEST_P(Verdict, AMistakeIsToldAndNoTestPassesOnWhatItDidNotJudge) {
     }
     // Not evaluated, with why: in the summary, the results and the PDF.
     EXPECT_THAT(output(), HasSubstr(m.why)) << output();
-    EXPECT_THAT(output(), HasSubstr(" exposures measured, nothing judged: ")) << output();
+    EXPECT_THAT(output(), HasSubstr(" exposures measured, no test judged: ")) << output();
     EXPECT_THAT(readFile(results), HasSubstr(m.why));
     ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("r.pdf") + "'"), m.resultsReport)
         << output();

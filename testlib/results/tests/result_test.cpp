@@ -382,7 +382,7 @@ TEST_P(Result, NoPassOnWhatALimitDidNotJudge) {
              const auto results = e.iec->ExpectedResults();
              auto adjacent = std::make_shared<host::ExpectedResult>();
              adjacent->Initialize("ER Adjacent", "", "", "-0.1");
-             adjacent->Unread(0, {"Y", "NaN"});
+             adjacent->Unread(0, {"Y", "NaN", "High"});
              e.iec->AddExpectedResult(adjacent);
          },
          {first, "1,1,80,81,80,1,4,100,2.8,1,0.05"},
@@ -532,16 +532,18 @@ TEST_P(Result, StoredAndReloadedAsTheSameXml) {
     ASSERT_TRUE(node);
     doc->RootElement(node);
     const auto names = childNames(*node);
-    ASSERT_EQ(names.size(), 2U + 66U + 6U);  // Status, ServiceRecord, 3 x 22, 3 + 3 waveforms
-    EXPECT_EQ(names[2], "Measurement");
-    EXPECT_EQ(node->ChildNodes()->Count(), 74);
-    EXPECT_EQ(names[68], "Waveform");
-    EXPECT_EQ(names[71], "mAsWaveform");
+    // Status, the standards judged against, ServiceRecord, 3 x 22, 3 + 3 waveforms
+    ASSERT_EQ(names.size(), 3U + 66U + 6U);
+    EXPECT_EQ(names[1], "JudgedBy");
+    EXPECT_EQ(names[3], "Measurement");
+    EXPECT_EQ(node->ChildNodes()->Count(), 75);
+    EXPECT_EQ(names[69], "Waveform");
+    EXPECT_EQ(names[72], "mAsWaveform");
     const auto measurement = [&](std::int32_t i) {
         return std::dynamic_pointer_cast<host::IDataElement>(node->ChildNodes()->Item(i));
     };
-    EXPECT_EQ(measurement(23)->GetAttribute("Key"), "ER HVL");
-    EXPECT_EQ(measurement(67)->GetAttribute("Key"), "ER HVL");
+    EXPECT_EQ(measurement(24)->GetAttribute("Key"), "ER HVL");
+    EXPECT_EQ(measurement(68)->GetAttribute("Key"), "ER HVL");
     const std::string xml = doc->XmlText();
 
     Element loaded(100, 1);
@@ -556,7 +558,8 @@ TEST_P(Result, StoredAndReloadedAsTheSameXml) {
 }
 
 // The stored text of a result stays byte for byte what it was: documents written before
-// must compare equal, whatever makes saving quicker.
+// must compare equal, whatever makes saving quicker. (It gained the standards the result was
+// judged against, "JudgedBy".)
 TEST_P(Result, SavesAsTheGoldenFile) {
     Element e(100, 1);
     e.init();
