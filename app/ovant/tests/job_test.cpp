@@ -26,6 +26,7 @@
 
 #include "Ovant.h"
 #include "built_programs.h"
+#include "command_outcome.h"
 #include "simulator_process.h"
 #include "test_support.h"
 
@@ -199,7 +200,7 @@ TEST_F(Job, TheWorkedExampleJudgesEachExposureAndPrintsWhy) {
         << output();
     EXPECT_THAT(output(), HasSubstr("  200  kVp Accuracy  fail\n"));
     EXPECT_THAT(judged(readFile(results), "ER RA Percentage kVp Avg Error"),
-                ::testing::ElementsAre("0:1", "4.88:1", "5.12:2"));
+                ::testing::ElementsAre("0:1", "4.88:1", "5.13:2"));
 
     ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("k.pdf") + "'"), 0) << output();
     EXPECT_THAT(output(), HasSubstr("report of 1 test written to "));
@@ -209,7 +210,7 @@ TEST_F(Job, TheWorkedExampleJudgesEachExposureAndPrintsWhy) {
     const std::string text = readFile(file("k.txt"));
     EXPECT_THAT(text, HasSubstr("High limit"));
     EXPECT_THAT(text, ::testing::ContainsRegex("4.88 +% +5 +-5 +kVp within 5 percent\n"));
-    EXPECT_THAT(text, ::testing::ContainsRegex("5.12 +% +5 +-5 +kVp within 5 percent +\\S+\n"))
+    EXPECT_THAT(text, ::testing::ContainsRegex("5.13 +% +5 +-5 +kVp within 5 percent +\\S+\n"))
         << "the failing row carries its mark";
 }
 
@@ -1214,7 +1215,7 @@ TEST_F(Job, EveryEndOfARunKeepsWhatWasMeasuredAndSaysWhy) {
                   });
         EXPECT_EQ(exit, end.exit) << output();
         EXPECT_THAT(output(), HasSubstr(end.lines)) << output();
-        EXPECT_THAT(output(), HasSubstr("\nrun " + std::string(end.outcome) + ";")) << output();
+        EXPECT_THAT(output(), HasSubstr(testing::runEndLine(exit))) << output();
         EXPECT_THAT(output(), AnyOf(HasSubstr(end.why), HasSubstr(end.whyElse)));
         const std::string saved = readFile(results);
         EXPECT_THAT(saved, HasSubstr(std::string("Outcome=\"") + end.outcome + "\""));
@@ -1275,7 +1276,8 @@ TEST_F(Job, TheCloseBoxDuringExposuresEndsTheTestWithWhatWasMeasured) {
                                      "    100  Reproducibility  pass  (2 of 5 exposures, its "
                                      "window was closed)\n"
                                      "    300  Linearity  skipped by the operator\n"
-                                     "run completed;"))
+                                     "run ended: a test was judged on fewer exposures than "
+                                     "configured"))
         << out.str() << err.str();
     EXPECT_EQ(storedWaveforms(readFile(results)), 2U);
 }

@@ -180,9 +180,7 @@ TEST_P(RunNavigation, EndsAsTheOperatorLeads) {
     EXPECT_EQ(ran.exit, c.exit) << ran.err;
     EXPECT_THAT(ran.out, HasSubstr(c.statuses));
     // The last line in the words of the exit code.
-    EXPECT_THAT(ran.out, HasSubstr(c.exit == kExitOK || c.exit == kExitTestsFailed
-                                       ? "\nrun completed; results saved to "
-                                       : "\nrun ended: "));
+    EXPECT_THAT(ran.out, HasSubstr(testing::runEndLine(c.exit)));
     if (*c.errPart == '\0') {
         EXPECT_EQ(ran.err, "");
     } else {
@@ -603,7 +601,8 @@ TEST_F(Ovant, ARunPastItsTimeOutIsStoppedAndSavedAsFailed) {
     EXPECT_EQ(ran.exit, kExitFailed);
     EXPECT_THAT(ran.err, HasSubstr("the run took longer than 10 s and was stopped in test 100 "
                                    "(Fake exposure)\n"));
-    EXPECT_THAT(ran.out, HasSubstr("run ended: stopped by the time-out; results saved to " +
+    EXPECT_THAT(ran.out, HasSubstr("run ended: stopped by the time-out, the operator's script went "
+                                   "wrong; results saved to " +
                                    file("results.xml")));
     const std::string results = readFile(file("results.xml"));
     EXPECT_THAT(results, HasSubstr("Outcome=\"failed\""));

@@ -214,12 +214,19 @@ TEST_F(ReportJob, EveryJudgedRowPrintsAndNoLabelStandsAlone) {
 TEST_F(ReportJob, OnlyWhatJudgedARowStandsBesideIt) {
     const std::filesystem::path job = kJobs / "record-rows";
     const std::string results = file("record-rows.results.xml");
+    // The third exposure's adjacency as a person might write it.
+    std::string written = readFile((job / "record-rows.xml").string());
+    const std::string adjacent = "<MachineAdjacent2>1</MachineAdjacent2>";
+    ASSERT_NE(written.find(adjacent), std::string::npos);
+    written.replace(written.find(adjacent), adjacent.size(),
+                    "<MachineAdjacent2>yes</MachineAdjacent2>");
+    host::testing::writeFile(file("record-rows.xml"), written);
     ASSERT_EQ(ovant("setup"), 0) << output();
     {
         const Simulator simulator(binaries_, (job / "exposures.txt").string());
         ASSERT_TRUE(simulator.ready());
         // Exit 1: the adjacency "yes" was passed over, and the group is not evaluated.
-        ASSERT_EQ(ovant("run '" + (job / "record-rows.xml").string() + "' --operator '" +
+        ASSERT_EQ(ovant("run '" + file("record-rows.xml") + "' --operator '" +
                         (job / "operator.txt").string() + "' --results '" + results + "'"),
                   kExitFailed)
             << output();
