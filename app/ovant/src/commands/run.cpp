@@ -886,7 +886,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         reportLeftOut(*held, options.operand, "the run went on without what was left out", err);
     const bool passedOver = tellPassedOver(plugInsPassedOver, *held, options.operand,
                                            "the run went on without it", err);
-    // How the run ended, as its exit code says it; the first cause that sets the code first.
+    // Every cause of exit code 1, in the words the last line gives them.
     std::vector<std::string> ended;
     const auto because = [&ended](bool cause, const std::string& what) {
         if (cause) {
