@@ -1125,6 +1125,68 @@ TEST_P(Result, PrintedLimitsFailuresAndPageBreaks) {
     EXPECT_TRUE(label3);
 }
 
+// A standard the run did not select judged nothing: its limits and name stand beside no row,
+// also once the result is stored and read back (it keeps the standards it was judged
+// against). A result stored before it kept them prints every standard it holds.
+TEST_P(Result, OnlyTheStandardsJudgedAgainstStandBesideTheRows) {
+    Element e(200, 1);
+    e.limit("ER RA Percentage kVp Avg Error", "2", "-2");
+    std::string id = "OTHER";
+    std::string name = "OTHER";
+    const auto other = e.limits->CreateStandard(id, name);
+    auto otherLimit = std::make_shared<host::ExpectedResult>();
+    otherLimit->Initialize("ER RA Percentage kVp Avg Error", "", "3", "-3");
+    other->AddExpectedResult(otherLimit);
+    e.init();
+    auto selected = std::make_shared<host::StandardCollection>();
+    selected->Add(e.iec);
+    e.result->StoreResult("1,80,81,80,1,4,100,2.8,1,1", 1);
+    e.result->UpdateStatus(e.owner, selected, 1, false);
+    // Printed after the element's limits, as the host prints them (both standards).
+    const auto printed = [&](CResultCommon& result) {
+        e.limits->PrintReport(nullptr, {});
+        host::report::ReportSettings settings;
+        settings.options = 2;
+        auto report =
+            std::make_shared<host::report::RecordingReport>(host::languageService(), settings);
+        result.PrintReport(report, nullptr);
+        std::string rows;
+        for (const auto& call : tableBodies(*report)) {
+            if (call.find("kVp Avg. Error") != std::string::npos) {
+                rows += call;
+            }
+        }
+        return rows;
+    };
+    const std::string fresh = printed(*e.result);
+    EXPECT_NE(fresh.find("|IEC;"), std::string::npos) << fresh;
+    EXPECT_EQ(fresh.find("OTHER"), std::string::npos) << fresh;
+
+    auto doc = std::make_shared<host::DataDocument>();
+    const auto node = e.result->Save(doc);
+    ASSERT_TRUE(node);
+    Element loaded(200, 1);
+    loaded.init();
+    loaded.result->Load(node, nullptr);
+    EXPECT_EQ(printed(*loaded.result), fresh);
+
+    // Stored before: no "JudgedBy", every printed standard that has a limit for the row.
+    doc->RootElement(node);
+    std::string xml = doc->XmlText();
+    const auto from = xml.find("<JudgedBy>");
+    const auto to = xml.find("</JudgedBy>");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    xml.erase(from, to + std::string("</JudgedBy>").size() - from);
+    host::DataDocument earlier;
+    earlier.LoadXml(xml, "stored before");
+    Element before(200, 1);
+    before.init();
+    before.result->Load(earlier.RootElement(), nullptr);
+    EXPECT_NE(printed(*before.result).find("OTHER"), std::string::npos);
+    ReportStandards().assign(1, nullptr);
+}
+
 // An exposure label or the "Calculations" label never ends a page: it moves to the next
 // page with the first row under it, whatever the page's height.
 TEST_P(Result, LabelsKeepTheirFirstRow) {
