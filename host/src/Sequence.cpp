@@ -53,6 +53,7 @@ constexpr const char* kEquipment = "Equipment";
 constexpr const char* kNotSaved = "NotSaved";
 constexpr const char* kElement = "TestElement";
 constexpr const char* kEndedEarly = "EndedEarly";
+constexpr const char* kNotEvaluated = "NotEvaluated";
 
 std::vector<std::shared_ptr<IDataElement>> childElements(const IDataElement& parent,
                                                          const std::string& name) {
@@ -203,6 +204,9 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
         if (std::string ended = node.GetAttribute(kEndedEarly); !ended.empty()) {
             sequence.run.endedEarly[node.GetAttribute("ID")] = std::move(ended);
         }
+        if (std::string why = node.GetAttribute(kNotEvaluated); !why.empty()) {
+            sequence.run.notEvaluated[node.GetAttribute("ID")] = std::move(why);
+        }
     });
     for (const auto& note : childElements(*root, kNotSaved)) {
         if (log) {
@@ -296,12 +300,18 @@ std::vector<std::string> saveSequence(const std::string& path, const std::string
         }
         if (node) {
             const auto mark = [&](IDataElement& stored) {
-                const auto ended = sequence.run.endedEarly.find(stored.GetAttribute("ID"));
-                if (ended != sequence.run.endedEarly.end()) {
+                const std::string id = stored.GetAttribute("ID");
+                if (const auto ended = sequence.run.endedEarly.find(id);
+                    ended != sequence.run.endedEarly.end()) {
                     stored.SetAttribute(kEndedEarly, ended->second);
                 }
+                if (const auto why = sequence.run.notEvaluated.find(id);
+                    why != sequence.run.notEvaluated.end()) {
+                    stored.SetAttribute(kNotEvaluated, why->second);
+                }
             };
-            if (results && !sequence.run.endedEarly.empty()) {
+            if (results &&
+                (!sequence.run.endedEarly.empty() || !sequence.run.notEvaluated.empty())) {
                 mark(*node);
                 forEachStoredElement(*node, mark);
             }

@@ -474,7 +474,7 @@ void StandardCollection::Load(const std::shared_ptr<IDataElement>& node,
                             (isLimitForm(form) ? "a number expected"
                                                : "a form Y, X+Y, X+(X*Y%) or CV expected") +
                             "): it is left out and judges nothing");
-                    expected->Unread(index, {form, limit->Text()});
+                    expected->Unread(index, {form, limit->Text(), kLimitElements[index]});
                     continue;
                 }
                 expected->LimitType(index, form);
@@ -491,7 +491,8 @@ void StandardCollection::Load(const std::shared_ptr<IDataElement>& node,
                 }
                 for (std::int32_t index = 0; index < 2; ++index) {
                     if (!result->FindChild(kLimitElements[index], 0) && !expected->Unread(index)) {
-                        expected->Unread(index, {limit->GetAttribute("Type"), limit->Text()});
+                        expected->Unread(
+                            index, {limit->GetAttribute("Type"), limit->Text(), limit->Name()});
                         break;
                     }
                 }
@@ -522,6 +523,15 @@ std::shared_ptr<IDataElement> StandardCollection::Save(
             const auto* own = dynamic_cast<const ExpectedResult*>(expected.get());
             for (std::int32_t index = 0; index < 2; ++index) {
                 if (!expected->HasLimit(index)) {
+                    // Kept as written: the results say again why it judged nothing.
+                    if (own != nullptr && own->Unread(index) &&
+                        !own->Unread(index)->element.empty()) {
+                        const auto& unread = *own->Unread(index);
+                        const auto limit = result->AddTextElement(unread.element, unread.text);
+                        if (!unread.form.empty()) {
+                            limit->SetAttribute("Type", unread.form);
+                        }
+                    }
                     continue;
                 }
                 auto limit = result->AddTextElement(

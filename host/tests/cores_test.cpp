@@ -212,7 +212,7 @@ TEST_F(ContainerTest, SavesAndLoadsItsElements) {
 
 // Results keep how their run ended and which tests ended early, a group's children included,
 // and give them back; results without them read as a run that said nothing of it.
-TEST_F(ContainerTest, ResultsKeepHowTheRunEndedAndWhichTestsEndedEarly) {
+TEST_F(ContainerTest, ResultsKeepHowTheRunEndedWhichTestsEndedEarlyAndWhyNotEvaluated) {
     testing::TempFolder folder;
     Sequence run;
     run.elements = {sequence()};
@@ -227,7 +227,8 @@ TEST_F(ContainerTest, ResultsKeepHowTheRunEndedAndWhichTestsEndedEarly) {
                e200->ID(),
                "stopped by the time-out",
                {{e100->ID(), "2 of 4 exposures, its window was closed"},
-                {e200->ID(), "1 of 3 exposures, stopped by the time-out"}}};
+                {e200->ID(), "1 of 3 exposures, stopped by the time-out"}},
+               {{e200->ID(), "the run's time-out stopped it"}}};
     const auto path = (folder / "r.results.xml").string();
     EXPECT_TRUE(saveSequence(path, kResultsRoot, run, kSaveResult).empty());
     const std::string xml = testing::readFile(path);
@@ -240,15 +241,19 @@ TEST_F(ContainerTest, ResultsKeepHowTheRunEndedAndWhichTestsEndedEarly) {
     EXPECT_EQ(loaded.run.stoppedIn, e200->ID());
     EXPECT_EQ(loaded.run.stopReason, "stopped by the time-out");
     EXPECT_EQ(loaded.run.endedEarly, run.run.endedEarly);
+    EXPECT_EQ(loaded.run.notEvaluated, run.run.notEvaluated);
 
     // A run that ended as it should leaves neither.
     run.run.endedEarly.clear();
+    run.run.notEvaluated.clear();
     run.run.stopReason.clear();
     EXPECT_TRUE(saveSequence(path, kResultsRoot, run, kSaveResult).empty());
     const Sequence plain = loadSequence(path, kResultsRoot, std::make_shared<LoadLog>());
     EXPECT_TRUE(plain.run.endedEarly.empty());
     EXPECT_TRUE(plain.run.stopReason.empty());
     EXPECT_EQ(testing::readFile(path).find("EndedEarly"), std::string::npos);
+    EXPECT_EQ(testing::readFile(path).find("NotEvaluated"), std::string::npos);
+    EXPECT_TRUE(plain.run.notEvaluated.empty());
 }
 
 TEST_F(ContainerTest, StoredElementsThatCannotBeMadeAreLeftOutAndLogged) {

@@ -239,14 +239,29 @@ TEST(StandardCollection, EditedStandardsLoadWhatCanBeReadAndPassOverTheRest) {
     EXPECT_FALSE(results->Item(1)->HasLimit(0));
     EXPECT_TRUE(results->Item(1)->HasLimit(1));
     EXPECT_FALSE(results->Item(2)->HasLimit(1));
-    // What does not read is left out, but kept in mind; it is never saved.
+    // What does not read is left out, but kept in mind, and saved as it was written: a
+    // document saved from these standards tells it again when it is read.
     const auto* kvp = dynamic_cast<const ExpectedResult*>(results->Item(1).get());
     ASSERT_TRUE(kvp->Unread(0));
     EXPECT_EQ(kvp->Unread(0)->text, "five");
     EXPECT_FALSE(kvp->Unread(1));
     const auto saved = std::make_shared<DataDocument>();
     saved->RootElement(standards.Save(saved));
-    EXPECT_EQ(saved->XmlText().find("five"), std::string::npos);
+    const std::string xml = saved->XmlText();
+    for (const char* kept :
+         {R"(<High Type="X+Y">five</High>)", R"(<Low Type="X^Y">2</Low>)", "<Hihg>3</Hihg>"}) {
+        EXPECT_NE(xml.find(kept), std::string::npos) << kept << "\n" << xml;
+    }
+    StandardCollection again;
+    const auto againLog = std::make_shared<LoadLog>();
+    again.Load(saved->RootElement(), againLog);
+    const auto* reread =
+        dynamic_cast<const ExpectedResult*>(again.Item(1)->ExpectedResults()->Item(1).get());
+    ASSERT_TRUE(reread && reread->Unread(0));
+    EXPECT_EQ(reread->Unread(0)->text, "five");
+    EXPECT_FALSE(reread->HasLimit(0));
+    EXPECT_NE(againLog->Text().find("The high limit \"five\""), std::string::npos)
+        << againLog->Text();
     // Every part passed over is named, and noted so that a host counts it.
     const std::string text = log->Text();
     for (const char* said :

@@ -847,7 +847,8 @@ const BadFile kBadFiles[] = {
      {"Test element: 100\n",
       "Passed over: The value \"Unread\" does not read: \"" + std::string(200, 'x') + "...\"",
       "Passed over: and 35 more of the same kind", "what did not read was passed over (in ",
-      "the run went on without it", "run completed; results saved to"},
+      "the run went on without it",
+      "run ended: values of the template were passed over; results saved to"},
      {std::string(201, 'x')},
      [](const fs::path& folder) {
          EXPECT_THAT(readFile(folder / "out.xml"), HasSubstr("<Reading>pass</Reading>"));

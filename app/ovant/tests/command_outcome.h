@@ -12,6 +12,12 @@ struct Outcome {
     std::string err;
 };
 
+// The start of a run's last line for its exit code: "run completed" only for a run that
+// completed (0, or 4: a test failed), "run ended: " and why otherwise.
+inline std::string runEndLine(int exit) {
+    return exit == 0 || exit == 4 ? "\nrun completed; results saved to " : "\nrun ended: ";
+}
+
 // The plug-in the tests load in place of the Halvex one: it needs no detector.
 constexpr const char* kFakePlugIn = "OvantFake.CFakePlugIn";
 

@@ -26,6 +26,7 @@
 
 #include "Ovant.h"
 #include "built_programs.h"
+#include "command_outcome.h"
 #include "simulator_process.h"
 #include "test_support.h"
 
@@ -198,17 +199,17 @@ TEST_F(Job, TheWorkedExampleJudgesEachExposureAndPrintsWhy) {
         << output();
     EXPECT_THAT(output(), HasSubstr("  200  kVp Accuracy  fail\n"));
     EXPECT_THAT(judged(readFile(results), "ER RA Percentage kVp Avg Error"),
-                ::testing::ElementsAre("0:1", "4.88:1", "5.12:2"));
+                ::testing::ElementsAre("0:1", "4.88:1", "5.13:2"));
 
     ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("k.pdf") + "'"), 0) << output();
-    EXPECT_THAT(output(), HasSubstr("report of 1 test element written to "));
+    EXPECT_THAT(output(), HasSubstr("report of 1 test written to "));
     ASSERT_EQ(
         std::system(("pdftotext -layout '" + file("k.pdf") + "' '" + file("k.txt") + "'").c_str()),
         0);
     const std::string text = readFile(file("k.txt"));
     EXPECT_THAT(text, HasSubstr("High limit"));
     EXPECT_THAT(text, ::testing::ContainsRegex("4.88 +% +5 +-5 +kVp within 5 percent\n"));
-    EXPECT_THAT(text, ::testing::ContainsRegex("5.12 +% +5 +-5 +kVp within 5 percent +\\S+\n"))
+    EXPECT_THAT(text, ::testing::ContainsRegex("5.13 +% +5 +-5 +kVp within 5 percent +\\S+\n"))
         << "the failing row carries its mark";
 }
 
@@ -384,7 +385,7 @@ TEST_F(Job, ARunWithoutADetectorIsReportedAndSaved) {
     EXPECT_THAT(output(), HasSubstr("3 of 3 tests not evaluated:\n"
                                     "  100  Reproducibility: the plug-in showed "
                                     "\"No Detector Found\"\n"));
-    EXPECT_THAT(output(), HasSubstr("run failed; results saved to " + results));
+    EXPECT_THAT(output(), HasSubstr("run ended: nothing was judged or marked by the operator"));
     EXPECT_THAT(output(), HasSubstr("ovant: the run did nothing: no test was judged or marked by "
                                     "the operator; the plug-in showed \"No Detector Found\"\n"));
     // Said once, with what to do; the box as its lines, once with its count; no window's
@@ -538,7 +539,7 @@ TEST_F(Job, KvpErrorsAgainstNoSetKvAreNotJudged) {
                                     "could not be computed: the set-point it is computed against "
                                     "is 0, below 0 or none"));
     // Measured, only the judgement is missing: not a run that did nothing.
-    EXPECT_THAT(output(), HasSubstr("ovant: 3 exposures measured, nothing judged: 200  kVp "
+    EXPECT_THAT(output(), HasSubstr("ovant: 3 exposures measured, no test judged: 200  kVp "
                                     "Accuracy: exposures 2 and 3: "));
     EXPECT_THAT(output(), ::testing::Not(HasSubstr("the run did nothing")));
     const std::string xml = readFile(results);
@@ -1127,7 +1128,7 @@ TEST_F(Job, ATemplatePrintsItsConfigurations) {
         const std::string pdf = file("c-" + locale + ".pdf");
         ASSERT_EQ(ovant("report " + templ + " --pdf '" + pdf + "'", "LC_ALL=" + locale), 0)
             << output();
-        EXPECT_THAT(output(), HasSubstr("report of 4 test elements written to"));
+        EXPECT_THAT(output(), HasSubstr("report of 4 tests written to"));
         const std::string text = pdfText(pdf, file("c.txt"));
         std::vector<std::string> lines;
         std::istringstream in(text);
@@ -1283,7 +1284,7 @@ TEST_F(Job, EveryEndOfARunKeepsWhatWasMeasuredAndSaysWhy) {
                   });
         EXPECT_EQ(exit, end.exit) << output();
         EXPECT_THAT(output(), HasSubstr(end.lines)) << output();
-        EXPECT_THAT(output(), HasSubstr("\nrun " + std::string(end.outcome) + ";")) << output();
+        EXPECT_THAT(output(), HasSubstr(testing::runEndLine(exit))) << output();
         EXPECT_THAT(output(), HasSubstr(end.why));
         const std::string saved = readFile(results);
         EXPECT_THAT(saved, HasSubstr(std::string("Outcome=\"") + end.outcome + "\""));
@@ -1344,7 +1345,8 @@ TEST_F(Job, TheCloseBoxDuringExposuresEndsTheTestWithWhatWasMeasured) {
                                      "    100  Reproducibility  pass  (2 of 5 exposures, its "
                                      "window was closed)\n"
                                      "    300  Linearity  skipped by the operator\n"
-                                     "run completed;"))
+                                     "run ended: a test was judged on fewer exposures than "
+                                     "configured"))
         << out.str() << err.str();
     EXPECT_EQ(storedWaveforms(readFile(results)), 2U);
 }

@@ -121,8 +121,7 @@ TEST_F(Ovant, RunsATemplateSavesTheResultsAndPrintsThemToPdf) {
 
     const Outcome printed = command({"report", file("results.xml"), "--pdf", file("results.pdf")});
     ASSERT_EQ(printed.exit, kExitOK) << printed.err;
-    EXPECT_EQ(printed.out,
-              "report of 2 test elements written to " + file("results.pdf") + " (1 page)\n");
+    EXPECT_EQ(printed.out, "report of 2 tests written to " + file("results.pdf") + " (1 page)\n");
     EXPECT_FALSE(std::filesystem::exists(file("results.pdf.partial")));
     // The page holds the run's record, the equipment and each test's readings.
     const std::string text = file("results.txt");
@@ -180,7 +179,8 @@ TEST_P(RunNavigation, EndsAsTheOperatorLeads) {
     const Outcome ran = runWith(c.script);
     EXPECT_EQ(ran.exit, c.exit) << ran.err;
     EXPECT_THAT(ran.out, HasSubstr(c.statuses));
-    EXPECT_THAT(ran.out, HasSubstr(std::string("run ") + c.outcome + ";"));
+    // The last line in the words of the exit code.
+    EXPECT_THAT(ran.out, HasSubstr(testing::runEndLine(c.exit)));
     if (*c.errPart == '\0') {
         EXPECT_EQ(ran.err, "");
     } else {
@@ -621,7 +621,9 @@ TEST_F(Ovant, ARunPastItsTimeOutIsStoppedAndSavedAsFailed) {
     EXPECT_EQ(ran.exit, kExitFailed);
     EXPECT_THAT(ran.err, HasSubstr("the run took longer than 10 s and was stopped in test 100 "
                                    "(Fake exposure)\n"));
-    EXPECT_THAT(ran.out, HasSubstr("run failed; results saved to " + file("results.xml")));
+    EXPECT_THAT(ran.out, HasSubstr("run ended: stopped by the time-out, the operator's script went "
+                                   "wrong; results saved to " +
+                                   file("results.xml")));
     const std::string results = readFile(file("results.xml"));
     EXPECT_THAT(results, HasSubstr("Outcome=\"failed\""));
     // The second test never ran.

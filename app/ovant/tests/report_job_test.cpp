@@ -32,8 +32,9 @@ const std::filesystem::path kJobs = std::filesystem::path(OVANT_JOB_DIR).parent_
 
 // The result table of one test in a PDF's text: its labels ("Exposure 2", "Calculations")
 // and rows by caption, in print order, a row that prints the job's standard followed by
-// " (Own limits)" (the standard's name), one with the failed mark by " x". The table runs
-// from the test's first "Result:" header row to the next test's heading.
+// " (Own limits)" (the standard's name), one with the failed mark by " x", one marked "not
+// judged" by " not judged". The table runs from the test's first "Result:" header row to the
+// next test's heading.
 Items resultTable(const std::string& text, const std::string& heading,
                   const std::string& standard = "Own limits") {
     Items items;
@@ -43,7 +44,7 @@ Items resultTable(const std::string& text, const std::string& heading,
     }
     std::istringstream lines(text.substr(from + heading.size()));
     bool inTable = false;
-    const std::regex nextHeading(R"(^\d+ {2,}\S.*: (pass|fail)$)");
+    const std::regex nextHeading(R"(^\d+ {2,}\S.*: (pass|fail|not evaluated)$)");
     for (std::string line; std::getline(lines, line);) {
         std::erase(line, '\f');  // a page's start
         const auto first = line.find_first_not_of(' ');
@@ -62,7 +63,8 @@ Items resultTable(const std::string& text, const std::string& heading,
         const std::string caption = line.substr(0, line.find("  "));
         items.push_back(caption +
                         (line.find(standard) != std::string::npos ? " (" + standard + ")" : "") +
-                        (line.find("\xE2\x9C\x97") != std::string::npos ? " x" : ""));
+                        (line.find("\xE2\x9C\x97") != std::string::npos ? " x" : "") +
+                        (line.find("not judged") != std::string::npos ? " not judged" : ""));
     }
     return items;
 }
@@ -81,9 +83,11 @@ Items linearity(bool failedOnly) {
             cl + " x",      "Exposure 4", "Adjacent",     "Exposure/mAs", cl};
 }
 
+// Its standard lists the readings without limits: it judges none of them, and its name
+// stands beside none (the failed dose, a reading that is no number, keeps its mark).
 Items reproducibility(bool failedOnly) {
     if (failedOnly) {
-        return {"Exposure 2", "Exposure (Own limits) x"};
+        return {"Exposure 2", "Exposure x"};
     }
     Items items;
     for (const char* n : {"1", "2", "3"}) {
@@ -91,7 +95,7 @@ Items reproducibility(bool failedOnly) {
         for (const std::string row :
              {"kVp Avg", "kVp Max", "kV PPV", "Exposure", "Exposure Rate", "Exposure Time"}) {
             const bool failed = row == "Exposure" && std::string(n) == "2";
-            items.push_back(row + " (Own limits)" + (failed ? " x" : ""));
+            items.push_back(row + (failed ? " x" : ""));
         }
     }
     const Items calculations = {"Calculations",       "Avg. kVp Avg",     "Avg. kVp Max",
@@ -267,6 +271,94 @@ TEST_F(ReportJob, StoredValuesThatDoNotReadArePassedOver) {
         if (*d.notPrinted != '\0') {
             EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr(d.notPrinted)));
         }
+    }
+}
+
+// The record-rows job: every limit and standard on the page judged the row it stands beside.
+// The linearity's third coefficient, its adjacency "yes" not read, prints no limits and "not
+// judged", its flag as written; the standard the template does not select stands nowhere; the
+// reproducibility's readings carry no standard (its limit judges the coefficient only, and an
+// expected result without limits judges nothing); the mammography's mean less the nominal,
+// 0.525, prints rounded up; the test whose window was closed before anything was measured,
+// and its group, say why under their headings.
+TEST_F(ReportJob, OnlyWhatJudgedARowStandsBesideIt) {
+    const std::filesystem::path job = kJobs / "record-rows";
+    const std::string results = file("record-rows.results.xml");
+    // The third exposure's adjacency as a person might write it.
+    std::string written = readFile((job / "record-rows.xml").string());
+    const std::string adjacent = "<MachineAdjacent2>1</MachineAdjacent2>";
+    ASSERT_NE(written.find(adjacent), std::string::npos);
+    written.replace(written.find(adjacent), adjacent.size(),
+                    "<MachineAdjacent2>yes</MachineAdjacent2>");
+    host::testing::writeFile(file("record-rows.xml"), written);
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    {
+        const Simulator simulator(binaries_, (job / "exposures.txt").string());
+        ASSERT_TRUE(simulator.ready());
+        // Exit 1: the adjacency "yes" was passed over, and the group is not evaluated.
+        ASSERT_EQ(ovant("run '" + file("record-rows.xml") + "' --operator '" +
+                        (job / "operator.txt").string() + "' --results '" + results + "'"),
+                  kExitFailed)
+            << output();
+    }
+    EXPECT_THAT(output(), ::testing::HasSubstr("    300  Linearity  not evaluated\n"));
+    EXPECT_THAT(output(), ::testing::HasSubstr("\nrun ended: "));
+    EXPECT_THAT(output(), ::testing::Not(::testing::HasSubstr("run completed")));
+    const std::string site = "Site limits";
+    for (const std::string locale : {"C", "de_DE.UTF-8"}) {
+        const std::string pdf = file("r.pdf");
+        // The results keep the adjacency as the run read it: the report tells it again.
+        ASSERT_EQ(ovant("report '" + results + "' --pdf '" + pdf + "'", "LC_ALL=" + locale),
+                  kExitFailed)
+            << output();
+        EXPECT_THAT(output(), ::testing::HasSubstr("\"MachineAdjacent2\" (\"yes\") does not read"));
+        EXPECT_THAT(output(), ::testing::HasSubstr("report of 4 tests written to "));
+        ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + file("r.txt") + "'").c_str()),
+                  0);
+        const std::string text = readFile(file("r.txt"));
+        Items linearity;
+        for (const std::string n : {"1", "2", "3", "4"}) {
+            linearity.push_back("Exposure " + n);
+            for (const char* row : {"Adjacent", "kVp Avg", "kVp Max", "kV PPV", "Exposure",
+                                    "Exposure Rate", "Exposure Time", "HVL", "Exposure/mAs"}) {
+                linearity.emplace_back(row);
+            }
+            if (n != "1") {
+                linearity.push_back(n == "3" ? "CL not judged" : "CL (" + site + ")");
+            }
+        }
+        EXPECT_EQ(resultTable(text, "Linearity: not evaluated", site), linearity) << locale;
+        EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("Other limits"))) << locale;
+        // The third exposure's flag as the template wrote it; its coefficient without limits.
+        const std::string comma = locale == "C" ? "." : ",";
+        EXPECT_TRUE(
+            std::regex_search(text, std::regex(R"(\n\s*Exposure 3\s*\n\s*Adjacent\s+yes\s*\n)")))
+            << locale;
+        EXPECT_TRUE(std::regex_search(
+            text, std::regex(R"(\n\s*CL\s+-0)" + comma + R"(11\s+not judged\s*\n)")))
+            << locale;
+        Items standing;
+        for (const auto& item : resultTable(text, "Reproducibility: pass", site)) {
+            if (item.find(site) != std::string::npos) {
+                standing.push_back(item);
+            }
+        }
+        EXPECT_EQ(standing, Items{"CV Exposure (" + site + ")"}) << locale;
+        EXPECT_TRUE(
+            std::regex_search(text, std::regex(R"(\n\s*Mean kVp\s+28)" + comma + R"(53 +KV\s*\n)")))
+            << locale;
+        EXPECT_TRUE(std::regex_search(
+            text, std::regex(R"(\n\s*Mean kVp - Nominal kVp\s+0)" + comma + R"(53 +KV\s*\n)")))
+            << locale;
+        EXPECT_TRUE(std::regex_search(
+            text, std::regex(R"(200\s+kVp Accuracy: not evaluated\s*\n\s*Not evaluated: nothing )"
+                             R"(was measured and the operator's script could not go on)")))
+            << locale << "\n"
+            << text;
+        EXPECT_TRUE(std::regex_search(
+            text, std::regex(R"(: not evaluated\s*\n\s*Not evaluated: a test in it was left not )"
+                             R"(evaluated)")))
+            << locale;
     }
 }
 

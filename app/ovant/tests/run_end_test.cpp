@@ -30,6 +30,7 @@
 
 #include "Ovant.h"
 #include "built_programs.h"
+#include "command_outcome.h"
 #include "simulator_process.h"
 #include "test_support.h"
 
@@ -241,7 +242,7 @@ class RunEnd : public testing::BuiltPrograms {
             EXPECT_EQ(exit, end.exit) << said;
             EXPECT_THAT(said, HasSubstr(end.lines)) << said;
             EXPECT_THAT(said, HasSubstr(end.told)) << said;
-            EXPECT_THAT(said, HasSubstr(std::string("\nrun ") + end.outcome + ";")) << said;
+            EXPECT_THAT(said, HasSubstr(testing::runEndLine(exit))) << said;
             EXPECT_THAT(said, Not(HasSubstr("X11 connection broke"))) << said;
             if (end.how == How::timeOut || end.how == How::signal || end.how == How::displayLost) {
                 // The stop closed the window under the script and left test 300's entry

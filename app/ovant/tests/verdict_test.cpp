@@ -43,7 +43,8 @@ struct Mistake {
     const char* why = "";
     const char* locale = "C";
     // The exit code of the results' report: 1 when the mistake is stored with them (a limit
-    // key, a standard, a flag as written), 0 when it is not (a limit that did not read).
+    // key, a standard, a flag, a limit that did not read, all as written; a set-point left
+    // out), 0 when it is not.
     int resultsReport = kExitOK;
 };
 
@@ -96,7 +97,7 @@ TEST_P(Verdict, AMistakeIsToldAndNoTestPassesOnWhatItDidNotJudge) {
     }
     // Not evaluated, with why: in the summary, the results and the PDF.
     EXPECT_THAT(output(), HasSubstr(m.why)) << output();
-    EXPECT_THAT(output(), HasSubstr(" exposures measured, nothing judged: ")) << output();
+    EXPECT_THAT(output(), HasSubstr(" exposures measured, no test judged: ")) << output();
     EXPECT_THAT(readFile(results), HasSubstr(m.why));
     ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("r.pdf") + "'"), m.resultsReport)
         << output();
@@ -119,11 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"NaN\" of the form \"Y\" of \"ER RA Percentage kVp Avg Error\" in the standard "
                 "\"OWN\" does not read (a number expected)",
                 "not evaluated",
-                "exposures 1, 2 and 3: \"%kVp Avg. Error\" is not judged: the high limit \"NaN\""},
+                "exposures 1, 2 and 3: \"%kVp Avg. Error\" is not judged: the high limit \"NaN\"",
+                "C", kExitFailed},
         Mistake{"LimitOfNoForm", "kvp-accuracy", "<High Type=\"Y\">", "<High Type=\"Q\">",
                 "The high limit \"5\" of the form \"Q\" of \"ER RA Percentage kVp Avg Error\" in "
                 "the standard \"OWN\" does not read (a form Y, X+Y, X+(X*Y%) or CV expected)",
-                "not evaluated", "is not judged: the high limit \"5\"", "de_DE.UTF-8"},
+                "not evaluated", "is not judged: the high limit \"5\"", "de_DE.UTF-8", kExitFailed},
         // Another row failed: the test fails, whatever the limit that did not read.
         Mistake{"LowLimitOfNoForm", "kvp-accuracy", "<Low Type=\"Y\">", "<Low Type=\"Q\">",
                 "The low limit \"-5\" of the form \"Q\"", "fail"},
@@ -153,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "<Hihg Type=\"Y\">5</Hihg>",
                 "Passed over: The element \"Hihg\" in the result \"ER RA Percentage kVp Avg "
                 "Error\" in the standard \"OWN\" is not read: it holds \"High\" and \"Low\"",
-                "not evaluated", "is not judged: the high limit \"5\""},
+                "not evaluated", "is not judged: the high limit \"5\"", "C", kExitFailed},
         Mistake{"ResultMisspelled", "kvp-accuracy", "<Result Key", "<Resultz/><Result Key",
                 "Passed over: The element \"Resultz\" in the standard \"OWN\" is not read: it "
                 "holds \"Result\""},
@@ -178,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"SetPointLeftOut", "linearity", "<MachinemAs2>16</MachinemAs2>", "",
                 "Passed over: The configuration leaves out the set-point \"MachinemAs2\" of test "
                 "300 (4 exposures): it is left empty",
-                "not evaluated", "exposures 3 and 4: \"CL\" has no value to judge"},
+                "not evaluated", "exposures 3 and 4: \"CL\" has no value to judge", "C",
+                kExitFailed},
         Mistake{"SetPointMisspelled", "linearity", "<MachinemAs2>16</MachinemAs2>",
                 "<MachinemAS2>16</MachinemAS2>",
                 "The configuration leaves out the set-point \"MachinemAs2\""},

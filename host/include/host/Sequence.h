@@ -65,6 +65,9 @@ struct RunRecord {
     // The tests judged on fewer exposures than configured, by element ID: the count and why,
     // as their headings carry it ("2 of 4 exposures, stopped by the time-out").
     std::map<std::string, std::string> endedEarly;
+    // The elements left not evaluated, by element ID: why, as the summary told it, for their
+    // headings ("the plug-in showed \"No Detector Found\"").
+    std::map<std::string, std::string> notEvaluated;
 };
 
 struct Sequence {

@@ -38,10 +38,12 @@ bool isLimitForm(const std::string& form);
 class ExpectedResult : public IExpectedResult, public ILimitCalculator {
   public:
     // A stored limit whose form or Y did not read: the load leaves it out, but keeps what it
-    // said, so that a row it was meant to judge is not taken for judged. It is never saved.
+    // said, so that a row it was meant to judge is not taken for judged. It is saved as it was
+    // written (its element's name, form and text), so that a later load tells it again.
     struct UnreadLimit {
         std::string form;
         std::string text;
+        std::string element;  // "High", "Low", or the misspelled name it stood under
     };
 
     std::string Key() const override { return key_; }

@@ -604,6 +604,11 @@ void CConfigCommon::writeElement(const std::shared_ptr<host::IDataDocument>& doc
             } else {
                 held = key.fallback;
             }
+            // A set-point left out stays left out: saved as 0 it would read back as set to 0
+            // (a results file printing "Set mAs 0" where the run told it was left empty).
+            if (key.setPoint && automation::Trim(held).empty()) {
+                continue;
+            }
             name.assign(key.name).append(number);
             switch (key.written) {
                 case ExposureKey::text:

@@ -337,6 +337,18 @@ TEST_F(ConfigPersistence, ChildrenNotReadAndSetPointsLeftOutAreTold) {
                             "The configuration leaves out the set-point \"MachinemAs1\" of test "
                             "300 (2 exposures): it is left empty, and what is computed from it is "
                             "not judged"}));
+    // Saved (as the run's results keep it), it stays left out, never set to 0: read again, it
+    // is told again.
+    {
+        const auto saved = config->Save(std::make_shared<host::DataDocument>());
+        ASSERT_TRUE(saved);
+        EXPECT_FALSE(saved->FindChild("MachinemAs1", 0));
+        EXPECT_TRUE(saved->FindChild("MachinemAs0", 0));
+        auto again = made(300);
+        again->Load(saved, std::make_shared<host::LoadLog>());
+        EXPECT_EQ(again->GetValue(1, 4), "");
+        EXPECT_EQ(unread().size(), 1U);
+    }
 
     // The set-points a test takes by its generator set-up: the mAs (1, as when none is
     // stored), or the mA and the time (2).

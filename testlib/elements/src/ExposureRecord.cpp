@@ -27,7 +27,10 @@ std::string point(const std::string& text) {
     return automation::Replace(text, ",", ".");
 }
 
-// A value past the double range could not be derived: it stays empty.
+// Rounded to two decimals from its decimal value (15 significant digits), halves away from
+// zero: 0.525 is 0.53, never 0.52 from its binary neighbour. A difference is taken at its
+// operands' places first (DecimalDifference), so that no noise of the subtraction reaches
+// this. A value past the double range could not be derived: it stays empty.
 std::string twoDecimals(Number value) {
     return value && std::isfinite(*value)
                ? point(automation::Format(automation::Variant(*value), "0.0#"))
@@ -316,7 +319,7 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
                 if (!isNumber(r.kvpAvg) || !(k > 0)) {
                     return;
                 }
-                const double diff = number(r.kvpAvg) - k;
+                const double diff = DecimalDifference(number(r.kvpAvg), k);
                 percent = twoDecimals(diff / k * 100);
                 difference = twoDecimals(diff);
             });
@@ -326,7 +329,8 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
                 b.derive([&] {
                     const double set = number(b.setting(6));
                     if (isNumber(r.exposureTime) && set > 0) {
-                        timer = twoDecimals((number(r.exposureTime) - set) / set * 100);
+                        timer =
+                            twoDecimals(DecimalDifference(number(r.exposureTime), set) / set * 100);
                     }
                 });
                 b.add(timer);
@@ -363,7 +367,7 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
                 }
                 const double p = number(previous), current = number(xText);
                 if (p + current > 0) {
-                    linearity = twoDecimals((current - p) / (current + p));
+                    linearity = twoDecimals(DecimalDifference(current, p) / (current + p));
                 }
             });
             b.add(xText);
@@ -387,7 +391,7 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
                 b.derive([&] {
                     const double k = number(b.setting(2));
                     if (k > 0 && isNumber(r.kvpAvg)) {
-                        error = twoDecimals((number(r.kvpAvg) - k) / k * 100);
+                        error = twoDecimals(DecimalDifference(number(r.kvpAvg), k) / k * 100);
                     }
                 });
                 b.add(error);
@@ -426,9 +430,9 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
                 if (valid) {
                     mean = sum / static_cast<double>(values.size());
                     sd = sampleDeviation(values);
-                    deviation = *mean - nominal;
+                    deviation = DecimalDifference(*mean, nominal);
                     if (nominal > 0) {
-                        percent = (*mean - nominal) / nominal * 100;
+                        percent = *deviation / nominal * 100;
                     }
                     if (*mean > 0) {
                         cv = *sd / *mean;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -146,6 +147,64 @@ TEST_F(ExposureRecordTest, MammographicKvp) {
         const Fields marked = build(900, kv("OL"), 4);
         EXPECT_EQ(marked[8], "28.0") << "the first four stay valid";
         EXPECT_EQ(marked[10], "");
+    }
+}
+
+// Derived values ending in 5 at the third decimal print rounded up, halves away from zero,
+// as the physicist reads them: each from its decimal value, never from the binary neighbour
+// just below it that a subtraction leaves (28.525 - 28 is 0.52499999999999858 in binary).
+TEST_F(ExposureRecordTest, HalvesRoundAwayFromZeroInEveryDerivedRow) {
+    struct Case {
+        const char* what;
+        std::int32_t testID;
+        std::function<void(CConfigCommon&, FakeStore&)> set;
+        DataReadings readings;
+        std::uint8_t exposure;
+        std::size_t field;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"average of 80.12 and 80.13", 100,
+         [](CConfigCommon&, FakeStore& s) { s.columns[2] = {"80.12"}; }, kv("80.13"), 1, 8,
+         "80.13"},
+        {"absolute kVp error 70.035 - 70", 200,
+         [](CConfigCommon& c, FakeStore&) { c.SetValue(0, 4, "70"); }, kv("70.035"), 0, 9, "0.04"},
+        {"coefficient of linearity (0.09 - 0.07) / 0.16", 300,
+         [](CConfigCommon& c, FakeStore& s) {
+             c.SetValue(1, 4, "10");
+             s.values[{0, 10}] = "0.07";
+         },
+         kv("80", "0.9"), 1, 10, "0.13"},
+        {"fluoroscopic kVp error 60.315 against 60", 500,
+         [](CConfigCommon& c, FakeStore&) { c.SetValue(0, 2, "60"); }, kv("60.315"), 0, 8, "0.53"},
+        {"mean kVp 28.525", 900,
+         [](CConfigCommon& c, FakeStore& s) {
+             c.pMachineKV(28);
+             s.columns[2] = {"28.5", "28.55", "28.5"};
+         },
+         kv("28.55"), 3, 10, "28.53"},
+        {"mean kVp - nominal kVp 28.525 - 28", 900,
+         [](CConfigCommon& c, FakeStore& s) {
+             c.pMachineKV(28);
+             s.columns[2] = {"28.5", "28.55", "28.5"};
+         },
+         kv("28.55"), 3, 12, "0.53"},
+        {"exposure rate 0.0525 mR in 0.1 s", 1200,
+         [](CConfigCommon& c, FakeStore&) { c.MeasurementExposure(1); }, kv("28", "0.0525", "100"),
+         0, 8, "0.53"},
+    };
+    for (const char* locale : kLocales) {
+        const ScopedLocale scoped(LocaleSettings::fromName(locale));
+        for (const auto& c : cases) {
+            config.pNoOfExposures(4);
+            config.GeneratorSetup(1);
+            config.OwnerTestID(c.testID);
+            store = {};
+            c.set(config, store);
+            const Fields f = build(c.testID, c.readings, c.exposure);
+            ASSERT_GT(f.size(), c.field) << c.what;
+            EXPECT_EQ(f[c.field], c.shown) << c.what << " (" << locale << ")";
+        }
     }
 }
 

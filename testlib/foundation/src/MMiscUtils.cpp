@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -346,6 +347,25 @@ std::string RoundedDifference(const std::string& a, const std::string& b) {
     const std::int32_t n = std::max(decimals(a), decimals(b));
     const double d = automation::Round(ParseInvariantNumber(a) - ParseInvariantNumber(b), n);
     return automation::CStr(d);
+}
+
+double DecimalDifference(double a, double b) {
+    // The places of a number's decimal text; none to round at when it has an exponent.
+    const auto decimals = [](double value) -> std::optional<std::int32_t> {
+        const std::string text = automation::generalNumberText(value, ".");
+        if (text.find_first_of("eE") != std::string::npos) {
+            return std::nullopt;
+        }
+        const auto dot = text.find('.');
+        return dot == std::string::npos ? 0 : static_cast<std::int32_t>(text.size() - dot - 1);
+    };
+    const double difference = a - b;
+    const auto da = decimals(a);
+    const auto db = decimals(b);
+    if (!std::isfinite(difference) || !da || !db) {
+        return difference;
+    }
+    return automation::Round(difference, std::max(*da, *db));
 }
 
 bool LocaleUsesDecimalComma() {

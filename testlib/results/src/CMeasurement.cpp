@@ -381,6 +381,12 @@ std::string CMeasurement::FormatValue(const automation::Variant& value) const {
             return;
         }
         if (automation::Trim(valueFormat_).empty()) {
+            // A value shown as it came that is no number (a flag the template wrote "yes")
+            // prints as written, never as the 0 it would be taken for.
+            if (valueType_ == 5 && !wholeNumber(t)) {
+                result = t;
+                return;
+            }
             result = generalNumber(ParseInvariantNumber(t));
             return;
         }
@@ -393,8 +399,9 @@ std::string CMeasurement::FormatValue(const automation::Variant& value) const {
     return result;
 }
 
-std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& report,
-                                       bool judged) const {
+std::string CMeasurement::GetReportRow(
+    const std::shared_ptr<host::IReport>& report,
+    const std::vector<std::shared_ptr<host::IStandard>>& judgedBy, bool leftUnjudged) const {
     std::string row;
     automation::skipOnError([&] {
         const std::int32_t options = report->Options();
@@ -421,47 +428,32 @@ std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& rep
         }
         const std::string failedCell =
             "||{{\\fonttbl{\\f0\\fcharset2 Wingdings}}\\f0\\fs18 " + std::string("\xC3\xBB") + "}";
-        // Without a standard's entry: the limit and standard cells stay empty, the mark
-        // still stands in its column.
+        // Without a standard that judged it: the limit and standard cells stay empty, a mark
+        // still stands in its column. Meant to be judged and not: no limits, and "not judged"
+        // where the judging standard would stand (the mark column is too narrow for words;
+        // why stands under the test's heading).
         const auto unlimited = [&] {
-            return plain + unit + (status_ == host::kStatusFail ? "|||" + failedCell : "") + ";";
+            return plain + unit +
+                   (status_ == host::kStatusFail ? "|||" + failedCell
+                    : leftUnjudged               ? "|||{\\i not judged}"
+                                                 : "") +
+                   ";";
         };
-        row = unlimited();
         const auto& standards = ReportStandards();
         if (standards.size() < 2) {
+            row = unlimited();
             return;
         }
         const bool outOfRange = !IsInRangeReading(value);
-        const std::string lookup = LimitLookupKey();
+        if (outOfRange) {
+            unit.clear();
+        }
+        // Only the standards one of whose limits judged the row stand beside it, each with the
+        // limits that bound it.
         std::string rows;
-        for (std::size_t s = 0; s + 1 < standards.size(); ++s) {
+        for (const auto& standard : judgedBy) {
             automation::skipOnError([&] {
-                const auto& standard = standards[s];
                 if (!standard) {
-                    return;
-                }
-                const auto expected = standard->ExpectedResults();
-                if (!expected) {
-                    return;
-                }
-                bool entry = false;
-                if (IsMaxExposureRateKey(lookup) || lookup == "ER Calculted HVL(mmAl)") {
-                    entry = expected->Count() > 0;
-                } else {
-                    for (std::int32_t i = 1; i <= expected->Count() && !entry; ++i) {
-                        const auto item = expected->Item(i);
-                        // An expected result whose limits all bound other rows is theirs; one
-                        // without limits heads the rows of its key but a coefficient's.
-                        entry =
-                            item->Key() == lookup && (Bounds(*item, 0) || Bounds(*item, 1) ||
-                                                      (!item->HasLimit(0) && !item->HasLimit(1) &&
-                                                       !IsCoefficientOfReading()));
-                    }
-                }
-                if (outOfRange) {
-                    unit.clear();
-                }
-                if (!entry || !judged) {
                     return;
                 }
                 std::string limits[2];

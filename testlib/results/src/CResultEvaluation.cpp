@@ -9,9 +9,11 @@
 #include <host/FormatService.h>
 #include <host/IElementFilter.h>
 #include <host/ILimitData.h>
+#include <host/IStandard.h>
 #include <host/IStandardCollection.h>
 #include <host/ITestElement.h>
 #include <host/ServiceRecord.h>
+#include <host/Standards.h>
 
 #include "ResultConfig.h"
 #include "ResultShared.h"
@@ -184,6 +186,66 @@ bool CResultCommon::judgedByLimits(const std::string& key, std::uint8_t n,
         }
     }
     return true;
+}
+
+CResultCommon::RowJudgement CResultCommon::judgementOf(
+    const CMeasurement& row, std::uint8_t n, const CConfigCommon* config,
+    const std::vector<std::shared_ptr<host::IStandard>>& standards) const {
+    RowJudgement judgement;
+    // The rows the evaluation reads or passes without limits (the adjacency flag, the first
+    // coefficient of linearity, a kVp error the criterion leaves out) no limit was meant to judge.
+    if (!judgedByLimits(row.Key(), n, config)) {
+        return judgement;
+    }
+    const auto judgedAgainst = [&](const host::IStandard& standard) {
+        if (!judgedAgainst_) {
+            return true;  // stored before the result kept them
+        }
+        const std::pair<std::string, std::string> named{standard.ID(), standard.Name()};
+        return std::find(judgedAgainst_->begin(), judgedAgainst_->end(), named) !=
+               judgedAgainst_->end();
+    };
+    // Held against its limits: a value, judged pass or fail (status 0: not judged).
+    const bool held = (row.Status() == host::kStatusPass || row.Status() == host::kStatusFail) &&
+                      !valueText(row.Value()).empty();
+    const std::string key = row.LimitLookupKey();
+    bool meant = false;
+    for (const auto& standard : standards) {
+        automation::skipOnError([&] {
+            if (!standard || !judgedAgainst(*standard)) {
+                return;
+            }
+            host::Standard::Judging judging;
+            if (const auto own = std::dynamic_pointer_cast<host::Standard>(standard)) {
+                judging = own->JudgingOf(key, row.PresetValue(), [&row](const std::string& form) {
+                    return row.JudgedBy(form);
+                });
+            } else {
+                judging.meant = row.LimitedBy(standard);
+            }
+            meant = meant || judging.meant;
+            // A limit that did not read, or lacks the set value it is computed from, judged
+            // nothing: its standard does not stand beside the row.
+            if (judging.meant && judging.unjudged.empty() && held) {
+                judgement.by.push_back(standard);
+            }
+        });
+    }
+    judgement.leftUnjudged = meant && judgement.by.empty();
+    return judgement;
+}
+
+void CResultCommon::judgedAgainst(const std::shared_ptr<host::IStandardCollection>& selected) {
+    std::vector<std::pair<std::string, std::string>> named;
+    automation::skipOnError([&] {
+        for (std::int32_t i = 1; selected && i <= selected->Count(); ++i) {
+            const auto standard = selected->Item(i);
+            if (standard) {
+                named.emplace_back(standard->ID(), standard->Name());
+            }
+        }
+    });
+    judgedAgainst_ = std::move(named);
 }
 
 void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, CMeasurement& row,
@@ -372,6 +434,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
                                  std::uint8_t bExpNumber, bool fNA) {
     const std::uint8_t n = bExpNumber;
     EvalFlags flags;
+    judgedAgainst(iscSelected);
     if (fNA) {
         status_ = host::kStatusNotApplicable;
         statusText_.clear();
@@ -499,6 +562,7 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
     std::int32_t k38 = 0;
     std::int32_t k39 = 0;
     statusText_.clear();
+    judgedAgainst(iscSelected);
     if (fNA) {
         status_ = host::kStatusNotApplicable;
         namespace rs = RegistrySettings;

@@ -108,6 +108,16 @@ std::shared_ptr<host::IDataElement> CResultCommon::Save(
             if (!comment_.empty()) {
                 element->AddTextElement("Comment", comment_);
             }
+            if (judgedAgainst_) {
+                const auto judgedBy = document->CreateElement("JudgedBy");
+                for (const auto& [id, name] : *judgedAgainst_) {
+                    const auto standard = document->CreateElement("Standard");
+                    standard->SetAttribute("ID", id);
+                    standard->SetAttribute("Name", name);
+                    judgedBy->AppendChild(standard);
+                }
+                element->AppendChild(judgedBy);
+            }
             if (serviceRecord_) {
                 if (auto record = serviceRecord_->Save(document)) {
                     element->AppendChild(record);
@@ -202,6 +212,7 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
             comment_.clear();
             statusText_.clear();
             status_ = host::kStatusNotEvaluated;
+            judgedAgainst_.reset();
             const auto children = node->ChildNodes();
             for (std::int32_t c = 0; c < children->Count(); ++c) {
                 const auto child = std::dynamic_pointer_cast<host::IDataElement>(children->Item(c));
@@ -214,6 +225,17 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                     [&] {
                         if (name == "Comment") {
                             comment_ = child->Text();
+                        } else if (name == "JudgedBy") {
+                            judgedAgainst_.emplace();
+                            const auto standards = child->ChildNodes();
+                            for (std::int32_t i = 0; i < standards->Count(); ++i) {
+                                const auto standard = std::dynamic_pointer_cast<host::IDataElement>(
+                                    standards->Item(i));
+                                if (standard && standard->Name() == "Standard") {
+                                    judgedAgainst_->emplace_back(standard->GetAttribute("ID"),
+                                                                 standard->GetAttribute("Name"));
+                                }
+                            }
                         } else if (name == "Status") {
                             host::persistenceService().ReadStatusElement(child, status_,
                                                                          statusText_);

@@ -14,9 +14,13 @@
 // A label ("Exposure n", "Calculations") stands only above rows printed under it (or an
 // exposure's charts): a test whose every row the selection left out prints no bare label.
 //
-// A row prints the limits that judged it: one the evaluation reads or passes without them
-// (the linearity's adjacency flag, a kVp error the exposure's criterion leaves out) prints
-// its value alone.
+// A row prints the limits that judged it, and beside them only their standards
+// (judgementOf): one the evaluation reads or passes without them (the linearity's adjacency
+// flag, a kVp error the exposure's criterion leaves out) prints its value alone; one a limit
+// was meant to judge and none did (its adjacency did not read, its limit did not read or
+// lacked its set value) prints no limits and "not judged" where its standard would stand,
+// why standing under the test's heading. A standard the run did not select judged nothing: it
+// stands beside no row.
 #include <algorithm>
 #include <vector>
 
@@ -234,12 +238,8 @@ bool CResultCommon::judgedRow(const CMeasurement& row, std::uint8_t n,
     if (row.Status() == host::kStatusFail) {
         return true;
     }
-    if (row.Status() != host::kStatusPass || !judgedByLimits(row.Key(), n, config)) {
-        return false;
-    }
-    const auto& standards = ReportStandards();
-    return std::any_of(standards.begin(), standards.end(),
-                       [&](const auto& standard) { return row.LimitedBy(standard); });
+    const auto judgement = judgementOf(row, n, config, ReportStandards());
+    return !judgement.by.empty() || judgement.leftUnjudged;
 }
 
 void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
@@ -353,8 +353,10 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
                 continue;
             }
             std::string text;
-            automation::skipOnError(
-                [&] { text = row->GetReportRow(report, judgedByLimits(key, n, config.get())); });
+            automation::skipOnError([&] {
+                const auto judgement = judgementOf(*row, n, config.get(), ReportStandards());
+                text = row->GetReportRow(report, judgement.by, judgement.leftUnjudged);
+            });
             if (!text.empty()) {
                 (calculations ? calculated : rows).push_back(text);
             }

@@ -334,7 +334,7 @@ TEST_P(Measurement, ReportRows) {
     auto kvp = row("kVp Avg", 1, "85.2");
     kvp->PresetValue(80.0F);
     ReportStandards().assign(1, nullptr);
-    EXPECT_EQ(kvp->GetReportRow(report, true), "|      kVp Avg|80|" + local("85.2") + "|KV;");
+    EXPECT_EQ(kvp->GetReportRow(report, {}), "|      kVp Avg|80|" + local("85.2") + "|KV;");
 
     auto iec = std::make_shared<host::Standard>();
     iec->Initialize("IEC", "IEC", 1);
@@ -348,9 +348,9 @@ TEST_P(Measurement, ReportRows) {
     ReportStandards() = {iec, iec2, nullptr};
     kvp->Status(2);
     const std::string mark = "{{\\fonttbl{\\f0\\fcharset2 Wingdings}}\\f0\\fs18 \xC3\xBB}";
-    EXPECT_EQ(kvp->GetReportRow(report, true), "|      kVp Avg|80|" + local("85.2") +
-                                                   "|KV|84|76|IEC||" + mark + ";|||||84|76|IEC2||" +
-                                                   mark + ";");
+    EXPECT_EQ(kvp->GetReportRow(report, {iec, iec2}), "|      kVp Avg|80|" + local("85.2") +
+                                                          "|KV|84|76|IEC||" + mark +
+                                                          ";|||||84|76|IEC2||" + mark + ";");
 
     // Limits of the default rows name no unit: the value keeps its own; a limit prints with
     // the digits of its single precision.
@@ -373,7 +373,7 @@ TEST_P(Measurement, ReportRows) {
         limit->Initialize("ER kVp Avg", c.unit, c.high, c.low);
         site->AddExpectedResult(limit);
         ReportStandards() = {site, nullptr};
-        EXPECT_EQ(kvp->GetReportRow(report, true),
+        EXPECT_EQ(kvp->GetReportRow(report, {site}),
                   "|      kVp Avg|80|" + local("85.2") + c.cells + "SITE;")
             << c.high;
     }
@@ -383,57 +383,109 @@ TEST_P(Measurement, ReportRows) {
     auto failedOnly =
         std::make_shared<host::report::RecordingReport>(host::languageService(), failedSettings);
     kvp->Status(1);
-    EXPECT_EQ(kvp->GetReportRow(failedOnly, true), "");
+    EXPECT_EQ(kvp->GetReportRow(failedOnly, {}), "");
     ReportStandards().assign(1, nullptr);
 }
 
-// A row prints the limits that judged it, and a failed row its mark in the mark column
-// whenever limits print: also when no printed standard lists it, when none was printed, and
-// when the result did not hold it against the limits.
+// A row prints the limits that judged it and only their standards, a failed row its mark in
+// the mark column whenever limits print (also when no standard judged it or none was printed),
+// and a row meant to be judged and left unjudged no limits and "not judged" in the standard's cell.
 TEST_P(Measurement, ReportRowsShowWhatJudgedThem) {
     const std::string mark = "||{{\\fonttbl{\\f0\\fcharset2 Wingdings}}\\f0\\fs18 \xC3\xBB}";
+    const std::string notJudged = "{\\i not judged}";
     auto site = standard("SITE", "ER Adjacent", "0.1", "-0.1");
+    auto other = standard("OTHER", "ER Adjacent", "0.15", "-0.15");
+    using Standards = std::vector<std::shared_ptr<host::IStandard>>;
     struct Case {
         const char* name;
         const char* key;
         const char* value;
         std::int32_t status;
-        bool judged;
+        Standards judgedBy;
+        bool leftUnjudged;
         std::int32_t options;
-        std::vector<std::shared_ptr<host::IStandard>> printed;
+        Standards printed;
         std::string cells;  // after the caption's and the preset's cells
     };
     const std::vector<Case> cases = {
-        {"judged, listed",
+        {"judged",
          "ER Adjacent",
          "0.05",
          1,
-         true,
+         {site},
+         false,
          2,
          {site, nullptr},
          "0.05|KV|0.1|-0.1|SITE;"},
-        {"judged, listed, failed",
+        {"judged, failed",
          "ER Adjacent",
          "0.11",
          2,
-         true,
+         {site},
+         false,
          2,
          {site, nullptr},
          "0.11|KV|0.1|-0.1|SITE" + mark + ";"},
-        {"not judged though listed", "Adjacent", "1", 1, false, 2, {site, nullptr}, "1|KV;"},
-        {"not judged, failed",
+        {"judged by one of two printed standards: the other stands nowhere",
+         "ER Adjacent",
+         "0.05",
+         1,
+         {site},
+         false,
+         2,
+         {site, other, nullptr},
+         "0.05|KV|0.1|-0.1|SITE;"},
+        {"no limit meant though listed",
+         "Adjacent",
+         "1",
+         1,
+         {},
+         false,
+         2,
+         {site, nullptr},
+         "1|KV;"},
+        {"no limit meant, failed",
          "Adjacent",
          "1",
          2,
+         {},
          false,
          2,
          {site, nullptr},
          "1|KV|||" + mark + ";"},
-        {"failed, listed by no printed standard",
+        {"meant and left unjudged",
+         "ER Adjacent",
+         "-0.12",
+         0,
+         {},
+         true,
+         2,
+         {site, other, nullptr},
+         "-0.12|KV|||" + notJudged + ";"},
+        {"left unjudged, no standard printed",
+         "ER Adjacent",
+         "-0.12",
+         0,
+         {},
+         true,
+         2,
+         {nullptr},
+         "-0.12|KV|||" + notJudged + ";"},
+        {"left unjudged, no limits asked for",
+         "ER Adjacent",
+         "-0.12",
+         0,
+         {},
+         true,
+         0,
+         {site, nullptr},
+         "-0.12|KV;"},
+        {"failed, judged by no standard",
          "HVL",
          "OL",
          2,
-         true,
+         {},
+         false,
          2,
          {site, nullptr},
          "OL||||" + mark + ";"},
@@ -441,16 +493,18 @@ TEST_P(Measurement, ReportRowsShowWhatJudgedThem) {
          "HVL",
          "OL",
          2,
-         true,
+         {},
+         false,
          2,
          {nullptr},
          "OL|KV|||" + mark + ";"},
-        {"failed, no limits asked for", "HVL", "OL", 2, true, 0, {site, nullptr}, "OL|KV;"},
-        {"passed, listed by no printed standard",
+        {"failed, no limits asked for", "HVL", "OL", 2, {}, false, 0, {site, nullptr}, "OL|KV;"},
+        {"passed, judged by no standard",
          "HVL",
          "2.8",
          1,
-         true,
+         {},
+         false,
          2,
          {site, nullptr},
          "2.8|KV;"},
@@ -463,8 +517,12 @@ TEST_P(Measurement, ReportRowsShowWhatJudgedThem) {
         auto m = row(c.key, 1, c.value);
         m->Status(c.status);
         ReportStandards() = c.printed;
-        EXPECT_EQ(m->GetReportRow(report, c.judged), "|      kVp Avg||" + local(c.cells)) << c.name;
+        EXPECT_EQ(m->GetReportRow(report, c.judgedBy, c.leftUnjudged),
+                  "|      kVp Avg||" + local(c.cells))
+            << c.name;
     }
+    // A flag shown as it came prints as the template wrote it, not as the 0 it is read as.
+    EXPECT_EQ(row("Adjacent", 5, "yes")->FormatValue("yes"), "yes");
     ReportStandards().assign(1, nullptr);
 }
 

@@ -382,7 +382,7 @@ TEST_P(Result, NoPassOnWhatALimitDidNotJudge) {
              const auto results = e.iec->ExpectedResults();
              auto adjacent = std::make_shared<host::ExpectedResult>();
              adjacent->Initialize("ER Adjacent", "", "", "-0.1");
-             adjacent->Unread(0, {"Y", "NaN"});
+             adjacent->Unread(0, {"Y", "NaN", "High"});
              e.iec->AddExpectedResult(adjacent);
          },
          {first, "1,1,80,81,80,1,4,100,2.8,1,0.05"},
@@ -572,16 +572,18 @@ TEST_P(Result, StoredAndReloadedAsTheSameXml) {
     ASSERT_TRUE(node);
     doc->RootElement(node);
     const auto names = childNames(*node);
-    ASSERT_EQ(names.size(), 2U + 66U + 6U);  // Status, ServiceRecord, 3 x 22, 3 + 3 waveforms
-    EXPECT_EQ(names[2], "Measurement");
-    EXPECT_EQ(node->ChildNodes()->Count(), 74);
-    EXPECT_EQ(names[68], "Waveform");
-    EXPECT_EQ(names[71], "mAsWaveform");
+    // Status, the standards judged against, ServiceRecord, 3 x 22, 3 + 3 waveforms
+    ASSERT_EQ(names.size(), 3U + 66U + 6U);
+    EXPECT_EQ(names[1], "JudgedBy");
+    EXPECT_EQ(names[3], "Measurement");
+    EXPECT_EQ(node->ChildNodes()->Count(), 75);
+    EXPECT_EQ(names[69], "Waveform");
+    EXPECT_EQ(names[72], "mAsWaveform");
     const auto measurement = [&](std::int32_t i) {
         return std::dynamic_pointer_cast<host::IDataElement>(node->ChildNodes()->Item(i));
     };
-    EXPECT_EQ(measurement(23)->GetAttribute("Key"), "ER HVL");
-    EXPECT_EQ(measurement(67)->GetAttribute("Key"), "ER HVL");
+    EXPECT_EQ(measurement(24)->GetAttribute("Key"), "ER HVL");
+    EXPECT_EQ(measurement(68)->GetAttribute("Key"), "ER HVL");
     const std::string xml = doc->XmlText();
 
     Element loaded(100, 1);
@@ -596,7 +598,8 @@ TEST_P(Result, StoredAndReloadedAsTheSameXml) {
 }
 
 // The stored text of a result stays byte for byte what it was: documents written before
-// must compare equal, whatever makes saving quicker.
+// must compare equal, whatever makes saving quicker. (It gained the standards the result was
+// judged against, "JudgedBy".)
 TEST_P(Result, SavesAsTheGoldenFile) {
     Element e(100, 1);
     e.init();
@@ -1160,6 +1163,68 @@ TEST_P(Result, PrintedLimitsFailuresAndPageBreaks) {
         EXPECT_EQ(call.find("|Exposure 1;"), std::string::npos);
     }
     EXPECT_TRUE(label3);
+}
+
+// A standard the run did not select judged nothing: its limits and name stand beside no row,
+// also once the result is stored and read back (it keeps the standards it was judged
+// against). A result stored before it kept them prints every standard it holds.
+TEST_P(Result, OnlyTheStandardsJudgedAgainstStandBesideTheRows) {
+    Element e(200, 1);
+    e.limit("ER RA Percentage kVp Avg Error", "2", "-2");
+    std::string id = "OTHER";
+    std::string name = "OTHER";
+    const auto other = e.limits->CreateStandard(id, name);
+    auto otherLimit = std::make_shared<host::ExpectedResult>();
+    otherLimit->Initialize("ER RA Percentage kVp Avg Error", "", "3", "-3");
+    other->AddExpectedResult(otherLimit);
+    e.init();
+    auto selected = std::make_shared<host::StandardCollection>();
+    selected->Add(e.iec);
+    e.result->StoreResult("1,80,81,80,1,4,100,2.8,1,1", 1);
+    e.result->UpdateStatus(e.owner, selected, 1, false);
+    // Printed after the element's limits, as the host prints them (both standards).
+    const auto printed = [&](CResultCommon& result) {
+        e.limits->PrintReport(nullptr, {});
+        host::report::ReportSettings settings;
+        settings.options = 2;
+        auto report =
+            std::make_shared<host::report::RecordingReport>(host::languageService(), settings);
+        result.PrintReport(report, nullptr);
+        std::string rows;
+        for (const auto& call : tableBodies(*report)) {
+            if (call.find("kVp Avg. Error") != std::string::npos) {
+                rows += call;
+            }
+        }
+        return rows;
+    };
+    const std::string fresh = printed(*e.result);
+    EXPECT_NE(fresh.find("|IEC;"), std::string::npos) << fresh;
+    EXPECT_EQ(fresh.find("OTHER"), std::string::npos) << fresh;
+
+    auto doc = std::make_shared<host::DataDocument>();
+    const auto node = e.result->Save(doc);
+    ASSERT_TRUE(node);
+    Element loaded(200, 1);
+    loaded.init();
+    loaded.result->Load(node, nullptr);
+    EXPECT_EQ(printed(*loaded.result), fresh);
+
+    // Stored before: no "JudgedBy", every printed standard that has a limit for the row.
+    doc->RootElement(node);
+    std::string xml = doc->XmlText();
+    const auto from = xml.find("<JudgedBy>");
+    const auto to = xml.find("</JudgedBy>");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    xml.erase(from, to + std::string("</JudgedBy>").size() - from);
+    host::DataDocument earlier;
+    earlier.LoadXml(xml, "stored before");
+    Element before(200, 1);
+    before.init();
+    before.result->Load(earlier.RootElement(), nullptr);
+    EXPECT_NE(printed(*before.result).find("OTHER"), std::string::npos);
+    ReportStandards().assign(1, nullptr);
 }
 
 // An exposure label or the "Calculations" label never ends a page: it moves to the next

@@ -75,6 +75,18 @@ void printRunRecord(host::IReport& report, const host::Sequence& sequence,
                "Equipment|Model|Serial number|Firmware version;", body);
 }
 
+// Why an element of the results reads "not evaluated": what its result keeps, else what the
+// run told of it (results written before keep only the first).
+std::string whyNotEvaluated(const host::ITestElement& element, const host::RunRecord& run) {
+    if (std::string why = notEvaluatedWhy(element); !why.empty()) {
+        return why;
+    }
+    const auto told = run.notEvaluated.find(element.ID());
+    return told == run.notEvaluated.end() || outcomeText(element, run) != "not evaluated"
+               ? std::string()
+               : told->second;
+}
+
 // Per element a bold heading (test ID, name, result unless a template's; a test judged on fewer
 // exposures than configured adds the count and why, as the run's summary did), then what it
 // prints itself; a group's heading is followed by its children's, indented, each with what
@@ -96,15 +108,15 @@ void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
         printTable(
             pdf, "<+2400|<+8400;", "",
             cell(indent + std::to_string(element->TestID()), true) + "|" + cell(title, true) + ";");
+        // Not evaluated: why, under the heading, so it is never read as a pass.
+        if (const std::string why = results ? whyNotEvaluated(*element, *run) : std::string();
+            !why.empty()) {
+            printTable(pdf, "<+2400|<+8400;", "",
+                       "|" + cell("Not evaluated: " + automation::clipped(why)) + ";");
+        }
         if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
             printElements(pdf, report, container->NewEnum(), indent + "    ", run);
         } else {
-            // Measured and not evaluated: why, under the heading, so it is never read as a pass.
-            if (const std::string why = results ? notEvaluatedWhy(*element) : std::string();
-                !why.empty()) {
-                printTable(pdf, "<+2400|<+8400;", "",
-                           "|" + cell("Not evaluated: " + automation::clipped(why)) + ";");
-            }
             element->PrintReport(report, pdf.Options());
         }
     }
@@ -121,6 +133,16 @@ void printTemplate(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
     printTable(pdf, "<+2400|<+8400;", "",
                "Template|" + cell(std::filesystem::path(path).filename().string()) + ";");
     printElements(pdf, report, sequence.elements, "");
+}
+
+// The tests the report printed, those of groups included (a group is no test of its own).
+std::size_t printedTests(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
+    std::size_t tests = 0;
+    for (const auto& element : elements) {
+        const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element);
+        tests += container ? printedTests(container->NewEnum()) : 1;
+    }
+    return tests;
 }
 
 }  // namespace
@@ -157,7 +179,7 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
         throw CommandError("cannot write the report " + target.string() + ": " +
                            describeNamedFile(error));
     }
-    out << "report of " << counted(sequence.elements.size(), "test element", "test elements")
+    out << "report of " << counted(printedTests(sequence.elements), "test", "tests")
         << " written to " << target.string() << " ("
         << counted(static_cast<std::size_t>(pages), "page", "pages") << ")\n";
     const bool leftOut = reportLeftOut(*held, options.operand,

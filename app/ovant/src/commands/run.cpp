@@ -416,6 +416,10 @@ std::string testsEndedEarly(const host::ITestContainer& group) {
     return text + " ended early";
 }
 
+constexpr const char* kGroupNotEvaluated =
+    "a test in it was left not evaluated, neither judged nor marked not applicable or skipped by "
+    "the operator";
+
 // The summary of a run: a line per element, and how its tests (not groups) ended.
 struct Summary {
     std::string lines;
@@ -429,6 +433,8 @@ struct Summary {
     // The tests judged on fewer exposures, by ID: "2 of 4 exposures, stopped by the time-out".
     std::map<std::string, std::string> endedEarly;
     std::vector<std::string> groupsNotEvaluated;  // that would pass with a test left out
+    // Why each test (and group) was left not evaluated, by ID, for the report's headings.
+    std::map<std::string, std::string> notEvaluatedWhy;
     std::set<std::string> shown;  // what the plug-in showed in the tests not evaluated
 };
 
@@ -506,6 +512,7 @@ void summarize(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
         if (container && word == "not evaluated" && hasStatus(*element, host::kStatusPass)) {
             summary.groupsNotEvaluated.push_back(std::to_string(element->TestID()) + " (" +
                                                  elementTitle(*element) + ")");
+            summary.notEvaluatedWhy[element->ID()] = kGroupNotEvaluated;
         }
         if (!container) {
             ++summary.tests;
@@ -524,8 +531,9 @@ void summarize(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
             } else if (status == host::kStatusPass || status == host::kStatusFail) {
                 ++summary.judged;
             } else if (status == host::kStatusNotEvaluated) {
-                summary.notEvaluated.push_back(test + ": " +
-                                               whyNotEvaluated(element, end, summary.shown));
+                const std::string why = whyNotEvaluated(element, end, summary.shown);
+                summary.notEvaluated.push_back(test + ": " + why);
+                summary.notEvaluatedWhy[element->ID()] = why;
                 // Measured and still not evaluated: judged on nothing, a fault of the run.
                 if (const std::int32_t stored = storedExposures(*element); stored > 0) {
                     ++summary.unjudged;
@@ -774,6 +782,20 @@ bool tellLateSignal(EndSignals& signals, const char* when, const std::string& sa
     return signal != 0;
 }
 
+// The summary's last line. "run completed" only for the codes of a completed run (0, and 4:
+// a test failed its limits); any other code says how the run ended, its causes joined.
+std::string runEndLine(int code, const std::vector<std::string>& causes,
+                       const std::string& savedTo) {
+    std::string how = "run completed";
+    if (code != kExitOK && code != kExitTestsFailed) {
+        how = "run ended: ";
+        for (std::size_t i = 0; i < causes.size(); ++i) {
+            how += (i == 0 ? "" : ", ") + causes[i];
+        }
+    }
+    return how + "; results saved to " + savedTo + "\n";
+}
+
 int performRun(const Options& options, EndSignals& endSignals, std::string& savedTo,
                std::ostream& out, std::ostream& err) {
     // A results file named on the command line that exists now is the operator's to replace;
@@ -865,6 +887,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     Summary summary;
     summarize(sequence.elements, "  ", end, summary);
     sequence.run.endedEarly = summary.endedEarly;
+    sequence.run.notEvaluated = summary.notEvaluatedWhy;
     // A run in which no test was judged, or marked by the operator, did nothing (no detector,
     // every window closed): it did not complete.
     const bool didNothing = !endedEarly && summary.judged == 0 && summary.marked == 0;
@@ -880,17 +903,11 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
         err << "ovant: " << error.what() << "; the results are kept in " << savedTo << "\n";
         keptElsewhere = true;
     }
-    if (tellNotSaved(notSaved, err)) {
-        failed = true;
-    }
-    if (tellLateSignal(endSignals, "while the results were saved; the save was finished", savedTo,
-                       err)) {
-        failed = true;
-    }
+    const bool unsaved = tellNotSaved(notSaved, err);
+    const bool signalledInSave = tellLateSignal(
+        endSignals, "while the results were saved; the save was finished", savedTo, err);
     const bool displaced = options.results && savedTo != resultsPath && !keptElsewhere;
-    if (keptElsewhere) {
-        failed = true;
-    } else if (displaced) {
+    if (displaced) {
         err << "ovant: " << resultsPath
             << " appeared during the run and was not replaced; the results are saved to " << savedTo
             << "\n";
@@ -908,20 +925,17 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
             out << "  " << line << "\n";
         }
     }
-    out << "run " << sequence.run.outcome << "; results saved to " << savedTo << "\n";
     for (const auto& note : summary.notes) {
         err << "ovant: " << note << "\n";
     }
     for (const auto& group : summary.groupsNotEvaluated) {
-        err << "ovant: group " << group
-            << " is not evaluated: a test in it was left not evaluated, neither judged nor "
-               "marked not applicable or skipped by the operator\n";
+        err << "ovant: group " << group << " is not evaluated: " << kGroupNotEvaluated << "\n";
     }
     if (didNothing && summary.unjudged > 0) {
         // Exposures were taken: what was measured is saved, only the judgement is missing.
         err << "ovant: "
             << counted(static_cast<std::size_t>(summary.unjudgedExposures), "exposure", "exposures")
-            << " measured, nothing judged:";
+            << " measured, no test judged:";
         for (const auto& line : summary.notEvaluated) {
             err << (&line == &summary.notEvaluated.front() ? " " : "; ") << line;
         }
@@ -943,14 +957,40 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
         reportLeftOut(*held, options.operand, "the run went on without what was left out", err);
     const bool passedOver = tellPassedOver(plugInsPassedOver, *held, options.operand,
                                            "the run went on without it", err);
-    if (failed || problems || displaced || !summary.notes.empty() || leftOut || didNothing ||
-        passedOver || summary.unjudged > 0 || !summary.groupsNotEvaluated.empty()) {
-        return kExitFailed;
+    // Every cause of exit code 1, in the words the last line gives them.
+    std::vector<std::string> ended;
+    const auto because = [&ended](bool cause, const std::string& what) {
+        if (cause) {
+            ended.push_back(what);
+        }
+    };
+    because(failed, context->halt ? context->halt->word : "stopped by an error");
+    because(unsaved, "a test gave nothing to save");
+    because(keptElsewhere, "the results could not be saved where asked");
+    because(signalledInSave, "a signal to end came while the results were saved");
+    because(displaced, "the results file appeared during the run");
+    because(!summary.notes.empty(), "a test was judged on fewer exposures than configured");
+    because(didNothing, summary.unjudged > 0 ? "no test was judged"
+                                             : "nothing was judged or marked by the operator");
+    because(!didNothing && summary.unjudged > 0,
+            counted(summary.unjudged, "test", "tests") + " measured and not evaluated");
+    because(!summary.groupsNotEvaluated.empty(), "a group is not evaluated");
+    because(problems, "the operator's script went wrong");
+    because(leftOut, "elements of the template were left out");
+    because(passedOver, "values of the template were passed over");
+    int code = kExitOK;
+    if (!ended.empty()) {
+        code = kExitFailed;
+    } else if (outcome == host::RunOutcome::aborted) {
+        code = kExitAborted;
+    } else if (anyFailed(sequence.elements)) {
+        code = kExitTestsFailed;
     }
-    if (outcome == host::RunOutcome::aborted) {
-        return kExitAborted;
+    if (!failed && outcome == host::RunOutcome::aborted) {
+        ended.insert(ended.begin(), "aborted by the operator");
     }
-    return anyFailed(sequence.elements) ? kExitTestsFailed : kExitOK;
+    out << runEndLine(code, ended, savedTo);
+    return code;
 }
 
 }  // namespace

@@ -82,6 +82,10 @@ double StandardDeviation(std::span<const double> values);
 // a - b rounded to the larger count of decimals of the two texts, as a number text of the
 // user's locale ("0.3" - "0.1" gives "0.2").
 std::string RoundedDifference(const std::string& a, const std::string& b);
+// a - b at the decimals of the two numbers' decimal texts (15 significant digits): the
+// difference of two decimal numbers has no more places than they have, so the binary noise of
+// the subtraction (28.525 - 28 giving 0.52499999999999858) never decides a rounding after it.
+double DecimalDifference(double a, double b);
 // Every "." to "," under a decimal-comma locale, every "," to "." otherwise.
 std::string LocalizeDecimal(const std::string& text);
 // True when the user's locale writes 1.2 with a comma.

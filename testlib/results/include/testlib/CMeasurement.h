@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <automation/variant.h>
 #include <host/IMeasurement.h>
@@ -68,11 +69,16 @@ class CMeasurement : public host::IMeasurement,
 
     // The value text for the views and the service record, and the status.
     void GetValueText(std::string& text, std::int32_t& status) const;
-    // The row (or rows, one per printed standard) of the printed result table; "" when the
-    // report prints failed rows only and this one did not fail. A row the result did not
-    // hold against the limits (judged false) prints none; a failed row carries its mark
-    // whenever the report prints limits, with or without a standard's entry.
-    std::string GetReportRow(const std::shared_ptr<host::IReport>& report, bool judged) const;
+    // The row (or rows, one per standard that judged it) of the printed result table; "" when
+    // the report prints failed rows only and this one did not fail. Only the standards in
+    // judgedBy (one of whose limits judged the row) stand beside it, each with its limits; a
+    // row meant to be judged and left unjudged prints no limits and "not judged" in the
+    // standard's cell; a failed row carries its mark whenever the report prints limits, with or
+    // without a standard beside it. (The rows once printed every standard with an entry for the
+    // key, limits or not: a record that named standards beside rows they did not judge.)
+    std::string GetReportRow(const std::shared_ptr<host::IReport>& report,
+                             const std::vector<std::shared_ptr<host::IStandard>>& judgedBy,
+                             bool leftUnjudged = false) const;
     // The text of a value or preset value in the report.
     std::string FormatValue(const automation::Variant& value) const;
 

@@ -37,7 +37,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <automation/array.h>
@@ -49,6 +51,7 @@
 
 namespace host {
 class IConfigData;
+class IStandard;
 class IElementFilter;
 class IStandardCollection;
 class ITestElement;
@@ -215,9 +218,21 @@ class CResultCommon : public host::IResultData,
     std::shared_ptr<CMeasurement> listCopy(std::int32_t position) const;
     bool CheckReportRow(const std::string& key, bool& calculationStart, std::int32_t mode,
                         std::uint8_t n) const;
-    // Whether a limit of a printed standard judged the row of exposure n (or it failed): it
-    // prints whatever the view's columns hid.
+    // How limits stand to the row of exposure n, the one answer the printed record and the
+    // verdict share: the standards (of those given, and of those the result was judged
+    // against) one of whose limits judged it (bounds it, read, and held its value), or that a
+    // limit was meant to judge it and none did. A row no limit was meant to judge has neither.
+    struct RowJudgement {
+        std::vector<std::shared_ptr<host::IStandard>> by;
+        bool leftUnjudged = false;
+    };
+    RowJudgement judgementOf(const CMeasurement& row, std::uint8_t n, const CConfigCommon* config,
+                             const std::vector<std::shared_ptr<host::IStandard>>& standards) const;
+    // Whether a limit of a printed standard judged the row of exposure n, it failed, or it was
+    // meant to be judged and was not: it prints whatever the view's columns hid.
     bool judgedRow(const CMeasurement& row, std::uint8_t n, const CConfigCommon* config) const;
+    // Keeps the standards the result is judged against (by ID and Name).
+    void judgedAgainst(const std::shared_ptr<host::IStandardCollection>& selected);
     bool waveformHasValues(const std::vector<std::shared_ptr<IWaveform>>& list,
                            std::size_t i) const;
 
@@ -244,6 +259,10 @@ class CResultCommon : public host::IResultData,
     std::string closingKey_;
     std::int32_t calculatedRows_ = 0;
     std::uint8_t waveformType_ = 0;
+    // The selected standards the result was judged against, as ID and Name; none known for a
+    // result stored before it kept them (every standard it prints counts then). Stored as
+    // "JudgedBy" with a "Standard" (ID, Name) each.
+    std::optional<std::vector<std::pair<std::string, std::string>>> judgedAgainst_;
 };
 
 }  // namespace testlib
