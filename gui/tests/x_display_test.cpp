@@ -290,7 +290,8 @@ TEST_F(XDisplayTest, ARunWhoseTestWindowIsDestroyedEndsThatTestAsAClosedOne) {
     std::filesystem::remove_all(folder);
     EXPECT_NE(exit, 0) << run.all;
     EXPECT_EQ(run.all.find("took longer than"), std::string::npos) << run.all;
-    EXPECT_NE(run.all.find("run aborted; results saved"), std::string::npos) << run.all;
+    EXPECT_NE(run.all.find("run ended: aborted by the operator; results saved"), std::string::npos)
+        << run.all;
 }
 
 // The preferences reached by the keyboard alone: Tab from the control focused on opening goes

@@ -83,11 +83,13 @@ Items linearity(bool failedOnly) {
             cl + " x",      "Exposure 4", "Adjacent",     "Exposure/mAs", cl};
 }
 
-// Its standard lists the readings without limits: it judges none of them, and its name
-// stands beside none (the failed dose, a reading that is no number, keeps its mark).
-Items reproducibility(bool failedOnly) {
+// Its standard bounds the readings (the job) or, in results stored earlier, lists them without
+// limits: then it judges none of them and its name stands beside none. The failed dose, a
+// reading that is no number, keeps its mark either way.
+Items reproducibility(bool failedOnly, bool bounded) {
+    const std::string standard = bounded ? " (Own limits)" : "";
     if (failedOnly) {
-        return {"Exposure 2", "Exposure x"};
+        return {"Exposure 2", "Exposure" + standard + " x"};
     }
     Items items;
     for (const char* n : {"1", "2", "3"}) {
@@ -95,7 +97,7 @@ Items reproducibility(bool failedOnly) {
         for (const std::string row :
              {"kVp Avg", "kVp Max", "kV PPV", "Exposure", "Exposure Rate", "Exposure Time"}) {
             const bool failed = row == "Exposure" && std::string(n) == "2";
-            items.push_back(row + (failed ? " x" : ""));
+            items.push_back(row + standard + (failed ? " x" : ""));
         }
     }
     const Items calculations = {"Calculations",       "Avg. kVp Avg",     "Avg. kVp Max",
@@ -154,12 +156,13 @@ TEST_F(ReportJob, FailedRowsPrintUnderTheirOwnExposures) {
     runJob("failed-rows", results);
     EXPECT_THAT(output(), ::testing::HasSubstr("300  Linearity  fail\n"));
     EXPECT_THAT(output(), ::testing::HasSubstr("100  Reproducibility  fail\n"));
-    printEach({results, storedEarlier("failed-rows")},
-              [](const std::string& text, bool, bool failedOnly, const std::string& what) {
-                  EXPECT_EQ(resultTable(text, "Linearity: fail"), linearity(failedOnly)) << what;
-                  EXPECT_EQ(resultTable(text, "Reproducibility: fail"), reproducibility(failedOnly))
-                      << what;
-              });
+    printEach({results, storedEarlier("failed-rows")}, [](const std::string& text, bool fresh,
+                                                          bool failedOnly,
+                                                          const std::string& what) {
+        EXPECT_EQ(resultTable(text, "Linearity: fail"), linearity(failedOnly)) << what;
+        EXPECT_EQ(resultTable(text, "Reproducibility: fail"), reproducibility(failedOnly, fresh))
+            << what;
+    });
 }
 
 // The judged-rows job: a linearity judged by "ER Adjacent" alone prints every coefficient,
@@ -219,7 +222,7 @@ TEST_F(ReportJob, StoredValuesThatDoNotReadArePassedOver) {
         const char* notPrinted;
     };
     const Damage damages[] = {
-        {"as stored", "", "", "", kExitOK, "report of 3 test elements", "Linearity: fail", ""},
+        {"as stored", "", "", "", kExitOK, "report of 3 tests", "Linearity: fail", ""},
         {"an outcome", "<TestResults", "Outcome=\"completed\"", "Outcome=\"bogus\"", kExitFailed,
          "Passed over: The value \"Outcome\" (\"bogus\") of the run's record does not read: "
          "\"completed\", \"aborted\" or \"failed\" expected; it is left out",
@@ -277,8 +280,8 @@ TEST_F(ReportJob, StoredValuesThatDoNotReadArePassedOver) {
 // The record-rows job: every limit and standard on the page judged the row it stands beside.
 // The linearity's third coefficient, its adjacency "yes" not read, prints no limits and "not
 // judged", its flag as written; the standard the template does not select stands nowhere; the
-// reproducibility's readings carry no standard (its limit judges the coefficient only, and an
-// expected result without limits judges nothing); the mammography's mean less the nominal,
+// reproducibility's readings carry no standard (its limit judges the coefficient only); the
+// mammography's mean less the nominal,
 // 0.525, prints rounded up; the test whose window was closed before anything was measured,
 // and its group, say why under their headings.
 TEST_F(ReportJob, OnlyWhatJudgedARowStandsBesideIt) {
