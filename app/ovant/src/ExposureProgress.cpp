@@ -49,20 +49,24 @@ std::int32_t storedExposures(const host::ITestElement& element) {
     return stored;
 }
 
-std::string notEvaluatedWhy(const host::ITestElement& element) {
+std::string statusWhy(const host::ITestElement& element, std::int32_t status) {
     std::string why;
     automation::skipOnError([&] {
         const auto result = element.Result();
-        if (!result || result->Status() != 0) {
+        if (!result || result->Status() != status) {
             return;
         }
         if (const auto saved = result->Save(std::make_shared<host::DataDocument>())) {
-            if (const auto status = saved->FindChild("Status", 0)) {
-                why = status->Text();
+            if (const auto stored = saved->FindChild("Status", 0)) {
+                why = stored->Text();
             }
         }
     });
     return why;
+}
+
+std::string notEvaluatedWhy(const host::ITestElement& element) {
+    return statusWhy(element, 0);
 }
 
 ExposureProgress::ExposureProgress(std::ostream& out, Describe title, Describe status)

@@ -69,6 +69,13 @@ class ExpectedResult : public IExpectedResult, public ILimitCalculator {
     const std::optional<UnreadLimit>& Unread(std::int32_t index) const;
     void Unread(std::int32_t index, UnreadLimit limit);
 
+    // Why these stored limits judge nothing as written (a bound written twice, none, the low
+    // above the high, the key twice in its standard ...); empty while they judge. They are
+    // kept, and saved, but no row is judged by them, nor taken for judged. Never saved itself:
+    // reading the stored limits again finds it again.
+    const std::string& PassedOver() const { return passedOver_; }
+    void PassedOver(std::string why) { passedOver_ = std::move(why); }
+
     std::shared_ptr<ExpectedResult> Copy() const { return std::make_shared<ExpectedResult>(*this); }
 
   private:
@@ -84,6 +91,7 @@ class ExpectedResult : public IExpectedResult, public ILimitCalculator {
     std::string key_;
     std::string unit_;
     std::array<LimitEntry, 2> limits_;
+    std::string passedOver_;
 };
 
 class Standard : public IStandard {
@@ -117,8 +125,15 @@ class Standard : public IStandard {
 
     std::int32_t Flags() const { return flags_; }
 
+    // Stored limits of the standard whose key could not be read (a result without its key):
+    // why each judges nothing. A test these limits were meant for is judged on nothing they
+    // hold.
+    const std::vector<std::string>& Unkeyed() const { return unkeyed_; }
+    void AddUnkeyed(std::string why) { unkeyed_.push_back(std::move(why)); }
+
   private:
     class Results;
+    std::vector<std::string> unkeyed_;
     std::string id_;
     std::string name_;
     std::int32_t flags_ = 0;
