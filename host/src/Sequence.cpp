@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -129,6 +130,10 @@ const char* outcomeText(RunOutcome outcome) {
 
 Sequence loadSequence(const std::string& path, const std::string& rootName,
                       const std::shared_ptr<ILoadLog>& log) {
+    std::optional<ReadingTemplate> handWritten;
+    if (rootName == kTemplateRoot) {
+        handWritten.emplace();
+    }
     const auto document = persistenceService().CreateDocument();
     document->LoadFile(path);
     if (const auto data = std::dynamic_pointer_cast<DataDocument>(document); data && log) {

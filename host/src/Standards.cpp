@@ -91,6 +91,22 @@ class LoadProblems {
 
 }  // namespace
 
+namespace {
+thread_local bool readingTemplate = false;
+}  // namespace
+
+ReadingTemplate::ReadingTemplate() : outer_(readingTemplate) {
+    readingTemplate = true;
+}
+
+ReadingTemplate::~ReadingTemplate() {
+    readingTemplate = outer_;
+}
+
+bool ReadingTemplate::active() {
+    return readingTemplate;
+}
+
 bool isLimitForm(const std::string& form) {
     return form.empty() || form == "Y" || form == "CV" || form == "X+Y" || form == "X+(X*Y%)";
 }
@@ -560,7 +576,7 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
                 }
             }
         }
-        if (why.empty() && !read[0] && !read[1] && !misspelled) {
+        if (why.empty() && !read[0] && !read[1] && !misspelled && ReadingTemplate::active()) {
             why = "it has neither a high nor a low limit";
             problem("The result " + ofKey + " judges nothing: " + why + placeNote(*result));
         }

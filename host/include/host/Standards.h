@@ -160,6 +160,21 @@ class StandardCollection : public IStandardCollection {
     std::vector<std::shared_ptr<IStandard>> standards_;
 };
 
+// While one lives on this thread, stored standards are read as a template holds them, written
+// by hand: a result with neither bound there is a mistake. A run's results hold the test's
+// default keys bound-less (a standard made for a selection the element had no limits of).
+class ReadingTemplate {
+  public:
+    ReadingTemplate();
+    ~ReadingTemplate();
+    ReadingTemplate(const ReadingTemplate&) = delete;
+    ReadingTemplate& operator=(const ReadingTemplate&) = delete;
+    static bool active();
+
+  private:
+    bool outer_;
+};
+
 // Whether the standard holds a limit (one that did not read counts): a standard a template only
 // names, or one made from a test's default keys, holds none.
 bool holdsLimits(const IStandard& standard);

@@ -132,7 +132,7 @@ void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElemen
     // first).
     if (whole && !flags.judged && status_ == 1 && HasLimitKeys(testID_)) {
         flags.unjudged = true;
-        flags.reasons.insert(flags.reasons.begin(), {std::string(kJudgedByNoLimit), {}});
+        flags.reasons.push_back({std::string(kJudgedByNoLimit), {}});
     }
     if (!flags.unjudged || status_ == 3) {
         return;
