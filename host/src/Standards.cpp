@@ -470,6 +470,10 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
         std::string place;
     };
     std::vector<std::pair<std::string, std::vector<Keyed>>> byKey;
+    // Results with neither bound: the keys of a standard made from a test's defaults, which
+    // holds no limit, or, written by hand beside limits, a limit left without its bounds.
+    std::vector<Keyed> boundless;
+    bool bounded = false;
     const auto results = element.ChildNodes();
     for (std::int32_t j = 0; j < results->Count(); ++j) {
         const auto result = std::dynamic_pointer_cast<IDataElement>(results->Item(j));
@@ -576,9 +580,10 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
                 }
             }
         }
-        if (why.empty() && !read[0] && !read[1] && !misspelled && ReadingTemplate::active()) {
-            why = "it has neither a high nor a low limit";
-            problem("The result " + ofKey + " judges nothing: " + why + placeNote(*result));
+        if (why.empty() && !read[0] && !read[1] && !misspelled) {
+            boundless.push_back({expected, placeNote(*result)});
+        } else {
+            bounded = true;
         }
         if (why.empty() && expected->HasLimit(0) && expected->HasLimit(1) &&
             expected->LimitType(0) == expected->LimitType(1) &&
@@ -599,6 +604,16 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
         }
         same->second.push_back({expected, placeOf(*result)});
         standard.AddExpectedResult(expected);
+    }
+    if (bounded && ReadingTemplate::active()) {
+        for (const auto& entry : boundless) {
+            const std::string why = "it has neither a high nor a low limit";
+            problem("The result " + automation::quoted(entry.result->Key()) + " in " + inStandard +
+                    " judges nothing: " + why + entry.place);
+            if (entry.result->PassedOver().empty()) {
+                entry.result->PassedOver(why);
+            }
+        }
     }
     // One key twice: which limits the person meant cannot be known, so neither judges.
     for (const auto& [key, entries] : byKey) {

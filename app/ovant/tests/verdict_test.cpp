@@ -134,8 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"LimitBeyondRange", "kvp-accuracy", "<High Type=\"Y\">5<",
                 "<High Type=\"Y\">1e999<", "The high limit \"1e999\" of the form \"Y\""},
         // Misspelled structure: named, never dropped without a word.
-        // Without its selection the run judges by no limit: a pass on the readings' range
-        // alone, said so, and the command fails.
+        // Without its selection no limit judges the test: it is not evaluated.
         Mistake{"SelectionMisspelled", "kvp-accuracy",
                 "<SelectedStandards>\n    <Standard ID=\"OWN\" Name=\"kVp within 5 percent\" "
                 "Flags=\"1\"/>\n  </SelectedStandards>",
@@ -143,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Flags=\"1\"/>\n  </SelectedStandardz>",
                 "Passed over: The element \"SelectedStandardz\" is not read: a \"TestTemplate\" "
                 "holds \"SelectedStandards\" and \"TestElement\"",
-                "pass"},
+                "not evaluated", "no limit of the selected standards judged it"},
         Mistake{"TopLevelElementMisspelled", "kvp-accuracy", "</TestTemplate>",
                 "<TestElemnt PlugIn=\"Halvex\" TestID=\"100\"/></TestTemplate>",
                 "Passed over: The element \"TestElemnt\" is not read: a \"TestTemplate\" holds "
@@ -261,7 +260,7 @@ const TemplateMistake kTemplateMistakes[] = {
      "not evaluated", kExitFailed, kJudgedByNoLimit},
     {"template-mistakes/limits-in-plugindata.xml", "linearity",
      "Passed over: The element \"ExpectedResult\" in \"PlugInData\" is not read: it is in the "
-     "wrong place: it belongs in a \"TestElement\", beside its \"Configuration\" (line 18, "
+     "wrong place: it belongs in a \"TestElement\", beside its \"Configuration\" (line 19, "
      "column 9)",
      "not evaluated", kExitFailed, kJudgedByNoLimit},
     {"template-mistakes/results-in-selected-standard.xml", "linearity",
@@ -293,8 +292,7 @@ const TemplateMistake kTemplateMistakes[] = {
      "neither a high nor a low limit (line 23, column 9)",
      "not evaluated", kExitFailed,
      "\"CL\" is not judged: the limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: "
-     "it has neither a high nor a low limit",
-     kExitFailed},
+     "it has neither a high nor a low limit"},
     {"template-mistakes/result-without-key.xml", "linearity",
      "Passed over: A result of the standard \"OWN\" has no key and is left out (line 23, column 9)",
      "not evaluated", kExitFailed,
