@@ -362,7 +362,7 @@ void CLimitData::Load(const std::shared_ptr<host::IDataElement>& node,
 }
 
 void CLimitData::passOverForeignUnits(const host::IStandard& standard,
-                                      const std::shared_ptr<host::IConfigData>& config) {
+                                      const std::shared_ptr<host::IConfigData>& config) const {
     const auto results = standard.ExpectedResults();
     for (std::int32_t e = 1; results && e <= results->Count(); ++e) {
         auto* expected = dynamic_cast<host::ExpectedResult*>(results->Item(e).get());
@@ -375,8 +375,19 @@ void CLimitData::passOverForeignUnits(const host::IStandard& standard,
         if (unit.empty() || unit == "%") {
             continue;
         }
-        const auto units = RowUnitsOf(config, expected->Key());
-        if (units.empty() || std::find(units.begin(), units.end(), unit) != units.end()) {
+        auto units = RowUnitsOf(config, expected->Key());
+        if (units.empty()) {
+            continue;
+        }
+        // The rate units the limit editor and the default limits give test 700's keys read too.
+        if (IsMaxExposureRateKey(expected->Key())) {
+            for (const std::string& editors : {exposureRateUnit(true), exposureRateUnit(false)}) {
+                if (std::find(units.begin(), units.end(), editors) == units.end()) {
+                    units.push_back(editors);
+                }
+            }
+        }
+        if (std::find(units.begin(), units.end(), unit) != units.end()) {
             continue;
         }
         std::string theirs;
