@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the document loader, then reads the loaded tree the way the system
 // does: every element, its attributes and text, and the stored forms the host reads itself
-// (standards, values, statuses, service records, test-guide options, a run's record).
+// (standards and selections, values, statuses, service records, test-guide options, a run's
+// record).
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -26,8 +27,10 @@ void readElement(const std::shared_ptr<host::IDataElement>& element,
     const std::string name = element->Name();
     (void)element->Text();
     (void)element->GetAttribute("Key");
+    (void)host::placeNote(*element);
+    (void)host::unreadAttributeTexts(*element, "it", {"Key", "Unit"});
     try {
-        if (name == "ExpectedResult") {
+        if (name == "ExpectedResult" || name == "SelectedStandards") {
             host::StandardCollection().Load(element, log);
         } else if (name == "Value") {
             automation::Variant value;

@@ -36,6 +36,9 @@ namespace host {
 // element handed out stays valid.
 struct DataDocument::State {
     std::string text;  // a document parsed in place is kept in it
+    // Where each line of the text read begins, so that an element read can say where it
+    // stood (parsing in place changes the text itself).
+    std::vector<std::size_t> lineStarts;
     pugi::xml_document xml;
     pugi::xml_node detached;
 
@@ -217,6 +220,27 @@ class DataElement : public IDataElement {
 
     const std::shared_ptr<DataDocument::State>& state() const { return state_; }
     pugi::xml_node node() const { return node_; }
+
+    std::string place() const {
+        const std::ptrdiff_t offset = node_.offset_debug();
+        const auto& starts = state_->lineStarts;
+        if (offset <= 0 || starts.empty()) {
+            return {};
+        }
+        // The offset is that of the name, after its "<".
+        const auto at = static_cast<std::size_t>(offset - 1);
+        const auto line = std::upper_bound(starts.begin(), starts.end(), at) - starts.begin();
+        return "line " + std::to_string(line) + ", column " +
+               std::to_string(at - starts[static_cast<std::size_t>(line - 1)] + 1);
+    }
+
+    std::vector<std::string> attributeNames() const {
+        std::vector<std::string> names;
+        for (const pugi::xml_attribute attribute : node_.attributes()) {
+            names.emplace_back(attribute.name());
+        }
+        return names;
+    }
 
   private:
     std::shared_ptr<DataDocument::State> state_;
@@ -995,6 +1019,10 @@ bool DataDocument::load(std::string_view bytes, std::string* owned, const std::s
     checkProlog(text, origin);
     LongValueScan(origin).look(text, true);
     auto loaded = std::make_shared<State>();
+    loaded->lineStarts.push_back(0);
+    for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) {
+        loaded->lineStarts.push_back(i + 1);
+    }
     // Parsed straight into the new content; the holder of unplaced elements is put back
     // first once the text is known to be a document.
     pugi::xml_document& parsed = loaded->xml;
@@ -1151,6 +1179,20 @@ std::string DataDocument::XmlText() const {
     }
     makeXmlCharacters(text);
     return text;
+}
+
+}  // namespace host
+
+namespace host {
+
+std::string placeOf(const IDataElement& element) {
+    const auto* own = dynamic_cast<const DataElement*>(&element);
+    return own != nullptr ? own->place() : std::string();
+}
+
+std::vector<std::string> attributeNames(const IDataElement& element) {
+    const auto* own = dynamic_cast<const DataElement*>(&element);
+    return own != nullptr ? own->attributeNames() : std::vector<std::string>();
 }
 
 }  // namespace host

@@ -2,10 +2,101 @@
 
 #include <algorithm>
 
+#include <automation/error.h>
+#include <automation/strings.h>
+
+#include "host/DataDocument.h"
 #include "host/ErrorReporter.h"
+#include "host/IDataElement.h"
 #include "service_support.h"
 
 namespace host {
+
+namespace {
+
+// Where each name of the stored forms belongs, to tell one written in the wrong place.
+struct Belonging {
+    std::string_view name;
+    std::string_view where;
+};
+constexpr Belonging kBelongings[] = {
+    {"SelectedStandards", "in the \"TestTemplate\" itself"},
+    {"TestElement", "in the \"TestTemplate\" or a group's \"TestElement\""},
+    {"Name", "in a \"TestElement\""},
+    {"Description", "in a \"TestElement\""},
+    {"Type", "in a \"TestElement\""},
+    {"Parameter", "in a \"TestElement\""},
+    {"Configuration", "in a \"TestElement\""},
+    {"ExpectedResult", "in a \"TestElement\", beside its \"Configuration\""},
+    {"ResultItem", "in a \"TestElement\""},
+    {"PlugInData", "in a \"Configuration\""},
+    {"Standard", "in \"SelectedStandards\" (by ID and Name alone) or an \"ExpectedResult\""},
+    {"Result", "in a \"Standard\" of a \"TestElement\"'s \"ExpectedResult\""},
+    {"High", "in a \"Result\""},
+    {"Low", "in a \"Result\""},
+};
+
+}  // namespace
+
+std::string placeNote(const IDataElement& element) {
+    const std::string place = placeOf(element);
+    return place.empty() ? place : " (" + place + ")";
+}
+
+std::string_view nameInOtherCase(std::string_view name,
+                                 const std::vector<std::string_view>& known) {
+    for (const std::string_view k : known) {
+        if (k != name && automation::StrComp(k, name, automation::CompareMode::Text) == 0) {
+            return k;
+        }
+    }
+    return {};
+}
+
+std::string unreadElementText(const IDataElement& child, const std::string& in,
+                              const std::vector<std::string_view>& known,
+                              const std::string& holds) {
+    const std::string name = child.Name();
+    std::string why;
+    if (const std::string_view meant = nameInOtherCase(name, known); !meant.empty()) {
+        why = "its name is " + automation::quoted(meant) + " written in the wrong case";
+    } else if (const auto* belonging =
+                   std::find_if(std::begin(kBelongings), std::end(kBelongings),
+                                [&](const Belonging& b) { return b.name == name; });
+               belonging != std::end(kBelongings)) {
+        why = "it is in the wrong place: it belongs " + std::string(belonging->where);
+    } else {
+        why = holds;
+    }
+    return "The element " + automation::quoted(name) + in + " is not read: " + why +
+           placeNote(child);
+}
+
+std::vector<std::string> unreadAttributeTexts(const IDataElement& element, const std::string& of,
+                                              const std::vector<std::string_view>& known) {
+    std::vector<std::string> texts;
+    for (const std::string& name : attributeNames(element)) {
+        if (std::find(known.begin(), known.end(), name) != known.end() ||
+            name.starts_with("xmlns") || name.starts_with("xsi:")) {
+            continue;
+        }
+        std::string why;
+        if (const std::string_view meant = nameInOtherCase(name, known); !meant.empty()) {
+            why = "its name is " + automation::quoted(meant) + " written in the wrong case";
+        } else {
+            why = known.empty() ? std::string("it takes no attribute") : std::string("it takes ");
+            for (auto k = known.begin(); k != known.end(); ++k) {
+                why += (k == known.begin()            ? ""
+                        : std::next(k) == known.end() ? " and "
+                                                      : ", ") +
+                       automation::quoted(*k);
+            }
+        }
+        texts.push_back("The attribute " + automation::quoted(name) + " of " + of +
+                        " is not read: " + why + placeNote(element));
+    }
+    return texts;
+}
 
 void notePassedOver(const std::shared_ptr<ILoadLog>& log, std::int32_t number,
                     const std::string& source, const std::string& text) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <utility>
@@ -176,6 +177,10 @@ const char* outcomeText(RunOutcome outcome) {
 
 Sequence loadSequence(const std::string& path, const std::string& rootName,
                       const std::shared_ptr<ILoadLog>& log) {
+    std::optional<ReadingTemplate> handWritten;
+    if (rootName == kTemplateRoot) {
+        handWritten.emplace();
+    }
     const auto document = persistenceService().CreateDocument();
     document->LoadFile(path);
     if (const auto data = std::dynamic_pointer_cast<DataDocument>(document); data && log) {
@@ -215,20 +220,49 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
     }
     // An element of no known name (a misspelled "TestElement" or "SelectedStandards") would be
     // dropped without a word, and with it a test or the run's standards.
+    // So is one written twice (the second selection would be dropped), and an attribute the
+    // document does not take.
+    const bool results = rootName == kResultsRoot;
+    const auto tell = [&](const std::string& text) {
+        notePassedOver(log, errors::kInvalidElementContent, kSequenceSource, text);
+    };
+    for (const auto& text : unreadAttributeTexts(
+             *root, "the " + automation::quoted(rootName),
+             results ? std::vector<std::string_view>{"Template", "Started", "Finished", "Outcome",
+                                                     "StoppedIn", "StopReason"}
+                     : std::vector<std::string_view>{})) {
+        tell(text);
+    }
     const auto children = root->ChildNodes();
+    std::shared_ptr<IDataElement> firstSelection;
     for (std::int32_t i = 0; i < children->Count(); ++i) {
         const auto child = std::dynamic_pointer_cast<IDataElement>(children->Item(i));
         const std::string name = child ? child->Name() : std::string();
-        if (child && name != kSelectedStandards && name != kEquipmentList && name != kNotSaved &&
-            name != kElement) {
-            notePassedOver(log, errors::kInvalidElementContent, kSequenceSource,
-                           "The element " + automation::quoted(name) + " is not read: a \"" +
-                               rootName + "\" holds \"" + kSelectedStandards + "\"" +
-                               (rootName == kResultsRoot ? std::string(", \"") + kEquipmentList +
-                                                               "\", \"" + kNotSaved + "\""
-                                                         : std::string()) +
-                               " and \"TestElement\"");
+        if (!child) {
+            continue;
         }
+        if (name == kSelectedStandards) {
+            if (firstSelection) {
+                tell("The element \"" + std::string(kSelectedStandards) + "\" is written twice" +
+                     placeNote(*child) + ": the first" + placeNote(*firstSelection) +
+                     " is read, this one not");
+            } else {
+                firstSelection = child;
+            }
+            continue;
+        }
+        if ((results && (name == kEquipmentList || name == kNotSaved)) || name == kElement) {
+            continue;
+        }
+        tell(unreadElementText(
+            *child, "",
+            results ? std::vector<std::string_view>{kSelectedStandards, kEquipmentList, kNotSaved,
+                                                    kElement}
+                    : std::vector<std::string_view>{kSelectedStandards, kElement},
+            "a \"" + rootName + "\" holds \"" + kSelectedStandards + "\"" +
+                (results ? std::string(", \"") + kEquipmentList + "\", \"" + kNotSaved + "\""
+                         : std::string()) +
+                " and \"TestElement\""));
     }
     const auto nodes = childElements(*root, kElement);
     // Results of nothing are no run's: a run stores each element it ran, or a note in its place.

@@ -6,6 +6,7 @@
 
 #include <automation/error.h>
 
+#include "host/DataDocument.h"
 #include "host/ErrorReporter.h"
 #include "host/FormatService.h"
 #include "host/HostErrors.h"
@@ -89,6 +90,22 @@ class LoadProblems {
 };
 
 }  // namespace
+
+namespace {
+thread_local bool readingTemplate = false;
+}  // namespace
+
+ReadingTemplate::ReadingTemplate() : outer_(readingTemplate) {
+    readingTemplate = true;
+}
+
+ReadingTemplate::~ReadingTemplate() {
+    readingTemplate = outer_;
+}
+
+bool ReadingTemplate::active() {
+    return readingTemplate;
+}
 
 bool isLimitForm(const std::string& form) {
     return form.empty() || form == "Y" || form == "CV" || form == "X+Y" || form == "X+(X*Y%)";
@@ -246,6 +263,7 @@ void Standard::AddExpectedResult(const std::shared_ptr<IExpectedResult>& expecte
 std::shared_ptr<IStandard> Standard::Clone() const {
     auto copy = std::make_shared<Standard>();
     copy->Initialize(id_, name_, flags_);
+    copy->unkeyed_ = unkeyed_;
     for (const auto& item : results_->items) {
         const auto* own = dynamic_cast<const ExpectedResult*>(item.get());
         copy->results_->items.push_back(own != nullptr ? own->Copy() : item);
@@ -265,6 +283,10 @@ std::int32_t Standard::EvaluateBy(
     for (const auto& item : results_->items) {
         if (item->Key() != key) {
             continue;
+        }
+        if (const auto* own = dynamic_cast<const ExpectedResult*>(item.get());
+            own != nullptr && !own->PassedOver().empty()) {
+            continue;  // limits that cannot judge as written judge nothing
         }
         // A value that is no number cannot be shown to lie within its limits.
         if (std::isnan(value)) {
@@ -306,6 +328,22 @@ Standard::Judging Standard::JudgingOf(
             continue;
         }
         const auto* own = dynamic_cast<const ExpectedResult*>(item.get());
+        if (own != nullptr && !own->PassedOver().empty()) {
+            // Meant for the row when a form of it would judge the row, or it has none.
+            bool meant = !item->HasLimit(0) && !item->HasLimit(1);
+            for (std::int32_t index = 0; index < 2; ++index) {
+                meant = meant || (item->HasLimit(index) && accepts(item->LimitType(index)));
+            }
+            if (meant) {
+                judging.meant = true;
+                if (judging.unjudged.empty()) {
+                    judging.unjudged = "the limits of " + automation::quoted(key) +
+                                       " in the standard " + automation::quoted(id_) +
+                                       " judge nothing: " + own->PassedOver();
+                }
+            }
+            continue;
+        }
         for (std::int32_t index = 0; index < 2; ++index) {
             const char* which = index == 0 ? "high" : "low";
             const std::string of =
@@ -335,6 +373,10 @@ Standard::Judging Standard::JudgingOf(
 }
 
 bool holdsLimits(const IStandard& standard) {
+    if (const auto* own = dynamic_cast<const Standard*>(&standard);
+        own != nullptr && !own->Unkeyed().empty()) {
+        return true;
+    }
     const auto results = standard.ExpectedResults();
     for (std::int32_t i = 1; results && i <= results->Count(); ++i) {
         const auto item = results->Item(i);
@@ -343,6 +385,9 @@ bool holdsLimits(const IStandard& standard) {
             if (item->HasLimit(index) || (own != nullptr && own->Unread(index))) {
                 return true;
             }
+        }
+        if (own != nullptr && !own->PassedOver().empty()) {
+            return true;
         }
     }
     return false;
@@ -411,29 +456,213 @@ std::shared_ptr<IStandardCollection> StandardCollection::Clone() const {
     return copy;
 }
 
+namespace {
+
+// The results of a stored standard. A limit that does not read is left out and kept in mind
+// (Unread); limits that cannot judge as written (a bound written twice, none, the low above the
+// high, a key twice, a name in the wrong case) are kept but judge nothing (PassedOver); one
+// whose key cannot be known makes the standard judge nothing it was meant to (Unkeyed). Each
+// is told with its place.
+void loadResults(const IDataElement& element, Standard& standard, LoadProblems& problem) {
+    const std::string inStandard = "the standard " + automation::quoted(standard.ID());
+    struct Keyed {
+        std::shared_ptr<ExpectedResult> result;
+        std::string place;
+    };
+    std::vector<std::pair<std::string, std::vector<Keyed>>> byKey;
+    // Results with neither bound: the keys of a standard made from a test's defaults, which
+    // holds no limit, or, written by hand beside limits, a limit left without its bounds.
+    std::vector<Keyed> boundless;
+    bool bounded = false;
+    const auto results = element.ChildNodes();
+    for (std::int32_t j = 0; j < results->Count(); ++j) {
+        const auto result = std::dynamic_pointer_cast<IDataElement>(results->Item(j));
+        if (!result) {
+            continue;
+        }
+        // Why these limits judge nothing; empty while they judge.
+        std::string why;
+        if (result->Name() != "Result") {
+            // Misspelled, or in the wrong case: whatever limits it holds judge nothing.
+            problem(
+                unreadElementText(*result, " in " + inStandard, {"Result"}, "it holds \"Result\""));
+            why = "they stand in an element " + automation::quoted(result->Name()) +
+                  ", not \"Result\"";
+        }
+        std::string key = result->GetAttribute("Key");
+        for (const std::string& name : attributeNames(*result)) {
+            if (key.empty() && !nameInOtherCase(name, {"Key"}).empty()) {
+                key = result->GetAttribute(name);
+                if (why.empty()) {
+                    why = "their key is written " + automation::quoted(name) + ", not \"Key\"";
+                }
+            }
+        }
+        const std::string ofKey =
+            (key.empty() ? std::string("a result without a key") : automation::quoted(key)) +
+            " in " + inStandard;
+        for (const auto& text :
+             unreadAttributeTexts(*result, "the result " + ofKey, {"Key", "Unit"})) {
+            problem(text);
+        }
+        if (key.empty()) {
+            const std::string unkeyed = "a result of " + inStandard + placeNote(*result) +
+                                        " has no key: its limits judge nothing";
+            if (result->Name() == "Result") {
+                problem("A result of " + inStandard + " has no key and is left out" +
+                        placeNote(*result));
+            }
+            standard.AddUnkeyed(unkeyed);
+            continue;
+        }
+        auto expected = std::make_shared<ExpectedResult>();
+        expected->Initialize(key, result->GetAttribute("Unit"), "", "");
+        std::array<std::shared_ptr<IDataElement>, 2> read;
+        bool misspelled = false;
+        const auto limits = result->ChildNodes();
+        for (std::int32_t l = 0; l < limits->Count(); ++l) {
+            const auto limit = std::dynamic_pointer_cast<IDataElement>(limits->Item(l));
+            if (!limit) {
+                continue;
+            }
+            const auto at = std::find(kLimitElements.begin(), kLimitElements.end(), limit->Name());
+            if (at == kLimitElements.end()) {
+                problem(unreadElementText(*limit, " in the result " + ofKey, {"High", "Low"},
+                                          "it holds \"High\" and \"Low\""));
+                misspelled = true;
+                continue;
+            }
+            const auto index = static_cast<std::int32_t>(at - kLimitElements.begin());
+            const char* which = index == 0 ? "high" : "low";
+            if (read[static_cast<std::size_t>(index)]) {
+                const std::string twice = "the " + std::string(which) + " limit is written twice" +
+                                          placeNote(*limit) + ", first" +
+                                          placeNote(*read[static_cast<std::size_t>(index)]);
+                problem("The limits of " + ofKey + " judge nothing: " + twice);
+                if (why.empty()) {
+                    why = twice;
+                }
+                continue;
+            }
+            read[static_cast<std::size_t>(index)] = limit;
+            for (const auto& text : unreadAttributeTexts(
+                     *limit, "the " + std::string(which) + " limit of " + ofKey, {"Type"})) {
+                problem(text);
+            }
+            const std::string form = limit->GetAttribute("Type");
+            if (!isLimitForm(form) || !readY(limit->Text())) {
+                problem("The " + std::string(which) + " limit " +
+                        automation::quoted(limit->Text()) + " of the form " +
+                        automation::quoted(form) + " of " + ofKey + " does not read (" +
+                        (isLimitForm(form) ? "a number expected"
+                                           : "a form Y, X+Y, X+(X*Y%) or CV expected") +
+                        "): it is left out and judges nothing");
+                expected->Unread(
+                    index, {form, limit->Text(), kLimitElements[static_cast<std::size_t>(index)]});
+                continue;
+            }
+            expected->LimitType(index, form);
+            expected->LimitValue(index, limit->Text());
+        }
+        // A misspelled limit ("Hihg") stands for one the result lacks: a limit that did not
+        // read, so what it was meant to judge is not taken for judged.
+        if (misspelled) {
+            for (std::int32_t l = 0; l < limits->Count(); ++l) {
+                const auto limit = std::dynamic_pointer_cast<IDataElement>(limits->Item(l));
+                if (!limit || std::find(kLimitElements.begin(), kLimitElements.end(),
+                                        limit->Name()) != kLimitElements.end()) {
+                    continue;
+                }
+                for (std::int32_t index = 0; index < 2; ++index) {
+                    if (!read[static_cast<std::size_t>(index)] && !expected->Unread(index)) {
+                        expected->Unread(
+                            index, {limit->GetAttribute("Type"), limit->Text(), limit->Name()});
+                        break;
+                    }
+                }
+            }
+        }
+        if (why.empty() && !read[0] && !read[1] && !misspelled) {
+            boundless.push_back({expected, placeNote(*result)});
+        } else {
+            bounded = true;
+        }
+        if (why.empty() && expected->HasLimit(0) && expected->HasLimit(1) &&
+            expected->LimitType(0) == expected->LimitType(1) &&
+            expected->Limit(1) > expected->Limit(0)) {
+            why = "its low limit " + automation::quoted(expected->LimitValue(1)) +
+                  " lies above its high limit " + automation::quoted(expected->LimitValue(0)) +
+                  placeNote(*result);
+            problem("The limits of " + ofKey + " judge nothing: " + why);
+        }
+        if (!why.empty()) {
+            expected->PassedOver(why);
+        }
+        auto same = std::find_if(byKey.begin(), byKey.end(),
+                                 [&](const auto& entry) { return entry.first == key; });
+        if (same == byKey.end()) {
+            byKey.push_back({key, {}});
+            same = std::prev(byKey.end());
+        }
+        same->second.push_back({expected, placeOf(*result)});
+        standard.AddExpectedResult(expected);
+    }
+    if (bounded && ReadingTemplate::active()) {
+        for (const auto& entry : boundless) {
+            const std::string why = "it has neither a high nor a low limit";
+            problem("The result " + automation::quoted(entry.result->Key()) + " in " + inStandard +
+                    " judges nothing: " + why + entry.place);
+            if (entry.result->PassedOver().empty()) {
+                entry.result->PassedOver(why);
+            }
+        }
+    }
+    // One key twice: which limits the person meant cannot be known, so neither judges.
+    for (const auto& [key, entries] : byKey) {
+        if (entries.size() < 2) {
+            continue;
+        }
+        std::string places;
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            places += (e == 0                    ? ""
+                       : e + 1 == entries.size() ? " and "
+                                                 : ", ") +
+                      (entries[e].place.empty() ? std::string("?") : entries[e].place);
+        }
+        const std::string twice = "the key is written " + std::to_string(entries.size()) +
+                                  " times in " + inStandard + " (" + places + ")";
+        problem("The limits of " + automation::quoted(key) + " in " + inStandard +
+                " judge nothing: " + twice);
+        for (const auto& entry : entries) {
+            entry.result->PassedOver(twice);
+        }
+    }
+}
+
+}  // namespace
+
 void StandardCollection::Load(const std::shared_ptr<IDataElement>& node,
                               const std::shared_ptr<ILoadLog>& log) {
     if (!node) {
         automation::raise(automation::err::kObjectNotSet, kStandardsSource);
     }
     LoadProblems problem(log);
-    // A child of another name (misspelled) would be dropped without a word.
-    const auto known = [&](const IDataElement& element, const std::string& where,
-                           std::initializer_list<std::string_view> names, const char* holds) {
-        const std::string name = element.Name();
-        if (std::find(names.begin(), names.end(), name) != names.end()) {
-            return true;
-        }
-        problem("The element " + automation::quoted(name) + " in " + where +
-                " is not read: it holds " + holds);
-        return false;
-    };
+    // A selection names its standards by ID and Name: limits written in it are in the wrong
+    // place.
+    const bool selection = node->Name() == "SelectedStandards";
+    for (const auto& text : unreadAttributeTexts(*node, automation::quoted(node->Name()), {})) {
+        problem(text);
+    }
     std::vector<std::shared_ptr<IStandard>> loaded;
     const auto standards = node->ChildNodes();
     for (std::int32_t i = 0; i < standards->Count(); ++i) {
         const auto element = std::dynamic_pointer_cast<IDataElement>(standards->Item(i));
-        if (!element ||
-            !known(*element, automation::quoted(node->Name()), {"Standard"}, "\"Standard\"")) {
+        if (!element) {
+            continue;
+        }
+        if (element->Name() != "Standard") {
+            problem(unreadElementText(*element, " in " + automation::quoted(node->Name()),
+                                      {"Standard"}, "it holds \"Standard\""));
             continue;
         }
         auto standard = std::make_shared<Standard>();
@@ -447,58 +676,25 @@ void StandardCollection::Load(const std::shared_ptr<IDataElement>& node,
         standard->Initialize(element->GetAttribute("ID"), element->GetAttribute("Name"),
                              flagValue.value_or(0));
         const std::string inStandard = "the standard " + automation::quoted(standard->ID());
-        const auto results = element->ChildNodes();
-        for (std::int32_t j = 0; j < results->Count(); ++j) {
-            const auto result = std::dynamic_pointer_cast<IDataElement>(results->Item(j));
-            if (!result || !known(*result, inStandard, {"Result"}, "\"Result\"")) {
-                continue;
-            }
-            const std::string key = result->GetAttribute("Key");
-            if (key.empty()) {
-                problem("A result of " + inStandard + " has no key and is left out");
-                continue;
-            }
-            auto expected = std::make_shared<ExpectedResult>();
-            expected->Initialize(key, result->GetAttribute("Unit"), "", "");
-            const std::string ofKey = automation::quoted(key) + " in " + inStandard;
-            for (std::int32_t index = 0; index < 2; ++index) {
-                const auto limit = result->FindChild(kLimitElements[index], 0);
-                if (!limit) {
-                    continue;
-                }
-                const std::string form = limit->GetAttribute("Type");
-                if (!isLimitForm(form) || !readY(limit->Text())) {
-                    problem("The " + std::string(index == 0 ? "high" : "low") + " limit " +
-                            automation::quoted(limit->Text()) + " of the form " +
-                            automation::quoted(form) + " of " + ofKey + " does not read (" +
-                            (isLimitForm(form) ? "a number expected"
-                                               : "a form Y, X+Y, X+(X*Y%) or CV expected") +
-                            "): it is left out and judges nothing");
-                    expected->Unread(index, {form, limit->Text(), kLimitElements[index]});
-                    continue;
-                }
-                expected->LimitType(index, form);
-                expected->LimitValue(index, limit->Text());
-            }
-            // A misspelled limit ("Hihg") stands for one the result lacks: a limit that did not
-            // read, so what it was meant to judge is not taken for judged.
-            const auto limits = result->ChildNodes();
-            for (std::int32_t l = 0; l < limits->Count(); ++l) {
-                const auto limit = std::dynamic_pointer_cast<IDataElement>(limits->Item(l));
-                if (!limit ||
-                    known(*limit, "the result " + ofKey, {"High", "Low"}, "\"High\" and \"Low\"")) {
-                    continue;
-                }
-                for (std::int32_t index = 0; index < 2; ++index) {
-                    if (!result->FindChild(kLimitElements[index], 0) && !expected->Unread(index)) {
-                        expected->Unread(
-                            index, {limit->GetAttribute("Type"), limit->Text(), limit->Name()});
-                        break;
-                    }
-                }
-            }
-            standard->AddExpectedResult(expected);
+        for (const auto& text :
+             unreadAttributeTexts(*element, inStandard, {"ID", "Name", "Flags"})) {
+            problem(text);
         }
+        if (selection) {
+            const auto held = element->ChildNodes();
+            for (std::int32_t j = 0; j < held->Count(); ++j) {
+                if (const auto child = std::dynamic_pointer_cast<IDataElement>(held->Item(j))) {
+                    problem(unreadElementText(
+                        *child, " in the selected standard " + automation::quoted(standard->ID()),
+                        {},
+                        "a selected standard holds nothing: it is named by "
+                        "ID and Name alone"));
+                }
+            }
+            loaded.push_back(standard);
+            continue;
+        }
+        loadResults(*element, *standard, problem);
         loaded.push_back(standard);
     }
     standards_ = std::move(loaded);

@@ -7,6 +7,7 @@
 
 #include <automation/error.h>
 
+#include "host/DataDocument.h"
 #include "host/ElementFilter.h"
 #include "host/ElementInfo.h"
 #include "host/ErrorReporter.h"
@@ -19,7 +20,11 @@
 #include "host/ILoadLog.h"
 #include "host/IPlugIn.h"
 #include "host/IResultData.h"
+#include "host/IStandard.h"
+#include "host/IStandardCollection.h"
+#include "host/LoadLog.h"
 #include "host/PlugInTable.h"
+#include "host/Standards.h"
 #include "host/TestContainerCore.h"
 #include "service_support.h"
 
@@ -74,6 +79,57 @@ class LogSection {
     std::shared_ptr<ILoadLog> log_;
     std::int32_t handle_;
 };
+
+// An element that holds its limits twice ("ExpectedResult" written twice): which the person
+// meant cannot be known, so the limits of both are kept and judge nothing.
+void passOverLimitsWrittenTwice(ILimitData& limits, const IDataElement& first,
+                                const std::shared_ptr<IDataElement>& second,
+                                const std::shared_ptr<ILoadLog>& log) {
+    const std::string why = "the test element holds its limits twice (\"ExpectedResult\" at " +
+                            placeOf(first) + " and " + placeOf(*second) +
+                            "): which are meant cannot be known";
+    auto own = limits.Standards();
+    if (!own) {
+        limits.Load(second, log);
+        own = limits.Standards();
+    } else {
+        StandardCollection extra;
+        extra.Load(second, log);
+        for (std::int32_t i = 1; i <= extra.Count(); ++i) {
+            const auto standard = extra.Item(i);
+            std::shared_ptr<IStandard> held;
+            for (std::int32_t k = 1; k <= own->Count() && !held; ++k) {
+                const auto candidate = own->Item(k);
+                if (candidate->ID() == standard->ID() && candidate->Name() == standard->Name()) {
+                    held = candidate;
+                }
+            }
+            if (!held) {
+                own->Add(standard);
+                continue;
+            }
+            const auto results = standard->ExpectedResults();
+            for (std::int32_t e = 1; e <= results->Count(); ++e) {
+                held->AddExpectedResult(results->Item(e));
+            }
+            const auto* from = dynamic_cast<const Standard*>(standard.get());
+            if (auto* into = dynamic_cast<Standard*>(held.get()); into && from) {
+                for (const auto& unkeyed : from->Unkeyed()) {
+                    into->AddUnkeyed(unkeyed);
+                }
+            }
+        }
+    }
+    for (std::int32_t i = 1; own && i <= own->Count(); ++i) {
+        const auto results = own->Item(i)->ExpectedResults();
+        for (std::int32_t e = 1; e <= results->Count(); ++e) {
+            if (auto* expected = dynamic_cast<ExpectedResult*>(results->Item(e).get());
+                expected && expected->PassedOver().empty()) {
+                expected->PassedOver(why);
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -138,26 +194,66 @@ void TestElementCore::Load(const std::shared_ptr<IDataElement>& node,
         const auto child = node->FindChild(childName, 0);
         return child ? child->Text() : std::string{};
     };
-    // A child of no known name (misspelled) would be dropped without a word.
+    // A child of no known name (misspelled, in the wrong place), one written twice and an
+    // attribute the element does not take would be dropped without a word.
+    const auto tell = [](const std::string& what) {
+        errorReporter().LogError(
+            automation::Error(errors::kInvalidElementContent, kTestElementCoreSource, what),
+            kTestElementCoreSource);
+    };
+    for (const auto& what :
+         unreadAttributeTexts(*node, "the test element",
+                              {"PlugIn", "TestID", "Kind", "ID", "Filter", "EndedEarly"})) {
+        tell(what);
+    }
     const auto children = node->ChildNodes();
+    std::vector<std::shared_ptr<IDataElement>> firsts;
     for (std::int32_t i = 0; i < children->Count(); ++i) {
         const auto child = std::dynamic_pointer_cast<IDataElement>(children->Item(i));
-        const std::string childName = child ? child->Name() : std::string();
+        if (!child) {
+            continue;
+        }
+        const std::string childName = child->Name();
         static constexpr std::string_view kKnown[] = {
             "Name",          "Description",    "Type",      "Parameter",
             "Configuration", "ExpectedResult", "ResultItem"};
-        if (child &&
-            std::find(std::begin(kKnown), std::end(kKnown), childName) == std::end(kKnown) &&
-            !(holdsChildren() && childName == "TestElement")) {
-            errorReporter().LogError(
-                automation::Error(
-                    errors::kInvalidElementContent, kTestElementCoreSource,
-                    "The element " + automation::quoted(childName) +
-                        " is not read: a stored test element holds \"Name\", \"Description\", "
-                        "\"Type\", \"Parameter\", \"Configuration\", \"ExpectedResult\", "
-                        "\"ResultItem\"" +
-                        (holdsChildren() ? " and its tests (\"TestElement\")" : "")),
-                kTestElementCoreSource);
+        if (holdsChildren() && childName == "TestElement") {
+            continue;
+        }
+        if (std::find(std::begin(kKnown), std::end(kKnown), childName) == std::end(kKnown)) {
+            tell(unreadElementText(
+                *child, "",
+                {"Name", "Description", "Type", "Parameter", "Configuration", "ExpectedResult",
+                 "ResultItem", "TestElement"},
+                std::string("a stored test element holds \"Name\", \"Description\", "
+                            "\"Type\", \"Parameter\", \"Configuration\", \"ExpectedResult\", "
+                            "\"ResultItem\"") +
+                    (holdsChildren() ? " and its tests (\"TestElement\")" : "")));
+            continue;
+        }
+        const auto first = std::find_if(firsts.begin(), firsts.end(),
+                                        [&](const auto& f) { return f->Name() == childName; });
+        if (first == firsts.end()) {
+            firsts.push_back(child);
+            continue;
+        }
+        // Limits written twice: which of them the person meant cannot be known, so neither
+        // judges (the limits mark what they hold so).
+        tell("The element " + automation::quoted(childName) +
+             " is written twice in the test element" + placeNote(*child) + "; the first" +
+             placeNote(**first) + " is read" +
+             (childName == "ExpectedResult" ? std::string(", and no limit of either judges")
+                                            : std::string(", this one not")));
+    }
+    if (const auto wrapper = node->FindChild("Configuration", 0)) {
+        // The configuration's wrapper holds the configuration's own element alone.
+        const auto inner = wrapper->ChildNodes();
+        for (std::int32_t i = 1; i < inner->Count(); ++i) {
+            if (const auto extra = std::dynamic_pointer_cast<IDataElement>(inner->Item(i))) {
+                tell(unreadElementText(*extra, " in \"Configuration\"", {},
+                                       "\"Configuration\" holds the configuration's own element "
+                                       "alone"));
+            }
         }
     }
     info_->Name(text("Name"));
@@ -171,6 +267,9 @@ void TestElementCore::Load(const std::shared_ptr<IDataElement>& node,
     }
     if (const auto limits = node->FindChild("ExpectedResult", 0); limits && limits_) {
         limits_->Load(limits, log);
+        if (const auto second = node->FindChild("ExpectedResult", 1)) {
+            passOverLimitsWrittenTwice(*limits_, *limits, second, log);
+        }
     }
     loadContent(node, log);
 }

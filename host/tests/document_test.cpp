@@ -86,6 +86,35 @@ TEST(DataDocument, SavedDocumentLoadsBackUnchanged) {
 }
 
 // The texts read without element objects are what Text() gives, child elements only.
+// An element read says where it stood, as a file parsed in place or a text read gives it
+// (line ends of either kind, a multi-line attribute before it); one made in memory says
+// nothing. Its attributes are listed in order.
+TEST(DataDocument, AnElementReadSaysWhereItStood) {
+    const TempFolder folder;
+    const std::string text = "<a>\r\n  <b x=\"1\"\n     y=\"2\"/>\n\t<c/><d/>\n</a>";
+    const std::string path = (folder.path() / "t.xml").string();
+    writeFile(path, text);
+    for (const bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile);
+        DataDocument document;
+        if (fromFile) {
+            document.LoadFile(path);
+        } else {
+            document.LoadXml(text, "text");
+        }
+        const auto root = document.RootElement();
+        EXPECT_EQ(placeOf(*root), "line 1, column 1");
+        const auto b = root->FindChild("b", 0);
+        EXPECT_EQ(placeOf(*b), "line 2, column 3");
+        EXPECT_EQ(placeOf(*root->FindChild("c", 0)), "line 4, column 2");
+        EXPECT_EQ(placeOf(*root->FindChild("d", 0)), "line 4, column 6");
+        EXPECT_EQ(attributeNames(*b), (std::vector<std::string>{"x", "y"}));
+        EXPECT_EQ(placeNote(*b), " (line 2, column 3)");
+        EXPECT_EQ(placeOf(*document.CreateElement("e")), "");
+        EXPECT_EQ(placeNote(*root->AddTextElement("f", "")), "");
+    }
+}
+
 TEST(DataDocument, ChildTextsAreTheChildElementsInOrder) {
     DataDocument document;
     document.LoadXml(

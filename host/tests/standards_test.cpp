@@ -284,9 +284,9 @@ TEST(StandardCollection, EditedStandardsLoadWhatCanBeReadAndPassOverTheRest) {
     standards.Load(document.RootElement(), log);
     EXPECT_EQ(log->Text(),
               "[0x80048A04, severity 2] Passed over: The element \"Resultz\" in the standard "
-              "\"IEC\" is not read: it holds \"Result\"\n"
+              "\"IEC\" is not read: it holds \"Result\" (line 1, column 36)\n"
               "[0x80048A04, severity 2] Passed over: The element \"Standardz\" in "
-              "\"ExpectedResult\" is not read: it holds \"Standard\"\n");
+              "\"ExpectedResult\" is not read: it holds \"Standard\" (line 1, column 69)\n");
 
     // Many parts passed over: the first few are told, the rest counted.
     std::string many = "<ExpectedResult><Standard ID=\"S\" Name=\"S\">";

@@ -50,16 +50,16 @@ std::int32_t storedExposures(const host::ITestElement& element) {
     return stored;
 }
 
-std::string notEvaluatedWhy(const host::ITestElement& element) {
+std::string statusWhy(const host::ITestElement& element, std::int32_t status) {
     std::string why;
     automation::skipOnError([&] {
         const auto result = element.Result();
-        if (!result || result->Status() != host::kStatusNotEvaluated) {
+        if (!result || result->Status() != status) {
             return;
         }
         if (const auto saved = result->Save(std::make_shared<host::DataDocument>())) {
-            if (const auto status = saved->FindChild("Status", 0)) {
-                why = status->Text();
+            if (const auto stored = saved->FindChild("Status", 0)) {
+                why = stored->Text();
             }
         }
     });

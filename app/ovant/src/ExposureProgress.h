@@ -25,6 +25,9 @@ std::int32_t storedExposures(const host::ITestElement& element);
 // Why a result not evaluated is not, as it stores it (the text of its "Status"): a limit that
 // judged nothing of what it was meant to. Empty for any other result.
 std::string notEvaluatedWhy(const host::ITestElement& element);
+// What the result of that status says of itself (its stored status text): for a failed test,
+// the rows it left blank and why; empty for a result of another status.
+std::string statusWhy(const host::ITestElement& element, std::int32_t status);
 
 // A test that has waited this long for its next exposure is told once on the standard error
 // (what it waits for), as an unattended run would otherwise say nothing until its time-out.

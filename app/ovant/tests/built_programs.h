@@ -57,14 +57,19 @@ inline std::string pdfText(const std::string& pdf, const std::string& text) {
     return collapsed;
 }
 
-// A template of a group of test 100 (with that many exposures) and test 300.
+// A template of a group of test 100 (with that many exposures) and test 300, each judged by
+// a limit every reading passes (its kVp at most 1000): a pass needs a limit that judged.
 inline std::string radiographyGroup(int exposures) {
-    return "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"1\">"
+    const std::string limits =
+        "<ExpectedResult><Standard ID=\"OWN\" Name=\"Own\"><Result Key=\"ER kVp Avg\" "
+        "Unit=\"\"><High Type=\"Y\">1000</High></Result></Standard></ExpectedResult>";
+    return "<TestTemplate><SelectedStandards><Standard ID=\"OWN\" Name=\"Own\"/>"
+           "</SelectedStandards><TestElement PlugIn=\"Halvex\" TestID=\"1\">"
            "<TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
            "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>" +
-           std::to_string(exposures) +
-           "</NumberOfExposures></PlugInData></Configuration></TestElement>"
-           "<TestElement PlugIn=\"Halvex\" TestID=\"300\"/></TestElement></TestTemplate>\n";
+           std::to_string(exposures) + "</NumberOfExposures></PlugInData></Configuration>" +
+           limits + "</TestElement><TestElement PlugIn=\"Halvex\" TestID=\"300\">" + limits +
+           "</TestElement></TestElement></TestTemplate>\n";
 }
 
 }  // namespace ovant::testing

@@ -69,9 +69,13 @@ class ChamberJob : public testing::BuiltPrograms {};
 TEST_F(ChamberJob, ANewChamberAddedInTheRunIsSelectedOnTheDosimeterAndNamedInTheResults) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     writeFile(file("dose.xml"),
-              "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
+              "<TestTemplate><SelectedStandards><Standard ID=\"OWN\" Name=\"Own\"/>"
+              "</SelectedStandards><TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
               "<PlugInData PlugIn=\"Halvex\"><DetectorName>3</DetectorName>"
               "<NumberOfExposures>1</NumberOfExposures></PlugInData></Configuration>"
+              // A pass needs a limit that judged: the dose's.
+              "<ExpectedResult><Standard ID=\"OWN\" Name=\"Own\"><Result Key=\"ER Exposure\" "
+              "Unit=\"\"><High Type=\"Y\">1000000</High></Result></Standard></ExpectedResult>"
               "</TestElement></TestTemplate>\n");
     writeFile(file("exposures.txt"), "kvp=80 dose=1.2 time=100\n");
     writeFile(file("operator.txt"),

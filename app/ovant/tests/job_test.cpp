@@ -419,8 +419,8 @@ TEST_F(Job, ATemplateNamingAnUnofferedTestIsRefused) {
 }
 
 // Every value the plug-in goes past while a template or results file loads is named under its
-// element with the value's name and text, and fails the command; a child it does not read and
-// a set-point left out are named too, as notes. One report reads them all.
+// element with the value's name and text, and fails the command; so do a child that is no field
+// of any test and a set-point left out. One report reads them all.
 TEST_F(Job, WhatALoadPassesOverIsNamedUnderItsElement) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     const auto element = [](const std::string& id, const std::string& children,
@@ -447,13 +447,18 @@ TEST_F(Job, WhatALoadPassesOverIsNamedUnderItsElement) {
                          "Passed over: The value \"MachineKV0\" (\"" + kv +
                              "\") does not read: a number expected; 0 is taken"});
     }
-    cases.push_back({element("300",
-                             "<NumberOfExposures>2</NumberOfExposures><MachinemA0>1</MachinemA0>"
-                             "<MachinemA1>1</MachinemA1><MachinemAs0>10</MachinemAs0>"
-                             "<MachinemAS1>20</MachinemAS1>"),
-                     "Test element: 300\n  The configuration child "
-                     "\"MachinemAS1\" is not read by test 300 (2 exposures): it is passed over\n"
-                     "  Passed over: The configuration leaves out the set-point "
+    // A field in the wrong case is no field: passed over, with its place.
+    const std::string misspelled =
+        element("300",
+                "<NumberOfExposures>2</NumberOfExposures><MachinemA0>1</MachinemA0>"
+                "<MachinemA1>1</MachinemA1><MachinemAs0>10</MachinemAs0>"
+                "<MachinemAS1>20</MachinemAS1>");
+    cases.push_back({misspelled,
+                     "Test element: 300\n  Passed over: The element \"MachinemAS1\" in "
+                     "\"PlugInData\" is not read: its name is \"MachinemAs1\" written in the wrong "
+                     "case (line "});
+    cases.push_back({misspelled,
+                     "Passed over: The configuration leaves out the set-point "
                      "\"MachinemAs1\" of test 300 (2 exposures): it is left empty"});
     cases.push_back({element("200", "", "Other"),
                      "the stored configuration \"PlugInData\" of the plug-in \"Other\" is not "
@@ -1078,8 +1083,13 @@ TEST_F(Job, ConfigureEditorsChangeTheTemplate) {
 TEST_F(Job, AnExposureAddedOnThePageIsTakenInTheRun) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     const std::string path = file("t100.xml");
+    // Judged by a limit every reading passes: a pass needs a limit that judged.
     writeFile(path,
-              "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"100\"/></TestTemplate>\n");
+              "<TestTemplate><SelectedStandards><Standard ID=\"OWN\" Name=\"Own\"/>"
+              "</SelectedStandards><TestElement PlugIn=\"Halvex\" TestID=\"100\"><ExpectedResult>"
+              "<Standard ID=\"OWN\" Name=\"Own\"><Result Key=\"ER kVp Avg\" Unit=\"\">"
+              "<High Type=\"Y\">1000</High></Result></Standard></ExpectedResult></TestElement>"
+              "</TestTemplate>\n");
     writeFile(file("script.txt"),
               "window FConfigureElement click isc.optCentimerters ; "
               "press isc.XImportWaveform1.tbrShock pluss ; "

@@ -451,11 +451,15 @@ TEST_F(RunEnd, AGroupWithATestLeftNotEvaluatedDoesNotPass) {
     ASSERT_TRUE(simulator.ready());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Test 100 is judged by a limit every reading passes: a pass needs one.
         writeFile(file("t.xml"),
-                  "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"1\">"
+                  "<TestTemplate><SelectedStandards><Standard ID=\"OWN\" Name=\"Own\"/>"
+                  "</SelectedStandards><TestElement PlugIn=\"Halvex\" TestID=\"1\">"
                   "<TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
                   "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>1</NumberOfExposures>"
-                  "</PlugInData></Configuration></TestElement>"
+                  "</PlugInData></Configuration><ExpectedResult><Standard ID=\"OWN\" "
+                  "Name=\"Own\"><Result Key=\"ER kVp Avg\" Unit=\"\"><High Type=\"Y\">1000"
+                  "</High></Result></Standard></ExpectedResult></TestElement>"
                   "<TestElement PlugIn=\"Halvex\" TestID=\"200\"/>"
                   "<TestElement PlugIn=\"Halvex\" TestID=\"300\"/>"
                   "</TestElement></TestTemplate>\n");

@@ -136,8 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"LimitBeyondRange", "kvp-accuracy", "<High Type=\"Y\">5<",
                 "<High Type=\"Y\">1e999<", "The high limit \"1e999\" of the form \"Y\""},
         // Misspelled structure: named, never dropped without a word.
-        // Without its selection the run judges by no limit: a pass on the readings' range
-        // alone, said so, and the command fails.
+        // Without its selection no limit judges the test: it is not evaluated.
         Mistake{"SelectionMisspelled", "kvp-accuracy",
                 "<SelectedStandards>\n    <Standard ID=\"OWN\" Name=\"kVp within 5 percent\" "
                 "Flags=\"1\"/>\n  </SelectedStandards>",
@@ -145,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Flags=\"1\"/>\n  </SelectedStandardz>",
                 "Passed over: The element \"SelectedStandardz\" is not read: a \"TestTemplate\" "
                 "holds \"SelectedStandards\" and \"TestElement\"",
-                "pass"},
+                "not evaluated", "no limit of the selected standards judged it"},
         Mistake{"TopLevelElementMisspelled", "kvp-accuracy", "</TestTemplate>",
                 "<TestElemnt PlugIn=\"Halvex\" TestID=\"100\"/></TestTemplate>",
                 "Passed over: The element \"TestElemnt\" is not read: a \"TestTemplate\" holds "
@@ -219,6 +218,192 @@ INSTANTIATE_TEST_SUITE_P(
                 "1, 2, 3 or 4 expected; it counts as 4 (both errors judged)",
                 "fail"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ovant
+
+namespace ovant {
+namespace {
+
+// A template read whole. Each mistake in placing, writing or selecting limits is one small
+// template of its own: under tests/data/template-mistakes those the template's schema refuses,
+// under template-mistakes-reading those only the reading sees. Each is a job that judges as
+// written (the linearity test fails on its third exposure, the kVp accuracy test on its
+// third) but for its mistake, run against `halvex-sim` and its results printed: the load
+// names the mistake with its place, and a test no limit judged never reads "pass".
+const std::filesystem::path kMistakes = OVANT_TEST_DATA_DIR;
+
+struct TemplateMistake {
+    const char* file;  // under tests/data
+    const char* job;   // whose exposures and operator script it runs with
+    // What the load says (with the place as written), "" when the load takes it; the
+    // template's report then ends with 1 (0 when it says nothing).
+    const char* said;
+    const char* verdict;  // the summary's word for the test
+    int run;              // the run's exit code
+    // Why it is not evaluated (the summary, the results and the PDF), or what a failed test
+    // tells of the rows it left blank.
+    const char* why;
+    // The exit code of the results' report: 1 when the mistake is stored with them.
+    int resultsReport = kExitOK;
+};
+
+void PrintTo(const TemplateMistake& mistake, std::ostream* out) {
+    *out << mistake.file;
+}
+
+constexpr const char* kJudgedByNoLimit = "no limit of the selected standards judged it";
+
+const TemplateMistake kTemplateMistakes[] = {
+    // Limits in the wrong place.
+    {"template-mistakes/limits-in-configuration.xml", "linearity",
+     "Passed over: The element \"ExpectedResult\" in \"Configuration\" is not read: it is in the "
+     "wrong place: it belongs in a \"TestElement\", beside its \"Configuration\" (line 20, "
+     "column 7)",
+     "not evaluated", kExitFailed, kJudgedByNoLimit},
+    {"template-mistakes/limits-in-plugindata.xml", "linearity",
+     "Passed over: The element \"ExpectedResult\" in \"PlugInData\" is not read: it is in the "
+     "wrong place: it belongs in a \"TestElement\", beside its \"Configuration\" (line 19, "
+     "column 9)",
+     "not evaluated", kExitFailed, kJudgedByNoLimit},
+    {"template-mistakes/results-in-selected-standard.xml", "linearity",
+     "Passed over: The element \"Result\" in the selected standard \"OWN\" is not read: it is in "
+     "the wrong place: it belongs in a \"Standard\" of a \"TestElement\"'s \"ExpectedResult\" "
+     "(line 6, column 7)",
+     "not evaluated", kExitFailed, kJudgedByNoLimit},
+    // Limits written twice.
+    {"template-mistakes/high-written-twice.xml", "linearity",
+     "Passed over: The limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: the high "
+     "limit is written twice (line 25, column 11), first (line 24, column 11)",
+     "not evaluated", kExitFailed,
+     "exposures 2 and 3: \"CL\" is not judged: the limits of \"ER Adjacent\" in the standard "
+     "\"OWN\" judge nothing: the high limit is written twice"},
+    {"template-mistakes/limits-written-twice.xml", "linearity",
+     "Passed over: The element \"ExpectedResult\" is written twice in the test element (line 29, "
+     "column 5); the first (line 21, column 5) is read, and no limit of either judges",
+     "not evaluated", kExitFailed, kJudgedByNoLimit},
+    {"template-mistakes/key-written-twice.xml", "linearity",
+     "Passed over: The limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: the key is "
+     "written 2 times in the standard \"OWN\" (line 23, column 9 and line 27, column 9)",
+     "not evaluated", kExitFailed,
+     "exposures 2 and 3: \"CL\" is not judged: the limits of \"ER Adjacent\" in the standard "
+     "\"OWN\" judge nothing: the key is written 2 times",
+     kExitFailed},
+    // Limits that cannot judge.
+    {"template-mistakes-reading/result-without-bound.xml", "linearity",
+     "Passed over: The result \"ER Adjacent\" in the standard \"OWN\" judges nothing: it has "
+     "neither a high nor a low limit (line 23, column 9)",
+     "not evaluated", kExitFailed,
+     "\"CL\" is not judged: the limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: "
+     "it has neither a high nor a low limit"},
+    {"template-mistakes/result-without-key.xml", "linearity",
+     "Passed over: A result of the standard \"OWN\" has no key and is left out (line 23, column 9)",
+     "not evaluated", kExitFailed,
+     "a result of the standard \"OWN\" (line 23, column 9) has no key: its limits judge nothing"},
+    {"template-mistakes-reading/low-above-high.xml", "linearity",
+     "Passed over: The limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: its low "
+     "limit \"0.1\" lies above its high limit \"-0.1\" (line 23, column 9)",
+     "not evaluated", kExitFailed,
+     "\"CL\" is not judged: the limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: "
+     "its low limit \"0.1\" lies above its high limit \"-0.1\"",
+     kExitFailed},
+    {"template-mistakes-reading/unit-not-the-rows.xml", "linearity",
+     "Passed over: The limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: its unit "
+     "\"mR/mAs\" is none of its rows'",
+     "not evaluated", kExitFailed,
+     "\"CL\" is not judged: the limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: "
+     "its unit \"mR/mAs\" is none of its rows'",
+     kExitFailed},
+    // Names in the wrong case.
+    {"template-mistakes/key-attribute-lowercase.xml", "linearity",
+     "Passed over: The attribute \"key\" of the result \"ER Adjacent\" in the standard \"OWN\" is "
+     "not read: its name is \"Key\" written in the wrong case (line 23, column 9)",
+     "not evaluated", kExitFailed,
+     "\"CL\" is not judged: the limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: "
+     "their key is written \"key\", not \"Key\""},
+    {"template-mistakes/result-lowercase.xml", "linearity",
+     "Passed over: The element \"result\" in the standard \"OWN\" is not read: its name is "
+     "\"Result\" written in the wrong case (line 23, column 9)",
+     "not evaluated", kExitFailed,
+     "\"CL\" is not judged: the limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: "
+     "they stand in an element \"result\", not \"Result\""},
+    // No limit judged the test at all.
+    {"template-mistakes/selected-standards-empty.xml", "linearity", "", "not evaluated",
+     kExitFailed, kJudgedByNoLimit},
+    {"template-mistakes-reading/standard-not-selected.xml", "linearity", "", "not evaluated",
+     kExitFailed, kJudgedByNoLimit},
+    {"template-mistakes-reading/key-names-no-measurement.xml", "linearity",
+     "Passed over: The limit key \"ER Adjacnt\" of the standard \"OWN\" names no measurement of "
+     "test 300: it judges nothing",
+     "not evaluated", kExitFailed,
+     "the limit key \"ER Adjacnt\" of the standard \"OWN\" names no measurement of test 300",
+     kExitFailed},
+    // A row left blank is told, whatever the verdict.
+    {"template-mistakes-reading/set-point-zero.xml", "kvp-accuracy", "", "fail", kExitTestsFailed,
+     "exposure 2: \"%kVp Avg. Error\" could not be computed: the set-point it is computed "
+     "against is 0, below 0 or none"},
+};
+
+class TemplateRead : public testing::BuiltPrograms,
+                     public ::testing::WithParamInterface<TemplateMistake> {};
+
+TEST_P(TemplateRead, EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing) {
+    const TemplateMistake& m = GetParam();
+    const std::string made = (kMistakes / m.file).string();
+    const auto folder = kJobs / m.job;
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const bool said = *m.said != '\0';
+    EXPECT_EQ(ovant("report '" + made + "' --pdf '" + file("t.pdf") + "'"),
+              said ? kExitFailed : kExitOK)
+        << output();
+    if (said) {
+        EXPECT_THAT(output(), HasSubstr(m.said));
+    }
+
+    const std::string results = file("job.results.xml");
+    {
+        const Simulator simulator(binaries_, (folder / "exposures.txt").string(), {}, 700);
+        ASSERT_TRUE(simulator.ready());
+        EXPECT_EQ(ovant("run '" + made + "' --operator '" + (folder / "operator.txt").string() +
+                        "' --results '" + results + "'"),
+                  m.run)
+            << output();
+    }
+    EXPECT_THAT(output(), HasSubstr(m.said));
+    EXPECT_THAT(output(), ::testing::ContainsRegex(std::string("\n  [0-9]+  [A-Za-z ]+  ") +
+                                                   m.verdict + "\n"))
+        << output();
+    EXPECT_THAT(output(), HasSubstr(m.why)) << output();
+    EXPECT_THAT(readFile(results), HasSubstr(m.why));
+    EXPECT_EQ(ovant("report '" + results + "' --pdf '" + file("r.pdf") + "'"), m.resultsReport)
+        << output();
+    std::string text = testing::pdfText(file("r.pdf"), file("r.txt"));
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    EXPECT_THAT(text, HasSubstr(std::string(": ") + m.verdict));
+    if (m.run == kExitFailed) {
+        EXPECT_THAT(text, HasSubstr("Not evaluated: "));
+        EXPECT_THAT(text, HasSubstr(std::string(m.why).substr(0, 30)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TemplateMistakes, TemplateRead, ::testing::ValuesIn(kTemplateMistakes),
+                         [](const auto& info) {
+                             std::string name = std::filesystem::path(info.param.file).stem();
+                             std::erase(name, '-');
+                             return name;
+                         });
+
+// Every mistake kept as a template has its row above: a new one is never left untried.
+TEST(TemplateMistakes, EveryMistakeTemplateHasARow) {
+    for (const char* folder : {"template-mistakes", "template-mistakes-reading"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(kMistakes / folder)) {
+            const std::string name = std::string(folder) + "/" + entry.path().filename().string();
+            EXPECT_TRUE(std::any_of(std::begin(kTemplateMistakes), std::end(kTemplateMistakes),
+                                    [&](const auto& m) { return name == m.file; }))
+                << name;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace ovant

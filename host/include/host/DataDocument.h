@@ -61,4 +61,11 @@ class DataDocument : public IDataDocumentFile {
 // as two bytes, one of them zero.
 bool encodedInUtf16(std::string_view text);
 
+// Where an element read from a text stands in it: "line 12, column 5" (the place of its "<");
+// empty for an element made in memory.
+std::string placeOf(const IDataElement& element);
+
+// The names of the element's attributes, in document order.
+std::vector<std::string> attributeNames(const IDataElement& element);
+
 }  // namespace host

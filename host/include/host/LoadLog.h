@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/ILoadLog.h"
@@ -19,6 +21,31 @@ inline constexpr const char* kPassedOverNote = "Passed over: ";
 // the error reporter logs it, so that an enclosing LoggedErrors collects it.
 void notePassedOver(const std::shared_ptr<ILoadLog>& log, std::int32_t number,
                     const std::string& source, const std::string& text);
+
+class IDataElement;
+
+// " (line 12, column 5)": where a stored element stood in the text it was read from; empty
+// for one made in memory.
+std::string placeNote(const IDataElement& element);
+
+// What a reader says of a child element it does not take: "The element "result" in the
+// standard "OWN" is not read: " and why, its place after it. A known name in another case is
+// that name in the wrong case; a name of the stored forms that belongs elsewhere is in the
+// wrong place (where it belongs said); any other name is unknown, and holds says what the
+// parent holds ("it holds \"Result\""). in names the parent (" in the standard \"OWN\""), or
+// is empty.
+std::string unreadElementText(const IDataElement& child, const std::string& in,
+                              const std::vector<std::string_view>& known, const std::string& holds);
+
+// What a reader says of each attribute of element it does not take (known the names it
+// takes; those of XML's own, xmlns and xsi:, are no template's and pass): "The attribute "key"
+// of the result "ER Adjacent" in the standard "OWN" is not read: its name is "Key" written in
+// the wrong case (line 12, column 9)". of names the element.
+std::vector<std::string> unreadAttributeTexts(const IDataElement& element, const std::string& of,
+                                              const std::vector<std::string_view>& known);
+
+// The known name that name writes in another case; empty when there is none.
+std::string_view nameInOtherCase(std::string_view name, const std::vector<std::string_view>& known);
 
 class LoadLog : public ILoadLog {
   public:

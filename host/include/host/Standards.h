@@ -71,6 +71,13 @@ class ExpectedResult : public IExpectedResult, public ILimitCalculator {
     const std::optional<UnreadLimit>& Unread(std::int32_t index) const;
     void Unread(std::int32_t index, UnreadLimit limit);
 
+    // Why these stored limits judge nothing as written (a bound written twice, none, the low
+    // above the high, the key twice in its standard ...); empty while they judge. They are
+    // kept, and saved, but no row is judged by them, nor taken for judged. Never saved itself:
+    // reading the stored limits again finds it again.
+    const std::string& PassedOver() const { return passedOver_; }
+    void PassedOver(std::string why) { passedOver_ = std::move(why); }
+
     std::shared_ptr<ExpectedResult> Copy() const { return std::make_shared<ExpectedResult>(*this); }
 
   private:
@@ -86,6 +93,7 @@ class ExpectedResult : public IExpectedResult, public ILimitCalculator {
     std::string key_;
     std::string unit_;
     std::array<LimitEntry, 2> limits_;
+    std::string passedOver_;
 };
 
 class Standard : public IStandard {
@@ -119,8 +127,15 @@ class Standard : public IStandard {
 
     std::int32_t Flags() const { return flags_; }
 
+    // Stored limits of the standard whose key could not be read (a result without its key):
+    // why each judges nothing. A test these limits were meant for is judged on nothing they
+    // hold.
+    const std::vector<std::string>& Unkeyed() const { return unkeyed_; }
+    void AddUnkeyed(std::string why) { unkeyed_.push_back(std::move(why)); }
+
   private:
     class Results;
+    std::vector<std::string> unkeyed_;
     std::string id_;
     std::string name_;
     std::int32_t flags_ = 0;
@@ -145,6 +160,21 @@ class StandardCollection : public IStandardCollection {
 
   private:
     std::vector<std::shared_ptr<IStandard>> standards_;
+};
+
+// While one lives on this thread, stored standards are read as a template holds them, written
+// by hand: a result with neither bound there is a mistake. A run's results hold the test's
+// default keys bound-less (a standard made for a selection the element had no limits of).
+class ReadingTemplate {
+  public:
+    ReadingTemplate();
+    ~ReadingTemplate();
+    ReadingTemplate(const ReadingTemplate&) = delete;
+    ReadingTemplate& operator=(const ReadingTemplate&) = delete;
+    static bool active();
+
+  private:
+    bool outer_;
 };
 
 // Whether the standard holds a limit (one that did not read counts): a standard a template only

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -14,10 +15,12 @@
 #include <automation/strings.h>
 #include <host/ErrorReporter.h>
 #include <host/FormatService.h>
+#include <host/HostErrors.h>
 #include <host/IDataDocument.h>
 #include <host/IDataElement.h>
 #include <host/ILoadLog.h>
 #include <host/ITestGuideConfig.h>
+#include <host/LoadLog.h>
 #include <host/TestGuideConfig.h>
 
 #include "testlib/CConfigCommon.h"
@@ -806,7 +809,44 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
         }
     }
     readKey(detectorOption);
-    tellUnread(children.unread(), leftOut, log);
+    // A child of another test's field, or of an exposure beyond the count, is noted; one that
+    // is no field of any test (misspelled, in the wrong case, limits written in the
+    // configuration) is passed over, named with its place.
+    std::vector<std::string_view> known = {"TestGuideSettings", "TestGuide", detectorOption.name};
+    for (const Key& key : keys) {
+        known.emplace_back(key.name);
+    }
+    std::vector<std::string_view> fields;
+    std::deque<std::string> numbered;  // the per-exposure fields names write in another case
+    for (const std::string_view name : children.unread()) {
+        const auto digits = name.find_first_of("0123456789");
+        const bool exposure =
+            digits != std::string_view::npos && digits > 0 &&
+            name.find_first_not_of("0123456789", digits) == std::string_view::npos;
+        bool field = std::find(known.begin(), known.end(), name) != known.end();
+        std::vector<std::string_view> candidates = known;
+        for (const ExposureKey& key : exposureKeys()) {
+            const std::string_view stem = exposure ? name.substr(0, digits) : std::string_view();
+            field = field || (exposure && (stem == key.name || stem == "ImportWaveformStatus"));
+            if (exposure &&
+                automation::StrComp(stem, key.name, automation::CompareMode::Text) == 0) {
+                numbered.push_back(std::string(key.name) + std::string(name.substr(digits)));
+                candidates.emplace_back(numbered.back());
+            }
+        }
+        if (field) {
+            fields.push_back(name);
+            continue;
+        }
+        if (const auto stray = element->FindChild(std::string(name), 0)) {
+            host::errorReporter().LogError(
+                automation::Error(host::errors::kInvalidElementContent, kSource,
+                                  host::unreadElementText(*stray, " in \"PlugInData\"", candidates,
+                                                          "it is no field of any test")),
+                kSource);
+        }
+    }
+    tellUnread(fields, leftOut, log);
 }
 
 // A misspelled child loads as if it were not there and its value stays as it was, without a

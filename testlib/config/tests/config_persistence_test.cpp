@@ -329,11 +329,12 @@ TEST_F(ConfigPersistence, ChildrenNotReadAndSetPointsLeftOutAreTold) {
                  log);
     EXPECT_EQ(config->GetValue(1, 4), "");
     EXPECT_EQ(config->pSDDValue(), 40);
-    EXPECT_EQ(notes(*log),
-              (std::vector<std::string>{
-                  "The configuration child \"MachinemAS1\" is not read by test 300 (2 exposures): "
-                  "it is passed over"}));
+    // A child that is no field of any test is passed over (a field written in the wrong case
+    // too); one of another test, or beyond the count, is a note.
+    EXPECT_EQ(notes(*log), std::vector<std::string>{});
     EXPECT_EQ(unread(), (std::vector<std::string>{
+                            "The element \"MachinemAS1\" in \"PlugInData\" is not read: its name "
+                            "is \"MachinemAs1\" written in the wrong case",
                             "The configuration leaves out the set-point \"MachinemAs1\" of test "
                             "300 (2 exposures): it is left empty, and what is computed from it is "
                             "not judged"}));
@@ -357,10 +358,12 @@ TEST_F(ConfigPersistence, ChildrenNotReadAndSetPointsLeftOutAreTold) {
                     log);
     EXPECT_EQ(notes(*log),
               (std::vector<std::string>{
-                  "The configuration children \"MachineKV3\" and \"Other\" are not read by test "
-                  "200 (3 exposures): they are passed over"}));
+                  "The configuration child \"MachineKV3\" is not read by test 200 (3 exposures): "
+                  "it is passed over"}));
     EXPECT_EQ(unread(),
               (std::vector<std::string>{
+                  "The element \"Other\" in \"PlugInData\" is not read: it is no field of any "
+                  "test",
                   "The configuration leaves out the set-points \"MachineKV0\", \"MachinemAs0\", "
                   "\"MachineKV1\", \"MachinemAs1\", \"MachineKV2\" and 1 more of test 200 (3 "
                   "exposures): they are left empty, and what is computed from them is not "

@@ -115,7 +115,9 @@ TEST_F(ExposureRun, SetsUpThenPollsOneTickAtATime) {
     EXPECT_FALSE(RunInProgress());
     EXPECT_EQ(kivo->calls.back(), "EnableMeasurements(False)");
     EXPECT_EQ(result()->StoredExposureCount(), 3);
-    EXPECT_NE(result()->Status(), 0) << "evaluated";
+    // Evaluated, and judged by no limit (the run selects no standard): not a pass.
+    EXPECT_EQ(result()->Status(), 0);
+    EXPECT_EQ(result()->StatusText(), "no limit of the selected standards judged it");
     EXPECT_EQ(context->DoneElements().size(), 1u);
     EXPECT_TRUE(window->has("SetRunState 0 1"));
     EXPECT_FALSE(window->has("Next on")) << "a run that was not stopped";

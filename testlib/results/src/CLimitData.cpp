@@ -312,6 +312,10 @@ std::vector<std::string> CLimitData::IdleLimits(
                                automation::quoted(own->ID()) + " names no measurement of test " +
                                std::to_string(testID));
             }
+            if (const auto* held = dynamic_cast<const host::Standard*>(own.get());
+                held != nullptr && HasLimitKeys(testID)) {
+                idle.insert(idle.end(), held->Unkeyed().begin(), held->Unkeyed().end());
+            }
         });
     }
     return idle;
@@ -336,6 +340,9 @@ void CLimitData::Load(const std::shared_ptr<host::IDataElement>& node,
             const std::int32_t testID = owner ? owner->TestID() : 0;
             for (std::int32_t i = 1; mStandards && i <= mStandards->Count(); ++i) {
                 const auto standard = mStandards->Item(i);
+                if (owner && HasLimitKeys(testID)) {
+                    passOverForeignUnits(*standard, owner->Configuration());
+                }
                 for (const auto& key : keysNamingNothing(*standard, testID)) {
                     reporter.LogError(
                         automation::Error(host::errors::kInvalidElementContent, kLimitDataSource,
@@ -354,6 +361,56 @@ void CLimitData::Load(const std::shared_ptr<host::IDataElement>& node,
             }
             reporter.LogError(error, kLimitDataSource);
         });
+}
+
+void CLimitData::passOverForeignUnits(const host::IStandard& standard,
+                                      const std::shared_ptr<host::IConfigData>& config) const {
+    const auto results = standard.ExpectedResults();
+    for (std::int32_t e = 1; results && e <= results->Count(); ++e) {
+        auto* expected = dynamic_cast<host::ExpectedResult*>(results->Item(e).get());
+        if (expected == nullptr || !expected->PassedOver().empty() ||
+            (!expected->HasLimit(0) && !expected->HasLimit(1))) {
+            continue;
+        }
+        // A limit is in the unit its rows are judged in, or in percent; no unit is that one.
+        const std::string unit = expected->Unit();
+        if (unit.empty() || unit == "%") {
+            continue;
+        }
+        auto units = RowUnitsOf(config, expected->Key());
+        if (units.empty()) {
+            continue;
+        }
+        // The rate units the limit editor and the default limits give test 700's keys read too.
+        if (IsMaxExposureRateKey(expected->Key())) {
+            for (const std::string& editors : {exposureRateUnit(true), exposureRateUnit(false)}) {
+                if (std::find(units.begin(), units.end(), editors) == units.end()) {
+                    units.push_back(editors);
+                }
+            }
+        }
+        if (std::find(units.begin(), units.end(), unit) != units.end()) {
+            continue;
+        }
+        std::string theirs;
+        for (const auto& u : units) {
+            if (!u.empty()) {
+                theirs += (theirs.empty() ? "" : " or ") + automation::quoted(u);
+            }
+        }
+        const std::string why =
+            "its unit " + automation::quoted(unit) +
+            (theirs.empty() ? " is none of its rows': they have none (empty or \"%\" reads)"
+                            : " is not the unit its rows are judged in, " + theirs +
+                                  " (empty or \"%\" also reads)");
+        expected->PassedOver(why);
+        host::errorReporter().LogError(
+            automation::Error(host::errors::kInvalidElementContent, kLimitDataSource,
+                              "The limits of " + automation::quoted(expected->Key()) +
+                                  " in the standard " + automation::quoted(standard.ID()) +
+                                  " judge nothing: " + why),
+            kLimitDataSource);
+    }
 }
 
 std::shared_ptr<host::IDataElement> CLimitData::Save(

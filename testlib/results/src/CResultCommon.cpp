@@ -158,6 +158,31 @@ bool IsLimitKeyOf(std::int32_t testID, const std::string& key) {
     return known->second.contains(key);
 }
 
+std::vector<std::string> RowUnitsOf(const std::shared_ptr<host::IConfigData>& config,
+                                    const std::string& key) {
+    std::vector<std::string> units;
+    CResultCommon result;
+    result.Initialize(config);
+    for (const auto& row : *result.Rows()) {
+        const std::string lookup = row->LimitLookupKey();
+        // Test 300's coefficient is judged by either adjacency's key; test 700's rate by the
+        // key of its exposure.
+        const bool judged = lookup == key ||
+                            (key == "ER Adjacent" && lookup == "ER Non Adjacent") ||
+                            (IsMaxExposureRateKey(key) && IsMaxExposureRateKey(lookup));
+        if (!judged) {
+            continue;
+        }
+        std::string unit;
+        automation::skipOnError(
+            [&] { unit = host::languageService().GetText("Halvex", row->Unit()); });
+        if (std::find(units.begin(), units.end(), unit) == units.end()) {
+            units.push_back(unit);
+        }
+    }
+    return units;
+}
+
 CResultCommon::CResultCommon()
     : rows_(std::make_shared<MeasurementRows>()), snapshots_(1), kvWaves_(1), maWaves_(1) {}
 

@@ -72,6 +72,9 @@ bool leavesUnjudged(std::int32_t testID, std::int32_t choice, const CMeasurement
 constexpr const char* kNotComputed =
     "could not be computed: the set-point it is computed against is 0, below 0 or none";
 
+// Why a test that no limit judged is not evaluated.
+constexpr const char* kJudgedByNoLimit = "no limit of the selected standards judged it";
+
 // The most reasons a result's status text names; the rest are counted.
 constexpr std::size_t kMostReasons = 3;
 
@@ -116,7 +119,7 @@ std::string reasonText(const std::string& what, const std::vector<std::uint8_t>&
 
 void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElement>& owner,
                                          const std::shared_ptr<host::IStandardCollection>& selected,
-                                         EvalFlags& flags) {
+                                         EvalFlags& flags, bool whole) {
     automation::skipOnError([&] {
         const auto limits =
             std::dynamic_pointer_cast<CLimitData>(owner ? owner->Limits() : nullptr);
@@ -127,11 +130,22 @@ void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElemen
         }
     });
     statusText_.clear();
-    if (!flags.unjudged || status_ != host::kStatusPass) {
+    // A pass needs a limit that judged: a test that none of the selected standards' limits
+    // judged (none selected, its limits under another standard or all passed over) is not one.
+    // Judged over the whole test: an exposure alone may hold no row a limit judges (test 300's
+    // first).
+    if (whole && !flags.judged && status_ == host::kStatusPass && HasLimitKeys(testID_)) {
+        flags.unjudged = true;
+        flags.reasons.push_back({std::string(kJudgedByNoLimit), {}});
+    }
+    if (!flags.unjudged || status_ == host::kStatusNotApplicable) {
         return;
     }
-    // Not a pass: what a limit was meant to judge was not judged.
-    status_ = host::kStatusNotEvaluated;
+    // Not a pass: what a limit was meant to judge was not judged. A test that failed keeps
+    // its verdict, and says which rows were left blank all the same.
+    if (status_ == host::kStatusPass) {
+        status_ = host::kStatusNotEvaluated;
+    }
     const std::size_t told = std::min(flags.reasons.size(), kMostReasons);
     for (std::size_t i = 0; i < told; ++i) {
         statusText_ +=
@@ -275,6 +289,8 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
                 "0 or no number";
         } else if (!judging.unjudged.empty()) {
             why = "is not judged: " + judging.unjudged;
+        } else {
+            flags.judged = true;
         }
     });
     if (!why.empty()) {
@@ -494,7 +510,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
                 }
             });
         }
-        judgeOnWhatWasJudged(iteOwner, iscSelected, flags);
+        judgeOnWhatWasJudged(iteOwner, iscSelected, flags, false);
     }
     BuildServiceRecord(iteOwner ? iteOwner->Filter() : nullptr);
     if (fNA || n == 0) {
@@ -648,7 +664,7 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
             });
         }
     }
-    judgeOnWhatWasJudged(iteOwner, iscSelected, flags);
+    judgeOnWhatWasJudged(iteOwner, iscSelected, flags, true);
     RegistrySettings::kVpL36(k36);
     RegistrySettings::kVpL38(k38);
     RegistrySettings::kVpL39(k39);

@@ -611,20 +611,18 @@ void noteIdleLimits(const std::vector<std::shared_ptr<host::ITestElement>>& elem
     }
 }
 
-// True when an element (a group's children included) holds limits of a standard.
-bool holdLimits(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
-    return std::any_of(elements.begin(), elements.end(), [](const auto& element) {
-        bool holds = false;
-        automation::skipOnError([&] {
-            const auto limits = element->Limits();
-            const auto standards = limits ? limits->Standards() : nullptr;
-            for (std::int32_t i = 1; standards && i <= standards->Count(); ++i) {
-                holds = holds || host::holdsLimits(*standards->Item(i));
-            }
-        });
-        const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element);
-        return holds || (container && holdLimits(container->NewEnum()));
-    });
+// A failed test keeps its verdict, and the rows it left blank (a set-point of 0, a value it is
+// computed from missing) are told all the same: each under its test.
+void tellBlankRows(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
+                   std::ostream& err) {
+    for (const auto& element : elements) {
+        if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+            tellBlankRows(container->NewEnum(), err);
+        } else if (const std::string why = statusWhy(*element, 2); !why.empty()) {
+            err << "ovant: test " << element->TestID() << " (" << elementTitle(*element)
+                << ") failed, and left rows unjudged: " << why << "\n";
+        }
+    }
 }
 
 // True when an element of the run (a group's children included) failed its judgement.
@@ -913,10 +911,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
             << "\n";
     }
     noteIdleLimits(sequence.elements, sequence.selectedStandards, err);
-    if (sequence.selectedStandards->Count() == 0 && holdLimits(sequence.elements)) {
-        err << "ovant: the template selects no standard (\"SelectedStandards\"): no limit judged "
-               "its tests, only their readings' range\n";
-    }
+    tellBlankRows(sequence.elements, err);
     out << summary.lines;
     if (!summary.notEvaluated.empty()) {
         out << summary.notEvaluated.size() << " of " << counted(summary.tests, "test", "tests")

@@ -38,7 +38,7 @@ TEST_F(ElementSimTest, FluoroscopicExposureEndedByStop) {
     EXPECT_TRUE(element->Run().ignoreData);
     EXPECT_FALSE(element->Flags().stopRequested) << "the stop ended the exposure, not the run";
     ASSERT_TRUE(resultOf(element));
-    EXPECT_NE(resultOf(element)->Status(), 0);
+    EXPECT_NE(resultOf(element)->Status(), 0) << "evaluated";
     EXPECT_EQ(context->DoneElements().size(), 1u);
     ASSERT_EQ(context->TestEquipment()->Count(), 1);
     const auto detector = context->TestEquipment()->NewEnum().front();

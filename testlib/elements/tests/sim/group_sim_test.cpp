@@ -60,7 +60,8 @@ class SequenceSimTest : public ElementSimTest {
         SCOPED_TRACE(element->TestID());
         const auto result = resultOf(element);
         ASSERT_TRUE(result);
-        EXPECT_NE(result->Status(), 0) << "evaluated";
+        // Evaluated: the run selects no standard, so no limit judged it and it is no pass.
+        EXPECT_EQ(result->StatusText(), "no limit of the selected standards judged it");
         EXPECT_EQ(result->StoredExposureCount(), 3);
         // Outside the window the host sees every exposure under a heading.
         const auto first = result->Measurement(1);
@@ -102,7 +103,7 @@ TEST_F(SequenceSimTest, GroupOfTwoInstrumentTests) {
                                                           "FConnect", "FHalvexTestGuide"}));
     expectEvaluatedRun(radiography);
     expectEvaluatedRun(outputRate);
-    EXPECT_NE(group->Result()->Status(), 0);
+    EXPECT_EQ(group->Result()->Status(), 0) << "its tests, judged by no limit, are not evaluated";
     EXPECT_EQ(context->Status(), host::kNavigateNext);
     expectSimulatedDetectorRegistered();
     EXPECT_EQ(context->DoneElements(),

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <host/IConfigData.h>
 #include <host/ILimitData.h>
 #include <host/Standards.h>
 
@@ -81,6 +82,10 @@ class CLimitData : public host::ILimitData, public std::enable_shared_from_this<
 
   private:
     std::string exposureRateUnit(bool forEditor) const;
+    // Limits of the standard in a unit other than the one their rows are judged in (or "%")
+    // judge nothing: each is passed over, and told.
+    void passOverForeignUnits(const host::IStandard& standard,
+                              const std::shared_ptr<host::IConfigData>& config) const;
     // The standards held, by ID and Name. The host calls CreateStandard once per selected
     // standard and every row asks FindFailedStandards, so the look-up is kept between calls,
     // and taken again when the standards changed otherwise (another collection, count or last

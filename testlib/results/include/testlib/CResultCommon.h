@@ -79,6 +79,10 @@ bool HasLimitKeys(std::int32_t testID);
 // kAdjacentKey, test 700's kMaxiExposureRateKey and an exposure's number. False for a
 // test without such results.
 bool IsLimitKeyOf(std::int32_t testID, const std::string& key);
+// The units, as the report shows them, of the rows a limit of that key judges in a result of
+// this configuration; none when the key judges no row of it.
+std::vector<std::string> RowUnitsOf(const std::shared_ptr<host::IConfigData>& config,
+                                    const std::string& key);
 
 class CResultCommon : public host::IResultData,
                       public IResultWaveforms,
@@ -170,6 +174,7 @@ class CResultCommon : public host::IResultData,
             std::vector<std::uint8_t> exposures;
         };
         bool unjudged = false;
+        bool judged = false;  // a limit of the selected standards judged a row
         std::vector<Reason> reasons;
         void unjudgedBecause(std::uint8_t n, const CMeasurement& row, const std::string& why);
         void unjudgedBecause(const std::string& what, std::uint8_t n = 0);
@@ -201,11 +206,12 @@ class CResultCommon : public host::IResultData,
                   const std::shared_ptr<host::IStandardCollection>& selected, std::uint8_t n,
                   EvalFlags& flags) const;
     // A status that would be a pass while a limit of the selected standards judged nothing of
-    // what it was meant to (noted in flags, or a limit key or standard that names nothing) is
-    // not evaluated, with why as the status text.
+    // what it was meant to (noted in flags, or a limit key or standard that names nothing), or
+    // over the whole test (whole) judged nothing at all, is not evaluated, with why as the
+    // status text; a failed test keeps its verdict and says so too.
     void judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElement>& owner,
                               const std::shared_ptr<host::IStandardCollection>& selected,
-                              EvalFlags& flags);
+                              EvalFlags& flags, bool whole);
     std::shared_ptr<CMeasurement> copyOf(const CMeasurement& row, std::int32_t valueType) const;
     void propagate(const CMeasurement& row);
     bool isClosingKey(const std::string& key) const;
