@@ -151,6 +151,7 @@ RunRecord readRunRecord(const IDataElement& root, const std::shared_ptr<ILoadLog
                   root.GetAttribute("Outcome"),
                   root.GetAttribute("StoppedIn"),
                   root.GetAttribute("StopReason"),
+                  {},
                   {}};
     const auto passOver = [&](std::string& value, const char* name, const std::string& expected) {
         notePassedOver(log, errors::kInvalidElementContent, kSequenceSource,

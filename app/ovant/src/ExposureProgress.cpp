@@ -66,6 +66,10 @@ std::string statusWhy(const host::ITestElement& element, std::int32_t status) {
     return why;
 }
 
+std::string notEvaluatedWhy(const host::ITestElement& element) {
+    return statusWhy(element, host::kStatusNotEvaluated);
+}
+
 ExposureProgress::ExposureProgress(std::ostream& out, std::ostream& err, Describe title,
                                    Describe status)
     : out_(out), err_(err), title_(std::move(title)), status_(std::move(status)) {}
