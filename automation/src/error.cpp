@@ -76,11 +76,10 @@ std::string errorDescription(std::int32_t number) {
     }
 }
 
-std::string clipped(std::string_view text) {
-    constexpr std::size_t kMaxCharacters = 200;
+std::string clipped(std::string_view text, std::size_t mostCharacters) {
     std::size_t cut = 0;
     std::size_t characters = 0;
-    while (cut < text.size() && characters < kMaxCharacters) {
+    while (cut < text.size() && characters < mostCharacters) {
         ++cut;
         while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
             ++cut;  // a UTF-8 character stays whole

@@ -201,9 +201,9 @@ void TestElementCore::Load(const std::shared_ptr<IDataElement>& node,
             automation::Error(errors::kInvalidElementContent, kTestElementCoreSource, what),
             kTestElementCoreSource);
     };
-    for (const auto& what :
-         unreadAttributeTexts(*node, "the test element",
-                              {"PlugIn", "TestID", "Kind", "ID", "Filter", "EndedEarly"})) {
+    for (const auto& what : unreadAttributeTexts(
+             *node, "the test element",
+             {"PlugIn", "TestID", "Kind", "ID", "Filter", "EndedEarly", "NotEvaluated"})) {
         tell(what);
     }
     const auto children = node->ChildNodes();

@@ -290,7 +290,7 @@ const TemplateMistake kTemplateMistakes[] = {
      "\"OWN\" judge nothing: the key is written 2 times",
      kExitFailed},
     // Limits that cannot judge.
-    {"template-mistakes-reading/result-without-bound.xml", "linearity",
+    {"template-mistakes/result-without-bound.xml", "linearity",
      "Passed over: The result \"ER Adjacent\" in the standard \"OWN\" judges nothing: it has "
      "neither a high nor a low limit (line 23, column 9)",
      "not evaluated", kExitFailed,

@@ -2,6 +2,7 @@
 // styles the components use (go on with the next statement, end in a handler, reach the caller).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -54,8 +55,8 @@ std::string errorDescription(std::int32_t number);
 
 // Outside input (a document's value, an argument) as an error text quotes it: cut after 200
 // characters with "..." so that a huge value never floods a message; quoted() also puts it
-// in double quotes.
-std::string clipped(std::string_view text);
+// in double quotes. A text the system composed around such values (a reason) takes a longer cut.
+std::string clipped(std::string_view text, std::size_t mostCharacters = 200);
 std::string quoted(std::string_view text);
 // A count in a message, its thousands grouped ("9,990"): messages are English texts.
 std::string countText(std::size_t count);

@@ -18,6 +18,10 @@ namespace ovant {
 
 namespace {
 
+// Why a test was not evaluated is the system's own text, its first reasons in full with the
+// values they quote clipped; only a results file made by hand holds more.
+constexpr std::size_t kMostReasonCharacters = 2000;
+
 // A table cell that shows text as it is (separators and braces inside stay text), in bold
 // when asked.
 std::string cell(const std::string& text, bool bold = false) {
@@ -111,8 +115,10 @@ void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
         // Not evaluated: why, under the heading, so it is never read as a pass.
         if (const std::string why = results ? whyNotEvaluated(*element, *run) : std::string();
             !why.empty()) {
-            printTable(pdf, "<+2400|<+8400;", "",
-                       "|" + cell("Not evaluated: " + automation::clipped(why)) + ";");
+            printTable(
+                pdf, "<+2400|<+8400;", "",
+                "|" + cell("Not evaluated: " + automation::clipped(why, kMostReasonCharacters)) +
+                    ";");
         }
         if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
             printElements(pdf, report, container->NewEnum(), indent + "    ", run);
