@@ -380,10 +380,10 @@ TEST_P(TemplateRead, EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing) {
     std::string text = testing::pdfText(file("r.pdf"), file("r.txt"));
     std::replace(text.begin(), text.end(), '\n', ' ');
     EXPECT_THAT(text, HasSubstr(std::string(": ") + m.verdict));
-    if (m.run == kExitFailed) {
-        EXPECT_THAT(text, HasSubstr("Not evaluated: "));
-        EXPECT_THAT(text, HasSubstr(std::string(m.why).substr(0, 30)));
-    }
+    // Why stands under the heading: why the test was not evaluated, or which rows a failed
+    // test left blank, as their "not judged" marks ask.
+    EXPECT_THAT(text, HasSubstr(m.run == kExitFailed ? "Not evaluated: " : "Rows not judged: "));
+    EXPECT_THAT(text, HasSubstr(std::string(m.why).substr(0, 30)));
 }
 
 INSTANTIATE_TEST_SUITE_P(TemplateMistakes, TemplateRead, ::testing::ValuesIn(kTemplateMistakes),

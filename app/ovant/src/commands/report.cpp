@@ -8,6 +8,7 @@
 #include <host/ITestContainer.h>
 #include <host/ITestEquipment.h>
 #include <host/LanguageService.h>
+#include <host/ResultStatus.h>
 #include <host/report/PdfReport.h>
 
 #include "CommandSupport.h"
@@ -112,13 +113,20 @@ void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
         printTable(
             pdf, "<+2400|<+8400;", "",
             cell(indent + std::to_string(element->TestID()), true) + "|" + cell(title, true) + ";");
-        // Not evaluated: why, under the heading, so it is never read as a pass.
-        if (const std::string why = results ? whyNotEvaluated(*element, *run) : std::string();
-            !why.empty()) {
-            printTable(
-                pdf, "<+2400|<+8400;", "",
-                "|" + cell("Not evaluated: " + automation::clipped(why, kMostReasonCharacters)) +
-                    ";");
+        // Not evaluated: why, under the heading, so it is never read as a pass. A test that
+        // failed with rows left unjudged says which and why, as their "not judged" marks ask.
+        if (results) {
+            std::string said;
+            if (const std::string why = whyNotEvaluated(*element, *run); !why.empty()) {
+                said = "Not evaluated: " + why;
+            } else if (const std::string blank = statusWhy(*element, host::kStatusFail);
+                       !blank.empty()) {
+                said = "Rows not judged: " + blank;
+            }
+            if (!said.empty()) {
+                printTable(pdf, "<+2400|<+8400;", "",
+                           "|" + cell(automation::clipped(said, kMostReasonCharacters)) + ";");
+            }
         }
         if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
             printElements(pdf, report, container->NewEnum(), indent + "    ", run);
