@@ -342,6 +342,9 @@ const TemplateMistake kTemplateMistakes[] = {
     {"template-mistakes-reading/set-point-zero.xml", "kvp-accuracy", "", "fail", kExitTestsFailed,
      "exposure 2: \"%kVp Avg. Error\" could not be computed: the set-point it is computed "
      "against is 0, below 0 or none"},
+    {"template-mistakes-reading/glandular-dose-without-bucky-distance.xml", "mammo-output", "",
+     "fail", kExitTestsFailed,
+     "exposures 1 and 2: \"Computed Average Glandular Dose\" has no value to judge"},
 };
 
 class TemplateRead : public testing::BuiltPrograms,
