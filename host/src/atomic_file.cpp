@@ -107,10 +107,12 @@ std::string readWholeFile(const std::filesystem::path& path,
     // Room for the whole file and a byte more is reserved (not written), so that the parts
     // fill it without moving it and the read after the last tells the end; a file that grows
     // meanwhile is still read to its end.
+    // A part is at most 4 MiB and no larger than the file: a small file costs no 4 MiB buffer.
     constexpr std::size_t kPart = std::size_t{4} << 20;
+    const std::size_t size = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
     std::string content;
-    content.reserve(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1);
-    std::string part(kPart, '\0');
+    content.reserve(size + 1);
+    std::string part(std::clamp(size + 1, std::size_t{4096}, kPart), '\0');
     for (;;) {
         const ssize_t n = ::read(file.get(), part.data(), part.size());
         if (n < 0) {
