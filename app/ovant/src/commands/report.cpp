@@ -8,7 +8,6 @@
 #include <host/ITestContainer.h>
 #include <host/ITestEquipment.h>
 #include <host/LanguageService.h>
-#include <host/ResultStatus.h>
 #include <host/report/PdfReport.h>
 
 #include "CommandSupport.h"
@@ -119,9 +118,9 @@ void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
             std::string said;
             if (const std::string why = whyNotEvaluated(*element, *run); !why.empty()) {
                 said = "Not evaluated: " + why;
-            } else if (const std::string blank = statusWhy(*element, host::kStatusFail);
-                       !blank.empty()) {
-                said = "Rows not judged: " + blank;
+            } else if (const auto blank = run->rowsNotJudged.find(element->ID());
+                       blank != run->rowsNotJudged.end()) {
+                said = "Rows not judged: " + blank->second;
             }
             if (!said.empty()) {
                 printTable(pdf, "<+2400|<+8400;", "",
