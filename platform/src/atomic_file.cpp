@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,9 +177,12 @@ fs::path saveTarget(const fs::path& path) {
 
 bool saveFileAtomically(const fs::path& path, std::string_view content,
                         const AtomicSaveOptions& options) {
-    const fs::path target = saveTarget(path);
+    // A new file is made under its own name only: a link there (one to nowhere included)
+    // is a name taken, never a way to make a file elsewhere.
+    const fs::path target = options.replace ? saveTarget(path) : path;
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
+    const bool exists =
+        (options.replace ? ::stat(target.c_str(), &old) : ::lstat(target.c_str(), &old)) == 0;
     if (!exists && errno != ENOENT) {
         fail("open", target, errno);
     }
@@ -214,6 +218,12 @@ bool saveFileAtomically(const fs::path& path, std::string_view content,
 
     if (const int injected = injectedError(target, testing::SaveStep::write); injected != 0) {
         fail("write", target, injected);
+    }
+    // Content past the process's file-size limit fails as a full disk does, before the write
+    // that would raise SIGXFSZ and end the process.
+    if (struct rlimit limit{}; ::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+                               limit.rlim_cur != RLIM_INFINITY && content.size() > limit.rlim_cur) {
+        fail("write", target, EFBIG);
     }
     if (!detail::writeAll(file.get(), content)) {
         fail("write", target, errno);

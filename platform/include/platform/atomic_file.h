@@ -6,8 +6,12 @@
 // - Any failure removes the temporary file and leaves the previous file as it was.
 // - A save keeps the existing file's mode and owner; a file without write permission is
 //   refused as an open for writing would be (root included: a file with no write bit).
-// - A symbolic link is written through: its final target is replaced, in the target's
-//   folder, and the link stays a link.
+// - A symbolic link is written through when the save replaces: its final target is replaced,
+//   in the target's folder, and the link stays a link. A save that must not replace makes
+//   its name itself and never follows a link: a link there, one to nowhere included, is a
+//   name taken (EEXIST).
+// - Content larger than the process's file-size limit (RLIMIT_FSIZE) fails with EFBIG
+//   before anything is written, as a full disk fails.
 // - When the folder cannot be synced after the rename, the file is saved but the rename may
 //   not survive a power loss: that is traced and the save counts as done.
 // - Temporary files of the same file left by a process that has ended (killed mid-save) are
@@ -42,8 +46,8 @@ class FileError : public PlatformError {
 struct AtomicSaveOptions {
     // The mode of a file that does not exist yet.
     mode_t newFileMode = 0644;
-    // false: a file that exists (or appears before the rename) is never replaced; the save
-    // raises FileError with EEXIST instead.
+    // false: a file or link that exists (or appears before the rename) is never replaced nor
+    // followed; the save raises FileError with EEXIST instead.
     bool replace = true;
     // Runs after the temporary file is written and synced, just before the rename (tests end
     // the process there as a crash would).
