@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <automation/object.h>
@@ -80,7 +81,10 @@ std::string reason(const automation::Error& error, bool nameTheFile) {
             words = "the disk is full";
             break;
         case err::kDeviceIoError:
-            words = "the disk or device failed" + (detail.empty() ? "" : " (" + detail + ")");
+            words = detail == std::strerror(EFBIG)
+                        ? "it would be larger than the process may write (its file-size limit, "
+                          "ulimit -f)"
+                        : "the disk or device failed" + (detail.empty() ? "" : " (" + detail + ")");
             break;
         case err::kFileAlreadyExists:
             words = "a file of that name is there already";
@@ -546,7 +550,80 @@ const NamedFile* findSame(const std::vector<NamedFile>& files, const std::string
     return found == files.end() ? nullptr : &*found;
 }
 
+// A file the system runs from, known by device and inode so that every name of it counts.
+struct RunFile {
+    dev_t device;
+    ino_t inode;
+    std::string path;
+};
+
+// The files the running system is made of: its program, and every file it has mapped (its
+// libraries, the plug-ins and renderer it loaded). A mapped file is known both by the device
+// and inode the mapping names and by its path's now.
+std::vector<RunFile> runFiles() {
+    std::vector<RunFile> files;
+    const auto add = [&files](const std::string& path) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0) {
+            files.push_back({info.st_dev, info.st_ino, path});
+        }
+    };
+    std::error_code error;
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    add("/proc/self/exe");
+    if (!files.empty()) {
+        files.back().path = program;
+    }
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        // address perms offset major:minor inode path
+        std::istringstream fields(line);
+        std::string address;
+        std::string perms;
+        std::string offset;
+        std::string device;
+        unsigned long long inode = 0;
+        if (!(fields >> address >> perms >> offset >> device >> inode) || inode == 0) {
+            continue;
+        }
+        std::string path;
+        std::getline(fields >> std::ws, path);
+        const auto colon = device.find(':');
+        if (path.empty() || path.front() != '/' || colon == std::string::npos) {
+            continue;  // no file: the heap, the stack, an anonymous mapping
+        }
+        const auto major = std::strtoul(device.substr(0, colon).c_str(), nullptr, 16);
+        const auto minor = std::strtoul(device.substr(colon + 1).c_str(), nullptr, 16);
+        files.push_back({makedev(major, minor), static_cast<ino_t>(inode), path});
+        add(path);
+    }
+    return files;
+}
+
 }  // namespace
+
+std::string systemFileAt(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return {};
+    }
+    const auto files = runFiles();
+    const auto found = std::find_if(files.begin(), files.end(), [&](const RunFile& file) {
+        return file.device == info.st_dev && file.inode == info.st_ino;
+    });
+    if (found == files.end()) {
+        return {};
+    }
+    return automation::clipped(found->path) +
+           (found == files.begin() ? ", the program itself" : ", a library the program has loaded");
+}
+
+std::string keptFileAt(const Options& options, const std::string& path) {
+    if (const NamedFile* file = findSame(readAndKeptFiles(options), path)) {
+        return automation::clipped(file->path) + ", " + file->what;
+    }
+    return systemFileAt(path);
+}
 
 std::vector<NamedFile> readAndKeptFiles(const Options& options) {
     std::vector<NamedFile> files = inputFiles(options);
@@ -582,14 +659,30 @@ std::string errorLogProblem(const Options& options) {
         return log.string() + " is " + automation::clipped(file->path) + ", " + file->what +
                ": log lines would destroy it";
     }
+    if (const std::string own = systemFileAt(log.string()); !own.empty()) {
+        return log.string() + " is " + own + ": log lines would break the system";
+    }
     return host::errorReporter().LogFileProblem();
 }
 
 void requireSavable(const std::string& path, const std::string& what, bool replaces) {
     namespace fs = std::filesystem;
-    const fs::path target = platform::saveTarget(path);
+    // A save that does not replace makes its name itself: whatever stands there (a link
+    // included) is saved beside. One that replaces writes a link through, but never makes a
+    // new file at the end of a link.
+    if (const std::string own = replaces ? systemFileAt(path) : ""; !own.empty()) {
+        throw CommandError("cannot save " + what + " to " + path + ": it is " + own +
+                           ": writing it would break the system; name another file");
+    }
+    const fs::path target = replaces ? platform::saveTarget(path) : fs::path(path);
     struct stat info {};
-    const bool exists = ::stat(target.c_str(), &info) == 0;
+    const bool exists = replaces ? ::stat(target.c_str(), &info) == 0
+                                 : ::lstat(target.c_str(), &info) == 0 && !S_ISLNK(info.st_mode);
+    if (replaces && !exists && fs::is_symlink(path)) {
+        throw CommandError("cannot save " + what + " to " + path + ": it is a link to " +
+                           target.string() +
+                           ", which does not exist; a new file is not made through a link");
+    }
     if (exists && !S_ISREG(info.st_mode)) {
         throw CommandError("cannot save " + what + " to " + path + ": it is " +
                            platform::fileKind(info.st_mode) + ", not a file");

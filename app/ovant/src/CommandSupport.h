@@ -119,6 +119,16 @@ std::vector<NamedFile> readAndKeptFiles(const Options& options);
 void refuseOverwriting(const Options& options, const std::string& outputOption,
                        const std::string& output);
 
+// The file of the running system that path is (however named: a link, another path, a hard
+// link), in words ("/usr/lib/libhost.so, a library the program has loaded"): its program or a
+// file it has mapped, its plug-ins included once loaded. Empty when it is none.
+std::string systemFileAt(const std::string& path);
+
+// The file the command reads, the system keeps or the system runs from that path is, in
+// words ("reg/HKEY_CURRENT_USER.txt, the registry's hive"); empty when none. A results file
+// the run picks for itself passes the same checks as one the operator names.
+std::string keptFileAt(const Options& options, const std::string& path);
+
 // Why the error log (OVANT_ERROR_LOG) cannot take the command's entries: no file, or a file
 // the command reads or the system keeps, which log lines would destroy. Empty when it can.
 // Makes the log file only when it is none of those.
@@ -129,6 +139,8 @@ std::string errorLogProblem(const Options& options);
 // followed) is a file or not there yet (no folder, device or named pipe), and it is written
 // beside itself and renamed, so its folder must exist and take new files; a file it replaces
 // must be writable (replaces false: an existing file is never replaced, it saves beside it).
+// A file the system runs from (systemFileAt) is refused, and so is a link to nothing where
+// the save would replace: a new file is never made through a link.
 void requireSavable(const std::string& path, const std::string& what, bool replaces = true);
 
 // An element's result as a word: "pass", "fail", "not evaluated", "not applicable", "not run".

@@ -110,6 +110,16 @@ constexpr const char* kStart =
     "window FScanForDetectors wait\n"
     "window FConnect check lvwDetector AIO0 ; click btnConnect\n";
 
+// How many exposures' waveforms results hold.
+std::size_t waveformsIn(const std::string& xml) {
+    std::size_t waveforms = 0;
+    for (auto at = xml.find("<Waveform>"); at != std::string::npos;
+         at = xml.find("<Waveform>", at + 1)) {
+        ++waveforms;
+    }
+    return waveforms;
+}
+
 class RunEnd : public testing::BuiltPrograms {
   protected:
     std::string exposures(int count) {
@@ -547,8 +557,8 @@ TEST_F(RunEnd, NoEndLosesTheRunOrWaitsWithoutAWord) {
          },
          kExitFailed,
          {"ovant: cannot save the results to " + gone + "/t.results.xml: ",
-          "; the results are kept in t.results.xml\n", "    100  Reproducibility  pass\n",
-          "; results saved to t.results.xml\n"},
+          "; the results are kept in " + file("t.results.xml") + "\n",
+          "    100  Reproducibility  pass\n", "; results saved to " + file("t.results.xml") + "\n"},
          {},
          file("t.results.xml")},
         {"the registry's lock held while the command must change the registry",
@@ -611,18 +621,224 @@ TEST_F(RunEnd, NoEndLosesTheRunOrWaitsWithoutAWord) {
             EXPECT_THAT(command.all, Not(HasSubstr(words))) << command.all;
         }
         if (!c.kept.empty()) {
-            const std::string xml = readFile(c.kept);
-            std::size_t waveforms = 0;
-            for (auto at = xml.find("<Waveform>"); at != std::string::npos;
-                 at = xml.find("<Waveform>", at + 1)) {
-                ++waveforms;
-            }
-            EXPECT_EQ(waveforms, 2u) << xml;
+            EXPECT_EQ(waveformsIn(readFile(c.kept)), 2u);
         }
         for (const int fd : std::exchange(locks, {})) {
             ::close(fd);
         }
     }
+}
+
+// The files a run writes are the ones it names, through the built programs: a link where a
+// results file would be made (one to nowhere, planted at the default name, at FILE-2 or in
+// the working folder) is a name taken, and its target is never made; a name kept elsewhere
+// is told absolute; a working folder removed is told as such; a file-size limit fails the
+// save as a full disk does, the summary still told. `timeout` is a hang guard only.
+TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::string>()> prepare;  // the command's arguments
+        std::function<void(const std::string&)> atLine;
+        int exit;
+        std::vector<std::string> words;
+        std::string kept;         // the file that must hold the run's two exposures; empty: none
+        std::string folder = "";  // where the command starts; empty: the test's folder
+    };
+    const std::string victim = file("other/victim.xml");
+    const std::string gone = file("gone");
+    const std::string work = file("work");
+    const auto plantLink = [&](const std::string& at) { fs::create_symlink(victim, at); };
+    const auto removeAtFirstExposure = [](const std::string& folder) {
+        return [folder](const std::string& line) {
+            if (line.find("exposure 1 of 2") != std::string::npos) {
+                fs::remove_all(folder);
+            }
+        };
+    };
+    const auto withoutResults = [&] {
+        auto args = runArgs("60");
+        args.erase(args.begin() + 5, args.begin() + 7);
+        return args;
+    };
+    const std::string pass = "    100  Reproducibility  pass\n";
+    const Case cases[] = {
+        {"a link to nowhere at the default name",
+         [&] {
+             plantLink(file("t.results.xml"));
+             return withoutResults();
+         },
+         {},
+         kExitOK,
+         {pass, "; results saved to t-2.results.xml\n"},
+         file("t-2.results.xml")},
+        {"a link to nowhere at FILE-2 when the file named turned read-only",
+         [&] {
+             writeFile(file("t.results.xml"), "earlier\n");
+             plantLink(file("t-2.results.xml"));
+             return runArgs("60");
+         },
+         [&](const std::string& line) {
+             if (line.find("exposure 1 of 2") != std::string::npos) {
+                 fs::permissions(file("t.results.xml"), fs::perms::owner_read);
+             }
+         },
+         kExitFailed,
+         {"ovant: cannot save the results to " + file("t.results.xml") +
+              ": permission denied; the results are kept in " + file("t-3.results.xml") + "\n",
+          pass, "; results saved to " + file("t-3.results.xml") + "\n"},
+         file("t-3.results.xml")},
+        {"a link to nowhere in the working folder when the results' folder went",
+         [&] {
+             fs::create_directories(gone);
+             plantLink(file("t.results.xml"));
+             auto args = runArgs("60");
+             args[6] = gone + "/t.results.xml";
+             return args;
+         },
+         removeAtFirstExposure(gone),
+         kExitFailed,
+         {"ovant: cannot save the results to " + gone +
+              "/t.results.xml: its folder does not exist; the results are kept in " +
+              file("t-2.results.xml") + "\n",
+          pass, "; results saved to " + file("t-2.results.xml") + "\n"},
+         file("t-2.results.xml")},
+        {"the working folder removed during the run",
+         [&] {
+             fs::create_directories(work);
+             return withoutResults();
+         },
+         removeAtFirstExposure(work),
+         kExitFailed,
+         {"ovant: cannot save the results to t.results.xml: the working folder " + work +
+              " was removed; the results are kept in " + file("ovant/t.results.xml") + "\n",
+          pass, "; results saved to " + file("ovant/t.results.xml") + "\n"},
+         file("ovant/t.results.xml"),
+         work},
+        {"a file-size limit smaller than the results",
+         [&] {
+             auto args = runArgs("60");
+             args.insert(args.begin(), {"/usr/bin/prlimit", "--fsize=4096"});
+             return args;
+         },
+         {},
+         kExitFailed,
+         {"ovant: cannot save the results to " + file("t.results.xml") +
+              ": it would be larger than the process may write (its file-size limit, ulimit -f), "
+              "nor beside it, in the working folder or in the runtime folder: the run's results "
+              "are lost\n",
+          pass, "; the results are lost\n"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"t.results.xml", "t-2.results.xml", "t-3.results.xml",
+                                 "ovant/t.results.xml", "other"}) {
+            fs::remove_all(file(name));
+        }
+        fs::create_directories(file("other"));
+        writeFile(file("t.xml"), radiographyGroup(2));
+        writeFile(file("op.txt"),
+                  std::string(kStart) + "window FHalvexTestGuide press xtbToolbar 302\n");
+        ASSERT_EQ(ovant("setup"), 0) << output();
+        const Simulator simulator(binaries_, exposures(2), {}, 600);
+        ASSERT_TRUE(simulator.ready());
+        std::vector<std::string> args = c.prepare();
+        args.insert(args.begin(), {"/usr/bin/timeout", "120"});
+        ChildProcess command(args, {}, c.folder.empty() ? file("") : c.folder);
+        EXPECT_EQ(command.finish(c.atLine), c.exit) << command.all;
+        for (const auto& words : c.words) {
+            EXPECT_THAT(command.all, HasSubstr(words)) << command.all;
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(victim))) << "made through a link";
+        if (!c.kept.empty()) {
+            EXPECT_EQ(waveformsIn(readFile(c.kept)), 2u);
+        } else {
+            EXPECT_FALSE(fs::exists(file("t.results.xml")));
+            EXPECT_FALSE(fs::exists(file("ovant/t.results.xml")));
+        }
+        for (const char* folder : {"", "ovant"}) {
+            EXPECT_THAT(host::testing::hiddenFiles(file(folder)), ::testing::IsEmpty());
+        }
+    }
+}
+
+// An output over a file the system runs from (its program, a library it loaded, the plug-in
+// among them) is refused before anything is written, however it is named: on a copy of the
+// build's program and libraries, so that a fault never breaks the build itself. The copies
+// stay byte for byte the build's.
+TEST_F(RunEnd, TheSystemsOwnFilesAreNoOutputs) {
+    namespace fs = std::filesystem;
+    const fs::path copy = file("copy");
+    fs::create_directories(copy / "bin");
+    fs::create_directories(copy / "lib");
+    fs::copy_file(binaries_ + "/bin/ovant", copy / "bin/ovant");
+    for (const auto& entry : fs::directory_iterator(binaries_ + "/lib")) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && !name.ends_with(".a") &&
+            name.find("Test") == std::string::npos) {
+            fs::copy_file(entry.path(), copy / "lib" / name);
+        }
+    }
+    const std::string library = (copy / "lib/libOvantHalvex.so").string();
+    const std::string program = (copy / "bin/ovant").string();
+    fs::create_symlink(library, file("plug-in.pdf"));
+    fs::create_hard_link(copy / "lib/libhost.so", file("host.xml"));
+    const auto ovantCopy = [&](std::vector<std::string> args, const std::string& errorLog = {}) {
+        args.insert(args.begin(), {"/usr/bin/env", "LD_LIBRARY_PATH=" + (copy / "lib").string()});
+        if (!errorLog.empty()) {
+            args.insert(args.begin() + 2, "OVANT_ERROR_LOG=" + errorLog);
+        }
+        args.insert(args.begin() + (errorLog.empty() ? 2 : 3), program);
+        return args;
+    };
+    writeFile(file("t.xml"), radiographyGroup(2));
+    const std::string results =
+        std::string(OVANT_TEST_DATA_DIR) + "/ended-early-stored-earlier.results.xml";
+    {
+        ChildProcess setup(ovantCopy({"setup"}), {}, file(""));
+        ASSERT_EQ(setup.finish(), kExitOK) << setup.all;
+    }
+    struct Case {
+        std::vector<std::string> args;
+        std::string errorLog;
+        std::string words;
+    };
+    const std::string loaded =
+        ", a library the program has loaded: writing it would break the "
+        "system; name another file\n";
+    const Case cases[] = {
+        {{"report", results, "--pdf", library},
+         "",
+         "cannot save the report to " + library + ": it is " + library + loaded},
+        {{"report", results, "--pdf", file("plug-in.pdf")},
+         "",
+         "cannot save the report to " + file("plug-in.pdf") + ": it is " + library + loaded},
+        {{"report", results, "--pdf", program},
+         "",
+         "cannot save the report to " + program + ": it is " + program +
+             ", the program itself: writing it would break the system"},
+        {{"run", file("t.xml"), "--results", file("host.xml")},
+         "",
+         "cannot save the results to " + file("host.xml") + ": it is " +
+             (copy / "lib/libhost.so").string() + loaded},
+        {{"list-tests"},
+         (copy / "lib/libplatform.so").string(),
+         (copy / "lib/libplatform.so").string() + " is " + (copy / "lib/libplatform.so").string() +
+             ", a library the program has loaded: log lines would break the system\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        ChildProcess command(ovantCopy(c.args, c.errorLog), {}, file(""));
+        EXPECT_EQ(command.finish(), kExitFailed) << command.all;
+        EXPECT_THAT(command.all, HasSubstr(c.words)) << command.all;
+    }
+    for (const auto& entry : fs::directory_iterator(copy / "lib")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(readFile(entry.path()), readFile(binaries_ + "/lib/" + name)) << name;
+    }
+    EXPECT_EQ(readFile(program), readFile(binaries_ + "/bin/ovant"));
+    EXPECT_THAT(host::testing::hiddenFiles(copy / "lib"), ::testing::IsEmpty());
 }
 
 // Results stored before the run kept how it ended print as they did: the group the run ended

@@ -162,9 +162,10 @@ std::size_t printedTests(const std::vector<std::shared_ptr<host::ITestElement>>&
 
 int report(const Options& options, std::ostream& out, std::ostream& err) {
     refuseOverwriting(options, "--pdf", *options.pdf);
-    requireSavable(*options.pdf, "the report");
     host::PlugInHost plugIns;
     const std::size_t plugInsPassedOver = loadPlugIns(plugIns, options, true, &err);
+    // Once the plug-ins are loaded, so that a PDF over one of their libraries is refused too.
+    requireSavable(*options.pdf, "the report");
     const bool isTemplate = documentRoot(options.operand) == host::kTemplateRoot;
     const auto held =
         loadDocument(options.operand, isTemplate ? host::kTemplateRoot : host::kResultsRoot, err);

@@ -1,10 +1,13 @@
 #include "Commands.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -74,20 +77,52 @@ std::string numberedName(const std::string& path, int n) {
         .string();
 }
 
-// Saves the results under the first name from path's first-th on that no file holds, at the
-// moment of saving, so runs that overlap never write over each other. Returns the name used.
-std::string saveResultsUnderFreeName(const std::string& path, const host::Sequence& sequence,
+// The working folder's former path when it was removed (during the run); empty while it is
+// there.
+std::string removedWorkingFolder() {
+    std::array<char, PATH_MAX> here{};
+    if (::getcwd(here.data(), here.size()) != nullptr || errno != ENOENT) {
+        return {};
+    }
+    std::error_code error;
+    std::string was = std::filesystem::read_symlink("/proc/self/cwd", error).string();
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (was.ends_with(kDeleted)) {
+        was.resize(was.size() - kDeleted.size());
+    }
+    return was.empty() ? "of the run" : was;
+}
+
+// Why the results could not be saved to name: a name in a working folder that was removed
+// is no missing file.
+CommandError saveFailure(const std::string& name, const automation::Error& error) {
+    const bool missing = error.number() == automation::err::kFileNotFound ||
+                         error.number() == automation::err::kPathNotFound;
+    const std::string removed =
+        missing && std::filesystem::path(name).is_relative() ? removedWorkingFolder() : "";
+    return CommandError("cannot save the results to " + name + ": " +
+                        (removed.empty() ? describeNamedFile(error)
+                                         : "the working folder " + removed + " was removed"));
+}
+
+// Saves the results under the first name from path's first-th on that no file or link holds,
+// at the moment of saving, so runs that overlap never write over each other; a name that is
+// a file the system keeps or runs from, not made yet, counts as taken. Returns the name used.
+std::string saveResultsUnderFreeName(const Options& options, const std::string& path,
+                                     const host::Sequence& sequence,
                                      std::vector<std::string>& notSaved, int first = 1) {
     for (int n = first; n <= 1000; ++n) {
         const std::string name = numberedName(path, n);
+        if (!keptFileAt(options, name).empty()) {
+            continue;
+        }
         try {
             notSaved =
                 host::saveSequence(name, host::kResultsRoot, sequence, host::kSaveResult, false);
             return name;
         } catch (const automation::Error& error) {
             if (error.number() != automation::err::kFileAlreadyExists) {
-                throw CommandError("cannot save the results to " + name + ": " +
-                                   describeNamedFile(error));
+                throw saveFailure(name, error);
             }
         }
     }
@@ -96,39 +131,50 @@ std::string saveResultsUnderFreeName(const std::string& path, const host::Sequen
 
 // Saves the results where the run was to save them: over resultsPath when the operator named
 // an existing file, else under its first free name. Returns the name used.
-std::string saveResults(const std::string& resultsPath, bool replace,
+std::string saveResults(const Options& options, const std::string& resultsPath, bool replace,
                         const host::Sequence& sequence, std::vector<std::string>& notSaved) {
     if (!replace) {
-        return saveResultsUnderFreeName(resultsPath, sequence, notSaved);
+        return saveResultsUnderFreeName(options, resultsPath, sequence, notSaved);
     }
     try {
         notSaved = host::saveSequence(resultsPath, host::kResultsRoot, sequence, host::kSaveResult);
     } catch (const automation::Error& error) {
-        throw CommandError("cannot save the results to " + resultsPath + ": " +
-                           describeNamedFile(error));
+        throw saveFailure(resultsPath, error);
     }
     return resultsPath;
 }
 
-// The results of a whole run are not lost to a file made read-only or a folder removed during
-// it: they are kept under a free name beside the file (FILE-2 ...), else in the working
-// folder, else in the runtime folder. Returns the name used; raises the first failure when
-// no place takes them.
-std::string keepResultsElsewhere(const std::string& resultsPath, const CommandError& failure,
+// The results of a whole run are not lost to a file made read-only, a folder removed or a
+// file-size limit: they are kept under a free name beside the file (FILE-2 ...), else in the
+// working folder, else in the runtime folder, each named absolute and saved by the rules of
+// the first. Returns the name used; empty when no place takes them.
+std::string keepResultsElsewhere(const Options& options, const std::string& resultsPath,
                                  const host::Sequence& sequence,
                                  std::vector<std::string>& notSaved) {
-    const std::string name = std::filesystem::path(resultsPath).filename().string();
+    namespace fs = std::filesystem;
+    const std::string name = fs::path(resultsPath).filename().string();
+    const auto in = [&](const fs::path& folder) {
+        return saveResultsUnderFreeName(options, (folder / name).string(), sequence, notSaved);
+    };
     std::vector<std::function<std::string()>> places{
-        [&] { return saveResultsUnderFreeName(resultsPath, sequence, notSaved, 2); },
-        [&] { return saveResultsUnderFreeName(name, sequence, notSaved); },
         [&] {
-            std::filesystem::path folder;
+            std::error_code error;
+            const fs::path file = fs::absolute(resultsPath, error);
+            return saveResultsUnderFreeName(options, error ? resultsPath : file.string(), sequence,
+                                            notSaved, 2);
+        },
+        [&] {
+            if (const std::string removed = removedWorkingFolder(); !removed.empty()) {
+                throw CommandError("the working folder " + removed + " was removed");
+            }
+            return in(fs::current_path());
+        },
+        [&] {
             try {
-                folder = platform::runtimeFolder();
+                return in(platform::runtimeFolder());
             } catch (const platform::PlatformError& error) {
                 throw CommandError(error.what());
             }
-            return saveResultsUnderFreeName((folder / name).string(), sequence, notSaved);
         },
     };
     for (const auto& place : places) {
@@ -136,11 +182,11 @@ std::string keepResultsElsewhere(const std::string& resultsPath, const CommandEr
             return place();
         } catch (const CommandError&) {
             // the next place
+        } catch (const fs::filesystem_error&) {
+            // the next place
         }
     }
-    throw CommandError(std::string(failure.what()) +
-                       ", nor beside it, in the working folder or in "
-                       "the runtime folder: the run's results are lost");
+    return {};
 }
 
 // Shows the elements a save had to leave out (noted in the file in their place); true when
@@ -774,8 +820,10 @@ bool tellLateSignal(EndSignals& signals, const char* when, const std::string& sa
                     std::ostream& err) {
     const int signal = signals.take();
     if (signal != 0) {
-        err << "ovant: " << signalName(signal) << " came " << when << ": the results in " << savedTo
-            << " are complete\n";
+        err << "ovant: " << signalName(signal) << " came " << when
+            << (savedTo.empty() ? ": the results could not be saved anywhere"
+                                : ": the results in " + savedTo + " are complete")
+            << "\n";
     }
     return signal != 0;
 }
@@ -791,7 +839,8 @@ std::string runEndLine(int code, const std::vector<std::string>& causes,
             how += (i == 0 ? "" : ", ") + causes[i];
         }
     }
-    return how + "; results saved to " + savedTo + "\n";
+    return how + (savedTo.empty() ? "; the results are lost" : "; results saved to " + savedTo) +
+           "\n";
 }
 
 int performRun(const Options& options, EndSignals& endSignals, std::string& savedTo,
@@ -895,10 +944,15 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     std::vector<std::string> notSaved;
     bool keptElsewhere = false;
     try {
-        savedTo = saveResults(resultsPath, replaceResults, sequence, notSaved);
+        savedTo = saveResults(options, resultsPath, replaceResults, sequence, notSaved);
     } catch (const CommandError& error) {
-        savedTo = keepResultsElsewhere(resultsPath, error, sequence, notSaved);
-        err << "ovant: " << error.what() << "; the results are kept in " << savedTo << "\n";
+        // Whatever became of the file, the summary below tells every test's verdict.
+        savedTo = keepResultsElsewhere(options, resultsPath, sequence, notSaved);
+        err << "ovant: " << error.what()
+            << (savedTo.empty() ? ", nor beside it, in the working folder or in the runtime "
+                                  "folder: the run's results are lost"
+                                : "; the results are kept in " + savedTo)
+            << "\n";
         keptElsewhere = true;
     }
     const bool unsaved = tellNotSaved(notSaved, err);
@@ -961,7 +1015,8 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     };
     because(failed, context->halt ? context->halt->word : "stopped by an error");
     because(unsaved, "a test gave nothing to save");
-    because(keptElsewhere, "the results could not be saved where asked");
+    because(keptElsewhere, savedTo.empty() ? "the results could not be saved"
+                                           : "the results could not be saved where asked");
     because(signalledInSave, "a signal to end came while the results were saved");
     because(displaced, "the results file appeared during the run");
     because(!summary.notes.empty(), "a test was judged on fewer exposures than configured");
