@@ -644,6 +644,7 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
         std::vector<std::string> words;
         std::string kept;         // the file that must hold the run's two exposures; empty: none
         std::string folder = "";  // where the command starts; empty: the test's folder
+        std::vector<std::string> absent = {};
     };
     const std::string victim = file("other/victim.xml");
     const std::string gone = file("gone");
@@ -703,6 +704,18 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
               file("t-2.results.xml") + "\n",
           pass, "; results saved to " + file("t-2.results.xml") + "\n"},
          file("t-2.results.xml")},
+        {"--results naming a link to nowhere, refused before the run",
+         [&] {
+             plantLink(file("t.results.xml"));
+             return runArgs("60");
+         },
+         {},
+         kExitFailed,
+         {"ovant: cannot save the results to " + file("t.results.xml") + ": it is a link to " +
+          victim + ", which does not exist; a new file is not made through a link\n"},
+         "",
+         "",
+         {"exposure 1"}},
         {"the working folder removed during the run",
          [&] {
              fs::create_directories(work);
@@ -749,6 +762,9 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
         EXPECT_EQ(command.finish(c.atLine), c.exit) << command.all;
         for (const auto& words : c.words) {
             EXPECT_THAT(command.all, HasSubstr(words)) << command.all;
+        }
+        for (const auto& words : c.absent) {
+            EXPECT_THAT(command.all, Not(HasSubstr(words))) << command.all;
         }
         EXPECT_FALSE(fs::exists(fs::symlink_status(victim))) << "made through a link";
         if (!c.kept.empty()) {
