@@ -72,4 +72,14 @@ inline std::string radiographyGroup(int exposures) {
            "</TestElement></TestElement></TestTemplate>\n";
 }
 
+// How many exposures' waveforms results hold.
+inline std::size_t storedWaveforms(const std::string& results) {
+    std::size_t n = 0;
+    for (auto at = results.find("<Waveform>"); at != std::string::npos;
+         at = results.find("<Waveform>", at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
 }  // namespace ovant::testing

@@ -39,6 +39,7 @@ using ::testing::HasSubstr;
 using testing::pdfText;
 using testing::radiographyGroup;
 using testing::Simulator;
+using testing::storedWaveforms;
 
 const std::filesystem::path kJob = OVANT_JOB_DIR;
 
@@ -1186,15 +1187,6 @@ TEST_F(Job, ATemplatePrintsItsConfigurations) {
         std::system(
             ("pdftoppm -r 60 -png '" + file("c-C.pdf") + "' '" + pictures + "/page'").c_str()),
         0);
-}
-
-std::size_t storedWaveforms(const std::string& results) {
-    std::size_t n = 0;
-    for (auto at = results.find("<Waveform>"); at != std::string::npos;
-         at = results.find("<Waveform>", at + 1)) {
-        ++n;
-    }
-    return n;
 }
 
 // Every way a run can end keeps what was measured and says what happened: the stored

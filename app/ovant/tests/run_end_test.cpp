@@ -47,6 +47,7 @@ using ::testing::Not;
 using testing::pdfText;
 using testing::radiographyGroup;
 using testing::Simulator;
+using testing::storedWaveforms;
 
 // A display server of its own (Xvfb on the first free display), for a windowed run.
 class Display {
@@ -110,14 +111,30 @@ constexpr const char* kStart =
     "window FScanForDetectors wait\n"
     "window FConnect check lvwDetector AIO0 ; click btnConnect\n";
 
-// How many exposures' waveforms results hold.
-std::size_t waveformsIn(const std::string& xml) {
-    std::size_t waveforms = 0;
-    for (auto at = xml.find("<Waveform>"); at != std::string::npos;
-         at = xml.find("<Waveform>", at + 1)) {
-        ++waveforms;
+// A command through the built programs and what it must show.
+struct Case {
+    const char* name;
+    std::function<std::vector<std::string>()> prepare;  // the command's arguments
+    std::function<void(const std::string&)> atLine;
+    int exit;
+    std::vector<std::string> words;
+    std::vector<std::string> absent = {};
+    std::string kept = "";    // the file that must hold the run's two exposures
+    std::string folder = "";  // where the command starts; empty: the test's folder
+};
+
+// Waits for the command to end and checks what the case says it must show and keep.
+void expectShown(const Case& c, ChildProcess& command) {
+    EXPECT_EQ(command.finish(c.atLine), c.exit) << command.all;
+    for (const auto& words : c.words) {
+        EXPECT_THAT(command.all, HasSubstr(words)) << command.all;
     }
-    return waveforms;
+    for (const auto& words : c.absent) {
+        EXPECT_THAT(command.all, Not(HasSubstr(words))) << command.all;
+    }
+    if (!c.kept.empty()) {
+        EXPECT_EQ(storedWaveforms(readFile(c.kept)), 2u);
+    }
 }
 
 class RunEnd : public testing::BuiltPrograms {
@@ -492,15 +509,6 @@ TEST_F(RunEnd, AGroupWithATestLeftNotEvaluatedDoesNotPass) {
 // the system writes are refused with its place, not read for minutes. `timeout` is a hang
 // guard only.
 TEST_F(RunEnd, NoEndLosesTheRunOrWaitsWithoutAWord) {
-    struct Case {
-        const char* name;
-        std::function<std::vector<std::string>()> prepare;  // the command's arguments
-        std::function<void(const std::string&)> atLine;
-        int exit;
-        std::vector<std::string> words;
-        std::vector<std::string> absent = {};
-        std::string kept = "";  // the file that must hold the run's two exposures
-    };
     const std::string program = binaries_ + "/bin/ovant";
     const std::string gone = file("gone");
     // The hives' locks held as by another process stopped during a save (flock belongs to
@@ -613,16 +621,7 @@ TEST_F(RunEnd, NoEndLosesTheRunOrWaitsWithoutAWord) {
         std::vector<std::string> args = c.prepare();
         args.insert(args.begin(), {"/usr/bin/timeout", "120"});
         ChildProcess command(args, {"OVANT_REGISTRY_WAIT_MS=300"}, file(""));
-        EXPECT_EQ(command.finish(c.atLine), c.exit) << command.all;
-        for (const auto& words : c.words) {
-            EXPECT_THAT(command.all, HasSubstr(words)) << command.all;
-        }
-        for (const auto& words : c.absent) {
-            EXPECT_THAT(command.all, Not(HasSubstr(words))) << command.all;
-        }
-        if (!c.kept.empty()) {
-            EXPECT_EQ(waveformsIn(readFile(c.kept)), 2u);
-        }
+        expectShown(c, command);
         for (const int fd : std::exchange(locks, {})) {
             ::close(fd);
         }
@@ -636,16 +635,6 @@ TEST_F(RunEnd, NoEndLosesTheRunOrWaitsWithoutAWord) {
 // save as a full disk does, the summary still told. `timeout` is a hang guard only.
 TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
     namespace fs = std::filesystem;
-    struct Case {
-        const char* name;
-        std::function<std::vector<std::string>()> prepare;  // the command's arguments
-        std::function<void(const std::string&)> atLine;
-        int exit;
-        std::vector<std::string> words;
-        std::string kept;         // the file that must hold the run's two exposures; empty: none
-        std::string folder = "";  // where the command starts; empty: the test's folder
-        std::vector<std::string> absent = {};
-    };
     const std::string victim = file("other/victim.xml");
     const std::string gone = file("gone");
     const std::string work = file("work");
@@ -672,6 +661,7 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
          {},
          kExitOK,
          {pass, "; results saved to t-2.results.xml\n"},
+         {},
          file("t-2.results.xml")},
         {"a link to nowhere at FILE-2 when the file named turned read-only",
          [&] {
@@ -688,6 +678,7 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
          {"ovant: cannot save the results to " + file("t.results.xml") +
               ": permission denied; the results are kept in " + file("t-3.results.xml") + "\n",
           pass, "; results saved to " + file("t-3.results.xml") + "\n"},
+         {},
          file("t-3.results.xml")},
         {"a link to nowhere in the working folder when the results' folder went",
          [&] {
@@ -703,6 +694,7 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
               "/t.results.xml: its folder does not exist; the results are kept in " +
               file("t-2.results.xml") + "\n",
           pass, "; results saved to " + file("t-2.results.xml") + "\n"},
+         {},
          file("t-2.results.xml")},
         {"--results naming a link to nowhere, refused before the run",
          [&] {
@@ -713,8 +705,6 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
          kExitFailed,
          {"ovant: cannot save the results to " + file("t.results.xml") + ": it is a link to " +
           victim + ", which does not exist; a new file is not made through a link\n"},
-         "",
-         "",
          {"exposure 1"}},
         {"the working folder removed during the run",
          [&] {
@@ -726,6 +716,7 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
          {"ovant: cannot save the results to t.results.xml: the working folder " + work +
               " was removed; the results are kept in " + file("ovant/t.results.xml") + "\n",
           pass, "; results saved to " + file("ovant/t.results.xml") + "\n"},
+         {},
          file("ovant/t.results.xml"),
          work},
         {"a file-size limit smaller than the results",
@@ -740,8 +731,7 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
               ": it would be larger than the process may write (its file-size limit, ulimit -f), "
               "nor beside it, in the working folder or in the runtime folder: the run's results "
               "are lost\n",
-          pass, "; the results are lost\n"},
-         ""},
+          pass, "; the results are lost\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -759,17 +749,9 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
         std::vector<std::string> args = c.prepare();
         args.insert(args.begin(), {"/usr/bin/timeout", "120"});
         ChildProcess command(args, {}, c.folder.empty() ? file("") : c.folder);
-        EXPECT_EQ(command.finish(c.atLine), c.exit) << command.all;
-        for (const auto& words : c.words) {
-            EXPECT_THAT(command.all, HasSubstr(words)) << command.all;
-        }
-        for (const auto& words : c.absent) {
-            EXPECT_THAT(command.all, Not(HasSubstr(words))) << command.all;
-        }
+        expectShown(c, command);
         EXPECT_FALSE(fs::exists(fs::symlink_status(victim))) << "made through a link";
-        if (!c.kept.empty()) {
-            EXPECT_EQ(waveformsIn(readFile(c.kept)), 2u);
-        } else {
+        if (c.kept.empty()) {
             EXPECT_FALSE(fs::exists(file("t.results.xml")));
             EXPECT_FALSE(fs::exists(file("ovant/t.results.xml")));
         }
