@@ -630,9 +630,10 @@ TEST_F(RunEnd, NoEndLosesTheRunOrWaitsWithoutAWord) {
 
 // The files a run writes are the ones it names, through the built programs: a link where a
 // results file would be made (one to nowhere, planted at the default name, at FILE-2 or in
-// the working folder) is a name taken, and its target is never made; a name kept elsewhere
-// is told absolute; a working folder removed is told as such; a file-size limit fails the
-// save as a full disk does, the summary still told. `timeout` is a hang guard only.
+// the working folder) is a name taken, and its target is never made; so is a file the
+// system keeps, not made yet; a name kept elsewhere is told absolute; a working folder
+// removed is told as such; a file-size limit fails the save as a full disk does, the summary
+// still told. `timeout` is a hang guard only.
 TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
     namespace fs = std::filesystem;
     const std::string victim = file("other/victim.xml");
@@ -719,6 +720,20 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
          {},
          file("ovant/t.results.xml"),
          work},
+        {"the working folder's name for the results is a registry hive not made yet",
+         [&] {
+             fs::create_directories(gone);
+             fs::remove(file("registry/HKEY_CURRENT_USER.txt"));
+             auto args = runArgs("60");
+             args[6] = gone + "/HKEY_CURRENT_USER.txt";
+             return args;
+         },
+         removeAtFirstExposure(gone),
+         kExitFailed,
+         {"; the results are kept in " + file("registry/HKEY_CURRENT_USER-2.txt") + "\n"},
+         {},
+         file("registry/HKEY_CURRENT_USER-2.txt"),
+         file("registry")},
         {"a file-size limit smaller than the results",
          [&] {
              auto args = runArgs("60");
@@ -735,8 +750,9 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* name : {"t.results.xml", "t-2.results.xml", "t-3.results.xml",
-                                 "ovant/t.results.xml", "other"}) {
+        for (const char* name :
+             {"t.results.xml", "t-2.results.xml", "t-3.results.xml", "ovant/t.results.xml", "other",
+              "registry/HKEY_CURRENT_USER-2.txt"}) {
             fs::remove_all(file(name));
         }
         fs::create_directories(file("other"));
@@ -751,6 +767,8 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
         ChildProcess command(args, {}, c.folder.empty() ? file("") : c.folder);
         expectShown(c, command);
         EXPECT_FALSE(fs::exists(fs::symlink_status(victim))) << "made through a link";
+        EXPECT_THAT(readFile(file("registry/HKEY_CURRENT_USER.txt")),
+                    Not(HasSubstr("<TestResults")));
         if (c.kept.empty()) {
             EXPECT_FALSE(fs::exists(file("t.results.xml")));
             EXPECT_FALSE(fs::exists(file("ovant/t.results.xml")));
