@@ -619,7 +619,8 @@ std::string systemFileAt(const std::string& path) {
 }
 
 std::string keptFileAt(const Options& options, const std::string& path) {
-    if (const NamedFile* file = findSame(readAndKeptFiles(options), path)) {
+    const auto files = readAndKeptFiles(options);
+    if (const NamedFile* file = findSame(files, path)) {
         return automation::clipped(file->path) + ", " + file->what;
     }
     return systemFileAt(path);
