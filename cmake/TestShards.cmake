@@ -13,6 +13,7 @@ set(OVANT_TESTS_app_tests SHARDS 12 SHARD_SECONDS 45
     OWN_PROCESS "Job.EveryEndOfARunKeepsWhatWasMeasuredAndSaysWhy"
                 "RunEnd.AStoppedRunKeepsWhatWasMeasuredAndSaysWhatStoppedIt"
                 "RunEnd.ATestEndedEarlyOrAnAbortKeepsWhatWasMeasuredAndSaysWhy"
+                "HeldLock.ACommandWaitsABoundedTimeTellsWhoseLockAndEnds"
                 "ReportJob.EveryJudgedRowPrintsAndNoLabelStandsAlone"
                 "ReportJob.FailedRowsPrintUnderTheirOwnExposures"
                 "CommandLine.ABadCommandLineIsNamedAndEveryDocumentedOneIsRead"
