@@ -57,6 +57,10 @@ const SharedLock kLocks[] = {
      "the message bus's lock"},
 };
 
+void PrintTo(const SharedLock& lock, std::ostream* out) {
+    *out << lock.name;
+}
+
 class LockWaitTest : public ::testing::TestWithParam<SharedLock> {
   protected:
     LockWaitTest() { detail::resetLockWaits(); }

@@ -32,6 +32,12 @@ using testing::ChildProcess;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+struct Lock {
+    const char* command;
+    bool registry;  // the registry's (right after setup, with the preferences still to write),
+                    // else the message bus's
+};
+
 class HeldLock : public testing::BuiltPrograms {
   protected:
     // Holds the lock file at path (made, with its folder, when missing); closed after the case.
@@ -76,14 +82,18 @@ class HeldLock : public testing::BuiltPrograms {
         return {name};
     }
 
+    // Right after setup, holds the lock; the words that name it.
+    std::string holdAfterSetup(const Lock& lock) {
+        std::filesystem::remove_all(file("registry"));
+        EXPECT_EQ(ovant("setup"), 0) << output();
+        const std::string path =
+            lock.registry ? file("registry/HKEY_LOCAL_MACHINE.lock") : file("bus/messages");
+        hold(path);
+        return (lock.registry ? "the registry's lock " : "the message bus's lock ") + path;
+    }
+
     const std::string holder_ = "another process (process " + std::to_string(::getpid()) + ")";
     int held_ = -1;
-};
-
-struct Lock {
-    const char* command;
-    bool registry;  // the registry's (right after setup, with the preferences still to write),
-                    // else the message bus's
 };
 
 const Lock kLocks[] = {
@@ -97,12 +107,7 @@ const Lock kLocks[] = {
 TEST_F(HeldLock, ACommandWaitsABoundedTimeTellsWhoseLockAndEnds) {
     for (const Lock& lock : kLocks) {
         SCOPED_TRACE(std::string(lock.command) + (lock.registry ? ", registry" : ", bus"));
-        std::filesystem::remove_all(file("registry"));
-        ASSERT_EQ(ovant("setup"), 0) << output();
-        const std::string named =
-            lock.registry ? "the registry's lock " + file("registry/HKEY_LOCAL_MACHINE.lock")
-                          : "the message bus's lock " + file("bus/messages");
-        hold(lock.registry ? file("registry/HKEY_LOCAL_MACHINE.lock") : file("bus/messages"));
+        const std::string named = holdAfterSetup(lock);
         // 1.5 s: told after its first second.
         ChildProcess run = command(commandOf(lock.command), "1500");
         EXPECT_EQ(run.finish(), kExitFailed) << run.all;
@@ -125,12 +130,7 @@ TEST_F(HeldLock, ASignalToEndEndsTheWaitAndTheCommand) {
     const Lock cases[] = {{"list-tests", false}, {"run", false}, {"list-tests", true}};
     for (const Lock& lock : cases) {
         SCOPED_TRACE(std::string(lock.command) + (lock.registry ? ", registry" : ", bus"));
-        std::filesystem::remove_all(file("registry"));
-        ASSERT_EQ(ovant("setup"), 0) << output();
-        const std::string named =
-            lock.registry ? "the registry's lock " + file("registry/HKEY_LOCAL_MACHINE.lock")
-                          : "the message bus's lock " + file("bus/messages");
-        hold(lock.registry ? file("registry/HKEY_LOCAL_MACHINE.lock") : file("bus/messages"));
+        const std::string named = holdAfterSetup(lock);
         ChildProcess run = command(commandOf(lock.command), "600000");
         EXPECT_EQ(run.finish([&](const std::string& line) {
             if (line.find("; waiting") != std::string::npos) {
