@@ -14,6 +14,7 @@ set(OVANT_TESTS_app_tests SHARDS 12 SHARD_SECONDS 45
                 "RunEnd.AStoppedRunKeepsWhatWasMeasuredAndSaysWhatStoppedIt"
                 "RunEnd.ATestEndedEarlyOrAnAbortKeepsWhatWasMeasuredAndSaysWhy"
                 "RunEnd.ResultsAreWrittenOnlyWhereNamed"
+                "HeldLock.ACommandWaitsABoundedTimeTellsWhoseLockAndEnds"
                 "ReportJob.EveryJudgedRowPrintsAndNoLabelStandsAlone"
                 "ReportJob.FailedRowsPrintUnderTheirOwnExposures"
                 "CommandLine.ABadCommandLineIsNamedAndEveryDocumentedOneIsRead"

@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include <thread>
 
 #include "platform/error.h"
+#include "platform/lock_wait.h"
 #include "posix.h"
 #include "runtime_dir.h"
 #include "text.h"
@@ -61,11 +61,7 @@ std::uint32_t lookUpOrAdd(const fs::path& dir, const std::string& folded) {
         throw PlatformError("cannot open message table " + path.string() + ": " +
                             detail::errnoText(errno));
     }
-    while (::flock(fd.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            throw PlatformError("cannot lock message table " + path.string());
-        }
-    }
+    takeFileLock({fd.get(), path, "the message bus's lock", ""});
     std::string wanted;
     for (unsigned char c : folded) {
         detail::appendHex(wanted, c);

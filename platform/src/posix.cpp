@@ -4,12 +4,16 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "platform/error.h"
 #include "platform/file_kind.h"
@@ -52,6 +56,29 @@ UniqueFd openRegularFile(const std::filesystem::path& path, const std::string& w
                             platform::fileKind(info.st_mode) + ", not a file");
     }
     return fd;
+}
+
+std::vector<int> flockHolders(int fd) {
+    struct stat info {};
+    std::ifstream locks("/proc/locks");
+    if (::fstat(fd, &info) != 0 || !locks) {
+        return {};
+    }
+    char device[64];
+    std::snprintf(device, sizeof device, "%02x:%02x:%llu", ::major(info.st_dev),
+                  ::minor(info.st_dev), static_cast<unsigned long long>(info.st_ino));
+    std::vector<int> holders;
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, mode, pid, file;
+        if (fields >> number >> kind >> advisory >> mode >> pid >> file && kind == "FLOCK" &&
+            file == device && !pid.empty() &&
+            pid.find_first_not_of("0123456789") == std::string::npos && pid.size() < 10) {
+            holders.push_back(std::stoi(pid));
+        }
+    }
+    return holders;
 }
 
 std::string readAll(int fd, std::size_t limit) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::detail {
 
@@ -61,6 +62,10 @@ bool writeAll(int fd, std::string_view text);
 
 // The address of a Unix socket at path; empty when path is empty or too long for one.
 std::optional<sockaddr_un> unixAddress(std::string_view path);
+
+// The processes that hold a flock on the open file fd, as /proc/locks tells them (a process
+// waiting for it has a line marked "->" and is none of them); empty when it does not tell.
+std::vector<int> flockHolders(int fd);
 
 // Waits until fd is ready for events (POLLIN/POLLOUT) or timeoutMs of real time passed.
 // For device and socket readiness only; logical waits go through the clock.

@@ -2,24 +2,17 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <sys/sysmacros.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <type_traits>
 
 #include "platform/atomic_file.h"
-#include "platform/clock.h"
+#include "platform/lock_wait.h"
 #include "platform/trace.h"
 #include "posix.h"
 #include "registry_file.h"
@@ -113,80 +106,6 @@ void commitHive(Hive hive, const Key& root) {
     }
 }
 
-// How long a change waits for the hive's lock: OVANT_REGISTRY_WAIT_MS, else 10 s. After a
-// tenth of it the wait is told.
-std::uint32_t lockWaitMs() {
-    const std::string text = detail::envOr("OVANT_REGISTRY_WAIT_MS");
-    std::uint32_t ms = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
-    return error == std::errc() && end == text.data() + text.size() && ms > 0 ? ms : 10'000;
-}
-
-// "10", "0.3": milliseconds as seconds.
-std::string seconds(std::uint32_t ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", ms / 1000.0);
-    return text;
-}
-
-// " (process 1234)": the process that holds the flock on the open file fd, as /proc/locks
-// tells it; empty when it does not.
-std::string lockHolder(int fd) {
-    struct stat info {};
-    std::ifstream locks("/proc/locks");
-    if (::fstat(fd, &info) != 0 || !locks) {
-        return {};
-    }
-    char device[64];
-    std::snprintf(device, sizeof device, "%02x:%02x:%llu", ::major(info.st_dev),
-                  ::minor(info.st_dev), static_cast<unsigned long long>(info.st_ino));
-    std::string line;
-    while (std::getline(locks, line)) {
-        std::istringstream fields(line);
-        std::string number, kind, advisory, mode, pid, file;
-        // A process waiting for the lock has a line of its own, marked "->".
-        if (fields >> number >> kind >> advisory >> mode >> pid >> file && kind == "FLOCK" &&
-            file == device && pid.find_first_not_of("0123456789") == std::string::npos) {
-            return " (process " + pid + ")";
-        }
-    }
-    return {};
-}
-
-// Takes the flock on the hive's lock file, waiting a bounded time: another process may hold
-// it for ever (stopped with Ctrl+Z during a save, or a person's flock). The wait is told on
-// the standard error once it lasts (also when the wait ends at the same look); raises
-// PlatformError naming the lock at its end.
-void takeHiveLock(int fd, const fs::path& lockPath) {
-    Clock& clock = platform::clock();
-    const std::uint32_t wait = lockWaitMs();
-    const std::uint32_t start = clock.tickCount();
-    bool told = false;
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno != EWOULDBLOCK) {
-            failIo("lock", lockPath);
-        }
-        const std::uint32_t waited = clock.tickCount() - start;
-        if (!told && waited >= wait / 10) {
-            told = true;
-            std::fprintf(stderr, "%s: another process%s holds the registry's lock %s; waiting\n",
-                         program_invocation_short_name, lockHolder(fd).c_str(), lockPath.c_str());
-            std::fflush(stderr);
-        }
-        if (waited >= wait) {
-            throw PlatformError("registry: another process" + lockHolder(fd) +
-                                " held the registry's lock " + lockPath.string() + " for " +
-                                seconds(wait) +
-                                " s: the registry was not changed; end that process, or wait "
-                                "for it, and try again");
-        }
-        clock.sleep(std::min<std::uint32_t>(20, wait - waited));
-    }
-}
-
 // Runs change on the hive under the hive's lock (shared by every process of the user) and
 // saves the hive when change reports that it changed something. A change that changes
 // nothing (the value set already there) neither waits for the lock nor writes.
@@ -210,7 +129,8 @@ auto modifyHive(Hive hive, Change change) {
     if (!lock) {
         failIo("open", lockPath);
     }
-    takeHiveLock(lock.get(), lockPath);
+    // Another process may hold it for ever (stopped with Ctrl+Z during a save, a person's flock).
+    takeFileLock({lock.get(), lockPath, "the registry's lock", "the registry was not changed"});
     Key root = loadHive(hive);
     const auto [changed, result] = change(root);
     if (changed) {

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 
 #include "platform/error.h"
 #include "posix.h"
@@ -57,6 +59,28 @@ SingleInstanceLock::~SingleInstanceLock() = default;
 
 bool SingleInstanceLock::owned() const {
     return static_cast<bool>(impl_->fd);
+}
+
+std::string SingleInstanceLock::holderElsewhere(const std::string& name) {
+    if (name.empty() || name.size() > 200) {
+        return {};
+    }
+    const detail::UniqueFd fd(::open((detail::runtimeDir() / lockFileName(name)).c_str(),
+                                     O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd) {
+        return {};  // nobody made it
+    }
+    for (const int pid : detail::flockHolders(fd.get())) {
+        if (pid == ::getpid()) {
+            continue;
+        }
+        std::string program;
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::getline(comm, program);
+        const std::string process = "process " + std::to_string(pid);
+        return program.empty() ? process : program + " (" + process + ")";
+    }
+    return {};
 }
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "lock_wait_hooks.h"
 #include "platform/clock.h"
 #include "registry_hooks.h"
 #include "test_support.h"
@@ -394,6 +395,7 @@ TEST_F(RegistryTest, AHeldLockIsWaitedForABoundedTimeAndOnlyByChanges) {
     EXPECT_EQ(Registry::number(Hive::LocalMachine, kHalvex, "SleepTimeOut"), 5u);
     Registry::setValue(Hive::LocalMachine, kHalvex, "SleepTimeOut", std::uint32_t{6});
     EXPECT_EQ(Registry::number(Hive::LocalMachine, kHalvex, "SleepTimeOut"), 6u);
+    detail::resetLockWaits();
 }
 
 TEST(RegistryFileTest, DeepNestingIsRefusedNotRecursedInto) {

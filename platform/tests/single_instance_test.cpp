@@ -30,6 +30,24 @@ TEST(SingleInstanceLockTest, SecondProcessIsRefusedUntilTheFirstLetsGo) {
     EXPECT_EQ(childSees(), 1);
 }
 
+// A second program that finds the lock held can say who holds it; the holder itself is no
+// other holder.
+TEST(SingleInstanceLockTest, TheHolderInAnotherProcessIsNamed) {
+    test::TempWorld world;
+    EXPECT_EQ(SingleInstanceLock::holderElsewhere("OVANTNRDLL"), "");
+    auto held = std::make_unique<SingleInstanceLock>("OVANTNRDLL");
+    EXPECT_EQ(SingleInstanceLock::holderElsewhere("OVANTNRDLL"), "");
+    const std::string parent = std::string(program_invocation_short_name).substr(0, 15) +
+                               " (process " + std::to_string(::getpid()) + ")";
+    const auto childSees = [&](const std::string& holder) {
+        return test::inChild(
+            [&] { return SingleInstanceLock::holderElsewhere("OVANTNRDLL") == holder ? 1 : 0; });
+    };
+    EXPECT_EQ(childSees(parent), 1);
+    held.reset();
+    EXPECT_EQ(childSees(""), 1);
+}
+
 TEST(SingleInstanceLockTest, NamesCannotLeaveTheRuntimeFolder) {
     test::TempWorld world;
     SingleInstanceLock lock("../../escape/..");

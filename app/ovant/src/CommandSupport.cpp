@@ -34,6 +34,7 @@
 #include <host/atomic_file.h>
 #include <platform/atomic_file.h>
 #include <platform/file_kind.h>
+#include <platform/lock_wait.h>
 #include <platform/registry.h>
 
 #include "Counted.h"
@@ -307,6 +308,16 @@ std::size_t loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool 
             }
         }
         passedOver += reportPassedOver(progId, passedOverHere.Entries(), err);
+    }
+    // A lock another process held as they loaded (the registry's, for their preferences; the
+    // message bus's, for the detector library's messages) ends the command before it acts
+    // without what the lock guarded.
+    std::string notTaken;
+    for (const auto& text : platform::takeLocksNotTaken()) {
+        notTaken += (notTaken.empty() ? "" : "\novant: ") + text;
+    }
+    if (!notTaken.empty()) {
+        throw CommandError(notTaken);
     }
     return passedOver;
 }

@@ -4,9 +4,11 @@
 
 #include <automation/error.h>
 #include <host/ErrorReporter.h>
+#include <platform/lock_wait.h>
 
 #include "CommandLine.h"
 #include "CommandSupport.h"
+#include "EndSignals.h"
 #include "commands/Commands.h"
 
 namespace ovant {
@@ -20,54 +22,75 @@ int perform(const Options& options, std::ostream& out, std::ostream& err) {
     if (const std::string problem = errorLogProblem(options); !problem.empty()) {
         throw CommandError("the error log (OVANT_ERROR_LOG) cannot be written: " + problem);
     }
-    if (options.command == "list-tests") {
-        return listTests(options, out, err);
-    }
-    if (options.command == "setup") {
-        return setup(options, out);
-    }
-    if (options.command == "configure") {
-        return configure(options, out, err);
-    }
-    if (options.command == "preferences") {
-        return preferences(options, out, err);
-    }
     if (options.command == "run") {
-        return run(options, out, err);
+        return run(options, out, err);  // which holds the signals to end throughout
     }
-    return report(options, out, err);
+    EndSignals signals(EndSignals::Held::duringLockWaits);
+    const int code = options.command == "list-tests"    ? listTests(options, out, err)
+                     : options.command == "setup"       ? setup(options, out)
+                     : options.command == "configure"   ? configure(options, out, err)
+                     : options.command == "preferences" ? preferences(options, out, err)
+                                                        : report(options, out, err);
+    // A signal that ended a wait fails the command where the lock is missed; one that came as
+    // the lock was taken let the command go on to its end, which it does not count as done.
+    if (const int signal = signals.take(); signal != 0) {
+        err << "ovant: " << platform::signalName(signal)
+            << " came while the command waited for a lock; it went on to its end\n";
+        return kExitFailed;
+    }
+    return code;
+}
+
+// A lock another process held that the command went on without (a layer between passed over
+// the failure: a message left unregistered, a preference not saved) fails it, told unless what
+// the command said tells it already.
+int tellLocksNotTaken(int code, const std::string& said, std::ostream& err) {
+    for (const auto& text : platform::takeLocksNotTaken()) {
+        if (said.find(text) == std::string::npos) {
+            err << "ovant: " << text << "\n";
+        }
+        if (code != kExitUsage) {
+            code = kExitFailed;
+        }
+    }
+    return code;
 }
 
 }  // namespace
 
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     setVerbose(false);
+    std::string said;
+    int code = kExitOK;
     try {
         const auto options = parseCommandLine(args, out);
         if (options) {
             setVerbose(options->verbose);
         }
-        const int code = options ? perform(*options, out, err) : kExitOK;
+        code = options ? perform(*options, out, err) : kExitOK;
         // What a command prints is what it is for (a list, a run's verdicts): output that could
         // not be written is a failure, whatever the command did.
         if (!out.flush()) {
-            err << "ovant: the output could not be written\n";
-            return kExitFailed;
+            said = "the output could not be written";
+            code = kExitFailed;
         }
-        return code;
     } catch (const UsageError& error) {
         err << "ovant: " << error.what() << "\n" << usage(error.command());
-        return kExitUsage;
+        code = kExitUsage;
     } catch (const CommandError& error) {
-        err << "ovant: " << error.what() << "\n";
-        return kExitFailed;
+        said = error.what();
+        code = kExitFailed;
     } catch (const automation::Error& error) {
-        err << "ovant: " << describe(error) << "\n";
-        return kExitFailed;
+        said = describe(error);
+        code = kExitFailed;
     } catch (const std::exception& error) {
-        err << "ovant: " << error.what() << "\n";
-        return kExitFailed;
+        said = error.what();
+        code = kExitFailed;
     }
+    if (!said.empty()) {
+        err << "ovant: " << said << "\n";
+    }
+    return tellLocksNotTaken(code, said, err);
 }
 
 }  // namespace ovant

@@ -387,9 +387,11 @@ TEST_F(RunEnd, ASignalStopsTheRunAndAnIgnoredOneStaysIgnored) {
 }
 
 // A signal that comes as the run ends (its results being saved, or saved already) cannot stop
-// the run any more: the save is finished, the results are whole, and the run says so and ends
-// with 1 as a signalled run does. In this process, with the fake plug-in: the save's own seam
-// for faults sends the signal during the save, the summary's last line after it.
+// the run any more: the save is finished and the results are whole. One during the save ends
+// the run with 1 as a signalled run does, its last line saying why; one after that line stops
+// nothing, says so, and leaves the run's exit code as the line gave it. In this process, with
+// the fake plug-in: the save's own seam for faults sends the signal during the save, the
+// summary's last line after it.
 TEST_F(RunEnd, ASignalAsTheRunEndsLeavesTheResultsWholeAndIsTold) {
     // A standard output that sends the signal once it is told where the results went.
     class SignalAtLastLine : public std::stringbuf {
@@ -409,17 +411,18 @@ TEST_F(RunEnd, ASignalAsTheRunEndsLeavesTheResultsWholeAndIsTold) {
     struct Case {
         const char* name;
         bool duringTheSave;
+        int exit;
         std::string told;
     };
     const std::string results = file("t.results.xml");
     const Case cases[] = {
-        {"during the save", true,
+        {"during the save", true, kExitFailed,
          "ovant: SIGTERM came while the results were saved; the save was finished: the results "
          "in " +
              results + " are complete\n"},
-        {"after the save", false,
-         "ovant: SIGTERM came after the results were saved: the results in " + results +
-             " are complete\n"},
+        {"after the save", false, kExitOK,
+         "ovant: SIGTERM came after the run completed and its results were saved to " + results +
+             ": it stopped nothing; the results are complete and the exit code is the run's\n"},
     };
     writeFile(file("t.xml"),
               "<TestTemplate><TestElement PlugIn=\"Fake\" TestID=\"100\"/></TestTemplate>\n");
@@ -444,8 +447,9 @@ TEST_F(RunEnd, ASignalAsTheRunEndsLeavesTheResultsWholeAndIsTold) {
                                     out, err);
         platform::testing::setSaveFault({});
         const std::string said = plain.str() + lastLine.str() + err.str();
-        EXPECT_EQ(exit, kExitFailed) << said;
+        EXPECT_EQ(exit, c.exit) << said;
         EXPECT_THAT(said, HasSubstr("  100  Fake exposure  pass\n")) << said;
+        EXPECT_THAT(said, HasSubstr(testing::runEndLine(exit))) << said;
         EXPECT_THAT(err.str(), HasSubstr(c.told)) << said;
         EXPECT_THAT(readFile(results), HasSubstr("Outcome=\"completed\"")) << said;
     }
@@ -620,7 +624,7 @@ TEST_F(RunEnd, NoEndLosesTheRunOrWaitsWithoutAWord) {
         ASSERT_TRUE(simulator.ready());
         std::vector<std::string> args = c.prepare();
         args.insert(args.begin(), {"/usr/bin/timeout", "120"});
-        ChildProcess command(args, {"OVANT_REGISTRY_WAIT_MS=300"}, file(""));
+        ChildProcess command(args, {"OVANT_LOCK_WAIT_MS=300"}, file(""));
         expectShown(c, command);
         for (const int fd : std::exchange(locks, {})) {
             ::close(fd);

@@ -22,7 +22,8 @@ class MessageBus {
   public:
     // The number of a registered message (0xC000 to 0xFFFF), the same for the same name
     // (case-insensitive) in every process of the user; 0 for an empty name, a name longer
-    // than 255 characters, or when the bus folder cannot be used.
+    // than 255 characters, or when the bus folder cannot be used or its table's lock was not
+    // taken (lock_wait.h: kept for takeLocksNotTaken).
     static std::uint32_t registerMessage(const std::string& name);
 
     // Sends message to every listener in every process; returns the number of listeners

@@ -23,6 +23,10 @@ class SingleInstanceLock {
     bool owned() const;
     bool alreadyExists() const { return !owned(); }
 
+    // The process other than this one that holds the lock named name, as "ovant (process
+    // 1234)"; empty when none does, or /proc/locks does not tell.
+    static std::string holderElsewhere(const std::string& name);
+
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

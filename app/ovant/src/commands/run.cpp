@@ -1,6 +1,5 @@
 #include "Commands.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +7,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -36,10 +34,13 @@
 #include <host/testguide/DisplayMessage.h>
 #include <host/testguide/XTgToolbar.h>
 #include <platform/error.h>
+#include <platform/lock_wait.h>
 #include <platform/runtime_folder.h>
+#include <platform/single_instance.h>
 
 #include "CommandSupport.h"
 #include "Counted.h"
+#include "EndSignals.h"
 #include "ExposureProgress.h"
 
 namespace ovant {
@@ -330,8 +331,16 @@ bool noDetectorAnswered(const NoticeWatch& watch) {
                        [&](const RunNotice& box) { return box.text == noDetector; });
 }
 
-// What to do when no detector answers: the simulator stands beside this program.
+// What to do when no detector answers: the simulator stands beside this program. The detector
+// library reaches detectors only in the process that holds its lock ("OVANTNRDLL", taken as it
+// loads): while another program holds it, this run cannot reach one, however many are on.
 std::string howToFindADetector() {
+    if (const std::string holder = platform::SingleInstanceLock::holderElsewhere("OVANTNRDLL");
+        !holder.empty()) {
+        return "another program, " + holder +
+               ", holds the detectors (the detector library's lock), so this run could reach "
+               "none; wait for that program to end, or end it, then run again";
+    }
     std::error_code error;
     const auto simulator =
         std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "halvex-sim";
@@ -379,15 +388,8 @@ Halt timeOutHalt(std::uint32_t seconds) {
             "took longer than " + std::to_string(seconds) + " s"};
 }
 
-std::string signalName(int signal) {
-    return signal == SIGHUP    ? "SIGHUP"
-           : signal == SIGINT  ? "SIGINT"
-           : signal == SIGTERM ? "SIGTERM"
-                               : "signal " + std::to_string(signal);
-}
-
 Halt signalHalt(int signal) {
-    const std::string name = signalName(signal);
+    const std::string name = platform::signalName(signal);
     return {"stopped by " + name, name, "was told to end (" + name + ")"};
 }
 
@@ -765,64 +767,15 @@ void stopTheRun(WatchedRunContext& context, UnattendedOperator& op, Halt halt) {
     closeOpenWindows();
 }
 
-// The signals that ask a program to end: SIGTERM (kill, timeout, service managers), SIGHUP (a
-// closed terminal) and SIGINT (Ctrl+C). While an object lives each is only noted, as a signal
-// handler may do no more; the run's loop takes it and stops the run as its time-out does, one
-// that comes later is taken once the results are saved. A second of a kind ends the program
-// at once (the handler gives way to the default after the first). A signal the program was
-// started to ignore (nohup) stays ignored.
-class EndSignals {
-  public:
-    EndSignals() {
-        received = 0;
-        struct sigaction action {};
-        action.sa_handler = [](int signal) {
-            if (received == 0) {
-                received = signal;
-            }
-        };
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART | SA_RESETHAND;
-        for (std::size_t i = 0; i < kSignals.size(); ++i) {
-            ::sigaction(kSignals[i], &action, &previous_[i]);
-            if (previous_[i].sa_handler == SIG_IGN) {
-                ::sigaction(kSignals[i], &previous_[i], nullptr);
-            }
-        }
-    }
-    ~EndSignals() {
-        for (std::size_t i = 0; i < kSignals.size(); ++i) {
-            ::sigaction(kSignals[i], &previous_[i], nullptr);
-        }
-    }
-    EndSignals(const EndSignals&) = delete;
-    EndSignals& operator=(const EndSignals&) = delete;
-
-    // The first signal that came, once: 0 while none did, or once it was taken.
-    int take() {
-        if (taken_ || received == 0) {
-            return 0;
-        }
-        taken_ = true;
-        return received;
-    }
-
-  private:
-    bool taken_ = false;
-    static constexpr std::array<int, 3> kSignals{SIGTERM, SIGHUP, SIGINT};
-    static inline volatile std::sig_atomic_t received = 0;
-    std::array<struct sigaction, kSignals.size()> previous_{};
-};
-
-// A signal that came after the run's loop ended (as the results were saved, or after): the
-// results are whole, and the program ends as a signalled run does.
-bool tellLateSignal(EndSignals& signals, const char* when, const std::string& savedTo,
-                    std::ostream& err) {
+// A signal that came while the results were saved: the save is finished, the results are
+// whole, and the run ends as a signalled run does (its last line says why).
+bool tellSignalInSave(EndSignals& signals, const std::string& savedTo, std::ostream& err) {
     const int signal = signals.take();
     if (signal != 0) {
-        err << "ovant: " << signalName(signal) << " came " << when
-            << (savedTo.empty() ? ": the results could not be saved anywhere"
-                                : ": the results in " + savedTo + " are complete")
+        err << "ovant: " << platform::signalName(signal) << " came while the results were saved; "
+            << (savedTo.empty()
+                    ? "the results could not be saved anywhere"
+                    : "the save was finished: the results in " + savedTo + " are complete")
             << "\n";
     }
     return signal != 0;
@@ -956,13 +909,18 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
         keptElsewhere = true;
     }
     const bool unsaved = tellNotSaved(notSaved, err);
-    const bool signalledInSave = tellLateSignal(
-        endSignals, "while the results were saved; the save was finished", savedTo, err);
+    const bool signalledInSave = tellSignalInSave(endSignals, savedTo, err);
     const bool displaced = options.results && savedTo != resultsPath && !keptElsewhere;
     if (displaced) {
         err << "ovant: " << resultsPath
             << " appeared during the run and was not replaced; the results are saved to " << savedTo
             << "\n";
+    }
+    // A lock another process held during the run (a plug-in's value in the registry) was done
+    // without.
+    const auto locksNotTaken = platform::takeLocksNotTaken();
+    for (const auto& text : locksNotTaken) {
+        err << "ovant: " << text << "\n";
     }
     noteIdleLimits(sequence.elements, sequence.selectedStandards, err);
     tellBlankRows(sequence.elements, err);
@@ -1019,6 +977,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
                                            : "the results could not be saved where asked");
     because(signalledInSave, "a signal to end came while the results were saved");
     because(displaced, "the results file appeared during the run");
+    because(!locksNotTaken.empty(), "a lock another process held was not taken");
     because(!summary.notes.empty(), "a test was judged on fewer exposures than configured");
     because(didNothing, summary.unjudged > 0 ? "no test was judged"
                                              : "nothing was judged or marked by the operator");
@@ -1048,12 +1007,24 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
 int run(const Options& options, std::ostream& out, std::ostream& err) {
     // Until the run's last object is gone (its plug-ins let go of their detectors), a signal
     // to end is noted, never the end of the program: what it did and saved is told.
-    EndSignals endSignals;
+    EndSignals endSignals(EndSignals::Held::always);
     std::string savedTo;
     const int code = performRun(options, endSignals, savedTo, out, err);
     out.flush();
-    return tellLateSignal(endSignals, "after the results were saved", savedTo, err) ? kExitFailed
-                                                                                    : code;
+    // One that comes once the last line is out stops nothing: the run ended as that line says,
+    // and so does its exit code.
+    if (const int signal = endSignals.take(); signal != 0) {
+        err << "ovant: " << platform::signalName(signal) << " came after the run "
+            << (code == kExitOK || code == kExitTestsFailed ? "completed"
+                : code == kExitAborted                      ? "was aborted"
+                                                            : "ended")
+            << (savedTo.empty()
+                    ? std::string(" and its results could not be saved: it stopped nothing and")
+                    : " and its results were saved to " + savedTo +
+                          ": it stopped nothing; the results are complete and")
+            << " the exit code is the run's\n";
+    }
+    return code;
 }
 
 }  // namespace ovant

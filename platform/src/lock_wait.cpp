@@ -1,0 +1,199 @@
+#include "platform/lock_wait.h"
+
+#include <string.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "lock_wait_hooks.h"
+#include "platform/clock.h"
+#include "posix.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint32_t kLookMs = 20;
+// A wait is told once it lasts a second (a tenth of a bound shorter than 10 s).
+constexpr std::uint32_t kTellAfterMs = 1000;
+
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler stores into these");
+std::atomic<int> endingSignal{0};
+std::atomic<int> waiters{0};
+
+// What the process spent waiting for each lock, and the locks not taken.
+struct Books {
+    std::mutex mutex;
+    std::map<std::string, std::uint32_t> spentMs;
+    std::set<std::string> failed;
+    std::vector<std::string> untold;
+};
+
+Books& books() {
+    static Books instance;
+    return instance;
+}
+
+std::uint32_t waitBoundMs() {
+    const std::string text = detail::envOr("OVANT_LOCK_WAIT_MS");
+    std::uint32_t ms = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+    return error == std::errc() && end == text.data() + text.size() && ms > 0 ? ms : 10'000;
+}
+
+// "10", "0.3": milliseconds as seconds.
+std::string seconds(std::uint32_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", ms / 1000.0);
+    return text;
+}
+
+// "another process (process 1234)"; without the number when /proc/locks does not tell.
+std::string holderOf(int fd) {
+    const auto holders = detail::flockHolders(fd);
+    return holders.empty() ? "another process"
+                           : "another process (process " + std::to_string(holders.front()) + ")";
+}
+
+// Whether the lock was taken now; false while another holds it.
+bool tryLock(const FileLock& lock) {
+    while (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            return false;
+        }
+        if (errno != EINTR) {
+            throw PlatformError("cannot lock " + lock.name + " " + lock.path.string() + ": " +
+                                detail::errnoText(errno));
+        }
+    }
+    return true;
+}
+
+class CountedWaiter {
+  public:
+    CountedWaiter() { ++waiters; }
+    ~CountedWaiter() { --waiters; }
+    CountedWaiter(const CountedWaiter&) = delete;
+    CountedWaiter& operator=(const CountedWaiter&) = delete;
+};
+
+// text, then what was left as it was, then what to do (when a person can do something).
+[[noreturn]] void fail(const FileLock& lock, std::string text, const std::string& advice = {}) {
+    if (!lock.unchanged.empty()) {
+        text += ": " + lock.unchanged;
+    }
+    text += advice;
+    {
+        Books& b = books();
+        const std::lock_guard guard(b.mutex);
+        if (b.failed.insert(lock.path.string()).second) {
+            b.untold.push_back(text);
+        }
+    }
+    throw LockNotTaken(text);
+}
+
+}  // namespace
+
+void takeFileLock(const FileLock& lock) {
+    if (tryLock(lock)) {
+        return;
+    }
+    const CountedWaiter counted;
+    Clock& clock = platform::clock();
+    const std::uint32_t bound = waitBoundMs();
+    const std::string key = lock.path.string();
+    std::uint32_t spentBefore = 0;
+    {
+        Books& b = books();
+        const std::lock_guard guard(b.mutex);
+        spentBefore = std::min(b.spentMs[key], bound);
+    }
+    const auto spend = [&](std::uint32_t waited) {
+        Books& b = books();
+        const std::lock_guard guard(b.mutex);
+        b.spentMs[key] = std::min(bound, b.spentMs[key] + waited);
+    };
+    const std::string named = lock.name + " " + key;
+    const std::uint32_t start = clock.tickCount();
+    bool told = false;
+    for (;;) {
+        const std::uint32_t waited = clock.tickCount() - start;
+        if (const int signal = endingSignal.load(); signal != 0) {
+            spend(waited);
+            fail(lock, signalName(signal) + " ended the wait for " + named + ", which " +
+                           holderOf(lock.fd) + " holds");
+        }
+        // Told also when the wait ends at this look: the command ends naming the lock.
+        if (!told && waited >= std::min<std::uint32_t>(kTellAfterMs, bound / 10)) {
+            told = true;
+            std::fprintf(stderr, "%s: %s holds %s; waiting\n", program_invocation_short_name,
+                         holderOf(lock.fd).c_str(), named.c_str());
+            std::fflush(stderr);
+        }
+        if (spentBefore + waited >= bound) {
+            spend(waited);
+            fail(lock,
+                 spentBefore == 0
+                     ? holderOf(lock.fd) + " held " + named + " for " + seconds(bound) + " s"
+                     : holderOf(lock.fd) + " holds " + named + ", and this program waited " +
+                           seconds(bound) + " s for it in all",
+                 "; end that process, or wait for it, and try again");
+        }
+        clock.sleep(std::min(kLookMs, bound - spentBefore - waited));
+        if (tryLock(lock)) {
+            spend(clock.tickCount() - start);
+            return;
+        }
+    }
+}
+
+void endLockWaits(int signal) noexcept {
+    int none = 0;
+    endingSignal.compare_exchange_strong(none, signal);
+}
+
+void resumeLockWaits() noexcept {
+    endingSignal = 0;
+}
+
+bool waitingForALock() noexcept {
+    return waiters.load() > 0;
+}
+
+std::vector<std::string> takeLocksNotTaken() {
+    Books& b = books();
+    const std::lock_guard guard(b.mutex);
+    return std::exchange(b.untold, {});
+}
+
+std::string signalName(int signal) {
+    const char* abbreviation = ::sigabbrev_np(signal);
+    return abbreviation != nullptr ? std::string("SIG") + abbreviation
+                                   : "signal " + std::to_string(signal);
+}
+
+namespace detail {
+
+void resetLockWaits() {
+    resumeLockWaits();
+    Books& b = books();
+    const std::lock_guard guard(b.mutex);
+    b.spentMs.clear();
+    b.failed.clear();
+    b.untold.clear();
+}
+
+}  // namespace detail
+
+}  // namespace platform

@@ -1,0 +1,196 @@
+// The locks shared by the user's processes (the registry's hives, the message bus's table)
+// while another process holds them: every wait is bounded per process and told, a signal to
+// end ends it at once, and the lock not taken is kept for the program to tell. On a virtual
+// clock: ten seconds of waiting pass in no time.
+#include "platform/lock_wait.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "lock_wait_hooks.h"
+#include "platform/clock.h"
+#include "platform/message_bus.h"
+#include "platform/registry.h"
+#include "test_support.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// A lock and a change that must take it; take() is true when the change was made.
+struct SharedLock {
+    const char* name;
+    std::function<fs::path()> path;  // made by a first change, which finds it free
+    std::function<bool(int attempt)> take;
+    std::string words;  // how the lock is named
+};
+
+const SharedLock kLocks[] = {
+    {"the registry's hive", [] { return Registry::location() / "HKEY_CURRENT_USER.lock"; },
+     [](int attempt) {
+         try {
+             Registry::setValue(Hive::CurrentUser, "Software\\Locks", "Attempt",
+                                static_cast<std::uint32_t>(attempt));
+             return true;
+         } catch (const LockNotTaken&) {
+             return false;
+         }
+     },
+     "the registry's lock"},
+    {"the message bus's table", [] { return fs::path(std::getenv("OVANT_BUS_DIR")) / "messages"; },
+     [](int attempt) {
+         return MessageBus::registerMessage("Lock Attempt " + std::to_string(attempt)) != 0;
+     },
+     "the message bus's lock"},
+};
+
+void PrintTo(const SharedLock& lock, std::ostream* out) {
+    *out << lock.name;
+}
+
+class LockWaitTest : public ::testing::TestWithParam<SharedLock> {
+  protected:
+    LockWaitTest() { detail::resetLockWaits(); }
+    ~LockWaitTest() override { detail::resetLockWaits(); }
+
+    // Holds the lock as another process would (flock belongs to the open file).
+    void hold() {
+        ASSERT_TRUE(GetParam().take(0));
+        held_ = ::open(GetParam().path().c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_EQ(::flock(held_, LOCK_EX | LOCK_NB), 0);
+    }
+    void release() { ::close(std::exchange(held_, -1)); }
+
+    // Runs the change on a thread while time runs, until it ends.
+    bool takeWhileTimeRuns(int attempt) {
+        std::atomic<bool> ended = false;
+        bool taken = false;
+        std::thread change([&] {
+            taken = GetParam().take(attempt);
+            ended = true;
+        });
+        while (!ended) {
+            clock_->advance(20);
+            std::this_thread::yield();
+        }
+        change.join();
+        return taken;
+    }
+    std::string lockNamed() const { return GetParam().words + " " + GetParam().path().string(); }
+    std::string holder() const {
+        return "another process (process " + std::to_string(::getpid()) + ")";
+    }
+
+    test::TempWorld world_;
+    std::shared_ptr<VirtualClock> clock_ = std::make_shared<VirtualClock>();
+    ScopedClock installed_{clock_};
+    int held_ = -1;
+};
+
+// The first wait lasts the bound, told once after a tenth of it; the process has then spent its
+// wait for that lock, so a later change does not wait again (the ten preferences of a plug-in
+// wait 10 s together, not 100 s). The lock not taken is told once.
+TEST_P(LockWaitTest, AHeldLockIsWaitedForOnceABoundedTimeAndTold) {
+    hold();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(takeWhileTimeRuns(1));
+    EXPECT_FALSE(takeWhileTimeRuns(2));
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, std::string(program_invocation_short_name) + ": " + holder() + " holds " +
+                        lockNamed() + "; waiting\n");
+    const auto notTaken = takeLocksNotTaken();
+    ASSERT_EQ(notTaken.size(), 1u);
+    EXPECT_THAT(notTaken[0], HasSubstr(holder() + " held " + lockNamed() + " for 10 s"));
+    EXPECT_THAT(takeLocksNotTaken(), IsEmpty());
+    release();
+    EXPECT_TRUE(GetParam().take(3));
+}
+
+// Time spent on waits that ended with the lock counts against the bound as well.
+TEST_P(LockWaitTest, WaitsThatEndedWithTheLockSpendTheBoundToo) {
+    hold();
+    std::atomic<bool> ended = false;
+    bool taken = false;
+    std::thread change([&] {
+        taken = GetParam().take(1);
+        ended = true;
+    });
+    for (int step = 0; step < 300; ++step) {  // 6 s
+        test::awaitWaiters(*clock_, 1);
+        clock_->advance(20);
+    }
+    release();
+    while (!ended) {
+        clock_->advance(20);
+        std::this_thread::yield();
+    }
+    change.join();
+    EXPECT_TRUE(taken);
+    hold();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(takeWhileTimeRuns(2));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(takeLocksNotTaken(),
+                ElementsAre(HasSubstr(holder() + " holds " + lockNamed() +
+                                      ", and this program waited 10 s for it in all")));
+    EXPECT_GE(clock_->tickCount(), 10'000u);
+    release();
+}
+
+// A signal to end ends the wait in progress at its next look (before the second a wait is
+// told after), and every later one at once.
+TEST_P(LockWaitTest, ASignalToEndEndsTheWaitAtItsNextLook) {
+    hold();
+    ::testing::internal::CaptureStderr();
+    std::atomic<bool> ended = false;
+    bool taken = true;
+    std::thread change([&] {
+        taken = GetParam().take(1);
+        ended = true;
+    });
+    test::awaitWaiters(*clock_, 1);
+    endLockWaits(SIGTERM);
+    endLockWaits(SIGHUP);  // the first is the one told
+    while (!ended) {
+        clock_->advance(20);
+        std::this_thread::yield();
+    }
+    change.join();
+    EXPECT_FALSE(taken);
+    EXPECT_FALSE(takeWhileTimeRuns(2));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_THAT(
+        takeLocksNotTaken(),
+        ElementsAre(
+            "SIGTERM ended the wait for " + lockNamed() + ", which " + holder() + " holds" +
+            (GetParam().words == "the registry's lock" ? ": the registry was not changed" : "")));
+    EXPECT_FALSE(waitingForALock());
+    release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, LockWaitTest, ::testing::ValuesIn(kLocks), [](const auto& info) {
+    return info.index == 0 ? std::string("Registry") : std::string("MessageBus");
+});
+
+TEST(SignalName, NamesTheSignalsToEnd) {
+    EXPECT_EQ(signalName(SIGTERM), "SIGTERM");
+    EXPECT_EQ(signalName(SIGHUP), "SIGHUP");
+    EXPECT_EQ(signalName(SIGINT), "SIGINT");
+    EXPECT_EQ(signalName(0x7fff), "signal 32767");
+}
+
+}  // namespace
+}  // namespace platform
