@@ -9,6 +9,7 @@
 #include <automation/object.h>
 #include <forms/Application.h>
 #include <forms/InputEvents.h>
+#include <forms/OptionButton.h>
 #include <forms/ScriptedOperator.h>
 #include <forms/Toolbar.h>
 #include <host/RunContext.h>
@@ -43,6 +44,7 @@
 #include "testlib/IHalvexResult.h"
 #include "testlib/ResultKeys.h"
 #include "testlib/TestIds.h"
+#include "testlib/XResultFlxGrid.h"
 #include "testlib/XResultListView.h"
 
 namespace gallery {
@@ -257,6 +259,15 @@ void preferences(gui::Session& session, const Look& look) {
                         spin->SetFocus();
                         lookAt(session, look, "FPreferences-sleep-time-focused", window);
                     }
+                    // The chosen SDD unit, the one stop of its group, with the focus.
+                    for (const char* name : {"optInches", "optCentimerters"}) {
+                        auto* unit = dynamic_cast<forms::OptionButton*>(
+                            wrapper->pageSite()->Controls().find(name));
+                        if (unit != nullptr && unit->Value()) {
+                            unit->SetFocus();
+                            lookAt(session, look, "FPreferences-SDD-unit-focused", window);
+                        }
+                    }
                 }
             }
             window.Hide();
@@ -454,6 +465,14 @@ void testGuide(gui::Session& session, const Look& look) {
     {
         auto window = openTestGuide(100, {.waveform = true});
         lookAt(session, look, "FHalvexTestGuide-100", *window);
+        // The first exposure's import mark reached by the keyboard and cleared with Space.
+        if (auto grid = std::dynamic_pointer_cast<testlib::XResultFlxGrid>(window->ResultView())) {
+            grid->msFlexGrid->Row(1);
+            grid->msFlexGrid->Col(0);
+            grid->msFlexGrid->SetFocus();
+            grid->msFlexGrid->pressKey(forms::keySpace);
+            lookAt(session, look, "FHalvexTestGuide-100-import-mark-cleared-by-Space", *window);
+        }
         window->xtwWizard->SelectPage(1);
         lookAt(session, look, "FHalvexTestGuide-100-waveform", *window);
         forms::Unload(*window);
