@@ -264,88 +264,105 @@ class FUnits : public Form {
 // chosen); the arrows move the focus round the group and choose the button they reach, Space
 // chooses the focused one; a disabled or hidden button is passed over.
 TEST_F(InputTest, AGroupOfOptionButtonsIsOneTabStopWithTheArrowsWithinIt) {
+    struct Key {
+        std::int16_t code;
+        std::int16_t shift = 0;
+    };
     struct Case {
         const char* what;
         std::function<void(FUnits&)> before;
-        std::function<void(FUnits&)> keys;
+        const char* start;      // the control focused first
+        std::vector<Key> keys;  // each to the control that has the focus
         std::string focused;
         std::string chosen;
-    };
-    const auto from = [](auto member, std::int16_t key, std::int16_t shift = 0) {
-        return [member, key, shift](FUnits& f) { ((f).*member)->pressKey(key, shift); };
     };
     const auto choose = [](auto member) {
         return [member](FUnits& f) { ((f).*member)->Value(true); };
     };
     const auto none = [](FUnits&) {};
     const Case cases[] = {
-        {"Tab reaches the chosen button of a group", choose(&FUnits::optCentimeters),
-         from(&FUnits::txtFirst, keyTab), "optCentimeters", "optCentimeters"},
-        {"Tab reaches the first button of a group none is chosen in", none,
-         from(&FUnits::txtFirst, keyTab), "optInches", ""},
-        {"Tab leaves the group for the next group", choose(&FUnits::optInches),
-         [](FUnits& f) {
-             f.txtFirst->pressKey(keyTab);
-             f.optInches->pressKey(keyTab);
-         },
-         "optSmall", "optInches"},
-        {"Shift+Tab comes back to the chosen button", choose(&FUnits::optLarge),
-         from(&FUnits::txtLast, keyTab, shiftMask), "optLarge", "optLarge"},
-        {"Down moves to the next button and chooses it", choose(&FUnits::optInches),
-         [](FUnits& f) {
-             f.optInches->SetFocus();
-             f.optInches->pressKey(keyDown);
-         },
-         "optCentimeters", "optCentimeters"},
-        {"Right from the last goes round to the first", choose(&FUnits::optMillimeters),
-         [](FUnits& f) {
-             f.optMillimeters->SetFocus();
-             f.optMillimeters->pressKey(keyRight);
-         },
-         "optInches", "optInches"},
-        {"Up and Left go back, round to the last", choose(&FUnits::optInches),
-         [](FUnits& f) {
-             f.optInches->SetFocus();
-             f.optInches->pressKey(keyUp);
-             f.optMillimeters->pressKey(keyLeft);
-         },
-         "optCentimeters", "optCentimeters"},
+        {"Tab reaches the chosen button of a group",
+         choose(&FUnits::optCentimeters),
+         "txtFirst",
+         {{keyTab}},
+         "optCentimeters",
+         "optCentimeters"},
+        {"Tab reaches the first button of a group none is chosen in",
+         none,
+         "txtFirst",
+         {{keyTab}},
+         "optInches",
+         ""},
+        {"Tab leaves the group for the next group",
+         choose(&FUnits::optInches),
+         "txtFirst",
+         {{keyTab}, {keyTab}},
+         "optSmall",
+         "optInches"},
+        {"Shift+Tab comes back to the chosen button",
+         choose(&FUnits::optLarge),
+         "txtLast",
+         {{keyTab, shiftMask}},
+         "optLarge",
+         "optLarge"},
+        {"Down moves to the next button and chooses it",
+         choose(&FUnits::optInches),
+         "optInches",
+         {{keyDown}},
+         "optCentimeters",
+         "optCentimeters"},
+        {"Right from the last goes round to the first",
+         choose(&FUnits::optMillimeters),
+         "optMillimeters",
+         {{keyRight}},
+         "optInches",
+         "optInches"},
+        {"Up and Left go back, round to the last",
+         choose(&FUnits::optInches),
+         "optInches",
+         {{keyUp}, {keyLeft}},
+         "optCentimeters",
+         "optCentimeters"},
         {"the arrows pass over a disabled button",
          [](FUnits& f) {
              f.optInches->Value(true);
              f.optCentimeters->Enabled(false);
          },
-         [](FUnits& f) {
-             f.optInches->SetFocus();
-             f.optInches->pressKey(keyDown);
-         },
-         "optMillimeters", "optMillimeters"},
-        {"the arrows stay in the frame's group", choose(&FUnits::optLarge),
-         [](FUnits& f) {
-             f.optLarge->SetFocus();
-             f.optLarge->pressKey(keyDown);
-         },
-         "optSmall", "optSmall"},
-        {"Space chooses the focused button", none,
-         [](FUnits& f) {
-             f.txtFirst->pressKey(keyTab);
-             f.optInches->pressKey(keySpace);
-         },
-         "optInches", "optInches"},
+         "optInches",
+         {{keyDown}},
+         "optMillimeters",
+         "optMillimeters"},
+        {"the arrows stay in the frame's group",
+         choose(&FUnits::optLarge),
+         "optLarge",
+         {{keyDown}},
+         "optSmall",
+         "optSmall"},
+        {"Space chooses the focused button",
+         none,
+         "txtFirst",
+         {{keyTab}, {keySpace}},
+         "optInches",
+         "optInches"},
         {"a disabled chosen button leaves the stop to the first",
          [](FUnits& f) {
              f.optMillimeters->Value(true);
              f.optMillimeters->Enabled(false);
          },
-         from(&FUnits::txtFirst, keyTab), "optInches", "optMillimeters"},
+         "txtFirst",
+         {{keyTab}},
+         "optInches",
+         "optMillimeters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto form = std::make_shared<FUnits>();
         form->Show();
         c.before(*form);
-        form->txtFirst->SetFocus();
-        c.keys(*form);
+        dynamic_cast<VisualControl&>(*form->Controls().find(c.start)).SetFocus();
+        for (const Key& key : c.keys) {
+            dynamic_cast<KeyboardInput&>(*form->ActiveControl()).pressKey(key.code, key.shift);
+        }
         EXPECT_EQ(form->focused(), c.focused);
         EXPECT_EQ(form->chosen(), c.chosen);
     }

@@ -185,6 +185,22 @@ class XDisplayTest : public ::testing::Test {
                runUntil([&] { return QGuiApplication::focusWindow() == &window; });
     }
 
+    // On the next modal show of the form: once its window is exposed and active, look runs
+    // with that window; the form hides after it, which ends its modal run.
+    void onActiveModal(const std::string& formName,
+                       const std::function<void(forms::Form&, QWindow&)>& look) {
+        script_->onModal(formName, [this, look](forms::Form& window) {
+            struct Hide {
+                forms::Form& window;
+                ~Hide() { window.Hide(); }
+            } hide{window};
+            QWindow* frame = exposedWindowOf(window);
+            ASSERT_NE(frame, nullptr);
+            ASSERT_TRUE(activate(*frame));
+            look(window, *frame);
+        });
+    }
+
     std::shared_ptr<forms::ScriptedOperator> script_ = std::make_shared<forms::ScriptedOperator>();
     forms::ScopedOperator scoped_{script_};
     std::unique_ptr<Session> session_;
@@ -313,14 +329,7 @@ TEST_F(XDisplayTest, ARunWhoseTestWindowIsDestroyedEndsThatTestAsAClosedOne) {
 // that has the focus.
 TEST_F(XDisplayTest, TabReachesEveryPreferenceInTheOrderSeen) {
     std::vector<std::string> walk;
-    script_->onModal(host::kPreferencesWindow, [&](forms::Form& window) {
-        struct Hide {
-            forms::Form& window;
-            ~Hide() { window.Hide(); }
-        } hide{window};
-        QWindow* frame = exposedWindowOf(window);
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(activate(*frame));
+    onActiveModal(host::kPreferencesWindow, [&](forms::Form& window, QWindow&) {
         forms::VisualControl* first = window.ActiveControl();
         ASSERT_NE(first, nullptr);
         for (int i = 0; i < 40 && (walk.empty() || window.ActiveControl() != first); ++i) {
@@ -356,14 +365,7 @@ TEST_F(XDisplayTest, TabReachesEveryPreferenceInTheOrderSeen) {
 // The SDD units by the keyboard: Tab stops at the chosen unit only, Down moves to the other
 // one and chooses it, Up goes back; the next Tab from outside finds the new choice.
 TEST_F(XDisplayTest, TheArrowsChooseWithinAGroupOfOptionButtons) {
-    script_->onModal(host::kPreferencesWindow, [&](forms::Form& window) {
-        struct Hide {
-            forms::Form& window;
-            ~Hide() { window.Hide(); }
-        } hide{window};
-        QWindow* frame = exposedWindowOf(window);
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(activate(*frame));
+    onActiveModal(host::kPreferencesWindow, [&](forms::Form& window, QWindow&) {
         const auto named = [&](const char* name) {
             for (const auto& form : forms::Forms()) {
                 if (auto wrapper = std::dynamic_pointer_cast<testlib::FDialogWrapper>(form);
@@ -564,26 +566,19 @@ TEST_F(XDisplayTest, TheSleepNoticeOverTheModalTestWindowIsAnsweredByKeysAndByTh
         const gallery::OneDetectorInstruments instruments;
         const auto window = gallery::loadTestGuide(200);
         bool offered = false;
-        script_->onModal("FHalvexTestGuide", [&](forms::Form& shown) {
-            struct Hide {
-                forms::Form& window;
-                ~Hide() { window.Hide(); }
-            } hide{shown};
-            QWindow* frame = exposedWindowOf(shown);
-            ASSERT_NE(frame, nullptr);
-            ASSERT_TRUE(activate(*frame));
+        onActiveModal("FHalvexTestGuide", [&](forms::Form&, QWindow& frame) {
             const auto notice = gallery::OneDetectorInstruments::sleep(*window);
             ASSERT_TRUE(notice);
             QWindow* noticeFrame = exposedWindowOf(*notice);
             ASSERT_NE(noticeFrame, nullptr);
             EXPECT_TRUE(runUntil([&] { return QGuiApplication::focusWindow() == noticeFrame; }))
                 << "the notice comes up active";
-            EXPECT_EQ(noticeFrame->transientParent(), frame) << "it belongs to the test window";
+            EXPECT_EQ(noticeFrame->transientParent(), &frame) << "it belongs to the test window";
             const auto order = stacking();
             const auto at = [&](const QWindow* w) {
                 return std::find(order.begin(), order.end(), w->winId()) - order.begin();
             };
-            EXPECT_GT(at(noticeFrame), at(frame)) << "the notice stands above the test window";
+            EXPECT_GT(at(noticeFrame), at(&frame)) << "the notice stands above the test window";
             ASSERT_TRUE(c.answer(*notice));
             const auto kivo = std::dynamic_pointer_cast<instrument::CHalvexKivo>(window->Kivo());
             ASSERT_TRUE(kivo);
@@ -605,16 +600,9 @@ TEST_F(XDisplayTest, SpaceTicksTheImportMarkOfTheCurrentExposure) {
     const gallery::StandInProtocol protocol(1);
     const gallery::NoDetectorInstruments instruments;
     const auto window = gallery::loadTestGuide(100);
-    script_->onModal("FHalvexTestGuide", [&](forms::Form& shown) {
-        struct Hide {
-            forms::Form& window;
-            ~Hide() { window.Hide(); }
-        } hide{shown};
+    onActiveModal("FHalvexTestGuide", [&](forms::Form&, QWindow&) {
         const auto view = std::dynamic_pointer_cast<testlib::XResultFlxGrid>(window->ResultView());
         ASSERT_TRUE(view);
-        QWindow* frame = exposedWindowOf(shown);
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(activate(*frame));
         forms::FlexGrid& grid = *view->msFlexGrid;
         grid.Row(1);
         grid.Col(0);
