@@ -11,6 +11,7 @@
 #include "forms/InputEvents.h"
 #include "forms/Menu.h"
 #include "forms/Operator.h"
+#include "forms/OptionButton.h"
 #include "forms/TextBox.h"
 #include "forms/UserControl.h"
 
@@ -359,8 +360,13 @@ DockedControls dockedInto(const ControlHost& window) {
 }
 
 bool canTabTo(const VisualControl& control, bool tabStopsOnly) {
-    return control.canTakeFocus() && (control.TabStop() || !tabStopsOnly) && control.Enabled() &&
-           control.isShowing();
+    if (!control.canTakeFocus() || (!control.TabStop() && tabStopsOnly) || !control.Enabled() ||
+        !control.isShowing()) {
+        return false;
+    }
+    // A group of option buttons is one stop; the arrows move within it.
+    const auto* option = dynamic_cast<const OptionButton*>(&control);
+    return !tabStopsOnly || option == nullptr || option->isGroupTabStop();
 }
 
 }  // namespace

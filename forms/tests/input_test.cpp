@@ -1,6 +1,7 @@
 // What a person's input raises, as event logs: focus on click, the window's keys (Tab,
-// Enter and Escape with Default and Cancel buttons), space on a check box, a form's first
-// show, and the key codes of typed characters.
+// Enter and Escape with Default and Cancel buttons), space on a check box, a group of option
+// buttons as one Tab stop with the arrows within it, a form's first show, and the key codes of
+// typed characters.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,7 +11,9 @@
 #include "forms/CheckBox.h"
 #include "forms/CommandButton.h"
 #include "forms/Form.h"
+#include "forms/Frame.h"
 #include "forms/Label.h"
+#include "forms/OptionButton.h"
 #include "forms/TextBox.h"
 #include "forms/UserControl.h"
 #include "forms_fixture.h"
@@ -213,6 +216,156 @@ TEST_F(InputTest, ClickElsewhereCommitsTheEditorAndSpaceChecks) {
     EXPECT_EQ(form->chkKeep->Value(), checkChecked);
     form->chkKeep->pressKey(keySpace);
     EXPECT_EQ(form->chkKeep->Value(), checkUnchecked);
+}
+
+// Two groups of option buttons between two text boxes, as the preferences lay out units: the
+// unit group on the form, the size group in a frame (a container of its own).
+class FUnits : public Form {
+  public:
+    FUnits() : Form("FUnits") {
+        txtFirst = add<TextBox>("txtFirst");
+        optInches = add<OptionButton>("optInches");
+        optCentimeters = add<OptionButton>("optCentimeters");
+        optMillimeters = add<OptionButton>("optMillimeters");
+        fraSize = add<Frame>("fraSize");
+        optSmall = add<OptionButton>("optSmall");
+        optLarge = add<OptionButton>("optLarge");
+        optSmall->Container(fraSize.get());
+        optLarge->Container(fraSize.get());
+        txtLast = add<TextBox>("txtLast");
+        std::int32_t index = 0;
+        for (VisualControl* c : std::initializer_list<VisualControl*>{
+                 txtFirst.get(), optInches.get(), optCentimeters.get(), optMillimeters.get(),
+                 fraSize.get(), optSmall.get(), optLarge.get(), txtLast.get()}) {
+            c->TabIndex(index++);
+        }
+    }
+    std::string focused() const { return ActiveControl() ? ActiveControl()->Name() : ""; }
+    std::string chosen() const {
+        std::string names;
+        for (const auto* b : {optInches.get(), optCentimeters.get(), optMillimeters.get(),
+                              optSmall.get(), optLarge.get()}) {
+            names += b->Value() ? (names.empty() ? "" : " ") + b->Name() : "";
+        }
+        return names;
+    }
+
+    std::shared_ptr<TextBox> txtFirst;
+    std::shared_ptr<OptionButton> optInches;
+    std::shared_ptr<OptionButton> optCentimeters;
+    std::shared_ptr<OptionButton> optMillimeters;
+    std::shared_ptr<Frame> fraSize;
+    std::shared_ptr<OptionButton> optSmall;
+    std::shared_ptr<OptionButton> optLarge;
+    std::shared_ptr<TextBox> txtLast;
+};
+
+// A group of option buttons is one Tab stop, the chosen button (the first when none is
+// chosen); the arrows move the focus round the group and choose the button they reach, Space
+// chooses the focused one; a disabled or hidden button is passed over.
+TEST_F(InputTest, AGroupOfOptionButtonsIsOneTabStopWithTheArrowsWithinIt) {
+    struct Key {
+        std::int16_t code;
+        std::int16_t shift = 0;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(FUnits&)> before;
+        const char* start;      // the control focused first
+        std::vector<Key> keys;  // each to the control that has the focus
+        std::string focused;
+        std::string chosen;
+    };
+    const auto choose = [](auto member) {
+        return [member](FUnits& f) { ((f).*member)->Value(true); };
+    };
+    const auto none = [](FUnits&) {};
+    const Case cases[] = {
+        {"Tab reaches the chosen button of a group",
+         choose(&FUnits::optCentimeters),
+         "txtFirst",
+         {{keyTab}},
+         "optCentimeters",
+         "optCentimeters"},
+        {"Tab reaches the first button of a group none is chosen in",
+         none,
+         "txtFirst",
+         {{keyTab}},
+         "optInches",
+         ""},
+        {"Tab leaves the group for the next group",
+         choose(&FUnits::optInches),
+         "txtFirst",
+         {{keyTab}, {keyTab}},
+         "optSmall",
+         "optInches"},
+        {"Shift+Tab comes back to the chosen button",
+         choose(&FUnits::optLarge),
+         "txtLast",
+         {{keyTab, shiftMask}},
+         "optLarge",
+         "optLarge"},
+        {"Down moves to the next button and chooses it",
+         choose(&FUnits::optInches),
+         "optInches",
+         {{keyDown}},
+         "optCentimeters",
+         "optCentimeters"},
+        {"Right from the last goes round to the first",
+         choose(&FUnits::optMillimeters),
+         "optMillimeters",
+         {{keyRight}},
+         "optInches",
+         "optInches"},
+        {"Up and Left go back, round to the last",
+         choose(&FUnits::optInches),
+         "optInches",
+         {{keyUp}, {keyLeft}},
+         "optCentimeters",
+         "optCentimeters"},
+        {"the arrows pass over a disabled button",
+         [](FUnits& f) {
+             f.optInches->Value(true);
+             f.optCentimeters->Enabled(false);
+         },
+         "optInches",
+         {{keyDown}},
+         "optMillimeters",
+         "optMillimeters"},
+        {"the arrows stay in the frame's group",
+         choose(&FUnits::optLarge),
+         "optLarge",
+         {{keyDown}},
+         "optSmall",
+         "optSmall"},
+        {"Space chooses the focused button",
+         none,
+         "txtFirst",
+         {{keyTab}, {keySpace}},
+         "optInches",
+         "optInches"},
+        {"a disabled chosen button leaves the stop to the first",
+         [](FUnits& f) {
+             f.optMillimeters->Value(true);
+             f.optMillimeters->Enabled(false);
+         },
+         "txtFirst",
+         {{keyTab}},
+         "optInches",
+         "optMillimeters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto form = std::make_shared<FUnits>();
+        form->Show();
+        c.before(*form);
+        dynamic_cast<VisualControl&>(*form->Controls().find(c.start)).SetFocus();
+        for (const Key& key : c.keys) {
+            dynamic_cast<KeyboardInput&>(*form->ActiveControl()).pressKey(key.code, key.shift);
+        }
+        EXPECT_EQ(form->focused(), c.focused);
+        EXPECT_EQ(form->chosen(), c.chosen);
+    }
 }
 
 // A control whose own key handlers hid it or moved the focus away gets no KeyUp.

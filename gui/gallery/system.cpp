@@ -1,10 +1,14 @@
 // gui_system_gallery FOLDER: pictures of the system's own windows and pages, drawn offscreen by
 // the renderer in the states a person meets (gui/system stages them, as the window table test
-// sees them), named "<nnn>-<state>.png" in one sequence. The pictures of an earlier run are
-// replaced.
+// sees them), named "<nnn>-<state>.png" in one sequence. A window that belongs to another (a
+// notice over the modal test window) is pictured where it stands over that one. The pictures
+// of an earlier run are replaced.
+#include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <iostream>
@@ -35,6 +39,32 @@ void requireOneSequence(const QDir& folder) {
     }
 }
 
+// The window as it stands: alone, or drawn over the window it belongs to, edged as a frame
+// would edge it.
+QImage picture(QWidget& window) {
+    const QWindow* owner =
+        window.windowHandle() != nullptr ? window.windowHandle()->transientParent() : nullptr;
+    QWidget* under = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (owner != nullptr && top->windowHandle() == owner) {
+            under = top;
+        }
+    }
+    if (under == nullptr) {
+        return window.grab().toImage();
+    }
+    const QRect over = window.geometry().adjusted(-1, -1, 1, 1);
+    const QRect whole = under->geometry().united(over);
+    QImage image(whole.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawPixmap(under->geometry().topLeft() - whole.topLeft(), under->grab());
+    painter.drawPixmap(window.geometry().topLeft() - whole.topLeft(), window.grab());
+    painter.setPen(Qt::black);
+    painter.drawRect(over.translated(-whole.topLeft()).adjusted(0, 0, -1, -1));
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,7 +92,7 @@ int main(int argc, char** argv) {
                 }
                 char prefix[16];
                 std::snprintf(prefix, sizeof prefix, "%03d-", ++number);
-                window->grab().save(folder.filePath(gui::qs(prefix + state + ".png")));
+                picture(*window).save(folder.filePath(gui::qs(prefix + state + ".png")));
             });
         requireOneSequence(folder);
     } catch (const std::exception& error) {

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -121,14 +123,22 @@ void FormWindow::synchronize() {
     }
     const bool visible = form->Visible() && form->isLoaded();
     if (visible != isVisible()) {
+        QWindow* owner = nullptr;
         if (visible) {
             // A modal form's window is modal while shown; modality is set before showing.
             setWindowModality(modality);
+            owner = modality == Qt::NonModal ? QGuiApplication::modalWindow() : nullptr;
+            own(owner);
         }
         const bool wasActive = isActiveWindow();
         setVisible(visible);
         if (wasActive && !visible) {
             session_.activateTopWindow();
+        }
+        if (owner != nullptr) {
+            // The person's next step: above the window it belongs to, with the keys.
+            raise();
+            activateWindow();
         }
     }
     if (visible && !shown_) {
@@ -146,6 +156,21 @@ void FormWindow::synchronize() {
                 view->widget()->setFocus(Qt::OtherFocusReason);
             }
         }
+    }
+}
+
+void FormWindow::own(QWindow* owner) {
+    // A window shown while a modal one runs belongs to it, as a window owned by the modal one
+    // does on the original platform: the modality does not block it, and the window manager
+    // keeps it above its owner (a transient dialog; a plain window gets no such hint).
+    const Qt::WindowType type = owner != nullptr ? Qt::Dialog : Qt::Window;
+    if (windowType() != type) {
+        setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
+        setAttribute(Qt::WA_KeyboardFocusChange);
+    }
+    create();
+    if (QWindow* window = windowHandle(); window != nullptr && window->transientParent() != owner) {
+        window->setTransientParent(owner);
     }
 }
 

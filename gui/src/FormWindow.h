@@ -1,7 +1,8 @@
 // The top-level window of a loaded form: geometry both ways (a move or resize by the window
 // system or a person is written back), caption, modality, topmost, icon, the close box
 // (unloads as the control menu does) and one view per control, kept in line with the models by
-// synchronize().
+// synchronize(). A window shown while a modal one runs (a notice) belongs to the modal one: it
+// takes input despite the modality, stands above it and comes up active.
 #pragma once
 
 #include <QWidget>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include <forms/Form.h>
+
+class QWindow;
 
 namespace gui {
 
@@ -36,6 +39,8 @@ class FormWindow final : public QWidget {
 
   private:
     void synchronizeViews();
+    // Makes the window, about to show, belong to owner (nullptr: to none).
+    void own(QWindow* owner);
 
     Session& session_;
     std::weak_ptr<forms::Form> form_;

@@ -9,6 +9,7 @@
 #include <automation/object.h>
 #include <forms/Application.h>
 #include <forms/InputEvents.h>
+#include <forms/OptionButton.h>
 #include <forms/ScriptedOperator.h>
 #include <forms/Toolbar.h>
 #include <host/RunContext.h>
@@ -43,6 +44,7 @@
 #include "testlib/IHalvexResult.h"
 #include "testlib/ResultKeys.h"
 #include "testlib/TestIds.h"
+#include "testlib/XResultFlxGrid.h"
 #include "testlib/XResultListView.h"
 
 namespace gallery {
@@ -59,6 +61,18 @@ class NoDetectorKivo : public instrument::CHalvexKivo {
     void CloseWindow() override {}
 };
 
+// The instrument watching one connected detector: its connection and battery are fine, and
+// the idle watch leaves it awake (the stage puts it to sleep when it chooses).
+class OneDetectorKivo : public instrument::CHalvexKivo {
+  public:
+    bool CheckConnectionStatus() override { return true; }
+    bool CheckDetectorStatus() override { return true; }
+    bool CheckDetectorPowerStatus(std::int32_t, std::int32_t) override {
+        return CHalvexKivo::CheckDetectorPowerStatus(kNever, kNever);
+    }
+    static constexpr std::int32_t kNever = -1;
+};
+
 class NoDetectorQuery : public instrument::CHalvexQuery {
   public:
     bool IsDetectorConnected() override { return false; }
@@ -69,6 +83,7 @@ class NoDetectorQuery : public instrument::CHalvexQuery {
 // The detectors of the stand-in scan: alternately a Halvex detector on USB and a Tavrin
 // dosimeter on the radio link.
 int gDetectors = 0;
+std::vector<std::uint32_t> gPowerModes;
 
 std::uint8_t foundOfKind(std::uint32_t kind) {
     const int halvex = (gDetectors + 1) / 2;
@@ -103,6 +118,10 @@ const instrument::NRdllFunctions& standInTable() {
         };
         t.NRGetUSBStatus = [] { return std::int16_t{1}; };
         t.NRGetZigBeeStatus = [] { return std::int16_t{1}; };
+        t.NRSetPowerMode = [](std::uint32_t, std::uint32_t mode) {
+            gPowerModes.push_back(mode);
+            return std::int16_t{1};
+        };
         return t;
     }();
     return table;
@@ -240,6 +259,15 @@ void preferences(gui::Session& session, const Look& look) {
                         spin->SetFocus();
                         lookAt(session, look, "FPreferences-sleep-time-focused", window);
                     }
+                    // The chosen SDD unit, the one stop of its group, with the focus.
+                    for (const char* name : {"optInches", "optCentimerters"}) {
+                        auto* unit = dynamic_cast<forms::OptionButton*>(
+                            wrapper->pageSite()->Controls().find(name));
+                        if (unit != nullptr && unit->Value()) {
+                            unit->SetFocus();
+                            lookAt(session, look, "FPreferences-SDD-unit-focused", window);
+                        }
+                    }
                 }
             }
             window.Hide();
@@ -279,9 +307,9 @@ struct Opened {
     bool limits = true;     // limits of one standard, which choose the columns
 };
 
-// Opens the window for an element of the test ID as the test element does, fills the first
-// rows of its result view and shows it modeless.
-std::shared_ptr<testlib::FHalvexTestGuide> openTestGuide(std::int32_t testID, Opened opened) {
+// Loads the window for an element of the test ID as the test element does and fills the first
+// rows of its result view.
+std::shared_ptr<testlib::FHalvexTestGuide> loadTestGuide(std::int32_t testID, Opened opened) {
     auto config = std::make_shared<testlib::CConfigCommon>();
     config->DefaultValues(testID);
     auto element = std::make_shared<host::TestElementCore>();
@@ -368,8 +396,31 @@ std::shared_ptr<testlib::FHalvexTestGuide> openTestGuide(std::int32_t testID, Op
         window->pWaveformExposureNo(1);
         window->ShowWaveforms(sampleWaveform());
     }
+    return window;
+}
+
+// The same window shown modeless.
+std::shared_ptr<testlib::FHalvexTestGuide> openTestGuide(std::int32_t testID, Opened opened) {
+    auto window = loadTestGuide(testID, opened);
     window->Show();
     return window;
+}
+
+// A detector put to sleep while its test runs: the notice stands above the modal window.
+void sleepNotice(gui::Session& session, const Look& look) {
+    const OneDetectorInstruments instruments;
+    auto window = loadTestGuide(200, {});
+    whileModal(
+        "FHalvexTestGuide",
+        [&](forms::Form& shown) {
+            if (const auto notice = OneDetectorInstruments::sleep(*window)) {
+                lookAt(session, look, "DisplayMessage-sleep-over-FHalvexTestGuide", *notice);
+                notice->CloseWindow();
+            }
+            shown.Hide();
+        },
+        [&] { window->Show(forms::modal); });
+    forms::Unload(*window);
 }
 
 void testGuide(gui::Session& session, const Look& look) {
@@ -414,6 +465,14 @@ void testGuide(gui::Session& session, const Look& look) {
     {
         auto window = openTestGuide(100, {.waveform = true});
         lookAt(session, look, "FHalvexTestGuide-100", *window);
+        // The first exposure's import mark reached by the keyboard and cleared with Space.
+        if (auto grid = std::dynamic_pointer_cast<testlib::XResultFlxGrid>(window->ResultView())) {
+            grid->msFlexGrid->Row(1);
+            grid->msFlexGrid->Col(0);
+            grid->msFlexGrid->SetFocus();
+            grid->msFlexGrid->pressKey(forms::keySpace);
+            lookAt(session, look, "FHalvexTestGuide-100-import-mark-cleared-by-Space", *window);
+        }
         window->xtwWizard->SelectPage(1);
         lookAt(session, look, "FHalvexTestGuide-100-waveform", *window);
         forms::Unload(*window);
@@ -426,6 +485,7 @@ void testGuide(gui::Session& session, const Look& look) {
         lookAt(session, look, "FHalvexTestGuide-100-maximised", *window);
         forms::Unload(*window);
     }
+    sleepNotice(session, look);
 }
 
 }  // namespace
@@ -450,6 +510,45 @@ struct NoDetectorInstruments::Replacements {
         []() -> automation::ObjectPtr { return std::make_shared<NoDetectorQuery>(); }};
 };
 
+struct OneDetectorInstruments::Replacements {
+    automation::ScopedClassReplacement kivo{
+        "OvantHalvexKivo.CHalvexKivo",
+        []() -> automation::ObjectPtr { return std::make_shared<OneDetectorKivo>(); }};
+    automation::ScopedClassReplacement query{
+        "OvantHalvexKivo.CHalvexQuery",
+        []() -> automation::ObjectPtr { return std::make_shared<NoDetectorQuery>(); }};
+};
+
+OneDetectorInstruments::OneDetectorInstruments() : replacements_(std::make_unique<Replacements>()) {
+    instrument::LibraryState& state = instrument::libraryState();
+    state.ConnectedDetectors = std::vector<instrument::DetectorInfo>{foundDetector(1, 0)};
+    state.ConnectedDetectorKinds = std::vector<std::int32_t>{1};
+    state.DetectorStates.assign(1, instrument::DetectorState{});
+}
+
+OneDetectorInstruments::~OneDetectorInstruments() {
+    instrument::resetConnectedDevices();
+}
+
+std::shared_ptr<host::testguide::DisplayMessage> OneDetectorInstruments::sleep(
+    testlib::FHalvexTestGuide& window) {
+    auto kivo = std::dynamic_pointer_cast<instrument::CHalvexKivo>(window.Kivo());
+    if (!kivo) {
+        return nullptr;
+    }
+    constexpr std::int32_t kAtOnce = 0;
+    kivo->instrument::CHalvexKivo::CheckDetectorPowerStatus(kAtOnce, OneDetectorKivo::kNever);
+    return kivo->sleepNotice();
+}
+
+std::vector<std::uint32_t> StandInProtocol::powerModes() {
+    return gPowerModes;
+}
+
+std::shared_ptr<testlib::FHalvexTestGuide> loadTestGuide(std::int32_t testID) {
+    return loadTestGuide(testID, {});
+}
+
 NoDetectorInstruments::NoDetectorInstruments() : replacements_(std::make_unique<Replacements>()) {}
 
 NoDetectorInstruments::~NoDetectorInstruments() = default;
@@ -462,6 +561,7 @@ StandInProtocol::StandInProtocol(int detectors) {
 StandInProtocol::~StandInProtocol() {
     instrument::testing::installNRdll(nullptr);
     gDetectors = 0;
+    gPowerModes.clear();
 }
 
 std::shared_ptr<host::TestElementCore> configurableElement(std::int32_t testID) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace forms {
 class ControlHost;
@@ -17,9 +18,15 @@ class Session;
 
 namespace host {
 class TestElementCore;
+namespace testguide {
+class DisplayMessage;
 }
+}  // namespace host
 namespace instrument {
 class FConnect;
+}
+namespace testlib {
+class FHalvexTestGuide;
 }
 
 namespace gallery {
@@ -43,6 +50,9 @@ class StandInProtocol {
     ~StandInProtocol();
     StandInProtocol(const StandInProtocol&) = delete;
     StandInProtocol& operator=(const StandInProtocol&) = delete;
+
+    // The power modes asked for while it lives, in order (1 sleep, 2 wake up, 3 shut down).
+    static std::vector<std::uint32_t> powerModes();
 };
 
 // For its lifetime the instrument objects made by identifier find no detector: nothing
@@ -58,6 +68,30 @@ class NoDetectorInstruments {
     struct Replacements;
     std::unique_ptr<Replacements> replacements_;
 };
+
+// For its lifetime the instrument objects made by identifier are real ones watching one
+// connected Halvex detector whose connection and battery are always fine and which the idle
+// watch never puts to sleep (a StandInProtocol must live).
+class OneDetectorInstruments {
+  public:
+    OneDetectorInstruments();
+    ~OneDetectorInstruments();
+    OneDetectorInstruments(const OneDetectorInstruments&) = delete;
+    OneDetectorInstruments& operator=(const OneDetectorInstruments&) = delete;
+
+    // The window's own instrument object puts the detector to sleep, as the idle watch does
+    // once the sleep time has passed; the sleep notice it opens (nullptr: none).
+    static std::shared_ptr<host::testguide::DisplayMessage> sleep(
+        testlib::FHalvexTestGuide& window);
+
+  private:
+    struct Replacements;
+    std::unique_ptr<Replacements> replacements_;
+};
+
+// The test-guide window of a test as a test element opens it, two exposures read; loaded, not
+// shown (a run shows it modally).
+std::shared_ptr<testlib::FHalvexTestGuide> loadTestGuide(std::int32_t testID);
 
 // A test element of the given test with its configuration's default values, as the configure
 // command edits it.

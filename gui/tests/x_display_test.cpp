@@ -1,8 +1,10 @@
 // The windows on a real X server with a window manager (Xvfb and openbox of their own), worked
 // by another program's requests as a person's desktop sends them (xdotool): a window another
 // program destroys is taken as closed by its close box; Tab reaches every control of the
-// preferences in the order seen; a question comes up active with the keys going to it, also
-// after the window under it was resized. Skipped where Xvfb, openbox or xdotool is missing.
+// preferences in the order seen, a group of option buttons once; a question comes up active
+// with the keys going to it, also after the window under it was resized; a notice over the
+// modal test window stands above it and is answered by keys and by the mouse; Space ticks an
+// exposure's import mark. Skipped where Xvfb, openbox or xdotool is missing.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -25,20 +27,31 @@
 #include <string>
 #include <vector>
 
+#include <automation/numbers.h>
+#include <automation/object.h>
 #include <forms/Application.h>
 #include <forms/CommandButton.h>
+#include <forms/FlexGrid.h>
 #include <forms/Form.h>
 #include <forms/Operator.h>
+#include <forms/OptionButton.h>
 #include <forms/ScriptedOperator.h>
 #include <host/Sequence.h>
+#include <host/testguide/DisplayMessage.h>
+#include <host/testguide/XTgToolbar.h>
+#include <instrument/CHalvexKivo.h>
 #include <plugin/CHalvexSetUp.h>
 
 #include <xcb/xcb.h>
 
 #include "FormWindow.h"
 #include "Session.h"
+#include "SystemWindows.h"
+#include "Views.h"
 #include "child_process.h"
 #include "testlib/FDialogWrapper.h"
+#include "testlib/FHalvexTestGuide.h"
+#include "testlib/XResultFlxGrid.h"
 
 namespace gui {
 namespace {
@@ -172,6 +185,22 @@ class XDisplayTest : public ::testing::Test {
                runUntil([&] { return QGuiApplication::focusWindow() == &window; });
     }
 
+    // On the next modal show of the form: once its window is exposed and active, look runs
+    // with that window; the form hides after it, which ends its modal run.
+    void onActiveModal(const std::string& formName,
+                       const std::function<void(forms::Form&, QWindow&)>& look) {
+        script_->onModal(formName, [this, look](forms::Form& window) {
+            struct Hide {
+                forms::Form& window;
+                ~Hide() { window.Hide(); }
+            } hide{window};
+            QWindow* frame = exposedWindowOf(window);
+            ASSERT_NE(frame, nullptr);
+            ASSERT_TRUE(activate(*frame));
+            look(window, *frame);
+        });
+    }
+
     std::shared_ptr<forms::ScriptedOperator> script_ = std::make_shared<forms::ScriptedOperator>();
     forms::ScopedOperator scoped_{script_};
     std::unique_ptr<Session> session_;
@@ -300,14 +329,7 @@ TEST_F(XDisplayTest, ARunWhoseTestWindowIsDestroyedEndsThatTestAsAClosedOne) {
 // that has the focus.
 TEST_F(XDisplayTest, TabReachesEveryPreferenceInTheOrderSeen) {
     std::vector<std::string> walk;
-    script_->onModal(host::kPreferencesWindow, [&](forms::Form& window) {
-        struct Hide {
-            forms::Form& window;
-            ~Hide() { window.Hide(); }
-        } hide{window};
-        QWindow* frame = exposedWindowOf(window);
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(activate(*frame));
+    onActiveModal(host::kPreferencesWindow, [&](forms::Form& window, QWindow&) {
         forms::VisualControl* first = window.ActiveControl();
         ASSERT_NE(first, nullptr);
         for (int i = 0; i < 40 && (walk.empty() || window.ActiveControl() != first); ++i) {
@@ -333,6 +355,57 @@ TEST_F(XDisplayTest, TabReachesEveryPreferenceInTheOrderSeen) {
     EXPECT_LT(std::min(at("optInches"), at("optCentimerters")), at("cmbDoseUnit"))
         << "left column first: " << all;
     EXPECT_LT(at("chkIncludeDelay"), at("cmdOK")) << all;
+    EXPECT_EQ(std::count(walk.begin(), walk.end(), "optInches") +
+                  std::count(walk.begin(), walk.end(), "optCentimerters"),
+              1)
+        << "the SDD units are one stop: " << all;
+    EXPECT_TRUE(script_->failures().empty());
+}
+
+// The SDD units by the keyboard: Tab stops at the chosen unit only, Down moves to the other
+// one and chooses it, Up goes back; the next Tab from outside finds the new choice.
+TEST_F(XDisplayTest, TheArrowsChooseWithinAGroupOfOptionButtons) {
+    onActiveModal(host::kPreferencesWindow, [&](forms::Form& window, QWindow&) {
+        const auto named = [&](const char* name) {
+            for (const auto& form : forms::Forms()) {
+                if (auto wrapper = std::dynamic_pointer_cast<testlib::FDialogWrapper>(form);
+                    wrapper && wrapper->pageSite()) {
+                    return dynamic_cast<forms::OptionButton*>(
+                        wrapper->pageSite()->Controls().find(name));
+                }
+            }
+            return static_cast<forms::OptionButton*>(nullptr);
+        };
+        forms::OptionButton* inches = named("optInches");
+        forms::OptionButton* centimeters = named("optCentimerters");
+        ASSERT_TRUE(inches != nullptr && centimeters != nullptr);
+        forms::OptionButton* chosen = inches->Value() ? inches : centimeters;
+        forms::OptionButton* other = chosen == inches ? centimeters : inches;
+        const auto pressUntil = [&](const char* key, forms::OptionButton* focused) {
+            return xdotool(std::string("key --clearmodifiers ") + key) &&
+                   runUntil([&] { return window.ActiveControl() == focused; });
+        };
+        // Tab round to the chosen unit.
+        for (int i = 0; i < 40 && window.ActiveControl() != chosen; ++i) {
+            ASSERT_NE(window.ActiveControl(), other) << "Tab stopped at the unit not chosen";
+            const forms::VisualControl* before = window.ActiveControl();
+            ASSERT_TRUE(xdotool("key --clearmodifiers Tab"));
+            ASSERT_TRUE(runUntil([&] { return window.ActiveControl() != before; }));
+        }
+        ASSERT_EQ(window.ActiveControl(), chosen);
+        ASSERT_TRUE(pressUntil("Down", other)) << "Down moves to the other unit";
+        EXPECT_TRUE(other->Value());
+        EXPECT_FALSE(chosen->Value());
+        ASSERT_TRUE(pressUntil("Up", chosen)) << "Up moves back";
+        EXPECT_TRUE(chosen->Value());
+        ASSERT_TRUE(pressUntil("Down", other));
+        // Out of the group and back in: the new choice is the stop.
+        const forms::VisualControl* before = window.ActiveControl();
+        ASSERT_TRUE(xdotool("key --clearmodifiers Tab"));
+        ASSERT_TRUE(runUntil([&] { return window.ActiveControl() != before; }));
+        ASSERT_TRUE(pressUntil("shift+Tab", other)) << "Shift+Tab comes back to the new choice";
+    });
+    host::editPreferences(std::make_shared<plugin::CHalvexSetUp>(), "Halvex");
     EXPECT_TRUE(script_->failures().empty());
 }
 
@@ -418,6 +491,133 @@ TEST_F(XDisplayTest, AQuestionComesUpActiveWhereverTheKeysWereBefore) {
         forms::Unload(*form);
         other.reset();
     }
+}
+
+// The window system's stacking of the managed windows, bottom to top
+// (_NET_CLIENT_LIST_STACKING, which the window manager keeps).
+std::vector<xcb_window_t> stacking() {
+    std::vector<xcb_window_t> order;
+    xcb_connection_t* connection = xcb_connect(XDisplay::name().c_str(), nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const char name[] = "_NET_CLIENT_LIST_STACKING";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
+    if (atom != nullptr) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1024),
+            nullptr);
+        if (reply != nullptr) {
+            const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+            order.assign(windows, windows + xcb_get_property_value_length(reply) / 4);
+            std::free(reply);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(connection);
+    return order;
+}
+
+// Where a control is on the screen: the middle of its widget.
+std::string screenMiddleOf(Session& session, const forms::VisualControl& control) {
+    const View* view = session.viewOf(control);
+    const QWidget* widget = view != nullptr ? view->widget() : nullptr;
+    if (widget == nullptr) {
+        return "0 0";
+    }
+    const QPoint middle = widget->mapToGlobal(widget->rect().center());
+    return std::to_string(middle.x()) + " " + std::to_string(middle.y());
+}
+
+// The test window's "Wake Up Detector" on its toolbar.
+constexpr std::int32_t kWakeUpDetector = 300;
+
+// A detector put to sleep while its test window is up (modal, as a run shows it): the sleep
+// notice stands above the test window, comes up active and takes the person's keys and clicks
+// despite the window's modality. Wake Up, by Return or by a click, wakes the detector; Cancel,
+// by a click or by Tab and Space, leaves it asleep and offers the toolbar's Wake Up Detector.
+TEST_F(XDisplayTest, TheSleepNoticeOverTheModalTestWindowIsAnsweredByKeysAndByTheMouse) {
+    using Notice = host::testguide::DisplayMessage;
+    struct Case {
+        const char* what;
+        std::function<bool(Notice&)> answer;
+        std::vector<std::uint32_t> modes;  // after the sleep (1): wake up (2) or none
+        bool wakeUpOffered;
+    };
+    const auto click = [&](const forms::VisualControl& button) {
+        return xdotool("mousemove --sync " + screenMiddleOf(*session_, button) + " click 1");
+    };
+    const std::vector<Case> cases = {
+        {"Return", [](Notice&) { return xdotool("key --clearmodifiers Return"); }, {1, 2}, false},
+        {"a click on Wake Up", [&](Notice& n) { return click(*n.cmdButton1); }, {1, 2}, false},
+        {"a click on Cancel", [&](Notice& n) { return click(*n.cmdButton2); }, {1}, true},
+        {"Tab to Cancel and Space",
+         [&](Notice& n) {
+             return xdotool("key --clearmodifiers Tab") &&
+                    runUntil([&] { return n.cmdButton2->hasFocus(); }) &&
+                    xdotool("key --clearmodifiers space");
+         },
+         {1},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const gallery::StandInProtocol protocol(1);
+        const gallery::OneDetectorInstruments instruments;
+        const auto window = gallery::loadTestGuide(200);
+        bool offered = false;
+        onActiveModal("FHalvexTestGuide", [&](forms::Form&, QWindow& frame) {
+            const auto notice = gallery::OneDetectorInstruments::sleep(*window);
+            ASSERT_TRUE(notice);
+            QWindow* noticeFrame = exposedWindowOf(*notice);
+            ASSERT_NE(noticeFrame, nullptr);
+            EXPECT_TRUE(runUntil([&] { return QGuiApplication::focusWindow() == noticeFrame; }))
+                << "the notice comes up active";
+            EXPECT_EQ(noticeFrame->transientParent(), &frame) << "it belongs to the test window";
+            const auto order = stacking();
+            const auto at = [&](const QWindow* w) {
+                return std::find(order.begin(), order.end(), w->winId()) - order.begin();
+            };
+            EXPECT_GT(at(noticeFrame), at(&frame)) << "the notice stands above the test window";
+            ASSERT_TRUE(c.answer(*notice));
+            const auto kivo = std::dynamic_pointer_cast<instrument::CHalvexKivo>(window->Kivo());
+            ASSERT_TRUE(kivo);
+            EXPECT_TRUE(runUntil([&] { return kivo->sleepNotice() == nullptr; }))
+                << "the notice was answered";
+            offered = window->xtbToolbar->Button(kWakeUpDetector)->Enabled();
+        });
+        window->Show(forms::modal);
+        EXPECT_EQ(gallery::StandInProtocol::powerModes(), c.modes);
+        EXPECT_EQ(offered, c.wakeUpOffered);
+        forms::Unload(*window);
+    }
+    EXPECT_TRUE(script_->failures().empty()) << ::testing::PrintToString(script_->failures());
+}
+
+// Space on the focused import mark of an exposure in the test window's grid ticks it, as a
+// click does; again, and it is clear.
+TEST_F(XDisplayTest, SpaceTicksTheImportMarkOfTheCurrentExposure) {
+    const gallery::StandInProtocol protocol(1);
+    const gallery::NoDetectorInstruments instruments;
+    const auto window = gallery::loadTestGuide(100);
+    onActiveModal("FHalvexTestGuide", [&](forms::Form&, QWindow&) {
+        const auto view = std::dynamic_pointer_cast<testlib::XResultFlxGrid>(window->ResultView());
+        ASSERT_TRUE(view);
+        forms::FlexGrid& grid = *view->msFlexGrid;
+        grid.Row(1);
+        grid.Col(0);
+        grid.SetFocus();
+        const std::string before = view->GetValue(1, 1);
+        ASSERT_EQ(automation::Val(before), 1) << "the exposure is imported to begin with";
+        for (const char* after : {"0", "1"}) {
+            ASSERT_TRUE(xdotool("key --clearmodifiers space"));
+            EXPECT_TRUE(runUntil([&] { return view->GetValue(1, 1) == after; }))
+                << "Space made it " << view->GetValue(1, 1);
+        }
+    });
+    window->Show(forms::modal);
+    forms::Unload(*window);
+    EXPECT_TRUE(script_->failures().empty()) << ::testing::PrintToString(script_->failures());
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ XResultFlxGrid::XResultFlxGrid() : UserControl("XResultFlxGrid", 8550, 2895) {
     msFlexGrid->MouseUp.connect([this](std::int16_t button, std::int16_t shift, float x, float y) {
         gridMouseUp(button, shift, x, y);
     });
+    msFlexGrid->KeyUp.connect(
+        [this](std::int16_t& keyCode, std::int16_t shift) { gridKeyUp(keyCode, shift); });
     msFlexGrid->Scroll.connect([this] {
         if (!mIgnoreScroll && txtEdit->Visible()) {
             txtEdit->Visible(false);
@@ -835,6 +837,33 @@ void XResultFlxGrid::toggle(std::vector<std::string>& flags, std::int32_t row) {
     msFlexGrid->CellPicture(set ? uncheckedPicture : checkedPicture);
 }
 
+void XResultFlxGrid::tick(std::int32_t row, std::int32_t col) {
+    // The import mark of a detector that records waveforms; the Adjacent mark from the second
+    // exposure on.
+    std::vector<std::string>* flags = nullptr;
+    if (col == 0 && mDetectorType != 3) {
+        flags = &mImportWaveformFlags;
+    } else if (col == 1 && row >= 2) {
+        flags = &mAdjacentFlags;
+    }
+    if (flags) {
+        step([&] { toggle(*flags, row); });
+    }
+    raiseItemClick(row, col + 1, msFlexGrid->TextMatrix(0, col));
+    step([&] { paintSelected(); });
+}
+
+void XResultFlxGrid::gridKeyUp(std::int16_t keyCode, std::int16_t shift) {
+    // Space ticks the current exposure's mark as a click on it does, so the marks are worked
+    // by the keyboard too.
+    const std::int32_t r = msFlexGrid->Row();
+    const std::int32_t c = msFlexGrid->Col();
+    if (keyCode == forms::keySpace && shift == 0 && r >= 1 && r <= mNoOfExposures &&
+        (c == 0 || (mHasAdjacentColumn && c == 1))) {
+        tick(r, c);
+    }
+}
+
 void XResultFlxGrid::gridMouseDown(std::int16_t button, float, float) {
     auto& grid = *msFlexGrid;
     const std::int32_t rows = grid.Rows();
@@ -920,14 +949,9 @@ void XResultFlxGrid::gridMouseUp(std::int16_t button, std::int16_t shift, float 
         scrolled += grid.ColWidth(grid.FixedCols() + i);
     }
     const double shownX = x + scrolled;
-    const auto checkColumn = [&](std::int32_t col, double from, double to,
-                                 std::vector<std::string>* flags) {
+    const auto checkColumn = [&](std::int32_t col, double from, double to) {
         if (shownX >= from && shownX <= to) {
-            if (flags) {
-                step([&] { toggle(*flags, r); });
-            }
-            raiseItemClick(r, col + 1, grid.TextMatrix(0, col));
-            step([&] { paintSelected(); });
+            tick(r, col);
             return;
         }
         raiseItemClick(r, col + 1, grid.TextMatrix(0, col));
@@ -937,13 +961,13 @@ void XResultFlxGrid::gridMouseUp(std::int16_t button, std::int16_t shift, float 
         }
     };
     if (r <= n && c == 0) {
-        checkColumn(0, 45, 225, mDetectorType != 3 ? &mImportWaveformFlags : nullptr);
+        checkColumn(0, 45, 225);
         return;
     }
     if (mHasAdjacentColumn && r <= n && c == 1) {
         const auto m = static_cast<std::int32_t>(grid.ColWidth(0)) +
                        static_cast<std::int32_t>(grid.ColWidth(1)) / 2;
-        checkColumn(1, m - 90, m + 75, r >= 2 ? &mAdjacentFlags : nullptr);
+        checkColumn(1, m - 90, m + 75);
         return;
     }
     step([&] { grid.Row(mSavedRow); });

@@ -293,6 +293,47 @@ TEST_P(GridClicks, DosimeterNeverTogglesAndAdjacentSkipsRowOne) {
     }
 }
 
+// Space on the current cell ticks the exposure's mark as a click on the mark does, and tells
+// the window the same; elsewhere it does nothing.
+TEST_P(GridClicks, SpaceTicksTheCurrentExposuresMarkAsAClickDoes) {
+    using Click = std::tuple<int, int, std::string>;
+    struct Case {
+        const char* what;
+        std::int32_t kind;
+        bool test300;
+        std::int32_t row;
+        std::int32_t col;
+        std::string after;  // GetValue(row, col + 1); empty: as it was
+        std::vector<Click> clicks;
+    };
+    const Case cases[] = {
+        {"the import mark", 1, false, 2, 0, "0", {{2, 1, "Import Waveform"}}},
+        {"a dosimeter's row has no mark", 3, false, 2, 0, "", {{2, 1, "Import Waveform"}}},
+        {"the Adjacent mark", 1, true, 2, 1, "0", {{2, 2, "Adjacent"}}},
+        {"the first exposure has no Adjacent mark", 1, true, 1, 1, "", {{1, 2, "Adjacent"}}},
+        {"a value cell", 1, false, 2, 1, "", {}},
+        {"the average row", 1, false, 5, 0, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        forms::Unload(*form_);
+        SetUp();  // a new window for each case
+        setUp(c.kind, c.test300);
+        auto& g = *grid_->msFlexGrid;
+        g.Row(c.row);
+        g.Col(c.col);
+        g.SetFocus();
+        clicks_.clear();
+        const std::string before =
+            grid_->GetValue(static_cast<std::uint8_t>(c.row), static_cast<std::uint8_t>(c.col + 1));
+        g.pressKey(forms::keySpace);
+        EXPECT_EQ(
+            grid_->GetValue(static_cast<std::uint8_t>(c.row), static_cast<std::uint8_t>(c.col + 1)),
+            c.after.empty() ? before : c.after);
+        EXPECT_EQ(clicks_, c.clicks);
+    }
+}
+
 TEST_P(GridClicks, HandEntryAveragesFilledRowsInvariantly) {
     setUp(1, false);
     grid_->MASInputOverride(true);

@@ -83,6 +83,10 @@ class XResultFlxGrid : public forms::UserControl, public IHalvexResult {
     void paintSelected();
     void showUnselected();
     void toggle(std::vector<std::string>& flags, std::int32_t row);
+    // Toggles the check mark of (row, col) where it can change, tells the window
+    // (ItemClick) and shows the row selected.
+    void tick(std::int32_t row, std::int32_t col);
+    void gridKeyUp(std::int16_t keyCode, std::int16_t shift);
     bool hasText(std::int32_t row) const;
     std::int32_t shownRowAt(float y) const;
     bool maColumn(std::int32_t col) const;
