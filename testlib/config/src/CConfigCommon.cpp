@@ -5,6 +5,7 @@
 
 #include <automation/error.h>
 #include <automation/numbers.h>
+#include <automation/strings.h>
 #include <forms/Form.h>
 #include <host/ErrorReporter.h>
 #include <host/LanguageService.h>
@@ -233,6 +234,46 @@ void CConfigCommon::ReDimArrayData(std::uint8_t bColumnIndex, const TextColumn& 
     for (std::int32_t i = 0; i < n; ++i) {
         target(i) = entryOr(sData, i, fallback);
     }
+}
+
+std::int32_t CConfigCommon::GlandularDosePair() const {
+    const std::string mo = automation::LCase(LanguageService().GetText("Halvex", "22357::Mo"));
+    const std::string rh = automation::LCase(LanguageService().GetText("Halvex", "22395::Rh"));
+    const std::string target = automation::LCase(pTargetMaterial_);
+    const std::string filter = automation::LCase(pFilter_);
+    if (target == mo && filter == mo) {
+        return 1;
+    }
+    if (target == mo && filter == rh) {
+        return 2;
+    }
+    return target == rh && filter == rh ? 3 : 0;
+}
+
+std::string CConfigCommon::GlandularDoseGap() const {
+    if (GlandularDosePair() == 0) {
+        return "the target/filter pair " + automation::quoted(pTargetMaterial_ + "/" + pFilter_) +
+               " has no dose conversion factor (Mo/Mo, Mo/Rh and Rh/Rh have one)";
+    }
+    const std::pair<const char*, const std::string*> distances[] = {
+        {"the source-to-detector distance", &pSourceToDetectorDistance_},
+        {"the source-to-bucky distance", &pSourceToBuckyDistance_},
+        {"the breast thickness", &pBreastThickness_},
+    };
+    for (const auto& [name, text] : distances) {
+        if (automation::Trim(*text).empty()) {
+            return std::string(name) + " is missing";
+        }
+        if (!(ParseInvariantNumber(*text) > 0)) {
+            return std::string(name) + " " + automation::quoted(*text) + " is 0 or no number";
+        }
+    }
+    if (!(ParseInvariantNumber(pSourceToBuckyDistance_) >
+          ParseInvariantNumber(pBreastThickness_))) {
+        return "the source-to-bucky distance " + pSourceToBuckyDistance_ +
+               " is not beyond the breast thickness " + pBreastThickness_;
+    }
+    return {};
 }
 
 std::string CConfigCommon::GetmASCV() const {
