@@ -358,7 +358,8 @@ void nameControls(const forms::ControlHost& host, const std::string& prefix,
 }
 
 // What a script that names a control the window lacks can name instead: the controls of the
-// deepest part of the path that is there (a docked page, a user control), else the window's.
+// deepest part of the path that is there (a docked page, a user control), else the window's,
+// those named most like it first.
 std::string nameableControls(forms::ControlHost& form, const std::string& path) {
     forms::ControlHost* host = &form;
     std::string prefix;
@@ -376,6 +377,18 @@ std::string nameableControls(forms::ControlHost& form, const std::string& path) 
     if (names.empty()) {
         return "it has none a script can name";
     }
+    // The names that begin most like the one written come first (a page holds dozens).
+    const auto last = [](const std::string& name) {
+        return automation::LCase(name.substr(name.rfind('.') + 1));
+    };
+    const std::string wanted = last(path);
+    const auto alike = [&](const std::string& name) {
+        const std::string other = last(name);
+        return std::mismatch(wanted.begin(), wanted.end(), other.begin(), other.end()).first -
+               wanted.begin();
+    };
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const auto& a, const auto& b) { return alike(a) > alike(b); });
     constexpr std::size_t kMostNames = 40;
     std::string text = "a script can name ";
     for (std::size_t i = 0; i < names.size() && i < kMostNames; ++i) {

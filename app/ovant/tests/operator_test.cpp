@@ -343,9 +343,9 @@ TEST_F(Unattended, AStopIsNoFaultOfTheScript) {
     EXPECT_THAT(stopped->problems(), ::testing::IsEmpty());
 }
 
-// A control the window lacks is told with the names a script can give instead: the shown
-// controls that take input, the window's own and its docked pages', or those of the docked
-// page or user control the name went into.
+// A control the window lacks is told with the names a script can give instead, those that
+// begin most like it first: the shown controls that take input, the window's own and its
+// docked pages', or those of the docked page or user control the name went into.
 TEST_F(Unattended, AMissingControlIsToldWithTheNamesAScriptCanUse) {
     op->load(
         "window FTest click cmdNo\n"
@@ -360,8 +360,8 @@ TEST_F(Unattended, AMissingControlIsToldWithTheNamesAScriptCanUse) {
     holder->isc->Container(window.get());  // docked
     window->Show(forms::modal);
     EXPECT_THAT(op->problems(),
-                ElementsAre("the window FTest has no control cmdNo (a script can name txtName, "
-                            "cmdOff, cmdNav(0), cmdNav(1)); closed",
+                ElementsAre("the window FTest has no control cmdNo (a script can name "
+                            "cmdNav(0), cmdNav(1), cmdOff, txtName); closed",
                             "the window FToolbar has no control isc.cmbUnit (a script can name "
                             "xtbToolbar, isc); closed"));
     forms::Unload(*holder);

@@ -228,8 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "action; no line of "},
         RunCase{"a control the window does not have", "window FFakeTestGuide click cmdStart\n",
                 kExitFailed, "not run\n", "aborted",
-                "has no control cmdStart (a script can name cmdPass, cmdFail, cmdNext, "
-                "cmdPrevious, cmdSkip, cmdAbort); closed"},
+                "has no control cmdStart (a script can name cmdSkip, cmdPass, cmdFail, cmdNext, "
+                "cmdPrevious, cmdAbort); closed"},
         RunCase{"script entries left over",
                 "window FFakeTestGuide click cmdPass; click cmdNext\n"
                 "window FFakeTestGuide click cmdNext\n"
