@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <automation/error.h>
 #include <automation/numbers.h>
@@ -251,29 +254,40 @@ std::int32_t CConfigCommon::GlandularDosePair() const {
 }
 
 std::string CConfigCommon::GlandularDoseGap() const {
+    // Every gap at once, so that the operator mends them in one go.
+    std::vector<std::string> gaps;
     if (GlandularDosePair() == 0) {
-        return "the target/filter pair " + automation::quoted(pTargetMaterial_ + "/" + pFilter_) +
-               " has no dose conversion factor (Mo/Mo, Mo/Rh and Rh/Rh have one)";
+        gaps.push_back("the target/filter pair " +
+                       automation::quoted(pTargetMaterial_ + "/" + pFilter_) +
+                       " has no dose conversion factor (Mo/Mo, Mo/Rh and Rh/Rh have one)");
     }
     const std::pair<const char*, const std::string*> distances[] = {
         {"the source-to-detector distance", &pSourceToDetectorDistance_},
         {"the source-to-bucky distance", &pSourceToBuckyDistance_},
         {"the breast thickness", &pBreastThickness_},
     };
+    bool measured = true;
     for (const auto& [name, text] : distances) {
         if (automation::Trim(*text).empty()) {
-            return std::string(name) + " is missing";
+            gaps.push_back(std::string(name) + " is missing");
+        } else if (!(ParseInvariantNumber(*text) > 0)) {
+            gaps.push_back(std::string(name) + " " + automation::quoted(*text) +
+                           " is 0 or no number");
+        } else {
+            continue;
         }
-        if (!(ParseInvariantNumber(*text) > 0)) {
-            return std::string(name) + " " + automation::quoted(*text) + " is 0 or no number";
-        }
+        measured = false;
     }
-    if (!(ParseInvariantNumber(pSourceToBuckyDistance_) >
-          ParseInvariantNumber(pBreastThickness_))) {
-        return "the source-to-bucky distance " + pSourceToBuckyDistance_ +
-               " is not beyond the breast thickness " + pBreastThickness_;
+    if (measured && !(ParseInvariantNumber(pSourceToBuckyDistance_) >
+                      ParseInvariantNumber(pBreastThickness_))) {
+        gaps.push_back("the source-to-bucky distance " + pSourceToBuckyDistance_ +
+                       " is not beyond the breast thickness " + pBreastThickness_);
     }
-    return {};
+    std::string text;
+    for (const auto& gap : gaps) {
+        text += (text.empty() ? "" : ", and ") + gap;
+    }
+    return text;
 }
 
 std::string CConfigCommon::GetmASCV() const {

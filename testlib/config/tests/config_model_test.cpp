@@ -218,8 +218,8 @@ TEST_F(ConfigModel, MasCoefficientOfVariation) {
 }
 
 // Test 1100's glandular dose: what keeps it from being computed is named as the operator mends
-// it, the pair or the distance; a configuration that allows it names nothing. A pair is known
-// whatever its case.
+// it, the pair or the distance, every one at once; a configuration that allows it names
+// nothing. A pair is known whatever its case.
 TEST_F(ConfigModel, WhatTheGlandularDoseLacksIsNamed) {
     struct Case {
         const char* target;
@@ -246,6 +246,11 @@ TEST_F(ConfigModel, WhatTheGlandularDoseLacksIsNamed) {
          "the source-to-bucky distance 4 is not beyond the breast thickness 4.5"},
         {"Mo", "Mo", "4.5", "4.5", 1,
          "the source-to-bucky distance 4.5 is not beyond the breast thickness 4.5"},
+        // Every gap at once.
+        {"Mo", "Al", "", "0", 0,
+         "the target/filter pair \"Mo/Al\" has no dose conversion factor (Mo/Mo, Mo/Rh and "
+         "Rh/Rh have one), and the source-to-bucky distance is missing, and the breast "
+         "thickness \"0\" is 0 or no number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.target) + "/" + c.filter + " " + c.bucky + " " + c.thickness);

@@ -74,8 +74,8 @@ class CConfigCommon : public host::IConfigData, public std::enable_shared_from_t
     // takes: 1 Mo/Mo, 2 Mo/Rh, 3 Rh/Rh; 0 for a pair that has none.
     std::int32_t GlandularDosePair() const;
     // What keeps that glandular dose from being computed, named as the operator mends it: the
-    // pair without a factor, or a distance missing or the bucky's not beyond the breast
-    // thickness. Empty when the configuration allows it.
+    // pair without a factor, a distance missing, the bucky's not beyond the breast thickness
+    // (each there is, joined). Empty when the configuration allows it.
     std::string GlandularDoseGap() const;
 
     void SetDeleteLimitStatus(std::uint8_t bLimitNo);
