@@ -434,7 +434,8 @@ TEST_F(Unattended, NeverWaitsWhereTheScriptIsSilentOrWrong) {
 
 // The radiographic job through the built programs with a script that ends before the run
 // does: the window it leaves waiting is closed at once, named with the script's line and what
-// it waited for, and the run goes on to its end with exit code 1, long before its time-out.
+// it waited for, and the run goes on to its end with exit code 1, long before its time-out
+// (which a run that waited on the script would reach).
 class ScriptEnded : public testing::BuiltPrograms {};
 
 TEST_F(ScriptEnded, AWindowLeftWaitingIsClosedAndTheRunGoesOn) {
@@ -475,7 +476,7 @@ TEST_F(ScriptEnded, AWindowLeftWaitingIsClosedAndTheRunGoesOn) {
         ASSERT_TRUE(simulator.ready());
         testing::ChildProcess run(
             {binaries_ + "/bin/ovant", "run", (job / "radiographic.xml").string(), "--operator",
-             file("op.txt"), "--results", file("r.results.xml"), "--timeout", "300"});
+             file("op.txt"), "--results", file("r.results.xml"), "--timeout", "120"});
         const int exit = run.finish();
         EXPECT_EQ(exit, kExitFailed) << run.all;
         for (const auto& told : c.told) {
