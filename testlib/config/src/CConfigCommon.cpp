@@ -239,11 +239,11 @@ void CConfigCommon::ReDimArrayData(std::uint8_t bColumnIndex, const TextColumn& 
     }
 }
 
-std::int32_t CConfigCommon::GlandularDosePair() const {
+std::int32_t glandularDosePair(const CConfigCommon& config) {
     const std::string mo = automation::LCase(LanguageService().GetText("Halvex", "22357::Mo"));
     const std::string rh = automation::LCase(LanguageService().GetText("Halvex", "22395::Rh"));
-    const std::string target = automation::LCase(pTargetMaterial_);
-    const std::string filter = automation::LCase(pFilter_);
+    const std::string target = automation::LCase(config.pTargetMaterial());
+    const std::string filter = automation::LCase(config.pFilter());
     if (target == mo && filter == mo) {
         return 1;
     }
@@ -253,35 +253,36 @@ std::int32_t CConfigCommon::GlandularDosePair() const {
     return target == rh && filter == rh ? 3 : 0;
 }
 
-std::string CConfigCommon::GlandularDoseGap() const {
+std::string glandularDoseGap(const CConfigCommon& config) {
     // Every gap at once, so that the operator mends them in one go.
     std::vector<std::string> gaps;
-    if (GlandularDosePair() == 0) {
+    if (glandularDosePair(config) == 0) {
         gaps.push_back("the target/filter pair " +
-                       automation::quoted(pTargetMaterial_ + "/" + pFilter_) +
+                       automation::quoted(config.pTargetMaterial() + "/" + config.pFilter()) +
                        " has no dose conversion factor (Mo/Mo, Mo/Rh and Rh/Rh have one)");
     }
-    const std::pair<const char*, const std::string*> distances[] = {
-        {"the source-to-detector distance", &pSourceToDetectorDistance_},
-        {"the source-to-bucky distance", &pSourceToBuckyDistance_},
-        {"the breast thickness", &pBreastThickness_},
+    const std::string bucky = config.pSourceToBuckyDistance();
+    const std::string thickness = config.pBreastThickness();
+    const std::pair<const char*, std::string> distances[] = {
+        {"the source-to-detector distance", config.pSourceToDetectorDistance()},
+        {"the source-to-bucky distance", bucky},
+        {"the breast thickness", thickness},
     };
     bool measured = true;
     for (const auto& [name, text] : distances) {
-        if (automation::Trim(*text).empty()) {
+        if (automation::Trim(text).empty()) {
             gaps.push_back(std::string(name) + " is missing");
-        } else if (!(ParseInvariantNumber(*text) > 0)) {
-            gaps.push_back(std::string(name) + " " + automation::quoted(*text) +
+        } else if (!(ParseInvariantNumber(text) > 0)) {
+            gaps.push_back(std::string(name) + " " + automation::quoted(text) +
                            " is 0 or no number");
         } else {
             continue;
         }
         measured = false;
     }
-    if (measured && !(ParseInvariantNumber(pSourceToBuckyDistance_) >
-                      ParseInvariantNumber(pBreastThickness_))) {
-        gaps.push_back("the source-to-bucky distance " + pSourceToBuckyDistance_ +
-                       " is not beyond the breast thickness " + pBreastThickness_);
+    if (measured && !(ParseInvariantNumber(bucky) > ParseInvariantNumber(thickness))) {
+        gaps.push_back("the source-to-bucky distance " + bucky +
+                       " is not beyond the breast thickness " + thickness);
     }
     std::string text;
     for (const auto& gap : gaps) {

@@ -260,8 +260,8 @@ TEST_F(ConfigModel, WhatTheGlandularDoseLacksIsNamed) {
         config->pSourceToDetectorDistance("65");
         config->pSourceToBuckyDistance(c.bucky);
         config->pBreastThickness(c.thickness);
-        EXPECT_EQ(config->GlandularDosePair(), c.pair);
-        EXPECT_EQ(config->GlandularDoseGap(), c.gap);
+        EXPECT_EQ(glandularDosePair(*config), c.pair);
+        EXPECT_EQ(glandularDoseGap(*config), c.gap);
     }
 }
 

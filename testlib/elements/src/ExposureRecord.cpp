@@ -151,7 +151,7 @@ Aec aecValues(const CConfigCommon& c, const std::vector<std::string>& readings, 
         }
         const double kv = number(c.pNominalKV()), hvl = number(c.pMeasuredHVL());
         const double g = number(c.pGlandularFraction());
-        switch (c.GlandularDosePair()) {
+        switch (glandularDosePair(c)) {
             case 1:
                 factor = CalcDgNMoMo(kv, hvl, bt, g);
                 break;

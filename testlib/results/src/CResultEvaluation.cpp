@@ -288,7 +288,7 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
             std::string gap;
             if (testID_ == kMammoAec && row.Key() == kComputedAverageGlandularDoseKey) {
                 if (const auto config = results::ownerConfig(owner)) {
-                    gap = config->GlandularDoseGap();
+                    gap = glandularDoseGap(*config);
                 }
             }
             why = "has no value to judge: " +

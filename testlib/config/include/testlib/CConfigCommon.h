@@ -70,13 +70,6 @@ class CConfigCommon : public host::IConfigData, public std::enable_shared_from_t
     // Coefficient of variation of the mAs column ("0.0#"); "" below two exposures, for an
     // over/under-range mark or a sum of 0 or less.
     std::string GetmASCV() const;
-    // The target/filter pair whose dose conversion factor the glandular dose of test 1100
-    // takes: 1 Mo/Mo, 2 Mo/Rh, 3 Rh/Rh; 0 for a pair that has none.
-    std::int32_t GlandularDosePair() const;
-    // What keeps that glandular dose from being computed, named as the operator mends it: the
-    // pair without a factor, a distance missing, the bucky's not beyond the breast thickness
-    // (each there is, joined). Empty when the configuration allows it.
-    std::string GlandularDoseGap() const;
 
     void SetDeleteLimitStatus(std::uint8_t bLimitNo);
     void SetAddLimitStatus(std::uint8_t bLimitNo);
@@ -215,5 +208,13 @@ class CConfigCommon : public host::IConfigData, public std::enable_shared_from_t
     std::array<TextColumn, kColumnCount> columns_;
     std::shared_ptr<host::ITestGuideConfig> testGuideConfig_;
 };
+
+// The target/filter pair whose dose conversion factor the glandular dose of test 1100 takes:
+// 1 Mo/Mo, 2 Mo/Rh, 3 Rh/Rh; 0 for a pair that has none.
+std::int32_t glandularDosePair(const CConfigCommon& config);
+// What keeps that glandular dose from being computed, named as the operator mends it: the pair
+// without a factor, a distance missing, the bucky's not beyond the breast thickness (each
+// there is, joined). Empty when the configuration allows it.
+std::string glandularDoseGap(const CConfigCommon& config);
 
 }  // namespace testlib
