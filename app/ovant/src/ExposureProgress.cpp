@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <automation/error.h>
+#include <forms/Form.h>
 #include <host/DataDocument.h>
 #include <host/FormatService.h>
 #include <host/IConfigData.h>
@@ -13,6 +14,8 @@
 #include <host/ITestContainer.h>
 #include <host/ITestElement.h>
 #include <platform/clock.h>
+
+#include "TestWindow.h"
 
 namespace ovant {
 
@@ -87,9 +90,21 @@ void ExposureProgress::tellLongWait() {
     toldWaiting_ = true;
     std::string title = "Test " + std::to_string(element_->TestID());
     automation::skipOnError([&] { title = title_(*element_); });
+    // Its window tells whether the test takes its exposures or waits for a person (or the
+    // script) to press Start or Next; a test without a window waits for the detector.
+    const forms::Form* window = testWindowOf(*element_);
+    const Awaited awaited = window ? awaitedIn(*window) : Awaited::detector;
     err_ << "ovant: test " << element_->TestID() << " (" << title << ") has waited "
-         << kLongWaitMs / 1000 << " s for exposure " << stored_ + 1 << " of " << planned_
-         << " from the detector; the run goes on waiting for it until its time-out\n";
+         << kLongWaitMs / 1000 << " s for ";
+    if (awaited == Awaited::detector) {
+        err_ << "exposure " << stored_ + 1 << " of " << planned_ << " from the detector";
+    } else {
+        err_ << awaitedText(awaited) << " to be pressed in its window " << window->Name()
+             << (awaited == Awaited::start ? ": its exposures come after it"
+                                           : ", with " + std::to_string(stored_) + " of " +
+                                                 std::to_string(planned_) + " exposures");
+    }
+    err_ << "; the run goes on waiting for it until its time-out\n";
     err_.flush();
 }
 

@@ -30,7 +30,8 @@ std::string notEvaluatedWhy(const host::ITestElement& element);
 std::string statusWhy(const host::ITestElement& element, std::int32_t status);
 
 // A test that has waited this long for its next exposure is told once on the standard error
-// (what it waits for), as an unattended run would otherwise say nothing until its time-out.
+// (what it waits for: the detector, or Start or Next in its window), as an unattended run
+// would otherwise say nothing until its time-out.
 inline constexpr std::uint32_t kLongWaitMs = 60'000;
 
 class ExposureProgress {

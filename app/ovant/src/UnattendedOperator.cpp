@@ -24,12 +24,16 @@
 #include <host/DataDocument.h>
 #include <host/testguide/XTgToolbar.h>
 
+#include "TestWindow.h"
+
 namespace ovant {
 
 namespace {
 
 // The longest wait a script may ask for before it acts: an hour.
 constexpr std::uint32_t kMaxDelayMs = 3'600'000;
+// How often a window the script is done with is looked at while its test takes exposures.
+constexpr std::uint32_t kLeftOpenLookMs = 100;
 
 struct Token {
     std::string text;
@@ -311,6 +315,91 @@ forms::Control* findControl(forms::ControlHost& form, const std::string& path) {
     return control;
 }
 
+bool isToolbar(const forms::Control& control);
+
+// The names a script can give the controls of host that are shown and take input, each after
+// prefix: a user control's own are named through it, a toolbar as itself; the window's are
+// followed by those of the pages docked into it.
+void nameControls(const forms::ControlHost& host, const std::string& prefix,
+                  std::vector<std::string>& names) {
+    const auto name = [&](const forms::Control& control) {
+        std::string text = prefix + control.Name();
+        if (control.Index() >= 0) {
+            text += "(" + std::to_string(control.Index()) + ")";
+        }
+        const auto* visual = dynamic_cast<const forms::VisualControl*>(&control);
+        if (visual != nullptr && !visual->Visible()) {
+            return;
+        }
+        if (isToolbar(control) || (dynamic_cast<const forms::KeyboardInput*>(&control) &&
+                                   !dynamic_cast<const forms::ControlHost*>(&control))) {
+            names.push_back(std::move(text));
+        } else if (const auto* inner = dynamic_cast<const forms::ControlHost*>(&control)) {
+            nameControls(*inner, text + ".", names);
+        }
+    };
+    for (const auto& control : host.Controls()) {
+        name(*control);
+    }
+    if (dynamic_cast<const forms::Form*>(&host) == nullptr) {
+        return;
+    }
+    for (const auto& holder : forms::Forms()) {
+        if (holder.get() == &host) {
+            continue;
+        }
+        for (const auto& control : holder->Controls()) {
+            const auto* visual = dynamic_cast<const forms::VisualControl*>(control.get());
+            if (visual && visual->Container() == &host) {
+                name(*control);
+            }
+        }
+    }
+}
+
+// What a script that names a control the window lacks can name instead: the controls of the
+// deepest part of the path that is there (a docked page, a user control), else the window's,
+// those named most like it first.
+std::string nameableControls(forms::ControlHost& form, const std::string& path) {
+    forms::ControlHost* host = &form;
+    std::string prefix;
+    for (std::size_t dot = path.find('.'); dot != std::string::npos;
+         dot = path.find('.', dot + 1)) {
+        auto* inner = dynamic_cast<forms::ControlHost*>(findControl(form, path.substr(0, dot)));
+        if (inner == nullptr || isToolbar(*inner)) {
+            break;
+        }
+        host = inner;
+        prefix = path.substr(0, dot + 1);
+    }
+    std::vector<std::string> names;
+    nameControls(*host, prefix, names);
+    if (names.empty()) {
+        return "it has none a script can name";
+    }
+    // The names that begin most like the one written come first (a page holds dozens).
+    const auto last = [](const std::string& name) {
+        return automation::LCase(name.substr(name.rfind('.') + 1));
+    };
+    const std::string wanted = last(path);
+    const auto alike = [&](const std::string& name) {
+        const std::string other = last(name);
+        return std::mismatch(wanted.begin(), wanted.end(), other.begin(), other.end()).first -
+               wanted.begin();
+    };
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const auto& a, const auto& b) { return alike(a) > alike(b); });
+    constexpr std::size_t kMostNames = 40;
+    std::string text = "a script can name ";
+    for (std::size_t i = 0; i < names.size() && i < kMostNames; ++i) {
+        text += (i == 0 ? "" : ", ") + names[i];
+    }
+    if (names.size() > kMostNames) {
+        text += " and " + automation::countText(names.size() - kMostNames) + " more";
+    }
+    return text;
+}
+
 // Ticks a list item's check box as the operator does: by key, or by index when the item is
 // a whole number that names no key. False when there is no such item.
 bool checkListItem(forms::ListView& list, const std::string& item) {
@@ -573,7 +662,7 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
             std::vector<Action> actions = readActions(reader, tokens, i);
             scripted_.onModal(
                 form,
-                [this, actions = std::move(actions)](forms::Form& target) {
+                [this, line = lineNumber, actions = std::move(actions)](forms::Form& target) {
                     for (std::size_t a = 0; a < actions.size(); ++a) {
                         const Action& action = actions[a];
                         if (a > 0 && !target.Visible()) {
@@ -593,7 +682,8 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                         auto* visual = dynamic_cast<forms::VisualControl*>(control);
                         std::string refusal;
                         if (control == nullptr) {
-                            refusal = "has no control " + automation::clipped(action.control);
+                            refusal = "has no control " + automation::clipped(action.control) +
+                                      " (" + nameableControls(target, action.control) + ")";
                         } else if (!control->Enabled() || (visual && !visual->Visible())) {
                             refusal =
                                 "shows no enabled control " + automation::clipped(action.control);
@@ -656,6 +746,7 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                         closeWindow(target);
                         return;
                     }
+                    watchLeftOpen(target, line, 0);
                 },
                 delay);
             windowScripts_[form].emplace_back(false, entry);
@@ -698,6 +789,7 @@ std::int32_t UnattendedOperator::messageBox(const forms::MessageBoxRequest& requ
     }
     std::int32_t answer = 0;
     if (scripted_.expectsMessageBox() && !boxEntries_.empty()) {
+        lastLineUsed_ = std::max(lastLineUsed_, boxEntries_.front().line);
         boxEntries_.pop_front();  // the box takes the script's next answer, matching or not
     }
     try {
@@ -745,6 +837,7 @@ void UnattendedOperator::modalShown(forms::Form& form) {
     const auto scripted = windowScripts_.find(form.Name());
     if (scripted != windowScripts_.end() && !scripted->second.empty()) {
         const bool closesItself = scripted->second.front().first;
+        lastLineUsed_ = std::max(lastLineUsed_, scripted->second.front().second.line);
         scripted->second.pop_front();
         if (!closesItself) {
             scripted_.modalShown(form);
@@ -759,10 +852,41 @@ void UnattendedOperator::modalShown(forms::Form& form) {
 }
 
 void UnattendedOperator::closeUnscripted(forms::Form& form) {
-    problem("the window " + form.Name() + " was shown with no action in the script; closed");
+    // What it waits for, and where the script stands, show whether the script ended early.
+    problem("the window " + form.Name() + " was shown with no action in the script (it waits for " +
+            awaitedText(awaitedIn(form)) + "; " +
+            (scriptName_.empty() ? std::string("no script was given")
+             : lastLineUsed_ == 0
+                 ? "no line of " + scriptName_ + " was used yet"
+                 : "the last line used is " + scriptName_ + ":" + std::to_string(lastLineUsed_)) +
+            "); closed");
     forms::Form* target = &form;
     const auto timer = forms::Application::instance().setTimeout(0, [this, target] {
         std::erase_if(closing_, [&](const auto& entry) { return entry.first == target; });
+        closeWindow(*target);
+    });
+    closing_.emplace_back(target, timer);
+}
+
+void UnattendedOperator::watchLeftOpen(forms::Form& form, std::size_t line, std::uint32_t afterMs) {
+    if (stopping_ || person_ || !form.Visible()) {
+        return;  // closed by the script, a stop's or left to the person
+    }
+    forms::Form* target = &form;
+    const auto timer = forms::Application::instance().setTimeout(afterMs, [this, target, line] {
+        std::erase_if(closing_, [&](const auto& pending) { return pending.first == target; });
+        const Awaited awaited = awaitedIn(*target);
+        if (awaited == Awaited::detector) {
+            watchLeftOpen(*target, line, kLeftOpenLookMs);  // its exposures are not all in
+            return;
+        }
+        if (stopping_ || !target->Visible()) {
+            return;
+        }
+        problem(scriptName_ + ":" + std::to_string(line) +
+                ": after this line's actions the window " + target->Name() + " waits for " +
+                awaitedText(awaited) + ", and the script has no more for it; closed as by its " +
+                "close box");
         closeWindow(*target);
     });
     closing_.emplace_back(target, timer);
@@ -787,6 +911,7 @@ forms::PopupMenuAnswer UnattendedOperator::popupMenu(const forms::PopupMenuReque
         return person_->popupMenu(request);
     }
     if (scripted_.expectsPopupMenu() && !menuEntries_.empty()) {
+        lastLineUsed_ = std::max(lastLineUsed_, menuEntries_.front().line);
         menuEntries_.pop_front();
     }
     try {

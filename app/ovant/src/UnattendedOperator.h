@@ -1,7 +1,9 @@
 // The operator of unattended runs: the forms run-time's scripted operator, fed from an
 // operator script. What the script does not foresee never waits for a person: a message box
 // it does not answer gets its default button, a window it has no action for is closed (as
-// by its close box); both are noted, and the window counts as a problem of the run.
+// by its close box); both are noted, and the window counts as a problem of the run. So is a
+// window still showing after its entry's last action once it waits for an action (not for its
+// test's exposures): the script has no more for it, so it is closed as by its close box.
 //
 // The script, one entry a line ("#" starts a comment; texts in double quotes, in which a
 // backslash escapes a quote or a backslash):
@@ -106,6 +108,10 @@ class UnattendedOperator : public forms::Operator {
     };
 
     void closeUnscripted(forms::Form& form);
+    // The actions of the entry on line are done and its window still shows: unattended, nothing
+    // else acts in it, so once it waits for an action (not for its test's exposures) it is told and
+    // closed as by its close box, and the run goes on.
+    void watchLeftOpen(forms::Form& form, std::size_t line, std::uint32_t afterMs);
     void problem(std::string text);
     void answered(const forms::MessageBoxRequest& request, const std::string& how);
     std::int32_t stopAnswer(const forms::MessageBoxRequest& request);
@@ -120,7 +126,9 @@ class UnattendedOperator : public forms::Operator {
     std::deque<Entry> boxEntries_;   // box answers not yet used, in order
     std::deque<Entry> menuEntries_;  // menu choices not yet used, in order
     std::string scriptName_;
+    std::size_t lastLineUsed_ = 0;  // the latest line of an entry used, 0 before any
     std::vector<AnsweredBox> answeredBoxes_;
+    // Timers that close a window the script has nothing (more) for, by window.
     std::vector<std::pair<const forms::Form*, std::uint64_t>> closing_;
     std::vector<std::string> problems_;
     bool stopping_ = false;

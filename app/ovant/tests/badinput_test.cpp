@@ -525,11 +525,30 @@ const BadFile kBadFiles[] = {
      kExitFailed,
      {"The plug-in \"ppp", "ppp...\" of the stored test element 100 is not loaded"},
      {std::string(201, 'p')}},
-    {"ConfigureWithAWindowLeftOpen",
+    // A script that ends before the window does: the window is closed at once, as by its close
+    // box, and the edit is not kept.
+    {"ConfigureWithAScriptThatEndsBeforeItsWindow",
      [](const fs::path& folder) {
          writeFile(folder / "t.xml",
                    templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"100\"/>\n"));
          writeFile(folder / "s.txt", "window FFakeConfig type txtExposures \"3\"\n");
+     },
+     {"configure", "@t.xml", "--operator", "@s.txt", "--timeout", "600"},
+     kExitFailed,
+     {"s.txt:1: after this line's actions the window FFakeConfig waits for an action, and the "
+      "script has no more for it; closed as by its close box"},
+     {"took longer than"},
+     [](const fs::path& folder) {
+         EXPECT_EQ(readFile(folder / "t.xml"),
+                   templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"100\"/>\n"));
+     }},
+    // A window whose scripted action is still to come when the time-out ends the command.
+    {"ConfigureWithAWindowLeftOpen",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"100\"/>\n"));
+         writeFile(folder / "s.txt",
+                   "window FFakeConfig after 3600000 type txtExposures \"3\"\n");
      },
      {"configure", "@t.xml", "--operator", "@s.txt", "--timeout", "2"},
      kExitFailed,

@@ -1,8 +1,10 @@
 // The operator of unattended runs: its script, and what it does where the script is silent
 // or wrong.
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,7 +22,13 @@
 #include <forms/Toolbar.h>
 #include <host/testguide/XTgToolbar.h>
 
+#include "Ovant.h"
 #include "UnattendedOperator.h"
+#include "built_programs.h"
+#include "child_process.h"
+#include "command_outcome.h"
+#include "simulator_process.h"
+#include "test_support.h"
 
 namespace ovant {
 namespace {
@@ -335,6 +343,76 @@ TEST_F(Unattended, AStopIsNoFaultOfTheScript) {
     EXPECT_THAT(stopped->problems(), ::testing::IsEmpty());
 }
 
+// A control the window lacks is told with the names a script can give instead, those that
+// begin most like it first: the shown controls that take input, the window's own and its
+// docked pages', or those of the docked page or user control the name went into.
+TEST_F(Unattended, AMissingControlIsToldWithTheNamesAScriptCanUse) {
+    op->load(
+        "window FTest click cmdNo\n"
+        "window FToolbar click isc.cmbUnit ; close\n",
+        "s");
+    const auto form = std::make_shared<FTest>();
+    form->lvwDetector->Visible(false);  // hidden: not named
+    form->Show(forms::modal);
+    const auto holder = std::make_shared<FPageHolder>();
+    forms::Load(*holder);
+    const auto window = std::make_shared<FToolbar>();
+    holder->isc->Container(window.get());  // docked
+    window->Show(forms::modal);
+    EXPECT_THAT(op->problems(),
+                ElementsAre("the window FTest has no control cmdNo (a script can name "
+                            "cmdNav(0), cmdNav(1), cmdOff, txtName); closed",
+                            "the window FToolbar has no control isc.cmbUnit (a script can name "
+                            "xtbToolbar, isc); closed"));
+    forms::Unload(*holder);
+}
+
+// Once the script's entry for a window is done and the window still shows, nothing else will
+// act in it: as soon as it waits for an action (for Start or Next on a test's window, not
+// while the test takes its exposures) it is told with the entry's line and closed as by its
+// close box.
+TEST_F(Unattended, AWindowTheScriptIsDoneWithIsClosedOnceItWaitsForAnAction) {
+    op->load(
+        "window FTest type txtName \"Ann\"\n"
+        "window FToolbar press xtbToolbar 202\n"
+        "window FToolbar choose isc Gy\n",
+        "s.txt");
+    const auto form = std::make_shared<FTest>();
+    form->Show(forms::modal);
+    EXPECT_EQ(form->txtName->Text(), "Ann");
+    EXPECT_FALSE(form->isLoaded());
+
+    // Start runs the test: its exposures come in a while later, and only then does the window
+    // wait for Next.
+    const auto holder = std::make_shared<FPageHolder>();
+    forms::Load(*holder);
+    const auto running = std::make_shared<FToolbar>();
+    holder->isc->Container(running.get());
+    running->xtbToolbar->ButtonClick.connect([&](const auto&, bool) {
+        running->xtbToolbar->SetRunMode(host::testguide::kRunRunning);
+        forms::Application::instance().setTimeout(250, [&] {
+            running->clicks += "evaluated ";
+            running->xtbToolbar->SetRunMode(host::testguide::kRunEvaluated);
+        });
+    });
+    running->Show(forms::modal);
+    EXPECT_EQ(running->clicks, "202 evaluated ");
+
+    const auto idle = std::make_shared<FToolbar>();
+    holder->isc->Container(idle.get());
+    idle->Show(forms::modal);
+    EXPECT_THAT(
+        op->problems(),
+        ElementsAre("s.txt:1: after this line's actions the window FTest waits for an action, "
+                    "and the script has no more for it; closed as by its close box",
+                    "s.txt:2: after this line's actions the window FToolbar waits for "
+                    "Next, and the script has no more for it; closed as by its close box",
+                    "s.txt:3: after this line's actions the window FToolbar waits for "
+                    "Start, and the script has no more for it; closed as by its close "
+                    "box"));
+    forms::Unload(*holder);
+}
+
 TEST_F(Unattended, NeverWaitsWhereTheScriptIsSilentOrWrong) {
     op->load("window FTest click cmdOff\n", "s");
     const auto first = std::make_shared<FTest>();
@@ -347,10 +425,66 @@ TEST_F(Unattended, NeverWaitsWhereTheScriptIsSilentOrWrong) {
               forms::answerCancel);
     EXPECT_THAT(op->problems(),
                 ElementsAre("the window FTest shows no enabled control cmdOff; closed",
-                            "the window FTest was shown with no action in the script; closed"));
+                            "the window FTest was shown with no action in the script (it waits "
+                            "for an action; the last line used is s:1); closed"));
     EXPECT_THAT(
         op->notes(),
         ElementsAre("a message box answered with its default button, Cancel:\n    Continue?"));
+}
+
+// The radiographic job through the built programs with a script that ends before the run
+// does: the window it leaves waiting is closed at once, named with the script's line and what
+// it waited for, and the run goes on to its end with exit code 1, long before its time-out
+// (which a run that waited on the script would reach).
+class ScriptEnded : public testing::BuiltPrograms {};
+
+TEST_F(ScriptEnded, AWindowLeftWaitingIsClosedAndTheRunGoesOn) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::filesystem::path job = OVANT_JOB_DIR;
+    const std::string connect =
+        "window FScanForDetectors wait\n"
+        "window FConnect check lvwDetector AIO0 ; click btnConnect\n";
+    const std::string startOnly = "window FHalvexTestGuide press xtbToolbar 202\n";
+    const auto waitsForNext = [](int line) {
+        return "op.txt:" + std::to_string(line) +
+               ": after this line's actions the window FHalvexTestGuide waits for Next, and the "
+               "script has no more for it; closed as by its close box\n";
+    };
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"Start but never Next",
+         startOnly + startOnly + startOnly + connect,
+         {waitsForNext(1), waitsForNext(2), waitsForNext(3)}},
+        // The box asking whether to abort gets its default button, No: the test goes on.
+        {"Abort without its box's answer",
+         "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 101\n" + connect,
+         {"ovant: operator: a message box answered with its default button, No:\n"
+          "    Do you want to abort the test run?\n",
+          waitsForNext(1),
+          "the window FHalvexTestGuide was shown with no action in the script (it waits for "
+          "Start; the last line used is ",
+          "op.txt:3); closed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::testing::writeFile(file("op.txt"), c.script);
+        const testing::Simulator simulator(binaries_, (job / "exposures.txt").string());
+        ASSERT_TRUE(simulator.ready());
+        testing::ChildProcess run(
+            {binaries_ + "/bin/ovant", "run", (job / "radiographic.xml").string(), "--operator",
+             file("op.txt"), "--results", file("r.results.xml"), "--timeout", "120"});
+        const int exit = run.finish();
+        EXPECT_EQ(exit, kExitFailed) << run.all;
+        for (const auto& told : c.told) {
+            EXPECT_THAT(run.all, HasSubstr(told)) << run.all;
+        }
+        EXPECT_THAT(run.all, HasSubstr("the operator's script went wrong")) << run.all;
+        EXPECT_THAT(run.all, ::testing::Not(HasSubstr("took longer than"))) << run.all;
+    }
 }
 
 }  // namespace

@@ -224,9 +224,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "a message box answered with its default button, Yes"},
         RunCase{"a window without an action is closed, which aborts", "", kExitFailed,
                 "200  Fake output  not run\n", "aborted",
-                "FFakeTestGuide was shown with no action in the script; closed"},
+                "FFakeTestGuide was shown with no action in the script (it waits for an "
+                "action; no line of "},
         RunCase{"a control the window does not have", "window FFakeTestGuide click cmdStart\n",
-                kExitFailed, "not run\n", "aborted", "has no control cmdStart; closed"},
+                kExitFailed, "not run\n", "aborted",
+                "has no control cmdStart (a script can name cmdSkip, cmdPass, cmdFail, cmdNext, "
+                "cmdPrevious, cmdAbort); closed"},
         RunCase{"script entries left over",
                 "window FFakeTestGuide click cmdPass; click cmdNext\n"
                 "window FFakeTestGuide click cmdNext\n"

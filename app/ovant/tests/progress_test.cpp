@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <automation/error.h>
+#include <forms/Form.h>
 #include <host/IConfigData.h>
 #include <host/IDataDocument.h>
 #include <host/IDataElement.h>
 #include <host/IResultData.h>
 #include <host/TestContainerCore.h>
 #include <host/TestElementCore.h>
+#include <host/testguide/XTgToolbar.h>
 #include <platform/clock.h>
 
 #include "ExposureProgress.h"
@@ -227,6 +229,67 @@ TEST_F(Progress, ALongWaitForAnExposureIsToldOnce) {
         clock->advance(2 * kLongWaitMs);
         progress.look();
         EXPECT_EQ(err.str(), "") << planned;
+    }
+}
+
+// A test's window: its test-guide toolbar tells whether the test runs.
+class FTestWindow : public forms::Form {
+  public:
+    FTestWindow() : Form("FHalvexTestGuide") {
+        xtbToolbar = add<host::testguide::XTgToolbar>("xtbToolbar");
+        std::int32_t flags = 0;
+        xtbToolbar->CreateButtons(flags, 3);
+    }
+    std::shared_ptr<host::testguide::XTgToolbar> xtbToolbar;
+};
+
+// The long wait says what the test waits for as its window shows it: the detector while the
+// test runs (or has no window), else the person or script that is to press Start, or Next for
+// a test that ended with fewer exposures. A window of another test tells nothing of this one.
+TEST_F(Progress, ALongWaitSaysWhatTheTestWaitsFor) {
+    const auto clock = std::make_shared<platform::VirtualClock>(0);
+    const platform::ScopedClock installed(clock);
+    constexpr std::int32_t kNoWindow = -1;
+    constexpr std::int32_t kOtherTest = -2;
+    const std::string detector =
+        "ovant: test 100 (Test 100) has waited 60 s for exposure 2 of 3 from the detector; the "
+        "run goes on waiting for it until its time-out\n";
+    struct Case {
+        std::int32_t mode;
+        std::string told;
+    };
+    const Case cases[] = {
+        {kNoWindow, detector},
+        {kOtherTest, detector},
+        {host::testguide::kRunRunning, detector},
+        {host::testguide::kRunIdle,
+         "ovant: test 100 (Test 100) has waited 60 s for Start to be pressed in its window "
+         "FHalvexTestGuide: its exposures come after it; the run goes on waiting for it until its "
+         "time-out\n"},
+        {host::testguide::kRunEvaluated,
+         "ovant: test 100 (Test 100) has waited 60 s for Next to be pressed in its window "
+         "FHalvexTestGuide, with 1 of 3 exposures; the run goes on waiting for it until its "
+         "time-out\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        err.str({});
+        Element test(100, "3");
+        Element other(200, "3");
+        test.store(1, 1);
+        const auto window = std::make_shared<FTestWindow>();
+        if (c.mode != kNoWindow) {
+            window->xtbToolbar->SetTestElement(c.mode == kOtherTest ? other.element : test.element,
+                                               nullptr);
+            window->xtbToolbar->SetRunMode(c.mode == kOtherTest ? host::testguide::kRunIdle
+                                                                : c.mode);
+            window->Show();
+        }
+        progress.performing(test.element);
+        clock->advance(kLongWaitMs);
+        progress.look();
+        EXPECT_EQ(err.str(), c.told);
+        forms::Unload(*window);
     }
 }
 

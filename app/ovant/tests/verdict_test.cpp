@@ -344,7 +344,8 @@ const TemplateMistake kTemplateMistakes[] = {
      "against is 0, below 0 or none"},
     {"template-mistakes-reading/glandular-dose-without-bucky-distance.xml", "mammo-output", "",
      "fail", kExitTestsFailed,
-     "exposures 1 and 2: \"Computed Average Glandular Dose\" has no value to judge"},
+     "exposures 1 and 2: \"Computed Average Glandular Dose\" has no value to judge: the "
+     "source-to-bucky distance is missing"},
 };
 
 class TemplateRead : public testing::BuiltPrograms,

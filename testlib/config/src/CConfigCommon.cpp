@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <automation/error.h>
 #include <automation/numbers.h>
+#include <automation/strings.h>
 #include <forms/Form.h>
 #include <host/ErrorReporter.h>
 #include <host/LanguageService.h>
@@ -233,6 +237,58 @@ void CConfigCommon::ReDimArrayData(std::uint8_t bColumnIndex, const TextColumn& 
     for (std::int32_t i = 0; i < n; ++i) {
         target(i) = entryOr(sData, i, fallback);
     }
+}
+
+std::int32_t glandularDosePair(const CConfigCommon& config) {
+    const std::string mo = automation::LCase(LanguageService().GetText("Halvex", "22357::Mo"));
+    const std::string rh = automation::LCase(LanguageService().GetText("Halvex", "22395::Rh"));
+    const std::string target = automation::LCase(config.pTargetMaterial());
+    const std::string filter = automation::LCase(config.pFilter());
+    if (target == mo && filter == mo) {
+        return 1;
+    }
+    if (target == mo && filter == rh) {
+        return 2;
+    }
+    return target == rh && filter == rh ? 3 : 0;
+}
+
+std::string glandularDoseGap(const CConfigCommon& config) {
+    // Every gap at once, so that the operator mends them in one go.
+    std::vector<std::string> gaps;
+    if (glandularDosePair(config) == 0) {
+        gaps.push_back("the target/filter pair " +
+                       automation::quoted(config.pTargetMaterial() + "/" + config.pFilter()) +
+                       " has no dose conversion factor (Mo/Mo, Mo/Rh and Rh/Rh have one)");
+    }
+    const std::string bucky = config.pSourceToBuckyDistance();
+    const std::string thickness = config.pBreastThickness();
+    const std::pair<const char*, std::string> distances[] = {
+        {"the source-to-detector distance", config.pSourceToDetectorDistance()},
+        {"the source-to-bucky distance", bucky},
+        {"the breast thickness", thickness},
+    };
+    bool measured = true;
+    for (const auto& [name, text] : distances) {
+        if (automation::Trim(text).empty()) {
+            gaps.push_back(std::string(name) + " is missing");
+        } else if (!(ParseInvariantNumber(text) > 0)) {
+            gaps.push_back(std::string(name) + " " + automation::quoted(text) +
+                           " is 0 or no number");
+        } else {
+            continue;
+        }
+        measured = false;
+    }
+    if (measured && !(ParseInvariantNumber(bucky) > ParseInvariantNumber(thickness))) {
+        gaps.push_back("the source-to-bucky distance " + bucky +
+                       " is not beyond the breast thickness " + thickness);
+    }
+    std::string text;
+    for (const auto& gap : gaps) {
+        text += (text.empty() ? "" : ", and ") + gap;
+    }
+    return text;
 }
 
 std::string CConfigCommon::GetmASCV() const {

@@ -217,6 +217,54 @@ TEST_F(ConfigModel, MasCoefficientOfVariation) {
     }
 }
 
+// Test 1100's glandular dose: what keeps it from being computed is named as the operator mends
+// it, the pair or the distance, every one at once; a configuration that allows it names
+// nothing. A pair is known whatever its case.
+TEST_F(ConfigModel, WhatTheGlandularDoseLacksIsNamed) {
+    struct Case {
+        const char* target;
+        const char* filter;
+        const char* bucky;
+        const char* thickness;
+        std::int32_t pair;
+        std::string gap;
+    };
+    const std::vector<Case> cases = {
+        {"Mo", "Mo", "66", "4.5", 1, ""},
+        {"mo", "RH", "66", "4.5", 2, ""},
+        {"Rh", "Rh", "66", "4.5", 3, ""},
+        {"Rh", "Mo", "66", "4.5", 0,
+         "the target/filter pair \"Rh/Mo\" has no dose conversion factor (Mo/Mo, Mo/Rh and "
+         "Rh/Rh have one)"},
+        {"W", "", "66", "4.5", 0,
+         "the target/filter pair \"W/\" has no dose conversion factor (Mo/Mo, Mo/Rh and Rh/Rh "
+         "have one)"},
+        {"Mo", "Mo", "", "4.5", 1, "the source-to-bucky distance is missing"},
+        {"Mo", "Mo", "66", "none", 1, "the breast thickness \"none\" is 0 or no number"},
+        {"Mo", "Mo", "66", "0", 1, "the breast thickness \"0\" is 0 or no number"},
+        {"Mo", "Mo", "4", "4.5", 1,
+         "the source-to-bucky distance 4 is not beyond the breast thickness 4.5"},
+        {"Mo", "Mo", "4.5", "4.5", 1,
+         "the source-to-bucky distance 4.5 is not beyond the breast thickness 4.5"},
+        // Every gap at once.
+        {"Mo", "Al", "", "0", 0,
+         "the target/filter pair \"Mo/Al\" has no dose conversion factor (Mo/Mo, Mo/Rh and "
+         "Rh/Rh have one), and the source-to-bucky distance is missing, and the breast "
+         "thickness \"0\" is 0 or no number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + "/" + c.filter + " " + c.bucky + " " + c.thickness);
+        auto config = made(1100);
+        config->pTargetMaterial(c.target);
+        config->pFilter(c.filter);
+        config->pSourceToDetectorDistance("65");
+        config->pSourceToBuckyDistance(c.bucky);
+        config->pBreastThickness(c.thickness);
+        EXPECT_EQ(glandularDosePair(*config), c.pair);
+        EXPECT_EQ(glandularDoseGap(*config), c.gap);
+    }
+}
+
 TEST_F(ConfigModel, LimitNoticesCarryTheRow) {
     CConfigCommon config;
     std::vector<std::int32_t> added, deleted;

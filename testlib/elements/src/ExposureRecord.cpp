@@ -9,7 +9,6 @@
 #include <automation/numbers.h>
 #include <automation/strings.h>
 #include <automation/variant.h>
-#include <host/LanguageService.h>
 
 #include "testlib/CConfigCommon.h"
 #include "testlib/MLanguageID.h"
@@ -150,18 +149,20 @@ Aec aecValues(const CConfigCommon& c, const std::vector<std::string>& readings, 
         if (sdd > 0 && sbd > 0 && bt > 0 && sbd - bt > 0) {
             ese = (sdd / (sbd - bt)) * (sdd / (sbd - bt)) * *mean;
         }
-        const std::string mo = automation::LCase(LanguageService().GetText("Halvex", "22357::Mo"));
-        const std::string rh = automation::LCase(LanguageService().GetText("Halvex", "22395::Rh"));
-        const std::string target = automation::LCase(c.pTargetMaterial());
-        const std::string filter = automation::LCase(c.pFilter());
         const double kv = number(c.pNominalKV()), hvl = number(c.pMeasuredHVL());
         const double g = number(c.pGlandularFraction());
-        if (target == mo && filter == mo) {
-            factor = CalcDgNMoMo(kv, hvl, bt, g);
-        } else if (target == mo && filter == rh) {
-            factor = CalcDgNMoRh(kv, hvl, bt, g);
-        } else if (target == rh && filter == rh) {
-            factor = CalcDgNRhRh(kv, hvl, bt, g);
+        switch (glandularDosePair(c)) {
+            case 1:
+                factor = CalcDgNMoMo(kv, hvl, bt, g);
+                break;
+            case 2:
+                factor = CalcDgNMoRh(kv, hvl, bt, g);
+                break;
+            case 3:
+                factor = CalcDgNRhRh(kv, hvl, bt, g);
+                break;
+            default:
+                break;  // a pair without a factor: no glandular dose
         }
         // The factor is per R: an exposure in Gy is taken back to R (8.73 mGy per R).
         if (factor && *factor > 0 && ese && !coulomb) {

@@ -284,9 +284,17 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
             if (againstSetPoint(testID_, row.Key())) {
                 return;  // told as not computed against its set-point
             }
-            why =
-                "has no value to judge: a set-point or reading it is computed from is missing, "
-                "0 or no number";
+            // The configuration names what the glandular dose lacks, as the operator mends it.
+            std::string gap;
+            if (testID_ == kMammoAec && row.Key() == kComputedAverageGlandularDoseKey) {
+                if (const auto config = results::ownerConfig(owner)) {
+                    gap = glandularDoseGap(*config);
+                }
+            }
+            why = "has no value to judge: " +
+                  (gap.empty() ? "a set-point or reading it is computed from is missing, 0 or no "
+                                 "number"
+                               : gap);
         } else if (!judging.unjudged.empty()) {
             why = "is not judged: " + judging.unjudged;
         } else {

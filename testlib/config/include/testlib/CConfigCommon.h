@@ -209,4 +209,12 @@ class CConfigCommon : public host::IConfigData, public std::enable_shared_from_t
     std::shared_ptr<host::ITestGuideConfig> testGuideConfig_;
 };
 
+// The target/filter pair whose dose conversion factor the glandular dose of test 1100 takes:
+// 1 Mo/Mo, 2 Mo/Rh, 3 Rh/Rh; 0 for a pair that has none.
+std::int32_t glandularDosePair(const CConfigCommon& config);
+// What keeps that glandular dose from being computed, named as the operator mends it: the pair
+// without a factor, a distance missing, the bucky's not beyond the breast thickness (each
+// there is, joined). Empty when the configuration allows it.
+std::string glandularDoseGap(const CConfigCommon& config);
+
 }  // namespace testlib

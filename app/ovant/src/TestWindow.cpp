@@ -1,0 +1,65 @@
+#include "TestWindow.h"
+
+#include <memory>
+
+#include <forms/Form.h>
+#include <host/testguide/XTgToolbar.h>
+
+namespace ovant {
+
+namespace {
+
+// The test-guide toolbar a window holds; nullptr when it holds none.
+const host::testguide::XTgToolbar* toolbarOf(const forms::Form& window) {
+    for (const auto& control : window.Controls()) {
+        if (const auto* toolbar = dynamic_cast<const host::testguide::XTgToolbar*>(control.get())) {
+            return toolbar;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Awaited awaitedIn(const forms::Form& window) {
+    const auto* toolbar = toolbarOf(window);
+    if (toolbar == nullptr) {
+        return Awaited::action;
+    }
+    switch (toolbar->RunMode()) {
+        case host::testguide::kRunRunning:
+            return Awaited::detector;
+        case host::testguide::kRunEvaluated:
+            return Awaited::next;
+        default:
+            return Awaited::start;
+    }
+}
+
+const forms::Form* testWindowOf(const host::ITestElement& element) {
+    for (const auto& form : forms::Forms()) {
+        if (!form->Visible()) {
+            continue;
+        }
+        const auto* toolbar = toolbarOf(*form);
+        if (toolbar != nullptr && toolbar->TestElement().get() == &element) {
+            return form.get();
+        }
+    }
+    return nullptr;
+}
+
+std::string awaitedText(Awaited awaited) {
+    switch (awaited) {
+        case Awaited::detector:
+            return "the detector's exposures";
+        case Awaited::start:
+            return "Start";
+        case Awaited::next:
+            return "Next";
+        default:
+            return "an action";
+    }
+}
+
+}  // namespace ovant
