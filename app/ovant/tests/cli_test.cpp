@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "CommandLine.h"
 #include "Ovant.h"
 #include "built_programs.h"
 #include "command_outcome.h"
@@ -26,8 +27,33 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::Outcome;
 
+struct LineCase {
+    const char* args;
+    int exit;
+    const char* err;               // part of the standard error
+    const char* notErr = nullptr;  // a text the standard error must not hold
+};
+
 class CommandLine : public testing::BuiltPrograms {
   protected:
+    // Runs ovant with each case's arguments: its exit code and standard error as the case
+    // says, and a line that does not read followed by a usage and nothing on the output.
+    template <std::size_t N>
+    void expectOutcomes(const LineCase (&cases)[N]) const {
+        for (const auto& c : cases) {
+            const Outcome ran = ovant(c.args);
+            EXPECT_EQ(ran.exit, c.exit) << c.args << "\n" << ran.err;
+            EXPECT_THAT(ran.err, HasSubstr(c.err)) << c.args;
+            if (c.notErr != nullptr) {
+                EXPECT_THAT(ran.err, Not(HasSubstr(c.notErr))) << c.args;
+            }
+            if (c.exit == kExitUsage) {
+                EXPECT_THAT(ran.err, HasSubstr("\nusage: ovant ")) << c.args;
+                EXPECT_EQ(ran.out, "") << c.args;
+            }
+        }
+    }
+
     // Runs ovant in the test's folder with the arguments (words without quotes), without a
     // window system: --gui fails after the command line is read.
     Outcome ovant(const std::string& args) const { return program("ovant", args); }
@@ -157,13 +183,6 @@ TEST_F(CommandLine, HelpDescribesEachCommandAndItsOptions) {
     EXPECT_EQ(ovant("help").out, help);
 }
 
-struct LineCase {
-    const char* args;
-    int exit;
-    const char* err;               // part of the standard error
-    const char* notErr = nullptr;  // a text the standard error must not hold
-};
-
 TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
     const LineCase cases[] = {
         // What does not read: exit code 2, what is wrong named, and the usage.
@@ -233,17 +252,76 @@ TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
          "error"},
         {"list-tests --plugin Foo.Bar -v", kExitFailed, "(error 429 from Foo.Bar: no library"},
     };
-    for (const auto& c : cases) {
-        const Outcome ran = ovant(c.args);
-        EXPECT_EQ(ran.exit, c.exit) << c.args << "\n" << ran.err;
-        EXPECT_THAT(ran.err, HasSubstr(c.err)) << c.args;
-        if (c.notErr != nullptr) {
-            EXPECT_THAT(ran.err, Not(HasSubstr(c.notErr))) << c.args;
-        }
-        if (c.exit == kExitUsage) {
-            EXPECT_THAT(ran.err, HasSubstr("\nusage: ovant ")) << c.args;
-            EXPECT_EQ(ran.out, "") << c.args;
-        }
+    expectOutcomes(cases);
+}
+
+// A word in a place where it does not go is refused with what is wrong, and the order that
+// reads where there is one; a file named like a command is a file. No order ends by a signal.
+TEST_F(CommandLine, WordsInAnyOrderReadOrAreRefused) {
+    const LineCase cases[] = {
+        // The file before the command.
+        {"missing.xml run", kExitUsage,
+         "ovant: missing.xml stands before the command run: the command goes first, as \"ovant "
+         "run missing.xml\"\nusage: ovant run TEMPLATE"},
+        {"x run", kExitUsage, "x stands before the command run"},
+        {"r.xml report --pdf q.pdf", kExitUsage,
+         "as \"ovant report r.xml --pdf q.pdf\"\nusage: ovant report RESULTS|TEMPLATE"},
+        {"--verbose t.xml run --timeout 5", kExitUsage,
+         "as \"ovant run --verbose t.xml --timeout 5\""},
+        {"t.xml --results r.xml run", kExitUsage, "as \"ovant run t.xml --results r.xml\""},
+        // A command taken as an option's value leaves none: the first word is no command.
+        {"x.xml --results run", kExitUsage, "unknown command x.xml", "does not take"},
+        {"x.xml -- run", kExitUsage, "unknown command x.xml"},
+        // Options between the command and its file, and between each other.
+        {"run --timeout 5 missing.xml --results r.xml --plugin OvantFake.CFakePlugIn", kExitFailed,
+         "cannot read missing.xml"},
+        {"report --options 2 missing.xml --pdf q.pdf --plugin OvantFake.CFakePlugIn", kExitFailed,
+         "cannot read missing.xml"},
+        // Repeated words.
+        {"run run --plugin OvantFake.CFakePlugIn", kExitFailed, "cannot read run"},
+        {"run missing.xml run", kExitUsage, "run takes one file, not 2"},
+        {"run missing.xml missing.xml", kExitUsage, "run takes one file, not 2"},
+        {"report --pdf q.pdf r.xml report", kExitUsage, "report takes one file, not 2"},
+        {"list-tests list-tests", kExitUsage, "list-tests takes no file, not 1"},
+        {"help run run", kExitUsage, "help takes one command at most"},
+        {"--verbose run missing.xml --verbose", kExitUsage, "--verbose is given twice"},
+        {"run missing.xml -- --results", kExitUsage, "run takes one file, not 2"},
+    };
+    expectOutcomes(cases);
+
+    // Every order of the words of two documented lines, read in the process as ovant reads
+    // them: options, or a usage error.
+    const std::vector<std::vector<std::string>> lines = {
+        {"run", "t.xml", "--results", "r.xml", "--timeout", "5"},
+        {"report", "r.xml", "--pdf", "q.pdf", "--options", "2"},
+    };
+    for (const auto& line : lines) {
+        const std::string& command = line.front();
+        auto words = line;
+        std::sort(words.begin(), words.end());
+        std::size_t orders = 0;
+        std::size_t read = 0;
+        do {
+            ++orders;
+            std::ostringstream out;
+            try {
+                const auto options = parseCommandLine(words, out);
+                ASSERT_TRUE(options.has_value());
+                ++read;
+                // What reads is the command with its file and both values.
+                EXPECT_EQ(options->command, command);
+                EXPECT_NE(options->operand, "");
+                EXPECT_TRUE(options->results || options->pdf);
+                EXPECT_TRUE(options->timeoutSeconds == 5 || options->reportOptions == 2);
+            } catch (const UsageError& error) {
+                EXPECT_NE(std::string(error.what()), "");
+            }
+            EXPECT_EQ(out.str(), "");
+        } while (std::next_permutation(words.begin(), words.end()));
+        EXPECT_EQ(orders, 720U);
+        // The command before its file and each option followed by its value (before the
+        // command too): four parts in 12 orders, each with either file as the option's.
+        EXPECT_EQ(read, 24U) << command;
     }
 }
 
