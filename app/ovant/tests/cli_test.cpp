@@ -23,6 +23,7 @@ namespace ovant {
 namespace {
 
 using host::testing::readFile;
+using host::testing::writeFile;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::Outcome;
@@ -323,6 +324,50 @@ TEST_F(CommandLine, WordsInAnyOrderReadOrAreRefused) {
         // command too): four parts in 12 orders, each with either file as the option's.
         EXPECT_EQ(read, 24U) << command;
     }
+}
+
+// A newcomer's mistake is told with what to do instead.
+TEST_F(CommandLine, AMistakeIsToldWithWhatToDo) {
+    const auto folder = runtime_.folder();
+    // A plug-in's own template: the tests it offers, under a root of its own.
+    writeFile(folder / "plugin.mpc", "<PlugInTemplate><TemplateData/></PlugInTemplate>\n");
+    writeFile(folder / "t250.xml",
+              "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"250\"/></TestTemplate>\n");
+    ASSERT_EQ(ovant("setup").exit, kExitOK);
+    const LineCase cases[] = {
+        {"run plugin.mpc", kExitFailed,
+         "ovant: cannot read plugin.mpc: it is a plug-in's template, the tests it offers "
+         "(\"ovant setup --template\" names it), not a test template; a test template is a "
+         "\"TestTemplate\" of the tests to run (docs/host.md, \"Writing your own job\")\n",
+         "its root"},
+        {"configure plugin.mpc", kExitFailed, "it is a plug-in's template", "its root"},
+        {"report plugin.mpc --pdf q.pdf", kExitFailed,
+         "it is a plug-in's template, the tests it offers (\"ovant setup --template\" names it), "
+         "not a test template or results file;",
+         "its root"},
+        {"run t250.xml", kExitFailed,
+         "the plug-in offers no test 250: \"ovant list-tests\" lists the tests it offers\n"},
+        {"preferences", kExitFailed,
+         "ovant: nothing answered the preferences: \"ovant preferences --gui\" shows them to "
+         "you, --operator SCRIPT answers them from a script\n"},
+    };
+    expectOutcomes(cases);
+
+    // The folders searched for a library are each named once, though LD_LIBRARY_PATH and the
+    // run path name the same one under ctest.
+    const std::string err = ovant("list-tests --plugin Foo.Bar").err;
+    const std::string intro =
+        "the folders searched (LD_LIBRARY_PATH, the run path, the system's): ";
+    const auto start = err.find(intro);
+    ASSERT_NE(start, std::string::npos) << err;
+    std::istringstream list(
+        err.substr(start + intro.size(), err.find('\n', start) - start - intro.size()));
+    std::vector<std::string> folders;
+    for (std::string folder; std::getline(list >> std::ws, folder, ',');) {
+        EXPECT_EQ(std::count(folders.begin(), folders.end(), folder), 0) << folder << "\n" << err;
+        folders.push_back(folder);
+    }
+    EXPECT_GE(folders.size(), 2U) << err;
 }
 
 // The number of characters of a UTF-8 line.
