@@ -286,7 +286,8 @@ class HelpFormatter : public CLI::Formatter {
 
     // The list of commands shows each one's summary (its help, the whole description).
     std::string make_subcommand(const CLI::App* sub) const override {
-        std::string summary = sub->get_description();
+        // help is the one command without a spec.
+        std::string summary = "describes the commands, or the one named";
         for (const auto& spec : commandSpecs()) {
             if (spec.name == sub->get_name()) {
                 summary = spec.summary;
@@ -401,7 +402,9 @@ class Grammar {
             }
             commands_.push_back(std::move(command));
         }
-        help_ = app_.add_subcommand("help", "describes the commands, or the one named");
+        help_ = app_.add_subcommand("help",
+                                    "Describes every command, or the one named: what it does, "
+                                    "its options and its exit codes.");
         help_->group("Commands");
         help_->formatter(std::make_shared<HelpFormatter>("Command"));
         help_->set_help_flag("-h,--help", "describes help itself");

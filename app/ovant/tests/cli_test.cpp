@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -137,7 +138,10 @@ TEST_F(CommandLine, HelpDescribesEachCommandAndItsOptions) {
          {"--results", "--timeout"}},
         {"help report", {"usage: ovant report RESULTS|TEMPLATE", "--options BITS"}, {}},
         {"help help", {"usage: ovant help [COMMAND]", "Command: COMMAND"}, {"File:", "--pdf"}},
-        {"help --help", {"usage: ovant help [COMMAND]", "Command: COMMAND"}, {"File:"}},
+        {"help --help",
+         {"Describes every command, or the one named", "usage: ovant help [COMMAND]",
+          "Command: COMMAND"},
+         {"File:"}},
     };
     // The exit codes each command can give, and only those.
     const auto codes = [](const std::string& args) -> std::vector<const char*> {
@@ -158,6 +162,11 @@ TEST_F(CommandLine, HelpDescribesEachCommandAndItsOptions) {
         const Outcome helped = ovant(c.args);
         EXPECT_EQ(helped.exit, kExitOK) << c.args << "\n" << helped.err;
         EXPECT_EQ(helped.err, "") << c.args;
+        // A help begins with a sentence, or with the program's name.
+        EXPECT_TRUE(helped.out.starts_with("ovant ") ||
+                    std::isupper(static_cast<unsigned char>(helped.out.front())) != 0)
+            << c.args << "\n"
+            << helped.out;
         for (const char* text : c.described) {
             EXPECT_THAT(flat(helped.out), HasSubstr(text)) << c.args;
         }
