@@ -582,6 +582,11 @@ std::size_t optionWords(const std::vector<std::string>& args, std::size_t i) {
     return spec->value != nullptr && name.size() == args[i].size() ? 2 : 1;
 }
 
+// A word of the command line in a message: an empty one as "".
+std::string named(const std::string& word) {
+    return word.empty() ? std::string("\"\"") : automation::clipped(word);
+}
+
 // The word where the command goes is no command: unknown, or a file before the command
 // ("ovant t.xml run"), refused with the order that reads.
 [[noreturn]] void refuseNoCommand(const std::vector<std::string>& args, std::size_t first) {
@@ -601,11 +606,11 @@ std::size_t optionWords(const std::vector<std::string>& args, std::size_t i) {
                 line += " " + args[j];
             }
         }
-        throw UsageError(automation::clipped(args[first]) + " stands before the command " +
-                             args[i] + ": the command goes first, as " + automation::quoted(line),
+        throw UsageError(named(args[first]) + " stands before the command " + args[i] +
+                             ": the command goes first, as " + automation::quoted(line),
                          args[i]);
     }
-    throw UsageError("unknown command " + automation::clipped(args[first]));
+    throw UsageError("unknown command " + named(args[first]));
 }
 
 // Options given before the command ("ovant --verbose run t.xml") are the command's: the

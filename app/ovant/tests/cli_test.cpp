@@ -282,6 +282,7 @@ TEST_F(CommandLine, WordsInAnyOrderReadOrAreRefused) {
         // A command taken as an option's value leaves none: the first word is no command.
         {"x.xml --results run", kExitUsage, "unknown command x.xml", "does not take"},
         {"x.xml -- run", kExitUsage, "unknown command x.xml"},
+        {"'' run", kExitUsage, "ovant: \"\" stands before the command run"},
         // Options between the command and its file, and between each other.
         {"run --timeout 5 missing.xml --results r.xml --plugin OvantFake.CFakePlugIn", kExitFailed,
          "cannot read missing.xml"},
