@@ -11,7 +11,8 @@ bash scripts/setup.sh
 source scripts/cores.sh
 cmake --preset default >/dev/null
 # Only what the job runs; scripts/test.sh builds everything.
-cmake --build --preset default -j "${OVANT_BUILD_JOBS:-$(cores)}" --target main_job
+jobs=$(build_jobs)
+cmake --build --preset default -j "$jobs" --target main_job
 
 bin=build/default/bin
 job=app/ovant/jobs/radiographic

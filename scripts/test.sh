@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 source scripts/cores.sh
 
-jobs=$(cores)
+# OVANT_BUILD_JOBS=N builds with N jobs, as for run.sh, and runs the tests by it too.
+jobs=$(build_jobs)
 # Most cases wait on real time (the simulator's exposures, radio scans, the programs they
 # start): with three test processes per core the cores stay busy. More starve the cases that
 # wait on the simulator, as on a machine whose quota allows fewer cores than it shows. The

@@ -7,6 +7,7 @@
 
 #include "test_support.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "test_interfaces.h"
@@ -103,11 +104,14 @@ TEST(CreateObject, UnknownOrUnsafeIdentifiersRaise429) {
             EXPECT_NE(error.description().find(c.why), std::string::npos) << error.description();
         }
     }
-    // The folders searched are the loader's, the run path among them.
+    // The folders searched are the loader's, the run path among them, each named once (under
+    // ctest LD_LIBRARY_PATH names the run path's folder too).
     const auto folders = platform::DynamicLibrary::searchFolders();
     EXPECT_FALSE(folders.empty());
     for (const auto& folder : folders) {
         EXPECT_EQ(folder.front(), '/') << folder;
+        EXPECT_EQ(std::count(folders.begin(), folders.end(), folder), 1) << folder;
+        EXPECT_EQ(folder.find("/../"), std::string::npos) << folder;
     }
 }
 

@@ -251,6 +251,24 @@ class QtFontMetric final : public forms::FontMetric {
     mutable std::vector<std::pair<forms::Font, int>> lineHeights_;
 };
 
+// The offscreen platform has no window manager and notes each raise, keyboard grab and size
+// hint it cannot pass on ("This plugin does not support raise()"). Pictures need none of
+// them: those notes are dropped, every other message goes where it went.
+QtMessageHandler earlierHandler = nullptr;
+bool offscreenNotesDropped = false;
+
+void withoutOffscreenNotes(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+    if (message.startsWith(QLatin1String("This plugin does not support"))) {
+        return;
+    }
+    if (earlierHandler != nullptr) {
+        earlierHandler(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+}
+
 int qtArgc = 1;
 char qtProgram[] = "ovant";
 char* qtArgv[] = {qtProgram, nullptr};
@@ -267,6 +285,10 @@ Session::Session() {
                               "QT_QPA_PLATFORM=offscreen for pictures only");
         }
         ownedApp_ = std::make_unique<QApplication>(qtArgc, qtArgv);
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            earlierHandler = qInstallMessageHandler(withoutOffscreenNotes);
+            offscreenNotesDropped = true;
+        }
     }
     QApplication::setQuitOnLastWindowClosed(false);
     forms::setFontMetric(std::make_shared<QtFontMetric>());
@@ -290,6 +312,10 @@ Session::~Session() {
     }
     windows_.clear();
     forms::setFontMetric(std::make_shared<forms::TableFontMetric>());
+    if (offscreenNotesDropped && ownedApp_) {
+        qInstallMessageHandler(earlierHandler);
+        offscreenNotesDropped = false;
+    }
 }
 
 Session* Session::current() {

@@ -220,15 +220,16 @@ TEST_F(ContainerTest, ResultsKeepHowTheRunEndedWhichTestsEndedEarlyAndWhyNotEval
     const auto group = std::dynamic_pointer_cast<TestContainerCore>(run.elements[0]);
     const auto e100 = group->Item(1);
     const auto e200 = group->FindElement(200);
-    run.run = {"t.xml",
-               "2026-12-14 09:00:00",
-               "2026-12-14 09:01:00",
-               "failed",
-               e200->ID(),
-               "stopped by the time-out",
-               {{e100->ID(), "2 of 4 exposures, its window was closed"},
-                {e200->ID(), "1 of 3 exposures, stopped by the time-out"}},
-               {{e200->ID(), "the run's time-out stopped it"}}};
+    // Field by field: the record has more than this run sets.
+    run.run.templateFile = "t.xml";
+    run.run.started = "2026-12-14 09:00:00";
+    run.run.finished = "2026-12-14 09:01:00";
+    run.run.outcome = "failed";
+    run.run.stoppedIn = e200->ID();
+    run.run.stopReason = "stopped by the time-out";
+    run.run.endedEarly = {{e100->ID(), "2 of 4 exposures, its window was closed"},
+                          {e200->ID(), "1 of 3 exposures, stopped by the time-out"}};
+    run.run.notEvaluated = {{e200->ID(), "the run's time-out stopped it"}};
     const auto path = (folder / "r.results.xml").string();
     EXPECT_TRUE(saveSequence(path, kResultsRoot, run, kSaveResult).empty());
     const std::string xml = testing::readFile(path);

@@ -3,7 +3,10 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -54,8 +57,17 @@ std::vector<std::string> DynamicLibrary::searchFolders() {
         auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
         *info = size;
         if (::dlinfo(handle, RTLD_DI_SERINFO, info) == 0) {
+            // The loader lists a folder once per source (LD_LIBRARY_PATH and a run path of
+            // $ORIGIN/../lib name the same one): each is told once, in the loader's order.
             for (unsigned i = 0; i < info->dls_cnt; ++i) {
-                folders.emplace_back(info->dls_serpath[i].dls_name);
+                std::string folder =
+                    std::filesystem::path(info->dls_serpath[i].dls_name).lexically_normal();
+                if (folder.size() > 1 && folder.back() == '/') {
+                    folder.pop_back();
+                }
+                if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+                    folders.push_back(std::move(folder));
+                }
             }
         }
     }

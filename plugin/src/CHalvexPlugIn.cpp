@@ -378,7 +378,9 @@ std::shared_ptr<host::ITestElement> CHalvexPlugIn::CreateTest(std::int32_t lTest
         }
         const auto templateElement = library_->FindElement(lTestID);
         if (!templateElement) {
-            raiseHalvex(kTestUnknown, 1, "the plug-in offers no test " + std::to_string(lTestID));
+            raiseHalvex(kTestUnknown, 1,
+                        "the plug-in offers no test " + std::to_string(lTestID) +
+                            ": \"ovant list-tests\" lists the tests it offers");
         }
         auto copy = templateElement->Clone();
         if (const auto limits = automation::objectRef(copy).Limits()) {

@@ -210,7 +210,8 @@ TEST_F(PlugInTest, AnElementWhoseIdIsNoTestIdIsLeftOutAndNamed) {
                              ": the test element \"1e999\" (class \"OvantHalvexTest.CTestCommon\") "
                              "has an ID that is no test ID (Overflow); it is left out");
     EXPECT_EQ(errorMessageOf([&] { plugIn->CreateTest(99999); }),
-              "Error 0x8004A233 in OvantHalvex.CHalvexPlugIn: the plug-in offers no test 99999");
+              "Error 0x8004A233 in OvantHalvex.CHalvexPlugIn: the plug-in offers no test 99999: "
+              "\"ovant list-tests\" lists the tests it offers");
 }
 
 TEST_F(PlugInTest, TemplateErrorIsRaisedWithThreeAndLeavesTheLoadWithOne) {

@@ -286,7 +286,8 @@ class HelpFormatter : public CLI::Formatter {
 
     // The list of commands shows each one's summary (its help, the whole description).
     std::string make_subcommand(const CLI::App* sub) const override {
-        std::string summary = sub->get_description();
+        // help is the one command without a spec.
+        std::string summary = "describes the commands, or the one named";
         for (const auto& spec : commandSpecs()) {
             if (spec.name == sub->get_name()) {
                 summary = spec.summary;
@@ -401,7 +402,9 @@ class Grammar {
             }
             commands_.push_back(std::move(command));
         }
-        help_ = app_.add_subcommand("help", "describes the commands, or the one named");
+        help_ = app_.add_subcommand("help",
+                                    "Describes every command, or the one named: what it does, "
+                                    "its options and its exit codes.");
         help_->group("Commands");
         help_->formatter(std::make_shared<HelpFormatter>("Command"));
         help_->set_help_flag("-h,--help", "describes help itself");
@@ -410,7 +413,10 @@ class Grammar {
     }
 
     std::optional<Options> read(const std::vector<std::string>& args, std::ostream& out) {
-        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        // The words after "--" are files, whatever they look like: the parser is given only
+        // those before it, as it would hand them back to the program after a command's file.
+        const auto mark = std::find(args.begin(), args.end(), "--");
+        std::vector<std::string> reversed(std::make_reverse_iterator(mark), args.rend());
         try {
             app_.parse(reversed);
         } catch (const CLI::CallForHelp&) {
@@ -427,7 +433,8 @@ class Grammar {
         } catch (const CLI::ParseError& error) {
             throw UsageError(error.what());
         }
-        const std::vector<std::string> extras = app_.remaining(true);
+        std::vector<std::string> extras = app_.remaining(true);
+        extras.insert(extras.end(), mark, args.end());
         if (help_->parsed()) {
             describe(extras, out);
             return std::nullopt;
@@ -472,15 +479,22 @@ class Grammar {
     // The options of the command given, its arguments checked as ovant always has.
     static Options options(const Command& command, const std::vector<std::string>& extras) {
         const CommandSpec& spec = *command.spec;
-        std::size_t files = command.operand != nullptr ? command.operand->count() : 0;
+        // The files are what the operand took and every other word that is no option: the
+        // parser leaves a file it could not place among the extras.
+        std::vector<std::string> files;
+        if (command.operand != nullptr) {
+            files = command.operand->results();
+        }
+        bool marked = false;  // after "--", every argument is a file
         for (const auto& extra : extras) {
-            if (extra == "--") {
-                continue;  // the mark after which every argument is a file
+            if (extra == "--" && !marked) {
+                marked = true;
+                continue;
             }
-            if (looksLikeOption(extra)) {
+            if (!marked && looksLikeOption(extra)) {
                 throw notTaken(extra, spec.name);
             }
-            ++files;
+            files.push_back(extra);
         }
         Options options;
         options.command = spec.name;
@@ -525,13 +539,13 @@ class Grammar {
             }
         }
         const std::size_t wanted = spec.operand.empty() ? 0 : 1;
-        if (files != wanted) {
+        if (files.size() != wanted) {
             throw UsageError(spec.name + " takes " +
                              (wanted == 0 ? std::string("no file") : std::string("one file")) +
-                             ", not " + std::to_string(files));
+                             ", not " + std::to_string(files.size()));
         }
-        if (command.operand != nullptr) {
-            options.operand = command.operand->results().front();
+        if (wanted == 1) {
+            options.operand = files.front();
             if (options.operand.empty()) {
                 throw UsageError(spec.name + " needs a file name, not an empty one");
             }
@@ -550,25 +564,76 @@ class Grammar {
     std::vector<Command> commands_;
 };
 
+bool isCommand(const std::string& word) {
+    const auto& specs = commandSpecs();
+    return word == "help" || std::any_of(specs.begin(), specs.end(), [&](const CommandSpec& spec) {
+               return spec.name == word;
+           });
+}
+
+// How many words the option at args[i] takes: its value too when that follows as a word of its
+// own. Zero for a word that is no option the commands know.
+std::size_t optionWords(const std::vector<std::string>& args, std::size_t i) {
+    const std::string name = args[i].substr(0, args[i].find('='));
+    const OptionSpec* spec = findOptionSpec(name);
+    if (spec == nullptr) {
+        return 0;
+    }
+    return spec->value != nullptr && name.size() == args[i].size() ? 2 : 1;
+}
+
+// A word of the command line in a message: an empty one as "".
+std::string named(const std::string& word) {
+    return word.empty() ? std::string("\"\"") : automation::clipped(word);
+}
+
+// The word where the command goes is no command: unknown, or a file before the command
+// ("ovant t.xml run"), refused with the order that reads.
+[[noreturn]] void refuseNoCommand(const std::vector<std::string>& args, std::size_t first) {
+    std::size_t i = first + 1;
+    while (i < args.size() && args[i] != "--") {
+        if (looksLikeOption(args[i])) {
+            i += std::max<std::size_t>(optionWords(args, i), 1);
+            continue;
+        }
+        if (!isCommand(args[i])) {
+            ++i;
+            continue;
+        }
+        std::string line = "ovant " + args[i];
+        for (std::size_t j = 0; j < args.size(); ++j) {
+            if (j != i) {
+                line += " " + args[j];
+            }
+        }
+        throw UsageError(named(args[first]) + " stands before the command " + args[i] +
+                             ": the command goes first, as " + automation::quoted(line),
+                         args[i]);
+    }
+    throw UsageError("unknown command " + named(args[first]));
+}
+
 // Options given before the command ("ovant --verbose run t.xml") are the command's: the
 // command goes first, they follow it. Help and unknown options stay where they are.
 std::vector<std::string> commandFirst(const std::vector<std::string>& args) {
     std::size_t i = 0;
     while (i < args.size() && looksLikeOption(args[i])) {
-        const std::string name = args[i].substr(0, args[i].find('='));
-        const OptionSpec* spec = findOptionSpec(name);
-        if (spec == nullptr) {
+        const std::size_t words = optionWords(args, i);
+        if (words == 0) {
             return args;
         }
-        i += spec->value != nullptr && name.size() == args[i].size() ? 2 : 1;
-    }
-    if (i == 0) {
-        return args;
+        i += words;
     }
     if (i >= args.size()) {
         throw UsageError(
             "no command given: options go with a command, as \"ovant COMMAND "
             "[OPTIONS]\"");
+    }
+    if (!isCommand(args[i])) {
+        refuseNoCommand(args, i);
+    }
+    if (i == 0) {
+        return args;
     }
     std::vector<std::string> line{args[i]};
     line.insert(line.end(), args.begin(), args.begin() + static_cast<std::ptrdiff_t>(i));

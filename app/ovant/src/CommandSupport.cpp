@@ -332,15 +332,24 @@ HeldSequence::~HeldSequence() {
     }
 }
 
-std::string documentRoot(const std::string& path) {
+namespace {
+
+// The root element of the document at path; null when it does not read.
+std::shared_ptr<host::IDataElement> rootElementOf(const std::string& path) {
     try {
         const auto document = host::persistenceService().CreateDocument();
         document->LoadFile(path);
-        const auto root = document->RootElement();
-        return root ? root->Name() : std::string();
+        return document->RootElement();
     } catch (const automation::Error&) {
-        return {};
+        return nullptr;
     }
+}
+
+}  // namespace
+
+std::string documentRoot(const std::string& path) {
+    const auto root = rootElementOf(path);
+    return root ? root->Name() : std::string();
 }
 
 namespace {
@@ -360,10 +369,23 @@ std::string otherKindOfFile(const std::string& path, const std::string& rootName
         return std::string("it is a PDF, not ") +
                (wantsTemplate ? "a test template" : "a results file or test template");
     }
-    if (error.number() == host::errors::kWrongElement && wantsTemplate &&
-        documentRoot(path) == host::kResultsRoot) {
+    if (error.number() != host::errors::kWrongElement) {
+        return {};
+    }
+    const auto root = rootElementOf(path);
+    if (wantsTemplate && root && root->Name() == host::kResultsRoot) {
         return "it is a results file, not a test template; \"ovant report " + path +
                " --pdf OUT\" prints it";
+    }
+    // A plug-in's own template holds the tests it offers under its TemplateData, whatever
+    // its root is called.
+    if (root && root->FindChild("TemplateData", 0)) {
+        return std::string(
+                   "it is a plug-in's template, the tests it offers (\"ovant setup "
+                   "--template\" names it), not a test template") +
+               (wantsTemplate ? "" : " or results file") +
+               "; a test template is a \"TestTemplate\" of the tests to run (docs/host.md, "
+               "\"Writing your own job\")";
     }
     return {};
 }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "CommandLine.h"
 #include "Ovant.h"
 #include "built_programs.h"
 #include "command_outcome.h"
@@ -22,12 +24,38 @@ namespace ovant {
 namespace {
 
 using host::testing::readFile;
+using host::testing::writeFile;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::Outcome;
 
+struct LineCase {
+    const char* args;
+    int exit;
+    const char* err;               // part of the standard error
+    const char* notErr = nullptr;  // a text the standard error must not hold
+};
+
 class CommandLine : public testing::BuiltPrograms {
   protected:
+    // Runs ovant with each case's arguments: its exit code and standard error as the case
+    // says, and a line that does not read followed by a usage and nothing on the output.
+    template <std::size_t N>
+    void expectOutcomes(const LineCase (&cases)[N]) const {
+        for (const auto& c : cases) {
+            const Outcome ran = ovant(c.args);
+            EXPECT_EQ(ran.exit, c.exit) << c.args << "\n" << ran.err;
+            EXPECT_THAT(ran.err, HasSubstr(c.err)) << c.args;
+            if (c.notErr != nullptr) {
+                EXPECT_THAT(ran.err, Not(HasSubstr(c.notErr))) << c.args;
+            }
+            if (c.exit == kExitUsage) {
+                EXPECT_THAT(ran.err, HasSubstr("\nusage: ovant ")) << c.args;
+                EXPECT_EQ(ran.out, "") << c.args;
+            }
+        }
+    }
+
     // Runs ovant in the test's folder with the arguments (words without quotes), without a
     // window system: --gui fails after the command line is read.
     Outcome ovant(const std::string& args) const { return program("ovant", args); }
@@ -110,7 +138,10 @@ TEST_F(CommandLine, HelpDescribesEachCommandAndItsOptions) {
          {"--results", "--timeout"}},
         {"help report", {"usage: ovant report RESULTS|TEMPLATE", "--options BITS"}, {}},
         {"help help", {"usage: ovant help [COMMAND]", "Command: COMMAND"}, {"File:", "--pdf"}},
-        {"help --help", {"usage: ovant help [COMMAND]", "Command: COMMAND"}, {"File:"}},
+        {"help --help",
+         {"Describes every command, or the one named", "usage: ovant help [COMMAND]",
+          "Command: COMMAND"},
+         {"File:"}},
     };
     // The exit codes each command can give, and only those.
     const auto codes = [](const std::string& args) -> std::vector<const char*> {
@@ -131,6 +162,11 @@ TEST_F(CommandLine, HelpDescribesEachCommandAndItsOptions) {
         const Outcome helped = ovant(c.args);
         EXPECT_EQ(helped.exit, kExitOK) << c.args << "\n" << helped.err;
         EXPECT_EQ(helped.err, "") << c.args;
+        // A help begins with a sentence, or with the program's name.
+        EXPECT_TRUE(helped.out.starts_with("ovant ") ||
+                    std::isupper(static_cast<unsigned char>(helped.out.front())) != 0)
+            << c.args << "\n"
+            << helped.out;
         for (const char* text : c.described) {
             EXPECT_THAT(flat(helped.out), HasSubstr(text)) << c.args;
         }
@@ -156,13 +192,6 @@ TEST_F(CommandLine, HelpDescribesEachCommandAndItsOptions) {
     EXPECT_EQ(ovant("-h").out, help);
     EXPECT_EQ(ovant("help").out, help);
 }
-
-struct LineCase {
-    const char* args;
-    int exit;
-    const char* err;               // part of the standard error
-    const char* notErr = nullptr;  // a text the standard error must not hold
-};
 
 TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
     const LineCase cases[] = {
@@ -233,18 +262,122 @@ TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
          "error"},
         {"list-tests --plugin Foo.Bar -v", kExitFailed, "(error 429 from Foo.Bar: no library"},
     };
-    for (const auto& c : cases) {
-        const Outcome ran = ovant(c.args);
-        EXPECT_EQ(ran.exit, c.exit) << c.args << "\n" << ran.err;
-        EXPECT_THAT(ran.err, HasSubstr(c.err)) << c.args;
-        if (c.notErr != nullptr) {
-            EXPECT_THAT(ran.err, Not(HasSubstr(c.notErr))) << c.args;
-        }
-        if (c.exit == kExitUsage) {
-            EXPECT_THAT(ran.err, HasSubstr("\nusage: ovant ")) << c.args;
-            EXPECT_EQ(ran.out, "") << c.args;
-        }
+    expectOutcomes(cases);
+}
+
+// A word in a place where it does not go is refused with what is wrong, and the order that
+// reads where there is one; a file named like a command is a file. No order ends by a signal.
+TEST_F(CommandLine, WordsInAnyOrderReadOrAreRefused) {
+    const LineCase cases[] = {
+        // The file before the command.
+        {"missing.xml run", kExitUsage,
+         "ovant: missing.xml stands before the command run: the command goes first, as \"ovant "
+         "run missing.xml\"\nusage: ovant run TEMPLATE"},
+        {"x run", kExitUsage, "x stands before the command run"},
+        {"r.xml report --pdf q.pdf", kExitUsage,
+         "as \"ovant report r.xml --pdf q.pdf\"\nusage: ovant report RESULTS|TEMPLATE"},
+        {"--verbose t.xml run --timeout 5", kExitUsage,
+         "as \"ovant run --verbose t.xml --timeout 5\""},
+        {"t.xml --results r.xml run", kExitUsage, "as \"ovant run t.xml --results r.xml\""},
+        // A command taken as an option's value leaves none: the first word is no command.
+        {"x.xml --results run", kExitUsage, "unknown command x.xml", "does not take"},
+        {"x.xml -- run", kExitUsage, "unknown command x.xml"},
+        {"'' run", kExitUsage, "ovant: \"\" stands before the command run"},
+        // Options between the command and its file, and between each other.
+        {"run --timeout 5 missing.xml --results r.xml --plugin OvantFake.CFakePlugIn", kExitFailed,
+         "cannot read missing.xml"},
+        {"report --options 2 missing.xml --pdf q.pdf --plugin OvantFake.CFakePlugIn", kExitFailed,
+         "cannot read missing.xml"},
+        // Repeated words.
+        {"run run --plugin OvantFake.CFakePlugIn", kExitFailed, "cannot read run"},
+        {"run missing.xml run", kExitUsage, "run takes one file, not 2"},
+        {"run missing.xml missing.xml", kExitUsage, "run takes one file, not 2"},
+        {"report --pdf q.pdf r.xml report", kExitUsage, "report takes one file, not 2"},
+        {"list-tests list-tests", kExitUsage, "list-tests takes no file, not 1"},
+        {"help run run", kExitUsage, "help takes one command at most"},
+        {"--verbose run missing.xml --verbose", kExitUsage, "--verbose is given twice"},
+        {"run missing.xml -- --results", kExitUsage, "run takes one file, not 2"},
+    };
+    expectOutcomes(cases);
+
+    // Every order of the words of two documented lines, read in the process as ovant reads
+    // them: options, or a usage error.
+    const std::vector<std::vector<std::string>> lines = {
+        {"run", "t.xml", "--results", "r.xml", "--timeout", "5"},
+        {"report", "r.xml", "--pdf", "q.pdf", "--options", "2"},
+    };
+    for (const auto& line : lines) {
+        const std::string& command = line.front();
+        auto words = line;
+        std::sort(words.begin(), words.end());
+        std::size_t orders = 0;
+        std::size_t read = 0;
+        do {
+            ++orders;
+            std::ostringstream out;
+            try {
+                const auto options = parseCommandLine(words, out);
+                ASSERT_TRUE(options.has_value());
+                ++read;
+                // What reads is the command with its file and both values.
+                EXPECT_EQ(options->command, command);
+                EXPECT_NE(options->operand, "");
+                EXPECT_TRUE(options->results || options->pdf);
+                EXPECT_TRUE(options->timeoutSeconds == 5 || options->reportOptions == 2);
+            } catch (const UsageError& error) {
+                EXPECT_NE(std::string(error.what()), "");
+            }
+            EXPECT_EQ(out.str(), "");
+        } while (std::next_permutation(words.begin(), words.end()));
+        EXPECT_EQ(orders, 720U);
+        // The command before its file and each option followed by its value (before the
+        // command too): four parts in 12 orders, each with either file as the option's.
+        EXPECT_EQ(read, 24U) << command;
     }
+}
+
+// A newcomer's mistake is told with what to do instead.
+TEST_F(CommandLine, AMistakeIsToldWithWhatToDo) {
+    const auto folder = runtime_.folder();
+    // A plug-in's own template: the tests it offers, under a root of its own.
+    writeFile(folder / "plugin.mpc", "<PlugInTemplate><TemplateData/></PlugInTemplate>\n");
+    writeFile(folder / "t250.xml",
+              "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"250\"/></TestTemplate>\n");
+    ASSERT_EQ(ovant("setup").exit, kExitOK);
+    const LineCase cases[] = {
+        {"run plugin.mpc", kExitFailed,
+         "ovant: cannot read plugin.mpc: it is a plug-in's template, the tests it offers "
+         "(\"ovant setup --template\" names it), not a test template; a test template is a "
+         "\"TestTemplate\" of the tests to run (docs/host.md, \"Writing your own job\")\n",
+         "its root"},
+        {"configure plugin.mpc", kExitFailed, "it is a plug-in's template", "its root"},
+        {"report plugin.mpc --pdf q.pdf", kExitFailed,
+         "it is a plug-in's template, the tests it offers (\"ovant setup --template\" names it), "
+         "not a test template or results file;",
+         "its root"},
+        {"run t250.xml", kExitFailed,
+         "the plug-in offers no test 250: \"ovant list-tests\" lists the tests it offers\n"},
+        {"preferences", kExitFailed,
+         "ovant: nothing answered the preferences: \"ovant preferences --gui\" shows them to "
+         "you, --operator SCRIPT answers them from a script\n"},
+    };
+    expectOutcomes(cases);
+
+    // The folders searched for a library are each named once, though LD_LIBRARY_PATH and the
+    // run path name the same one under ctest.
+    const std::string err = ovant("list-tests --plugin Foo.Bar").err;
+    const std::string intro =
+        "the folders searched (LD_LIBRARY_PATH, the run path, the system's): ";
+    const auto start = err.find(intro);
+    ASSERT_NE(start, std::string::npos) << err;
+    std::istringstream list(
+        err.substr(start + intro.size(), err.find('\n', start) - start - intro.size()));
+    std::vector<std::string> folders;
+    for (std::string folder; std::getline(list >> std::ws, folder, ',');) {
+        EXPECT_EQ(std::count(folders.begin(), folders.end(), folder), 0) << folder << "\n" << err;
+        folders.push_back(folder);
+    }
+    EXPECT_GE(folders.size(), 2U) << err;
 }
 
 // The number of characters of a UTF-8 line.

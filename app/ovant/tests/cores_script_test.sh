@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/cores.sh against made-up control groups: a CPU quota on the process's group or on
 # one above it caps the cores nproc counts, rounded up to whole cores; no quota, an
-# unlimited one or one above nproc leaves nproc.
+# unlimited one or one above nproc leaves nproc. Then the jobs OVANT_BUILD_JOBS sets.
 set -euo pipefail
 source "$(cd "$(dirname "$0")/../../.." && pwd)/scripts/cores.sh"
 fake=$(mktemp -d)
@@ -37,5 +37,19 @@ check "cpu,cpuacct hierarchy, none set" '4:cpu,cpuacct:/\n' \
     'cpu,cpuacct/cpu.cfs_quota_us=-1' 'cpu,cpuacct/cpu.cfs_period_us=100000' "$all"
 check "a quota above nproc" '0::/\n' cpu.max="$(((all + 4) * 100000)) 100000" "$all"
 check "no groups mounted" '0::/ci\n1:cpu:/ci\n' "$all"
+
+# OVANT_BUILD_JOBS sets the build scripts' jobs; unset, they are the cores; anything but a
+# whole number from 1 is refused with what to set.
+for case in "3=3" "=$(cores)"; do
+    got=$(OVANT_BUILD_JOBS=${case%%=*} build_jobs)
+    [[ $got == "${case#*=}" ]] || { echo "FAIL: OVANT_BUILD_JOBS=${case%%=*}: $got jobs" >&2; failures=$((failures + 1)); }
+done
+for bad in 0 x -2 "2 3"; do
+    if err=$(OVANT_BUILD_JOBS=$bad build_jobs 2>&1 >/dev/null); then
+        echo "FAIL: OVANT_BUILD_JOBS=$bad was taken" >&2; failures=$((failures + 1))
+    elif [[ $err != *"set it to a whole number of jobs from 1"* ]]; then
+        echo "FAIL: OVANT_BUILD_JOBS=$bad: $err" >&2; failures=$((failures + 1))
+    fi
+done
 
 ((failures == 0))

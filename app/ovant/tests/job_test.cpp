@@ -416,6 +416,7 @@ TEST_F(Job, ATemplateNamingAnUnofferedTestIsRefused) {
               1)
         << output();
     EXPECT_THAT(output(), HasSubstr("(test ID 400): Error 0x8004A233"));
+    EXPECT_THAT(output(), HasSubstr("offers no test 400: \"ovant list-tests\" lists the tests"));
     EXPECT_FALSE(std::filesystem::exists(file("t400.results.xml")));
 }
 

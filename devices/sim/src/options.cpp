@@ -50,7 +50,14 @@ const OptionHelp kOptions[] = {
     {"--no-control", "no control socket"},
     {"--no-stdin", "do not read commands from standard input"},
     {"--quiet", "no messages on standard error"},
-    {"--help", "this text"},
+    {"-h, --help", "this text"},
+};
+
+// The exit codes main gives.
+constexpr OptionHelp kExitCodes[] = {
+    {"0", "ended by the quit command, SIGINT or SIGTERM, or the help was shown"},
+    {"1", "it could not start (the reason on the standard error)"},
+    {"2", "a command line or an exposure list that does not read"},
 };
 
 // D.M.Y with a year of 2000 to 2255.
@@ -375,6 +382,10 @@ std::string helpText() {
                        "folder), OVANT_REGISTRY (registry folder, where the XBee port is "
                        "listed).",
                        0, 0);
+    text += "\nExit codes:\n";
+    for (const auto& [code, meaning] : kExitCodes) {
+        text += wrapped(std::string(code) + "  " + meaning, 2, 5);
+    }
     return text;
 }
 

@@ -16,6 +16,7 @@ int preferences(const Options& options, std::ostream& out, std::ostream& err) {
     host::PlugInHost plugIns;
     // Preferences that were not written back are this command's failure.
     bool notWritten = loadPlugIns(plugIns, options, false, &err) > 0;
+    bool shown = false;  // a preferences page was opened
     {
         const forms::ScopedOperator installed(op);
         for (const auto& plugIn : plugIns.PlugIns()) {
@@ -24,6 +25,7 @@ int preferences(const Options& options, std::ostream& out, std::ostream& err) {
                 out << plugIn->ID() << ": no preferences to edit\n";
                 continue;
             }
+            shown = true;
             try {
                 const host::LoggedErrors logged;
                 const bool saved = host::editPreferences(setup, plugIn->ID());
@@ -41,7 +43,12 @@ int preferences(const Options& options, std::ostream& out, std::ostream& err) {
             }
         }
     }
-    return reportProblems(*op, err) || notWritten ? kExitFailed : kExitOK;
+    const bool problems = reportProblems(*op, err);
+    if (shown && !options.gui && !options.operatorScript) {
+        err << "ovant: nothing answered the preferences: \"ovant preferences --gui\" shows them "
+               "to you, --operator SCRIPT answers them from a script\n";
+    }
+    return problems || notWritten ? kExitFailed : kExitOK;
 }
 
 }  // namespace ovant
