@@ -652,12 +652,13 @@ TEST(PersistenceService, EditedValueAndStatusElementsRaiseClearErrors) {
     auto& service = persistenceService();
     DataDocument document;
     document.LoadXml(
-        "<r><Value Type=\"1\">12,5</Value><Value Type=\"3\">yes</Value>"
-        "<Value Type=\"x\">1</Value><Status Code=\"two\"/><Other/><Status Code=\"99\"/>"
-        "<Status Code=\"-1\"/></r>",
+        "<r><Status Code=\"two\"/><Other/><Status Code=\"99\"/><Status Code=\"-1\"/>"
+        "<Value Type=\"1\">12,5</Value><Value Type=\"3\">yes</Value>"
+        "<Value Type=\"x\">1</Value><Value Type=\"1\">1<b/>2</Value></r>",
         "edited");
     const auto children = document.RootElement()->ChildNodes();
-    for (int i = 0; i < 3; ++i) {
+    // (The last holds an element: its text is no value.)
+    for (int i = 4; i < 8; ++i) {
         automation::Variant value = std::string("unchanged");
         std::int32_t type = 7;
         EXPECT_EQ(
@@ -668,13 +669,13 @@ TEST(PersistenceService, EditedValueAndStatusElementsRaiseClearErrors) {
     }
     std::int32_t status = 5;
     std::string text;
-    EXPECT_EQ(errorNumberOf([&] { service.ReadStatusElement(element(children, 3), status, text); }),
+    EXPECT_EQ(errorNumberOf([&] { service.ReadStatusElement(element(children, 0), status, text); }),
               errors::kInvalidElementContent);
     EXPECT_EQ(status, 5);
-    EXPECT_EQ(errorNumberOf([&] { service.ReadStatusElement(element(children, 4), status, text); }),
+    EXPECT_EQ(errorNumberOf([&] { service.ReadStatusElement(element(children, 1), status, text); }),
               errors::kWrongElement);
     // A whole number that is no status code.
-    for (int i : {5, 6}) {
+    for (int i : {2, 3}) {
         EXPECT_EQ(
             errorNumberOf([&] { service.ReadStatusElement(element(children, i), status, text); }),
             errors::kInvalidElementContent);
