@@ -295,8 +295,9 @@ void TestElementCore::Load(const std::shared_ptr<IDataElement>& node,
              " in the test element is not read: a test element holds elements" + placeNote(*node));
     }
     const auto limits = node->FindChild("ExpectedResult", 0);
-    if (limits && holdsChildren()) {
-        // A group is judged by its tests: limits written on it would be kept without a word.
+    if (limits && holdsChildren() && ReadingTemplate::active()) {
+        // A group is judged by its tests: limits written on it by hand would be kept without a
+        // word (a run's results keep what the plug-in gave the group).
         tell("The limits written on the group" + placeNote(*limits) +
              " judge nothing: a group is judged by the limits of its tests");
     }

@@ -362,7 +362,7 @@ const TemplateMistake kTemplateMistakes[] = {
     {"template-mistakes-reading/limits-on-a-group.xml", "linearity",
      "Passed over: The limits written on the group (line 9, column 5) judge nothing: a group is "
      "judged by the limits of its tests",
-     "fail", kExitFailed, "", kExitFailed},
+     "fail", kExitFailed, ""},
     {"template-mistakes/text-in-test-element-and-result.xml", "linearity",
      "Passed over: The text \"linearity at 80 kV\" in the test element is not read: a test "
      "element holds elements (line 7, column 3)",
