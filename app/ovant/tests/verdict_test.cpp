@@ -370,8 +370,8 @@ const TemplateMistake kTemplateMistakes[] = {
      "Passed over: The text \"within 0.2\" in the result \"ER Non Adjacent\" in the standard "
      "\"OWN\" is not read: a result holds \"High\" and \"Low\" (line 28, column 9)"},
     {"template-mistakes-reading/fields-not-of-this-test.xml", "kvp-accuracy",
-     "Not read by test 200, a field of other tests: \"MachineKV\" (tests 100, 300, 900 and "
-     "1200); nothing of this test changes",
+     "The configuration child \"MachineKV\" (tests 100, 300, 900 and 1200) is not read by test "
+     "200: it is a field of other tests; nothing of this test changes",
      "fail", kExitTestsFailed, "", kExitOK,
      "The configuration child \"MachineKV3\" is not read by test 200 (3 exposures): exposures "
      "beyond its count are not taken; nothing of the test changes",

@@ -937,11 +937,13 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                                                      : ", ") +
                      othersFields[i];
         }
-        log->AddMessage(0, 1,
-                        "Not read by test " + std::to_string(OwnerTestID_) +
-                            (othersFields.size() == 1 ? ", a field of other tests: "
-                                                      : ", fields of other tests: ") +
-                            names + "; nothing of this test changes");
+        const bool one = othersFields.size() == 1;
+        log->AddMessage(
+            0, 1,
+            (one ? "The configuration child " : "The configuration children ") + names +
+                (one ? " is" : " are") + " not read by test " + std::to_string(OwnerTestID_) +
+                (one ? ": it is a field of other tests" : ": they are fields of other tests") +
+                "; nothing of this test changes");
     }
 }
 

@@ -364,9 +364,9 @@ TEST_F(ConfigPersistence, ChildrenNotReadAndSetPointsLeftOutAreTold) {
               (std::vector<std::string>{
                   "The configuration child \"MachineKV3\" is not read by test 200 (3 exposures): "
                   "exposures beyond its count are not taken; nothing of the test changes",
-                  "Not read by test 200, fields of other tests: \"MachineKV\" (tests 100, 300, "
-                  "900 and 1200) and \"MachineAdjacent1\" (test 300); nothing of this test "
-                  "changes"}));
+                  "The configuration children \"MachineKV\" (tests 100, 300, 900 and 1200) and "
+                  "\"MachineAdjacent1\" (test 300) are not read by test 200: they are fields of "
+                  "other tests; nothing of this test changes"}));
     EXPECT_EQ(unread(),
               (std::vector<std::string>{
                   "The element \"Other\" in \"PlugInData\" is not read: it is no field of any "
