@@ -132,6 +132,22 @@ class DataNodeList : public IDataNodeList {
     std::vector<pugi::xml_node> nodes_;
 };
 
+bool isText(pugi::xml_node node) {
+    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+// An element's value is all its text, as XML reads it: comments and processing instructions
+// between its pieces are no part of it, CDATA sections are.
+std::string wholeText(pugi::xml_node node) {
+    std::string text;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (isText(child)) {
+            text += child.value();
+        }
+    }
+    return text;
+}
+
 class DataElement : public IDataElement {
   public:
     DataElement(std::shared_ptr<DataDocument::State> state, pugi::xml_node node)
@@ -142,8 +158,19 @@ class DataElement : public IDataElement {
         checkName(name);
         node_.set_name(name.c_str());
     }
-    std::string Text() const override { return node_.text().get(); }
-    void Text(const std::string& text) override { node_.text().set(text.c_str()); }
+    std::string Text() const override { return wholeText(node_); }
+    void Text(const std::string& text) override {
+        pugi::xml_text value = node_.text();
+        value.set(text.c_str());
+        // The first piece holds the whole value now.
+        for (pugi::xml_node child = node_.first_child(); child;) {
+            const pugi::xml_node next = child.next_sibling();
+            if (isText(child) && child != value.data()) {
+                node_.remove_child(child);
+            }
+            child = next;
+        }
+    }
 
     std::string GetAttribute(const std::string& name) const override {
         return node_.attribute(name.c_str()).value();
@@ -207,7 +234,11 @@ class DataElement : public IDataElement {
             std::distance(node_.children().begin(), node_.children().end())));
         for (pugi::xml_node child : node_.children()) {
             if (child.type() == pugi::node_element) {
-                texts.push_back({child.name(), child.text().get()});
+                // A value split by comments or CDATA sections was joined when it was read.
+                texts.push_back({child.name(), child.text().get(),
+                                 static_cast<bool>(child.find_child([](pugi::xml_node c) {
+                                     return c.type() == pugi::node_element;
+                                 }))});
             }
         }
         return texts;
@@ -446,6 +477,14 @@ bool isNameByte(char c) {
                        position(text, static_cast<std::ptrdiff_t>(at)));
 }
 
+// A well-formed document refused for its size: it is not read, though it is XML.
+[[noreturn]] void refuseLong(std::string_view text, std::size_t at, const std::string& origin,
+                             const std::string& what) {
+    raiseHostError(errors::kDocumentNotWellFormed, kDataDocumentSource,
+                   origin + " is refused for its size: " + what + " at " +
+                       position(text, static_cast<std::ptrdiff_t>(at)));
+}
+
 // Where the index-th attribute of the start tag whose name begins at offset stands.
 std::size_t attributeOffset(std::string_view text, std::size_t offset, std::size_t index) {
     std::size_t i = offset;
@@ -466,6 +505,27 @@ std::size_t attributeOffset(std::string_view text, std::size_t offset, std::size
         }
         i = close + 1;
     }
+}
+
+// Joins the pieces of each text that comments and processing instructions (not kept) or CDATA
+// sections split, so that every reader of a value reads it whole.
+void joinTextPieces(pugi::xml_node root) {
+    walk(root, [](pugi::xml_node node, int) {
+        for (pugi::xml_node child = node.first_child(); child;) {
+            pugi::xml_node next = child.next_sibling();
+            if (isText(child) && isText(next)) {
+                std::string joined = child.value();
+                while (isText(next)) {
+                    joined += next.value();
+                    const pugi::xml_node after = next.next_sibling();
+                    node.remove_child(next);
+                    next = after;
+                }
+                child.set_value(joined.c_str());
+            }
+            child = next;
+        }
+    });
 }
 
 // Why a parsed tree is no document (no root element, character data or another element
@@ -495,14 +555,16 @@ std::string treeFault(const pugi::xml_document& parsed, std::string_view text) {
                    position(text, at);
         }
     }
-    int deepest = 0;
+    pugi::xml_node tooDeep;
     pugi::xml_attribute repeated;
     pugi::xml_node repeatedIn;
     walk(root, [&](pugi::xml_node node, int level) {
         if (node.type() != pugi::node_element) {
             return;
         }
-        deepest = std::max(deepest, level);
+        if (level > kMaxDepth && !tooDeep) {
+            tooDeep = node;
+        }
         if (!repeatedIn) {
             if (const pugi::xml_attribute a = repeatedAttribute(node)) {
                 repeated = a;
@@ -510,8 +572,9 @@ std::string treeFault(const pugi::xml_document& parsed, std::string_view text) {
             }
         }
     });
-    if (deepest > kMaxDepth) {
-        return "its elements nest deeper than " + std::to_string(kMaxDepth) + " levels";
+    if (tooDeep) {
+        return "its elements nest deeper than " + std::to_string(kMaxDepth) + " levels at " +
+               position(text, std::max<std::ptrdiff_t>(tooDeep.offset_debug() - 1, 0));
     }
     if (repeatedIn) {
         std::size_t index = 0;
@@ -737,12 +800,17 @@ class LongValueScan {
         };
         while (i_ < text.size()) {
             const std::size_t open = text[i_] == '<' ? i_ : text.find('<', from(i_, 0));
-            if ((open == npos ? text.size() : open) - i_ > limit()) {
-                refuseText(text, i_);
+            const std::size_t piece = (open == npos ? text.size() : open) - i_;
+            if (piece > 0 && run_ == 0) {
+                runStart_ = i_;
+            }
+            if (run_ + piece > limit()) {
+                refuseText(text);
             }
             if (open == npos) {
                 return complete ? void(i_ = npos) : wait(i_);
             }
+            run_ += piece;
             const std::string_view rest = text.substr(open + 1);
             if (rest.size() < 8 && !complete) {
                 return wait(open);  // which markup it is not known yet
@@ -754,10 +822,17 @@ class LongValueScan {
             } else if (rest.starts_with("![CDATA[")) {
                 const std::size_t start = open + 9;
                 const std::size_t close = text.find("]]>", from(start, 2));
-                if ((close == npos ? text.size() : close) - start > limit()) {
-                    refuseText(text, start);
+                const std::size_t section = (close == npos ? text.size() : close) - start;
+                if (run_ == 0) {
+                    runStart_ = start;
+                }
+                if (run_ + section > limit()) {
+                    refuseText(text);
                 }
                 next = close == npos ? npos : close + 3;
+                if (close != npos) {
+                    run_ += section;
+                }
             } else if (rest.starts_with("?")) {
                 const std::size_t close = text.find("?>", from(open, 1));
                 next = close == npos ? npos : close + 2;
@@ -766,9 +841,13 @@ class LongValueScan {
                 next = close == npos ? npos : close + 1;
                 if (close != npos) {
                     element_.clear();
+                    run_ = 0;
                 }
             } else {
                 next = startTag(text, open);
+                if (next != npos) {
+                    run_ = 0;
+                }
             }
             if (next == npos) {
                 return complete ? void(i_ = npos) : wait(open);
@@ -799,10 +878,9 @@ class LongValueScan {
             }
             const std::size_t end = text.find(text[j], j + 1);
             if ((end == npos ? text.size() : end) - (j + 1) > kMaxValueBytes) {
-                refuseMarkup(text, j, origin_,
-                             "an attribute of the element " +
-                                 automation::quoted(std::string(name)) +
-                                 " is longer than any the system writes (1 MiB)");
+                refuseLong(text, j, origin_,
+                           "an attribute of the element " + automation::quoted(std::string(name)) +
+                               " is longer than any the system writes (1 MiB)");
             }
             if (end == npos) {
                 return npos;
@@ -816,19 +894,22 @@ class LongValueScan {
                                                                    : kMaxValueBytes;
     }
 
-    [[noreturn]] void refuseText(std::string_view text, std::size_t at) const {
-        refuseMarkup(
-            text, at, origin_,
-            (element_.empty() ? std::string("a text")
-                              : "the text of the element " + automation::quoted(element_)) +
-                " is longer than any the system writes there (" + std::to_string(limit() >> 20) +
-                " MiB)");
+    // Refuses the text that began at runStart_: an element's whole text, however comments,
+    // processing instructions and CDATA sections split it.
+    [[noreturn]] void refuseText(std::string_view text) const {
+        refuseLong(text, runStart_, origin_,
+                   (element_.empty() ? std::string("a text")
+                                     : "the text of the element " + automation::quoted(element_)) +
+                       " is longer than any the system writes there (" +
+                       std::to_string(limit() >> 20) + " MiB)");
     }
 
     const std::string& origin_;
     std::size_t i_ = 0;         // where the markup or text not looked at to its end begins
     std::size_t searched_ = 0;  // how far the search for its end went
     std::string element_;       // whose content follows; empty after an end tag
+    std::size_t run_ = 0;       // the text of that content so far, in every piece before i_
+    std::size_t runStart_ = 0;  // where that text began
 };
 
 std::string_view xmlCharacters(std::string_view text, const std::string& origin,
@@ -1048,6 +1129,7 @@ bool DataDocument::load(std::string_view bytes, std::string* owned, const std::s
                        origin + " is not a well-formed document: " + fault);
     }
     const pugi::xml_node root = parsed.document_element();
+    joinTextPieces(root);
     // Only the root element is kept, as a copy of it would keep.
     for (pugi::xml_node other = parsed.first_child(); other;) {
         const pugi::xml_node next = other.next_sibling();

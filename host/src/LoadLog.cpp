@@ -43,6 +43,17 @@ std::string placeNote(const IDataElement& element) {
     return place.empty() ? place : " (" + place + ")";
 }
 
+std::string strayText(const IDataElement& element) {
+    const std::string text = element.Text();
+    constexpr const char* kBlanks = " \t\r\n";
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos) {
+        return {};
+    }
+    return automation::clipped(
+        std::string_view(text).substr(first, text.find_last_not_of(kBlanks) - first + 1));
+}
+
 std::string_view nameInOtherCase(std::string_view name,
                                  const std::vector<std::string_view>& known) {
     for (const std::string_view k : known) {

@@ -6,6 +6,7 @@
 #include "host/FormatService.h"
 #include "host/HostErrors.h"
 #include "host/IDataElement.h"
+#include "host/LoadLog.h"
 #include "service_support.h"
 
 namespace host {
@@ -55,6 +56,12 @@ void PersistenceService::ReadValueElement(const std::shared_ptr<IDataElement>& e
             ? kTextType
             : wholeNumberAttribute(*element, "Type", errors::kInvalidElementContent,
                                    kPersistenceServiceSource);
+    // Text beside an element in it is no value that can be taken whole.
+    if (element->HasChildNodes()) {
+        raiseHostError(
+            errors::kInvalidElementContent, kPersistenceServiceSource,
+            "The value holds an element, where a value is text alone" + placeNote(*element));
+    }
     const std::string text = element->Text();
     if (isNumericType(type) && !text.empty()) {
         const std::optional<double> number = FormatService::TextToNumber(text);

@@ -196,6 +196,15 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
                        path + " is not a \"" + rootName + "\" document (its root is " +
                            automation::quoted(root ? root->Name() : std::string{}) + ")");
     }
+    // A default namespace puts every element in it: none would be the system's own, as the
+    // schema says too.
+    if (const std::string space = root->GetAttribute("xmlns"); !space.empty()) {
+        raiseHostError(errors::kWrongElement, kSequenceSource,
+                       path + " is not read: its elements are in the namespace " +
+                           automation::quoted(space) + " (\"xmlns\" on " +
+                           automation::quoted(rootName) + placeNote(*root) +
+                           "); the system's documents are in none");
+    }
     Sequence sequence;
     sequence.selectedStandards = std::make_shared<StandardCollection>();
     if (const auto standards = root->FindChild(kSelectedStandards, 0)) {

@@ -517,6 +517,11 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
         }
         auto expected = std::make_shared<ExpectedResult>();
         expected->Initialize(key, result->GetAttribute("Unit"), "", "");
+        expected->Place(placeOf(*result));
+        if (const std::string stray = strayText(*result); !stray.empty()) {
+            problem("The text " + automation::quoted(stray) + " in the result " + ofKey +
+                    " is not read: a result holds \"High\" and \"Low\"" + placeNote(*result));
+        }
         std::array<std::shared_ptr<IDataElement>, 2> read;
         bool misspelled = false;
         const auto limits = result->ChildNodes();
@@ -542,6 +547,7 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
                 if (why.empty()) {
                     why = twice;
                 }
+                expected->WrittenAgain({limit->GetAttribute("Type"), limit->Text(), limit->Name()});
                 continue;
             }
             read[static_cast<std::size_t>(index)] = limit;
@@ -550,15 +556,19 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
                 problem(text);
             }
             const std::string form = limit->GetAttribute("Type");
-            if (!isLimitForm(form) || !readY(limit->Text())) {
+            // Text beside an element in it is no value that can be taken whole.
+            const bool whole = !limit->HasChildNodes();
+            if (!isLimitForm(form) || !whole || !readY(limit->Text())) {
                 problem("The " + std::string(which) + " limit " +
                         automation::quoted(limit->Text()) + " of the form " +
                         automation::quoted(form) + " of " + ofKey + " does not read (" +
-                        (isLimitForm(form) ? "a number expected"
-                                           : "a form Y, X+Y, X+(X*Y%) or CV expected") +
-                        "): it is left out and judges nothing");
-                expected->Unread(
-                    index, {form, limit->Text(), kLimitElements[static_cast<std::size_t>(index)]});
+                        (!whole              ? "it holds an element: a number expected"
+                         : isLimitForm(form) ? "a number expected"
+                                             : "a form Y, X+Y, X+(X*Y%) or CV expected") +
+                        "): it is left out and judges nothing" + placeNote(*limit));
+                // Kept as text that does not read either: saved, it tells the same again.
+                expected->Unread(index, {form, whole ? limit->Text() : std::string(),
+                                         kLimitElements[static_cast<std::size_t>(index)]});
                 continue;
             }
             expected->LimitType(index, form);
@@ -587,8 +597,10 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
         } else {
             bounded = true;
         }
+        // A limit without a form is of the form "Y", in this check too.
+        const auto meant = [](const std::string& form) { return form.empty() ? "Y" : form; };
         if (why.empty() && expected->HasLimit(0) && expected->HasLimit(1) &&
-            expected->LimitType(0) == expected->LimitType(1) &&
+            meant(expected->LimitType(0)) == meant(expected->LimitType(1)) &&
             expected->Limit(1) > expected->Limit(0)) {
             why = "its low limit " + automation::quoted(expected->LimitValue(1)) +
                   " lies above its high limit " + automation::quoted(expected->LimitValue(0)) +
@@ -734,6 +746,14 @@ std::shared_ptr<IDataElement> StandardCollection::Save(
                     kLimitElements[index],
                     own != nullptr ? own->LimitValue(index) : numberText(expected->Limit(index)));
                 limit->SetAttribute("Type", expected->LimitType(index));
+            }
+            if (own != nullptr) {
+                for (const auto& again : own->WrittenAgain()) {
+                    const auto limit = result->AddTextElement(again.element, again.text);
+                    if (!again.form.empty()) {
+                        limit->SetAttribute("Type", again.form);
+                    }
+                }
             }
             element->AppendChild(result);
         }

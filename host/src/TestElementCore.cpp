@@ -47,8 +47,33 @@ std::string newElementID() {
     return id;
 }
 
+// An attribute a stored test element cannot do without: one written in another case is told
+// as that, with its place, not as a value that is empty.
+std::string requiredAttribute(const IDataElement& node, const std::string& name) {
+    std::string text = node.GetAttribute(name);
+    if (text.empty()) {
+        for (const std::string& written : attributeNames(node)) {
+            if (!nameInOtherCase(written, {name}).empty()) {
+                raiseHostError(errors::kElementNodeInvalid, kTestElementCoreSource,
+                               "The test element has no attribute " + automation::quoted(name) +
+                                   ": it is written " + automation::quoted(written) +
+                                   ", in the wrong case" + placeNote(node));
+            }
+        }
+    }
+    return text;
+}
+
 std::int32_t storedNumber(const std::shared_ptr<IDataElement>& node, const std::string& name) {
-    return wholeNumberAttribute(*node, name, errors::kElementNodeInvalid, kTestElementCoreSource);
+    const std::string text = requiredAttribute(*node, name);
+    const std::optional<std::int32_t> number = FormatService::TextToWholeNumber(text);
+    if (!number) {
+        raiseHostError(errors::kElementNodeInvalid, kTestElementCoreSource,
+                       "The " + name + " " + automation::quoted(text) + " of a " +
+                           automation::quoted(node->Name()) + " element is not a whole number" +
+                           placeNote(*node));
+    }
+    return *number;
 }
 
 // A part of printing that fails is logged; the other parts still print.
@@ -265,7 +290,18 @@ void TestElementCore::Load(const std::shared_ptr<IDataElement>& node,
             configuration_->Load(std::dynamic_pointer_cast<IDataElement>(children->Item(0)), log);
         }
     }
-    if (const auto limits = node->FindChild("ExpectedResult", 0); limits && limits_) {
+    if (const std::string stray = strayText(*node); !stray.empty()) {
+        tell("The text " + automation::quoted(stray) +
+             " in the test element is not read: a test element holds elements" + placeNote(*node));
+    }
+    const auto limits = node->FindChild("ExpectedResult", 0);
+    if (limits && holdsChildren() && ReadingTemplate::active()) {
+        // A group is judged by its tests: limits written on it by hand would be kept without a
+        // word (a run's results keep what the plug-in gave the group).
+        tell("The limits written on the group" + placeNote(*limits) +
+             " judge nothing: a group is judged by the limits of its tests");
+    }
+    if (limits && limits_) {
         limits_->Load(limits, log);
         if (const auto second = node->FindChild("ExpectedResult", 1)) {
             passOverLimitsWrittenTwice(*limits_, *limits, second, log);
@@ -410,7 +446,7 @@ void loadElement(const std::shared_ptr<ITestElement>& element,
 
 std::shared_ptr<ITestElement> createStoredElement(const std::shared_ptr<IDataElement>& node,
                                                   const std::shared_ptr<ILoadLog>& log) {
-    const std::string plugInID = automation::objectRef(node).GetAttribute("PlugIn");
+    const std::string plugInID = requiredAttribute(automation::objectRef(node), "PlugIn");
     const std::int32_t testID = storedNumber(node, "TestID");
     const auto plugIn = plugInTable().Find(plugInID);
     if (!plugIn) {

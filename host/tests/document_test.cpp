@@ -135,6 +135,38 @@ TEST(DataDocument, ChildTextsAreTheChildElementsInOrder) {
     EXPECT_TRUE(root->FindChild("c", 0)->ChildTexts().empty());
 }
 
+// A value is its element's whole text: comments and processing instructions are no part of it,
+// CDATA sections are. Every reader (Text, ChildTexts, a saved copy) sees the same value.
+TEST(DataDocument, AValueIsItsElementsWholeText) {
+    const struct {
+        const char* xml;
+        const char* value;
+    } cases[] = {
+        {"<v>0.0<!-- dose -->5</v>", "0.05"},
+        {"<v>-0.<?note x?>1</v>", "-0.1"},
+        {"<v>1<![CDATA[2]]>3</v>", "123"},
+        {"<v><![CDATA[<]]><!--c-->&amp;<!--d--></v>", "<&"},
+        {"<v>2<!-- a --><!-- b -->5</v>", "25"},
+        {"<v><!-- only a note --></v>", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        DataDocument document;
+        document.LoadXml(std::string("<a>") + c.xml + "<w>x</w></a>", "text");
+        const auto root = document.RootElement();
+        EXPECT_EQ(root->FindChild("v", 0)->Text(), c.value);
+        const auto children = root->ChildTexts();
+        ASSERT_EQ(children.size(), 2U);
+        EXPECT_EQ(children[0].text, c.value);
+        EXPECT_EQ(children[1].text, "x");
+        DataDocument saved;
+        saved.LoadXml(document.XmlText(), "saved");
+        EXPECT_EQ(saved.RootElement()->FindChild("v", 0)->Text(), c.value);
+        root->FindChild("v", 0)->Text("7");
+        EXPECT_EQ(root->FindChild("v", 0)->Text(), "7");
+    }
+}
+
 TEST(DataDocument, BrokenFilesGiveAClearErrorAndKeepTheContent) {
     TempFolder folder;
     const std::string whole = sampleDocument()->XmlText();
@@ -374,6 +406,16 @@ TEST(DataDocument, ValuesLongerThanTheSystemWritesAreRefusedWithTheirPlace) {
          "<a x='" + mib + "'><!-- " + mib + mib + " --><b>" + mib + "</b></a>", ""},
         {"a waveform's samples past 1 MiB", "<a><Waveform>" + mib + mib + "</Waveform></a>", ""},
         {"markup across the parts read", many + "</a>", ""},
+        // A value is its element's whole text, however comments, processing instructions
+        // and CDATA sections split it: measured whole, told where it begins.
+        {"a text split by comments and CDATA",
+         "<a>\n<b>" + mib.substr(1000) + "<!---->" + mib.substr(0, 500) + "<?p?><![CDATA[" +
+             mib.substr(0, 501) + "]]></b></a>",
+         "the text of the element \"b\" is longer than any the system writes there (1 MiB) at "
+         "line 2, column 4"},
+        {"a text split into pieces of 1 MiB together",
+         "<a><b>" + mib.substr(1) + "<!---->7</b></a>", ""},
+        {"texts of elements side by side", "<a><b>" + mib + "</b><b>" + mib + "</b></a>", ""},
         {"a long text after a waveform of 10 MiB",
          "<a><Waveform>" + std::string(std::size_t{10} << 20, '1') + "</Waveform>\n<b>" + mib +
              "8</b></a>",
@@ -395,8 +437,9 @@ TEST(DataDocument, ValuesLongerThanTheSystemWritesAreRefusedWithTheirPlace) {
                 }
                 EXPECT_EQ(c.said, "") << "loaded";
             } catch (const automation::HostError& error) {
+                // The document is XML: it is refused for its size, not as ill-formed.
                 EXPECT_EQ(error.description(),
-                          path.string() + " is not a well-formed document: " + c.said);
+                          path.string() + " is refused for its size: " + c.said);
             }
         }
     }
@@ -440,6 +483,19 @@ TEST(DataDocument, DeepNestingIsRefused) {
     DataDocument document;
     EXPECT_EQ(errorNumberOf([&] { document.LoadXml(text, "deep"); }),
               errors::kDocumentNotWellFormed);
+    // Well formed but too deep: told where the first element past the depth stands.
+    for (int i = 0; i < 300; ++i) {
+        text += "</a>";
+    }
+    try {
+        document.LoadXml(text, "deep");
+        ADD_FAILURE() << "loaded";
+    } catch (const automation::HostError& error) {
+        EXPECT_EQ(error.description(),
+                  "deep is not a well-formed document: its elements nest deeper than 256 levels "
+                  "at line 1, column " +
+                      std::to_string(257 * 3 + 1));
+    }
 }
 
 TEST(DataDocument, InterruptedSaveLeavesTheOldFileWhole) {
@@ -596,12 +652,13 @@ TEST(PersistenceService, EditedValueAndStatusElementsRaiseClearErrors) {
     auto& service = persistenceService();
     DataDocument document;
     document.LoadXml(
-        "<r><Value Type=\"1\">12,5</Value><Value Type=\"3\">yes</Value>"
-        "<Value Type=\"x\">1</Value><Status Code=\"two\"/><Other/><Status Code=\"99\"/>"
-        "<Status Code=\"-1\"/></r>",
+        "<r><Status Code=\"two\"/><Other/><Status Code=\"99\"/><Status Code=\"-1\"/>"
+        "<Value Type=\"1\">12,5</Value><Value Type=\"3\">yes</Value>"
+        "<Value Type=\"x\">1</Value><Value Type=\"1\">1<b/>2</Value></r>",
         "edited");
     const auto children = document.RootElement()->ChildNodes();
-    for (int i = 0; i < 3; ++i) {
+    // (The last holds an element: its text is no value.)
+    for (int i = 4; i < 8; ++i) {
         automation::Variant value = std::string("unchanged");
         std::int32_t type = 7;
         EXPECT_EQ(
@@ -612,13 +669,13 @@ TEST(PersistenceService, EditedValueAndStatusElementsRaiseClearErrors) {
     }
     std::int32_t status = 5;
     std::string text;
-    EXPECT_EQ(errorNumberOf([&] { service.ReadStatusElement(element(children, 3), status, text); }),
+    EXPECT_EQ(errorNumberOf([&] { service.ReadStatusElement(element(children, 0), status, text); }),
               errors::kInvalidElementContent);
     EXPECT_EQ(status, 5);
-    EXPECT_EQ(errorNumberOf([&] { service.ReadStatusElement(element(children, 4), status, text); }),
+    EXPECT_EQ(errorNumberOf([&] { service.ReadStatusElement(element(children, 1), status, text); }),
               errors::kWrongElement);
     // A whole number that is no status code.
-    for (int i : {5, 6}) {
+    for (int i : {2, 3}) {
         EXPECT_EQ(
             errorNumberOf([&] { service.ReadStatusElement(element(children, i), status, text); }),
             errors::kInvalidElementContent);

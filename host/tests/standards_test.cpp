@@ -305,6 +305,58 @@ TEST(StandardCollection, EditedStandardsLoadWhatCanBeReadAndPassOverTheRest) {
 
 // Which limits are meant to judge a row, and why one of them cannot: it did not read, or its
 // form needs a set value the row lacks.
+// Limits read as they are meant (a limit without a form is "Y", a value is its whole text)
+// and kept as written: what judged nothing, saved and read again, tells it again.
+TEST(StandardCollection, LimitsAreReadAsMeantAndKeptAsWritten) {
+    const struct {
+        const char* limits;     // a result's content
+        const char* said;       // in the load log; "" for nothing
+        const char* saidAgain;  // when what was loaded is saved and read again
+        const char* passedOver;
+        const char* high;  // the high limit's Y as read
+    } cases[] = {
+        {"<High>5</High><Low Type=\"Y\">10</Low>",
+         "its low limit \"10\" lies above its high limit \"5\"",
+         "its low limit \"10\" lies above its high limit \"5\"",
+         "its low limit \"10\" lies above its high limit \"5\"", "5"},
+        {"<High Type=\"Y\">0.0<!-- dose -->5</High><Low>-0.<?x?>1</Low>", "", "", "", "0.05"},
+        {"<High Type=\"Y\">0.<b/>1</High>", "(it holds an element: a number expected)",
+         "The high limit \"\" of the form \"Y\" of \"ER kVp Avg\" in the standard \"IEC\" does not "
+         "read (a number expected)",
+         "", ""},
+        {"<High Type=\"Y\">1</High><High Type=\"X+Y\">2</High>", "the high limit is written twice",
+         "the high limit is written twice", "the high limit is written twice", "1"},
+        {"five<High Type=\"Y\">5</High>",
+         "The text \"five\" in the result \"ER kVp Avg\" in the standard \"IEC\" is not read", "",
+         "", "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limits);
+        DataDocument document;
+        document.LoadXml(std::string("<ExpectedResult><Standard ID=\"IEC\" Name=\"IEC 61223\">") +
+                             "<Result Key=\"ER kVp Avg\" Unit=\"\">" + c.limits +
+                             "</Result></Standard></ExpectedResult>",
+                         "edited");
+        for (const char* said : {c.said, c.saidAgain}) {
+            SCOPED_TRACE(said == c.said ? "as written" : "saved and read again");
+            StandardCollection standards;
+            const auto log = std::make_shared<LoadLog>();
+            standards.Load(document.RootElement(), log);
+            EXPECT_NE(log->Text().find(said), std::string::npos) << log->Text();
+            EXPECT_EQ(*said == '\0', log->MessageCount() == 0) << log->Text();
+            const auto* read = dynamic_cast<const ExpectedResult*>(
+                standards.Item(1)->ExpectedResults()->Item(1).get());
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->PassedOver().rfind(c.passedOver, 0), 0U) << read->PassedOver();
+            EXPECT_EQ(read->PassedOver().empty(), *c.passedOver == '\0');
+            EXPECT_EQ(read->LimitValue(0), c.high);
+            const auto saved = std::make_shared<DataDocument>();
+            saved->RootElement(standards.Save(saved));
+            document.LoadXml(saved->XmlText(), "saved");
+        }
+    }
+}
+
 TEST(Standard, TellsWhatIsMeantToJudgeARowAndWhatCannot) {
     DataDocument document;
     document.LoadXml(R"x(<ExpectedResult><Standard ID="OWN" Name="Own">

@@ -95,14 +95,19 @@ std::string reason(const automation::Error& error, bool nameTheFile) {
             if (said.empty()) {
                 return "an error without a description (--verbose tells its number and source)";
             }
-            // A document that does not read names its file first.
+            // A document that does not read names its file first; one refused for its size
+            // is well formed.
             constexpr std::string_view kNotWellFormed = " is not a well-formed document: ";
+            constexpr std::string_view kTooLong = " is refused for its size: ";
             const auto at = said.find(kNotWellFormed);
-            if (nameTheFile || at == std::string::npos) {
+            const auto tooLong = said.find(kTooLong);
+            if (nameTheFile || (at == std::string::npos && tooLong == std::string::npos)) {
                 return said;
             }
-            return "it is not a well-formed XML document: " +
-                   said.substr(at + kNotWellFormed.size());
+            return at != std::string::npos
+                       ? "it is not a well-formed XML document: " +
+                             said.substr(at + kNotWellFormed.size())
+                       : "it is refused for its size: " + said.substr(tooLong + kTooLong.size());
         }
     }
     // The run-time's file errors: "<what>: <file>" and the system's reason in parentheses.

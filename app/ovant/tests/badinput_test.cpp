@@ -830,6 +830,55 @@ const BadFile kBadFiles[] = {
       "\"TestElement\" is given twice at line 3, column 43\n"},
      {"written to", "error"},
      [](const fs::path& folder) { EXPECT_FALSE(fs::exists(folder / "out.pdf")); }},
+    // A value is measured whole, however comments and CDATA sections split it; the document
+    // is XML all the same, refused for its size.
+    {"ANameOf3MiBSplitByComments",
+     [](const fs::path& folder) {
+         const std::string mib(std::size_t{1} << 20, 'n');
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"100\"><Name>" + mib +
+                              "<!---->" + mib + "<![CDATA[" + mib + "]]></Name></TestElement>\n"));
+     },
+     {"report", "@t.xml", "--pdf", "@out.pdf"},
+     kExitFailed,
+     {"t.xml: it is refused for its size: the text of the element \"Name\" is longer than any "
+      "the system writes there (1 MiB) at line 3, column 49\n"},
+     {"written to", "well-formed"},
+     [](const fs::path& folder) { EXPECT_FALSE(fs::exists(folder / "out.pdf")); }},
+    // A default namespace puts the elements in it: the reading refuses it, as the schema does.
+    {"ANamespaceOnTheRoot",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml",
+                   "<?xml version=\"1.0\"?>\n<TestTemplate xmlns=\"urn:example\">\n  "
+                   "<TestElement PlugIn=\"Fake\" TestID=\"100\"/>\n</TestTemplate>\n");
+     },
+     {"report", "@t.xml", "--pdf", "@out.pdf"},
+     kExitFailed,
+     {"its elements are in the namespace \"urn:example\" (\"xmlns\" on \"TestTemplate\" (line 2, "
+      "column 1)); the system's documents are in none"},
+     {"written to"},
+     [](const fs::path& folder) { EXPECT_FALSE(fs::exists(folder / "out.pdf")); }},
+    // A required attribute in the wrong case is named so, with its place.
+    {"TestIDInTheWrongCase",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement PlugIn=\"Fake\" testid=\"100\"/>\n"));
+     },
+     {"report", "@t.xml", "--pdf", "@out.pdf"},
+     kExitFailed,
+     {"The test element has no attribute \"TestID\": it is written \"testid\", in the wrong case "
+      "(line 3, column 3)"},
+     {"is not a whole number"}},
+    {"PlugInInTheWrongCase",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement plugin=\"Fake\" TestID=\"100\"/>\n"));
+     },
+     {"report", "@t.xml", "--pdf", "@out.pdf"},
+     kExitFailed,
+     {"The test element has no attribute \"PlugIn\": it is written \"plugin\", in the wrong case "
+      "(line 3, column 3)"},
+     {"The plug-in \"\""}},
     {"DeclarationThatDoesNotRead",
      [](const fs::path& folder) {
          writeFile(folder / "r.xml", "<?xml!version=\"1.0\"?>" + std::string(kResults).substr(21));

@@ -594,7 +594,7 @@ TEST_F(RunEnd, NoEndLosesTheRunOrWaitsWithoutAWord) {
          {},
          kExitFailed,
          {"ovant: cannot read " + file("long.results.xml") +
-          ": it is not a well-formed XML document: an attribute of the element \"TestResults\" "
+          ": it is refused for its size: an attribute of the element \"TestResults\" "
           "is longer than any the system writes (1 MiB) at line 2, column 12\n"}},
         {"the registry's locks held while the command changes nothing",
          [&] {

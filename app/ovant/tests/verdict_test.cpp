@@ -197,6 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "The value \"MachineAdjacent2\" (\"2\") does not read"},
         Mistake{"AdjacencyText", "linearity", "<MachineAdjacent2>1<", "<MachineAdjacent2>abc<",
                 "The value \"MachineAdjacent2\" (\"abc\") does not read"},
+        // A test of no exposure measures nothing: told when it is read.
+        Mistake{"NoExposures", "kvp-accuracy", "<NumberOfExposures>3<", "<NumberOfExposures>0<",
+                "Passed over: The value \"NumberOfExposures\" (\"0\") does not read: the test "
+                "takes no exposure, so it measures and judges nothing (1 to 255 expected)"},
         Mistake{"ImportFlag", "kvp-accuracy", "<MachineKV0>",
                 "<NumberOfExposures0>yes</NumberOfExposures0><MachineKV0>",
                 "Passed over: The value \"NumberOfExposures0\" (\"yes\") does not read: 0 or 1 "
@@ -246,6 +250,8 @@ struct TemplateMistake {
     const char* why;
     // The exit code of the results' report: 1 when the mistake is stored with them.
     int resultsReport = kExitOK;
+    const char* alsoSaid = "";  // a second word of the load, where the mistake has two
+    bool saidIsANote = false;   // nothing is passed over: the template's report ends 0
 };
 
 void PrintTo(const TemplateMistake& mistake, std::ostream* out) {
@@ -272,12 +278,14 @@ const TemplateMistake kTemplateMistakes[] = {
      "(line 6, column 7)",
      "not evaluated", kExitFailed, kJudgedByNoLimit},
     // Limits written twice.
+    // (The results keep both bounds as written, so their report tells it again.)
     {"template-mistakes/high-written-twice.xml", "linearity",
      "Passed over: The limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: the high "
      "limit is written twice (line 25, column 11), first (line 24, column 11)",
      "not evaluated", kExitFailed,
      "exposures 2 and 3: \"CL\" is not judged: the limits of \"ER Adjacent\" in the standard "
-     "\"OWN\" judge nothing: the high limit is written twice"},
+     "\"OWN\" judge nothing: the high limit is written twice",
+     kExitFailed},
     {"template-mistakes/limits-written-twice.xml", "linearity",
      "Passed over: The element \"ExpectedResult\" is written twice in the test element (line 29, "
      "column 5); the first (line 21, column 5) is read, and no limit of either judges",
@@ -314,6 +322,60 @@ const TemplateMistake kTemplateMistakes[] = {
      "\"CL\" is not judged: the limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: "
      "its unit \"mR/mAs\" is none of its rows'",
      kExitFailed},
+    {"template-mistakes-reading/low-above-high-without-form.xml", "linearity",
+     "Passed over: The limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: its low "
+     "limit \"0.1\" lies above its high limit \"-0.1\" (line 23, column 9)",
+     "not evaluated", kExitFailed,
+     "\"CL\" is not judged: the limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: "
+     "its low limit \"0.1\" lies above its high limit \"-0.1\"",
+     kExitFailed},
+    // A percent only on percentages (and on the form that takes one of the set value).
+    {"template-mistakes-reading/percent-on-a-coefficient.xml", "reproducibility",
+     "Passed over: The limits of \"ER Exposure\" in the standard \"OWN\" judge nothing: its high "
+     "limit \"5%\" is a percentage, but its rows are no percentages (judged in \"mR\") (line 17, "
+     "column 9)",
+     "not evaluated", kExitFailed,
+     "the limits of \"ER Exposure\" in the standard \"OWN\" judge nothing: its high limit \"5%\" "
+     "is a percentage",
+     kExitFailed},
+    {"template-mistakes-reading/unit-percent-on-linearity.xml", "linearity",
+     "Passed over: The limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: its unit "
+     "\"%\" is not the unit its rows are judged in: its rows are no percentages (they have no "
+     "unit) (line 23, column 9)",
+     "not evaluated", kExitFailed,
+     "\"CL\" is not judged: the limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: "
+     "its unit \"%\" is not the unit its rows are judged in",
+     kExitFailed},
+    // A value is its element's whole text: comments are no part of it; an element in it is no
+    // number.
+    {"template-mistakes-reading/values-split-by-comments.xml", "reproducibility", "", "pass",
+     kExitOK, ""},
+    {"template-mistakes/limit-split-by-an-element.xml", "linearity",
+     "Passed over: The low limit \"-0.1\" of the form \"Y\" of \"ER Adjacent\" in the standard "
+     "\"OWN\" does not read (it holds an element: a number expected): it is left out and judges "
+     "nothing (line 25, column 11)",
+     "not evaluated", kExitFailed,
+     "\"CL\" is not judged: the low limit \"\" of \"ER Adjacent\" in the standard \"OWN\" does "
+     "not read",
+     kExitFailed},
+    // What is written where nothing reads it is named.
+    {"template-mistakes-reading/limits-on-a-group.xml", "linearity",
+     "Passed over: The limits written on the group (line 9, column 5) judge nothing: a group is "
+     "judged by the limits of its tests",
+     "fail", kExitFailed, ""},
+    {"template-mistakes/text-in-test-element-and-result.xml", "linearity",
+     "Passed over: The text \"linearity at 80 kV\" in the test element is not read: a test "
+     "element holds elements (line 7, column 3)",
+     "fail", kExitFailed, "", kExitOK,
+     "Passed over: The text \"within 0.2\" in the result \"ER Non Adjacent\" in the standard "
+     "\"OWN\" is not read: a result holds \"High\" and \"Low\" (line 28, column 9)"},
+    {"template-mistakes-reading/fields-not-of-this-test.xml", "kvp-accuracy",
+     "The configuration child \"MachineKV\" (tests 100, 300, 900 and 1200) is not read by test "
+     "200: it is a field of other tests; nothing of this test changes",
+     "fail", kExitTestsFailed, "", kExitOK,
+     "The configuration child \"MachineKV3\" is not read by test 200 (3 exposures): exposures "
+     "beyond its count are not taken; nothing of the test changes",
+     true},
     // Names in the wrong case.
     {"template-mistakes/key-attribute-lowercase.xml", "linearity",
      "Passed over: The attribute \"key\" of the result \"ER Adjacent\" in the standard \"OWN\" is "
@@ -358,11 +420,10 @@ TEST_P(TemplateRead, EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     const bool said = *m.said != '\0';
     EXPECT_EQ(ovant("report '" + made + "' --pdf '" + file("t.pdf") + "'"),
-              said ? kExitFailed : kExitOK)
+              said && !m.saidIsANote ? kExitFailed : kExitOK)
         << output();
-    if (said) {
-        EXPECT_THAT(output(), HasSubstr(m.said));
-    }
+    EXPECT_THAT(output(), HasSubstr(m.said));
+    EXPECT_THAT(output(), HasSubstr(m.alsoSaid));
 
     const std::string results = file("job.results.xml");
     {
@@ -374,6 +435,7 @@ TEST_P(TemplateRead, EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing) {
             << output();
     }
     EXPECT_THAT(output(), HasSubstr(m.said));
+    EXPECT_THAT(output(), HasSubstr(m.alsoSaid));
     EXPECT_THAT(output(), ::testing::ContainsRegex(std::string("\n  [0-9]+  [A-Za-z ]+  ") +
                                                    m.verdict + "\n"))
         << output();
@@ -384,6 +446,9 @@ TEST_P(TemplateRead, EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing) {
     std::string text = testing::pdfText(file("r.pdf"), file("r.txt"));
     std::replace(text.begin(), text.end(), '\n', ' ');
     EXPECT_THAT(text, HasSubstr(std::string(": ") + m.verdict));
+    if (*m.why == '\0') {
+        return;
+    }
     // Why stands under the heading: why the test was not evaluated, or which rows a failed
     // test left blank, as their "not judged" marks ask.
     EXPECT_THAT(text, HasSubstr(m.run == kExitFailed ? "Not evaluated: " : "Rows not judged: "));

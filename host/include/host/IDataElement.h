@@ -38,6 +38,8 @@ class IDataElement : public virtual IDataNode {
     struct ChildText {
         std::string_view name;
         std::string_view text;
+        // The child holds elements: its text is no value that can be taken whole.
+        bool holdsElements = false;
     };
     virtual std::vector<ChildText> ChildTexts() const = 0;
     virtual bool HasChildNodes() const = 0;

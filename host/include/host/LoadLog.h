@@ -44,6 +44,10 @@ std::string unreadElementText(const IDataElement& child, const std::string& in,
 std::vector<std::string> unreadAttributeTexts(const IDataElement& element, const std::string& of,
                                               const std::vector<std::string_view>& known);
 
+// The text an element holds beside its child elements, without the blanks around it; empty
+// when it holds none. An element of elements reads none of it: a reader tells it.
+std::string strayText(const IDataElement& element);
+
 // The known name that name writes in another case; empty when there is none.
 std::string_view nameInOtherCase(std::string_view name, const std::vector<std::string_view>& known);
 

@@ -78,6 +78,15 @@ class ExpectedResult : public IExpectedResult, public ILimitCalculator {
     const std::string& PassedOver() const { return passedOver_; }
     void PassedOver(std::string why) { passedOver_ = std::move(why); }
 
+    // A bound written again after its first in the stored result: it judges nothing (the
+    // result is passed over) but is kept, and saved after the first, as written.
+    const std::vector<UnreadLimit>& WrittenAgain() const { return writtenAgain_; }
+    void WrittenAgain(UnreadLimit limit) { writtenAgain_.push_back(std::move(limit)); }
+
+    // Where the stored result stood (placeOf); empty for one made in memory.
+    const std::string& Place() const { return place_; }
+    void Place(std::string place) { place_ = std::move(place); }
+
     std::shared_ptr<ExpectedResult> Copy() const { return std::make_shared<ExpectedResult>(*this); }
 
   private:
@@ -94,6 +103,8 @@ class ExpectedResult : public IExpectedResult, public ILimitCalculator {
     std::string unit_;
     std::array<LimitEntry, 2> limits_;
     std::string passedOver_;
+    std::vector<UnreadLimit> writtenAgain_;
+    std::string place_;
 };
 
 class Standard : public IStandard {

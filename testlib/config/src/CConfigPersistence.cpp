@@ -661,10 +661,76 @@ void CConfigCommon::Load(const std::shared_ptr<host::IDataElement>& element,
     }
 }
 
+namespace {
+
+// The tests of which name is a field (an exposure's field with its number).
+std::vector<std::int32_t> testsWithField(std::string_view name) {
+    static constexpr std::int32_t kTests[] = {kRadioRepro,     kRadioAccuracy,      kRadioLinearity,
+                                              kFluoroAccuracy, kFluoroExposureRate, kMammoAccRepro,
+                                              kMammoAec,       kMammoRadiation};
+    // The names of each test's own fields, made once.
+    static const auto scalarNames = [] {
+        std::vector<std::vector<std::string>> names;
+        for (const std::int32_t test : kTests) {
+            C other;
+            other.OwnerTestID(test);
+            names.emplace_back();
+            for (const Key& key : scalarKeys(other)) {
+                names.back().emplace_back(key.name);
+            }
+        }
+        return names;
+    }();
+    const auto digits = name.find_first_of("0123456789");
+    const std::string_view stem =
+        digits != std::string_view::npos && digits > 0 &&
+                name.find_first_not_of("0123456789", digits) == std::string_view::npos
+            ? name.substr(0, digits)
+            : std::string_view();
+    std::vector<std::int32_t> with;
+    for (std::size_t t = 0; t < std::size(kTests); ++t) {
+        bool field =
+            std::find(scalarNames[t].begin(), scalarNames[t].end(), name) != scalarNames[t].end();
+        for (const ExposureKey& key : exposureKeys()) {
+            field = field || (stem == key.name && forTest(key.tests, kTests[t]));
+        }
+        if (field) {
+            with.push_back(kTests[t]);
+        }
+    }
+    return with;
+}
+
+// "tests 100, 300, 900 and 1200"
+std::string testsText(const std::vector<std::int32_t>& tests) {
+    std::string text = tests.size() == 1 ? "test " : "tests ";
+    for (std::size_t i = 0; i < tests.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == tests.size() ? " and " : ", ") + std::to_string(tests[i]);
+    }
+    return text;
+}
+
+}  // namespace
+
 void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& element,
                                 const std::shared_ptr<host::ILoadLog>& log) {
     const bool comma = LocaleUsesDecimalComma();
-    const FirstChildIndex children(element->ChildTexts());
+    auto texts = element->ChildTexts();
+    // A value with an element in it cannot be taken whole: it reads as none.
+    for (auto& value : texts) {
+        if (value.holdsElements) {
+            const auto held = element->FindChild(std::string(value.name), 0);
+            host::errorReporter().LogError(
+                automation::Error(host::errors::kInvalidElementContent, kSource,
+                                  "The value " + automation::quoted(value.name) +
+                                      " does not read: it holds an element, where a value is "
+                                      "text alone; it is taken as empty" +
+                                      (held ? host::placeNote(*held) : std::string())),
+                kSource);
+            value.text = {};
+        }
+    }
+    const FirstChildIndex children(std::move(texts));
     std::vector<std::string> leftOut;  // per-exposure set-points the element does not hold
     // The generator set-up decides which set-points a radiographic test takes: the mAs (1), or
     // the mA and the time (2). It is read after the exposures: looked at here first.
@@ -723,6 +789,15 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
          [&](const std::string& t) { pNoOfExposures_ = automation::CByte(automation::Variant(t)); },
          nullptr,
          kByte});
+    // A test of no exposure measures nothing: the run would end it without a word of why.
+    const auto count = child("NumberOfExposures");
+    if (count && host::FormatService::TextToWholeNumber(*count) == 0 &&
+        OwnerTestID_ >= kRadioRepro && OwnerTestID_ <= kMammoRadiation) {
+        logUnread("NumberOfExposures", *count,
+                  automation::Error(automation::err::kInvalidProcedureCall, kSource, std::string()),
+                  "the test takes no exposure, so it measures and judges nothing (1 to 255 "
+                  "expected)");
+    }
     const std::int32_t n = pNoOfExposures_;
     if (n > 0) {
         for (auto& column : columns_) {
@@ -817,13 +892,20 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
         known.emplace_back(key.name);
     }
     std::vector<std::string_view> fields;
-    std::deque<std::string> numbered;  // the per-exposure fields names write in another case
+    std::vector<std::string> othersFields;  // "MachineKV" (tests 100, 300, 900 and 1200)
+    std::deque<std::string> numbered;       // the per-exposure fields names write in another case
     for (const std::string_view name : children.unread()) {
         const auto digits = name.find_first_of("0123456789");
         const bool exposure =
             digits != std::string_view::npos && digits > 0 &&
             name.find_first_not_of("0123456789", digits) == std::string_view::npos;
         bool field = std::find(known.begin(), known.end(), name) != known.end();
+        if (const auto tests = testsWithField(name);
+            !field && !tests.empty() &&
+            std::find(tests.begin(), tests.end(), OwnerTestID_) == tests.end()) {
+            othersFields.push_back(automation::quoted(name) + " (" + testsText(tests) + ")");
+            continue;
+        }
         std::vector<std::string_view> candidates = known;
         for (const ExposureKey& key : exposureKeys()) {
             const std::string_view stem = exposure ? name.substr(0, digits) : std::string_view();
@@ -847,6 +929,22 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
         }
     }
     tellUnread(fields, leftOut, log);
+    if (log && !othersFields.empty()) {
+        std::string names;
+        for (std::size_t i = 0; i < othersFields.size(); ++i) {
+            names += (i == 0                         ? ""
+                      : i + 1 == othersFields.size() ? " and "
+                                                     : ", ") +
+                     othersFields[i];
+        }
+        const bool one = othersFields.size() == 1;
+        log->AddMessage(
+            0, 1,
+            (one ? "The configuration child " : "The configuration children ") + names +
+                (one ? " is" : " are") + " not read by test " + std::to_string(OwnerTestID_) +
+                (one ? ": it is a field of other tests" : ": they are fields of other tests") +
+                "; nothing of this test changes");
+    }
 }
 
 // A misspelled child loads as if it were not there and its value stays as it was, without a
@@ -873,13 +971,15 @@ void CConfigCommon::tellUnread(const std::vector<std::string_view>& unread,
         }
         return text;
     };
+    // Fields of exposures beyond the count change nothing: a note, not a value passed over.
     if (log && !unread.empty()) {
-        log->AddMessage(0, 1,
-                        (unread.size() == 1 ? "The configuration child " + names(unread) +
-                                                  " is not read by " + test + ": it is"
-                                            : "The configuration children " + names(unread) +
-                                                  " are not read by " + test + ": they are") +
-                            " passed over");
+        log->AddMessage(
+            0, 1,
+            (unread.size() == 1
+                 ? "The configuration child " + names(unread) + " is not read by " + test
+                 : "The configuration children " + names(unread) + " are not read by " + test) +
+                ": exposures beyond its count are not taken; nothing of the test "
+                "changes");
     }
     // A set-point the test takes that is left out is a value that does not read: what is
     // computed from it stays empty and judges nothing.

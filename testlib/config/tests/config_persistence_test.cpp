@@ -354,12 +354,19 @@ TEST_F(ConfigPersistence, ChildrenNotReadAndSetPointsLeftOutAreTold) {
     // The set-points a test takes by its generator set-up: the mAs (1, as when none is
     // stored), or the mA and the time (2).
     log = std::make_shared<host::LoadLog>();
-    made(200)->Load(element({{"NumberOfExposures", "3"}, {"MachineKV3", "80"}, {"Other", ""}}),
+    made(200)->Load(element({{"NumberOfExposures", "3"},
+                             {"MachineKV3", "80"},
+                             {"MachineKV", "80"},
+                             {"MachineAdjacent1", "1"},
+                             {"Other", ""}}),
                     log);
     EXPECT_EQ(notes(*log),
               (std::vector<std::string>{
                   "The configuration child \"MachineKV3\" is not read by test 200 (3 exposures): "
-                  "it is passed over"}));
+                  "exposures beyond its count are not taken; nothing of the test changes",
+                  "The configuration children \"MachineKV\" (tests 100, 300, 900 and 1200) and "
+                  "\"MachineAdjacent1\" (test 300) are not read by test 200: they are fields of "
+                  "other tests; nothing of this test changes"}));
     EXPECT_EQ(unread(),
               (std::vector<std::string>{
                   "The element \"Other\" in \"PlugInData\" is not read: it is no field of any "
@@ -379,6 +386,13 @@ TEST_F(ConfigPersistence, ChildrenNotReadAndSetPointsLeftOutAreTold) {
                             "The configuration leaves out the set-point \"MachineTime0\" of test "
                             "200 (1 exposure): it is left empty, and what is computed from it is "
                             "not judged"}));
+
+    // A test of no exposure would measure nothing: its count is a value that does not read.
+    made(300)->Load(element({{"NumberOfExposures", "0"}}), std::make_shared<host::LoadLog>());
+    EXPECT_EQ(unread(), (std::vector<std::string>{
+                            "The value \"NumberOfExposures\" (\"0\") does not read: the test "
+                            "takes no exposure, so it measures and judges nothing (1 to 255 "
+                            "expected)"}));
 
     // What the plug-in saves reads back without a note; so does a configuration without
     // exposures.

@@ -363,6 +363,46 @@ void CLimitData::Load(const std::shared_ptr<host::IDataElement>& node,
         });
 }
 
+namespace {
+
+// "\"mR\" or \"mGy\"": the units of rows that have one.
+std::string unitsText(const std::vector<std::string>& units) {
+    std::string text;
+    for (const auto& u : units) {
+        if (!u.empty()) {
+            text += (text.empty() ? "" : " or ") + automation::quoted(u);
+        }
+    }
+    return text;
+}
+
+// Why a percent written on limits whose rows are no percentages makes them judge nothing
+// ("5%" read as 5 would bound a coefficient by 5); empty when none is written so. The form
+// X+(X*Y%) takes a percentage of the set value whatever the rows' unit.
+std::string percentOnOtherRows(const host::ExpectedResult& expected,
+                               const std::vector<std::string>& units) {
+    for (std::int32_t index = 0; index < 2; ++index) {
+        if (!expected.HasLimit(index) || expected.LimitType(index) == "X+(X*Y%)") {
+            continue;
+        }
+        const std::string theirs = unitsText(units);
+        const std::string rows =
+            "its rows are no percentages (" +
+            (theirs.empty() ? std::string("they have no unit") : "judged in " + theirs) + ")";
+        if (expected.Unit() == "%") {
+            return "its unit \"%\" is not the unit its rows are judged in: " + rows;
+        }
+        if (const std::string text = expected.LimitValue(index);
+            text.find('%') != std::string::npos) {
+            return "its " + std::string(index == 0 ? "high" : "low") + " limit " +
+                   automation::quoted(text) + " is a percentage, but " + rows;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 void CLimitData::passOverForeignUnits(const host::IStandard& standard,
                                       const std::shared_ptr<host::IConfigData>& config) const {
     const auto results = standard.ExpectedResults();
@@ -372,13 +412,19 @@ void CLimitData::passOverForeignUnits(const host::IStandard& standard,
             (!expected->HasLimit(0) && !expected->HasLimit(1))) {
             continue;
         }
-        // A limit is in the unit its rows are judged in, or in percent; no unit is that one.
+        // A limit is in the unit its rows are judged in; no unit is that one. Percent is a
+        // unit of rows that are percentages, and of the form that takes a percentage of the
+        // set value.
         const std::string unit = expected->Unit();
-        if (unit.empty() || unit == "%") {
-            continue;
-        }
         auto units = RowUnitsOf(config, expected->Key());
         if (units.empty()) {
+            continue;
+        }
+        std::string why;
+        if (std::find(units.begin(), units.end(), "%") == units.end()) {
+            why = percentOnOtherRows(*expected, units);
+        }
+        if (why.empty() && (unit.empty() || unit == "%")) {
             continue;
         }
         // The rate units the limit editor and the default limits give test 700's keys read too.
@@ -389,26 +435,24 @@ void CLimitData::passOverForeignUnits(const host::IStandard& standard,
                 }
             }
         }
-        if (std::find(units.begin(), units.end(), unit) != units.end()) {
+        if (why.empty() && std::find(units.begin(), units.end(), unit) != units.end()) {
             continue;
         }
-        std::string theirs;
-        for (const auto& u : units) {
-            if (!u.empty()) {
-                theirs += (theirs.empty() ? "" : " or ") + automation::quoted(u);
-            }
+        if (why.empty()) {
+            const std::string theirs = unitsText(units);
+            why = "its unit " + automation::quoted(unit) +
+                  (theirs.empty() ? " is none of its rows': they have none (empty reads)"
+                                  : " is not the unit its rows are judged in, " + theirs +
+                                        " (empty also reads)");
         }
-        const std::string why =
-            "its unit " + automation::quoted(unit) +
-            (theirs.empty() ? " is none of its rows': they have none (empty or \"%\" reads)"
-                            : " is not the unit its rows are judged in, " + theirs +
-                                  " (empty or \"%\" also reads)");
         expected->PassedOver(why);
+        const std::string place = expected->Place();
         host::errorReporter().LogError(
             automation::Error(host::errors::kInvalidElementContent, kLimitDataSource,
                               "The limits of " + automation::quoted(expected->Key()) +
                                   " in the standard " + automation::quoted(standard.ID()) +
-                                  " judge nothing: " + why),
+                                  " judge nothing: " + why +
+                                  (place.empty() ? place : " (" + place + ")")),
             kLimitDataSource);
     }
 }

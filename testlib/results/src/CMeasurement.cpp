@@ -622,7 +622,8 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
             };
             const auto children = node->ChildTexts();
             for (std::size_t i = 0; i < children.size(); ++i) {
-                const auto& [name, text] = children[i];
+                const auto& name = children[i].name;
+                const auto& text = children[i].text;
                 if (name == "Description") {
                     description_ = text;
                 } else if (name == "Value") {
