@@ -17,7 +17,8 @@ set(OVANT_TESTS_app_tests SHARDS 12 SHARD_SECONDS 45
                 "ReportJob.FailedRowsPrintUnderTheirOwnExposures"
                 "CommandLine.ABadCommandLineIsNamedAndEveryDocumentedOneIsRead"
                 "Job.WhatALoadPassesOverIsNamedUnderItsElement"
-                "Job.TheRadiographicSetRunsAndPrints")
+                "Job.TheRadiographicSetRunsAndPrints"
+                "TemplateMistakes/TemplateRead.EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing/linearity")
 set(OVANT_TESTS_testlib_tests SHARDS 3 SHARD_SECONDS 25)
 set(OVANT_TESTS_testlib_sim_tests SHARDS 0 SHARD_SECONDS 5 OWN_PROCESS "*")
 set(OVANT_TESTS_instrument_tests SHARDS 2 SHARD_SECONDS 15

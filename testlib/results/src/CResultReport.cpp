@@ -30,6 +30,7 @@
 #include <host/IReport.h>
 #include <host/LanguageService.h>
 
+#include "ResultShared.h"
 #include "testlib/CLimitData.h"
 #include "testlib/CMeasurement.h"
 #include "testlib/CResultCommon.h"
@@ -233,12 +234,37 @@ bool CResultCommon::CheckReportRow(const std::string& key, bool& calculationStar
     return false;
 }
 
+RowJudgement CResultCommon::printedJudgement(const CMeasurement& row, std::uint8_t n,
+                                             const CConfigCommon* config) const {
+    const auto& printed = ReportStandards();
+    if (!row.Judgement()) {
+        return judgementOf(row, n, config, printed);
+    }
+    // As recorded when the row was evaluated, each standard as the limits printed it.
+    const auto asPrinted = [&](const std::vector<std::shared_ptr<host::IStandard>>& standards) {
+        std::vector<std::shared_ptr<host::IStandard>> found;
+        for (const auto& standard : standards) {
+            const auto at = std::find_if(printed.begin(), printed.end(), [&](const auto& p) {
+                return p && standard && p->ID() == standard->ID() && p->Name() == standard->Name();
+            });
+            if (at != printed.end()) {
+                found.push_back(*at);
+            }
+        }
+        return found;
+    };
+    RowJudgement judgement = *row.Judgement();
+    judgement.by = asPrinted(judgement.by);
+    judgement.broke = asPrinted(judgement.broke);
+    return judgement;
+}
+
 bool CResultCommon::judgedRow(const CMeasurement& row, std::uint8_t n,
                               const CConfigCommon* config) const {
     if (row.Status() == host::kStatusFail) {
         return true;
     }
-    const auto judgement = judgementOf(row, n, config, ReportStandards());
+    const auto judgement = printedJudgement(row, n, config);
     return !judgement.by.empty() || judgement.leftUnjudged;
 }
 
@@ -348,14 +374,16 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
                 start = key == kHalfMeanKVpKey;
             }
             calculations = calculations || (n == storedCount_ && start);
+            // A measured row prints whatever the view hid: only an empty one is left out.
             if (!calculations && at < hidden.size() && hidden[at] &&
-                !judgedRow(*row, n, config.get())) {
+                valueText(row->Value()).empty() && !judgedRow(*row, n, config.get())) {
                 continue;
             }
             std::string text;
             automation::skipOnError([&] {
-                const auto judgement = judgementOf(*row, n, config.get(), ReportStandards());
-                text = row->GetReportRow(report, judgement.by, judgement.leftUnjudged);
+                const auto judgement = printedJudgement(*row, n, config.get());
+                text = row->GetReportRow(report, judgement.by, judgement.leftUnjudged,
+                                         judgement.broke);
             });
             if (!text.empty()) {
                 (calculations ? calculated : rows).push_back(text);
