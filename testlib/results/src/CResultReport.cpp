@@ -6,18 +6,20 @@
 // comment (one list each time another exposure is shown: a summary flag, then "1" or "0" for
 // each listed column), and the element appends that comment to the result's. Read for what
 // it is, the first list (exposure 1) says which of the view's columns the person saw; a
-// column the view hid leaves the row it shows out of every exposure, unless a limit judged
-// that row: a judged row prints, pass or fail, with its limits. Nothing else is switched off
-// by it: the calculated rows print under "Calculations". A list that does not read as the
-// view wrote it hides nothing.
+// column the view hid leaves the row it shows out of every exposure only when that row holds
+// no value and no limit judged it: a stored value never leaves the record, and a judged row
+// prints, pass or fail, with its limits. Nothing else is switched off by it: the calculated
+// rows print under "Calculations". A list that does not read as the view wrote it hides
+// nothing.
 //
 // A label ("Exposure n", "Calculations") stands only above rows printed under it (or an
 // exposure's charts): a test whose every row the selection left out prints no bare label.
 //
-// A row prints the limits that judged it, and beside them only their standards
-// (judgementOf): one the evaluation reads or passes without them (the linearity's adjacency
-// flag, a kVp error the exposure's criterion leaves out) prints its value alone; one a limit
-// was meant to judge and none did (its adjacency did not read, its limit did not read or
+// A row prints the limits that judged it, and beside them only their standards, its failed
+// mark beside those whose limits it breaks (the judgement recorded on the row when it was
+// evaluated, else judgementOf): one the evaluation reads or passes without them (the linearity's
+// adjacency flag, a kVp error the exposure's criterion leaves out) prints its value alone; one a
+// limit was meant to judge and none did (its adjacency did not read, its limit did not read or
 // lacked its set value) prints no limits and "not judged" where its standard would stand,
 // why standing under the test's heading. A standard the run did not select judged nothing: it
 // stands beside no row.
