@@ -15,6 +15,7 @@ set(OVANT_TESTS_app_tests SHARDS 12 SHARD_SECONDS 45
                 "RunEnd.ATestEndedEarlyOrAnAbortKeepsWhatWasMeasuredAndSaysWhy"
                 "ReportJob.EveryJudgedRowPrintsAndNoLabelStandsAlone"
                 "ReportJob.FailedRowsPrintUnderTheirOwnExposures"
+                "ReportJob.EachMarkStandsBesideTheLimitItBrokeAndEveryStoredRowPrints"
                 "CommandLine.ABadCommandLineIsNamedAndEveryDocumentedOneIsRead"
                 "Job.WhatALoadPassesOverIsNamedUnderItsElement"
                 "Job.TheRadiographicSetRunsAndPrints"

@@ -415,10 +415,13 @@ TEST_F(ReportJob, EachMarkStandsBesideTheLimitItBrokeAndEveryStoredRowPrints) {
     std::vector<std::string> results;
     for (const Record& r : records) {
         results.push_back(file("r" + std::to_string(results.size()) + ".results.xml"));
-        const Simulator simulator(binaries_, (r.job / "exposures.txt").string());
+        // Fluoroscopic exposures of 0.5 s, each well after the one before; a lost one ends the
+        // run at its time-out, not the test's.
+        const Simulator simulator(binaries_, (r.job / "exposures.txt").string(), {}, 1500);
         ASSERT_TRUE(simulator.ready());
         ASSERT_EQ(ovant("run '" + r.template_.string() + "' --operator '" +
-                        (r.job / "operator.txt").string() + "' --results '" + results.back() + "'"),
+                        (r.job / "operator.txt").string() + "' --results '" + results.back() +
+                        "' --timeout 120"),
                   r.exit)
             << output();
         EXPECT_THAT(output(), ::testing::HasSubstr(r.verdict));
