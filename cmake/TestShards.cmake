@@ -17,10 +17,12 @@ set(OVANT_TESTS_app_tests SHARDS 12 SHARD_SECONDS 45
                 "HeldLock.ACommandWaitsABoundedTimeTellsWhoseLockAndEnds"
                 "ReportJob.EveryJudgedRowPrintsAndNoLabelStandsAlone"
                 "ReportJob.FailedRowsPrintUnderTheirOwnExposures"
+                "ReportJob.EachMarkStandsBesideTheLimitItBrokeAndEveryStoredRowPrints"
                 "CommandLine.ABadCommandLineIsNamedAndEveryDocumentedOneIsRead"
                 "Job.WhatALoadPassesOverIsNamedUnderItsElement"
                 "Job.TheRadiographicSetRunsAndPrints"
-                "ScriptEnded.AWindowLeftWaitingIsClosedAndTheRunGoesOn")
+                "ScriptEnded.AWindowLeftWaitingIsClosedAndTheRunGoesOn"
+                "TemplateMistakes/TemplateRead.EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing/linearity")
 set(OVANT_TESTS_testlib_tests SHARDS 3 SHARD_SECONDS 25)
 set(OVANT_TESTS_testlib_sim_tests SHARDS 0 SHARD_SECONDS 5 OWN_PROCESS "*")
 set(OVANT_TESTS_instrument_tests SHARDS 2 SHARD_SECONDS 15

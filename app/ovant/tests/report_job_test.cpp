@@ -69,18 +69,36 @@ Items resultTable(const std::string& text, const std::string& heading,
     return items;
 }
 
+// The readings every exposure of a test prints, whatever columns its window hid.
+const Items kReadings = {"kVp Avg",       "kVp Max",       "kV PPV", "Exposure",
+                         "Exposure Rate", "Exposure Time", "HVL"};
+
+// A linearity's rows: per exposure its flag, readings and dose per mAs, then from the second
+// exposure on its coefficient as cl gives it.
+Items linearityRows(const Items& cl) {
+    Items items;
+    for (std::size_t n = 1; n <= cl.size() + 1; ++n) {
+        items.push_back("Exposure " + std::to_string(n));
+        items.emplace_back("Adjacent");
+        items.insert(items.end(), kReadings.begin(), kReadings.end());
+        items.emplace_back("Exposure/mAs");
+        if (n > 1) {
+            items.push_back(cl[n - 2]);
+        }
+    }
+    return items;
+}
+
 // What the failed-rows job prints: the linearity's grid showed only the dose per mAs and the
-// coefficient (the adjacency flag is not a listed column, and prints no limits: it judges
-// nothing), the reproducibility's all but the HVL; the second dose of the reproducibility and
-// the third coefficient failed.
+// coefficient, the reproducibility's all but the HVL, and every measured row prints all the
+// same (the adjacency flag prints no limits: it judges nothing); the second dose of the
+// reproducibility and the third coefficient failed.
 Items linearity(bool failedOnly) {
     const std::string cl = "CL (Own limits)";
     if (failedOnly) {
         return {"Exposure 3", cl + " x"};
     }
-    return {"Exposure 1",   "Adjacent",   "Exposure/mAs", "Exposure 2",   "Adjacent",
-            "Exposure/mAs", cl,           "Exposure 3",   "Adjacent",     "Exposure/mAs",
-            cl + " x",      "Exposure 4", "Adjacent",     "Exposure/mAs", cl};
+    return linearityRows({cl, cl + " x", cl});
 }
 
 // Its standard bounds the readings (the job) or, in results stored earlier, lists them without
@@ -94,10 +112,9 @@ Items reproducibility(bool failedOnly, bool bounded) {
     Items items;
     for (const char* n : {"1", "2", "3"}) {
         items.push_back(std::string("Exposure ") + n);
-        for (const std::string row :
-             {"kVp Avg", "kVp Max", "kV PPV", "Exposure", "Exposure Rate", "Exposure Time"}) {
+        for (const std::string& row : kReadings) {
             const bool failed = row == "Exposure" && std::string(n) == "2";
-            items.push_back(row + standard + (failed ? " x" : ""));
+            items.push_back(row + (row == "HVL" ? "" : standard) + (failed ? " x" : ""));
         }
     }
     const Items calculations = {"Calculations",       "Avg. kVp Avg",     "Avg. kVp Max",
@@ -181,28 +198,34 @@ TEST_F(ReportJob, EveryJudgedRowPrintsAndNoLabelStandsAlone) {
     const std::string judged = "CL (" + site + ")";
     printEach(
         {results, storedEarlier("judged-rows")},
-        [&](const std::string& text, bool fresh, bool failedOnly, const std::string& what) {
-            const Items linearity =
-                failedOnly ? Items{"Exposure 3", judged + " x"}
-                           : Items{"Exposure 1", "Adjacent",     "Exposure/mAs", "Exposure 2",
-                                   "Adjacent",   "Exposure/mAs", judged,         "Exposure 3",
-                                   "Adjacent",   "Exposure/mAs", judged + " x",  "Exposure 4",
-                                   "Adjacent",   "Exposure/mAs"};
-            Items withLast = linearity;
-            if (fresh && !failedOnly) {
-                withLast.push_back("CL");
+        [&](const std::string& text, bool, bool failedOnly, const std::string& what) {
+            const Items linearity = failedOnly ? Items{"Exposure 3", judged + " x"}
+                                               : linearityRows({judged, judged + " x", "CL"});
+            EXPECT_EQ(resultTable(text, "Linearity: fail", site), linearity) << what;
+            // Every exposure's readings print, judged or not.
+            const auto exposures = [&](std::size_t count, const std::string& rate) {
+                Items items;
+                for (std::size_t n = 1; n <= count; ++n) {
+                    items.push_back("Exposure " + std::to_string(n));
+                    for (const std::string& row : kReadings) {
+                        items.push_back(row == "Exposure Rate" && !rate.empty()
+                                            ? rate + (n == 2 ? " x" : "")
+                                            : row);
+                    }
+                }
+                return items;
+            };
+            Items mammo;
+            if (!failedOnly) {
+                mammo = exposures(4, "");
+                mammo.insert(mammo.end(),
+                             {"Calculations", "Mean kVp(4)", "SD(4)", "Mean kVp",
+                              "Standard deviation", "Mean kVp - Nominal kVp", "0.05 X Nominal kVp",
+                              "%Error (" + site + ")", "CV (" + site + ")"});
             }
-            EXPECT_EQ(resultTable(text, "Linearity: fail", site), withLast) << what;
-            const Items mammo =
-                failedOnly
-                    ? Items{}
-                    : Items{"Calculations",       "Mean kVp(4)",           "SD(4)",
-                            "Mean kVp",           "Standard deviation",    "Mean kVp - Nominal kVp",
-                            "0.05 X Nominal kVp", "%Error (" + site + ")", "CV (" + site + ")"};
             EXPECT_EQ(resultTable(text, "Mammo kVp Accuracy: pass", site), mammo) << what;
             const std::string rate = "Exposure Rate (" + site + ")";
-            const Items rates = failedOnly ? Items{"Exposure 2", rate + " x"}
-                                           : Items{"Exposure 1", rate, "Exposure 2", rate + " x"};
+            const Items rates = failedOnly ? Items{"Exposure 2", rate + " x"} : exposures(2, rate);
             EXPECT_EQ(resultTable(text, "Entrance Exposure Rate: fail", site), rates) << what;
         });
 }
@@ -362,6 +385,84 @@ TEST_F(ReportJob, OnlyWhatJudgedARowStandsBesideIt) {
             text, std::regex(R"(: not evaluated\s*\n\s*Not evaluated: a test in it was left not )"
                              R"(evaluated)")))
             << locale;
+    }
+}
+
+// Each mark beside the limit it broke, and every stored row on paper, in both locales. The
+// two-standards job: the coefficient 0.03 meets the physicist's 0.1 and breaks the second
+// site's 0.02, so the mark stands beside the site's limits alone; 0.01 meets both. The
+// exposure-rates job judges each exposure's rate by its own limit; with the third left out,
+// the third rate prints "not judged" where the standard would stand and the test is not
+// evaluated.
+TEST_F(ReportJob, EachMarkStandsBesideTheLimitItBrokeAndEveryStoredRowPrints) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    struct Record {
+        std::filesystem::path job;        // its exposures and operator script
+        std::filesystem::path template_;  // as run
+        int exit;
+        const char* verdict;
+    };
+    const std::filesystem::path mistakes = OVANT_TEST_DATA_DIR;
+    const Record records[] = {
+        {kJobs / "two-standards", kJobs / "two-standards" / "two-standards.xml", kExitTestsFailed,
+         "300  Linearity  fail\n"},
+        {kJobs / "exposure-rates", kJobs / "exposure-rates" / "exposure-rates.xml", kExitOK,
+         "700  Entrance Exposure Rate  pass\n"},
+        {kJobs / "exposure-rates",
+         mistakes / "template-mistakes-reading" / "rate-limit-left-out.xml", kExitFailed,
+         "700  Entrance Exposure Rate  not evaluated\n"},
+    };
+    std::vector<std::string> results;
+    for (const Record& r : records) {
+        results.push_back(file("r" + std::to_string(results.size()) + ".results.xml"));
+        // Fluoroscopic exposures of 0.5 s, each well after the one before; a lost one ends the
+        // run at its time-out, not the test's.
+        const Simulator simulator(binaries_, (r.job / "exposures.txt").string(), {}, 1500);
+        ASSERT_TRUE(simulator.ready());
+        ASSERT_EQ(ovant("run '" + r.template_.string() + "' --operator '" +
+                        (r.job / "operator.txt").string() + "' --results '" + results.back() +
+                        "' --timeout 120"),
+                  r.exit)
+            << output();
+        EXPECT_THAT(output(), ::testing::HasSubstr(r.verdict));
+    }
+    for (const std::string locale : {"C", "de_DE.UTF-8"}) {
+        const std::string d = locale == "C" ? "[.]" : ",";
+        const auto printed = [&](const std::string& results) {
+            const std::string pdf = file("r.pdf");
+            EXPECT_EQ(ovant("report '" + results + "' --pdf '" + pdf + "'", "LC_ALL=" + locale), 0)
+                << output();
+            return testing::pdfText(pdf, file("r.txt"));
+        };
+        const auto holds = [&](const std::string& text, const std::string& pattern) {
+            return std::regex_search(text, std::regex(pattern));
+        };
+        const std::string mark = "\xE2\x9C\x97";
+        const std::string physicist = "0" + d + "1 -0" + d + "1 Physicist linearity\n 0" + d +
+                                      "02 -0" + d + "02 Second site linearity";
+        const std::string linearity = printed(results[0]);
+        EXPECT_TRUE(holds(linearity, "\n CL 0" + d + "03 " + physicist + " " + mark + "\n"))
+            << locale << "\n"
+            << linearity;
+        EXPECT_TRUE(holds(linearity, "\n CL 0" + d + "01 " + physicist + "\n")) << locale << "\n"
+                                                                                << linearity;
+        EXPECT_FALSE(holds(linearity, "Physicist linearity " + mark)) << locale;
+        // Every rate judged by its own limit, and with the third limit left out, that rate
+        // not judged: on paper all the same, with the readings of each exposure.
+        const std::string rate = "\n Exposure Rate 0" + d + "274914 R/sec ";
+        const std::string judged = rate + "0" + d + "3 Site limits\n";
+        const std::string all = printed(results[1]);
+        const std::string leftOut = printed(results[2]);
+        for (const std::string* text : {&all, &leftOut}) {
+            EXPECT_TRUE(holds(*text, "Exposure 3\n kVp Avg 80 80 KV\n")) << locale << *text;
+            EXPECT_TRUE(holds(*text, "(" + judged + "(.|\n)*){2}")) << locale << *text;
+        }
+        EXPECT_TRUE(holds(all, "(" + judged + "(.|\n)*){3}")) << locale << all;
+        EXPECT_TRUE(holds(leftOut, rate + "not judged\n")) << locale << leftOut;
+        EXPECT_TRUE(holds(leftOut,
+                          "Entrance Exposure Rate: not evaluated\n Not evaluated: "
+                          "exposure 3: \"Exposure Rate\" is not judged"))
+            << locale << leftOut;
     }
 }
 

@@ -9,10 +9,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <forms/Application.h>
+#include <forms/Form.h>
 
 #include "Ovant.h"
 #include "built_programs.h"
@@ -25,6 +29,7 @@ namespace {
 using host::testing::readFile;
 using host::testing::writeFile;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::Simulator;
 
 const std::filesystem::path kJobs = std::filesystem::path(OVANT_JOB_DIR).parent_path();
@@ -252,6 +257,13 @@ struct TemplateMistake {
     int resultsReport = kExitOK;
     const char* alsoSaid = "";  // a second word of the load, where the mistake has two
     bool saidIsANote = false;   // nothing is passed over: the template's report ends 0
+    // A line of the run's progress, and a part of a line of the PDF's text (blanks run
+    // together) it holds and one it must not hold; "" for none.
+    const char* progress = "";
+    const char* printed = "";
+    const char* notPrinted = "";
+    // The test's window is closed with its close box once the progress shows this ("" never).
+    const char* closeAfter = "";
 };
 
 void PrintTo(const TemplateMistake& mistake, std::ostream* out) {
@@ -408,10 +420,56 @@ const TemplateMistake kTemplateMistakes[] = {
      "fail", kExitTestsFailed,
      "exposures 1 and 2: \"Computed Average Glandular Dose\" has no value to judge: the "
      "source-to-bucky distance is missing"},
+    // Every stored row on paper: an exposure whose own limit was left out is not judged, and
+    // its rate prints beside "not judged".
+    {"template-mistakes-reading/rate-limit-left-out.xml", "exposure-rates", "", "not evaluated",
+     kExitFailed,
+     "exposure 3: \"Exposure Rate\" is not judged: the selected standards bound the rate of "
+     "other exposures, not this one's",
+     kExitOK, "", false, "", "Exposure Rate 0.274914 R/sec not judged\n"},
+    // Two standards judge a row: the failed mark stands beside the one whose limits it breaks.
+    {"../../jobs/two-standards/two-standards.xml", "two-standards", "", "fail", kExitTestsFailed,
+     "", kExitOK, "", false, "", "0.02 -0.02 Second site linearity \xE2\x9C\x97",
+     "Physicist linearity \xE2\x9C\x97"},
+    // Closed by its window before a limit could judge it: the early end is why.
+    {"../../jobs/linearity/linearity.xml", "linearity", "",
+     "not evaluated +\\(1 of 4 exposures, its window was closed\\)", kExitFailed,
+     "its window was closed while it measured, after 1 of 4 exposures", kExitOK, "", false, "", "",
+     "", "exposure 1 of 4"},
+    // No selected limit can judge the test: so its progress says from the first exposure on.
+    {"template-mistakes-reading/limits-of-a-standard-not-selected.xml", "kvp-accuracy", "",
+     "not evaluated", kExitFailed, kJudgedByNoLimit, kExitOK, "", false,
+     "200  kVp Accuracy  exposure 1 of 3  not evaluated so far\n"},
 };
 
 class TemplateRead : public testing::BuiltPrograms,
-                     public ::testing::WithParamInterface<TemplateMistake> {};
+                     public ::testing::WithParamInterface<TemplateMistake> {
+  protected:
+    // Runs the template in this process and closes the test's window with its close box, as
+    // a person does, once the progress shows after; its exit code, what it printed in output.
+    int runClosingWindow(const std::string& made, const std::string& script,
+                         const std::string& results, const std::string& after) {
+        std::ostringstream out;
+        std::ostringstream err;
+        bool closed = false;
+        auto& application = forms::Application::instance();
+        const auto watch = application.setTimer(50, [&] {
+            if (closed || out.str().find(after) == std::string::npos) {
+                return;
+            }
+            for (const auto& form : forms::Forms()) {
+                if (form->Name() == "FHalvexTestGuide" && form->Visible()) {
+                    closed = forms::Unload(*form, forms::unloadFromControlMenu);
+                }
+            }
+        });
+        const int exit =
+            runCommand({"run", made, "--operator", script, "--results", results}, out, err);
+        application.killTimer(watch);
+        writeFile(output_, out.str() + err.str());
+        return exit;
+    }
+};
 
 TEST_P(TemplateRead, EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing) {
     const TemplateMistake& m = GetParam();
@@ -429,13 +487,21 @@ TEST_P(TemplateRead, EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing) {
     {
         const Simulator simulator(binaries_, (folder / "exposures.txt").string(), {}, 700);
         ASSERT_TRUE(simulator.ready());
-        EXPECT_EQ(ovant("run '" + made + "' --operator '" + (folder / "operator.txt").string() +
-                        "' --results '" + results + "'"),
-                  m.run)
-            << output();
+        if (*m.closeAfter == '\0') {
+            EXPECT_EQ(ovant("run '" + made + "' --operator '" + (folder / "operator.txt").string() +
+                            "' --results '" + results + "'"),
+                      m.run)
+                << output();
+        } else {
+            EXPECT_EQ(
+                runClosingWindow(made, (folder / "operator.txt").string(), results, m.closeAfter),
+                m.run)
+                << output();
+        }
     }
     EXPECT_THAT(output(), HasSubstr(m.said));
     EXPECT_THAT(output(), HasSubstr(m.alsoSaid));
+    EXPECT_THAT(output(), HasSubstr(m.progress));
     EXPECT_THAT(output(), ::testing::ContainsRegex(std::string("\n  [0-9]+  [A-Za-z ]+  ") +
                                                    m.verdict + "\n"))
         << output();
@@ -444,8 +510,12 @@ TEST_P(TemplateRead, EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing) {
     EXPECT_EQ(ovant("report '" + results + "' --pdf '" + file("r.pdf") + "'"), m.resultsReport)
         << output();
     std::string text = testing::pdfText(file("r.pdf"), file("r.txt"));
+    EXPECT_THAT(text, HasSubstr(m.printed)) << text;
+    if (*m.notPrinted != '\0') {
+        EXPECT_THAT(text, Not(HasSubstr(m.notPrinted))) << text;
+    }
     std::replace(text.begin(), text.end(), '\n', ' ');
-    EXPECT_THAT(text, HasSubstr(std::string(": ") + m.verdict));
+    EXPECT_THAT(text, ::testing::ContainsRegex(std::string(": ") + m.verdict)) << text;
     if (*m.why == '\0') {
         return;
     }

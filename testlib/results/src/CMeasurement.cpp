@@ -401,7 +401,8 @@ std::string CMeasurement::FormatValue(const automation::Variant& value) const {
 
 std::string CMeasurement::GetReportRow(
     const std::shared_ptr<host::IReport>& report,
-    const std::vector<std::shared_ptr<host::IStandard>>& judgedBy, bool leftUnjudged) const {
+    const std::vector<std::shared_ptr<host::IStandard>>& judgedBy, bool leftUnjudged,
+    const std::vector<std::shared_ptr<host::IStandard>>& brokeBy) const {
     std::string row;
     automation::skipOnError([&] {
         const std::int32_t options = report->Options();
@@ -474,7 +475,9 @@ std::string CMeasurement::GetReportRow(
                     }
                 }
                 std::string name = standard->Name();
-                if (status_ == host::kStatusFail) {
+                if (status_ == host::kStatusFail &&
+                    (brokeBy.empty() ||
+                     std::find(brokeBy.begin(), brokeBy.end(), standard) != brokeBy.end())) {
                     name += failedCell;
                 }
                 if (rows.empty()) {

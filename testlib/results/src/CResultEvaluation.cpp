@@ -8,6 +8,8 @@
 #include <automation/strings.h>
 #include <host/FormatService.h>
 #include <host/IElementFilter.h>
+#include <host/IExpectedResult.h>
+#include <host/IExpectedResultCollection.h>
 #include <host/ILimitData.h>
 #include <host/IStandard.h>
 #include <host/IStandardCollection.h>
@@ -78,6 +80,29 @@ constexpr const char* kJudgedByNoLimit = "no limit of the selected standards jud
 // The most reasons a result's status text names; the rest are counted.
 constexpr std::size_t kMostReasons = 3;
 
+// Whether a limit of the standard bounds the rate of some exposure of test 700.
+bool boundsAnExposureRate(const host::IStandard& standard) {
+    const auto results = standard.ExpectedResults();
+    for (std::int32_t i = 1; results && i <= results->Count(); ++i) {
+        const auto expected = results->Item(i);
+        if (expected && IsMaxExposureRateKey(expected->Key()) &&
+            (expected->HasLimit(0) || expected->HasLimit(1))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the row's value breaks a limit of the standard that bounds it, judged as the limits
+// judge it (a coefficient of variation by its "CV" limits, a reading by the others).
+bool breaks(host::IStandard& standard, const CMeasurement& row, const std::string& key) {
+    const float value = automation::CSng(ParseInvariantNumber(valueText(row.Value())));
+    const auto judges = [&row](const std::string& form) { return row.JudgedBy(form); };
+    const auto* own = dynamic_cast<const host::Standard*>(&standard);
+    return (own != nullptr ? own->EvaluateBy(key, value, row.PresetValue(), judges)
+                           : standard.Evaluate(key, value, row.PresetValue())) == host::kStatusFail;
+}
+
 }  // namespace
 
 void CResultCommon::EvalFlags::unjudgedBecause(std::uint8_t n, const CMeasurement& row,
@@ -134,7 +159,10 @@ void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElemen
     // judged (none selected, its limits under another standard or all passed over) is not one.
     // Judged over the whole test: an exposure alone may hold no row a limit judges (test 300's
     // first).
-    if (whole && !flags.judged && status_ == host::kStatusPass && HasLimitKeys(testID_)) {
+    // So far (one exposure) a test may have judged nothing yet; one that no limit of the
+    // selected standards can judge never will (no collection: the selection is not known).
+    if ((whole || (selected && !anyLimitCanJudge(owner))) && !flags.judged &&
+        status_ == host::kStatusPass && HasLimitKeys(testID_)) {
         flags.unjudged = true;
         flags.reasons.push_back({std::string(kJudgedByNoLimit), {}});
     }
@@ -202,7 +230,7 @@ bool CResultCommon::judgedByLimits(const std::string& key, std::uint8_t n,
     return true;
 }
 
-CResultCommon::RowJudgement CResultCommon::judgementOf(
+RowJudgement CResultCommon::judgementOf(
     const CMeasurement& row, std::uint8_t n, const CConfigCommon* config,
     const std::vector<std::shared_ptr<host::IStandard>>& standards) const {
     RowJudgement judgement;
@@ -237,11 +265,21 @@ CResultCommon::RowJudgement CResultCommon::judgementOf(
             } else {
                 judging.meant = row.LimitedBy(standard);
             }
+            // Test 700 judges each exposure's rate by a limit of its own: a standard that bounds
+            // another exposure's rate and not this one's was meant to judge it all the same.
+            if (!judging.meant && testID_ == kFluoroExposureRate && IsMaxExposureRateKey(key) &&
+                boundsAnExposureRate(*standard)) {
+                meant = true;
+                return;
+            }
             meant = meant || judging.meant;
             // A limit that did not read, or lacks the set value it is computed from, judged
             // nothing: its standard does not stand beside the row.
             if (judging.meant && judging.unjudged.empty() && held) {
                 judgement.by.push_back(standard);
+                if (breaks(*standard, row, key)) {
+                    judgement.broke.push_back(standard);
+                }
             }
         });
     }
@@ -301,12 +339,55 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
             flags.judged = true;
         }
     });
+    // Which standards judged the row, recorded on it for the progress, the summary and the
+    // printed record alike.
+    RowJudgement judgement;
+    automation::skipOnError([&] {
+        judgement = judgementOf(row, n, results::ownerConfig(owner).get(), heldStandards(owner));
+    });
+    if (why.empty() && judgement.leftUnjudged && testID_ == kFluoroExposureRate &&
+        IsMaxExposureRateKey(row.LimitLookupKey())) {
+        why =
+            "is not judged: the selected standards bound the rate of other exposures, not "
+            "this one's (no \"" +
+            row.LimitLookupKey() + "\")";
+    }
     if (!why.empty()) {
         if (row.Status() != host::kStatusFail) {
             row.Status(host::kStatusNotEvaluated);
         }
         flags.unjudgedBecause(n, row, why);
+        judgement.by.clear();
+        judgement.broke.clear();
+        judgement.leftUnjudged = true;
     }
+    row.Judgement(std::move(judgement));
+}
+
+std::vector<std::shared_ptr<host::IStandard>> CResultCommon::heldStandards(
+    const std::shared_ptr<host::ITestElement>& owner) {
+    std::vector<std::shared_ptr<host::IStandard>> held;
+    automation::skipOnError([&] {
+        const auto limits = owner ? owner->Limits() : nullptr;
+        const auto standards = limits ? limits->Standards() : nullptr;
+        for (std::int32_t i = 1; standards && i <= standards->Count(); ++i) {
+            held.push_back(standards->Item(i));
+        }
+    });
+    return held;
+}
+
+bool CResultCommon::anyLimitCanJudge(const std::shared_ptr<host::ITestElement>& owner) const {
+    const auto held = heldStandards(owner);
+    return std::any_of(held.begin(), held.end(), [&](const auto& standard) {
+        if (!standard || !judgedAgainst_) {
+            return standard != nullptr;
+        }
+        const std::pair<std::string, std::string> named{standard->ID(), standard->Name()};
+        return std::find(judgedAgainst_->begin(), judgedAgainst_->end(), named) !=
+                   judgedAgainst_->end() &&
+               host::holdsLimits(*standard);
+    });
 }
 
 bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& owner,
@@ -427,6 +508,7 @@ std::shared_ptr<CMeasurement> CResultCommon::copyOf(const CMeasurement& row,
     copy->PresetValue(row.PresetValue());
     copy->Status(row.Status());
     copy->Value(row.Value());
+    copy->Judgement(row.Judgement());
     return copy;
 }
 
@@ -448,6 +530,7 @@ void CResultCommon::propagate(const CMeasurement& row) {
             if (copy.get() != &row) {
                 copy->Value(row.Value());
                 copy->Status(row.Status());
+                copy->Judgement(row.Judgement());
             }
         });
     }
@@ -476,6 +559,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
         for (auto& row : *rows_) {
             automation::skipOnError([&] {
                 const std::string key = row->Key();
+                row->Judgement(std::nullopt);
                 if (!CheckSpecialRow(iteOwner, *row, 1, n, iscSelected, flags)) {
                     if (outOfRange(*row)) {
                         row->Status(host::kStatusFail);
@@ -552,6 +636,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
                 if (slot + 1 < n) {
                     copy->Value(automation::Variant());
                     copy->Status(host::kStatusNotEvaluated);
+                    copy->Judgement(std::nullopt);
                 }
                 automation::skipOnError([&] { snapshot->Add(copy, row->Key()); });
             }
@@ -574,6 +659,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
                 copy->PresetValue(row->PresetValue());
                 copy->Status(row->Status());
                 copy->Value(row->Value());
+                copy->Judgement(row->Judgement());
             });
         }
     }
@@ -621,6 +707,7 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
         for (auto& copy : *snapshot) {
             automation::skipOnError([&] {
                 const std::string key = copy->Key();
+                copy->Judgement(std::nullopt);
                 if (i < last && seriesRow(key)) {
                     copy->Status(
                         host::kStatusPass);  // progress: the series is judged by the last exposure

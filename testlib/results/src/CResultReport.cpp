@@ -6,18 +6,20 @@
 // comment (one list each time another exposure is shown: a summary flag, then "1" or "0" for
 // each listed column), and the element appends that comment to the result's. Read for what
 // it is, the first list (exposure 1) says which of the view's columns the person saw; a
-// column the view hid leaves the row it shows out of every exposure, unless a limit judged
-// that row: a judged row prints, pass or fail, with its limits. Nothing else is switched off
-// by it: the calculated rows print under "Calculations". A list that does not read as the
-// view wrote it hides nothing.
+// column the view hid leaves the row it shows out of every exposure only when that row holds
+// no value and no limit judged it: a stored value never leaves the record, and a judged row
+// prints, pass or fail, with its limits. Nothing else is switched off by it: the calculated
+// rows print under "Calculations". A list that does not read as the view wrote it hides
+// nothing.
 //
 // A label ("Exposure n", "Calculations") stands only above rows printed under it (or an
 // exposure's charts): a test whose every row the selection left out prints no bare label.
 //
-// A row prints the limits that judged it, and beside them only their standards
-// (judgementOf): one the evaluation reads or passes without them (the linearity's adjacency
-// flag, a kVp error the exposure's criterion leaves out) prints its value alone; one a limit
-// was meant to judge and none did (its adjacency did not read, its limit did not read or
+// A row prints the limits that judged it, and beside them only their standards, its failed
+// mark beside those whose limits it breaks (the judgement recorded on the row when it was
+// evaluated, else judgementOf): one the evaluation reads or passes without them (the linearity's
+// adjacency flag, a kVp error the exposure's criterion leaves out) prints its value alone; one a
+// limit was meant to judge and none did (its adjacency did not read, its limit did not read or
 // lacked its set value) prints no limits and "not judged" where its standard would stand,
 // why standing under the test's heading. A standard the run did not select judged nothing: it
 // stands beside no row.
@@ -30,6 +32,7 @@
 #include <host/IReport.h>
 #include <host/LanguageService.h>
 
+#include "ResultShared.h"
 #include "testlib/CLimitData.h"
 #include "testlib/CMeasurement.h"
 #include "testlib/CResultCommon.h"
@@ -233,12 +236,37 @@ bool CResultCommon::CheckReportRow(const std::string& key, bool& calculationStar
     return false;
 }
 
+RowJudgement CResultCommon::printedJudgement(const CMeasurement& row, std::uint8_t n,
+                                             const CConfigCommon* config) const {
+    const auto& printed = ReportStandards();
+    if (!row.Judgement()) {
+        return judgementOf(row, n, config, printed);
+    }
+    // As recorded when the row was evaluated, each standard as the limits printed it.
+    const auto asPrinted = [&](const std::vector<std::shared_ptr<host::IStandard>>& standards) {
+        std::vector<std::shared_ptr<host::IStandard>> found;
+        for (const auto& standard : standards) {
+            const auto at = std::find_if(printed.begin(), printed.end(), [&](const auto& p) {
+                return p && standard && p->ID() == standard->ID() && p->Name() == standard->Name();
+            });
+            if (at != printed.end()) {
+                found.push_back(*at);
+            }
+        }
+        return found;
+    };
+    RowJudgement judgement = *row.Judgement();
+    judgement.by = asPrinted(judgement.by);
+    judgement.broke = asPrinted(judgement.broke);
+    return judgement;
+}
+
 bool CResultCommon::judgedRow(const CMeasurement& row, std::uint8_t n,
                               const CConfigCommon* config) const {
     if (row.Status() == host::kStatusFail) {
         return true;
     }
-    const auto judgement = judgementOf(row, n, config, ReportStandards());
+    const auto judgement = printedJudgement(row, n, config);
     return !judgement.by.empty() || judgement.leftUnjudged;
 }
 
@@ -348,14 +376,16 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
                 start = key == kHalfMeanKVpKey;
             }
             calculations = calculations || (n == storedCount_ && start);
+            // A measured row prints whatever the view hid: only an empty one is left out.
             if (!calculations && at < hidden.size() && hidden[at] &&
-                !judgedRow(*row, n, config.get())) {
+                valueText(row->Value()).empty() && !judgedRow(*row, n, config.get())) {
                 continue;
             }
             std::string text;
             automation::skipOnError([&] {
-                const auto judgement = judgementOf(*row, n, config.get(), ReportStandards());
-                text = row->GetReportRow(report, judgement.by, judgement.leftUnjudged);
+                const auto judgement = printedJudgement(*row, n, config.get());
+                text = row->GetReportRow(report, judgement.by, judgement.leftUnjudged,
+                                         judgement.broke);
             });
             if (!text.empty()) {
                 (calculations ? calculated : rows).push_back(text);

@@ -389,6 +389,7 @@ TEST_P(Measurement, ReportRows) {
 
 // A row prints the limits that judged it and only their standards, a failed row its mark in
 // the mark column whenever limits print (also when no standard judged it or none was printed),
+// beside each standard whose limits it breaks,
 // and a row meant to be judged and left unjudged no limits and "not judged" in the standard's cell.
 TEST_P(Measurement, ReportRowsShowWhatJudgedThem) {
     const std::string mark = "||{{\\fonttbl{\\f0\\fcharset2 Wingdings}}\\f0\\fs18 \xC3\xBB}";
@@ -405,7 +406,8 @@ TEST_P(Measurement, ReportRowsShowWhatJudgedThem) {
         bool leftUnjudged;
         std::int32_t options;
         Standards printed;
-        std::string cells;  // after the caption's and the preset's cells
+        std::string cells;     // after the caption's and the preset's cells
+        Standards broke = {};  // whose limits the value breaks
     };
     const std::vector<Case> cases = {
         {"judged",
@@ -508,6 +510,36 @@ TEST_P(Measurement, ReportRowsShowWhatJudgedThem) {
          2,
          {site, nullptr},
          "2.8|KV;"},
+        // The mark stands beside the limits the value breaks, not beside those it meets.
+        {"judged by two, failed by the first",
+         "ER Adjacent",
+         "0.12",
+         2,
+         {site, other},
+         false,
+         2,
+         {site, other, nullptr},
+         "0.12|KV|0.1|-0.1|SITE" + mark + ";|||||0.15|-0.15|OTHER;",
+         {site}},
+        {"judged by two, failed by the second",
+         "ER Adjacent",
+         "0.12",
+         2,
+         {site, other},
+         false,
+         2,
+         {site, other, nullptr},
+         "0.12|KV|0.1|-0.1|SITE;|||||0.15|-0.15|OTHER" + mark + ";",
+         {other}},
+        {"judged by two, failed by no limit of either (out of range): beside both",
+         "ER Adjacent",
+         "OL",
+         2,
+         {site, other},
+         false,
+         2,
+         {site, other, nullptr},
+         "OL||0.1|-0.1|SITE" + mark + ";|||||0.15|-0.15|OTHER" + mark + ";"},
     };
     for (const Case& c : cases) {
         host::report::ReportSettings settings;
@@ -517,7 +549,7 @@ TEST_P(Measurement, ReportRowsShowWhatJudgedThem) {
         auto m = row(c.key, 1, c.value);
         m->Status(c.status);
         ReportStandards() = c.printed;
-        EXPECT_EQ(m->GetReportRow(report, c.judgedBy, c.leftUnjudged),
+        EXPECT_EQ(m->GetReportRow(report, c.judgedBy, c.leftUnjudged, c.broke),
                   "|      kVp Avg||" + local(c.cells))
             << c.name;
     }

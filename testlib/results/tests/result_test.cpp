@@ -455,7 +455,10 @@ TEST_P(Result, PerExposureAndSurveyKeys) {
     }
     EXPECT_EQ(rate.result->Snapshot(2)->Item(6)->Key(), "ER Maxi. Exposure Rate3");
     EXPECT_EQ(rate.result->Snapshot(2)->Item(6)->Status(), 2);
-    EXPECT_EQ(rate.result->Snapshot(0)->Item(6)->Status(), 1);
+    // Exposure 1's rate, whose own limit the standard left out, is not judged (status 0).
+    EXPECT_EQ(rate.result->Snapshot(0)->Item(6)->Status(), 0);
+    rate.all();
+    EXPECT_EQ(rate.result->Status(), 2);
 
     Element mammo(900, 1);
     mammo.limit("ER Percentage Error", "5", "");
@@ -603,6 +606,7 @@ TEST_P(Result, StoredAndReloadedAsTheSameXml) {
 // judged against, "JudgedBy".)
 TEST_P(Result, SavesAsTheGoldenFile) {
     Element e(100, 1);
+    e.limit("ER kVp Avg", "1000", "");  // a pass needs a limit that judged
     e.init();
     e.result->InstrumentNumber(7);
     for (std::uint8_t n = 1; n <= 3; ++n) {
@@ -960,16 +964,19 @@ TEST_P(Result, PrintSelection) {
                           "Avg. Exposure Time", "Avg. HVL",         "CV kVp Avg",
                           "CV kVp Max",         "CV kV PPV",        "CV Exposure",
                           "CV Exposure Rate",   "CV Exposure Time", "CV HVL"};
-    Items withoutHvl;
-    for (int n = 1; n <= 3; ++n) {
-        withoutHvl.push_back("Exposure " + std::to_string(n));
-        for (const auto& r : readings) {
-            if (r != "HVL") {
-                withoutHvl.push_back(r == "Exposure" && n == 2 ? "Exposure x" : r);
+    // Each exposure's label and readings; failed: the one reading failed in exposure at.
+    const auto exposures = [&](int count, const std::string& failed, int at) {
+        Items items;
+        for (int n = 1; n <= count; ++n) {
+            items.push_back("Exposure " + std::to_string(n));
+            for (const auto& r : readings) {
+                items.push_back(r == failed && n == at ? r + " x" : r);
             }
         }
-    }
-    withoutHvl.insert(withoutHvl.end(), calculations.begin(), calculations.end());
+        return items;
+    };
+    Items reproducibility = exposures(3, "Exposure", 2);
+    reproducibility.insert(reproducibility.end(), calculations.begin(), calculations.end());
 
     // The linearity grid lists its columns from the third on, at exposure 1 all but the last.
     const std::string sevenHidden =
@@ -981,6 +988,10 @@ TEST_P(Result, PrintSelection) {
     const Items mammoCalculations = {
         "Calculations",           "Mean kVp(4)",        "SD(4)",  "Mean kVp", "Standard deviation",
         "Mean kVp - Nominal kVp", "0.05 X Nominal kVp", "%Error", "CV"};
+    Items mammo = exposures(4, "", 0);
+    mammo.insert(mammo.end(), mammoCalculations.begin(), mammoCalculations.end());
+    Items accuracy = exposures(1, "", 0);
+    accuracy.insert(accuracy.end(), {"%kVp Avg. Error x", "Absolute kVp Avg. Error"});
     struct Case {
         const char* name;
         Element (*make)();
@@ -990,8 +1001,9 @@ TEST_P(Result, PrintSelection) {
     };
     const Case cases[] = {
         {"no comment", linearityOfFour, "", 2, linearity({"CL", "CL x", "CL"}, true)},
+        // A measured row prints whatever columns the view hid.
         {"seven columns hidden", linearityOfFour, marker + "True!" + sevenHidden, 2,
-         linearity({"CL", "CL x", "CL"}, false)},
+         linearity({"CL", "CL x", "CL"}, true)},
         {"failed only",
          linearityOfFour,
          marker + "True!" + sevenHidden,
@@ -1001,18 +1013,16 @@ TEST_P(Result, PrintSelection) {
          linearity({"CL", "CL x", "CL"}, true)},
         {"the last column hidden: its judged rows still print", linearityOfFour,
          marker + "False!" + clHidden, 2, linearity({"CL", "CL x", "CL"}, true)},
-        {"only adjacent limits, the last column hidden: the judged coefficients print",
+        {"only adjacent limits, the last column hidden: every coefficient prints",
          linearityAdjacentOnly, marker + "False!" + clHidden, 2,
-         linearity({"CL", "CL x", "-"}, true)},
+         linearity({"CL", "CL x", "CL"}, true)},
         {"only adjacent limits, every column shown", linearityAdjacentOnly,
          marker + "True!" + allShown, 2, linearity({"CL", "CL x", "CL"}, true)},
-        {"no reading judged nor shown: no exposure label", mammoKvpOfFour,
-         marker + "True!" + repeated("0!" + repeated("0!", 7), 4), 2, mammoCalculations},
-        {"every column hidden: the judged rows under their labels",
-         exposureRateOfTwo,
-         marker + "True!" + repeated("0!" + repeated("0!", 7), 2),
-         2,
-         {"Exposure 1", "Exposure Rate", "Exposure 2", "Exposure Rate x"}},
+        {"no reading judged nor shown: the readings print", mammoKvpOfFour,
+         marker + "True!" + repeated("0!" + repeated("0!", 7), 4), 2, mammo},
+        {"every column hidden: every row under its label", exposureRateOfTwo,
+         marker + "True!" + repeated("0!" + repeated("0!", 7), 2), 2,
+         exposures(2, "Exposure Rate", 2)},
         {"every column hidden, failed only",
          exposureRateOfTwo,
          marker + "True!" + repeated("0!" + repeated("0!", 7), 2),
@@ -1021,20 +1031,16 @@ TEST_P(Result, PrintSelection) {
         {"not a list the view wrote", linearityOfFour, "word!1!0", 2,
          linearity({"CL", "CL x", "CL"}, true)},
         {"a comment with its own '!'", linearityOfFour,
-         "Tube warm!" + marker + "False!" + sevenHidden, 2, linearity({"CL", "CL x", "CL"}, false)},
+         "Tube warm!" + marker + "False!" + sevenHidden, 2, linearity({"CL", "CL x", "CL"}, true)},
         {"one column hidden in every exposure", reproducibilityWithOverRange,
-         marker + "True!" + repeated(hvlHidden, 3), 2, withoutHvl},
+         marker + "True!" + repeated(hvlHidden, 3), 2, reproducibility},
         {"failed only, one column hidden",
          reproducibilityWithOverRange,
          marker + "True!" + repeated(hvlHidden, 3),
          18,
          {"Exposure 2", "Exposure x"}},
         // The list of a test without a grid: only the kVp error's column shown.
-        {"a list view's columns",
-         accuracyOfOne,
-         marker + "True!2!0!0!0!0!0!0!0!1!0!",
-         2,
-         {"Exposure 1", "%kVp Avg. Error x"}},
+        {"a list view's columns", accuracyOfOne, marker + "True!2!0!0!0!0!0!0!0!1!0!", 2, accuracy},
     };
     for (const Case& c : cases) {
         Element e = c.make();

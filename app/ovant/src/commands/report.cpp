@@ -80,12 +80,17 @@ void printRunRecord(host::IReport& report, const host::Sequence& sequence,
 }
 
 // Why an element of the results reads "not evaluated": what its result keeps, else what the
-// run told of it (results written before keep only the first).
+// run told of it (results written before keep only the first). A test that ended early was
+// left unjudged for that: the run's word, which names the early end first, stands.
 std::string whyNotEvaluated(const host::ITestElement& element, const host::RunRecord& run) {
+    const auto told = run.notEvaluated.find(element.ID());
+    if (told != run.notEvaluated.end() && run.endedEarly.contains(element.ID()) &&
+        outcomeText(element, run) == "not evaluated") {
+        return told->second;
+    }
     if (std::string why = notEvaluatedWhy(element); !why.empty()) {
         return why;
     }
-    const auto told = run.notEvaluated.find(element.ID());
     return told == run.notEvaluated.end() || outcomeText(element, run) != "not evaluated"
                ? std::string()
                : told->second;

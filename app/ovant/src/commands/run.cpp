@@ -360,13 +360,14 @@ std::string exposureShortfall(const std::shared_ptr<host::ITestElement>& element
     std::string text;
     automation::skipOnError([&] {
         const auto result = element->Result();
-        if (!result || result->Status() == host::kStatusNotEvaluated ||
-            result->Status() == host::kStatusNotApplicable) {
-            return;  // nothing judged: the summary says so already
+        if (!result || result->Status() == host::kStatusNotApplicable) {
+            return;
         }
         const std::int32_t planned = plannedExposures(*element);
         const std::int32_t stored = storedExposures(*element);
-        if (planned > 0 && stored < planned) {
+        // One not evaluated ended early too when it measured: its early end is why.
+        if (planned > 0 && stored < planned &&
+            (stored > 0 || result->Status() != host::kStatusNotEvaluated)) {
             text = std::to_string(stored) + " of " +
                    counted(static_cast<std::size_t>(planned), "exposure", "exposures");
         }
@@ -499,6 +500,9 @@ bool skippedWhole(const host::ITestElement& element,
     });
 }
 
+// Why a result judged by no limit is not evaluated, as it stores it.
+constexpr const char* kJudgedByNoLimit = "no limit of the selected standards judged it";
+
 // Why a test was not evaluated; what the plug-in showed while it performed goes to shown too.
 std::string whyNotEvaluated(const std::shared_ptr<host::ITestElement>& element, const RunEnd& end,
                             std::set<std::string>& shown) {
@@ -509,8 +513,15 @@ std::string whyNotEvaluated(const std::shared_ptr<host::ITestElement>& element, 
         return end.run.stopReason == "aborted" ? "the run was aborted in it"
                                                : "the run was " + end.run.stopReason + " in it";
     }
-    // Measured, and a limit judged nothing of what it was meant to: the result says why.
-    if (std::string why = notEvaluatedWhy(*element); !why.empty()) {
+    // Measured, and a limit judged nothing of what it was meant to: the result says why. One
+    // that ended early says so first: a test closed before a limit could judge it judged
+    // nothing for that cause, not for its limits.
+    std::string why = notEvaluatedWhy(*element);
+    if (const std::string exposures = exposureShortfall(element); !exposures.empty()) {
+        const std::string early = earlyEnd(element, end).told + ", after " + exposures;
+        return why.empty() || why == kJudgedByNoLimit ? early : early + "; " + why;
+    }
+    if (!why.empty()) {
         return why;
     }
     std::string texts = shownFor(end.watch.boxes, element);

@@ -21,8 +21,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <automation/variant.h>
@@ -39,6 +41,15 @@ class IReport;
 }  // namespace host
 
 namespace testlib {
+
+// How the limits of the standards a result was judged against stood to one row: the standards
+// one of whose limits judged it, those of them whose limits its value breaks, and whether a
+// limit was meant to judge it and none did. A row no limit was meant to judge has none of it.
+struct RowJudgement {
+    std::vector<std::shared_ptr<host::IStandard>> by;
+    std::vector<std::shared_ptr<host::IStandard>> broke;
+    bool leftUnjudged = false;
+};
 
 class CMeasurement : public host::IMeasurement,
                      public host::IMeasurement2,
@@ -74,11 +85,19 @@ class CMeasurement : public host::IMeasurement,
     // judgedBy (one of whose limits judged the row) stand beside it, each with its limits; a
     // row meant to be judged and left unjudged prints no limits and "not judged" in the
     // standard's cell; a failed row carries its mark whenever the report prints limits, with or
-    // without a standard beside it. (The rows once printed every standard with an entry for the
-    // key, limits or not: a record that named standards beside rows they did not judge.)
-    std::string GetReportRow(const std::shared_ptr<host::IReport>& report,
-                             const std::vector<std::shared_ptr<host::IStandard>>& judgedBy,
-                             bool leftUnjudged = false) const;
+    // without a standard beside it: beside each standard in brokeBy, whose limits the value
+    // breaks, and beside every one when brokeBy is empty (a reading out of range breaks them
+    // all). (The rows once printed every standard with an entry for the key, limits or not, and
+    // the mark beside each of them: a record that named standards beside rows they did not
+    // judge, and a failure beside limits the value met.)
+    std::string GetReportRow(
+        const std::shared_ptr<host::IReport>& report,
+        const std::vector<std::shared_ptr<host::IStandard>>& judgedBy, bool leftUnjudged = false,
+        const std::vector<std::shared_ptr<host::IStandard>>& brokeBy = {}) const;
+    // How limits stood to the row when it was last evaluated, recorded by its result; none for
+    // a row read back from stored results or not evaluated since.
+    const std::optional<RowJudgement>& Judgement() const { return judgement_; }
+    void Judgement(std::optional<RowJudgement> judgement) { judgement_ = std::move(judgement); }
     // The text of a value or preset value in the report.
     std::string FormatValue(const automation::Variant& value) const;
 
@@ -138,6 +157,7 @@ class CMeasurement : public host::IMeasurement,
     automation::Variant presetValue_;
     std::string unit_;
     std::string statusText_;
+    std::optional<RowJudgement> judgement_;
     std::string valueFormat_;
 };
 

@@ -46,6 +46,7 @@
 #include <automation/collection.h>
 #include <host/IResultData.h>
 
+#include "testlib/CMeasurement.h"
 #include "testlib/IResultWaveforms.h"
 #include "testlib/ResultKeys.h"
 
@@ -59,7 +60,6 @@ class ITestElement;
 
 namespace testlib {
 
-class CMeasurement;
 class CConfigCommon;
 
 using MeasurementRows = automation::KeyedCollection<std::shared_ptr<CMeasurement>>;
@@ -224,19 +224,26 @@ class CResultCommon : public host::IResultData,
     std::shared_ptr<CMeasurement> listCopy(std::int32_t position) const;
     bool CheckReportRow(const std::string& key, bool& calculationStart, std::int32_t mode,
                         std::uint8_t n) const;
-    // How limits stand to the row of exposure n, the one answer the printed record and the
-    // verdict share: the standards (of those given, and of those the result was judged
-    // against) one of whose limits judged it (bounds it, read, and held its value), or that a
-    // limit was meant to judge it and none did. A row no limit was meant to judge has neither.
-    struct RowJudgement {
-        std::vector<std::shared_ptr<host::IStandard>> by;
-        bool leftUnjudged = false;
-    };
+    // How limits stand to the row of exposure n, the one answer the verdict, the progress and
+    // the printed record share: the standards (of those given, and of those the result was
+    // judged against) one of whose limits judged it (bounds it, read, and held its value), those
+    // of them whose limits its value breaks, or that a limit was meant to judge it and none
+    // did. A row no limit was meant to judge has neither. The evaluation records it on the row.
     RowJudgement judgementOf(const CMeasurement& row, std::uint8_t n, const CConfigCommon* config,
                              const std::vector<std::shared_ptr<host::IStandard>>& standards) const;
+    // The judgement recorded on the row, with the printed standards in place of those it was
+    // judged by; for a row read back from stored results, judgementOf over the printed ones.
+    RowJudgement printedJudgement(const CMeasurement& row, std::uint8_t n,
+                                  const CConfigCommon* config) const;
     // Whether a limit of a printed standard judged the row of exposure n, it failed, or it was
     // meant to be judged and was not: it prints whatever the view's columns hid.
     bool judgedRow(const CMeasurement& row, std::uint8_t n, const CConfigCommon* config) const;
+    // The standards of the owner's limits.
+    static std::vector<std::shared_ptr<host::IStandard>> heldStandards(
+        const std::shared_ptr<host::ITestElement>& owner);
+    // Whether a standard the result is judged against holds a limit of the owner's: one that
+    // could judge a row of it.
+    bool anyLimitCanJudge(const std::shared_ptr<host::ITestElement>& owner) const;
     // Keeps the standards the result is judged against (by ID and Name).
     void judgedAgainst(const std::shared_ptr<host::IStandardCollection>& selected);
     bool waveformHasValues(const std::vector<std::shared_ptr<IWaveform>>& list,
