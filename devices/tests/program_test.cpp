@@ -54,7 +54,7 @@ TEST(Program, HelpDocumentsEveryOptionAndCommand) {
          {"--detector kind=K,serial=S,link=usb|xbee|stick", "[,variant=1]", "[,type=1|2]",
           "[,caldate=D.M.Y]", "[,mascaldate=D.M.Y]", "[,selftest=BBBBBB]", "[,filters=",
           "[,chambers=NAME/FACTOR:CONSTANT[:UNIT]/...;...]", "[,selected=C:F]", "--exposures",
-          "--period", "--control", "--no-control", "--no-stdin", "--quiet", "--help"}) {
+          "--period", "--hold", "--control", "--no-control", "--no-stdin", "--quiet", "--help"}) {
         EXPECT_NE(text.find(option), std::string::npos) << option;
     }
     for (const auto& command : halvex_sim::commandHelp()) {
