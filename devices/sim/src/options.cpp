@@ -259,22 +259,15 @@ std::optional<ProgramOptions> parseProgramOptions(int argc, const char* const* a
                 return std::nullopt;
             }
             options.simulator.detectors.push_back(*config);
-        } else if (arg == "--period") {
+        } else if (arg == "--period" || arg == "--hold") {
             auto text = value(i);
             auto ms = text ? parseUnsigned(*text, 3600000) : std::nullopt;
             if (!ms) {
-                error = error.empty() ? "--period takes milliseconds (0 to 3600000)" : error;
+                error = error.empty() ? arg + " takes milliseconds (0 to 3600000)" : error;
                 return std::nullopt;
             }
-            options.simulator.exposurePeriodMs = *ms;
-        } else if (arg == "--hold") {
-            auto text = value(i);
-            auto ms = text ? parseUnsigned(*text, 3600000) : std::nullopt;
-            if (!ms) {
-                error = error.empty() ? "--hold takes milliseconds (0 to 3600000)" : error;
-                return std::nullopt;
-            }
-            options.simulator.holdMs = *ms;
+            (arg == "--period" ? options.simulator.exposurePeriodMs : options.simulator.holdMs) =
+                *ms;
         } else if (arg == "--exposures") {
             auto file = value(i);
             auto exposures = file ? readExposureFile(*file, error) : std::nullopt;
