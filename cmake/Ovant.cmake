@@ -31,6 +31,16 @@ set(CMAKE_BUILD_RPATH ${CMAKE_BINARY_DIR}/lib)
 
 include(TestShards)
 
+# Eight sources of a target are compiled as one unit (the headers they share are read once).
+# -DOVANT_UNITY=OFF, or CMake's own -DCMAKE_UNITY_BUILD=OFF, compiles each source alone, which
+# shows a source that leans on what another of its unit included.
+set(OVANT_UNITY ON CACHE BOOL "Compile the sources of a target eight to a unit")
+if(OVANT_UNITY AND (NOT DEFINED CMAKE_UNITY_BUILD OR CMAKE_UNITY_BUILD))
+    set(OVANT_UNITY_BUILD ON)
+else()
+    set(OVANT_UNITY_BUILD OFF)
+endif()
+
 # ovant_target_defaults(target): warnings, standard, build type and sanitizers for a target
 # of ours.
 function(ovant_target_defaults target)
@@ -39,7 +49,8 @@ function(ovant_target_defaults target)
     target_compile_features(${target} PUBLIC cxx_std_20)
     # Eight sources are compiled as one unit, so the headers they share are read once: names
     # in a source's anonymous namespace must not repeat those of another source of its target.
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${OVANT_UNITY_BUILD}
+                                               UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
 
 # ovant_add_tests(target LABEL label SOURCES ... LIBS ...): one GoogleTest binary, run by
@@ -60,8 +71,10 @@ function(ovant_add_tests target)
     # Eight test sources are compiled as one unit, so the test framework's headers are read
     # once for them: they took most of the tests' build time. Names in a test file's anonymous
     # namespace must not repeat those of another file of its binary.
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${OVANT_UNITY_BUILD}
+                                               UNITY_BUILD_BATCH_SIZE 8)
+    # Our own main: GoogleTest's, and a case fails when a step that goes on passed over a fault.
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ovant_test_main)
     # Test code is built one way in the default and address-sanitizer presets: unoptimised and
     # uninstrumented. An optimised build optimises the libraries under test, and the sanitizers
     # check those libraries (their run-time is linked in); optimising or instrumenting the

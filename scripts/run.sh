@@ -22,12 +22,18 @@ mkdir -p "$out"
 # The plug-in's preferences, as an installer sets them.
 "$bin/ovant" setup
 
-# The simulator sends the job's exposures in order, one a second while the tests measure;
-# the run starts once it says it is running (its devices are there).
-"$bin/halvex-sim" --no-stdin --no-control --period 1000 \
-    --exposures "$job/exposures.txt" 2>"$out/halvex-sim.log" &
+# The simulator sends the job's exposures in order, one a second while the tests measure,
+# each once the run has taken the last (its progress line goes to the simulator as "taken"
+# on its standard input: a busy machine loses none); the run starts once it says it is
+# running (its devices are there).
+commands="$out/halvex-sim.in"
+rm -f "$commands"
+mkfifo -m 600 "$commands"
+"$bin/halvex-sim" --no-control --period 1000 --hold 5000 \
+    --exposures "$job/exposures.txt" <"$commands" >/dev/null 2>"$out/halvex-sim.log" &
 sim=$!
-trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true' EXIT
+exec 3>"$commands"
+trap 'exec 3>&-; kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true; rm -f "$commands"' EXIT
 for _ in $(seq 100); do
     grep -q "running" "$out/halvex-sim.log" 2>/dev/null && break
     kill -0 "$sim" 2>/dev/null || { cat "$out/halvex-sim.log" >&2; exit 1; }
@@ -35,8 +41,17 @@ for _ in $(seq 100); do
 done
 
 status=0
+set +o pipefail
 "$bin/ovant" run "$job/radiographic.xml" --operator "$job/operator.txt" \
-    --results "$out/radiographic.results.xml" --timeout 300 || status=$?
+    --results "$out/radiographic.results.xml" --timeout 300 |
+    while IFS= read -r line; do
+        printf '%s\n' "$line"
+        case "$line" in
+        *"  exposure "*" so far") echo taken >&3 ;;
+        esac
+    done
+status=${PIPESTATUS[0]}
+set -o pipefail
 if [ -f "$out/radiographic.results.xml" ]; then
     report=0
     "$bin/ovant" report "$out/radiographic.results.xml" --pdf "$out/radiographic.pdf" ||

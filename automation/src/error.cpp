@@ -1,7 +1,12 @@
 #include <automation/error.h>
+#include <cxxabi.h>
+#include <platform/trace.h>
 
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <typeinfo>
 
 namespace automation {
 
@@ -175,7 +180,78 @@ std::int32_t ResumeNext::number() const noexcept {
     return error_ ? error_->number() : 0;
 }
 
+namespace {
+
+constexpr std::size_t kMostRecordedFaults = 100;
+
+struct FaultRecord {
+    std::mutex mutex;
+    std::vector<std::string> faults;
+    std::function<void(const std::string&)> hook;
+};
+
+FaultRecord& faultRecord() {
+    static FaultRecord record;
+    return record;
+}
+
+std::string typeName(const std::type_info& type) {
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? name.get() : type.name();
+}
+
+}  // namespace
+
+void recordIfFault() noexcept {
+    try {
+        std::string text;
+        try {
+            throw;
+        } catch (const Error&) {
+            return;
+        } catch (const std::bad_alloc&) {
+            return;  // the run-time's "Out of memory"
+        } catch (const std::exception& e) {
+            text = typeName(typeid(e)) + ": " + e.what();
+        } catch (...) {
+            const std::type_info* type = abi::__cxa_current_exception_type();
+            text = type != nullptr ? typeName(*type) : "an unknown exception";
+        }
+        platform::traceLine("fault passed over by a step that goes on: " + text);
+        std::function<void(const std::string&)> hook;
+        {
+            auto& record = faultRecord();
+            const std::lock_guard lock(record.mutex);
+            // A process that nobody asks keeps the first ones only.
+            if (record.faults.size() < kMostRecordedFaults) {
+                record.faults.push_back(text);
+            }
+            hook = record.hook;
+        }
+        if (hook) {
+            hook(text);
+        }
+    } catch (...) {
+        // Recording must not fail the step's caller: the fault stays in the trace at most.
+    }
+}
+
+std::vector<std::string> takeRecordedFaults() {
+    auto& record = faultRecord();
+    const std::lock_guard lock(record.mutex);
+    return std::exchange(record.faults, {});
+}
+
+void setFaultHook(std::function<void(const std::string&)> hook) {
+    auto& record = faultRecord();
+    const std::lock_guard lock(record.mutex);
+    record.hook = std::move(hook);
+}
+
 void ResumeNext::remember() noexcept {
+    recordIfFault();
     try {
         error_ = currentError();
     } catch (...) {

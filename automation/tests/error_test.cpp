@@ -1,9 +1,12 @@
 #include <automation/array.h>
 #include <automation/error.h>
+#include <automation/testing/fault_check.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace automation {
@@ -73,6 +76,57 @@ TEST(OnErrorGoOn, AFailingConditionTakesTheThenBranch) {
     ResumeNext next;
     EXPECT_TRUE(next.condition([&] { return empty(0) == 1; }));
     EXPECT_EQ(next.number(), err::kSubscriptOutOfRange);
+}
+
+// Going on is for the run-time's errors. A fault of our C++ is passed over as well, but not
+// in silence: it is recorded, the hook (the host's error log) hears it, and the test main
+// fails the case.
+TEST(OnErrorGoOn, AFaultThatIsNoRunTimeErrorIsRecordedAndFailsTheCase) {
+    struct Case {
+        const char* name;
+        std::function<void()> thrower;
+        const char* recorded;  // how the record starts; null: nothing recorded
+    };
+    const Case cases[] = {
+        {"a run-time error", [] { raise(err::kFileNotFound); }, nullptr},
+        {"a host error",
+         [] { throw HostError(static_cast<std::int32_t>(0x8004A400), "Halvex", "src", 4); },
+         nullptr},
+        {"memory that ran out", [] { throw std::bad_alloc(); }, nullptr},
+        {"an index past the end", [] { (void)std::vector<int>().at(3); }, "std::out_of_range: "},
+        {"a logic fault", [] { throw std::logic_error("no reader"); },
+         "std::logic_error: no reader"},
+        {"no exception class", [] { throw 42; }, "int"},
+    };
+    std::vector<std::string> heard;
+    setFaultHook([&heard](const std::string& fault) { heard.push_back(fault); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        EXPECT_FALSE(skipOnError(c.thrower));
+        EXPECT_TRUE(conditionOrThen([&c] { return (c.thrower(), false); }));
+        ResumeNext next;
+        EXPECT_FALSE(next(c.thrower));
+        EXPECT_TRUE(next.failed());
+        const std::vector<std::string> faults = takeRecordedFaults();
+        EXPECT_EQ(heard, faults);
+        if (c.recorded == nullptr) {
+            EXPECT_TRUE(faults.empty()) << faults.front();
+            continue;
+        }
+        ASSERT_EQ(faults.size(), 3u);
+        for (const std::string& fault : faults) {
+            EXPECT_EQ(fault.rfind(c.recorded, 0), 0u) << fault;
+        }
+    }
+    setFaultHook({});
+    EXPECT_TRUE(skipOnError([] {}));
+    EXPECT_TRUE(takeRecordedFaults().empty());
+
+    skipOnError([] { throw std::logic_error("no reader"); });
+    EXPECT_NONFATAL_FAILURE(
+        testing::FaultCheck().OnTestEnd(*::testing::UnitTest::GetInstance()->current_test_info()),
+        "a step that goes on passed over a fault: std::logic_error: no reader");
 }
 
 TEST(EndInHandler, TheHandlerEndsTheMember) {

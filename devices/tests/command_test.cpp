@@ -171,14 +171,17 @@ TEST(ProgramOptions, DetectorsAndTheirChecks) {
                           "--detector",
                           "kind=2,serial=7,link=stick,variant=1",
                           "--period",
-                          "0"};
-    auto options = parseProgramOptions(7, args, error);
+                          "0",
+                          "--hold",
+                          "3000"};
+    auto options = parseProgramOptions(9, args, error);
     ASSERT_TRUE(options) << error;
     ASSERT_EQ(options->simulator.detectors.size(), 2u);
     EXPECT_EQ(options->simulator.detectors[0].serial, 100001u);
     EXPECT_EQ(options->simulator.detectors[0].link, Link::XBee);
     EXPECT_TRUE(options->simulator.detectors[1].variant);
     EXPECT_EQ(options->simulator.exposurePeriodMs, 0u);
+    EXPECT_EQ(options->simulator.holdMs, 3000u);
 
     const char* chosen[] = {"halvex-sim", "--detector",
                             "kind=1,caldate=5.11.2010,mascaldate=31.1.2027,selftest=101111,"
@@ -218,6 +221,7 @@ TEST(ProgramOptions, DetectorsAndTheirChecks) {
         {"halvex-sim", "--detector", "kind=1,kind=2"},
         {"halvex-sim", "--detector", "kind=1,serial=5", "--detector", "kind=1,serial=5"},
         {"halvex-sim", "--period"},
+        {"halvex-sim", "--hold", "-1"},
         {"halvex-sim", "--bogus"},
     };
     for (const auto& argv : bad) {

@@ -6,8 +6,8 @@ namespace {
 class ExposureOverUsb : public SimFixture {
   protected:
     std::unique_ptr<UsbDevice> connect(halvex_sim::DetectorConfig config,
-                                       std::uint32_t periodMs = 0) {
-        startSimulator({config}, periodMs);
+                                       std::uint32_t periodMs = 0, std::uint32_t holdMs = 0) {
+        startSimulator({config}, periodMs, holdMs);
         auto device = std::make_unique<UsbDevice>(simulator_->usbDevicePath(1));
         EXPECT_TRUE(device->open());
         return device;
@@ -77,6 +77,45 @@ TEST_F(ExposureOverUsb, QueuedExposuresAreSentInOrderAndThenNoMore) {
     EXPECT_EQ(kvps, (std::vector<std::uint32_t>{610, 620}));
     EXPECT_EQ(codes, (std::vector<std::uint8_t>{1, 4}));
     EXPECT_TRUE(device->nextPacket(200).empty()) << "an exposure after the last";
+}
+
+// With a hold, the next periodic exposure waits until the host has collected the last one
+// ("taken"), however long the period has been over; held past the hold, it follows anyway
+// and says so.
+TEST_F(ExposureOverUsb, AHeldExposureWaitsForTheLastOneToBeCollected) {
+    struct Case {
+        const char* name;
+        std::uint32_t holdMs;
+        bool collected;
+    };
+    const Case cases[] = {{"collected", 600000, true}, {"never collected", 50, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateRuntime runtime;
+        auto device = connect({1, 77, halvex_sim::Link::Usb}, 20, c.holdMs);
+        ASSERT_EQ(run("queue kvp=61"), "ok");
+        ASSERT_EQ(run("queue kvp=62"), "ok");
+        device->write(request(0x04));  // enable measurements
+        auto nextKvp = [&] {
+            for (Bytes p = device->nextPacket(); !p.empty(); p = device->nextPacket()) {
+                if (p.size() > 5 && p[2] == 0x0D) {
+                    return (p[3] << 8) | p[4];
+                }
+            }
+            return -1;
+        };
+        ASSERT_EQ(nextKvp(), 610);
+        if (c.collected) {
+            EXPECT_TRUE(device->nextPacket(200).empty()) << "sent before the last was collected";
+            ASSERT_EQ(run("taken"), "ok");
+        }
+        EXPECT_EQ(nextKvp(), 620);
+        if (!c.collected) {
+            EXPECT_TRUE(waitForMessage("exposure 1 not collected in 50 ms"));
+        }
+        device.reset();
+        simulator_.reset();
+    }
 }
 
 TEST_F(ExposureOverUsb, ReadingsCarryTheScriptedValues) {

@@ -50,13 +50,26 @@ TEST(Program, HelpDocumentsEveryOptionAndCommand) {
         EXPECT_TRUE(line.empty() || line.back() != ' ') << line;
     }
     const std::string text = flat(help);
-    for (const char* option :
-         {"--detector kind=K,serial=S,link=usb|xbee|stick", "[,variant=1]", "[,type=1|2]",
-          "[,caldate=D.M.Y]", "[,mascaldate=D.M.Y]", "[,selftest=BBBBBB]",
-          "[,filters=", "[,chambers=NAME/FACTOR:CONSTANT[:UNIT]/...;...]", "[,selected=C:F]",
-          "--exposures", "--period", "--control", "--no-control", "--no-stdin", "--quiet",
-          "-h, --help", "Exit codes: 0 ended by the quit command", "1 it could not start",
-          "2 a command line or an exposure list that does not read"}) {
+    for (const char* option : {"--detector kind=K,serial=S,link=usb|xbee|stick",
+                               "[,variant=1]",
+                               "[,type=1|2]",
+                               "[,caldate=D.M.Y]",
+                               "[,mascaldate=D.M.Y]",
+                               "[,selftest=BBBBBB]",
+                               "[,filters=",
+                               "[,chambers=NAME/FACTOR:CONSTANT[:UNIT]/...;...]",
+                               "[,selected=C:F]",
+                               "--exposures",
+                               "--period",
+                               "--hold",
+                               "--control",
+                               "--no-control",
+                               "--no-stdin",
+                               "--quiet",
+                               "-h, --help",
+                               "Exit codes: 0 ended by the quit command",
+                               "1 it could not start",
+                               "2 a command line or an exposure list that does not read"}) {
         EXPECT_NE(text.find(option), std::string::npos) << option;
     }
     for (const auto& command : halvex_sim::commandHelp()) {

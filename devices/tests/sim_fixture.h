@@ -46,7 +46,7 @@ class Deadline {
 class SimFixture : public ::testing::Test {
   protected:
     void startSimulator(std::vector<halvex_sim::DetectorConfig> detectors,
-                        std::uint32_t periodMs = 0);
+                        std::uint32_t periodMs = 0, std::uint32_t holdMs = 0);
     std::string run(const std::string& command) { return simulator_->execute(command); }
     std::vector<std::string> messages();
     bool waitForMessage(const std::string& part);

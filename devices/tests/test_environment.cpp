@@ -17,10 +17,11 @@ Deadline::Deadline(std::uint32_t ms) : fd_(::timerfd_create(CLOCK_MONOTONIC, TFD
 }
 
 void SimFixture::startSimulator(std::vector<halvex_sim::DetectorConfig> detectors,
-                                std::uint32_t periodMs) {
+                                std::uint32_t periodMs, std::uint32_t holdMs) {
     halvex_sim::SimulatorOptions options;
     options.detectors = std::move(detectors);
     options.exposurePeriodMs = periodMs;
+    options.holdMs = holdMs;
     options.log = [this](const std::string& message) {
         std::lock_guard lock(mutex_);
         messages_.push_back(message);

@@ -267,16 +267,16 @@ class MainJob : public ::testing::Test {
     template <typename Someone>
     void runWith(Someone& person) {
         const platform::testing::PrivateRuntime runtime;
-        std::ostringstream out;
+        std::ostringstream setup;
         std::ostringstream err;
-        ASSERT_EQ(ovant::runCommand({"setup"}, out, err), 0) << err.str();
+        ASSERT_EQ(ovant::runCommand({"setup"}, setup, err), 0) << err.str();
         const ovant::testing::Simulator simulator(binaries_, (kJob / "exposures.txt").string());
         ASSERT_TRUE(simulator.ready());
 
         auto& application = forms::Application::instance();
         const auto looks = application.setTimer(100, [&person] { person.look(); });
         const std::string results = (runtime.folder() / "person.results.xml").string();
-        out.str({});
+        ovant::testing::WatchedOutput out;
         const int code = ovant::runCommand({"run", (kJob / "radiographic.xml").string(), "--gui",
                                             "--results", results, "--timeout", "120"},
                                            out, err);

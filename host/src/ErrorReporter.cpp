@@ -216,4 +216,17 @@ ErrorReporter& errorReporter() {
     return reporter;
 }
 
+namespace {
+
+// A C++ fault that a step passed over goes in the error log as the run-time's internal error.
+[[maybe_unused]] const bool kFaultsGoToTheErrorLog = [] {
+    automation::setFaultHook([](const std::string& text) {
+        errorReporter().LogError(
+            automation::Error(automation::err::kInternalError, "skipOnError", text), "skipOnError");
+    });
+    return true;
+}();
+
+}  // namespace
+
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "host/LoadLog.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <automation/error.h>
 #include <automation/strings.h>
@@ -115,6 +116,24 @@ void notePassedOver(const std::shared_ptr<ILoadLog>& log, std::int32_t number,
         log->AddMessage(number, 2, kPassedOverNote + text);
     } else {
         errorReporter().LogError(automation::Error(number, source, text), source);
+    }
+}
+
+LoadLogSection::LoadLogSection(std::shared_ptr<ILoadLog> log, const std::string& title,
+                               const std::string& text)
+    : log_(std::move(log)), handle_(log_ ? log_->BeginSection(title, text) : 0) {}
+
+void LoadLogSection::close() noexcept {
+    const auto log = std::exchange(log_, nullptr);
+    if (!log) {
+        return;
+    }
+    try {
+        log->EndSection(handle_);
+    } catch (...) {
+        automation::recordIfFault();
+        automation::skipOnError(
+            [] { errorReporter().LogError(automation::currentError(), "LoadLogSection"); });
     }
 }
 

@@ -98,8 +98,8 @@ void noteMisspelledStandards(const std::vector<std::shared_ptr<ITestElement>>& e
                 if (!alike) {
                     continue;
                 }
-                const std::int32_t section =
-                    log ? log->BeginSection("Test element", std::to_string(element->TestID())) : 0;
+                const LoadLogSection section(log, "Test element",
+                                             std::to_string(element->TestID()));
                 notePassedOver(log, errors::kInvalidElementContent, kSequenceSource,
                                "The limits of the standard " + automation::quoted(alike->ID()) +
                                    " (" + automation::clipped(alike->Name()) +
@@ -107,9 +107,6 @@ void noteMisspelledStandards(const std::vector<std::shared_ptr<ITestElement>>& e
                                    automation::quoted(wanted->ID()) + " (" +
                                    automation::clipped(wanted->Name()) +
                                    "), whose ID and Name must both agree: they judge nothing");
-                if (log) {
-                    log->EndSection(section);
-                }
             }
         });
         if (const auto container = std::dynamic_pointer_cast<ITestContainer>(element)) {

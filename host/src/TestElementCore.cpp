@@ -86,25 +86,6 @@ void printStep(Step&& step) {
     }
 }
 
-// Closes the load log section it opened, also when the load fails.
-class LogSection {
-  public:
-    LogSection(const std::shared_ptr<ILoadLog>& log, const std::string& title,
-               const std::string& text)
-        : log_(log), handle_(log ? log->BeginSection(title, text) : 0) {}
-    ~LogSection() {
-        if (log_ && handle_ != 0) {
-            log_->EndSection(handle_);
-        }
-    }
-    LogSection(const LogSection&) = delete;
-    LogSection& operator=(const LogSection&) = delete;
-
-  private:
-    std::shared_ptr<ILoadLog> log_;
-    std::int32_t handle_;
-};
-
 // An element that holds its limits twice ("ExpectedResult" written twice): which the person
 // meant cannot be known, so the limits of both are kept and judge nothing.
 void passOverLimitsWrittenTwice(ILimitData& limits, const IDataElement& first,
@@ -418,7 +399,7 @@ void loadElement(const std::shared_ptr<ITestElement>& element,
     // What the element passes over is logged and otherwise told nowhere: the value stays as it
     // was, and the user would take it for the stored one. It is noted in the element's section
     // with what the element notes itself.
-    const LogSection section(
+    const LoadLogSection section(
         log, "Test element",
         automation::clipped(automation::objectRef(node).GetAttribute("TestID")));
     const LoggedErrors passedOver;

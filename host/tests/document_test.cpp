@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <automation/error.h>
 
 #include "host/DataDocument.h"
+#include "host/ErrorReporter.h"
 #include "host/HostErrors.h"
 #include "host/IDataElement.h"
 #include "host/LoadLog.h"
@@ -709,6 +712,50 @@ TEST(LoadLog, SectionsNestAndCloseOnce) {
               "  Measurement: ER kVp Avg\n"
               "    Key ER HVL is missing\n"
               "after\n");
+}
+
+// A section guard closes its section on every way out of a load, an error's too; a log that
+// fails to close one has the failure logged, not thrown into the load.
+TEST(LoadLog, ASectionGuardClosesItOnEveryWayOut) {
+    struct Case {
+        const char* name;
+        std::function<void()> inside;
+    };
+    const Case cases[] = {
+        {"through", [] {}},
+        {"a run-time error", [] { automation::raise(automation::err::kTypeMismatch); }},
+        {"another exception", [] { throw std::runtime_error("no reader"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto log = std::make_shared<LoadLog>();
+        try {
+            const LoadLogSection section(log, "Loading Result Data", "");
+            log->AddMessage(1, 1, "inside");
+            c.inside();
+        } catch (...) {
+        }
+        log->AddMessage(2, 1, "after");
+        EXPECT_EQ(log->Text(),
+                  "Loading Result Data\n  [1, severity 1] inside\n[2, severity 1] after\n");
+    }
+    LoadLogSection none(nullptr, "Loading Result Data", "");
+    none.close();
+
+    class FailingLog : public ILoadLog {
+      public:
+        std::int32_t BeginSection(const std::string&, const std::string&) override { return 1; }
+        void AddMessage(std::int32_t, std::int32_t, const std::string&,
+                        const std::vector<automation::Variant>&) override {}
+        void EndSection(std::int32_t) override {
+            automation::raise(automation::err::kInternalError);
+        }
+    };
+    errorReporter().Clear();
+    EXPECT_NO_THROW(LoadLogSection(std::make_shared<FailingLog>(), "Loading Result Data", ""));
+    EXPECT_NE(errorReporter().Text().find("LoadLogSection"), std::string::npos)
+        << errorReporter().Text();
+    errorReporter().Clear();
 }
 
 }  // namespace

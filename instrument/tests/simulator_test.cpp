@@ -636,12 +636,13 @@ TEST_P(InstrumentSimulatorTest, AFluoroscopicExposureCompletesWithItsEndStatus) 
     ASSERT_EQ(sim("status code=1").rfind("ok", 0), 0u);
     drain();
     EXPECT_FALSE(kivo.CheckDataStatus());  // started, not ended
-    ASSERT_EQ(sim("expose rate=0.5").rfind("ok", 0), 0u);
+    ASSERT_EQ(sim("expose rate=0.5 time=500").rfind("ok", 0), 0u);
     ASSERT_TRUE(nrdll_test::eventually([&] { return kivo.CheckDataStatus(); }));
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[0], "EnableStopButton(True)");
-    // The dose rate in the fifth text, in the unit asked for: 0.5 mGy/s in R/h.
-    const std::string rate = std::string("|206") + (german() ? "," : ".") + "1864|";
+    // The dose rate in the fifth text, in the unit asked for (0.5 mGy/s in R/h), the time in
+    // the sixth, in seconds as fluoroscopy counts it (500 ms).
+    const std::string rate = n("|206.1864|0.5|");
     EXPECT_NE(std::find_if(events.begin(), events.end(),
                            [&rate](const std::string& e) {
                                return e.rfind("DataReady(", 0) == 0 &&

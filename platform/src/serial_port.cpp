@@ -125,11 +125,34 @@ bool SerialPort::setFlowControl(FlowControl flow) {
     return ::tcsetattr(fd_, TCSANOW, &tio) == 0;
 }
 
-bool SerialPort::setFraming(unsigned dataBits, Parity parity, StopBits stopBits) {
+std::optional<FramingFlags> framingFlags(unsigned dataBits, Parity parity, StopBits stopBits) {
     const std::optional<tcflag_t> size = sizeCode(dataBits);
     const bool fiveBits = dataBits == 5;
     if (!size || (stopBits == StopBits::OneAndHalf && !fiveBits) ||
         (stopBits == StopBits::Two && fiveBits)) {
+        return std::nullopt;
+    }
+    FramingFlags flags{*size, 0};
+    // With a 5-bit byte the UART sends one and a half stop bits where two are asked.
+    if (stopBits != StopBits::One) {
+        flags.cflag |= CSTOPB;
+    }
+    if (parity != Parity::None) {
+        flags.cflag |= PARENB;
+        flags.iflag |= INPCK;  // received bytes are checked too
+    }
+    if (parity == Parity::Odd || parity == Parity::Mark) {
+        flags.cflag |= PARODD;
+    }
+    if (parity == Parity::Mark || parity == Parity::Space) {
+        flags.cflag |= CMSPAR;  // the parity bit is fixed: 1 for mark, 0 for space
+    }
+    return flags;
+}
+
+bool SerialPort::setFraming(unsigned dataBits, Parity parity, StopBits stopBits) {
+    const std::optional<FramingFlags> flags = framingFlags(dataBits, parity, stopBits);
+    if (!flags) {
         errno = EINVAL;
         return false;
     }
@@ -139,21 +162,8 @@ bool SerialPort::setFraming(unsigned dataBits, Parity parity, StopBits stopBits)
     }
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
     tio.c_iflag &= ~static_cast<tcflag_t>(INPCK);
-    tio.c_cflag |= *size;
-    // With a 5-bit byte the UART sends one and a half stop bits where two are asked.
-    if (stopBits != StopBits::One) {
-        tio.c_cflag |= CSTOPB;
-    }
-    if (parity != Parity::None) {
-        tio.c_cflag |= PARENB;
-        tio.c_iflag |= INPCK;  // received bytes are checked too
-    }
-    if (parity == Parity::Odd || parity == Parity::Mark) {
-        tio.c_cflag |= PARODD;
-    }
-    if (parity == Parity::Mark || parity == Parity::Space) {
-        tio.c_cflag |= CMSPAR;  // the parity bit is fixed: 1 for mark, 0 for space
-    }
+    tio.c_cflag |= flags->cflag;
+    tio.c_iflag |= flags->iflag;
     return ::tcsetattr(fd_, TCSANOW, &tio) == 0;
 }
 

@@ -161,6 +161,57 @@ TEST(SerialPortFramingTest, ByteSizeParityAndStopBitsAsGiven) {
     }
 }
 
+// Every byte size, parity and stop-bit count to its terminal flags, each flag named once in
+// the tables below: a frame that lost its byte size, its parity enable or any other flag
+// fails its row. OneAndHalf goes only with five bits, Two only with six to eight.
+TEST(SerialPortFramingTest, EveryFrameToItsTerminalFlags) {
+    struct Size {
+        unsigned bits;
+        tcflag_t code;
+    };
+    const Size sizes[] = {{5, CS5}, {6, CS6}, {7, CS7}, {8, CS8}};
+    struct Sense {
+        Parity parity;
+        tcflag_t cflag;
+        tcflag_t iflag;
+    };
+    const Sense senses[] = {{Parity::None, 0, 0},
+                            {Parity::Odd, PARENB | PARODD, INPCK},
+                            {Parity::Even, PARENB, INPCK},
+                            {Parity::Mark, PARENB | PARODD | CMSPAR, INPCK},
+                            {Parity::Space, PARENB | CMSPAR, INPCK}};
+    struct Stop {
+        StopBits stopBits;
+        tcflag_t cflag;
+        bool fiveBitsOnly;
+        bool notFiveBits;
+    };
+    const Stop stops[] = {{StopBits::One, 0, false, false},
+                          {StopBits::OneAndHalf, CSTOPB, true, false},
+                          {StopBits::Two, CSTOPB, false, true}};
+    for (const Size& size : sizes) {
+        for (const Sense& sense : senses) {
+            for (const Stop& stop : stops) {
+                SCOPED_TRACE(::testing::Message()
+                             << size.bits << " bits, parity " << static_cast<int>(sense.parity)
+                             << ", stop " << static_cast<int>(stop.stopBits));
+                const auto flags = framingFlags(size.bits, sense.parity, stop.stopBits);
+                const bool five = size.bits == 5;
+                if ((stop.fiveBitsOnly && !five) || (stop.notFiveBits && five)) {
+                    EXPECT_FALSE(flags);
+                    continue;
+                }
+                ASSERT_TRUE(flags);
+                EXPECT_EQ(flags->cflag, size.code | sense.cflag | stop.cflag);
+                EXPECT_EQ(flags->iflag, sense.iflag);
+            }
+        }
+    }
+    for (unsigned bits : {0u, 4u, 9u, 16u}) {
+        EXPECT_FALSE(framingFlags(bits, Parity::None, StopBits::One)) << bits;
+    }
+}
+
 TEST_F(SerialPortTest, ReadFailsOnceTheOtherEndIsGone) {
     pty_.reset();
     std::uint8_t buffer[16];

@@ -2,15 +2,14 @@
 // USB folder) of its own; skipped unless run through ctest, which names the programs' folder.
 #pragma once
 
-#include <sys/wait.h>
-
-#include <cstdlib>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include <platform/testing/PrivateRuntime.h>
 
+#include "child_process.h"
 #include "test_support.h"
 
 namespace ovant::testing {
@@ -26,12 +25,16 @@ class BuiltPrograms : public ::testing::Test {
     }
 
     // Runs ovant with the arguments; its exit code, and what it printed in output.
-    // env: assignments put before the command ("LC_ALL=C").
-    int ovant(const std::string& args, const std::string& env = {}) {
-        const std::string command = (env.empty() ? "" : env + " ") + binaries_ + "/bin/ovant " +
-                                    args + " >'" + output_ + "' 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // env: assignments put before the command ("LC_ALL=C"); atLine: called with each line as
+    // it comes.
+    int ovant(const std::string& args, const std::string& env = {},
+              const std::function<void(const std::string&)>& atLine = {}) {
+        // Through a shell for the quoting; its lines pass the line watch as they come.
+        ChildProcess shell(
+            {"/bin/sh", "-c", (env.empty() ? "" : env + " ") + binaries_ + "/bin/ovant " + args});
+        const int exit = shell.finish(atLine);
+        host::testing::writeFile(output_, shell.all);
+        return exit;
     }
     std::string output() const { return host::testing::readFile(output_); }
     std::string file(const std::string& name) const { return (runtime_.folder() / name).string(); }

@@ -15,6 +15,13 @@ extern char** environ;
 
 namespace ovant::testing {
 
+// Every line a built program prints, as finish() reads it, passes here too: a simulator that
+// waits for the run to take each exposure watches the run's progress lines.
+inline std::function<void(const std::string&)>& lineWatch() {
+    static std::function<void(const std::string&)> watch;
+    return watch;
+}
+
 // What the program writes to its standard output and error (or its error alone) comes through
 // one pipe. A program still running when this goes is killed.
 class ChildProcess {
@@ -86,6 +93,9 @@ class ChildProcess {
                 pending.erase(0, end + 1);
                 if (atLine) {
                     atLine(line);
+                }
+                if (lineWatch()) {
+                    lineWatch()(line);
                 }
             }
         }

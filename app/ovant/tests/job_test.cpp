@@ -48,19 +48,7 @@ class Job : public testing::BuiltPrograms {
     using BuiltPrograms::ovant;
     // Runs ovant with the arguments, calling atLine with each line it prints as it prints it.
     int ovant(const std::string& args, const std::function<void(const std::string&)>& atLine) {
-        FILE* pipe = ::popen((binaries_ + "/bin/ovant " + args + " 2>&1").c_str(), "r");
-        if (pipe == nullptr) {
-            return -1;
-        }
-        std::string all;
-        char line[4096];
-        while (std::fgets(line, sizeof line, pipe) != nullptr) {
-            all += line;
-            atLine(line);
-        }
-        writeFile(output_, all);
-        const int status = ::pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return BuiltPrograms::ovant(args, {}, atLine);
     }
     std::string job(const char* name) const { return "'" + (kJob / name).string() + "'"; }
 };
@@ -1320,7 +1308,7 @@ TEST_F(Job, TheCloseBoxDuringExposuresEndsTheTestWithWhatWasMeasured) {
     writeFile(file("exposures.txt"), exposures);
     const Simulator simulator(binaries_, file("exposures.txt"), {}, 600);
     ASSERT_TRUE(simulator.ready());
-    std::ostringstream out;
+    testing::WatchedOutput out;
     std::ostringstream err;
     bool closed = false;
     auto& application = forms::Application::instance();

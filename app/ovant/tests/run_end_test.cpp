@@ -219,7 +219,7 @@ class RunEnd : public testing::BuiltPrograms {
             int exit = -1;
             if (end.how == How::windowClosed) {
                 // The close box, in this process: a person's, or a script's while Start holds it.
-                std::ostringstream out;
+                testing::WatchedOutput out;
                 std::ostringstream err;
                 bool closed = false;
                 auto& application = forms::Application::instance();

@@ -3,9 +3,15 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,16 +20,22 @@
 namespace ovant::testing {
 
 // The simulator in its own process for as long as this object lives, ready (its devices
-// present) when made: it says so on its standard error. Its exposures come a second apart
-// (periodMs): more than one poll tick of the tests (500 ms), so no reading waits behind
-// another.
+// present) when made: it says so on its standard error. Its exposures come a period apart
+// (periodMs), and each waits until the run has taken the last one: a detector latches its
+// reading until the host collects it, and a host slower than the period (a loaded machine)
+// would otherwise lose one. The run's progress line of each stored exposure ("exposure 2 of
+// 4") tells the simulator, through its control socket; an exposure no test stores is followed
+// after kHoldMs all the same.
 class Simulator {
   public:
-    // more: further options (--detector ..., --control PATH); with --control the simulator
-    // takes commands on that socket.
+    static constexpr int kHoldMs = 5000;
+
+    // more: further options (--detector ..., --control PATH); without --control the
+    // simulator takes commands on a socket in the test's runtime folder.
     Simulator(const std::string& binaries, const std::string& exposures,
               const std::vector<std::string>& more = {}, int periodMs = 1000)
-        : process_(arguments(binaries, exposures, more, periodMs), {}, {},
+        : control_(controlPath(more)),
+          process_(arguments(binaries, exposures, more, periodMs, control_), {}, {},
                    ChildProcess::Piped::errorOnly) {
         // Until it runs, or ends (the pipe closes).
         std::string said;
@@ -36,29 +48,116 @@ class Simulator {
             said.append(buffer, static_cast<std::size_t>(n));
         }
         ready_ = said.find("running") != std::string::npos;
+        lineWatch() = [this](const std::string& line) { watch(line); };
     }
-    ~Simulator() { process_.end(SIGTERM); }
+    ~Simulator() {
+        lineWatch() = {};
+        if (connection_ >= 0) {
+            ::close(connection_);
+        }
+        process_.end(SIGTERM);
+    }
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
     bool ready() const { return ready_; }
     // Ends the simulator as a detector switched off: its devices go at once.
     void kill() { process_.end(SIGKILL); }
 
+    // A line the run printed: the progress line of an exposure it stored lets the next come.
+    void watch(const std::string& line) {
+        if (line.find("  exposure ") == std::string::npos ||
+            line.find(" so far") == std::string::npos) {
+            return;
+        }
+        if (connection_ < 0) {
+            connection_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", control_.c_str());
+            if (::connect(connection_, reinterpret_cast<const sockaddr*>(&address),
+                          sizeof address) != 0) {
+                ::close(std::exchange(connection_, -1));
+                return;  // the simulator is gone (killed by the test): nothing to release
+            }
+        }
+        // Its answers are not read: "ok" lines, far fewer than the socket holds.
+        static constexpr char kTaken[] = "taken\n";
+        if (::send(connection_, kTaken, sizeof kTaken - 1, MSG_NOSIGNAL) < 0) {
+            ::close(std::exchange(connection_, -1));
+        }
+    }
+
   private:
+    static std::string controlPath(const std::vector<std::string>& more) {
+        const auto given = std::find(more.begin(), more.end(), "--control");
+        if (given != more.end() && given + 1 != more.end()) {
+            return *(given + 1);
+        }
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        return (std::filesystem::path(runtime != nullptr ? runtime : "/tmp") /
+                ("halvex-sim-" + std::to_string(::getpid()) + ".sock"))
+            .string();
+    }
     static std::vector<std::string> arguments(const std::string& binaries,
                                               const std::string& exposures,
-                                              const std::vector<std::string>& more, int periodMs) {
-        std::vector<std::string> args{binaries + "/bin/halvex-sim", "--no-stdin",  "--period",
-                                      std::to_string(periodMs),     "--exposures", exposures};
+                                              const std::vector<std::string>& more, int periodMs,
+                                              const std::string& control) {
+        std::vector<std::string> args{binaries + "/bin/halvex-sim",
+                                      "--no-stdin",
+                                      "--period",
+                                      std::to_string(periodMs),
+                                      "--hold",
+                                      std::to_string(kHoldMs),
+                                      "--exposures",
+                                      exposures};
         if (std::find(more.begin(), more.end(), "--control") == more.end()) {
-            args.push_back("--no-control");
+            args.insert(args.end(), {"--control", control});
         }
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
 
+    std::string control_;
     ChildProcess process_;
     bool ready_ = false;
+    int connection_ = -1;
+};
+
+// An output stream for a run in this process: every line written passes the line watch, as
+// a built program's lines do.
+class WatchedOutput : public std::ostream {
+  public:
+    WatchedOutput() : std::ostream(&buffer_) {}
+    std::string str() const { return buffer_.str(); }
+
+  private:
+    class Buffer : public std::stringbuf {
+      protected:
+        std::streamsize xsputn(const char* text, std::streamsize size) override {
+            const std::streamsize put = std::stringbuf::xsputn(text, size);
+            lines();
+            return put;
+        }
+        int_type overflow(int_type c) override {
+            const int_type put = std::stringbuf::overflow(c);
+            lines();
+            return put;
+        }
+
+      private:
+        void lines() {
+            const std::string text = str();
+            for (std::size_t end; (end = text.find('\n', seen_)) != std::string::npos;) {
+                const std::string line = text.substr(seen_, end + 1 - seen_);
+                seen_ = end + 1;
+                if (lineWatch()) {
+                    lineWatch()(line);
+                }
+            }
+        }
+        std::size_t seen_ = 0;
+    };
+    Buffer buffer_;
 };
 
 }  // namespace ovant::testing

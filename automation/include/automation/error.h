@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace automation {
 
@@ -111,11 +113,27 @@ void clearPendingHostError();
 // 7; std::out_of_range 9; std::overflow_error 6; any other exception is 51 with its text.
 Error currentError();
 
+// --- Faults the run-time would not raise ------------------------------------------------
+//
+// Going on with the next statement is for the run-time's errors (an Error, or memory that
+// ran out). Any other exception is a fault of our C++ (std::out_of_range, a null dereference
+// turned exception): a step that passes over one goes on all the same, but the fault is
+// recorded as a trace line, through the fault hook (the host puts it in its error log) and
+// in a list that the test main checks after every case.
+
+// Inside a catch block: records the exception being handled unless it is a run-time error.
+void recordIfFault() noexcept;
+// The faults recorded since the last call, each "<type>: <what>", oldest first; clears them.
+std::vector<std::string> takeRecordedFaults();
+// Called with each recorded fault's text; empty: none.
+void setFaultHook(std::function<void(const std::string&)> hook);
+
 // --- "On error go on with the next statement" -------------------------------------------
 //
 // Each statement that may fail is one step; a failing step is abandoned at the point of the
 // error (an assignment whose right side fails leaves its target unchanged) and the member
-// goes on with the next step. A failing If condition takes the Then branch.
+// goes on with the next step. A failing If condition takes the Then branch. A fault that is
+// no run-time error is recorded (see recordIfFault).
 //
 //     automation::ResumeNext next;
 //     next([&] { total = CDbl(text); });
@@ -173,6 +191,7 @@ bool skipOnError(Step&& step) noexcept {
         std::forward<Step>(step)();
         return true;
     } catch (...) {
+        recordIfFault();
         return false;
     }
 }
@@ -182,6 +201,7 @@ bool conditionOrThen(Condition&& condition) noexcept {
     try {
         return static_cast<bool>(std::forward<Condition>(condition)());
     } catch (...) {
+        recordIfFault();
         return true;
     }
 }

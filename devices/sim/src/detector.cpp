@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 namespace halvex_sim {
 
@@ -247,6 +248,9 @@ Detector::~Detector() {
     stopHandshake();
     if (periodTimer_) {
         loop_.cancel(*periodTimer_);
+    }
+    if (holdTimer_) {
+        loop_.cancel(*holdTimer_);
     }
 }
 
@@ -636,6 +640,7 @@ void Detector::setExposurePeriod(std::uint32_t ms) {
 }
 
 void Detector::scheduleExposure() {
+    due_ = false;
     if (periodTimer_) {
         loop_.cancel(*periodTimer_);
         periodTimer_.reset();
@@ -656,26 +661,53 @@ void Detector::queueExposure(std::map<std::string, std::string> options) {
     }
 }
 
+void Detector::setHold(std::uint32_t holdMs) {
+    holdMs_ = holdMs;
+    if (holdMs_ == 0) {
+        taken();
+    }
+}
+
+void Detector::taken() {
+    if (holdTimer_) {
+        loop_.cancel(*holdTimer_);
+        holdTimer_.reset();
+    }
+    held_ = false;
+    if (std::exchange(due_, false)) {
+        periodicExposure();
+    }
+}
+
 void Detector::periodicExposure() {
+    if (held_) {
+        due_ = true;
+        return;
+    }
     std::string error;
+    std::optional<Exposure> exposure;
     if (listed_) {
         if (queued_.empty()) {
             return;
         }
         auto options = std::move(queued_.front());
         queued_.pop_front();
-        if (auto exposure = makeExposure(options, state_.mode, 50, error)) {
-            expose(*exposure);
-        } else {
+        exposure = makeExposure(options, state_.mode, 50, error);
+        if (!exposure) {
             log("queued exposure dropped: " + error);
         }
-        scheduleExposure();
-        return;
-    }
-    auto exposure = makeExposure({}, state_.mode, (exposureCount_ * 37 + 11) % 100, error);
-    if (exposure) {
+    } else if ((exposure =
+                    makeExposure({}, state_.mode, (exposureCount_ * 37 + 11) % 100, error))) {
         varyValueCodes(*exposure, exposureCount_);
-        expose(*exposure);
+    }
+    if (exposure && expose(*exposure) && holdMs_ > 0) {
+        held_ = true;
+        holdTimer_ = loop_.after(holdMs_, [this] {
+            holdTimer_.reset();
+            log("exposure " + std::to_string(exposureCount_) + " not collected in " +
+                std::to_string(holdMs_) + " ms: the next one follows");
+            taken();
+        });
     }
     scheduleExposure();
 }

@@ -168,7 +168,7 @@ std::optional<Exposure> makeExposure(const std::map<std::string, std::string>& o
                                 {"ppv", &ppv, 10, 0x7FFF},
                                 {"dose", &dose, doseScale, 0x7FFFFFFF},
                                 {"rate", &rate, doseScale, 0x7FFFFFFF},
-                                {"time", &time, 10, 0x7FFFFF},
+                                {"time", &time, timeWireScale(mode), 0x7FFFFF},
                                 {"pulses", &pulses, 1, 0x7FFF},
                                 {"pulserate", &pulseRate, 10, 0x7FFF},
                                 {"width", &width, 10, 0x7FFF},
@@ -254,6 +254,10 @@ std::optional<Exposure> makeExposure(const std::map<std::string, std::string>& o
     return exposure;
 }
 
+double timeWireScale(DetectorMode mode) {
+    return mode == DetectorMode::Fluoro ? 0.01 : 10;
+}
+
 double doseWireScale(std::uint8_t doseUnit) {
     constexpr double kMilligrayPerMilliroentgen = 0.00873;
     return doseUnit == 2 ? 1e5 : 1e3 / kMilligrayPerMilliroentgen;
@@ -276,7 +280,8 @@ Bytes measuredDataPayload(const Exposure& e, std::uint8_t doseUnit) {
     field(e.ppv, 2, 10, 0xFFFF);
     field(e.dose, 4, doseScale, 0x7FFFFFFF);
     field(e.rate, 4, doseScale, 0x7FFFFFFF);
-    field(e.time, 3, 10, 0xFFFFFF);
+    // The time in tenths: of a millisecond, in fluoroscopy of a second.
+    field(e.time, 3, timeWireScale(e.mode), 0xFFFFFF);
     out.push_back(0);  // extra byte
     field(e.pulses, 2, 1, 0x7FFF);
     field(e.pulseRate, 2, 10, 0x7FFF);

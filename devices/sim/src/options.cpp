@@ -41,6 +41,9 @@ const OptionHelp kOptions[] = {
     {"--period MS",
      "exposures every MS ms while measurements are enabled (default 5000; 0: only "
      "scripted exposures)"},
+    {"--hold MS",
+     "a periodic exposure waits, besides its period, until the host has collected the last "
+     "one (command taken), at most MS ms (default 0: no wait)"},
     {"--exposures FILE",
      "exposures sent in order, one every --period ms while measurements are enabled, none "
      "after the last: one a line, the options of the expose command (kvp=80 dose=1.2 ...); "
@@ -263,14 +266,15 @@ std::optional<ProgramOptions> parseProgramOptions(int argc, const char* const* a
                 return std::nullopt;
             }
             options.simulator.detectors.push_back(*config);
-        } else if (arg == "--period") {
+        } else if (arg == "--period" || arg == "--hold") {
             auto text = value(i);
             auto ms = text ? parseUnsigned(*text, 3600000) : std::nullopt;
             if (!ms) {
-                error = error.empty() ? "--period takes milliseconds (0 to 3600000)" : error;
+                error = error.empty() ? arg + " takes milliseconds (0 to 3600000)" : error;
                 return std::nullopt;
             }
-            options.simulator.exposurePeriodMs = *ms;
+            (arg == "--period" ? options.simulator.exposurePeriodMs : options.simulator.holdMs) =
+                *ms;
         } else if (arg == "--exposures") {
             auto file = value(i);
             auto exposures = file ? readExposureFile(*file, error) : std::nullopt;

@@ -47,6 +47,9 @@ const std::vector<CommandHelp>& commandHelp() {
          "appends an exposure (the options of expose) to the list: the periodic exposures "
          "are then the list's, one every period while measurements are enabled, in order, "
          "and none after the last"},
+        {"taken", "taken [detector=N]",
+         "the host has collected the last exposure's readings: with --hold, the next periodic "
+         "exposure may follow"},
         {"unplug", "unplug N", "detector N leaves its link (USB device removed, radio node gone)"},
         {"plug", "plug N", "detector N comes back (replug)"},
         {"status", "status code=N [detector=N]",
@@ -158,6 +161,7 @@ bool Simulator::Impl::setUp(std::string& error) {
         ++number;
         Detector::Hooks hooks{options.log, [this, number] { disconnect(*detectors[number - 1]); }};
         detectors.push_back(std::make_unique<Detector>(number, config, loop, hooks));
+        detectors.back()->setHold(options.holdMs);
         detectors.back()->setExposurePeriod(options.exposurePeriodMs);
         for (const auto& exposure : options.exposures) {
             detectors.back()->queueExposure(exposure);
@@ -503,6 +507,15 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
         }
         for (auto* detector : targets) {
             detector->sendStatus(static_cast<std::uint8_t>(*code));
+        }
+        return "ok";
+    }
+    if (verb == "taken") {
+        if (!command.words.empty() || !onlyOptions(command, {"detector"}, error)) {
+            return refuse(error.empty() ? "taken takes detector=N only" : error);
+        }
+        for (auto* detector : targets) {
+            detector->taken();
         }
         return "ok";
     }

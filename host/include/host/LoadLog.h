@@ -51,6 +51,24 @@ std::string strayText(const IDataElement& element);
 // The known name that name writes in another case; empty when there is none.
 std::string_view nameInOtherCase(std::string_view name, const std::vector<std::string_view>& known);
 
+// A section of a load log, open while this lives: closed on every way out of the load, an
+// error's too, or earlier by close(). Without a log it does nothing. A failure to close is
+// logged, never thrown.
+class LoadLogSection {
+  public:
+    LoadLogSection(std::shared_ptr<ILoadLog> log, const std::string& title,
+                   const std::string& text);
+    ~LoadLogSection() { close(); }
+    LoadLogSection(const LoadLogSection&) = delete;
+    LoadLogSection& operator=(const LoadLogSection&) = delete;
+
+    void close() noexcept;
+
+  private:
+    std::shared_ptr<ILoadLog> log_;
+    std::int32_t handle_ = 0;
+};
+
 class LoadLog : public ILoadLog {
   public:
     struct Entry {

@@ -16,6 +16,16 @@ enum class Parity { None, Odd, Even, Mark, Space };
 // OneAndHalf goes only with 5-bit bytes, Two only with 6 to 8 bits, as a UART frames them.
 enum class StopBits { One, OneAndHalf, Two };
 
+// The terminal flags of a frame: in c_cflag the byte size (CS5 to CS8), the parity enable
+// (PARENB), its sense (PARODD), a fixed parity bit (CMSPAR) and the second stop bit (CSTOPB);
+// in c_iflag the check of received parity (INPCK). Empty for a frame a UART cannot take.
+struct FramingFlags {
+    unsigned cflag = 0;
+    unsigned iflag = 0;
+    bool operator==(const FramingFlags&) const = default;
+};
+std::optional<FramingFlags> framingFlags(unsigned dataBits, Parity parity, StopBits stopBits);
+
 class SerialPort {
   public:
     // Opens a terminal device by path, raw, 8N1, non-blocking reads. Empty when the path is

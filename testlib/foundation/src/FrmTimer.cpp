@@ -63,10 +63,17 @@ void FrmTimer::SetDTPicketDate(const std::string& day, const std::string& month,
         automation::skipOnError([&] { DTPicker1->Value(automation::DateSerial(*y, *m, *d)); });
         return;
     }
-    // Part by part, as the picker takes them: a part that does not fit is refused.
-    automation::skipOnError([&] { DTPicker1->Day(d.value()); });
-    automation::skipOnError([&] { DTPicker1->Month(m.value()); });
-    automation::skipOnError([&] { DTPicker1->Year(y.value()); });
+    // Part by part, as the picker takes them: a part that does not fit is refused, one that
+    // is no number skipped.
+    if (d) {
+        automation::skipOnError([&] { DTPicker1->Day(*d); });
+    }
+    if (m) {
+        automation::skipOnError([&] { DTPicker1->Month(*m); });
+    }
+    if (y) {
+        automation::skipOnError([&] { DTPicker1->Year(*y); });
+    }
 }
 
 std::string FrmTimer::GetDTPicketDate() const {

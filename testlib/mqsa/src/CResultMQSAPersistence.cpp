@@ -14,6 +14,7 @@
 #include <host/ILoadLog.h>
 #include <host/IServiceRecord.h>
 #include <host/LanguageService.h>
+#include <host/LoadLog.h>
 #include <host/PersistenceService.h>
 #include <host/ServiceRecord.h>
 
@@ -293,34 +294,21 @@ std::shared_ptr<host::IDataElement> CResultMQSA::Save(
 void CResultMQSA::Load(const std::shared_ptr<host::IDataElement>& node,
                        const std::shared_ptr<host::ILoadLog>& log) {
     auto& reporter = host::errorReporter();
-    std::optional<std::int32_t> section;
-    const auto closeSection = [&] {
-        if (section && log) {
-            const std::int32_t handle = *section;
-            section.reset();
-            automation::skipOnError([&] { log->EndSection(handle); });
-        }
-    };
     try {
-        if (log) {
-            section = log->BeginSection(
-                host::languageService().GetText("Halvex", "22315::Loading Result Data"), "");
-        }
+        const host::LoadLogSection section(
+            log, host::languageService().GetText("Halvex", "22315::Loading Result Data"), "");
         if (!node || node->Name() != "ResultItem") {
             reporter.RaiseError("Halvex", kNotResultItem, kResultMQSAPersistenceSource, 4);
         }
         readChildren(node, log);
     } catch (const automation::HostError& error) {
-        closeSection();
         if (error.number() == kNotResultItem) {
             reporter.RaiseError("", 0, "", 1);
         }
         reporter.LogError(error, kResultMQSAPersistenceSource);
     } catch (...) {
-        closeSection();
         reporter.LogError(automation::currentError(), kResultMQSAPersistenceSource);
     }
-    closeSection();
 }
 
 void CResultMQSA::readChildren(const std::shared_ptr<host::IDataElement>& node,

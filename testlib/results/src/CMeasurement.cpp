@@ -24,6 +24,7 @@
 #include <host/IStandard.h>
 #include <host/IStandardCollection.h>
 #include <host/LanguageService.h>
+#include <host/LoadLog.h>
 #include <host/PersistenceService.h>
 
 #include "ResultShared.h"
@@ -582,19 +583,9 @@ std::shared_ptr<host::IDataElement> CMeasurement::Save(
 void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                         const std::shared_ptr<host::ILoadLog>& log) {
     auto& reporter = host::errorReporter();
-    std::optional<std::int32_t> section;
-    const auto closeSection = [&] {
-        if (section && log) {
-            const std::int32_t handle = *section;
-            section.reset();
-            automation::skipOnError([&] { log->EndSection(handle); });
-        }
-    };
     automation::endInHandler(
         [&] {
-            if (log) {
-                section = log->BeginSection("Halvex", "");
-            }
+            const host::LoadLogSection section(log, "Halvex", "");
             if (!node || node->Name() != "Measurement") {
                 reporter.RaiseError("Halvex", kMeasurementLoadError, kMeasurementSource, 4);
             }
@@ -647,11 +638,9 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                     presetValue_ = std::string(text);
                 }
             }
-            closeSection();
         },
         [&](const automation::Error& error) {
             if (error.number() == kMeasurementLoadError) {
-                closeSection();
                 reporter.RaiseError("", 0, "", 1);
             }
             // Named with the measurement: the value alone would not say where it stood.
@@ -659,7 +648,6 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                                                 "The measurement " + automation::quoted(key_) +
                                                     ": " + error.description()),
                               kMeasurementSource);
-            closeSection();
         });
 }
 

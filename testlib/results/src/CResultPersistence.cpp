@@ -14,6 +14,7 @@
 #include <host/IDataNodeList.h>
 #include <host/ILoadLog.h>
 #include <host/LanguageService.h>
+#include <host/LoadLog.h>
 #include <host/PersistenceService.h>
 #include <host/ServiceRecord.h>
 #include <host/TestContainerCore.h>
@@ -174,7 +175,6 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
             [&](const automation::Error&) { reporter.RaiseError("", 0, "", 1); });
         return;
     }
-    std::optional<std::int32_t> section;
     // What is skipped is passed over (the host tells its user so), the first few told, the
     // rest counted.
     std::size_t skipped = 0;
@@ -194,10 +194,8 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
     std::size_t freshSlot = kNoSlot;  // the exposure whose waveform slots are fresh
     automation::endInHandler(
         [&] {
-            if (log) {
-                section = log->BeginSection(
-                    host::languageService().GetText("Halvex", "22315::Loading Result Data"), "");
-            }
+            const host::LoadLogSection section(
+                log, host::languageService().GetText("Halvex", "22315::Loading Result Data"), "");
             const std::string mti = node->GetAttribute("MTI");
             if (!mti.empty()) {
                 const auto number =
@@ -360,14 +358,8 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                                     automation::countText(skipped - automation::kMostNotesOfAKind) +
                                     " more of the same kind");
             }
-            if (section && log) {
-                log->EndSection(*section);
-            }
         },
         [&](const automation::Error& error) {
-            if (section && log) {
-                automation::skipOnError([&] { log->EndSection(*section); });
-            }
             reporter.LogError(error, kResultPersistenceSource);
         });
 }

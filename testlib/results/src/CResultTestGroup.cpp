@@ -1,7 +1,5 @@
 #include "testlib/CResultTestGroup.h"
 
-#include <optional>
-
 #include <automation/error.h>
 #include <host/ErrorReporter.h>
 #include <host/IDataDocument.h>
@@ -11,6 +9,7 @@
 #include <host/ILoadLog.h>
 #include <host/ITestContainer.h>
 #include <host/ITestElement.h>
+#include <host/LoadLog.h>
 #include <host/PersistenceService.h>
 
 #include "ResultShared.h"
@@ -92,10 +91,7 @@ void CResultTestGroup::Load(const std::shared_ptr<host::IDataElement>& node,
                             const std::shared_ptr<host::ILoadLog>& log) {
     automation::endInHandler(
         [&] {
-            std::optional<std::int32_t> section;
-            if (log) {
-                section = log->BeginSection("Halvex", "5");
-            }
+            const host::LoadLogSection section(log, "Halvex", "5");
             if (!node || node->Name() != "ResultItem") {
                 host::errorReporter().RaiseError("Halvex", kResultLoadError, kResultTestGroupSource,
                                                  4);
@@ -107,9 +103,6 @@ void CResultTestGroup::Load(const std::shared_ptr<host::IDataElement>& node,
                     std::string text;
                     host::persistenceService().ReadStatusElement(child, status_, text);
                 }
-            }
-            if (section) {
-                log->EndSection(*section);
             }
         },
         [&](const automation::Error& error) { passOnOrLog(error, kResultLoadError); });

@@ -10,6 +10,7 @@
 #include <host/IDataElement.h>
 #include <host/IDataNodeList.h>
 #include <host/IElementFilter.h>
+#include <host/LoadLog.h>
 #include <host/TestContainerCore.h>
 
 #include "../../../automation/tests/test_support.h"
@@ -78,6 +79,30 @@ TEST(GroupResult, StoredElementBothWays) {
     doc->LoadXml("<Other/>", "t");
     EXPECT_EQ(errorOf([&] { loaded.Load(doc->RootElement(), nullptr); }),
               static_cast<std::int32_t>(0x8004A3EB));
+}
+
+// A load closes its section of the load log whichever way it ends: what the log takes after
+// it stands outside.
+TEST(GroupResult, ALoadClosesItsLogSectionAlsoWhenItFails) {
+    struct Case {
+        const char* xml;
+        std::int32_t error;
+    };
+    const Case cases[] = {
+        {"<ResultItem><Status>2</Status></ResultItem>", 0},
+        {"<Other/>", static_cast<std::int32_t>(0x8004A3EB)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        auto doc = std::make_shared<host::DataDocument>();
+        doc->LoadXml(c.xml, "t");
+        const auto log = std::make_shared<host::LoadLog>();
+        CResultTestGroup loaded;
+        EXPECT_EQ(errorOf([&] { loaded.Load(doc->RootElement(), log); }), c.error);
+        log->AddMessage(1, 1, "after");
+        ASSERT_FALSE(log->Entries().empty());
+        EXPECT_EQ(log->Entries().back().level, 0);
+    }
 }
 
 TEST(IdentityRecord, DefaultNameAndCreationByIdentifier) {

@@ -15,6 +15,7 @@
 #include <host/IDataElement.h>
 #include <host/ILoadLog.h>
 #include <host/IReport.h>
+#include <host/LoadLog.h>
 
 #include "CWaveformPrinter.h"
 #include "testlib/MMiscUtils.h"
@@ -110,7 +111,7 @@ void CWaveform::Initialize(const automation::Variant& text) {
 void CWaveform::Load(const std::shared_ptr<host::IDataElement>& element,
                      const std::shared_ptr<host::ILoadLog>& log) {
     auto& reporter = host::errorReporter();
-    std::optional<std::int32_t> section;
+    std::optional<host::LoadLogSection> section;
     const auto step = [&](auto&& body) {
         try {
             body();
@@ -118,11 +119,7 @@ void CWaveform::Load(const std::shared_ptr<host::IDataElement>& element,
             reporter.LogError(automation::currentError(), kWaveformSource);
         }
     };
-    step([&] {
-        if (log) {
-            section = log->BeginSection("", "");
-        }
-    });
+    step([&] { section.emplace(log, "", ""); });
     step([&] {
         const std::string text = automation::objectRef(element).Text();
         // A saved record without any sample leaves the record as it was. One sample is a
@@ -144,9 +141,6 @@ void CWaveform::Load(const std::shared_ptr<host::IDataElement>& element,
             }
         });
     });
-    if (section) {
-        step([&] { log->EndSection(*section); });
-    }
 }
 
 std::shared_ptr<host::IDataElement> CWaveform::Save(

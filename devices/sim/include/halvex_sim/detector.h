@@ -173,6 +173,11 @@ class Detector {
     bool expose(const Exposure& exposure);
     // Periodic exposures while measurements are enabled; 0 stops them.
     void setExposurePeriod(std::uint32_t ms);
+    // A detector latches its last reading until it is collected: with a hold, a periodic
+    // exposure follows the last one only once the host has collected it (taken()), or after
+    // holdMs at the latest; 0: no hold.
+    void setHold(std::uint32_t holdMs);
+    void taken();
     // Appends an exposure (checked options of "expose") to the list: from then on the periodic
     // exposures are the list's, in order, and none follow the last.
     void queueExposure(std::map<std::string, std::string> options);
@@ -305,6 +310,10 @@ class Detector {
     bool listed_ = false;  // periodic exposures come from the list
     std::deque<std::map<std::string, std::string>> queued_;
     std::optional<EventLoop::TimerId> periodTimer_;
+    std::uint32_t holdMs_ = 0;
+    bool held_ = false;  // the last periodic exposure is not yet collected
+    bool due_ = false;   // its period is over: the next waits only for the collection
+    std::optional<EventLoop::TimerId> holdTimer_;
     std::uint32_t exposureCount_ = 0;
     std::set<EventLoop::TimerId> pendingTimers_;
 };

@@ -57,6 +57,9 @@ void varyValueCodes(Exposure& exposure, std::uint32_t number);
 // 0x02): 1 the roentgen family, in millionths of a roentgen; 2 the gray family, in hundredths
 // of a microgray; a rate per second. The number sent for 1 mGy (1 mR = 0.00873 mGy).
 double doseWireScale(std::uint8_t doseUnit);
+// The number sent for 1 ms of exposure time: tenths of a millisecond, in fluoroscopy (where
+// times are in seconds) tenths of a second.
+double timeWireScale(DetectorMode mode);
 Bytes measuredDataPayload(const Exposure& exposure, std::uint8_t doseUnit);  // reply 0x0D, 35 bytes
 Bytes masDataPayload(std::uint8_t status, const Exposure& exposure);         // reply 0x57, 20 bytes
 Bytes dosimeterDataPayload(std::uint8_t status, const Exposure& exposure);   // reply 0x56, 80 bytes
