@@ -219,25 +219,9 @@ class RunEnd : public testing::BuiltPrograms {
             int exit = -1;
             if (end.how == How::windowClosed) {
                 // The close box, in this process: a person's, or a script's while Start holds it.
-                testing::WatchedOutput out;
-                std::ostringstream err;
-                bool closed = false;
-                auto& application = forms::Application::instance();
-                const auto watch = application.setTimer(50, [&] {
-                    if (closed || out.str().find(secondLine) == std::string::npos) {
-                        return;
-                    }
-                    for (const auto& form : forms::Forms()) {
-                        if (form->Name() == "FHalvexTestGuide" && form->Visible()) {
-                            closed = forms::Unload(*form, forms::unloadFromControlMenu);
-                        }
-                    }
-                });
                 std::vector<std::string> args = runArgs("60");
                 args.erase(args.begin());
-                exit = runCommand(args, out, err);
-                application.killTimer(watch);
-                said = out.str() + err.str();
+                exit = testing::runClosingTheTestWindow(args, secondLine, said);
             } else if (end.how == How::displayLost) {
                 std::optional<Display> display(std::in_place);
                 ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";

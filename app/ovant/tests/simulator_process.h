@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#include <forms/Application.h>
+#include <forms/Form.h>
+
+#include "Ovant.h"
 #include "child_process.h"
 
 namespace ovant::testing {
@@ -159,5 +163,29 @@ class WatchedOutput : public std::ostream {
     };
     Buffer buffer_;
 };
+
+// Runs the command in this process and closes the test's window with its close box, as a
+// person does, once the run's output shows after; its exit code, and all it printed in said.
+inline int runClosingTheTestWindow(const std::vector<std::string>& args, const std::string& after,
+                                   std::string& said) {
+    WatchedOutput out;
+    std::ostringstream err;
+    bool closed = false;
+    auto& application = forms::Application::instance();
+    const auto watch = application.setTimer(50, [&] {
+        if (closed || out.str().find(after) == std::string::npos) {
+            return;
+        }
+        for (const auto& form : forms::Forms()) {
+            if (form->Name() == "FHalvexTestGuide" && form->Visible()) {
+                closed = forms::Unload(*form, forms::unloadFromControlMenu);
+            }
+        }
+    });
+    const int exit = runCommand(args, out, err);
+    application.killTimer(watch);
+    said = out.str() + err.str();
+    return exit;
+}
 
 }  // namespace ovant::testing

@@ -449,24 +449,10 @@ class TemplateRead : public testing::BuiltPrograms,
     // a person does, once the progress shows after; its exit code, what it printed in output.
     int runClosingWindow(const std::string& made, const std::string& script,
                          const std::string& results, const std::string& after) {
-        std::ostringstream out;
-        std::ostringstream err;
-        bool closed = false;
-        auto& application = forms::Application::instance();
-        const auto watch = application.setTimer(50, [&] {
-            if (closed || out.str().find(after) == std::string::npos) {
-                return;
-            }
-            for (const auto& form : forms::Forms()) {
-                if (form->Name() == "FHalvexTestGuide" && form->Visible()) {
-                    closed = forms::Unload(*form, forms::unloadFromControlMenu);
-                }
-            }
-        });
-        const int exit =
-            runCommand({"run", made, "--operator", script, "--results", results}, out, err);
-        application.killTimer(watch);
-        writeFile(output_, out.str() + err.str());
+        std::string said;
+        const int exit = testing::runClosingTheTestWindow(
+            {"run", made, "--operator", script, "--results", results}, after, said);
+        writeFile(output_, said);
         return exit;
     }
 };
