@@ -674,8 +674,10 @@ void Detector::taken() {
         holdTimer_.reset();
     }
     held_ = false;
-    if (std::exchange(due_, false)) {
-        periodicExposure();
+    // A shot that fell due while held follows a period after the last was taken, not at once:
+    // the host gets the time between exposures it has on a quiet machine to finish with it.
+    if (due_) {
+        scheduleExposure();
     }
 }
 
