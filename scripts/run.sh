@@ -111,6 +111,7 @@ log=$out/$name.halvex-sim.log
 # on its standard input: a busy machine loses none; one the run never takes is followed after
 # 20 s, said in its log); the run starts once it says it is running (its devices are there).
 fifo=$(mktemp -d)
+trap 'rm -rf "$fifo"' EXIT
 commands=$fifo/halvex-sim.in
 mkfifo -m 600 "$commands"
 "$bin/halvex-sim" --no-control --period 1000 --hold 20000 \
