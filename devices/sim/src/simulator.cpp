@@ -49,7 +49,8 @@ const std::vector<CommandHelp>& commandHelp() {
          "and none after the last"},
         {"taken", "taken [detector=N]",
          "the host has collected the last exposure's readings: with --hold, the next periodic "
-         "exposure may follow"},
+         "exposure may follow; one sent before the last was taken is told on the standard "
+         "error with the one it replaces"},
         {"unplug", "unplug N", "detector N leaves its link (USB device removed, radio node gone)"},
         {"plug", "plug N", "detector N comes back (replug)"},
         {"status", "status code=N [detector=N]",
