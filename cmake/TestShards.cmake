@@ -21,6 +21,7 @@ set(OVANT_TESTS_app_tests SHARDS 12 SHARD_SECONDS 45
                 "CommandLine.ABadCommandLineIsNamedAndEveryDocumentedOneIsRead"
                 "Job.WhatALoadPassesOverIsNamedUnderItsElement"
                 "Job.TheRadiographicSetRunsAndPrints"
+                "OwnJob.RunsAsTheShippedOneAndABusyMachineLosesNoExposure"
                 "ScriptEnded.AWindowLeftWaitingIsClosedAndTheRunGoesOn"
                 "TemplateMistakes/TemplateRead.EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing/linearity")
 set(OVANT_TESTS_testlib_tests SHARDS 3 SHARD_SECONDS 25)

@@ -41,7 +41,8 @@ constexpr const char* kHelp =
     "\n"
     "Exit codes:\n"
     "  0  ended by a signal\n"
-    "  1  the socket cannot be listened on (the reason on the standard error)\n"
+    "  1  the socket cannot be listened on, or the standard output cannot be\n"
+    "     written (the reason on the standard error)\n"
     "  2  a command line that does not read\n";
 
 int usageError(const std::string& what) {
@@ -67,22 +68,46 @@ bool someoneListens(const sockaddr_un& address) {
     return listening;
 }
 
+// Whether everything printed so far reached the standard output; when not, says so.
+bool outputWritten() {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return true;
+    }
+    std::fprintf(stderr, "ovant-trace: cannot write to the standard output: %s\n",
+                 std::strerror(errno));
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A closed standard output is an error to tell, not a signal that ends the viewer.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::vector<std::string> sockets;
+    bool help = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            if (help) {
+                return usageError("--help is given twice");
+            }
+            help = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("unknown option " + arg);
+        } else {
+            sockets.push_back(arg);
+        }
+    }
+    if (sockets.size() > 1) {
+        return usageError("ovant-trace takes one socket, not " + std::to_string(sockets.size()));
+    }
+    if (help) {
+        std::fputs(kHelp, stdout);
+        return outputWritten() ? 0 : 1;
+    }
     std::string path;
-    if (argc > 1) {
-        path = argv[1];
-        if (path == "-h" || path == "--help") {
-            std::fputs(kHelp, stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-        if (path.size() > 1 && path[0] == '-') {
-            return usageError("unknown option " + path);
-        }
-        if (argc > 2) {
-            return usageError("ovant-trace takes one socket, not " + std::to_string(argc - 1));
-        }
+    if (!sockets.empty()) {
+        path = sockets.front();
         if (path.empty()) {
             return usageError("the socket's path is empty");
         }
@@ -130,6 +155,7 @@ int main(int argc, char** argv) {
 
     std::fprintf(stderr, "ovant-trace: listening on %s\n", path.c_str());
     std::vector<char> buffer(65536);
+    bool written = true;
     while (stopRequested == 0) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, -1) <= 0) {
@@ -142,9 +168,12 @@ int main(int argc, char** argv) {
         const std::string line =
             platform::escapeTraceLine(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
         std::fprintf(stdout, "%s\n", line.c_str());
-        std::fflush(stdout);
+        if (!outputWritten()) {
+            written = false;
+            break;
+        }
     }
     ::close(fd);
     ::unlink(path.c_str());
-    return 0;
+    return written ? 0 : 1;
 }

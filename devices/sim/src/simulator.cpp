@@ -49,7 +49,8 @@ const std::vector<CommandHelp>& commandHelp() {
          "and none after the last"},
         {"taken", "taken [detector=N]",
          "the host has collected the last exposure's readings: with --hold, the next periodic "
-         "exposure may follow"},
+         "exposure may follow; one sent before the last was taken is told on the standard "
+         "error with the one it replaces"},
         {"unplug", "unplug N", "detector N leaves its link (USB device removed, radio node gone)"},
         {"plug", "plug N", "detector N comes back (replug)"},
         {"status", "status code=N [detector=N]",
@@ -83,6 +84,66 @@ const std::vector<CommandHelp>& commandHelp() {
     return kCommands;
 }
 
+namespace {
+
+// What a path holds, in the words of the messages ("it is a folder").
+std::string kindOfFile(mode_t mode) {
+    return S_ISREG(mode)                    ? "a file"
+           : S_ISDIR(mode)                  ? "a folder"
+           : S_ISLNK(mode)                  ? "a link"
+           : S_ISFIFO(mode)                 ? "a named pipe"
+           : S_ISSOCK(mode)                 ? "a socket"
+           : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                            : "a special file";
+}
+
+}  // namespace
+
+std::string controlSocketProblem(const std::filesystem::path& path) {
+    if (path.empty()) {
+        return "the control socket's path is empty";
+    }
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        // A socket is one a simulator left behind; anything else is the user's and stays.
+        if (!S_ISSOCK(info.st_mode)) {
+            return path.string() + " is " + kindOfFile(info.st_mode) +
+                   ", not a socket: the control socket replaces nothing but a socket a "
+                   "simulator left; name a new path";
+        }
+    } else if (errno != ENOENT) {
+        return "cannot use " + path.string() + " for the control socket: " + std::strerror(errno);
+    }
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    // Only the default socket's folder, the user's own runtime folder, is made.
+    if (path == devices::controlSocketPath()) {
+        return devices::ensurePrivateFolder(folder)
+                   ? std::string()
+                   : "cannot use the runtime folder " + folder.string() +
+                         " for the control socket (it must be the user's own and writable by "
+                         "nobody else)";
+    }
+    const std::string whose =
+        "the folder " + folder.string() + " of the control socket " + path.string();
+    if (::stat(folder.c_str(), &info) != 0) {
+        return errno == ENOENT ? whose +
+                                     " does not exist: halvex-sim makes no folder for a "
+                                     "socket it is given; make it first"
+                               : "cannot use " + whose + ": " + std::strerror(errno);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return whose + " is " + kindOfFile(info.st_mode) + ", not a folder";
+    }
+    if (info.st_uid != ::getuid() || (info.st_mode & 022) != 0) {
+        // Whoever may write there could put a socket of theirs in its place.
+        return whose +
+               (info.st_uid != ::getuid() ? " is another user's" : " is writable by others") +
+               ": the control socket goes in a folder of the user's own that nobody else may "
+               "write to";
+    }
+    return {};
+}
+
 struct Simulator::Impl {
     struct ControlClient {
         devices::Fd fd;
@@ -97,6 +158,9 @@ struct Simulator::Impl {
     std::unique_ptr<XBeePort> xbeePort;
     std::unique_ptr<StickServer> stick;
     devices::Fd control;
+    // The control socket's file as made: only that one is removed at the end.
+    dev_t controlDevice = 0;
+    ino_t controlInode = 0;
     std::vector<std::unique_ptr<ControlClient>> clients;
     bool running = false;
 
@@ -128,8 +192,11 @@ Simulator::~Simulator() {
         impl_->loop.stop();
         impl_->thread.join();
     }
-    if (impl_->control.valid()) {
-        ::unlink(impl_->options.controlSocket.c_str());
+    struct stat info {};
+    const auto& socket = impl_->options.controlSocket;
+    if (impl_->control.valid() && ::lstat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) &&
+        info.st_dev == impl_->controlDevice && info.st_ino == impl_->controlInode) {
+        ::unlink(socket.c_str());
     }
     impl_->usb.clear();
     impl_->xbeePort.reset();
@@ -150,6 +217,18 @@ bool Simulator::start(std::string& error) {
 }
 
 bool Simulator::Impl::setUp(std::string& error) {
+    // The control socket's path first: a path that cannot take it stops the start before
+    // anything is plugged.
+    const auto& controlPath = options.controlSocket;
+    if (!controlPath.empty()) {
+        error = controlSocketProblem(controlPath);
+        if (error.empty() && devices::connectUnix(controlPath).valid()) {
+            error = "another simulator listens on " + controlPath.string();
+        }
+        if (!error.empty()) {
+            return false;
+        }
+    }
     auto folder = devices::usbDeviceFolder();
     if (!devices::ensurePrivateFolder(folder)) {
         error = "cannot use the USB device folder " + folder.string() +
@@ -209,19 +288,15 @@ bool Simulator::Impl::setUp(std::string& error) {
             stick->addDetector(*detector);
         }
     }
-    if (!options.controlSocket.empty()) {
-        const auto& path = options.controlSocket;
-        if (!devices::ensurePrivateFolder(path.parent_path())) {
-            error = "cannot make the folder of " + path.string();
-            return false;
-        }
-        if (devices::connectUnix(path).valid()) {
-            error = "another simulator listens on " + path.string();
-            return false;
-        }
-        control = devices::listenUnix(path, error);
+    if (!controlPath.empty()) {
+        control = devices::listenUnix(controlPath, error);
+        struct stat info {};
         if (!control.valid()) {
             return false;
+        }
+        if (::lstat(controlPath.c_str(), &info) == 0) {
+            controlDevice = info.st_dev;
+            controlInode = info.st_ino;
         }
         loop.watch(control.get(), POLLIN, [this](short) { acceptControl(); });
     }
@@ -283,6 +358,10 @@ std::vector<Detector*> Simulator::Impl::chosen(const Command& command, std::stri
 
 std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
     const std::filesystem::path& file, std::string& error) {
+    if (file.empty()) {
+        error = "the exposure list's file name is empty";
+        return std::nullopt;
+    }
     // Opened without blocking (a named pipe with no writer would never let the simulator
     // start) and only a regular file is read: a device such as /dev/zero never ends.
     devices::Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -292,12 +371,8 @@ std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
         return std::nullopt;
     }
     if (!S_ISREG(info.st_mode)) {
-        error = "cannot read " + file.string() + ": it is " +
-                (S_ISDIR(info.st_mode)                            ? "a folder"
-                 : S_ISFIFO(info.st_mode)                         ? "a named pipe"
-                 : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
-                                                                  : "not a regular file") +
-                ", not a file";
+        error =
+            "cannot read " + file.string() + ": it is " + kindOfFile(info.st_mode) + ", not a file";
         return std::nullopt;
     }
     std::vector<std::map<std::string, std::string>> exposures;
