@@ -330,6 +330,21 @@ TEST_F(ReportJob, StoredValuesThatDoNotReadArePassedOver) {
         {"a row's status code", "<Measurement Key=\"kVp Avg\">", "<Status Code=\"",
          "<Status Code=\"7", kExitFailed, "The status code \"71\" is no status", "Linearity: fail",
          ""},
+        // A text that holds an element is no value: quoted as written, never as its first
+        // piece, and the rest of its row reads.
+        {"a unit split by an element", "<Measurement Key=\"kVp Avg\">", "<Unit>22200::KV<",
+         "<Unit>22200::K<b/>V<", kExitFailed,
+         "Passed over: The unit of the measurement \"kVp Avg\" (\"22200::K<b/>V\") does not "
+         "read: it holds an element, where a value is text alone; the row keeps its own (line 101, "
+         "column 9)",
+         "Linearity: fail", ""},
+        {"a value split by an element", "<Measurement Key=\"kVp Avg\">", "<Value Type=\"1\">80<",
+         "<Value Type=\"1\">8<b/>0<", kExitFailed,
+         "Passed over: The stored value (\"8<b/>0\") does not read: it holds an element, where a "
+         "value is text alone; it reads as empty (line 100, column 9)",
+         "Linearity: fail", ""},
+        {"no test element", "", "", "", kExitFailed,
+         "holds no test element: results hold the elements of their run", "", ""},
     };
     ASSERT_EQ(ovant("setup"), 0) << output();
     const std::string stored = readFile(storedEarlier("judged-rows"));

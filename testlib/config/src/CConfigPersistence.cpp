@@ -18,6 +18,7 @@
 #include <host/HostErrors.h>
 #include <host/IDataDocument.h>
 #include <host/IDataElement.h>
+#include <host/IDataNodeList.h>
 #include <host/ILoadLog.h>
 #include <host/ITestGuideConfig.h>
 #include <host/LoadLog.h>
@@ -459,9 +460,9 @@ std::vector<Key> scalarKeys(C& c) {
 // thousands of children, read once each.
 class FirstChildIndex {
   public:
-    using ChildText = host::IDataElement::ChildText;
+    using ChildValue = host::IDataElement::ValueText;
 
-    explicit FirstChildIndex(std::vector<ChildText> children) : children_(std::move(children)) {
+    explicit FirstChildIndex(std::vector<ChildValue> children) : children_(std::move(children)) {
         std::size_t size = 16;
         while (size < children_.size() * 2) {
             size *= 2;
@@ -478,13 +479,18 @@ class FirstChildIndex {
     }
 
     // The first child of that name, not marked read.
-    const ChildText* peek(std::string_view name) const {
+    const ChildValue* peek(std::string_view name) const {
         const std::size_t slot = slots_[position(name)];
         return slot == kEmpty ? nullptr : &children_[slot];
     }
 
+    // Where the child stands among the children.
+    std::size_t indexOf(const ChildValue& child) const {
+        return static_cast<std::size_t>(&child - children_.data());
+    }
+
     // Marks the child read.
-    const ChildText* find(std::string_view name) const {
+    const ChildValue* find(std::string_view name) const {
         const std::size_t slot = slots_[position(name)];
         if (slot == kEmpty) {
             return nullptr;
@@ -533,7 +539,7 @@ class FirstChildIndex {
         }
     }
 
-    std::vector<ChildText> children_;
+    std::vector<ChildValue> children_;
     std::vector<std::size_t> slots_;
     std::size_t mask_ = 0;
     mutable std::vector<bool> read_;  // per child: looked up
@@ -715,27 +721,29 @@ std::string testsText(const std::vector<std::int32_t>& tests) {
 void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& element,
                                 const std::shared_ptr<host::ILoadLog>& log) {
     const bool comma = LocaleUsesDecimalComma();
-    auto texts = element->ChildTexts();
-    // A value with an element in it cannot be taken whole: it reads as none.
-    for (auto& value : texts) {
-        if (value.holdsElements) {
-            const auto held = element->FindChild(std::string(value.name), 0);
-            host::errorReporter().LogError(
-                automation::Error(host::errors::kInvalidElementContent, kSource,
-                                  "The value " + automation::quoted(value.name) +
-                                      " does not read: it holds an element, where a value is "
-                                      "text alone; it is taken as empty" +
-                                      (held ? host::placeNote(*held) : std::string())),
-                kSource);
-            value.text = {};
+    const FirstChildIndex children(element->ChildValues());
+    // A child that holds an element holds no value: told with its place, as written, and
+    // with what follows; nothing is read from it.
+    std::shared_ptr<host::IDataNodeList> nodes;
+    const auto holdsNoValue = [&](const FirstChildIndex::ChildValue* found, const char* then) {
+        if (found == nullptr || !found->holdsElements) {
+            return false;
         }
-    }
-    const FirstChildIndex children(std::move(texts));
+        if (!nodes) {
+            nodes = element->ChildNodes();
+        }
+        const auto held = std::dynamic_pointer_cast<host::IDataElement>(
+            nodes->Item(static_cast<std::int32_t>(children.indexOf(*found))));
+        (void)host::readValue(automation::objectRef(held),
+                              "The value " + automation::quoted(found->name), then, nullptr,
+                              kSource);
+        return true;
+    };
     std::vector<std::string> leftOut;  // per-exposure set-points the element does not hold
     // The generator set-up decides which set-points a radiographic test takes: the mAs (1), or
     // the mA and the time (2). It is read after the exposures: looked at here first.
     std::int32_t generatorSetup = 1;  // as a missing one loads
-    if (const auto* stored = children.peek("GeneratorSetup")) {
+    if (const auto* stored = children.peek("GeneratorSetup"); stored && !stored->holdsElements) {
         automation::skipOnError([&] {
             generatorSetup = GeneratorSetupFromCode(lenientLong(std::string(stored->text)));
         });
@@ -757,6 +765,10 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
     // Reads one value; a value that does not read is logged, and skipped when its reading
     // fails.
     const auto readKey = [&](const Key& key) {
+        if (holdsNoValue(children.peek(key.name), "the value it had stays")) {
+            (void)children.find(key.name);
+            return;
+        }
         const auto text = child(key.name);
         try {
             if (text) {
@@ -817,6 +829,12 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                 const auto* found = children.find(name);
                 if (found == nullptr && key.column == ExposureImportWaveform && importFallback) {
                     found = children.find("ImportWaveformStatus" + index);
+                }
+                if (holdsNoValue(found, key.setPoint && setPointUsed(key.name)
+                                            ? "it is left empty, and what is computed from it "
+                                              "is not judged"
+                                            : "it is left empty")) {
+                    continue;
                 }
                 if (found == nullptr && key.setPoint && setPointUsed(key.name)) {
                     leftOut.push_back(name);

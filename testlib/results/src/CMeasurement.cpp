@@ -614,12 +614,27 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                 return std::dynamic_pointer_cast<host::IDataElement>(
                     elements->Item(static_cast<std::int32_t>(i)));
             };
-            const auto children = node->ChildTexts();
+            const auto children = node->ChildValues();
+            // A text that holds an element is no value: told, the row keeps its own.
+            const auto valueAt = [&](std::size_t i,
+                                     const char* what) -> std::optional<std::string> {
+                if (!children[i].holdsElements) {
+                    return std::string(children[i].text);
+                }
+                if (!elements) {
+                    elements = node->ChildNodes();
+                }
+                const auto held = std::dynamic_pointer_cast<host::IDataElement>(
+                    elements->Item(static_cast<std::int32_t>(i)));
+                return host::readValue(
+                    automation::objectRef(held),
+                    std::string("The ") + what + " of the measurement " + automation::quoted(key_),
+                    "the row keeps its own", log, kMeasurementSource);
+            };
             for (std::size_t i = 0; i < children.size(); ++i) {
                 const auto& name = children[i].name;
-                const auto& text = children[i].text;
                 if (name == "Description") {
-                    description_ = text;
+                    description_ = valueAt(i, "description").value_or(description_);
                 } else if (name == "Value") {
                     host::persistenceService().ReadValueElement(elementAt(i, "Value", valueSeen),
                                                                 value_, valueType_);
@@ -630,12 +645,14 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                         value_ = halvexText(value_.toString());
                     }
                 } else if (name == "Unit") {
-                    unit_ = text;
+                    unit_ = valueAt(i, "unit").value_or(unit_);
                 } else if (name == "Status") {
                     host::persistenceService().ReadStatusElement(elementAt(i, "Status", statusSeen),
                                                                  status_, statusText_);
                 } else if (name == "PresetValue") {
-                    presetValue_ = std::string(text);
+                    if (auto preset = valueAt(i, "set value")) {
+                        presetValue_ = std::move(*preset);
+                    }
                 }
             }
         },
