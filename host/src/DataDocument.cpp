@@ -154,11 +154,13 @@ std::string wholeText(pugi::xml_node node) {
 // element holds no value.
 IDataElement::ValueText valueOf(pugi::xml_node node) {
     // No text is an empty one, never a view of nothing.
-    IDataElement::ValueText value{node.name(), "", false};
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        const pugi::xml_node_type type = child.type();
+    IDataElement::ValueText value{node.name(), "", false, node.internal_object()};
+    // Read by its type alone: the type of no node is node_null (every call goes into pugixml).
+    pugi::xml_node_type type{};
+    for (pugi::xml_node child = node.first_child(); (type = child.type()) != pugi::node_null;
+         child = child.next_sibling()) {
         if (type == pugi::node_element) {
-            return {value.name, "", true};
+            return {value.name, "", true, value.element};
         }
         if (type == pugi::node_pcdata || type == pugi::node_cdata) {
             value.text = child.value();
@@ -251,12 +253,24 @@ class DataElement : public IDataElement {
 
     std::vector<ValueText> ChildValues() const override {
         std::vector<ValueText> values;
-        for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
-            if (child.type() == pugi::node_element) {
+        pugi::xml_node_type type{};
+        for (pugi::xml_node child = node_.first_child(); (type = child.type()) != pugi::node_null;
+             child = child.next_sibling()) {
+            if (type == pugi::node_element) {
                 values.push_back(valueOf(child));
             }
         }
         return values;
+    }
+
+    std::shared_ptr<IDataElement> ChildElement(const ValueText& child) const override {
+        const pugi::xml_node element(
+            static_cast<pugi::xml_node_struct*>(const_cast<void*>(child.element)));
+        if (!element || element.parent() != node_) {
+            automation::raise(automation::err::kInvalidProcedureCall, kDataDocumentSource,
+                              "The value read is of no child of \"" + Name() + "\"");
+        }
+        return wrap(state_, element);
     }
 
     bool HasChildNodes() const override {

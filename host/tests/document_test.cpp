@@ -131,11 +131,22 @@ TEST(DataDocument, ChildValuesAreTheChildElementsInOrder) {
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"b", "x<y"}, {"c", ""}, {"b", "2"}, {"d", ""}};
     EXPECT_EQ(read, expected);
+    const auto values = root->ChildValues();
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(element(root->ChildNodes(), static_cast<std::int32_t>(i))->Text(),
-                  expected[i].second);
+        const auto child = element(root->ChildNodes(), static_cast<std::int32_t>(i));
+        EXPECT_EQ(child->Text(), expected[i].second);
+        // Its element, handed without a search: the same place, the second "b" too.
+        EXPECT_EQ(placeOf(*root->ChildElement(values[i])), placeOf(*child));
     }
     EXPECT_TRUE(root->FindChild("c", 0)->ChildValues().empty());
+    // A value of no child of the element is refused.
+    const auto d = root->FindChild("d", 0);
+    EXPECT_EQ(errorNumberOf([&] { d->ChildElement(values[0]); }),
+              automation::err::kInvalidProcedureCall);
+    EXPECT_EQ(errorNumberOf([&] { root->ChildElement(d->ChildValues()[0]); }),
+              automation::err::kInvalidProcedureCall);
+    EXPECT_EQ(errorNumberOf([&] { root->ChildElement({}); }),
+              automation::err::kInvalidProcedureCall);
 }
 
 // A value that holds an element is no value, read the one way by every reader: it reads as

@@ -43,11 +43,15 @@ class IDataElement : public virtual IDataNode {
         std::string_view name;
         std::string_view text;
         bool holdsElements = false;
+        const void* element = nullptr;  // the element read, for ChildElement
     };
     virtual ValueText AsValue() const = 0;
     // Every child element read as a value (AsValue), in document order: for readers of
     // elements with thousands of children, which need no element objects to read their values.
     virtual std::vector<ValueText> ChildValues() const = 0;
+    // The element of a child that ChildValues gave, without a search among the children;
+    // raises 5 for a value read from no child of this element.
+    virtual std::shared_ptr<IDataElement> ChildElement(const ValueText& child) const = 0;
     virtual bool HasChildNodes() const = 0;
 };
 

@@ -14,7 +14,6 @@
 #include <host/FormatService.h>
 #include <host/IDataDocument.h>
 #include <host/IDataElement.h>
-#include <host/IDataNodeList.h>
 #include <host/IExpectedResult.h>
 #include <host/IExpectedResultCollection.h>
 #include <host/ILimitCalculator.h>
@@ -598,22 +597,7 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                 reporter.RaiseError("Halvex", kMeasurementLoadError, kMeasurementSource, 2);
             }
             // The children in document order; only those read with their attributes are
-            // taken as elements: a result holds thousands of measurements. The first of a
-            // name is found by name; a repeated one by its place in the list of children, so
-            // that a document repeating one a thousand times is still read in one pass.
-            std::shared_ptr<host::IDataNodeList> elements;
-            bool valueSeen = false;
-            bool statusSeen = false;
-            const auto elementAt = [&](std::size_t i, const std::string& name, bool& seen) {
-                if (!std::exchange(seen, true)) {
-                    return node->FindChild(name, 0);
-                }
-                if (!elements) {
-                    elements = node->ChildNodes();
-                }
-                return std::dynamic_pointer_cast<host::IDataElement>(
-                    elements->Item(static_cast<std::int32_t>(i)));
-            };
+            // taken as elements: a result holds thousands of measurements.
             const auto children = node->ChildValues();
             // A text that holds an element is no value: told, the row keeps its own.
             const auto valueAt = [&](std::size_t i,
@@ -621,13 +605,8 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                 if (!children[i].holdsElements) {
                     return std::string(children[i].text);
                 }
-                if (!elements) {
-                    elements = node->ChildNodes();
-                }
-                const auto held = std::dynamic_pointer_cast<host::IDataElement>(
-                    elements->Item(static_cast<std::int32_t>(i)));
                 return host::readValue(
-                    automation::objectRef(held),
+                    *node->ChildElement(children[i]),
                     std::string("The ") + what + " of the measurement " + automation::quoted(key_),
                     "the row keeps its own", log, kMeasurementSource);
             };
@@ -636,7 +615,7 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                 if (name == "Description") {
                     description_ = valueAt(i, "description").value_or(description_);
                 } else if (name == "Value") {
-                    host::persistenceService().ReadValueElement(elementAt(i, "Value", valueSeen),
+                    host::persistenceService().ReadValueElement(node->ChildElement(children[i]),
                                                                 value_, valueType_);
                     if (IsNumericResultKey(key_)) {
                         valueType_ = 1;
@@ -647,7 +626,7 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                 } else if (name == "Unit") {
                     unit_ = valueAt(i, "unit").value_or(unit_);
                 } else if (name == "Status") {
-                    host::persistenceService().ReadStatusElement(elementAt(i, "Status", statusSeen),
+                    host::persistenceService().ReadStatusElement(node->ChildElement(children[i]),
                                                                  status_, statusText_);
                 } else if (name == "PresetValue") {
                     if (auto preset = valueAt(i, "set value")) {
