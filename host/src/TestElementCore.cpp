@@ -196,16 +196,20 @@ void TestElementCore::Load(const std::shared_ptr<IDataElement>& node,
     if (const std::string id = node->GetAttribute("ID"); !id.empty()) {
         id_ = id;
     }
-    const auto text = [&](const char* childName) {
-        const auto child = node->FindChild(childName, 0);
-        return child ? child->Text() : std::string{};
-    };
     // A child of no known name (misspelled, in the wrong place), one written twice and an
     // attribute the element does not take would be dropped without a word.
     const auto tell = [](const std::string& what) {
         errorReporter().LogError(
             automation::Error(errors::kInvalidElementContent, kTestElementCoreSource, what),
             kTestElementCoreSource);
+    };
+    const auto text = [&](const char* childName) {
+        const auto child = node->FindChild(childName, 0);
+        return child ? readValue(*child,
+                                 "The " + automation::quoted(childName) + " of the test element",
+                                 "it is left empty", tell)
+                           .value_or(std::string())
+                     : std::string();
     };
     for (const auto& what : unreadAttributeTexts(
              *node, "the test element",

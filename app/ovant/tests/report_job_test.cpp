@@ -230,6 +230,73 @@ TEST_F(ReportJob, EveryJudgedRowPrintsAndNoLabelStandsAlone) {
         });
 }
 
+// Stored kV waveforms print as charts with the options' bit 8 (alone, with the limit columns,
+// with only what failed), each after its own exposure's rows; one stored not to be printed, and
+// every one without bit 8, prints none. The reproducibility job, its first two exposures'
+// waveforms imported.
+TEST_F(ReportJob, StoredWaveformsPrintAsChartsWithBit8) {
+    const std::filesystem::path job = kJobs / "reproducibility";
+    std::string written = readFile((job / "reproducibility.xml").string());
+    const std::string count = "<NumberOfExposures>3</NumberOfExposures>";
+    ASSERT_NE(written.find(count), std::string::npos);
+    written.replace(written.find(count), count.size(),
+                    count +
+                        "<NumberOfExposures0>1</NumberOfExposures0>"
+                        "<NumberOfExposures1>1</NumberOfExposures1>");
+    host::testing::writeFile(file("waveforms.xml"), written);
+    const std::string results = file("waveforms.results.xml");
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    {
+        const Simulator simulator(binaries_, (job / "exposures.txt").string());
+        ASSERT_TRUE(simulator.ready());
+        ASSERT_EQ(ovant("run '" + file("waveforms.xml") + "' --operator '" +
+                        (job / "operator.txt").string() + "' --results '" + results + "'"),
+                  kExitOK)
+            << output();
+    }
+    // The second waveform stored not to be printed.
+    std::string quiet = readFile(results);
+    const std::string print = "<PrintWaveform>True</PrintWaveform>";
+    const auto second = quiet.find(print, quiet.find(print) + 1);
+    ASSERT_NE(second, std::string::npos);
+    quiet.replace(second, print.size(), "<PrintWaveform>False</PrintWaveform>");
+    host::testing::writeFile(file("quiet.results.xml"), quiet);
+
+    const struct {
+        const char* results;
+        int options;
+        std::vector<int> charted;  // the exposures whose chart prints
+    } cases[] = {
+        {"waveforms", 0, {}},      {"waveforms", 2, {}},      {"waveforms", 8, {1, 2}},
+        {"waveforms", 10, {1, 2}}, {"waveforms", 24, {1, 2}}, {"quiet", 8, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.results) + " --options " + std::to_string(c.options));
+        const std::string pdf = file("w.pdf");
+        ASSERT_EQ(ovant("report '" + file(std::string(c.results) + ".results.xml") + "' --pdf '" +
+                        pdf + "' --options " + std::to_string(c.options)),
+                  kExitOK)
+            << output();
+        const std::string text = testing::pdfText(pdf, file("w.txt"));
+        // A chart is its title and its axes' captions, after its exposure's rows and before
+        // the next exposure (or the end: only what failed prints no more).
+        std::string charts;
+        for (const int n : c.charted) {
+            charts += "\n ?Exposure " + std::to_string(n) +
+                      "\n(.|\n)*KV Waveform\n(.|\n)*kVp \\[KV\\](.|\n)*Time \\[sec\\]"
+                      "(.|\n)*(?=\n ?(Exposure " +
+                      std::to_string(n + 1) + "|Calculations)\n|\\s*$)";
+        }
+        EXPECT_TRUE(std::regex_search(text, std::regex(charts))) << text;
+        std::size_t titles = 0;
+        for (auto at = text.find("KV Waveform"); at != std::string::npos;
+             at = text.find("KV Waveform", at + 1)) {
+            ++titles;
+        }
+        EXPECT_EQ(titles, c.charted.size()) << text;
+    }
+}
+
 // Stored results with a value that does not read: the value is passed over as a template's
 // is, named, and the report ends with exit code 1; nothing prints it as the run's. Results of
 // no test element are refused.
@@ -263,6 +330,19 @@ TEST_F(ReportJob, StoredValuesThatDoNotReadArePassedOver) {
         {"a row's status code", "<Measurement Key=\"kVp Avg\">", "<Status Code=\"",
          "<Status Code=\"7", kExitFailed, "The status code \"71\" is no status", "Linearity: fail",
          ""},
+        // A text that holds an element is no value: quoted as written, never as its first
+        // piece, and the rest of its row reads.
+        {"a unit split by an element", "<Measurement Key=\"kVp Avg\">", "<Unit>22200::KV<",
+         "<Unit>22200::K<b/>V<", kExitFailed,
+         "Passed over: The unit of the measurement \"kVp Avg\" (\"22200::K<b/>V\") does not "
+         "read: it holds an element, where a value is text alone; the row keeps its own (line 101, "
+         "column 9)",
+         "Linearity: fail", ""},
+        {"a value split by an element", "<Measurement Key=\"kVp Avg\">", "<Value Type=\"1\">80<",
+         "<Value Type=\"1\">8<b/>0<", kExitFailed,
+         "Passed over: The stored value (\"8<b/>0\") does not read: it holds an element, where a "
+         "value is text alone; it reads as empty (line 100, column 9)",
+         "Linearity: fail", ""},
         {"no test element", "", "", "", kExitFailed,
          "holds no test element: results hold the elements of their run", "", ""},
     };

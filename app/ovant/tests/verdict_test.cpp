@@ -264,6 +264,9 @@ struct TemplateMistake {
     const char* notPrinted = "";
     // The test's window is closed with its close box once the progress shows this ("" never).
     const char* closeAfter = "";
+    // A part of the results as saved, and what their report says of it ("" for none).
+    const char* stored = "";
+    const char* resultsSaid = "";
 };
 
 void PrintTo(const TemplateMistake& mistake, std::ostream* out) {
@@ -362,14 +365,16 @@ const TemplateMistake kTemplateMistakes[] = {
     // number.
     {"template-mistakes-reading/values-split-by-comments.xml", "reproducibility", "", "pass",
      kExitOK, ""},
+    // (Quoted as written, not as its pieces joined; the results keep it so.)
     {"template-mistakes/limit-split-by-an-element.xml", "linearity",
-     "Passed over: The low limit \"-0.1\" of the form \"Y\" of \"ER Adjacent\" in the standard "
-     "\"OWN\" does not read (it holds an element: a number expected): it is left out and judges "
-     "nothing (line 25, column 11)",
-     "not evaluated", kExitFailed,
-     "\"CL\" is not judged: the low limit \"\" of \"ER Adjacent\" in the standard \"OWN\" does "
-     "not read",
-     kExitFailed},
+     "Passed over: The low limit of the form \"Y\" of \"ER Adjacent\" in the standard \"OWN\" "
+     "(\"-0.<b/>1\") does not read: it holds an element, where a value is text alone; it is left "
+     "out and judges nothing (line 25, column 11)",
+     "not evaluated", kExitFailed, "\"CL\" is not judged: the low limit \"-0.", kExitFailed, "",
+     false, "", "", "", "", "<Low Type=\"Y\">-0.<b />1</Low>",
+     "Passed over: The low limit of the form \"Y\" of \"ER Adjacent\" in the standard \"OWN\" "
+     "(\"-0.<b/>1\") does not read: it holds an element, where a value is text alone; it is left "
+     "out and judges nothing (line "},
     // What is written where nothing reads it is named.
     {"template-mistakes-reading/limits-on-a-group.xml", "linearity",
      "Passed over: The limits written on the group (line 9, column 5) judge nothing: a group is "
@@ -493,8 +498,10 @@ TEST_P(TemplateRead, EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing) {
         << output();
     EXPECT_THAT(output(), HasSubstr(m.why)) << output();
     EXPECT_THAT(readFile(results), HasSubstr(m.why));
+    EXPECT_THAT(readFile(results), HasSubstr(m.stored));
     EXPECT_EQ(ovant("report '" + results + "' --pdf '" + file("r.pdf") + "'"), m.resultsReport)
         << output();
+    EXPECT_THAT(output(), HasSubstr(m.resultsSaid));
     std::string text = testing::pdfText(file("r.pdf"), file("r.txt"));
     EXPECT_THAT(text, HasSubstr(m.printed)) << text;
     if (*m.notPrinted != '\0') {

@@ -68,4 +68,14 @@ std::string placeOf(const IDataElement& element);
 // The names of the element's attributes, in document order.
 std::vector<std::string> attributeNames(const IDataElement& element);
 
+// What the element holds as written, its elements' markup and all ("0.0<b/>5"), as a reader
+// quotes a value that holds an element.
+std::string writtenContent(const IDataElement& element);
+
+// Appends to parent a new child of that name holding written (writtenContent of an element
+// read), so that a save keeps it as it was read; a text that is no such content is held as
+// its text.
+std::shared_ptr<IDataElement> addWrittenElement(IDataElement& parent, const std::string& name,
+                                                const std::string& written);
+
 }  // namespace host

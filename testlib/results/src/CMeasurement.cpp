@@ -14,7 +14,6 @@
 #include <host/FormatService.h>
 #include <host/IDataDocument.h>
 #include <host/IDataElement.h>
-#include <host/IDataNodeList.h>
 #include <host/IExpectedResult.h>
 #include <host/IExpectedResultCollection.h>
 #include <host/ILimitCalculator.h>
@@ -598,30 +597,25 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                 reporter.RaiseError("Halvex", kMeasurementLoadError, kMeasurementSource, 2);
             }
             // The children in document order; only those read with their attributes are
-            // taken as elements: a result holds thousands of measurements. The first of a
-            // name is found by name; a repeated one by its place in the list of children, so
-            // that a document repeating one a thousand times is still read in one pass.
-            std::shared_ptr<host::IDataNodeList> elements;
-            bool valueSeen = false;
-            bool statusSeen = false;
-            const auto elementAt = [&](std::size_t i, const std::string& name, bool& seen) {
-                if (!std::exchange(seen, true)) {
-                    return node->FindChild(name, 0);
+            // taken as elements: a result holds thousands of measurements.
+            const auto children = node->ChildValues();
+            // A text that holds an element is no value: told, the row keeps its own.
+            const auto valueAt = [&](std::size_t i,
+                                     const char* what) -> std::optional<std::string> {
+                if (!children[i].holdsElements) {
+                    return std::string(children[i].text);
                 }
-                if (!elements) {
-                    elements = node->ChildNodes();
-                }
-                return std::dynamic_pointer_cast<host::IDataElement>(
-                    elements->Item(static_cast<std::int32_t>(i)));
+                return host::readValue(
+                    *node->ChildElement(children[i]),
+                    std::string("The ") + what + " of the measurement " + automation::quoted(key_),
+                    "the row keeps its own", log, kMeasurementSource);
             };
-            const auto children = node->ChildTexts();
             for (std::size_t i = 0; i < children.size(); ++i) {
                 const auto& name = children[i].name;
-                const auto& text = children[i].text;
                 if (name == "Description") {
-                    description_ = text;
+                    description_ = valueAt(i, "description").value_or(description_);
                 } else if (name == "Value") {
-                    host::persistenceService().ReadValueElement(elementAt(i, "Value", valueSeen),
+                    host::persistenceService().ReadValueElement(node->ChildElement(children[i]),
                                                                 value_, valueType_);
                     if (IsNumericResultKey(key_)) {
                         valueType_ = 1;
@@ -630,12 +624,14 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                         value_ = halvexText(value_.toString());
                     }
                 } else if (name == "Unit") {
-                    unit_ = text;
+                    unit_ = valueAt(i, "unit").value_or(unit_);
                 } else if (name == "Status") {
-                    host::persistenceService().ReadStatusElement(elementAt(i, "Status", statusSeen),
+                    host::persistenceService().ReadStatusElement(node->ChildElement(children[i]),
                                                                  status_, statusText_);
                 } else if (name == "PresetValue") {
-                    presetValue_ = std::string(text);
+                    if (auto preset = valueAt(i, "set value")) {
+                        presetValue_ = std::move(*preset);
+                    }
                 }
             }
         },

@@ -222,7 +222,9 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                 automation::endInHandler(
                     [&] {
                         if (name == "Comment") {
-                            comment_ = child->Text();
+                            comment_ = host::readValue(*child, "The comment of the result",
+                                                       "it is left empty", message)
+                                           .value_or(std::string());
                         } else if (name == "JudgedBy") {
                             judgedAgainst_.emplace();
                             const auto standards = child->ChildNodes();

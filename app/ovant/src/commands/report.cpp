@@ -184,6 +184,7 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
         settings.title = isTemplate ? "Test configuration" : "Test results";
         settings.subTitle = std::filesystem::path(options.operand).filename().string();
         settings.options = options.reportOptions;
+        settings.kind = host::kResultsReportKind;
         const auto pdf =
             std::make_shared<host::report::PdfReport>(target, host::languageService(), settings);
         if (isTemplate) {
