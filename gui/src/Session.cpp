@@ -31,6 +31,7 @@
 #include <forms/Form.h>
 #include <forms/OperatorError.h>
 #include <forms/Screen.h>
+#include <forms/WindowPlacement.h>
 #include <platform/clock.h>
 #include <platform/trace.h>
 
@@ -301,6 +302,9 @@ Session::Session() {
     events_ = std::make_shared<QtEvents>(*this);
     forms::Application::instance().setNativeEvents(events_);
     theSession = this;
+    cursorMovesSeen_ = forms::cursorMoves();
+    // Only an X display has a pointer the program may move; offscreen nothing is moved.
+    pointerOnScreen_ = QGuiApplication::platformName() == QLatin1String("xcb");
     synchronize();
 }
 
@@ -380,12 +384,34 @@ void Session::synchronize() {
             windows_.emplace_back(form, std::make_unique<FormWindow>(*this, form));
         }
     }
+    const auto pointer = pointerPut();
     for (const auto& entry : windows_) {
         reported([&] { entry.second->synchronize(); });
+    }
+    if (FormWindow* window = pointer ? windowOf(*pointer->form) : nullptr) {
+        window->pointAt(QPoint(pointer->x, pointer->y));
     }
     if (activeLeaves) {
         activateTopWindow();
     }
+}
+
+std::optional<Session::PutPointer> Session::pointerPut() {
+    const std::uint64_t moves = forms::cursorMoves();
+    if (moves == cursorMovesSeen_ || !pointerOnScreen_) {
+        return std::nullopt;
+    }
+    cursorMovesSeen_ = moves;
+    const forms::ScreenPoint at = forms::cursorPosition();
+    const auto loaded = forms::Forms();
+    // The form shown there that came last, as the window on top.
+    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) {
+        const auto within = (*it)->Visible() ? forms::pointWithin(**it, at) : std::nullopt;
+        if (within) {
+            return PutPointer{*it, within->x, within->y};
+        }
+    }
+    return std::nullopt;
 }
 
 QWidget* Session::topWindow() const {

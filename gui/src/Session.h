@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,6 +87,16 @@ class Session final : public forms::Renderer {
   private:
     // Runs action with its errors reported as guarded() does, without counting it as input.
     void reported(const std::function<void()>& action);
+    // Where the program put the pointer since the last look, on a display that has one: the
+    // form that shows there and the point within its client area (none: not moved, no such
+    // form, or no pointer to move). Read against the forms' places as they were when it was
+    // put, before their windows follow them.
+    struct PutPointer {
+        std::shared_ptr<forms::Form> form;
+        int x = 0;
+        int y = 0;
+    };
+    std::optional<PutPointer> pointerPut();
 
     std::unique_ptr<QApplication> ownedApp_;
     std::unique_ptr<DisplayWatch> display_;
@@ -99,6 +110,8 @@ class Session final : public forms::Renderer {
     int shotNumber_ = 0;
     bool synchronizing_ = false;
     bool acted_ = false;
+    std::uint64_t cursorMovesSeen_ = 0;
+    bool pointerOnScreen_ = false;
     std::vector<std::pair<const forms::Form*, bool>> lastShown_;
 };
 
