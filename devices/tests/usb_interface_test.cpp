@@ -7,6 +7,8 @@
 #include <future>
 #include <thread>
 
+#include <platform/testing/Sanitizers.h>
+
 #include "devices/wide_path.h"
 #include "sim_fixture.h"
 
@@ -108,6 +110,9 @@ TEST_F(UsbInterface, BadPathsAndHandlesGiveClearResults) {
 // Why no device could be listed or opened is told by errno: a folder that is not there holds
 // none, and descriptors that ran out are no absent device.
 TEST_F(UsbInterface, AFailureToListOrOpenSaysWhy) {
+    if (platform::testing::underSanitizer()) {
+        GTEST_SKIP() << "the sanitizers' run-time needs the descriptors taken away";
+    }
     startSimulator({halvex_sim::DetectorConfig{}});
     const auto path = devices::widenUtf8(simulator_->usbDevicePath(1).string()).value();
     const int next = ::dup(0);  // the lowest free descriptor

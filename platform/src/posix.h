@@ -59,7 +59,7 @@ std::string errnoText(int error);
 // needed. An invalid descriptor (errno ENOENT) when it is not there and not to be made. Raises
 // PlatformError naming what, the path, what is there and the fix ("the lock /x/lock.y is a
 // named pipe, not a file: remove it"), noted for the program, when it is there but no regular
-// file of the user's; PlatformError (errnoFailure) when it cannot be opened.
+// file of the user's; PlatformError (raiseErrnoFailure) when it cannot be opened.
 UniqueFd openRuntimeFile(const std::filesystem::path& path, const std::string& what, int access);
 
 // Reads fd to its end, but stops after more than limit bytes (the caller sees the excess).

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <platform/testing/PlantedFiles.h>
+#include <platform/testing/Sanitizers.h>
 
 #include "Ovant.h"
 #include "built_programs.h"
@@ -187,6 +188,9 @@ TEST_F(Environment, AShortageOfOpenFilesOrMemoryIsNamedAndEndsTheRun) {
     if (std::system("prlimit --version >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "no prlimit";
     }
+    if (platform::testing::underSanitizer()) {
+        GTEST_SKIP() << "the sanitizers' run-time needs the descriptors and memory taken away";
+    }
     struct Limit {
         std::string option;
         std::string named;  // the words that name the shortage
@@ -197,13 +201,10 @@ TEST_F(Environment, AShortageOfOpenFilesOrMemoryIsNamedAndEndsTheRun) {
         limits.push_back(
             {"--nofile=" + std::to_string(files), "too many open files (", "open files"});
     }
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    // The sanitizers reserve more address space than any of these.
     for (const int mebibytes : {30, 70}) {
         limits.push_back(
             {"--as=" + std::to_string(mebibytes << 20), "of memory: ulimit -v", "memory"});
     }
-#endif
     ASSERT_EQ(ovant("setup"), 0) << output();
     std::map<std::string, int> namedOf;
     for (const Limit& limit : limits) {

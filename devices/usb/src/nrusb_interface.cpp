@@ -121,7 +121,7 @@ int NRUSBEnumerateDevice(wchar_t devicePaths[][NRUSB_PATH_CHARS]) {
         }
     }
     // No folder is no device; one that cannot be read (no descriptor or memory left) is told.
-    if (error && error != std::errc::no_such_file_or_directory) {
+    if (error && error.value() != ENOENT) {
         errno = error.value();
         return -1;
     }

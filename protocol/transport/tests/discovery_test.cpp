@@ -9,6 +9,7 @@
 #include <string>
 
 #include <platform/environment_problem.h>
+#include <platform/testing/Sanitizers.h>
 
 #include "TransportFixture.h"
 #include "protocol/transport/CUSBEnumerate.h"
@@ -60,6 +61,9 @@ TEST_F(DiscoveryTest, UsbScanReportsEveryDetectorAndNothingElse) {
 // shortage noted for the program: it neither ends the process nor scans for ever. Each limit in
 // a child process of its own, the simulator in this one.
 TEST_F(DiscoveryTest, AUsbScanShortOfDescriptorsEndsAndTellsWhy) {
+    if (platform::testing::underSanitizer()) {
+        GTEST_SKIP() << "the sanitizers' run-time needs the descriptors taken away";
+    }
     startSimulator({{.kind = 4, .serial = 100001, .link = Link::Usb}});
     for (int spare = 0; spare <= 6; ++spare) {
         SCOPED_TRACE(std::to_string(spare) + " descriptors to spare");
