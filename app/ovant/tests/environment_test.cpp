@@ -201,7 +201,7 @@ TEST_F(Environment, AShortageOfOpenFilesOrMemoryIsNamedAndEndsTheRun) {
         limits.push_back(
             {"--nofile=" + std::to_string(files), "too many open files (", "open files"});
     }
-    for (const int mebibytes : {30, 70}) {
+    for (const int mebibytes : {40, 80}) {
         limits.push_back(
             {"--as=" + std::to_string(mebibytes << 20), "of memory: ulimit -v", "memory"});
     }
@@ -211,6 +211,10 @@ TEST_F(Environment, AShortageOfOpenFilesOrMemoryIsNamedAndEndsTheRun) {
         SCOPED_TRACE(limit.option);
         fs::remove(file("t.results.xml"));
         const int exit = run({"prlimit", limit.option});
+        if (exit == 127 &&
+            said_.find("error while loading shared libraries") != std::string::npos) {
+            continue;  // the loader's own words, before the program: too little to start at all
+        }
         ASSERT_TRUE(exit == kExitOK || exit == kExitFailed) << "exit " << exit << "\n" << said_;
         EXPECT_THAT(said_, Not(HasSubstr("no detector answered"))) << said_;
         EXPECT_THAT(said_, Not(HasSubstr("took longer than"))) << said_;
