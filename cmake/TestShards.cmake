@@ -15,6 +15,8 @@ set(OVANT_TESTS_app_tests SHARDS 12 SHARD_SECONDS 45
                 "RunEnd.ATestEndedEarlyOrAnAbortKeepsWhatWasMeasuredAndSaysWhy"
                 "RunEnd.ResultsAreWrittenOnlyWhereNamed"
                 "HeldLock.ACommandWaitsABoundedTimeTellsWhoseLockAndEnds"
+                "Environment.AKeptFileThatIsNoFileIsRefusedNamedAndNeverWaitedOn"
+                "Environment.AShortageOfOpenFilesOrMemoryIsNamedAndEndsTheRun"
                 "ReportJob.EveryJudgedRowPrintsAndNoLabelStandsAlone"
                 "ReportJob.FailedRowsPrintUnderTheirOwnExposures"
                 "ReportJob.EachMarkStandsBesideTheLimitItBrokeAndEveryStoredRowPrints"

@@ -1,5 +1,6 @@
 #include <automation/error.h>
 #include <cxxabi.h>
+#include <platform/environment_problem.h>
 #include <platform/trace.h>
 
 #include <cstdlib>
@@ -164,6 +165,7 @@ Error currentError() {
     } catch (const Error& e) {
         return e;
     } catch (const std::bad_alloc&) {
+        platform::noteResourceFailure({});  // for the program: a step may go on without it
         return Error(err::kOutOfMemory);
     } catch (const std::out_of_range& e) {
         return Error(err::kSubscriptOutOfRange, {}, e.what());
@@ -212,8 +214,12 @@ void recordIfFault() noexcept {
         } catch (const Error&) {
             return;
         } catch (const std::bad_alloc&) {
-            return;  // the run-time's "Out of memory"
+            platform::noteResourceFailure({});  // the run-time's "Out of memory"
+            return;
         } catch (const std::exception& e) {
+            if (platform::noteResourceFailure({})) {
+                return;  // no thread or descriptor left: the environment's, no fault of ours
+            }
             text = typeName(typeid(e)) + ": " + e.what();
         } catch (...) {
             const std::type_info* type = abi::__cxa_current_exception_type();

@@ -1,6 +1,8 @@
 // The system's two savers, registry hives and documents, follow one rule: modes, owners and
 // symbolic links are kept, a failure leaves the old file and no temporary file, and a saver
-// killed mid-save leaves nothing the next save does not clean.
+// killed mid-save leaves nothing the next save does not clean. A hive is a file the system keeps
+// for itself: a link or another user's file in its place is refused, not kept
+// (platform/tests/runtime_file_test.cpp).
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,6 +44,7 @@ struct Saver {
     std::function<fs::path()> file;
     std::function<void(const std::string&)> save;
     std::function<std::string()> marker;
+    bool ownFilesOnly = false;  // only a regular file of the user's, never through a link
 };
 
 class SaveRules : public ::testing::Test {
@@ -61,7 +64,8 @@ class SaveRules : public ::testing::Test {
              [] {
                  return platform::Registry::text(platform::Hive::CurrentUser, "Software", "Marker")
                      .value_or("");
-             }},
+             },
+             true},
             {"document", 0644, [this] { return document_; },
              [this](const std::string& marker) {
                  writeFileAtomically(document_, "<Doc>" + marker + "</Doc>\n");
@@ -85,6 +89,7 @@ TEST_F(SaveRules, ModesOwnersAndLinksAreKept) {
         std::function<fs::path(const fs::path& file)> prepare;
         bool refused;
         mode_t mode;  // of the replaced file afterwards; 0: the saver's mode for new files
+        bool link = false;
     };
     const auto moveBehindLink = [&](const fs::path& file, const std::string& target) {
         fs::rename(file, elsewhere / target);
@@ -111,17 +116,20 @@ TEST_F(SaveRules, ModesOwnersAndLinksAreKept) {
              fs::permissions(target, fs::perms(0660));
              return target;
          },
-         false, 0660},
+         false, 0660, true},
         {"a link to a file not yet there makes the target",
          [&](const fs::path& file) {
              fs::remove(file);
              fs::create_symlink(elsewhere / "fresh", file);
              return elsewhere / "fresh";
          },
-         false, 0},
+         false, 0, true},
     };
     for (const Saver& saver : savers()) {
         for (const Case& c : cases) {
+            if (c.link && saver.ownFilesOnly) {
+                continue;
+            }
             SCOPED_TRACE(std::string(saver.name) + ": " + c.name);
             const fs::path file = saver.file();
             saver.save("old");
@@ -170,6 +178,9 @@ TEST_F(SaveRules, OwnerIsKept) {
         GTEST_SKIP() << "changing a file's owner needs root";
     }
     for (const Saver& saver : savers()) {
+        if (saver.ownFilesOnly) {
+            continue;
+        }
         SCOPED_TRACE(saver.name);
         saver.save("old");
         ASSERT_EQ(::chown(saver.file().c_str(), 4321, 4322), 0);

@@ -33,6 +33,7 @@
 #include <host/TestContainerCore.h>
 #include <host/atomic_file.h>
 #include <platform/atomic_file.h>
+#include <platform/environment_problem.h>
 #include <platform/file_kind.h>
 #include <platform/lock_wait.h>
 #include <platform/registry.h>
@@ -86,6 +87,11 @@ std::string reason(const automation::Error& error, bool nameTheFile) {
                         ? "it would be larger than the process may write (its file-size limit, "
                           "ulimit -f)"
                         : "the disk or device failed" + (detail.empty() ? "" : " (" + detail + ")");
+            for (const int shortage : {EMFILE, ENFILE, ENOMEM}) {
+                if (detail == std::strerror(shortage)) {
+                    words = platform::resourceErrorText(shortage);
+                }
+            }
             break;
         case err::kFileAlreadyExists:
             words = "a file of that name is there already";

@@ -4,6 +4,7 @@
 
 #include <automation/error.h>
 #include <host/ErrorReporter.h>
+#include <platform/environment_problem.h>
 #include <platform/lock_wait.h>
 
 #include "CommandLine.h"
@@ -56,6 +57,21 @@ int tellLocksNotTaken(int code, const std::string& said, std::ostream& err) {
     return code;
 }
 
+// What the environment refused the command (a runtime folder or file it cannot use, memory or
+// open files that ran out) and a layer between passed over fails it, told unless what the
+// command said tells it already. A run tells its own with its summary.
+int tellEnvironmentProblems(int code, const std::string& said, std::ostream& err) {
+    for (const auto& problem : platform::takeEnvironmentProblems()) {
+        if (said.find(problem.text) == std::string::npos) {
+            err << "ovant: " << problem.text << "\n";
+        }
+        if (code != kExitUsage) {
+            code = kExitFailed;
+        }
+    }
+    return code;
+}
+
 }  // namespace
 
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -90,7 +106,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (!said.empty()) {
         err << "ovant: " << said << "\n";
     }
-    return tellLocksNotTaken(code, said, err);
+    return tellEnvironmentProblems(tellLocksNotTaken(code, said, err), said, err);
 }
 
 }  // namespace ovant

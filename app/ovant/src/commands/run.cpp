@@ -33,6 +33,7 @@
 #include <host/TestElementCore.h>
 #include <host/testguide/DisplayMessage.h>
 #include <host/testguide/XTgToolbar.h>
+#include <platform/environment_problem.h>
 #include <platform/error.h>
 #include <platform/lock_wait.h>
 #include <platform/runtime_folder.h>
@@ -397,6 +398,28 @@ Halt signalHalt(int signal) {
 Halt displayHalt() {
     return {"stopped by the loss of the display", "the loss of the display",
             "lost its display (the connection to the window system broke)"};
+}
+
+// Memory or open files that ran out stop the run: what the process does next cannot be relied
+// on, and a scan would find no detector, or wait for one, for want of them.
+Halt shortageHalt(platform::Refused what) {
+    const std::string of = what == platform::Refused::openFiles ? "open files" : "memory";
+    return {"stopped by the shortage of " + of, "the shortage of " + of, "ran out of " + of};
+}
+
+// An environment problem as the run's last line gives it among the causes of exit code 1.
+std::string endCause(platform::Refused what) {
+    switch (what) {
+        case platform::Refused::runtimeFolder:
+            return "the runtime folder could not be used";
+        case platform::Refused::runtimeFile:
+            return "a file the system keeps could not be used";
+        case platform::Refused::openFiles:
+            return "open files ran out";
+        case platform::Refused::memory:
+            break;
+    }
+    return "memory ran out";
 }
 
 // How the run ended, as its summary tells each element.
@@ -862,6 +885,8 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
                     stopTheRun(*context, *op, signalHalt(signal));
                 } else if (renderer && renderer->displayLost()) {
                     stopTheRun(*context, *op, displayHalt());
+                } else if (const auto shortage = platform::shortage()) {
+                    stopTheRun(*context, *op, shortageHalt(*shortage));
                 }
             });
         try {
@@ -933,6 +958,12 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     for (const auto& text : locksNotTaken) {
         err << "ovant: " << text << "\n";
     }
+    // What the environment refused the run (a runtime folder or file, memory, open files),
+    // where it happened: the layers between went on without it.
+    const auto environment = platform::takeEnvironmentProblems();
+    for (const auto& problem : environment) {
+        err << "ovant: " << problem.text << "\n";
+    }
     noteIdleLimits(sequence.elements, sequence.selectedStandards, err);
     tellBlankRows(sequence.elements, err);
     out << summary.lines;
@@ -966,11 +997,16 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
         }
         err << "\n";
     }
-    const bool noDetector = noDetectorAnswered(notices);
+    // A detector the environment kept the run from is no detector to turn on: the cause is
+    // told above.
+    const bool noDetector = environment.empty() && noDetectorAnswered(notices);
     if (noDetector) {
         err << "ovant: no detector answered: " << howToFindADetector() << "\n";
     }
-    const bool problems = reportProblems(*op, err, noDetector ? "no detector answered" : "");
+    const bool problems = reportProblems(*op, err,
+                                         !environment.empty() ? endCause(environment.front().what)
+                                         : noDetector         ? "no detector answered"
+                                                              : "");
     const bool leftOut =
         reportLeftOut(*held, options.operand, "the run went on without what was left out", err);
     const bool passedOver = tellPassedOver(plugInsPassedOver, *held, options.operand,
@@ -989,6 +1025,13 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     because(signalledInSave, "a signal to end came while the results were saved");
     because(displaced, "the results file appeared during the run");
     because(!locksNotTaken.empty(), "a lock another process held was not taken");
+    for (const auto& problem : environment) {
+        const std::string cause = endCause(problem.what);
+        // A shortage that stopped the run is told by its stop.
+        const bool stopped =
+            context->halt && context->halt->word == shortageHalt(problem.what).word;
+        because(!stopped && std::find(ended.begin(), ended.end(), cause) == ended.end(), cause);
+    }
     because(!summary.notes.empty(), "a test was judged on fewer exposures than configured");
     because(didNothing, summary.unjudged > 0 ? "no test was judged"
                                              : "nothing was judged or marked by the operator");
