@@ -96,7 +96,7 @@ struct Simulator::Impl {
     std::vector<std::unique_ptr<UsbDevice>> usb;  // by detector; empty for radio ones
     std::unique_ptr<XBeePort> xbeePort;
     std::unique_ptr<StickServer> stick;
-    devices::Fd control;
+    platform::BoundSocket control;
     std::vector<std::unique_ptr<ControlClient>> clients;
     bool running = false;
 
@@ -128,9 +128,7 @@ Simulator::~Simulator() {
         impl_->loop.stop();
         impl_->thread.join();
     }
-    if (impl_->control.valid()) {
-        ::unlink(impl_->options.controlSocket.c_str());
-    }
+    impl_->control.close();
     impl_->usb.clear();
     impl_->xbeePort.reset();
     impl_->stick.reset();
@@ -219,11 +217,11 @@ bool Simulator::Impl::setUp(std::string& error) {
             error = "another simulator listens on " + path.string();
             return false;
         }
-        control = devices::listenUnix(path, error);
+        control = listenAt(path, error);
         if (!control.valid()) {
             return false;
         }
-        loop.watch(control.get(), POLLIN, [this](short) { acceptControl(); });
+        loop.watch(control.fd(), POLLIN, [this](short) { acceptControl(); });
     }
     return true;
 }
@@ -661,7 +659,7 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
 }
 
 void Simulator::Impl::acceptControl() {
-    auto fd = devices::acceptUnix(control.get());
+    auto fd = devices::acceptUnix(control.fd());
     if (!fd.valid()) {
         return;
     }
