@@ -163,7 +163,7 @@ void checkName(const fs::path& path) {
         if (const std::size_t most = nameMax(folder); length > most) {
             const bool last = std::next(part) == relative.end();
             refuse(path, ENAMETOOLONG,
-                   std::string(last ? "its name is " : "the name of a folder on its path is ") +
+                   std::string(last ? "its name is " : "its path holds a folder's name ") +
                        std::to_string(length) + " bytes long, more than the " +
                        std::to_string(most) + " the file system takes there");
         }

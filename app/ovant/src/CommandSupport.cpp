@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <automation/object.h>
@@ -33,7 +32,6 @@
 #include <host/TestContainerCore.h>
 #include <host/atomic_file.h>
 #include <platform/atomic_file.h>
-#include <platform/file_kind.h>
 #include <platform/lock_wait.h>
 #include <platform/registry.h>
 
@@ -70,8 +68,8 @@ std::string reason(const automation::Error& error, bool nameTheFile) {
     const std::string detail = lastParenthesis(text);
     // The writer's rules say why a file is refused in words of their own, starting "it" or
     // "its", in place of the system's reason.
-    const bool fileError = error.number() >= err::kBadFileNameOrNumber &&
-                           error.number() <= err::kPathNotFound;
+    const bool fileError =
+        error.number() >= err::kBadFileNameOrNumber && error.number() <= err::kPathNotFound;
     const bool ruleWords =
         fileError && (detail.starts_with("it is ") || detail.starts_with("its "));
     std::string words;
@@ -107,6 +105,9 @@ std::string reason(const automation::Error& error, bool nameTheFile) {
                 break;
             case err::kFileAlreadyExists:
                 words = "a file of that name is there already";
+                break;
+            case err::kBadFileName:
+                words = "its name is longer than the file system takes";
                 break;
             default: {
                 const std::string said = host::errorWords(text);

@@ -619,9 +619,9 @@ TEST_F(RunEnd, NoEndLosesTheRunOrWaitsWithoutAWord) {
 // The files a run writes are the ones it names, through the built programs: a link where a
 // results file would be made (one to nowhere, planted at the default name, at FILE-2 or in
 // the working folder) is a name taken, and its target is never made; so is a file the
-// system keeps, not made yet; a name kept elsewhere is told absolute; a working folder
-// removed is told as such; a file-size limit fails the save as a full disk does, the summary
-// still told. `timeout` is a hang guard only.
+// system keeps, not made yet; a name kept elsewhere is told absolute, cut so that it fits its
+// folder; a working folder removed is told as such; a file-size limit fails the save as a
+// full disk does, the summary still told. `timeout` is a hang guard only.
 TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
     namespace fs = std::filesystem;
     const std::string victim = file("other/victim.xml");
@@ -641,6 +641,9 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
         return args;
     };
     const std::string pass = "    100  Reproducibility  pass\n";
+    // A name of 255 bytes, and the name beside it cut so that it fits as well.
+    const std::string longName = std::string(243, 'n') + ".results.xml";
+    const std::string longBeside = std::string(241, 'n') + "-2.results.xml";
     const Case cases[] = {
         {"a link to nowhere at the default name",
          [&] {
@@ -723,6 +726,22 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
          {},
          file("registry/HKEY_CURRENT_USER-2.txt"),
          file("registry")},
+        {"a name as long as its folder takes, turned read-only during the run",
+         [&] {
+             writeFile(file(longName), "earlier\n");
+             auto args = runArgs("60");
+             args[6] = file(longName);
+             return args;
+         },
+         [&](const std::string& line) {
+             if (line.find("exposure 1 of 2") != std::string::npos) {
+                 fs::permissions(file(longName), fs::perms::owner_read);
+             }
+         },
+         kExitFailed,
+         {"; the results are kept in " + file(longBeside) + "\n", pass},
+         {},
+         file(longBeside)},
         {"a file-size limit smaller than the results",
          [&] {
              auto args = runArgs("60");
@@ -741,7 +760,7 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
         SCOPED_TRACE(c.name);
         for (const char* name :
              {"t.results.xml", "t-2.results.xml", "t-3.results.xml", "ovant/t.results.xml", "other",
-              "registry/HKEY_CURRENT_USER-2.txt"}) {
+              "registry/HKEY_CURRENT_USER-2.txt", longName.c_str(), longBeside.c_str()}) {
             fs::remove_all(file(name));
         }
         fs::create_directories(file("other"));
