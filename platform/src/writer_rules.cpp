@@ -1,8 +1,8 @@
 #include "writer_rules.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -206,7 +206,7 @@ bool readOnly(const struct stat& info, const fs::path& target) {
 // The rules of an existing regular file the output would write.
 void checkExistingFile(const fs::path& path, const fs::path& target, const struct stat& info,
                        OutputUse use) {
-    if (const std::string system = systemFileWords(target, info); !system.empty()) {
+    if (const std::string system = systemFileWords(info); !system.empty()) {
         refuse(path, EPERM, "it is " + system + ": writing it would break the system");
     }
     struct stat folder {};
@@ -304,10 +304,13 @@ bool programOrLibrary(const fs::path& file, const struct stat& info) {
     if ((info.st_mode & 0111) != 0) {
         return true;
     }
-    const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    const UniqueFd fd(
+        ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     char magic[4] = {};
     return fd && ::read(fd.get(), magic, sizeof magic) == sizeof magic &&
-           std::string_view(magic, sizeof magic) == "\x7f" "ELF";
+           std::string_view(magic, sizeof magic) ==
+               "\x7f"
+               "ELF";
 }
 
 // The regular files of a folder and of its subfolders, each folder listed again only when it
@@ -464,7 +467,7 @@ std::string cutToFit(std::string_view stem, std::string_view tail, std::size_t m
     return std::string(stem.substr(0, keep)) + std::string(tail);
 }
 
-std::string systemFileWords(const fs::path& target, const struct stat& info) {
+std::string systemFileWords(const struct stat& info) {
     for (const SystemFile& file : runningFiles()) {
         if (file.device == info.st_dev && file.inode == info.st_ino) {
             return file.words;
@@ -475,7 +478,7 @@ std::string systemFileWords(const fs::path& target, const struct stat& info) {
             return words;
         }
     }
-    return runtimeFileWords(target);
+    return {};
 }
 
 Inspection inspectOutput(const fs::path& path, OutputUse use) {
@@ -485,6 +488,10 @@ Inspection inspectOutput(const fs::path& path, OutputUse use) {
     checkName(path);
     const Followed followed = followLinks(path, use != OutputUse::create);
     const fs::path& target = followed.target;
+    // Whether made yet or not: a lock is made by whoever takes it first.
+    if (const std::string kept = runtimeFileWords(target); !kept.empty()) {
+        refuse(path, EPERM, "it is " + kept + ": writing it would break the system");
+    }
     struct stat info {};
     if (::lstat(target.c_str(), &info) != 0) {
         const int error = errno;

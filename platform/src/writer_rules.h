@@ -35,8 +35,7 @@ struct Inspection {
 // Applies every rule of the output to path (see atomic_file.h); raises FileError.
 Inspection inspectOutput(const std::filesystem::path& path, OutputUse use);
 
-// The file of the system the status describes (target: where it stands), in words; empty
-// when it is none.
-std::string systemFileWords(const std::filesystem::path& target, const struct stat& info);
+// The file of the system the status describes, in words; empty when it is none.
+std::string systemFileWords(const struct stat& info);
 
 }  // namespace platform::detail

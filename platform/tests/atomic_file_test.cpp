@@ -1,10 +1,10 @@
 // The one writer writes the file named and nothing else: every output (a save that replaces,
 // a save of a new file, an append) against every shape planted at its name (links of the
 // user's and of another user, a hard link, a named pipe, a folder, a read-only file, another
-// user's file in a shared folder, a file of the system, a name too long); a replacing save
-// replaces only the file it saw and keeps its content beside any other; a save cleans only
-// the user's own temporaries; content past the file-size limit fails as a full disk does,
-// without the signal that would end the process.
+// user's file in a shared folder, a file of the system, a lock's name, a name too long); a
+// replacing save replaces only the file it saw and keeps its content beside any other; a save
+// cleans only the user's own temporaries; content past the file-size limit fails as a full disk
+// does, without the signal that would end the process.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -87,6 +87,7 @@ class Folders {
   public:
     Folders() { reset(); }
     void reset() {
+        fs::remove_all(runtime());
         for (const fs::path& folder : {out(), other(), shared()}) {
             fs::remove_all(folder);
             fs::create_directories(folder);
@@ -97,6 +98,8 @@ class Folders {
     fs::path other() const { return world_.root() / "other"; }
     fs::path shared() const { return world_.root() / "shared"; }
     fs::path victim() const { return other() / "victim"; }
+    // The system's runtime folder, as the environment names it.
+    fs::path runtime() const { return world_.root() / "run" / "ovant"; }
 
   private:
     test::TempWorld world_;
@@ -245,6 +248,14 @@ TEST(AtomicFile, AnOutputWritesOnlyTheFileNamed) {
          false,
          [&] { return link(unloaded, named); },
          {theSystems, taken, theSystems},
+         {}},
+        {"the name of a lock the system keeps in its runtime folder, not made yet",
+         false,
+         [&] {
+             fs::create_directories(folders.runtime());
+             return folders.runtime() / "lock.OVANTNRDLL";
+         },
+         {theSystems, theSystems, theSystems},
          {}},
         {"a name longer than the folder takes",
          false,
