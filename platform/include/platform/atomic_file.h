@@ -17,10 +17,11 @@
 // - A file without any write permission is neither replaced nor appended to, root included.
 // - A file of the system is never written, however it is named (a link, a hard link,
 //   another path), known by device and inode: its program, every file it has mapped (its
-//   libraries, the plug-ins and renderer it loaded), every file of its installation loaded
-//   or not (the folders of its program and of its own libraries, the bin/ and lib/ beside
-//   them and their subfolders), and the locks and message-bus files it keeps in its runtime
-//   folder.
+//   libraries, the plug-ins and renderer it loaded), every program and library of its
+//   installation loaded or not (the folders of its program and of its own libraries, the
+//   bin/ and lib/ beside them and their subfolders); nor are the locks and message-bus files
+//   it keeps in its runtime folder, made yet or not.
+// - An append also refuses a file with a second name (a hard link): that file would grow.
 //
 // A save (saveFile):
 // - The content goes to a hidden temporary file beside the file (".<name>.<pid>.XXXXXX", the
