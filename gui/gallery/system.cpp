@@ -1,9 +1,11 @@
 // gui_system_gallery FOLDER: pictures of the system's own windows and pages, drawn offscreen by
 // the renderer in the states a person meets (gui/system stages them, as the window table test
 // sees them), named "<nnn>-<state>.png" in one sequence. A window that belongs to another (a
-// notice over the modal test window) is pictured where it stands over that one. The pictures
-// of an earlier run are replaced. Where the program moved the pointer since the picture before
-// (a window puts it on its button), the pointer is drawn where it stands.
+// notice over the modal test window) is pictured where it stands over that one. Where the
+// program moved the pointer since the picture before (a window puts it on its button), the
+// pointer is drawn where it stands. Only the pictures drawn are written (an earlier run's of
+// the same name replaced, through the one writer's rules); nothing else in the folder is
+// touched, and pictures there that this run did not draw are named on the standard error.
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
@@ -33,13 +35,13 @@ namespace {
 
 const QRegularExpression kPicture("^(\\d{3})-.*\\.png$");
 
-// Each number names one picture of folder.
-void requireOneSequence(const QDir& folder) {
-    std::set<QString> seen;
+// Tells the pictures of the folder's sequence that this run did not draw: an earlier run's
+// of states gone or renamed, left as they are.
+void tellOthers(const QDir& folder, const std::set<QString>& drawn) {
     for (const QString& name : folder.entryList({"*.png"}, QDir::Files)) {
-        const auto match = kPicture.match(name);
-        if (match.hasMatch() && !seen.insert(match.captured(1)).second) {
-            throw std::runtime_error("two pictures numbered " + match.captured(1).toStdString());
+        if (kPicture.match(name).hasMatch() && !drawn.contains(name)) {
+            std::cerr << "gui_system_gallery: " << folder.filePath(name).toStdString()
+                      << " was not drawn by this run; it is left as it is\n";
         }
     }
 }
@@ -111,11 +113,7 @@ int main(int argc, char** argv) {
         gui::Session session;
         const QDir folder(gui::qs(argv[1]));
         QDir().mkpath(folder.path());
-        for (const QString& name : folder.entryList({"*.png"}, QDir::Files)) {
-            if (kPicture.match(name).hasMatch()) {
-                QFile::remove(folder.filePath(name));
-            }
-        }
+        std::set<QString> drawn;
         int number = 0;
         std::uint64_t pointerMoves = forms::cursorMoves();
         forms::ScopedOperator person(session.person());
@@ -128,10 +126,16 @@ int main(int argc, char** argv) {
                 }
                 char prefix[16];
                 std::snprintf(prefix, sizeof prefix, "%03d-", ++number);
-                picture(*window, pointerPut(*form, pointerMoves))
-                    .save(folder.filePath(gui::qs(prefix + state + ".png")));
+                const QString name = gui::qs(prefix + state + ".png");
+                const std::string file = folder.filePath(name).toStdString();
+                if (const std::string problem =
+                        gui::savePicture(picture(*window, pointerPut(*form, pointerMoves)), file);
+                    !problem.empty()) {
+                    throw std::runtime_error("cannot save " + file + ": " + problem);
+                }
+                drawn.insert(name);
             });
-        requireOneSequence(folder);
+        tellOthers(folder, drawn);
     } catch (const std::exception& error) {
         std::cerr << "gui_system_gallery: " << error.what() << "\n";
         return 1;

@@ -5,10 +5,12 @@
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
@@ -32,6 +34,7 @@
 #include <forms/OperatorError.h>
 #include <forms/Screen.h>
 #include <forms/WindowPlacement.h>
+#include <platform/atomic_file.h>
 #include <platform/clock.h>
 #include <platform/trace.h>
 
@@ -527,7 +530,26 @@ void Session::shoot(QWidget& widget, const std::string& name) {
             c = '_';
         }
     }
-    widget.grab().save(QDir(qs(shotsFolder_)).filePath(number + safe + ".png"));
+    const std::string file =
+        (std::filesystem::path(shotsFolder_) / (number + safe.toStdString() + ".png")).string();
+    if (const std::string problem = savePicture(widget.grab().toImage(), file); !problem.empty()) {
+        std::cerr << "ovant: cannot save the picture " << file << ": " << problem << "\n";
+    }
+}
+
+std::string savePicture(const QImage& image, const std::filesystem::path& file) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        return "it could not be made";
+    }
+    try {
+        platform::saveFile(file,
+                           std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+        return {};
+    } catch (const platform::FileError& error) {
+        return error.reason();
+    }
 }
 
 }  // namespace gui

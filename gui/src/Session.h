@@ -5,6 +5,7 @@
 #pragma once
 
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <forms/Renderer.h>
 
 class QApplication;
+class QImage;
 class QWidget;
 
 namespace forms {
@@ -24,6 +26,10 @@ class Form;
 }  // namespace forms
 
 namespace gui {
+
+// Saves image as a PNG at file through the one writer (platform/atomic_file.h): encoded in
+// memory and written whole under its rules. Empty when saved, else why not.
+std::string savePicture(const QImage& image, const std::filesystem::path& file);
 
 class DestroyWatch;
 class DisplayWatch;
@@ -80,7 +86,8 @@ class Session final : public forms::Renderer {
     // Whether anything reached a model since the last call.
     bool takeActed() { return std::exchange(acted_, false); }
 
-    // Saves a picture of widget as "<nn>-<name>.png" in the shots folder, when one is set.
+    // Saves a picture of widget as "<nn>-<name>.png" in the shots folder, when one is set
+    // (savePicture); a picture that cannot be saved is told on the standard error.
     void shoot(QWidget& widget, const std::string& name);
     bool shooting() const { return !shotsFolder_.empty(); }
 

@@ -1091,25 +1091,24 @@ void DataDocument::LoadFile(const std::string& path) {
 }
 
 void DataDocument::SaveFile(const std::string& path) {
-    save(path, true);
+    SaveFileBy(path, {});
 }
 
 void DataDocument::SaveNewFile(const std::string& path) {
-    save(path, false);
+    platform::AtomicSaveOptions options;
+    options.replace = false;
+    SaveFileBy(path, options);
 }
 
-void DataDocument::save(const std::string& path, bool replace) {
+std::string DataDocument::SaveFileBy(const std::string& path,
+                                     const platform::AtomicSaveOptions& options) {
     if (!state_->root()) {
         raiseHostError(errors::kDocumentNotSaved, kDataDocumentSource,
                        "The document has no root element and cannot be saved to " + path);
     }
     const std::string normalized = formatService().NormalizePath(path);
-    if (replace) {
-        writeFileAtomically(normalized, XmlText());
-    } else {
-        writeNewFileAtomically(normalized, XmlText());
-    }
-    fileName_ = normalized;
+    fileName_ = writeFile(normalized, XmlText(), options).string();
+    return fileName_;
 }
 
 std::string DataDocument::FileName() const {

@@ -1,17 +1,12 @@
 #include "host/ErrorReporter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
+#include <string_view>
 
-#include <platform/file_kind.h>
+#include <platform/atomic_file.h>
 
 #include "service_support.h"
 
@@ -33,26 +28,16 @@ std::string utcNow() {
 
 thread_local LoggedErrors* innermostCollector = nullptr;
 
-// Opens the log file for appending: only a regular file, opened without blocking (a named
-// pipe with no reader fails at once, one with a reader is refused by its kind). -1 with the
-// reason in problem when it cannot.
-int openLogFile(const std::filesystem::path& path, std::string& problem) {
-    const int fd = ::open(path.c_str(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
-    const int error = errno;
-    struct stat info {};
-    if (fd >= 0 ? ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) : false) {
-        return fd;
+// Appends text to the log file through the one writer (no link it does not follow, only a
+// regular file of the user's to write, never a file of the system, nothing that waits).
+// Empty when done, else why not ("/x: it is a named pipe, not a file").
+std::string appendToLog(const std::filesystem::path& path, std::string_view text) {
+    try {
+        platform::appendToFile(path, text);
+        return {};
+    } catch (const platform::FileError& error) {
+        return path.string() + ": " + error.reason();
     }
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    if (fd >= 0 || (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))) {
-        problem = path.string() + ": it is " + platform::fileKind(info.st_mode) + ", not a file";
-    } else {
-        problem = path.string() + ": " + std::strerror(error);
-    }
-    return -1;
 }
 
 }  // namespace
@@ -173,13 +158,7 @@ std::string ErrorReporter::FormatEntry(const ErrorLogEntry& entry) {
 std::string ErrorReporter::LogFileProblem() {
     std::lock_guard lock(mutex_);
     chooseLogFile();
-    std::string problem;
-    if (!logFile_.empty()) {
-        if (const int fd = openLogFile(logFile_, problem); fd >= 0) {
-            ::close(fd);
-        }
-    }
-    return problem;
+    return logFile_.empty() ? std::string() : appendToLog(logFile_, {});
 }
 
 void ErrorReporter::chooseLogFile() {
@@ -195,13 +174,9 @@ void ErrorReporter::record(ErrorLogEntry entry) {
     std::lock_guard lock(mutex_);
     chooseLogFile();
     if (!logFile_.empty()) {
-        std::string problem;
-        if (const int fd = openLogFile(logFile_, problem); fd >= 0) {
-            const std::string line = FormatEntry(entry) + '\n';
-            // One write per entry, so entries of several processes do not interleave.
-            [[maybe_unused]] const auto written = ::write(fd, line.data(), line.size());
-            ::close(fd);
-        }
+        // A log that cannot take the entry loses it: the command refused such a log at its
+        // start (LogFileProblem), so only one changed meanwhile gets here.
+        appendToLog(logFile_, FormatEntry(entry) + '\n');
     }
     if (entries_.size() < kMaxEntries) {
         entries_.push_back(std::move(entry));

@@ -300,9 +300,10 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
     return sequence;
 }
 
-std::vector<std::string> saveSequence(const std::string& path, const std::string& rootName,
-                                      const Sequence& sequence, std::int32_t flags, bool replace,
-                                      const std::string& keepCommentsOf) {
+SavedSequence saveSequence(const std::string& path, const std::string& rootName,
+                           const Sequence& sequence, std::int32_t flags,
+                           const platform::AtomicSaveOptions& options,
+                           const std::string& keepCommentsOf) {
     const auto document = std::make_shared<DataDocument>();
     const auto root = document->CreateElement(rootName);
     document->RootElement(root);
@@ -383,12 +384,8 @@ std::vector<std::string> saveSequence(const std::string& path, const std::string
             document->KeepComments(readWholeFile(formatService().NormalizePath(keepCommentsOf)));
         });
     }
-    if (replace) {
-        document->SaveFile(path);
-    } else {
-        document->SaveNewFile(path);
-    }
-    return notes;
+    const std::string savedTo = document->SaveFileBy(path, options);
+    return {std::move(notes), savedTo};
 }
 
 RunOutcome runSequence(const std::vector<std::shared_ptr<ITestElement>>& elements,

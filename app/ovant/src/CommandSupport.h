@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -17,6 +19,7 @@
 #include <host/PlugInHost.h>
 #include <host/ResultStatus.h>
 #include <host/Sequence.h>
+#include <platform/atomic_file.h>
 
 #include "CommandLine.h"
 #include "UnattendedOperator.h"
@@ -119,29 +122,38 @@ std::vector<NamedFile> readAndKeptFiles(const Options& options);
 void refuseOverwriting(const Options& options, const std::string& outputOption,
                        const std::string& output);
 
-// The file of the running system that path is (however named: a link, another path, a hard
-// link), in words ("/usr/lib/libhost.so, a library the program has loaded"): its program or a
-// file it has mapped, its plug-ins included once loaded. Empty when it is none.
-std::string systemFileAt(const std::string& path);
-
-// The file the command reads, the system keeps or the system runs from that path is, in
-// words ("reg/HKEY_CURRENT_USER.txt, the registry's hive"); empty when none. A results file
-// the run picks for itself passes the same checks as one the operator names.
+// The file the command reads or the system keeps that path is, in words
+// ("reg/HKEY_CURRENT_USER.txt, the registry's hive"); empty when none. A results file the run
+// picks for itself passes the same checks as one the operator names.
 std::string keptFileAt(const Options& options, const std::string& path);
 
-// Why the error log (OVANT_ERROR_LOG) cannot take the command's entries: no file, or a file
-// the command reads or the system keeps, which log lines would destroy. Empty when it can.
-// Makes the log file only when it is none of those.
+// Why the error log (OVANT_ERROR_LOG) cannot take the command's entries: a file the command
+// reads or the system keeps, which log lines would destroy, or one the writer refuses (no
+// file, a file of the system ...: ErrorReporter::LogFileProblem). Empty when it can. Makes
+// the log file only when it is none of those.
 std::string errorLogProblem(const Options& options);
 
 // What a command saves at its end is told to be unsavable before the work starts, not after
-// a person has taken every exposure or filled every page: the file the save writes (a link
-// followed) is a file or not there yet (no folder, device or named pipe), and it is written
-// beside itself and renamed, so its folder must exist and take new files; a file it replaces
-// must be writable (replaces false: an existing file is never replaced, it saves beside it).
-// A file the system runs from (systemFileAt) is refused, and so is a link to nothing where
-// the save would replace: a new file is never made through a link.
-void requireSavable(const std::string& path, const std::string& what, bool replaces = true);
+// a person has taken every exposure or filled every page: the one writer's rules
+// (platform::checkOutput) applied to path, their refusal in the command's words ("cannot save
+// the results to FILE: it is a named pipe, not a file"). Returns the file as it stands now,
+// the one the save at the end may replace.
+platform::OutputCheck requireSavable(const std::string& path, const std::string& what,
+                                     platform::OutputUse use = platform::OutputUse::replace);
+
+// The n-th name for an output: path itself, then "-2", "-3" ... before its extension
+// (".results.xml" counts as one), the name cut so that it fits its folder.
+std::string numberedName(const std::string& path, int n);
+
+// The names beside path from its first-th on (numberedName) that are no file the command
+// reads or the system keeps, one a call; empty after the thousandth: where a save keeps its
+// content when the file named is not the one it was meant to replace.
+std::function<std::filesystem::path()> namesBeside(const Options& options, const std::string& path,
+                                                   int first = 2);
+
+// Why a save went beside the file named: "appeared during WHEN" (there was none at the start)
+// or "was changed or replaced during WHEN (another program saved to it)".
+std::string whyNotReplaced(const platform::OutputCheck& seen, const std::string& when);
 
 // An element's result as a word: "pass", "fail", "not evaluated", "not applicable", "not run".
 std::string resultText(const host::ITestElement& element);

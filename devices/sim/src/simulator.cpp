@@ -15,6 +15,8 @@
 #include <map>
 #include <sstream>
 
+#include <platform/file_kind.h>
+
 #include "devices/runtime_folder.h"
 #include "halvex_sim/command.h"
 #include "halvex_sim/links.h"
@@ -88,13 +90,7 @@ namespace {
 
 // What a path holds, in the words of the messages ("it is a folder").
 std::string kindOfFile(mode_t mode) {
-    return S_ISREG(mode)                    ? "a file"
-           : S_ISDIR(mode)                  ? "a folder"
-           : S_ISLNK(mode)                  ? "a link"
-           : S_ISFIFO(mode)                 ? "a named pipe"
-           : S_ISSOCK(mode)                 ? "a socket"
-           : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                                            : "a special file";
+    return S_ISREG(mode) ? "a file" : platform::fileKind(mode);
 }
 
 }  // namespace
@@ -157,10 +153,7 @@ struct Simulator::Impl {
     std::vector<std::unique_ptr<UsbDevice>> usb;  // by detector; empty for radio ones
     std::unique_ptr<XBeePort> xbeePort;
     std::unique_ptr<StickServer> stick;
-    devices::Fd control;
-    // The control socket's file as made: only that one is removed at the end.
-    dev_t controlDevice = 0;
-    ino_t controlInode = 0;
+    platform::BoundSocket control;
     std::vector<std::unique_ptr<ControlClient>> clients;
     bool running = false;
 
@@ -192,12 +185,7 @@ Simulator::~Simulator() {
         impl_->loop.stop();
         impl_->thread.join();
     }
-    struct stat info {};
-    const auto& socket = impl_->options.controlSocket;
-    if (impl_->control.valid() && ::lstat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) &&
-        info.st_dev == impl_->controlDevice && info.st_ino == impl_->controlInode) {
-        ::unlink(socket.c_str());
-    }
+    impl_->control.close();
     impl_->usb.clear();
     impl_->xbeePort.reset();
     impl_->stick.reset();
@@ -289,16 +277,11 @@ bool Simulator::Impl::setUp(std::string& error) {
         }
     }
     if (!controlPath.empty()) {
-        control = devices::listenUnix(controlPath, error);
-        struct stat info {};
+        control = listenAt(controlPath, error);
         if (!control.valid()) {
             return false;
         }
-        if (::lstat(controlPath.c_str(), &info) == 0) {
-            controlDevice = info.st_dev;
-            controlInode = info.st_ino;
-        }
-        loop.watch(control.get(), POLLIN, [this](short) { acceptControl(); });
+        loop.watch(control.fd(), POLLIN, [this](short) { acceptControl(); });
     }
     return true;
 }
@@ -736,7 +719,7 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
 }
 
 void Simulator::Impl::acceptControl() {
-    auto fd = devices::acceptUnix(control.get());
+    auto fd = devices::acceptUnix(control.fd());
     if (!fd.valid()) {
         return;
     }

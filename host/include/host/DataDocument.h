@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <platform/atomic_file.h>
+
 #include "host/IDataDocumentFile.h"
 
 namespace host {
@@ -25,6 +27,10 @@ class DataDocument : public IDataDocumentFile {
     // Saves to a file that must not exist yet: one that exists, or appears while saving, is
     // left alone and the save raises 58 (file already exists).
     void SaveNewFile(const std::string& path);
+    // Saves through the one writer with its options (host/atomic_file.h); returns the file
+    // the document went to (a name beside path when the file there is not the one the save
+    // was meant to replace).
+    std::string SaveFileBy(const std::string& path, const platform::AtomicSaveOptions& options);
     std::string FileName() const override;
 
     // Replaces the content by the document in text; `origin` names it in error messages.
@@ -47,7 +53,6 @@ class DataDocument : public IDataDocumentFile {
     struct State;
 
   private:
-    void save(const std::string& path, bool replace);
     // LoadXml, parsing a text it may keep (owned, the bytes of text) where it is: a text read
     // from a file is not copied again. A text so parsed that is not well formed gives false
     // instead of raising, the place of the fault being lost with it.

@@ -81,7 +81,8 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
     host::PlugInHost plugIns;
     loadPlugIns(plugIns, options, true, &err);
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
-    requireSavable(options.operand, "the template");
+    // The template as read: the save replaces it only while no other program wrote it.
+    const platform::OutputCheck seen = requireSavable(options.operand, "the template");
     host::Sequence& sequence = held->sequence;
     std::vector<std::shared_ptr<host::ITestElement>> offered;
     withPages(sequence.elements, offered);
@@ -119,20 +120,31 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
     }
     // Saving a template that lost elements on reading would drop them from the file.
     const bool save = changed > 0 && held->leftOut.empty();
+    std::string savedTo = options.operand;
     if (save) {
-        host::saveSequence(options.operand, host::kTemplateRoot, sequence, 0, true,
-                           options.operand);
+        platform::AtomicSaveOptions rule;
+        rule.seen = seen;
+        rule.beside = namesBeside(options, options.operand);
+        savedTo = host::saveSequence(options.operand, host::kTemplateRoot, sequence, 0, rule,
+                                     options.operand)
+                      .savedTo;
+    }
+    const bool displaced = savedTo != options.operand;
+    if (displaced) {
+        err << "ovant: " << options.operand << " "
+            << whyNotReplaced(seen, "while it was configured")
+            << " and was not replaced; the configured template is saved to " << savedTo << "\n";
     }
     if (offered.empty()) {
         out << "no test element of the template has a configuration page\n";
     } else {
         out << changed << " of " << counted(offered.size(), "test element", "test elements")
-            << " changed" << (save ? "; " + options.operand + " saved" : std::string{}) << "\n";
+            << " changed" << (save ? "; " + savedTo + " saved" : std::string{}) << "\n";
     }
     const bool leftOut = reportLeftOut(
         *held, options.operand,
         changed > 0 ? "the template is not saved, so they are not lost from it" : "", err);
-    return reportProblems(*op, err) || timedOut || leftOut ? kExitFailed : kExitOK;
+    return reportProblems(*op, err) || timedOut || leftOut || displaced ? kExitFailed : kExitOK;
 }
 
 }  // namespace ovant

@@ -167,17 +167,21 @@ std::size_t printedTests(const std::vector<std::shared_ptr<host::ITestElement>>&
 
 int report(const Options& options, std::ostream& out, std::ostream& err) {
     refuseOverwriting(options, "--pdf", *options.pdf);
+    // Refused before any work; what stands there now is what the save may replace.
+    const platform::OutputCheck seen = requireSavable(*options.pdf, "the report");
     host::PlugInHost plugIns;
     const std::size_t plugInsPassedOver = loadPlugIns(plugIns, options, true, &err);
-    // Once the plug-ins are loaded, so that a PDF over one of their libraries is refused too.
-    requireSavable(*options.pdf, "the report");
     const bool isTemplate = documentRoot(options.operand) == host::kTemplateRoot;
     const auto held =
         loadDocument(options.operand, isTemplate ? host::kTemplateRoot : host::kResultsRoot, err);
     const host::Sequence& sequence = held->sequence;
     // The PDF is saved by the results' rule when closed: a failed report leaves an earlier
-    // file as it was.
+    // file as it was, and one another program wrote meanwhile is kept, the PDF beside it.
     const std::filesystem::path target = *options.pdf;
+    platform::AtomicSaveOptions save;
+    save.seen = seen;
+    save.beside = namesBeside(options, target);
+    std::filesystem::path savedTo;
     std::int32_t pages = 0;
     try {
         host::report::ReportSettings settings;
@@ -185,8 +189,8 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
         settings.subTitle = std::filesystem::path(options.operand).filename().string();
         settings.options = options.reportOptions;
         settings.kind = host::kResultsReportKind;
-        const auto pdf =
-            std::make_shared<host::report::PdfReport>(target, host::languageService(), settings);
+        const auto pdf = std::make_shared<host::report::PdfReport>(target, host::languageService(),
+                                                                   settings, save);
         if (isTemplate) {
             printTemplate(*pdf, pdf, options.operand, sequence);
         } else {
@@ -195,18 +199,25 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
         }
         pages = pdf->PageNumber();
         pdf->Close();
+        savedTo = pdf->SavedTo();
     } catch (const automation::Error& error) {
         throw CommandError("cannot write the report " + target.string() + ": " +
                            describeNamedFile(error));
     }
+    const bool displaced = savedTo != target;
+    if (displaced) {
+        err << "ovant: " << target.string() << " "
+            << whyNotReplaced(seen, "while the report was made")
+            << " and was not replaced; the report is saved to " << savedTo.string() << "\n";
+    }
     out << "report of " << counted(printedTests(sequence.elements), "test", "tests")
-        << " written to " << target.string() << " ("
+        << " written to " << savedTo.string() << " ("
         << counted(static_cast<std::size_t>(pages), "page", "pages") << ")\n";
     const bool leftOut = reportLeftOut(*held, options.operand,
                                        "the report names what was left out in its run record", err);
     const bool passedOver = tellPassedOver(plugInsPassedOver, *held, options.operand,
                                            "the report shows what was read", err);
-    return leftOut || passedOver ? kExitFailed : kExitOK;
+    return leftOut || passedOver || displaced ? kExitFailed : kExitOK;
 }
 
 }  // namespace ovant

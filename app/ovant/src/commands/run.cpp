@@ -33,6 +33,7 @@
 #include <host/TestElementCore.h>
 #include <host/testguide/DisplayMessage.h>
 #include <host/testguide/XTgToolbar.h>
+#include <platform/atomic_file.h>
 #include <platform/environment_problem.h>
 #include <platform/error.h>
 #include <platform/lock_wait.h>
@@ -58,25 +59,6 @@ std::string now() {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return text;
-}
-
-// The n-th name for results: path itself, then "-2", "-3" ... before its extension
-// (".results.xml" counts as one).
-std::string numberedName(const std::string& path, int n) {
-    if (n == 1) {
-        return path;
-    }
-    const std::filesystem::path p(path);
-    const std::string name = p.filename().string();
-    constexpr std::string_view kResults = ".results.xml";
-    std::size_t cut = name.ends_with(kResults) && name.size() > kResults.size()
-                          ? name.size() - kResults.size()
-                          : name.rfind('.');
-    if (cut == std::string::npos || cut == 0) {
-        cut = name.size();
-    }
-    return (p.parent_path() / (name.substr(0, cut) + "-" + std::to_string(n) + name.substr(cut)))
-        .string();
 }
 
 // The working folder's former path when it was removed (during the run); empty while it is
@@ -107,43 +89,33 @@ CommandError saveFailure(const std::string& name, const automation::Error& error
                                          : "the working folder " + removed + " was removed"));
 }
 
-// Saves the results under the first name from path's first-th on that no file or link holds,
-// at the moment of saving, so runs that overlap never write over each other; a name that is
-// a file the system keeps or runs from, not made yet, counts as taken. Returns the name used.
-std::string saveResultsUnderFreeName(const Options& options, const std::string& path,
-                                     const host::Sequence& sequence,
-                                     std::vector<std::string>& notSaved, int first = 1) {
-    for (int n = first; n <= 1000; ++n) {
-        const std::string name = numberedName(path, n);
-        if (!keptFileAt(options, name).empty()) {
-            continue;
-        }
-        try {
-            notSaved =
-                host::saveSequence(name, host::kResultsRoot, sequence, host::kSaveResult, false);
-            return name;
-        } catch (const automation::Error& error) {
-            if (error.number() != automation::err::kFileAlreadyExists) {
-                throw saveFailure(name, error);
-            }
-        }
+// Saves the results through the one writer: over the file seen at the start (seen.file),
+// else as a new file; when the file named is not that one (or is taken), beside it under the
+// names the writer is given. Returns the name used.
+std::string saveResults(const std::string& name, const platform::AtomicSaveOptions& save,
+                        const host::Sequence& sequence, std::vector<std::string>& notSaved) {
+    try {
+        auto saved =
+            host::saveSequence(name, host::kResultsRoot, sequence, host::kSaveResult, save);
+        notSaved = std::move(saved.notSaved);
+        return saved.savedTo;
+    } catch (const automation::Error& error) {
+        throw saveFailure(name, error);
     }
-    throw CommandError("no free results file name beside " + path + "; give one with --results");
 }
 
-// Saves the results where the run was to save them: over resultsPath when the operator named
-// an existing file, else under its first free name. Returns the name used.
-std::string saveResults(const Options& options, const std::string& resultsPath, bool replace,
-                        const host::Sequence& sequence, std::vector<std::string>& notSaved) {
-    if (!replace) {
-        return saveResultsUnderFreeName(options, resultsPath, sequence, notSaved);
+// Saves the results as a new file under the first of names that takes it: never over a file
+// or through a link. Returns the name used.
+std::string saveResultsNew(const std::function<std::filesystem::path()>& names,
+                           const host::Sequence& sequence, std::vector<std::string>& notSaved) {
+    const std::string first = names().string();
+    if (first.empty()) {
+        throw CommandError("no free name");
     }
-    try {
-        notSaved = host::saveSequence(resultsPath, host::kResultsRoot, sequence, host::kSaveResult);
-    } catch (const automation::Error& error) {
-        throw saveFailure(resultsPath, error);
-    }
-    return resultsPath;
+    platform::AtomicSaveOptions save;
+    save.replace = false;
+    save.beside = names;
+    return saveResults(first, save, sequence, notSaved);
 }
 
 // The results of a whole run are not lost to a file made read-only, a folder removed or a
@@ -156,14 +128,15 @@ std::string keepResultsElsewhere(const Options& options, const std::string& resu
     namespace fs = std::filesystem;
     const std::string name = fs::path(resultsPath).filename().string();
     const auto in = [&](const fs::path& folder) {
-        return saveResultsUnderFreeName(options, (folder / name).string(), sequence, notSaved);
+        return saveResultsNew(namesBeside(options, (folder / name).string(), 1), sequence,
+                              notSaved);
     };
     std::vector<std::function<std::string()>> places{
         [&] {
             std::error_code error;
             const fs::path file = fs::absolute(resultsPath, error);
-            return saveResultsUnderFreeName(options, error ? resultsPath : file.string(), sequence,
-                                            notSaved, 2);
+            return saveResultsNew(namesBeside(options, error ? resultsPath : file.string()),
+                                  sequence, notSaved);
         },
         [&] {
             if (const std::string removed = removedWorkingFolder(); !removed.empty()) {
@@ -842,12 +815,15 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     const bool replaceResults =
         options.results &&
         std::filesystem::exists(std::filesystem::symlink_status(resultsPath, ignored));
+    // Refused before any work; what stands there now is what the save may replace.
+    const platform::OutputCheck seen =
+        requireSavable(resultsPath, "the results",
+                       replaceResults ? platform::OutputUse::replace : platform::OutputUse::create);
     const auto renderer = makeRenderer(options);  // outlives the plug-ins and their forms
     const auto op = makeOperator(options, err, renderer);
     host::PlugInHost plugIns;
     const std::size_t plugInsPassedOver = loadPlugIns(plugIns, options, true, &err);
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
-    requireSavable(resultsPath, "the results", replaceResults);
     host::Sequence& sequence = held->sequence;
     ExposureProgress progress(out, err, elementTitle, resultText);
     NoticeWatch notices;
@@ -933,7 +909,10 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     std::vector<std::string> notSaved;
     bool keptElsewhere = false;
     try {
-        savedTo = saveResults(options, resultsPath, replaceResults, sequence, notSaved);
+        platform::AtomicSaveOptions save;
+        save.seen = seen;
+        save.beside = namesBeside(options, resultsPath);
+        savedTo = saveResults(resultsPath, save, sequence, notSaved);
     } catch (const CommandError& error) {
         // Whatever became of the file, the summary below tells every test's verdict.
         savedTo = keepResultsElsewhere(options, resultsPath, sequence, notSaved);
@@ -948,9 +927,8 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     const bool signalledInSave = tellSignalInSave(endSignals, savedTo, err);
     const bool displaced = options.results && savedTo != resultsPath && !keptElsewhere;
     if (displaced) {
-        err << "ovant: " << resultsPath
-            << " appeared during the run and was not replaced; the results are saved to " << savedTo
-            << "\n";
+        err << "ovant: " << resultsPath << " " << whyNotReplaced(seen, "during the run")
+            << " and was not replaced; the results are saved to " << savedTo << "\n";
     }
     // A lock another process held during the run (a plug-in's value in the registry) was done
     // without.
@@ -1023,7 +1001,8 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     because(keptElsewhere, savedTo.empty() ? "the results could not be saved"
                                            : "the results could not be saved where asked");
     because(signalledInSave, "a signal to end came while the results were saved");
-    because(displaced, "the results file appeared during the run");
+    because(displaced, seen.file ? "the results file was changed or replaced during the run"
+                                 : "the results file appeared during the run");
     because(!locksNotTaken.empty(), "a lock another process held was not taken");
     for (const auto& problem : environment) {
         const std::string cause = endCause(problem.what);
