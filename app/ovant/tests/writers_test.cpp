@@ -191,6 +191,10 @@ TEST_F(Writers, EveryWriterWritesOnlyTheFileNamedWhateverStandsThere) {
     // a hard link's other name kept.
     const std::vector<Expected> saver = {{0, A}, {1, A}, {0, W}, {1, T}, {0, T},
                                          {1, A}, {1, A}, {1, A}, {1, A}};
+    // A hive is a file the system keeps for itself: a link there, the user's own too, is
+    // refused as it is read, before any save.
+    std::vector<Expected> hive = saver;
+    hive[2] = {1, T};
     std::vector<Writer> writers = {
         {"the results", "r.results.xml", false, "", "theirs", "<?xml",
          [&](const fs::path& given) { return fakeRun(given.string(), "pass.txt"); }, saver},
@@ -232,7 +236,7 @@ TEST_F(Writers, EveryWriterWritesOnlyTheFileNamedWhateverStandsThere) {
              return std::vector<std::string>{"/usr/bin/env", "OVANT_REGISTRY=" + given.string(),
                                              program("ovant"), "setup"};
          },
-         saver,
+         hive,
          {"HKEY_LOCAL_MACHINE.lock"}},
         {"the simulator's control socket",
          "control.sock",

@@ -86,30 +86,11 @@ const std::vector<CommandHelp>& commandHelp() {
     return kCommands;
 }
 
-namespace {
-
-// What a path holds, in the words of the messages ("it is a folder").
-std::string kindOfFile(mode_t mode) {
-    return S_ISREG(mode) ? "a file" : platform::fileKind(mode);
-}
-
-}  // namespace
-
 std::string controlSocketProblem(const std::filesystem::path& path) {
     if (path.empty()) {
         return "the control socket's path is empty";
     }
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0) {
-        // A socket is one a simulator left behind; anything else is the user's and stays.
-        if (!S_ISSOCK(info.st_mode)) {
-            return path.string() + " is " + kindOfFile(info.st_mode) +
-                   ", not a socket: the control socket replaces nothing but a socket a "
-                   "simulator left; name a new path";
-        }
-    } else if (errno != ENOENT) {
-        return "cannot use " + path.string() + " for the control socket: " + std::strerror(errno);
-    }
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
     // Only the default socket's folder, the user's own runtime folder, is made.
     if (path == devices::controlSocketPath()) {
@@ -128,7 +109,9 @@ std::string controlSocketProblem(const std::filesystem::path& path) {
                                : "cannot use " + whose + ": " + std::strerror(errno);
     }
     if (!S_ISDIR(info.st_mode)) {
-        return whose + " is " + kindOfFile(info.st_mode) + ", not a folder";
+        return whose + " is " +
+               (S_ISREG(info.st_mode) ? "a file" : platform::fileKind(info.st_mode)) +
+               ", not a folder";
     }
     if (info.st_uid != ::getuid() || (info.st_mode & 022) != 0) {
         // Whoever may write there could put a socket of theirs in its place.
@@ -205,17 +188,19 @@ bool Simulator::start(std::string& error) {
 }
 
 bool Simulator::Impl::setUp(std::string& error) {
-    // The control socket's path first: a path that cannot take it stops the start before
-    // anything is plugged.
+    // The control socket first: a path that cannot take it stops the start before anything
+    // is plugged. Its name is taken by the one writer's rules (listenAt).
     const auto& controlPath = options.controlSocket;
     if (!controlPath.empty()) {
         error = controlSocketProblem(controlPath);
-        if (error.empty() && devices::connectUnix(controlPath).valid()) {
-            error = "another simulator listens on " + controlPath.string();
-        }
         if (!error.empty()) {
             return false;
         }
+        control = listenAt(controlPath, error);
+        if (!control.valid()) {
+            return false;
+        }
+        loop.watch(control.fd(), POLLIN, [this](short) { acceptControl(); });
     }
     auto folder = devices::usbDeviceFolder();
     if (!devices::ensurePrivateFolder(folder)) {
@@ -275,13 +260,6 @@ bool Simulator::Impl::setUp(std::string& error) {
             }
             stick->addDetector(*detector);
         }
-    }
-    if (!controlPath.empty()) {
-        control = listenAt(controlPath, error);
-        if (!control.valid()) {
-            return false;
-        }
-        loop.watch(control.fd(), POLLIN, [this](short) { acceptControl(); });
     }
     return true;
 }
@@ -354,8 +332,8 @@ std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
         return std::nullopt;
     }
     if (!S_ISREG(info.st_mode)) {
-        error =
-            "cannot read " + file.string() + ": it is " + kindOfFile(info.st_mode) + ", not a file";
+        error = "cannot read " + file.string() + ": it is " + platform::fileKind(info.st_mode) +
+                ", not a file";
         return std::nullopt;
     }
     std::vector<std::map<std::string, std::string>> exposures;
