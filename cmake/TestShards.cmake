@@ -24,7 +24,7 @@ set(OVANT_TESTS_app_tests SHARDS 12 SHARD_SECONDS 45
                 "Job.WhatALoadPassesOverIsNamedUnderItsElement"
                 "Job.TheRadiographicSetRunsAndPrints"
                 "OwnJob.RunsAsTheShippedOneAndABusyMachineLosesNoExposure"
-                "ScriptEnded.AWindowLeftWaitingIsClosedAndTheRunGoesOn"
+                "ScriptThroughTheJob.EachMistakeIsToldOnceWithItsLineAndCause"
                 "TemplateMistakes/TemplateRead.EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing/linearity")
 set(OVANT_TESTS_testlib_tests SHARDS 3 SHARD_SECONDS 25)
 set(OVANT_TESTS_testlib_sim_tests SHARDS 0 SHARD_SECONDS 5 OWN_PROCESS "*")

@@ -40,7 +40,9 @@ class QtEvents;
 
 class Session final : public forms::Renderer {
   public:
-    // Raises 5 with a clear text when no window system can be reached.
+    // Raises 5 with a clear text when no window system can be reached: none named, or a
+    // display Qt's platform would connect to that does not answer (checked before Qt, which
+    // ends the process when its platform cannot start).
     Session();
     ~Session() override;
     Session(const Session&) = delete;
@@ -51,6 +53,7 @@ class Session final : public forms::Renderer {
     // True once the X connection broke: the windows are gone, the loop runs without Qt and
     // the views no longer follow their models.
     bool displayLost() const override;
+    std::string unseenPlatform() const override;
 
     // The session of the process, when one lives.
     static Session* current();

@@ -1,5 +1,7 @@
 #include "host/ErrorReporter.h"
 
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,11 +62,24 @@ std::string errorNumberText(std::int32_t number) {
 }
 
 std::string errorWords(const std::string& description) {
-    if (!description.starts_with("Error ")) {
-        return description;
+    // The places an error was passed on through may stand before it ("t.xml: test element 1
+    // (test ID 250): Error 0x8004A233 in Source: words"): each ends with ": ".
+    for (std::size_t at = 0;;) {
+        constexpr std::string_view kError = "Error ";
+        const std::size_t number = at + kError.size();
+        if (description.compare(at, kError.size(), kError) == 0 && number < description.size() &&
+            (std::isdigit(static_cast<unsigned char>(description[number])) != 0 ||
+             description[number] == '-')) {
+            const auto colon = description.find(": ", number);
+            return description.substr(0, at) +
+                   (colon == std::string::npos ? std::string() : description.substr(colon + 2));
+        }
+        const auto next = description.find(": ", at);
+        if (next == std::string::npos) {
+            return description;
+        }
+        at = next + 2;
     }
-    const auto colon = description.find(": ");
-    return colon == std::string::npos ? std::string() : description.substr(colon + 2);
 }
 
 void ErrorReporter::RaiseError(const std::string& category, std::int32_t number,

@@ -159,7 +159,8 @@ const std::vector<CommandSpec>& commandSpecs() {
            "the program's folder"},
           {"--verbose", kVerboseHelp}}},
         {"preferences",
-         "preferences [--gui] [--operator SCRIPT] [--verbose]\n[--plugin PROGID]...",
+         "preferences [--gui] [--operator SCRIPT] [--timeout SECONDS]\n[--verbose] "
+         "[--plugin PROGID]...",
          "opens each plug-in's preferences; OK after a change saves them",
          "Opens each plug-in's preferences page in a window; OK after a change saves them, "
          "Cancel or the close box saves nothing.",
@@ -167,6 +168,10 @@ const std::vector<CommandSpec>& commandSpecs() {
          "",
          {{"--gui", kGuiHelp},
           {"--operator", kOperatorHelp},
+          {"--timeout",
+           "closes the windows after this many seconds: nothing is saved and the command ends "
+           "with exit code 1; " +
+               timeoutRange()},
           {"--verbose", kVerboseHelp},
           {"--plugin", plugInHelp()}}},
     };
@@ -451,12 +456,27 @@ class Grammar {
     }
 
   private:
-    // `ovant help [COMMAND]`.
+    // `ovant help [COMMAND]`: it takes no option and no "--", and one command at most.
     void describe(const std::vector<std::string>& extras, std::ostream& out) const {
+        const auto topic = help_->get_option("COMMAND");
+        for (const auto& extra : extras) {
+            if (extra == "--") {
+                const auto named = std::find_if(extras.begin(), extras.end(),
+                                                [](const auto& word) { return word != "--"; });
+                const std::string command = topic->count() > 0      ? topic->results().front()
+                                            : named != extras.end() ? *named
+                                                                    : "COMMAND";
+                throw UsageError("help takes no \"--\", which goes before a command's file: " +
+                                 automation::quoted("ovant help " + command) +
+                                 " describes a command");
+            }
+            if (looksLikeOption(extra)) {
+                throw notTaken(extra, "help");
+            }
+        }
         if (!extras.empty()) {
             throw UsageError("help takes one command at most");
         }
-        const auto topic = help_->get_option("COMMAND");
         if (topic->count() == 0) {
             // Not app_.help(), which describes the command given: help itself.
             out << app_.get_formatter()->make_help(&app_, "ovant", CLI::AppFormatMode::Normal);
@@ -618,6 +638,11 @@ std::string named(const std::string& word) {
 std::vector<std::string> commandFirst(const std::vector<std::string>& args) {
     std::size_t i = 0;
     while (i < args.size() && looksLikeOption(args[i])) {
+        if (args[i] == "--") {
+            throw UsageError(
+                "\"--\" stands where the command goes: it follows a command and goes before its "
+                "file, as \"ovant run -- -x.xml\"");
+        }
         const std::size_t words = optionWords(args, i);
         if (words == 0) {
             return args;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <automation/object.h>
+#include <forms/Application.h>
 #include <forms/Form.h>
 #include <host/ErrorReporter.h>
 #include <host/FormatService.h>
@@ -117,8 +118,9 @@ std::string reason(const automation::Error& error, bool nameTheFile) {
                 break;
             default: {
                 const std::string said = host::errorWords(text);
-                if (said.empty()) {
-                    return "an error without a description (--verbose tells its number and source)";
+                if (said.empty() || said.ends_with(": ")) {
+                    return said +
+                           "an error without a description (--verbose tells its number and source)";
                 }
                 // A document that does not read names its file first; one refused for its size
                 // is well formed.
@@ -501,9 +503,15 @@ std::shared_ptr<forms::Renderer> makeRenderer(const Options& options) {
 
 std::shared_ptr<UnattendedOperator> makeOperator(const Options& options, std::ostream& err,
                                                  const std::shared_ptr<forms::Renderer>& renderer) {
-    auto op = std::make_shared<UnattendedOperator>(err);
+    auto op = std::make_shared<UnattendedOperator>();
     if (renderer) {
         op->setPerson(renderer->person());  // the script first, the person the rest
+        if (const std::string platform = renderer->unseenPlatform(); !platform.empty()) {
+            err << "ovant: the windows are drawn on the " << platform
+                << " platform (QT_QPA_PLATFORM), where no one sees them: what the script does "
+                   "not answer waits until the time-out closes it, after "
+                << options.timeoutSeconds << " s (--timeout SECONDS)\n";
+        }
     }
     if (options.operatorScript) {
         try {
@@ -515,25 +523,36 @@ std::shared_ptr<UnattendedOperator> makeOperator(const Options& options, std::os
     return op;
 }
 
+WindowsTimeOut::WindowsTimeOut(std::uint32_t seconds, std::shared_ptr<UnattendedOperator> op)
+    : op_(std::move(op)) {
+    timer_ = forms::Application::instance().setTimeout(seconds * 1000, [this] {
+        passed_ = true;
+        op_->stopping();
+        closeOpenWindows();
+    });
+}
+
+WindowsTimeOut::~WindowsTimeOut() {
+    forms::Application::instance().killTimer(timer_);
+}
+
 bool reportProblems(const UnattendedOperator& op, std::ostream& err,
                     const std::string& windowsClosedBecause) {
     for (const auto& note : op.notes()) {
         err << "ovant: operator: " << note << "\n";
     }
-    const auto problems = op.problems();
-    const auto& windows = op.windowProblems();
-    const bool counted = !windowsClosedBecause.empty() && !verbose() && !windows.empty();
+    const bool counted = !windowsClosedBecause.empty() && !verbose() && op.consequences() > 0;
     if (counted) {
-        err << "ovant: operator: " << ovant::counted(windows.size(), "window was", "windows were")
+        err << "ovant: operator: "
+            << ovant::counted(op.consequences(), "window was", "windows were")
             << " closed where the script could not go on, as " << windowsClosedBecause
             << " (--verbose names them)\n";
     }
+    const auto problems = op.problems(!counted);
     for (const auto& problem : problems) {
-        if (!counted || std::find(windows.begin(), windows.end(), problem) == windows.end()) {
-            err << "ovant: operator: " << problem << "\n";
-        }
+        err << "ovant: operator: " << problem << "\n";
     }
-    return !problems.empty();
+    return counted || !problems.empty();
 }
 
 namespace {
@@ -719,6 +738,10 @@ std::string resultText(const host::ITestElement& element) {
         default:
             return "status " + std::to_string(status);
     }
+}
+
+std::string testName(const host::ITestElement& element) {
+    return "test " + std::to_string(element.TestID()) + " (" + elementTitle(element) + ")";
 }
 
 bool hasStatus(const host::ITestElement& element, host::ResultStatus status) {

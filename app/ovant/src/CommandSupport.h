@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include <filesystem>
 #include <functional>
@@ -95,9 +96,27 @@ bool tellPassedOver(std::size_t plugInErrors, const HeldSequence& held, const st
 std::shared_ptr<forms::Renderer> makeRenderer(const Options& options);
 
 // The operator of the command's windows: the script of --operator, then the person of a
-// windowed command.
+// windowed command. Windows drawn where no one sees them (the offscreen platform) are said on
+// err to be waited on only until the time-out.
 std::shared_ptr<UnattendedOperator> makeOperator(const Options& options, std::ostream& err,
                                                  const std::shared_ptr<forms::Renderer>& renderer);
+
+// The time-out of a command's windows (--timeout): once it has passed, the operator stops and
+// every window still open is closed as by its close box. While it lives.
+class WindowsTimeOut {
+  public:
+    WindowsTimeOut(std::uint32_t seconds, std::shared_ptr<UnattendedOperator> op);
+    ~WindowsTimeOut();
+    WindowsTimeOut(const WindowsTimeOut&) = delete;
+    WindowsTimeOut& operator=(const WindowsTimeOut&) = delete;
+
+    bool passed() const { return passed_; }
+
+  private:
+    std::shared_ptr<UnattendedOperator> op_;
+    std::uint64_t timer_ = 0;
+    bool passed_ = false;
+};
 
 // Shows the message boxes answered for the script and what went wrong for the operator; true
 // when anything went wrong. Windows closed for want of an action that follow from a cause the
@@ -177,6 +196,9 @@ std::string outcomeText(const host::ITestElement& element, const host::RunRecord
 
 // The element's name, the name its plug-in offers its test under, or its test ID.
 using host::elementTitle;
+
+// The element as messages name it: "test 100 (Reproducibility)".
+std::string testName(const host::ITestElement& element);
 
 // Closes every window showing as by its close box; one that refuses is hidden.
 void closeOpenWindows();

@@ -403,8 +403,10 @@ TEST_F(Job, ATemplateNamingAnUnofferedTestIsRefused) {
     EXPECT_EQ(ovant("run '" + file("t400.xml") + "' --results '" + file("t400.results.xml") + "'"),
               1)
         << output();
-    EXPECT_THAT(output(), HasSubstr("(test ID 400): Error 0x8004A233"));
-    EXPECT_THAT(output(), HasSubstr("offers no test 400: \"ovant list-tests\" lists the tests"));
+    // In words: the error's number and source with --verbose only.
+    EXPECT_THAT(output(), HasSubstr("(test ID 400): the plug-in offers no test 400: \"ovant "
+                                    "list-tests\" lists the tests"));
+    EXPECT_THAT(output(), Not(HasSubstr("0x8004A233")));
     EXPECT_FALSE(std::filesystem::exists(file("t400.results.xml")));
 }
 

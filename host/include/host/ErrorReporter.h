@@ -93,7 +93,9 @@ ErrorReporter& errorReporter();
 std::string errorNumberText(std::int32_t number);
 
 // What an error says in words: its description without the "Error <number> in <source>"
-// that RaiseError puts before the arguments (the error log keeps both).
+// that RaiseError puts before the arguments (the error log keeps both), also where the places
+// it was passed on through stand before it ("t.xml: test element 1: ..."); empty, or the places
+// ending with ": ", when it has no words.
 std::string errorWords(const std::string& description);
 
 }  // namespace host

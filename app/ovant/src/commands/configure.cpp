@@ -1,6 +1,5 @@
 #include "Commands.h"
 
-#include <forms/Application.h>
 #include <forms/Operator.h>
 #include <host/DataDocument.h>
 #include <host/IConfigData.h>
@@ -92,31 +91,26 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
         const forms::ScopedOperator installed(op);
         // Past the time-out the open windows are closed as by their close box, and the element
         // being configured keeps the configuration it had.
-        auto& application = forms::Application::instance();
-        const auto timer = application.setTimeout(options.timeoutSeconds * 1000, [&timedOut, op] {
-            timedOut = true;
-            op->stopping();
-            closeOpenWindows();
-        });
+        const WindowsTimeOut timeOut(options.timeoutSeconds, op);
         for (const auto& element : offered) {
             try {
+                op->belongTo(testName(*element));
                 const ConfigurationKept kept(*element);
                 const bool elementChanged = host::configureElement(element);
-                if (timedOut) {
+                if (timeOut.passed()) {
+                    timedOut = true;
                     kept.restore();
                     err << "ovant: configuring took longer than " << options.timeoutSeconds
-                        << " s; the windows of test " << element->TestID() << " ("
-                        << elementTitle(*element) << ") were closed and nothing of it is saved\n";
+                        << " s; the windows of " << testName(*element)
+                        << " were closed and nothing of it is saved\n";
                     break;
                 }
                 changed += elementChanged ? 1 : 0;
             } catch (const automation::Error& error) {
-                application.killTimer(timer);
                 throw CommandError("configuring test " + std::to_string(element->TestID()) +
                                    " failed: " + describe(error));
             }
         }
-        application.killTimer(timer);
     }
     // Saving a template that lost elements on reading would drop them from the file.
     const bool save = changed > 0 && held->leftOut.empty();

@@ -195,15 +195,28 @@ struct RunNotice {
     std::shared_ptr<host::ITestElement> element;
     std::string text;
     std::string caption = text;  // a notice window's caption alone
+    // A box that followed a window the operator's script ended (closed for want of a line, or
+    // acted on where it should have waited): how the script ended it.
+    std::optional<ScriptEnding> after = {};
+    bool scriptsOwn = false;  // a stall that is the script's own fault
 };
 
-// The texts shown while the element performed, joined by "; ".
+// A box that followed a window the script ended, in words: what the box says is then the
+// script's doing, not the detector's.
+std::string afterTheScript(const RunNotice& box) {
+    return "after the operator's script ended the window " + box.after->window +
+           " before it closed by itself (" + box.after->how + ")";
+}
+
+// The texts shown while the element performed, joined by "; "; with how the script ended the
+// window before a box, unless the script's fault is told already.
 std::string shownFor(const std::vector<RunNotice>& shown,
-                     const std::shared_ptr<host::ITestElement>& element) {
+                     const std::shared_ptr<host::ITestElement>& element, bool scriptTold = false) {
     std::string text;
     for (const auto& notice : shown) {
         if (notice.element == element) {
-            text += (text.empty() ? "\"" : "; \"") + notice.text + "\"";
+            text += (text.empty() ? "\"" : "; \"") + notice.text + "\"" +
+                    (notice.after && !scriptTold ? " " + afterTheScript(notice) : "");
         }
     }
     return text;
@@ -241,17 +254,20 @@ class NoticeWatch {
         }
         watchCloseBoxes(performing);
     }
-    // A message box the plug-in showed while the element performed.
-    void box(const std::shared_ptr<host::ITestElement>& performing, const std::string& prompt) {
+    // A message box the plug-in showed while the element performed, and how the script ended
+    // the window before it, when it did.
+    void box(const std::shared_ptr<host::ITestElement>& performing, const std::string& prompt,
+             const std::optional<ScriptEnding>& after) {
         if (const std::string text = firstLine(prompt); !text.empty()) {
-            note(boxes, performing, text);
+            note(boxes, performing, text)->after = after;
         }
     }
 
     // Where the operator's script could not go on (a refused action, a window it had no
     // action for).
-    void stalled(const std::shared_ptr<host::ITestElement>& performing, const std::string& what) {
-        note(stalls, performing, what);
+    void stalled(const std::shared_ptr<host::ITestElement>& performing,
+                 const OperatorProblem& what) {
+        note(stalls, performing, what.text)->scriptsOwn = what.scriptsOwn;
     }
 
     std::vector<RunNotice> notices;
@@ -260,15 +276,18 @@ class NoticeWatch {
     std::vector<RunNotice> closed;  // modal windows closed with their close box
 
   private:
-    static void note(std::vector<RunNotice>& list,
-                     const std::shared_ptr<host::ITestElement>& performing, const std::string& text,
-                     const std::string& caption = {}) {
-        const bool known = std::any_of(list.begin(), list.end(), [&](const auto& n) {
+    // The notice of that text for the element, noted once.
+    static RunNotice* note(std::vector<RunNotice>& list,
+                           const std::shared_ptr<host::ITestElement>& performing,
+                           const std::string& text, const std::string& caption = {}) {
+        const auto known = std::find_if(list.begin(), list.end(), [&](const auto& n) {
             return n.element == performing && n.text == text;
         });
-        if (!known) {
-            list.push_back({performing, text, caption.empty() ? text : caption});
+        if (known != list.end()) {
+            return &*known;
         }
+        list.push_back({performing, text, caption.empty() ? text : caption});
+        return &list.back();
     }
 
     // A modal window closed with its close box (by a person or the script) while a test
@@ -297,12 +316,20 @@ class NoticeWatch {
     std::vector<std::pair<std::weak_ptr<forms::Form>, automation::ScopedConnection>> watched_;
 };
 
-// Whether the plug-in said that its scan found no detector (its box "No Detector Found").
-bool noDetectorAnswered(const NoticeWatch& watch) {
-    const std::string noDetector =
-        host::languageService().GetText("Halvex", "22453::No Detector Found");
-    return std::any_of(watch.boxes.begin(), watch.boxes.end(),
-                       [&](const RunNotice& box) { return box.text == noDetector; });
+// Whether a box's first line says that the plug-in's scan found no detector.
+bool saysNoDetector(const std::string& firstLine) {
+    return firstLine == host::languageService().GetText("Halvex", "22453::No Detector Found");
+}
+
+// The boxes in which the plug-in said that its scan found no detector ("No Detector Found").
+std::vector<const RunNotice*> noDetectorBoxes(const NoticeWatch& watch) {
+    std::vector<const RunNotice*> found;
+    for (const auto& box : watch.boxes) {
+        if (saysNoDetector(box.text)) {
+            found.push_back(&box);
+        }
+    }
+    return found;
 }
 
 // What to do when no detector answers: the simulator stands beside this program. The detector
@@ -499,6 +526,50 @@ bool skippedWhole(const host::ITestElement& element,
 // Why a result judged by no limit is not evaluated, as it stores it.
 constexpr const char* kJudgedByNoLimit = "no limit of the selected standards judged it";
 
+// Why a test that stored nothing was not evaluated: the operator script's own fault first
+// (what the plug-in showed then followed from it), else what the plug-in showed, else where
+// the script could not go on; what the plug-in showed goes to shown too.
+std::string whyNotMeasured(const std::shared_ptr<host::ITestElement>& element, const RunEnd& end,
+                           std::set<std::string>& shown) {
+    const auto& stalls = end.watch.stalls;
+    const auto own = std::find_if(stalls.begin(), stalls.end(), [&](const auto& s) {
+        return s.element == element && s.scriptsOwn;
+    });
+    std::string texts = shownFor(end.watch.boxes, element, own != stalls.end());
+    if (const std::string notices = shownFor(end.watch.notices, element); !notices.empty()) {
+        texts += (texts.empty() ? "" : "; ") + notices;
+    }
+    for (const auto* list : {&end.watch.boxes, &end.watch.notices}) {
+        for (const auto& notice : *list) {
+            if (notice.element == element) {
+                shown.insert(notice.text);
+            }
+        }
+    }
+    if (own != stalls.end()) {
+        return "nothing was measured: the operator's script could not go on: " + own->text +
+               (texts.empty() ? "" : "; the plug-in then showed " + texts);
+    }
+    if (!texts.empty()) {
+        return "the plug-in showed " + texts;
+    }
+    // Exposures stored and still not evaluated: what it is judged by was not computed.
+    if (storedExposures(*element) > 0) {
+        return "a value it is judged by could not be computed (a set-point of 0, below 0 or "
+               "none)";
+    }
+    // The plug-in tells nothing of a detector lost between tests: the test's Start ends
+    // without exposures, or it searches for detectors, and the script finds no way on. The
+    // first is where it stopped; the operator's notes list them all.
+    const auto stall = std::find_if(stalls.begin(), stalls.end(),
+                                    [&](const auto& s) { return s.element == element; });
+    return stall == stalls.end()
+               ? "it was left before anything was measured"
+               : "nothing was measured and the operator's script could not go on, as when the "
+                 "detector is lost before the test starts: " +
+                     stall->text;
+}
+
 // Why a test was not evaluated; what the plug-in showed while it performed goes to shown too.
 std::string whyNotEvaluated(const std::shared_ptr<host::ITestElement>& element, const RunEnd& end,
                             std::set<std::string>& shown) {
@@ -520,35 +591,7 @@ std::string whyNotEvaluated(const std::shared_ptr<host::ITestElement>& element, 
     if (!why.empty()) {
         return why;
     }
-    std::string texts = shownFor(end.watch.boxes, element);
-    if (const std::string notices = shownFor(end.watch.notices, element); !notices.empty()) {
-        texts += (texts.empty() ? "" : "; ") + notices;
-    }
-    if (texts.empty()) {
-        // Exposures stored and still not evaluated: what it is judged by was not computed.
-        if (storedExposures(*element) > 0) {
-            return "a value it is judged by could not be computed (a set-point of 0, below 0 or "
-                   "none)";
-        }
-        // The plug-in tells nothing of a detector lost between tests: the test's Start ends
-        // without exposures, or it searches for detectors, and the script finds no way on.
-        // The first is where it stopped; the operator's notes list them all.
-        const auto stall = std::find_if(end.watch.stalls.begin(), end.watch.stalls.end(),
-                                        [&](const auto& s) { return s.element == element; });
-        return stall == end.watch.stalls.end()
-                   ? "it was left before anything was measured"
-                   : "nothing was measured and the operator's script could not go on, as when "
-                     "the detector is lost before the test starts: " +
-                         stall->text;
-    }
-    for (const auto* list : {&end.watch.boxes, &end.watch.notices}) {
-        for (const auto& notice : *list) {
-            if (notice.element == element) {
-                shown.insert(notice.text);
-            }
-        }
-    }
-    return "the plug-in showed " + texts;
+    return whyNotMeasured(element, end, shown);
 }
 
 // One line per element with its outcome, a group's children indented below it. A test the
@@ -699,8 +742,8 @@ bool anyFailed(const std::vector<std::shared_ptr<host::ITestElement>>& elements)
 // the windows showing as each element starts and leaves.
 class WatchedRunContext : public host::RunContext {
   public:
-    WatchedRunContext(ExposureProgress& progress, NoticeWatch& watch)
-        : progress_(progress), watch_(watch) {}
+    WatchedRunContext(ExposureProgress& progress, NoticeWatch& watch, UnattendedOperator& op)
+        : progress_(progress), watch_(watch), op_(op) {}
 
     bool CanPerform(const std::shared_ptr<host::ITestElement>& element) override {
         if (halt) {
@@ -712,6 +755,7 @@ class WatchedRunContext : public host::RunContext {
             skipped.erase(element.get());  // performed again (Previous): its new end counts
             progress_.performing(element);
             watch_.look(element);
+            op_.belongTo(testName(*element));
         }
         return may;
     }
@@ -740,6 +784,7 @@ class WatchedRunContext : public host::RunContext {
   private:
     ExposureProgress& progress_;
     NoticeWatch& watch_;
+    UnattendedOperator& op_;
 };
 
 // ovant stops a run (its time-out, a signal, the display lost) as the operator stops it: on
@@ -827,7 +872,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     host::Sequence& sequence = held->sequence;
     ExposureProgress progress(out, err, elementTitle, resultText);
     NoticeWatch notices;
-    const auto context = std::make_shared<WatchedRunContext>(progress, notices);
+    const auto context = std::make_shared<WatchedRunContext>(progress, notices, *op);
     context->SelectedStandards(sequence.selectedStandards);
     try {
         host::selectStandards(sequence.elements, sequence.selectedStandards);
@@ -837,11 +882,19 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
 
     sequence.run.templateFile = options.operand;
     sequence.run.started = now();
-    op->watchMessageBoxes([&notices, context](const forms::MessageBoxRequest& request) {
-        notices.box(context->current, request.prompt);
+    // The operator keeps its watchers: they reach it by reference, never by a share of it.
+    UnattendedOperator& scripted = *op;
+    op->watchMessageBoxes([&notices, context, &scripted](const forms::MessageBoxRequest& request) {
+        const auto& after = scripted.lastEndedByTheScript();
+        notices.box(context->current, request.prompt, after);
+        // A scan that found no detector by itself leaves the script's plan behind.
+        if (!after && saysNoDetector(firstLine(request.prompt))) {
+            scripted.runLeftTheScript();
+        }
     });
-    op->watchProblems(
-        [&notices, context](const std::string& what) { notices.stalled(context->current, what); });
+    op->watchProblems([&notices, context](const OperatorProblem& what) {
+        notices.stalled(context->current, what);
+    });
     bool failed = false;
     host::RunOutcome outcome = host::RunOutcome::aborted;
     {
@@ -975,11 +1028,23 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
         }
         err << "\n";
     }
-    // A detector the environment kept the run from is no detector to turn on: the cause is
-    // told above.
-    const bool noDetector = environment.empty() && noDetectorAnswered(notices);
+    // "No Detector Found" right after the script ended the window it showed in (closed it for
+    // want of a line, or acted on it where it should have waited) is the script's doing; a
+    // detector the environment kept the run from is no detector to turn on: the cause is told
+    // above.
+    const auto noDetectorShown = noDetectorBoxes(notices);
+    const bool noDetector =
+        environment.empty() && std::any_of(noDetectorShown.begin(), noDetectorShown.end(),
+                                           [](const RunNotice* box) { return !box->after; });
+    const auto scriptsDoing =
+        std::find_if(noDetectorShown.begin(), noDetectorShown.end(),
+                     [](const RunNotice* box) { return box->after.has_value(); });
     if (noDetector) {
         err << "ovant: no detector answered: " << howToFindADetector() << "\n";
+    } else if (scriptsDoing != noDetectorShown.end()) {
+        err << "ovant: the plug-in said \"" << (*scriptsDoing)->text << "\" "
+            << afterTheScript(**scriptsDoing)
+            << ": its search for detectors was cut short, whether or not one is there\n";
     }
     const bool problems = reportProblems(*op, err,
                                          !environment.empty() ? endCause(environment.front().what)
