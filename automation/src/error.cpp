@@ -166,12 +166,16 @@ Error currentError() {
     } catch (const std::bad_alloc&) {
         return Error(err::kOutOfMemory);
     } catch (const std::out_of_range& e) {
+        recordIfFault();
         return Error(err::kSubscriptOutOfRange, {}, e.what());
     } catch (const std::overflow_error& e) {
+        recordIfFault();
         return Error(err::kOverflow, {}, e.what());
     } catch (const std::exception& e) {
+        recordIfFault();
         return Error(err::kInternalError, {}, e.what());
     } catch (...) {
+        recordIfFault();
         return Error(err::kInternalError);
     }
 }
@@ -251,7 +255,6 @@ void setFaultHook(std::function<void(const std::string&)> hook) {
 }
 
 void ResumeNext::remember() noexcept {
-    recordIfFault();
     try {
         error_ = currentError();
     } catch (...) {

@@ -300,7 +300,9 @@ void CTestCommon::Perform(const std::shared_ptr<host::IRunContext>& runContext) 
             windowShown = true;
             ShowWindow(previouslyEvaluated);
         }
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Goes on as a step that goes on does: a fault of our C++ is recorded.
+        automation::recordIfFault();
         if (window_) {
             automation::skipOnError([&] { window_->SetRunState(0, false); });
             automation::skipOnError([&] { window_->SetStatusText(""); });
