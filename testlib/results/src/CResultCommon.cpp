@@ -110,8 +110,7 @@ DosimeterUnits dosimeterUnits(const CConfigCommon& c) {
 }  // namespace
 
 bool HasLimitKeys(std::int32_t testID) {
-    static constexpr std::int32_t kTests[] = {100, 200, 300, 500, 700, 900, 1100, 1200};
-    return std::find(std::begin(kTests), std::end(kTests), testID) != std::end(kTests);
+    return IsInstrumentTest(testID);
 }
 
 bool IsLimitKeyOf(std::int32_t testID, const std::string& key) {
@@ -796,13 +795,7 @@ std::shared_ptr<CMeasurement> CResultCommon::listCopy(std::int32_t position) con
 }
 
 bool CResultCommon::measuresExposures() const {
-    static const std::int32_t kTests[] = {100, 200, 300, 500, 700, 900, 1100, 1200};
-    for (const std::int32_t id : kTests) {
-        if (testID_ == id) {
-            return true;
-        }
-    }
-    return false;
+    return IsInstrumentTest(testID_);
 }
 
 std::shared_ptr<host::IMeasurement> CResultCommon::GetListMeasurement(
