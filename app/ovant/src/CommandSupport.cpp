@@ -119,15 +119,11 @@ std::string reason(const automation::Error& error, bool nameTheFile) {
     return nameTheFile && !file.empty() ? file + ": " + words : words;
 }
 
-// An error as --verbose tells it: "error 53 from Source: description", a negative number in
-// hexadecimal too.
+// An error as --verbose tells it: "error 53 from Source: description", a host error's number
+// in hexadecimal as the error log and the load log write it ("error 0x8004A3FF ...").
 std::string numbered(const automation::Error& error) {
     std::ostringstream text;
-    text << "error " << error.number();
-    if (error.number() < 0) {
-        text << " = 0x" << std::hex << std::uppercase << static_cast<std::uint32_t>(error.number())
-             << std::dec;
-    }
+    text << "error " << host::errorNumberText(error.number());
     if (!error.source().empty()) {
         text << " from " << error.source();
     }

@@ -36,7 +36,8 @@ bool verbose();
 
 // An error as the commands show it: the reason in words ("t.xml: there is no such file",
 // "d: it is a folder, not a file", a document's fault with its line and column), and with
-// --verbose its number (in hexadecimal too when negative), source and whole description.
+// --verbose its number (a host error's in hexadecimal, as the logs write it), source and
+// whole description.
 std::string describe(const automation::Error& error);
 // The same for a message that names the file already: the reason alone ("there is no such
 // file", "it is not a well-formed XML document: ...").

@@ -489,7 +489,7 @@ TEST_F(Job, WhatALoadPassesOverIsNamedUnderItsElement) {
               kExitFailed);
     EXPECT_THAT(output(), HasSubstr("Test element: 200\n  [0x80048A04, severity 2] Passed over: "
                                     "The measurement"));
-    EXPECT_THAT(output(), HasSubstr("logged error -2147186172 = 0x80048A04 from "
+    EXPECT_THAT(output(), HasSubstr("logged error 0x80048A04 from "
                                     "OvantHalvexTest.CMeasurement: The measurement"));
     EXPECT_THAT(output(), HasSubstr("Test element: 1300\n"));
     EXPECT_THAT(output(), HasSubstr("The stored table has fewer cells than the table"));

@@ -679,7 +679,7 @@ TEST_F(Ovant, APlugInThatDoesNotComeUpIsExplained) {
         // Without a template path the start-up fails on the missing file.
         EXPECT_THAT(listed.err,
                     HasSubstr("\ncannot load the plug-in \"OvantHalvex.CHalvexPlugIn\": "));
-        EXPECT_THAT(listed.err, HasSubstr("(error -2147179990 = 0x8004A22A from "));
+        EXPECT_THAT(listed.err, HasSubstr("(error 0x8004A22A from "));
         // The entries of that load: the empty key, then the template that could not be read.
         EXPECT_THAT(listed.err, HasSubstr("while it loaded:\n"));
         EXPECT_THAT(listed.err, HasSubstr("0x8004A28E"));
