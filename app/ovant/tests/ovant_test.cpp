@@ -129,8 +129,8 @@ TEST_F(Ovant, RunsATemplateSavesTheResultsAndPrintsThemToPdf) {
         std::system(("pdftotext -layout '" + file("results.pdf") + "' '" + text + "'").c_str()), 0);
     const std::string page = readFile(text);
     for (const char* expected :
-         {"Outcome", "completed", "Fake meter", "00001234", "Fake exposure: pass",
-          "Fake output: pass", "Exposures", "Reading 1", "Reading 2"}) {
+         {"Run ended", "completed", "Verdict", "pass (2 tests: 2 pass)", "Fake meter", "00001234",
+          "Fake exposure: pass", "Fake output: pass", "Exposures", "Reading 1", "Reading 2"}) {
         EXPECT_THAT(page, HasSubstr(expected));
     }
     // By default the elements print their limit columns and standards.

@@ -688,10 +688,8 @@ std::int32_t CResultCommon::UpdateAdjacentResult(
         [&] { snapshot->Item(std::string("Adjacent"))->Value(automation::Variant(bValue)); });
     if (bExposureNo >= 2) {
         linearity->Key(bValue != 0 ? kAdjacentKey : kNonAdjacentKey);
-        automation::skipOnError([&] {
-            const auto limits = iteOwner ? iteOwner->Limits() : nullptr;
-            linearity->Evaluate(limits, limits ? limits->Standards() : nullptr);
-        });
+        EvalFlags flags;
+        evaluate(iteOwner, *linearity, bExposureNo, flags);
     } else {
         linearity->Status(host::kStatusPass);
     }
