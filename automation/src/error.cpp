@@ -190,12 +190,16 @@ Error currentError() {
         platform::noteResourceFailure({});  // for the program: a step may go on without it
         return Error(err::kOutOfMemory);
     } catch (const std::out_of_range& e) {
+        recordIfFault();
         return Error(err::kSubscriptOutOfRange, {}, e.what());
     } catch (const std::overflow_error& e) {
+        recordIfFault();
         return Error(err::kOverflow, {}, e.what());
     } catch (const std::exception& e) {
+        recordIfFault();
         return Error(err::kInternalError, {}, e.what());
     } catch (...) {
+        recordIfFault();
         return Error(err::kInternalError);
     }
 }
@@ -279,7 +283,6 @@ void setFaultHook(std::function<void(const std::string&)> hook) {
 }
 
 void ResumeNext::remember() noexcept {
-    recordIfFault();
     try {
         error_ = currentError();
     } catch (...) {

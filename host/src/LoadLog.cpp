@@ -153,7 +153,7 @@ void LoadLogSection::close() noexcept {
     try {
         log->EndSection(handle_);
     } catch (...) {
-        automation::recordIfFault();
+        // A fault of our C++ is recorded as it is taken for an error.
         automation::skipOnError(
             [] { errorReporter().LogError(automation::currentError(), "LoadLogSection"); });
     }

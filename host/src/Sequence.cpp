@@ -149,7 +149,6 @@ RunRecord readRunRecord(const IDataElement& root, const std::shared_ptr<ILoadLog
                   root.GetAttribute("StoppedIn"),
                   root.GetAttribute("StopReason"),
                   {},
-                  {},
                   {}};
     const auto passOver = [&](std::string& value, const char* name, const std::string& expected) {
         notePassedOver(log, errors::kInvalidElementContent, kSequenceSource,
@@ -219,14 +218,6 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
         }
         if (std::string why = node.GetAttribute(kNotEvaluated); !why.empty()) {
             sequence.run.notEvaluated[node.GetAttribute("ID")] = std::move(why);
-        }
-        // A failed result's status text says which rows it left unjudged, as stored.
-        if (const auto item = node.FindChild("ResultItem", 0)) {
-            if (const auto status = item->FindChild("Status", 0);
-                status && status->GetAttribute("Code") == std::to_string(kStatusFail) &&
-                !status->Text().empty()) {
-                sequence.run.rowsNotJudged[node.GetAttribute("ID")] = status->Text();
-            }
         }
     });
     for (const auto& note : childElements(*root, kNotSaved)) {

@@ -179,14 +179,17 @@ const std::vector<CommandSpec>& commandSpecs() {
 }
 
 // The exit codes a command can give; of every command when it is empty.
+// report ends as the run of the results it prints did.
 std::string exitCodes(const std::string& command) {
     const bool all = command.empty();
     const bool run = command == "run";
+    const bool report = command == "report";
     const bool operated = run || command == "configure" || command == "preferences";
     std::string text = "Exit codes:\n";
-    text += all   ? "  0  done; for run: completed, and no test failed\n"
-            : run ? "  0  completed, and no test failed\n"
-                  : "  0  done\n";
+    text += all      ? "  0  done; for run and report: completed, and no test failed\n"
+            : run    ? "  0  completed, and no test failed\n"
+            : report ? "  0  done: the results' run completed, and no test failed\n"
+                     : "  0  done\n";
     if (command != "help") {
         text += all || operated
                     ? "  1  an error, or the operator script went wrong (reason on the standard "
@@ -195,9 +198,12 @@ std::string exitCodes(const std::string& command) {
     }
     text += "  2  a command line that does not read";
     if (all || run) {
-        const std::string prefix = all ? "run: " : "";
+        const std::string prefix = all ? "run and report: " : "";
         text += "\n  3  " + prefix + "aborted by the operator (results saved)";
         text += "\n  4  " + prefix + "completed, and a test failed its limits (results saved)";
+    } else if (report) {
+        text += "\n  3  the results' run was aborted by the operator";
+        text += "\n  4  the results' run completed, and a test failed its limits";
     }
     return text;
 }

@@ -147,15 +147,11 @@ std::string reason(const automation::Error& error, bool nameTheFile) {
     return nameTheFile && !file.empty() ? file + ": " + words : words;
 }
 
-// An error as --verbose tells it: "error 53 from Source: description", a negative number in
-// hexadecimal too.
+// An error as --verbose tells it: "error 53 from Source: description", a host error's number
+// in hexadecimal as the error log and the load log write it ("error 0x8004A3FF ...").
 std::string numbered(const automation::Error& error) {
     std::ostringstream text;
-    text << "error " << error.number();
-    if (error.number() < 0) {
-        text << " = 0x" << std::hex << std::uppercase << static_cast<std::uint32_t>(error.number())
-             << std::dec;
-    }
+    text << "error " << host::errorNumberText(error.number());
     if (!error.source().empty()) {
         text << " from " << error.source();
     }
@@ -451,6 +447,12 @@ std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* 
         }
         held->passedOver =
             held->passedOver || (!entry.section && entry.text.starts_with(host::kPassedOverNote));
+        if (!entry.section && entry.text.starts_with(host::kJudgedAgainNote)) {
+            held->judgedAgain.push_back(
+                entry.text.substr(std::string_view(host::kJudgedAgainNote).size()));
+        }
+        held->notSaved =
+            held->notSaved || (!entry.section && entry.number == host::errors::kElementNotSaved);
     }
     return held;
 }
@@ -477,6 +479,15 @@ bool tellPassedOver(std::size_t plugInErrors, const HeldSequence& held, const st
                 : "in " + path)
         << ", noted above); " << effect << "\n";
     return true;
+}
+
+bool tellJudgedAgain(const HeldSequence& held, const std::string& path, std::ostream& err) {
+    if (!held.judgedAgain.empty()) {
+        err << "ovant: stored statuses of " << path
+            << " do not follow from their values and limits (noted above); the report prints "
+               "them as judged again and names them in its run record\n";
+    }
+    return !held.judgedAgain.empty();
 }
 
 std::shared_ptr<forms::Renderer> makeRenderer(const Options& options) {
@@ -726,18 +737,7 @@ std::string resultText(const host::ITestElement& element) {
     if (!result) {
         return "not run";
     }
-    switch (const std::int32_t status = result->Status()) {
-        case host::kStatusNotEvaluated:
-            return "not evaluated";
-        case host::kStatusPass:
-            return "pass";
-        case host::kStatusFail:
-            return "fail";
-        case host::kStatusNotApplicable:
-            return "not applicable";
-        default:
-            return "status " + std::to_string(status);
-    }
+    return host::statusText(result->Status());
 }
 
 std::string testName(const host::ITestElement& element) {

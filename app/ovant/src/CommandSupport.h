@@ -40,7 +40,8 @@ bool verbose();
 
 // An error as the commands show it: the reason in words ("t.xml: there is no such file",
 // "d: it is a folder, not a file", a document's fault with its line and column), and with
-// --verbose its number (in hexadecimal too when negative), source and whole description.
+// --verbose its number (a host error's in hexadecimal, as the logs write it), source and
+// whole description.
 std::string describe(const automation::Error& error);
 // The same for a message that names the file already: the reason alone ("there is no such
 // file", "it is not a well-formed XML document: ...").
@@ -72,6 +73,11 @@ class HeldSequence {
     std::vector<std::string> leftOut;
     // Whether an element went past an error while it loaded (a value that does not read).
     bool passedOver = false;
+    // The load log's notes of stored statuses judged again (their values and limits give
+    // another), without their lead.
+    std::vector<std::string> judgedAgain;
+    // Whether the results hold a note of an element that gave nothing to save.
+    bool notSaved = false;
 };
 
 // The name of a document's root element; empty when it does not read (its load tells why).
@@ -90,6 +96,10 @@ bool reportLeftOut(const HeldSequence& held, const std::string& path, const std:
 // command: what they name was not loaded. Says so last; true when there were any.
 bool tellPassedOver(std::size_t plugInErrors, const HeldSequence& held, const std::string& path,
                     const std::string& effect, std::ostream& err);
+
+// Stored statuses that their values and limits, judged again, do not give are a problem of
+// the command: the report prints the judgement made now. Says so last; true when there were any.
+bool tellJudgedAgain(const HeldSequence& held, const std::string& path, std::ostream& err);
 
 // The renderer of a windowed run, loaded by identifier so that ovant itself never needs a
 // window system; OVANT_GUI_SHOTS names a folder for pictures of the windows.

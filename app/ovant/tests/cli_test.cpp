@@ -150,12 +150,20 @@ TEST_F(CommandLine, HelpDescribesEachCommandAndItsOptions) {
     // The exit codes each command can give, and only those.
     const auto codes = [](const std::string& args) -> std::vector<const char*> {
         if (args == "--help") {
-            return {"  0  done; for run: completed, and no test failed", "  1  an error, or",
-                    "  3  run: aborted by the operator", "  4  run: completed, and a test failed"};
+            return {"  0  done; for run and report: completed, and no test failed",
+                    "  1  an error, or", "  3  run and report: aborted by the operator",
+                    "  4  run and report: completed, and a test failed"};
         }
         if (args.starts_with("run")) {
             return {"  0  completed, and no test failed", "  1  an error, or the operator script",
                     "  3  aborted by the operator", "  4  completed, and a test failed"};
+        }
+        // A report ends as the run of the results it prints did.
+        if (args.starts_with("report") || args.starts_with("help report")) {
+            return {"  0  done: the results' run completed", "  1  an error",
+                    "  3  the results' run was aborted",
+                    "  4  the results' run completed, and a "
+                    "test failed"};
         }
         if (args.starts_with("help help") || args.starts_with("help --help")) {
             return {"  0  done\n"};
@@ -379,7 +387,7 @@ TEST_F(CommandLine, AMistakeIsToldWithWhatToDo) {
         {"run t250.xml", kExitFailed,
          "the plug-in offers no test 250: \"ovant list-tests\" lists the tests it offers\n",
          "0x8004A233"},
-        {"run t250.xml -v", kExitFailed, "(error -2147179981 = 0x8004A233"},
+        {"run t250.xml -v", kExitFailed, "(error 0x8004A233 from "},
         {"run noplugin.xml", kExitFailed,
          "The stored test element 100 (line 1, column 15) names no plug-in: its attribute "
          "\"PlugIn\" is missing or empty; the loaded plug-in is \"Halvex\"\n"},

@@ -129,8 +129,8 @@ TEST_F(Ovant, RunsATemplateSavesTheResultsAndPrintsThemToPdf) {
         std::system(("pdftotext -layout '" + file("results.pdf") + "' '" + text + "'").c_str()), 0);
     const std::string page = readFile(text);
     for (const char* expected :
-         {"Outcome", "completed", "Fake meter", "00001234", "Fake exposure: pass",
-          "Fake output: pass", "Exposures", "Reading 1", "Reading 2"}) {
+         {"Run ended", "completed", "Verdict", "pass (2 tests: 2 pass)", "Fake meter", "00001234",
+          "Fake exposure: pass", "Fake output: pass", "Exposures", "Reading 1", "Reading 2"}) {
         EXPECT_THAT(page, HasSubstr(expected));
     }
     // By default the elements print their limit columns and standards.
@@ -680,7 +680,7 @@ TEST_F(Ovant, APlugInThatDoesNotComeUpIsExplained) {
         // Without a template path the start-up fails on the missing file.
         EXPECT_THAT(listed.err,
                     HasSubstr("\ncannot load the plug-in \"OvantHalvex.CHalvexPlugIn\": "));
-        EXPECT_THAT(listed.err, HasSubstr("(error -2147179990 = 0x8004A22A from "));
+        EXPECT_THAT(listed.err, HasSubstr("(error 0x8004A22A from "));
         // The entries of that load: the empty key, then the template that could not be read.
         EXPECT_THAT(listed.err, HasSubstr("while it loaded:\n"));
         EXPECT_THAT(listed.err, HasSubstr("0x8004A28E"));

@@ -158,11 +158,14 @@ class RunEnd : public testing::BuiltPrograms {
                 "--timeout",
                 timeout};
     }
-    // The results' report under the locale, as text with runs of blanks made one.
-    std::string report(const std::string& results, const std::string& locale) {
+    // The results' report under the locale, as text with runs of blanks made one; the report
+    // ends as the run that made them did (exit).
+    std::string report(const std::string& results, const std::string& locale, int exit) {
         const std::string pdf = file("t-" + locale + ".pdf");
-        if (ovant("report '" + results + "' --pdf '" + pdf + "'", "LC_ALL=" + locale) != 0) {
-            return "report failed: " + output();
+        if (const int ended =
+                ovant("report '" + results + "' --pdf '" + pdf + "'", "LC_ALL=" + locale);
+            ended != exit) {
+            return "report ended with " + std::to_string(ended) + ": " + output();
         }
         return pdfText(pdf, file("t.txt"));
     }
@@ -274,7 +277,7 @@ class RunEnd : public testing::BuiltPrograms {
                     break;
                 }
                 SCOPED_TRACE(locale);
-                const std::string text = report(results, locale);
+                const std::string text = report(results, locale, exit);
                 EXPECT_THAT(text, HasSubstr(end.headings)) << text;
                 EXPECT_THAT(text, HasSubstr("Halvex HalvexWD 100001")) << text;
             }
@@ -485,7 +488,7 @@ TEST_F(RunEnd, AGroupWithATestLeftNotEvaluatedDoesNotPass) {
         const bool told =
             run.all.find("ovant: group 1 (Radiography) is not evaluated") != std::string::npos;
         EXPECT_EQ(told, c.exit == kExitFailed) << run.all;
-        EXPECT_THAT(report(file("t.results.xml"), "C"), HasSubstr(c.heading));
+        EXPECT_THAT(report(file("t.results.xml"), "C", c.exit), HasSubstr(c.heading));
     }
 }
 
@@ -891,13 +894,20 @@ TEST_F(RunEnd, TheSystemsOwnFilesAreNoOutputs) {
 }
 
 // Results stored before the run kept how it ended print as they did: the group the run ended
-// in reads "aborted", the test its verdict alone, the outcome the word stored.
+// in reads "aborted", the test its verdict alone, how the run ended the word stored. Judged
+// again, the test stored as a pass with no limit is not evaluated (a pass needs a limit that
+// judged), which the record names; the report ends as a run that judged no test.
 TEST_F(RunEnd, ResultsStoredEarlierPrintAsBefore) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     const std::string text =
-        report(std::string(OVANT_TEST_DATA_DIR) + "/ended-early-stored-earlier.results.xml", "C");
-    EXPECT_THAT(text, HasSubstr("Outcome failed\n")) << text;
-    EXPECT_THAT(text, HasSubstr("1 Radiography: aborted\n 100 Reproducibility: pass\n")) << text;
+        report(std::string(OVANT_TEST_DATA_DIR) + "/ended-early-stored-earlier.results.xml", "C",
+               kExitFailed);
+    EXPECT_THAT(text, HasSubstr("Run ended failed\n")) << text;
+    EXPECT_THAT(text, HasSubstr("Judged again The stored status \"pass\" of test 100 (line 62, "
+                                "column 9) does not follow from its rows:"))
+        << text;
+    EXPECT_THAT(text, HasSubstr("1 Radiography: aborted\n 100 Reproducibility: not evaluated\n"))
+        << text;
     EXPECT_THAT(text, Not(HasSubstr("exposures,"))) << text;
     EXPECT_THAT(text, Not(HasSubstr("ended early"))) << text;
 }
@@ -913,7 +923,7 @@ TEST_F(RunEnd, ALongValueIsPrintedClippedWithAMark) {
     writeFile(file("long.results.xml"),
               "<TestResults Outcome=\"completed\" Template=\"" + words +
                   "\"><TestElement PlugIn=\"Halvex\" TestID=\"100\"/></TestResults>\n");
-    const std::string text = report(file("long.results.xml"), "C");
+    const std::string text = report(file("long.results.xml"), "C", kExitOK);
     EXPECT_EQ(std::count(text.begin(), text.end(), 'Z'), 160) << text;  // 40 words of the 1000
     EXPECT_THAT(text, HasSubstr("ZZZZ ...")) << text;
 }

@@ -113,7 +113,10 @@ void clearPendingHostError();
 
 // Inside a catch block: the exception being handled as a run-time error. An Error (or
 // HostError, sliced to its number, source and description) stays as it is; std::bad_alloc is
-// 7; std::out_of_range 9; std::overflow_error 6; any other exception is 51 with its text.
+// 7; std::out_of_range 9; std::overflow_error 6; any other exception is 51 with its text. Every
+// path that turns a fault of our C++ into a run-time error passes here, so such a fault is
+// recorded (recordIfFault) whatever the handler then does with the error: endInHandler's, a
+// handler that logs it, one that passes it on.
 Error currentError();
 
 // --- Faults the run-time would not raise ------------------------------------------------
@@ -174,9 +177,10 @@ class ResumeNext {
 // --- "On error end the member in its handler" -------------------------------------------
 //
 // Runs body; an error ends it there and handler(const Error&) runs instead (a HostError is
-// handed over as itself, so dynamic_cast<const HostError*> tells it apart). The handler may
-// log and return (the member ends normally) or throw (for instance passOnPendingHostError()).
-// Returns true when body ran through.
+// handed over as itself, so dynamic_cast<const HostError*> tells it apart; a fault of our C++
+// as error 51, recorded as currentError records it). The handler may log and return (the
+// member ends normally) or throw (for instance passOnPendingHostError()). Returns true when
+// body ran through.
 //
 //     automation::endInHandler([&] { ...body... },
 //                              [&](const automation::Error& e) { reporter.LogError(e, src); });

@@ -19,6 +19,11 @@ namespace host {
 // this: what it stands for was not loaded, so a host tells its user.
 inline constexpr const char* kPassedOverNote = "Passed over: ";
 
+// The load log's note of a stored status that its stored values and limits, judged again as
+// they are read, do not give (a pass beside a value its limit fails): what is read holds the
+// judgement made now, and a host tells its user where the stored one stood.
+inline constexpr const char* kJudgedAgainNote = "Judged again: ";
+
 // Notes in the log what a load passes over (kPassedOverNote before the text); without a log
 // the error reporter logs it, so that an enclosing LoggedErrors collects it.
 void notePassedOver(const std::shared_ptr<ILoadLog>& log, std::int32_t number,

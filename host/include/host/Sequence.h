@@ -70,9 +70,6 @@ struct RunRecord {
     // The elements left not evaluated, by element ID: why, as the summary told it, for their
     // headings ("the plug-in showed \"No Detector Found\"").
     std::map<std::string, std::string> notEvaluated;
-    // The failed tests that left rows unjudged, by element ID: which and why, their results'
-    // status text (read from the results, never saved apart).
-    std::map<std::string, std::string> rowsNotJudged;
 };
 
 struct Sequence {

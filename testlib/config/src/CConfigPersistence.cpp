@@ -680,13 +680,10 @@ namespace {
 
 // The tests of which name is a field (an exposure's field with its number).
 std::vector<std::int32_t> testsWithField(std::string_view name) {
-    static constexpr std::int32_t kTests[] = {kRadioRepro,     kRadioAccuracy,      kRadioLinearity,
-                                              kFluoroAccuracy, kFluoroExposureRate, kMammoAccRepro,
-                                              kMammoAec,       kMammoRadiation};
     // The names of each test's own fields, made once.
     static const auto scalarNames = [] {
         std::vector<std::vector<std::string>> names;
-        for (const std::int32_t test : kTests) {
+        for (const std::int32_t test : kInstrumentTests) {
             C other;
             other.OwnerTestID(test);
             names.emplace_back();
@@ -703,14 +700,14 @@ std::vector<std::int32_t> testsWithField(std::string_view name) {
             ? name.substr(0, digits)
             : std::string_view();
     std::vector<std::int32_t> with;
-    for (std::size_t t = 0; t < std::size(kTests); ++t) {
+    for (std::size_t t = 0; t < kInstrumentTests.size(); ++t) {
         bool field =
             std::find(scalarNames[t].begin(), scalarNames[t].end(), name) != scalarNames[t].end();
         for (const ExposureKey& key : exposureKeys()) {
-            field = field || (stem == key.name && forTest(key.tests, kTests[t]));
+            field = field || (stem == key.name && forTest(key.tests, kInstrumentTests[t]));
         }
         if (field) {
-            with.push_back(kTests[t]);
+            with.push_back(kInstrumentTests[t]);
         }
     }
     return with;
@@ -807,7 +804,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
     // A test of no exposure measures nothing: the run would end it without a word of why.
     const auto count = child("NumberOfExposures");
     if (count && host::FormatService::TextToWholeNumber(*count) == 0 &&
-        OwnerTestID_ >= kRadioRepro && OwnerTestID_ <= kMammoRadiation) {
+        IsInstrumentTest(OwnerTestID_)) {
         logUnread("NumberOfExposures", *count,
                   automation::Error(automation::err::kInvalidProcedureCall, kSource, std::string()),
                   "the test takes no exposure, so it measures and judges nothing (1 to 255 "

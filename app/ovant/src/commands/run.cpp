@@ -44,6 +44,7 @@
 #include "Counted.h"
 #include "EndSignals.h"
 #include "ExposureProgress.h"
+#include "RunVerdict.h"
 
 namespace ovant {
 
@@ -499,6 +500,7 @@ struct Summary {
     std::size_t judged = 0;                 // pass or fail
     std::size_t marked = 0;                 // the operator's NA or Skip
     std::size_t unjudged = 0;               // tests measured and not evaluated
+    std::size_t judgedInPart = 0;           // of them, tests a limit judged rows of
     std::int32_t unjudgedExposures = 0;     // the exposures they stored
     std::vector<std::string> notEvaluated;  // "100  Reproducibility: why"
     std::vector<std::string> notes;         // why a test was judged on fewer exposures
@@ -522,9 +524,6 @@ bool skippedWhole(const host::ITestElement& element,
         return c && skippedWhole(*c, skipped);
     });
 }
-
-// Why a result judged by no limit is not evaluated, as it stores it.
-constexpr const char* kJudgedByNoLimit = "no limit of the selected standards judged it";
 
 // Why a test that stored nothing was not evaluated: the operator script's own fault first
 // (what the plug-in showed then followed from it), else what the plug-in showed, else where
@@ -636,6 +635,7 @@ void summarize(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
                 if (const std::int32_t stored = storedExposures(*element); stored > 0) {
                     ++summary.unjudged;
                     summary.unjudgedExposures += stored;
+                    summary.judgedInPart += judgedInPart(*element) ? 1 : 0;
                 }
             }
         }
@@ -710,30 +710,23 @@ void noteIdleLimits(const std::vector<std::shared_ptr<host::ITestElement>>& elem
 }
 
 // A failed test keeps its verdict, and the rows it left blank (a set-point of 0, a value it is
-// computed from missing) are told all the same: each under its test.
+// computed from missing) are told all the same; a test that passed tells the limits that
+// judged nothing beside those that judged it: each under its test.
 void tellBlankRows(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
                    std::ostream& err) {
     for (const auto& element : elements) {
         if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
             tellBlankRows(container->NewEnum(), err);
-        } else if (const std::string why = statusWhy(*element, 2); !why.empty()) {
-            err << "ovant: test " << element->TestID() << " (" << elementTitle(*element)
-                << ") failed, and left rows unjudged: " << why << "\n";
+            continue;
+        }
+        const std::string test = "ovant: test " + std::to_string(element->TestID()) + " (" +
+                                 elementTitle(*element) + ")";
+        if (const std::string why = statusWhy(*element, host::kStatusFail); !why.empty()) {
+            err << test << " failed, and left rows unjudged: " << why << "\n";
+        } else if (const std::string idle = statusWhy(*element, host::kStatusPass); !idle.empty()) {
+            err << test << " passed, beside limits that judged nothing: " << idle << "\n";
         }
     }
-}
-
-// True when an element of the run (a group's children included) failed its judgement.
-bool anyFailed(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
-    return std::any_of(elements.begin(), elements.end(), [](const auto& element) {
-        bool failed = false;
-        automation::skipOnError([&] {
-            const auto result = element->Result();
-            failed = result && result->Status() == host::kStatusFail;
-        });
-        const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element);
-        return failed || (container && anyFailed(container->NewEnum()));
-    });
 }
 
 // The run's context, watched for how the run ends: it knows the element it let perform last,
@@ -954,8 +947,10 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     sequence.run.endedEarly = summary.endedEarly;
     sequence.run.notEvaluated = summary.notEvaluatedWhy;
     // A run in which no test was judged, or marked by the operator, did nothing (no detector,
-    // every window closed): it did not complete.
-    const bool didNothing = !endedEarly && summary.judged == 0 && summary.marked == 0;
+    // every window closed): it did not complete. One whose limits judged rows of a test left
+    // not evaluated did judge.
+    const bool didNothing =
+        !endedEarly && summary.judged == 0 && summary.marked == 0 && summary.judgedInPart == 0;
     sequence.run.finished = now();
     sequence.run.outcome = failed || didNothing ? "failed" : host::outcomeText(outcome);
     sequence.equipment = distinctEquipment(*context->TestEquipment());
@@ -1062,7 +1057,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
         }
     };
     because(failed, context->halt ? context->halt->word : "stopped by an error");
-    because(unsaved, "a test gave nothing to save");
+    because(unsaved, kNotSavedCause);
     because(keptElsewhere, savedTo.empty() ? "the results could not be saved"
                                            : "the results could not be saved where asked");
     because(signalledInSave, "a signal to end came while the results were saved");
@@ -1076,23 +1071,15 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
             context->halt && context->halt->word == shortageHalt(problem.what).word;
         because(!stopped && std::find(ended.begin(), ended.end(), cause) == ended.end(), cause);
     }
-    because(!summary.notes.empty(), "a test was judged on fewer exposures than configured");
-    because(didNothing, summary.unjudged > 0 ? "no test was judged"
-                                             : "nothing was judged or marked by the operator");
-    because(!didNothing && summary.unjudged > 0,
-            counted(summary.unjudged, "test", "tests") + " measured and not evaluated");
-    because(!summary.groupsNotEvaluated.empty(), "a group is not evaluated");
+    because(!summary.notes.empty(), kEndedEarlyCause);
+    because(didNothing, summary.unjudged > 0 ? kNoTestJudgedCause : kNothingDoneCause);
+    because(!didNothing && summary.unjudged > 0, unjudgedCause(summary.unjudged));
+    because(!summary.groupsNotEvaluated.empty(), kGroupNotEvaluatedCause);
     because(problems, "the operator's script went wrong");
     because(leftOut, "elements of the template were left out");
     because(passedOver, "values of the template were passed over");
-    int code = kExitOK;
-    if (!ended.empty()) {
-        code = kExitFailed;
-    } else if (outcome == host::RunOutcome::aborted) {
-        code = kExitAborted;
-    } else if (anyFailed(sequence.elements)) {
-        code = kExitTestsFailed;
-    }
+    const int code = exitCodeOf(!ended.empty(), outcome == host::RunOutcome::aborted,
+                                anyFailed(sequence.elements));
     if (!failed && outcome == host::RunOutcome::aborted) {
         ended.insert(ended.begin(), "aborted by the operator");
     }
