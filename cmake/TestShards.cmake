@@ -23,7 +23,7 @@ set(OVANT_TESTS_app_tests SHARDS 12 SHARD_SECONDS 45
                 "CommandLine.ABadCommandLineIsNamedAndEveryDocumentedOneIsRead"
                 "Job.WhatALoadPassesOverIsNamedUnderItsElement"
                 "Job.TheRadiographicSetRunsAndPrints"
-                "OwnJob.RunsAsTheShippedOneAndABusyMachineLosesNoExposure"
+                "OwnJob.RunsAsTheShippedOneAndEveryExposureWaitsUntilTaken"
                 "ScriptThroughTheJob.EachMistakeIsToldOnceWithItsLineAndCause"
                 "TemplateMistakes/TemplateRead.EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing/linearity")
 set(OVANT_TESTS_testlib_tests SHARDS 3 SHARD_SECONDS 25)
