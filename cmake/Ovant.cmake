@@ -53,6 +53,11 @@ function(ovant_target_defaults target)
                                                UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
 
+# The least time-out of a test. It catches a case that hangs, not a slow machine: on a machine
+# whose cores others keep busy, or that shows more cores than it gives, the cases run many times
+# slower than here (a shard of 30 s took 220 s), and each case's own waits are bounded anyway.
+set(OVANT_LEAST_TIMEOUT 600)
+
 # ovant_add_tests(target LABEL label SOURCES ... LIBS ...): one GoogleTest binary, run by
 # CTest under the layer's label in one or more processes (shards, `<target>.<i>of<n>`, or
 # `<target>` alone), each
@@ -104,8 +109,8 @@ function(ovant_add_tests target)
         set(ARG_SHARD_SECONDS 10)
     endif()
     math(EXPR _timeout "${ARG_SHARD_SECONDS} * 5")
-    if(_timeout LESS 120)
-        set(_timeout 120)
+    if(_timeout LESS OVANT_LEAST_TIMEOUT)
+        set(_timeout ${OVANT_LEAST_TIMEOUT})
     endif()
     set(_environment
         "OVANT_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}" "GTEST_TOTAL_SHARDS=${ARG_SHARDS}")
@@ -141,7 +146,7 @@ function(ovant_add_tests target)
             TEST_PREFIX ${target}.
             TEST_FILTER "${_own}"
             DISCOVERY_MODE PRE_TEST
-            DISCOVERY_TIMEOUT 60
+            DISCOVERY_TIMEOUT ${OVANT_LEAST_TIMEOUT}
             PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${_timeout} COST ${_cost}
             ENVIRONMENT "OVANT_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
             ENVIRONMENT_MODIFICATION "LD_LIBRARY_PATH=path_list_prepend:${CMAKE_BINARY_DIR}/lib")

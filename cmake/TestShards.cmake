@@ -1,6 +1,6 @@
 # How CTest runs each test binary (ovant_add_tests): in how many processes (SHARDS), about how
 # long one of them takes in the asan build on one core (SHARD_SECONDS: CTest starts the longest
-# first and stops a shard at five times that, two minutes at least), and which cases run in a
+# first and stops a shard at five times that, ten minutes at least), and which cases run in a
 # process of their own (OWN_PROCESS: GoogleTest filters). A binary not named here runs in one
 # process of about ten seconds.
 #
