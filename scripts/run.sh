@@ -1,49 +1,137 @@
 #!/usr/bin/env bash
-# Installs, builds and runs the system's main job: the radiographic test set performed
-# unattended against the detector simulator (protocol -> instrument -> test elements ->
-# results -> limits -> XML -> PDF). Prints the verdict and where the PDF is; exits 0 when the
-# job completed (its test 200 fails on purpose: ovant's code 4), else with ovant's code (1 the
-# run failed, 3 it was aborted).
+# Runs a job unattended against the detector simulator, the system's main job (the radiographic
+# test set) or one's own: installs and builds what it needs, sends the job's exposures, runs its
+# template with its operator script, prints the results to PDF and says the verdict.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+root=$(cd "$(dirname "$0")/.." && pwd)
 
-bash scripts/setup.sh
-source scripts/cores.sh
-cmake --preset default >/dev/null
-# Only what the job runs; scripts/test.sh builds everything.
-jobs=$(build_jobs)
-cmake --build --preset default -j "$jobs" --target main_job
+script=run.sh
+usage="usage: bash scripts/run.sh [--built FOLDER] [JOB_FOLDER]"
+help="Runs a job unattended against the detector simulator (halvex-sim) and prints its
+results to PDF: the system's main job, the radiographic test set
+(app/ovant/jobs/radiographic), or the job in JOB_FOLDER.
 
-bin=build/default/bin
-job=app/ovant/jobs/radiographic
-out=build/default/job
+$usage
+
+A job folder holds the job's template (its one .xml file), the operator script
+operator.txt and the simulator's exposure list exposures.txt (docs/host.md,
+\"Writing your own job\"). The script installs the packages the build needs
+(scripts/setup.sh), builds what the job runs, installs the plug-in's
+preferences (ovant setup), starts the simulator, runs the job and prints the
+results to PDF. Each exposure waits until the run has taken the last one, so a
+busy machine loses none. It prints the results' and the PDF's paths and the
+verdict; they are in build/default/job/, named after the template.
+
+Options:
+  --built FOLDER   run the programs already built in FOLDER (a build folder
+                   such as build/default, holding bin/ and lib/): nothing is
+                   installed or built; the results go to FOLDER/job/
+  -h, --help       this text
+
+Settings:
+  OVANT_BUILD_JOBS  how many jobs build: a whole number from 1 (on a machine
+                    shared with other work); unset, every core the process may
+                    keep busy
+
+Exit codes:
+  0  the job completed: every test passed, or a test failed its limits (the
+     verdict says which; the main job's test 200 fails on purpose)
+  1  the run failed, or could not start (with ovant's code 1 and why)
+  2  a command line that does not read
+  3  the run was aborted"
+
+source "$root/scripts/command_line.sh"
+
+built=""
+job=""
+while (($# > 0)); do
+    case $1 in
+    -h | --help) show_help ;;
+    --built)
+        [[ -z $built ]] || refuse "--built is given twice"
+        (($# > 1)) && [[ -n $2 ]] || refuse "--built needs a build folder"
+        built=$2
+        shift
+        ;;
+    -*) refuse "unknown option $1" ;;
+    *)
+        [[ -z $job ]] || refuse "one job folder at most, not \"$job\" and \"$1\""
+        [[ -n $1 ]] || refuse "the job folder's name is empty"
+        job=$1
+        ;;
+    esac
+    shift
+done
+
+# The job: its folder holds one template, the operator script and the exposure list. The
+# folders named are taken from where the script was called.
+job=${job:-$root/app/ovant/jobs/radiographic}
+[[ -d $job ]] || refuse "$job is no folder: name a job folder"
+templates=()
+for template in "$job"/*.xml; do
+    [[ -f $template ]] && templates+=("$template")
+done
+((${#templates[@]} == 1)) ||
+    refuse "$job holds ${#templates[@]} templates (.xml files): a job folder holds one"
+template=${templates[0]}
+for needed in operator.txt exposures.txt; do
+    [[ -f $job/$needed ]] || refuse "$job has no $needed: a job folder holds its template, operator.txt and exposures.txt"
+done
+name=$(basename "$template" .xml)
+job=$(cd "$job" && pwd)
+template=$job/$name.xml
+
+if [[ -n $built ]]; then
+    [[ -x $built/bin/ovant && -x $built/bin/halvex-sim ]] ||
+        refuse "$built holds no built ovant and halvex-sim (in bin/): name a build folder"
+    built=$(cd "$built" && pwd)
+    cd "$root"
+else
+    cd "$root"
+    bash scripts/setup.sh
+    source scripts/cores.sh
+    cmake --preset default >/dev/null
+    # Only what the job runs; scripts/test.sh builds everything.
+    jobs=$(build_jobs)
+    cmake --build --preset default -j "$jobs" --target main_job
+    built=build/default
+fi
+bin=$built/bin
+out=$built/job
 mkdir -p "$out"
+results=$out/$name.results.xml
+pdf=$out/$name.pdf
+log=$out/$name.halvex-sim.log
 
 # The plug-in's preferences, as an installer sets them.
 "$bin/ovant" setup
 
 # The simulator sends the job's exposures in order, one a second while the tests measure,
 # each once the run has taken the last (its progress line goes to the simulator as "taken"
-# on its standard input: a busy machine loses none); the run starts once it says it is
-# running (its devices are there).
-commands="$out/halvex-sim.in"
-rm -f "$commands"
+# on its standard input: a busy machine loses none; one the run never takes is followed after
+# 20 s, said in its log); the run starts once it says it is running (its devices are there).
+fifo=$(mktemp -d)
+trap 'rm -rf "$fifo"' EXIT
+commands=$fifo/halvex-sim.in
 mkfifo -m 600 "$commands"
-"$bin/halvex-sim" --no-control --period 1000 --hold 5000 \
-    --exposures "$job/exposures.txt" <"$commands" >/dev/null 2>"$out/halvex-sim.log" &
+"$bin/halvex-sim" --no-control --period 1000 --hold 20000 \
+    --exposures "$job/exposures.txt" <"$commands" >/dev/null 2>"$log" &
 sim=$!
 exec 3>"$commands"
-trap 'exec 3>&-; kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true; rm -f "$commands"' EXIT
+trap 'exec 3>&-; kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true; rm -rf "$fifo"' EXIT
 for _ in $(seq 100); do
-    grep -q "running" "$out/halvex-sim.log" 2>/dev/null && break
-    kill -0 "$sim" 2>/dev/null || { cat "$out/halvex-sim.log" >&2; exit 1; }
+    grep -q "running" "$log" 2>/dev/null && break
+    kill -0 "$sim" 2>/dev/null || { cat "$log" >&2; exit 1; }
     sleep 0.1
 done
+grep -q "running" "$log" || {
+    echo "run.sh: the simulator did not say it runs in 10 s (its log: $log)" >&2
+    exit 1
+}
 
 status=0
 set +o pipefail
-"$bin/ovant" run "$job/radiographic.xml" --operator "$job/operator.txt" \
-    --results "$out/radiographic.results.xml" --timeout 300 |
+"$bin/ovant" run "$template" --operator "$job/operator.txt" --results "$results" --timeout 300 |
     while IFS= read -r line; do
         printf '%s\n' "$line"
         case "$line" in
@@ -52,19 +140,31 @@ set +o pipefail
     done
 status=${PIPESTATUS[0]}
 set -o pipefail
-if [ -f "$out/radiographic.results.xml" ]; then
+if [ -f "$results" ]; then
+    echo "results: $(realpath "$results")"
     report=0
-    "$bin/ovant" report "$out/radiographic.results.xml" --pdf "$out/radiographic.pdf" ||
-        report=$?
+    "$bin/ovant" report "$results" --pdf "$pdf" || report=$?
     # A report that failed is the job's failure unless the run already went wrong.
     if [ "$report" -ne 0 ] && { [ "$status" -eq 0 ] || [ "$status" -eq 4 ]; }; then
         status=$report
     fi
-    echo "PDF: $(realpath "$out/radiographic.pdf")"
+    [ -f "$pdf" ] && echo "PDF: $(realpath "$pdf")"
+fi
+# What the simulator said besides its start: an exposure the run did not take in time.
+if grep -v "running" "$log" >/dev/null; then
+    echo "the simulator said ($log):" >&2
+    grep -v "running" "$log" >&2
 fi
 case "$status" in
 0) echo "verdict: every test passed" ;;
-4) echo "verdict: a test failed its limits (test 200 does on purpose)"; status=0 ;;
+4)
+    if [[ $job -ef $root/app/ovant/jobs/radiographic ]]; then
+        echo "verdict: a test failed its limits (test 200 does on purpose)"
+    else
+        echo "verdict: a test failed its limits"
+    fi
+    status=0
+    ;;
 *) echo "the run did not complete as it should (ovant exit code $status)" >&2 ;;
 esac
 exit "$status"

@@ -3,6 +3,25 @@
 # root: run by another user, it names what is missing and ends with 1.
 set -euo pipefail
 
+script=setup.sh
+usage="usage: bash scripts/setup.sh"
+help="Installs the Debian packages the build and the tests need (compilers, CMake,
+the test and benchmark libraries, Qt 6, Xvfb ...), when any is missing.
+Installing needs root: run by another user, it names the packages missing and
+ends with 1; nothing missing, it does nothing.
+
+$usage
+
+Options:
+  -h, --help   this text
+
+Exit codes:
+  0  every package is there (installed now, or before)
+  1  packages are missing and the user is not root, or installing failed
+  2  a command line that does not read"
+source "$(dirname "$0")/command_line.sh"
+help_or_nothing "$@"
+
 packages=(
     cmake ninja-build g++ pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev

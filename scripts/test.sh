@@ -5,6 +5,31 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+script=test.sh
+usage="usage: bash scripts/test.sh"
+help="Builds the system and runs the whole test suite: the plain build, the address
+and undefined-behaviour sanitizer build, the thread sanitizer build of the
+threaded layers, and a short run of every fuzz target (about 30 to 50 minutes
+on 2 cores the first time). It first installs the packages the build needs
+(scripts/setup.sh).
+
+$usage
+
+Options:
+  -h, --help        this text
+
+Settings:
+  OVANT_BUILD_JOBS  how many jobs build, and (three for each) run the tests: a
+                    whole number from 1 (on a machine shared with other work);
+                    unset, every core the process may keep busy
+
+Exit codes:
+  0  every build and every test passed
+  1  a build or a test failed (the failing one is named above)
+  2  a command line that does not read"
+source "$(dirname "$0")/command_line.sh"
+help_or_nothing "$@"
+
 bash scripts/setup.sh
 source scripts/cores.sh
 

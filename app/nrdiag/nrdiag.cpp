@@ -4,10 +4,12 @@
 //
 //   nrdiag [--seconds N] [--scan-seconds N] [--no-waveform] [--help]
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,10 +55,22 @@ constexpr const char* kHelp =
     "  --no-waveform         no kV waveform of the first exposure\n"
     "  -h, --help            describes nrdiag and its options\n"
     "\n"
+    "Each option is given once at most.\n"
+    "\n"
     "Exit codes:\n"
     "  0  done\n"
-    "  1  the scan did not end, or no detector was found\n"
+    "  1  the scan did not end, no detector was found, or the standard output could\n"
+    "     not be written\n"
     "  2  a command line that does not read\n";
+
+// Whether everything printed so far reached the standard output; when not, says so.
+bool outputWritten() {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return true;
+    }
+    std::fprintf(stderr, "nrdiag: cannot write to the standard output: %s\n", std::strerror(errno));
+    return false;
+}
 
 // A command line that does not read: what is wrong.
 struct UsageError {
@@ -76,6 +90,8 @@ std::uint32_t seconds(const std::string& option, const char* value) {
 
 Options parse(int argc, char** argv) {
     Options options;
+    // Each option once: a second value would silently win.
+    std::set<std::string> given;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -83,6 +99,10 @@ Options parse(int argc, char** argv) {
         if (inlineValue) {
             value = arg.substr(arg.find('=') + 1);
             arg.resize(arg.find('='));
+        }
+        const std::string name = arg == "-h" ? "--help" : arg;
+        if (name.starts_with("--") && !given.insert(name).second) {
+            throw UsageError{name + " is given twice"};
         }
         if (arg == "--seconds" || arg == "--scan-seconds") {
             if (!inlineValue && i + 1 >= argc) {
@@ -216,9 +236,11 @@ int main(int argc, char** argv) {
                      error.what.c_str(), kUsage);
         return 2;
     }
+    // A closed standard output is an error to tell, not a signal that ends the program.
+    std::signal(SIGPIPE, SIG_IGN);
     if (options.help) {
         std::fputs(kHelp, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return outputWritten() ? 0 : 1;
     }
     NRRegisterApplication(NR_MODE_DETECTORS);
     std::printf("scanning...\n");
@@ -238,17 +260,18 @@ int main(int argc, char** argv) {
     NREnableMeasurementToAll();
     std::printf("waiting %u s for exposures\n", options.seconds);
     bool waveformShown = !options.waveform;
-    for (std::uint32_t waited = 0; waited < options.seconds * 1000; waited += kPollMs) {
+    bool written = true;
+    for (std::uint32_t waited = 0; written && waited < options.seconds * 1000; waited += kPollMs) {
         for (const Connected& detector : detectors) {
             if (printReadings(detector) && !waveformShown) {
                 printWaveform(detector.id);
                 waveformShown = true;
             }
         }
-        std::fflush(stdout);
+        written = outputWritten();
         platform::sleepMs(kPollMs);
     }
     NRDisableMeasurementToAll();
     NRCloseApplication();
-    return 0;
+    return written && outputWritten() ? 0 : 1;
 }

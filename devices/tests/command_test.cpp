@@ -71,7 +71,7 @@ TEST(ExposureOptions, MarksAndDefaultsReachTheWire) {
         << "dose in hundredths of a microgray";
     EXPECT_EQ((payload[19] << 16) | (payload[20] << 8) | payload[21], 1000) << "time in tenths";
     EXPECT_EQ(masDataPayload(1, *exposure).size(), 20u);
-    EXPECT_EQ(dosimeterDataPayload(2, *exposure).size(), 80u);
+    EXPECT_EQ(dosimeterDataPayload(2, *exposure, {}).size(), 80u);
 
     // Any value code per quantity, and waveforms up to 140000 samples.
     exposure = makeExposure({{"kvp", "80@0"}, {"dose", "1.2@7"}, {"time", "14000@4"}},

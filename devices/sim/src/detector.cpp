@@ -603,13 +603,39 @@ Bytes Detector::chamberFile() const {
     return Bytes(content.begin(), content.end());
 }
 
+DosimeterUnits Detector::dosimeterUnits() const {
+    DosimeterUnits units{state_.units[0], state_.units[1], {}, 1};
+    for (const auto& chamber : chambers_) {
+        for (const auto& factor : chamber.factors) {
+            if (chamber.id == selectedChamber_ && factor.id == selectedCal_) {
+                units.factor = factor.constant;
+                units.factorUnit = factor.unit;
+            }
+        }
+    }
+    return units;
+}
+
 bool Detector::expose(const Exposure& exposure) {
     if (sessions_.empty()) {
         log("exposure not sent: nothing is connected");
         return false;
     }
-    lastExposure_ = exposure;
     ++exposureCount_;
+    // The host's readings hold one exposure: one it has not said it took is replaced.
+    if (untaken_) {
+        log("exposure " + std::to_string(exposureCount_) + " (" + exposureSummary(exposure) +
+            ") replaces exposure " + std::to_string(exposureCount_ - 1) + " (" +
+            exposureSummary(lastExposure_) + "), not taken" +
+            (holdExpired_ ? " in the hold of " + std::to_string(holdMs_) + " ms" : "") +
+            ": the host loses it unless it read it");
+    }
+    lastExposure_ = exposure;
+    untaken_ = true;
+    holdExpired_ = false;
+    if (holdMs_ > 0) {
+        hold();
+    }
     if (hasDetectorPart()) {
         sendReading(kFunctionDetector, kStatus, Bytes{0, 1, 0});  // start
         for (std::uint32_t i = 0; i < exposure.readings; ++i) {
@@ -621,9 +647,11 @@ bool Detector::expose(const Exposure& exposure) {
         }
     }
     if (hasDosimeterPart()) {
-        sendReading(kFunctionDosimeter, kDosimeterData, dosimeterDataPayload(2, exposure));
-        sendReading(kFunctionDosimeter, kDosimeterData, dosimeterDataPayload(3, exposure));
-        sendReading(kFunctionDosimeter, kDosimeterData, dosimeterDataPayload(4, exposure));
+        const DosimeterUnits units = dosimeterUnits();
+        for (const std::uint8_t status : {2, 3, 4}) {  // start, data, end
+            sendReading(kFunctionDosimeter, kDosimeterData,
+                        dosimeterDataPayload(status, exposure, units));
+        }
     }
     if (hasMasPart() && zeroing_) {
         log("mAs meter zeroing: no mAs readings of the exposure");
@@ -664,11 +692,28 @@ void Detector::queueExposure(std::map<std::string, std::string> options) {
 void Detector::setHold(std::uint32_t holdMs) {
     holdMs_ = holdMs;
     if (holdMs_ == 0) {
-        taken();
+        release();
     }
 }
 
 void Detector::taken() {
+    untaken_ = false;
+    release();
+}
+
+void Detector::hold() {
+    if (holdTimer_) {
+        loop_.cancel(*holdTimer_);
+    }
+    held_ = true;
+    holdTimer_ = loop_.after(holdMs_, [this] {
+        holdTimer_.reset();
+        holdExpired_ = true;
+        release();
+    });
+}
+
+void Detector::release() {
     if (holdTimer_) {
         loop_.cancel(*holdTimer_);
         holdTimer_.reset();
@@ -702,14 +747,8 @@ void Detector::periodicExposure() {
                     makeExposure({}, state_.mode, (exposureCount_ * 37 + 11) % 100, error))) {
         varyValueCodes(*exposure, exposureCount_);
     }
-    if (exposure && expose(*exposure) && holdMs_ > 0) {
-        held_ = true;
-        holdTimer_ = loop_.after(holdMs_, [this] {
-            holdTimer_.reset();
-            log("exposure " + std::to_string(exposureCount_) + " not collected in " +
-                std::to_string(holdMs_) + " ms: the next one follows");
-            taken();
-        });
+    if (exposure) {
+        expose(*exposure);
     }
     scheduleExposure();
 }
@@ -1470,7 +1509,8 @@ void Detector::handle(std::uint64_t session, const Packet& packet) {
             return;
         case kDosimeterData:
             if (expectLength(packet, 0) && onlyFor(hasDosimeterPart())) {
-                reply(session, packet.command, dosimeterDataPayload(3, lastExposure_));
+                reply(session, packet.command,
+                      dosimeterDataPayload(3, lastExposure_, dosimeterUnits()));
             }
             return;
         case kMasData:

@@ -258,8 +258,12 @@ double timeWireScale(DetectorMode mode) {
     return mode == DetectorMode::Fluoro ? 0.01 : 10;
 }
 
+namespace {
+// The air kerma of one milliroentgen.
+constexpr double kMilligrayPerMilliroentgen = 0.00873;
+}  // namespace
+
 double doseWireScale(std::uint8_t doseUnit) {
-    constexpr double kMilligrayPerMilliroentgen = 0.00873;
     return doseUnit == 2 ? 1e5 : 1e3 / kMilligrayPerMilliroentgen;
 }
 
@@ -308,7 +312,47 @@ Bytes masDataPayload(std::uint8_t status, const Exposure& e) {
     return out;
 }
 
-Bytes dosimeterDataPayload(std::uint8_t status, const Exposure& e) {
+namespace {
+
+// A dose in mGy in the dosimeter's dose unit; none when no charge is collected (C without a
+// calibration factor).
+std::optional<double> dosimeterDose(double milligray, const DosimeterUnits& units) {
+    const double roentgen = milligray / (1000 * kMilligrayPerMilliroentgen);
+    const double gray = milligray / 1000;
+    if (units.dose == 2) {
+        return gray;
+    }
+    if (units.dose != 3) {
+        return roentgen;
+    }
+    if (!units.factor || !(*units.factor > 0)) {
+        return std::nullopt;
+    }
+    const bool perNanocoulomb = units.factorUnit == 2 || units.factorUnit == 4;
+    const double dose = units.factorUnit >= 3 ? gray : roentgen;
+    return dose / *units.factor * (perNanocoulomb ? 1e-9 : 1);
+}
+
+// A reading of the dose (rate: of the rate, per second of the exposure) in the dosimeter's
+// units; over- and under-range marks pass as they are.
+Reading dosimeterReading(const Reading& reading, const Exposure& e, const DosimeterUnits& units,
+                         bool rate) {
+    if (reading.code == ValueCode::OverRange || reading.code == ValueCode::UnderRange) {
+        return reading;
+    }
+    double value = reading.value;
+    if (rate) {
+        const double seconds = std::max(valueOr(e.time, 0), 0.1) / 1000;
+        const double perUnit[] = {1, 1, 60, 3600, seconds / std::max(1U, e.pulseCount)};
+        value *= units.rate < std::size(perUnit) ? perUnit[units.rate] : 1;
+    }
+    const auto converted = dosimeterDose(value, units);
+    return converted ? Reading{*converted, reading.code} : Reading{0, ValueCode::UnderRange};
+}
+
+}  // namespace
+
+Bytes dosimeterDataPayload(std::uint8_t status, const Exposure& e, const DosimeterUnits& units) {
     // Values with their codes in the order the instrument takes them; then the exposure
     // time, spare values and the sensor-reset state.
     Bytes out{status};
@@ -316,18 +360,32 @@ Bytes dosimeterDataPayload(std::uint8_t status, const Exposure& e) {
     putReading(out, e.pressure);
     putReading(out, e.adcf);
     putReading(out, e.leakage);
-    putReading(out, e.chamberDose);
-    putReading(out, e.chamberRate);                   // p27..p31
-    putFloat(out, static_cast<float>(e.time.value));  // p32..p35
-    putReading(out, e.bias);                          // p36..p40
-    putFloat(out, 0);                                 // p41..p44
-    putFloat(out, 0);                                 // p45..p48
-    putBe16(out, e.sensorReset ? 1 : 0);              // p49..p50
-    putBe16(out, 0);                                  // p51..p52
+    putReading(out, dosimeterReading(e.chamberDose, e, units, false));
+    putReading(out, dosimeterReading(e.chamberRate, e, units, true));  // p27..p31
+    putFloat(out, static_cast<float>(e.time.value));                   // p32..p35
+    putReading(out, e.bias);                                           // p36..p40
+    putFloat(out, 0);                                                  // p41..p44
+    putFloat(out, 0);                                                  // p45..p48
+    putBe16(out, e.sensorReset ? 1 : 0);                               // p49..p50
+    putBe16(out, 0);                                                   // p51..p52
     while (out.size() < 80) {
         out.push_back(0);
     }
     return out;
+}
+
+std::string exposureSummary(const Exposure& e) {
+    static const char* const kModes[] = {"", "radio", "mammo", "fluoro", "dental"};
+    auto text = [](const Reading& reading) -> std::string {
+        if (reading.code == ValueCode::OverRange || reading.code == ValueCode::UnderRange) {
+            return reading.code == ValueCode::OverRange ? "OL" : "UL";
+        }
+        std::ostringstream out;
+        out << std::setprecision(6) << reading.value;
+        return out.str();
+    };
+    return std::string(kModes[static_cast<int>(e.mode)]) + ", " + text(e.kvp) + " kV, " +
+           text(e.dose) + " mGy";
 }
 
 std::uint32_t waveformSamples(const Exposure& exposure) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -21,8 +23,15 @@ int main(int argc, char** argv) {
         std::cerr << "halvex-sim: " << error << "\n";
         return 2;
     }
+    // A closed standard output is an error to tell, not a signal that ends the simulator.
+    ::signal(SIGPIPE, SIG_IGN);
     if (options->help) {
-        std::cout << helpText();
+        std::cout << helpText() << std::flush;
+        if (!std::cout) {
+            std::cerr << "halvex-sim: cannot write the help to the standard output: "
+                      << std::strerror(errno) << "\n";
+            return 1;
+        }
         return 0;
     }
     if (options->quiet) {
@@ -56,6 +65,7 @@ int main(int argc, char** argv) {
         std::cerr << "\n";
     }
     bool readStdin = options->readStdin;
+    bool answersLost = false;  // an answer could not be written: told once, exit code 1
     std::string line;
     while (true) {
         pollfd entries[3] = {{signalFd.get(), POLLIN, 0},
@@ -83,8 +93,14 @@ int main(int argc, char** argv) {
                 }
                 std::cout << simulator.execute(line) << std::endl;
                 line.clear();
+                if (!std::cout && !answersLost) {
+                    answersLost = true;
+                    std::cerr << "halvex-sim: cannot write the answers to the standard output ("
+                              << std::strerror(errno)
+                              << "): the commands still run; the exit code will be 1" << std::endl;
+                }
             }
         }
     }
-    return 0;
+    return answersLost ? 1 : 0;
 }

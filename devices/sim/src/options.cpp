@@ -43,13 +43,19 @@ const OptionHelp kOptions[] = {
      "scripted exposures)"},
     {"--hold MS",
      "a periodic exposure waits, besides its period, until the host has collected the last "
-     "one (command taken), at most MS ms (default 0: no wait)"},
+     "one (command taken), at most MS ms (default 0: no wait). An exposure sent before the "
+     "last one was taken (past the hold, without one, or by expose) replaces it in the host's "
+     "readings unless the host read it: the standard error names both"},
     {"--exposures FILE",
      "exposures sent in order, one every --period ms while measurements are enabled, none "
      "after the last: one a line, the options of the expose command (kvp=80 dose=1.2 ...); "
      "empty lines and lines starting with # are skipped; a line that does not read stops the "
      "simulator before it starts, with its line number"},
-    {"--control PATH", "the control socket (default $XDG_RUNTIME_DIR/ovant/halvex-sim.sock)"},
+    {"--control PATH",
+     "the control socket: a path where nothing is, or a socket a simulator left, in an "
+     "existing folder of the user's own that nobody else may write to; nothing else there is "
+     "replaced and no folder is made for it (default $XDG_RUNTIME_DIR/ovant/halvex-sim.sock, "
+     "whose folder is made)"},
     {"--no-control", "no control socket"},
     {"--no-stdin", "do not read commands from standard input"},
     {"--quiet", "no messages on standard error"},
@@ -59,7 +65,9 @@ const OptionHelp kOptions[] = {
 // The exit codes main gives.
 constexpr OptionHelp kExitCodes[] = {
     {"0", "ended by the quit command, SIGINT or SIGTERM, or the help was shown"},
-    {"1", "it could not start (the reason on the standard error)"},
+    {"1",
+     "it could not start, or its help or answers could not be written (the reason on the "
+     "standard error)"},
     {"2", "a command line or an exposure list that does not read"},
 };
 
@@ -255,8 +263,15 @@ std::optional<ProgramOptions> parseProgramOptions(int argc, const char* const* a
         }
         return std::string(argv[++i]);
     };
+    // Every option but --detector is given once: a second value would silently win.
+    std::set<std::string> given;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        const std::string name = arg == "-h" ? "--help" : arg;
+        if (name != "--detector" && name.starts_with("--") && !given.insert(name).second) {
+            error = name + " is given twice";
+            return std::nullopt;
+        }
         if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--detector") {
@@ -287,6 +302,12 @@ std::optional<ProgramOptions> parseProgramOptions(int argc, const char* const* a
             if (!path) {
                 return std::nullopt;
             }
+            if (path->empty()) {
+                error =
+                    "--control needs the socket's path, not an empty one (--no-control runs "
+                    "without the control socket)";
+                return std::nullopt;
+            }
             options.simulator.controlSocket = *path;
         } else if (arg == "--no-control") {
             options.simulator.controlSocket.clear();
@@ -298,6 +319,10 @@ std::optional<ProgramOptions> parseProgramOptions(int argc, const char* const* a
             error = "unknown option '" + arg + "' (try --help)";
             return std::nullopt;
         }
+    }
+    if (given.count("--control") != 0 && given.count("--no-control") != 0) {
+        error = "--control and --no-control exclude each other";
+        return std::nullopt;
     }
     // Detectors without a serial are numbered after the default one; two detectors of one
     // kind must differ, as their device names and radio addresses come from kind and serial.
@@ -371,7 +396,7 @@ std::string helpText() {
         "exposure every 5 s while measurements are enabled. Commands come from standard input "
         "and the control socket, one per line.",
         0, 0);
-    text += "\nOptions:\n";
+    text += "\n" + wrapped("Options (each at most once; --detector once a detector):", 0, 0);
     for (const auto& option : kOptions) {
         text += wrapped(option.form, 2, kFormIndent) +
                 wrapped(option.meaning, kMeaningIndent, kMeaningIndent);

@@ -15,6 +15,8 @@
 #include <map>
 #include <sstream>
 
+#include <platform/file_kind.h>
+
 #include "devices/runtime_folder.h"
 #include "halvex_sim/command.h"
 #include "halvex_sim/links.h"
@@ -49,7 +51,8 @@ const std::vector<CommandHelp>& commandHelp() {
          "and none after the last"},
         {"taken", "taken [detector=N]",
          "the host has collected the last exposure's readings: with --hold, the next periodic "
-         "exposure may follow"},
+         "exposure may follow; one sent before the last was taken is told on the standard "
+         "error with the one it replaces"},
         {"unplug", "unplug N", "detector N leaves its link (USB device removed, radio node gone)"},
         {"plug", "plug N", "detector N comes back (replug)"},
         {"status", "status code=N [detector=N]",
@@ -83,6 +86,43 @@ const std::vector<CommandHelp>& commandHelp() {
     return kCommands;
 }
 
+std::string controlSocketProblem(const std::filesystem::path& path) {
+    if (path.empty()) {
+        return "the control socket's path is empty";
+    }
+    struct stat info {};
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    // Only the default socket's folder, the user's own runtime folder, is made.
+    if (path == devices::controlSocketPath()) {
+        return devices::ensurePrivateFolder(folder)
+                   ? std::string()
+                   : "cannot use the runtime folder " + folder.string() +
+                         " for the control socket (it must be the user's own and writable by "
+                         "nobody else)";
+    }
+    const std::string whose =
+        "the folder " + folder.string() + " of the control socket " + path.string();
+    if (::stat(folder.c_str(), &info) != 0) {
+        return errno == ENOENT ? whose +
+                                     " does not exist: halvex-sim makes no folder for a "
+                                     "socket it is given; make it first"
+                               : "cannot use " + whose + ": " + std::strerror(errno);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return whose + " is " +
+               (S_ISREG(info.st_mode) ? "a file" : platform::fileKind(info.st_mode)) +
+               ", not a folder";
+    }
+    if (info.st_uid != ::getuid() || (info.st_mode & 022) != 0) {
+        // Whoever may write there could put a socket of theirs in its place.
+        return whose +
+               (info.st_uid != ::getuid() ? " is another user's" : " is writable by others") +
+               ": the control socket goes in a folder of the user's own that nobody else may "
+               "write to";
+    }
+    return {};
+}
+
 struct Simulator::Impl {
     struct ControlClient {
         devices::Fd fd;
@@ -96,7 +136,7 @@ struct Simulator::Impl {
     std::vector<std::unique_ptr<UsbDevice>> usb;  // by detector; empty for radio ones
     std::unique_ptr<XBeePort> xbeePort;
     std::unique_ptr<StickServer> stick;
-    devices::Fd control;
+    platform::BoundSocket control;
     std::vector<std::unique_ptr<ControlClient>> clients;
     bool running = false;
 
@@ -128,9 +168,7 @@ Simulator::~Simulator() {
         impl_->loop.stop();
         impl_->thread.join();
     }
-    if (impl_->control.valid()) {
-        ::unlink(impl_->options.controlSocket.c_str());
-    }
+    impl_->control.close();
     impl_->usb.clear();
     impl_->xbeePort.reset();
     impl_->stick.reset();
@@ -150,6 +188,20 @@ bool Simulator::start(std::string& error) {
 }
 
 bool Simulator::Impl::setUp(std::string& error) {
+    // The control socket first: a path that cannot take it stops the start before anything
+    // is plugged. Its name is taken by the one writer's rules (listenAt).
+    const auto& controlPath = options.controlSocket;
+    if (!controlPath.empty()) {
+        error = controlSocketProblem(controlPath);
+        if (!error.empty()) {
+            return false;
+        }
+        control = listenAt(controlPath, error);
+        if (!control.valid()) {
+            return false;
+        }
+        loop.watch(control.fd(), POLLIN, [this](short) { acceptControl(); });
+    }
     auto folder = devices::usbDeviceFolder();
     if (!devices::ensurePrivateFolder(folder)) {
         error = "cannot use the USB device folder " + folder.string() +
@@ -209,22 +261,6 @@ bool Simulator::Impl::setUp(std::string& error) {
             stick->addDetector(*detector);
         }
     }
-    if (!options.controlSocket.empty()) {
-        const auto& path = options.controlSocket;
-        if (!devices::ensurePrivateFolder(path.parent_path())) {
-            error = "cannot make the folder of " + path.string();
-            return false;
-        }
-        if (devices::connectUnix(path).valid()) {
-            error = "another simulator listens on " + path.string();
-            return false;
-        }
-        control = devices::listenUnix(path, error);
-        if (!control.valid()) {
-            return false;
-        }
-        loop.watch(control.get(), POLLIN, [this](short) { acceptControl(); });
-    }
     return true;
 }
 
@@ -283,6 +319,10 @@ std::vector<Detector*> Simulator::Impl::chosen(const Command& command, std::stri
 
 std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
     const std::filesystem::path& file, std::string& error) {
+    if (file.empty()) {
+        error = "the exposure list's file name is empty";
+        return std::nullopt;
+    }
     // Opened without blocking (a named pipe with no writer would never let the simulator
     // start) and only a regular file is read: a device such as /dev/zero never ends.
     devices::Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -292,11 +332,7 @@ std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
         return std::nullopt;
     }
     if (!S_ISREG(info.st_mode)) {
-        error = "cannot read " + file.string() + ": it is " +
-                (S_ISDIR(info.st_mode)                            ? "a folder"
-                 : S_ISFIFO(info.st_mode)                         ? "a named pipe"
-                 : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
-                                                                  : "not a regular file") +
+        error = "cannot read " + file.string() + ": it is " + platform::fileKind(info.st_mode) +
                 ", not a file";
         return std::nullopt;
     }
@@ -661,7 +697,7 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
 }
 
 void Simulator::Impl::acceptControl() {
-    auto fd = devices::acceptUnix(control.get());
+    auto fd = devices::acceptUnix(control.fd());
     if (!fd.valid()) {
         return;
     }

@@ -175,7 +175,8 @@ class Detector {
     void setExposurePeriod(std::uint32_t ms);
     // A detector latches its last reading until it is collected: with a hold, a periodic
     // exposure follows the last one only once the host has collected it (taken()), or after
-    // holdMs at the latest; 0: no hold.
+    // holdMs at the latest; 0: no hold. An exposure sent before the last was taken (past the
+    // hold, without one, or by expose()) is logged with the one it replaces.
     void setHold(std::uint32_t holdMs);
     void taken();
     // Appends an exposure (checked options of "expose") to the list: from then on the periodic
@@ -273,6 +274,11 @@ class Detector {
     Bytes chamberFile() const;
     void periodicExposure();
     void scheduleExposure();
+    // The hold after an exposure, and its end (taken, or holdMs over).
+    void hold();
+    void release();
+    // The units and selected calibration factor the dosimeter's readings go out in.
+    DosimeterUnits dosimeterUnits() const;
 
     int number_;
     DetectorConfig config_;
@@ -311,8 +317,10 @@ class Detector {
     std::deque<std::map<std::string, std::string>> queued_;
     std::optional<EventLoop::TimerId> periodTimer_;
     std::uint32_t holdMs_ = 0;
-    bool held_ = false;  // the last periodic exposure is not yet collected
-    bool due_ = false;   // its period is over: the next waits only for the collection
+    bool held_ = false;         // the last exposure is not yet collected
+    bool due_ = false;          // its period is over: the next waits only for the collection
+    bool untaken_ = false;      // the last exposure sent was not taken
+    bool holdExpired_ = false;  // and its hold ran out
     std::optional<EventLoop::TimerId> holdTimer_;
     std::uint32_t exposureCount_ = 0;
     std::set<EventLoop::TimerId> pendingTimers_;

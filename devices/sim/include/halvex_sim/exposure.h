@@ -33,7 +33,8 @@ struct Exposure {
     // mAs meter.
     Reading ma, mas, masPerPulse;
     std::uint32_t pulseCount = 1;
-    // Dosimeter: temperature in degrees C, pressure in mmHg, leakage in A, bias in V.
+    // Dosimeter: temperature in degrees C, pressure in mmHg, leakage in A, bias in V, dose and
+    // rate as the all-in-one detector's (sent in the units it is set to).
     Reading temperature, pressure, adcf, leakage, chamberDose, chamberRate, bias;
     bool sensorReset = false;
     // Measured-data packets sent during a fluoroscopic exposure.
@@ -62,7 +63,22 @@ double doseWireScale(std::uint8_t doseUnit);
 double timeWireScale(DetectorMode mode);
 Bytes measuredDataPayload(const Exposure& exposure, std::uint8_t doseUnit);  // reply 0x0D, 35 bytes
 Bytes masDataPayload(std::uint8_t status, const Exposure& exposure);         // reply 0x57, 20 bytes
-Bytes dosimeterDataPayload(std::uint8_t status, const Exposure& exposure);   // reply 0x56, 80 bytes
+// A dosimeter sends its dose and rate as values in the units of its unit record (command
+// 0x41): the dose (field 1) 1 in R, 2 in Gy, 3 as the chamber's charge in C, which the
+// selected calibration factor gives (without one no charge is collected: under range); the
+// rate (field 2) per 1 second, 2 minute, 3 hour, 4 pulse, 5 second (the current, with C).
+struct DosimeterUnits {
+    std::uint8_t dose = 1;
+    std::uint8_t rate = 1;
+    // The selected factor for C: the dose of one coulomb (units 1 R/C, 3 Gy/C) or nanocoulomb
+    // (2 R/nC, 4 Gy/nC); none, or one of 0, collects no charge.
+    std::optional<float> factor{};
+    std::uint8_t factorUnit = 1;
+};
+Bytes dosimeterDataPayload(std::uint8_t status, const Exposure& exposure,
+                           const DosimeterUnits& units);  // reply 0x56, 80 bytes
+// An exposure in a few words for messages: "fluoro, 95 kV, 1.2 mGy".
+std::string exposureSummary(const Exposure& exposure);
 
 // Waveform samples: kV and mA in tenths, one sample every 0.1 ms of the exposure.
 std::uint32_t waveformSamples(const Exposure& exposure);

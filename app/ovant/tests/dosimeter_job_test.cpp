@@ -1,0 +1,86 @@
+// A dosimeter's dose through the built programs: `ovant run` against `halvex-sim` whose
+// dosimeter is set, test by test, to the configuration's dose unit. The simulator's exposure
+// gives its dose in mGy; the dosimeter sends it in the unit it is set to, and the results
+// record that number under that unit, as they do the all-in-one detector's.
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Ovant.h"
+#include "built_programs.h"
+#include "simulator_process.h"
+#include "test_support.h"
+
+namespace ovant {
+namespace {
+
+using host::testing::readFile;
+using host::testing::writeFile;
+using ::testing::ElementsAre;
+using testing::Simulator;
+
+// The value and unit of each stored measurement of the key, in the order stored.
+std::vector<std::string> stored(const std::string& results, const std::string& key) {
+    std::vector<std::string> found;
+    const std::string measurement = "<Measurement Key=\"" + key + "\">";
+    for (std::size_t at = results.find(measurement); at != std::string::npos;
+         at = results.find(measurement, at + 1)) {
+        const std::size_t value = results.find('>', results.find("<Value", at)) + 1;
+        const std::size_t unit = results.find("<Unit>", at) + 6;
+        found.push_back(results.substr(value, results.find('<', value) - value) + " " +
+                        results.substr(unit, results.find('<', unit) - unit));
+    }
+    return found;
+}
+
+// A test 100 of one exposure on the dosimeter with the dose unit (0 R, 1 Gy) and the dose-rate
+// unit (0 per second, 1 per minute) given, judged by a dose limit every reading passes.
+std::string dosimeterTest(int doseUnit, int rateUnit) {
+    return "<TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
+           "<PlugInData PlugIn=\"Halvex\"><DetectorName>3</DetectorName>"
+           "<NumberOfExposures>1</NumberOfExposures><TVDoseUnit>" +
+           std::to_string(doseUnit) + "</TVDoseUnit><TVDoseRateUnit>" + std::to_string(rateUnit) +
+           "</TVDoseRateUnit></PlugInData></Configuration>"
+           "<ExpectedResult><Standard ID=\"OWN\" Name=\"Own\"><Result Key=\"ER Exposure\" "
+           "Unit=\"\"><High Type=\"Y\">1000000</High></Result></Standard></ExpectedResult>"
+           "</TestElement>";
+}
+
+class DosimeterJob : public testing::BuiltPrograms {};
+
+// 1.2 mGy in 0.1 s: 0.137457 R (1 R is 8.73 mGy) at 1.37457 R/s, then 0.0012 Gy at 0.72
+// Gy/min; not the mGy the exposure was given in.
+TEST_F(DosimeterJob, TheDoseIsRecordedInTheUnitTheDosimeterIsSetTo) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    writeFile(file("dose.xml"),
+              "<TestTemplate><SelectedStandards><Standard ID=\"OWN\" Name=\"Own\"/>"
+              "</SelectedStandards>" +
+                  dosimeterTest(0, 0) + dosimeterTest(1, 1) + "</TestTemplate>\n");
+    writeFile(file("exposures.txt"),
+              "kvp=80 dose=1.2 rate=12 time=100\n"
+              "kvp=80 dose=1.2 rate=12 time=100\n");
+    // Each test's configuration differs from the dosimeter's settings: its units are sent.
+    writeFile(file("operator.txt"),
+              "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
+              "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
+              "window FScanForDetectors wait\n"
+              "window FConnect check lvwDetector DOSE0 ; click btnConnect\n"
+              "box ok \"settings in Custom setup are different\"\n"
+              "box ok \"settings in Custom setup are different\"\n");
+    const Simulator simulator(binaries_, file("exposures.txt"),
+                              {"--detector", "kind=3,serial=200001,link=usb"});
+    ASSERT_TRUE(simulator.ready());
+    const std::string results = file("dose.results.xml");
+    EXPECT_EQ(ovant("run '" + file("dose.xml") + "' --operator '" + file("operator.txt") +
+                    "' --results '" + results + "'"),
+              kExitOK)
+        << output();
+    const std::string xml = readFile(results);
+    EXPECT_THAT(stored(xml, "Exposure"), ElementsAre("0.137457 R", "0.0012 Gy"));
+    EXPECT_THAT(stored(xml, "Exposure Rate"), ElementsAre("1.37457 R/Sec", "0.72 Gy/Min"));
+}
+
+}  // namespace
+}  // namespace ovant

@@ -1,0 +1,102 @@
+// One's own job run as the shipped one: `scripts/run.sh JOB_FOLDER` against the built
+// programs, with the whole run on one core that busy loops share. Each exposure waits until
+// the run has taken the last, so a busy machine loses none: every exposure lands in its test
+// and the verdict is the one a quiet machine gives.
+#include <sched.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Ovant.h"
+#include "built_programs.h"
+#include "child_process.h"
+#include "test_support.h"
+
+namespace ovant {
+namespace {
+
+using host::testing::readFile;
+using testing::ChildProcess;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::filesystem::path kRoot =
+    std::filesystem::path(OVANT_JOB_DIR).parent_path().parent_path().parent_path().parent_path();
+
+// The first CPU this process may run on, as taskset names it; empty when none is known.
+std::string firstAllowedCore() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return {};
+    }
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            return std::to_string(cpu);
+        }
+    }
+    return {};
+}
+
+// The stored values of a measurement, element by element (by test ID), in the order stored.
+std::vector<std::string> valuesByTest(const std::string& results, const std::string& key) {
+    std::vector<std::string> found;
+    const std::string element = "<TestElement ";
+    const std::string measurement = "<Measurement Key=\"" + key + "\">";
+    for (std::size_t at = results.find(element); at != std::string::npos;) {
+        const std::size_t next = results.find(element, at + 1);
+        const std::size_t id = results.find("TestID=\"", at) + 8;
+        std::string values = results.substr(id, results.find('"', id) - id) + ":";
+        for (std::size_t m = results.find(measurement, at); m < next;
+             m = results.find(measurement, m + 1)) {
+            const std::size_t value = results.find('>', results.find("<Value", m)) + 1;
+            values += " " + results.substr(value, results.find('<', value) - value);
+        }
+        found.push_back(values);
+        at = next;
+    }
+    return found;
+}
+
+class OwnJob : public testing::BuiltPrograms {};
+
+TEST_F(OwnJob, RunsAsTheShippedOneAndABusyMachineLosesNoExposure) {
+    const std::string core = firstAllowedCore();
+    ASSERT_FALSE(core.empty());
+    // Busy loops on the run's core for as long as the run goes on.
+    std::vector<std::unique_ptr<ChildProcess>> loops;
+    for (int i = 0; i < 3; ++i) {
+        loops.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{
+            "/usr/bin/taskset", "-c", core, "/bin/sh", "-c", "while :; do :; done"}));
+        ASSERT_TRUE(loops.back()->started());
+    }
+    ChildProcess job({"/usr/bin/taskset", "-c", core, "/bin/bash",
+                      (kRoot / "scripts/run.sh").string(), "--built", binaries_,
+                      (kRoot / "app/ovant/jobs/fluoro-mammo").string()});
+    const int exit = job.finish();
+    loops.clear();
+
+    EXPECT_EQ(exit, kExitOK) << job.all;
+    const std::string results = binaries_ + "/job/fluoro-mammo.results.xml";
+    const std::string pdf = binaries_ + "/job/fluoro-mammo.pdf";
+    EXPECT_THAT(job.all, HasSubstr("  500  Fluoro kVp Accuracy  pass\n")) << job.all;
+    EXPECT_THAT(job.all, HasSubstr("  900  Mammo kVp Accuracy  pass\n"));
+    EXPECT_THAT(job.all, HasSubstr("\nresults: " + results + "\n"));
+    EXPECT_THAT(job.all, HasSubstr("\nPDF: " + pdf + "\n"));
+    EXPECT_THAT(job.all, HasSubstr("\nverdict: every test passed\n"));
+    EXPECT_THAT(job.all, Not(HasSubstr("replaces"))) << "an exposure the run had not taken";
+    // Each exposure in its own test: test 500 never took a mammography exposure.
+    const std::string xml = readFile(results);
+    EXPECT_THAT(valuesByTest(xml, "kVp Avg"), ElementsAre("500: 71 95", "900: 28.2 28.3 28.4"));
+    EXPECT_THAT(valuesByTest(xml, "ER FA kVp Avg"), ElementsAre("500: 1.43 5.56", "900:"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(pdf));
+}
+
+}  // namespace
+}  // namespace ovant

@@ -1,0 +1,128 @@
+// The command lines of the simulator, the protocol library's diagnostic client and the trace
+// viewer through the built programs, as `ovant`'s: an option given twice is refused, a control
+// socket's path that is no place for a socket is refused with what it is and nothing there is
+// replaced or made, and output that cannot be written is told with exit code 1.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Ovant.h"
+#include "built_programs.h"
+#include "command_outcome.h"
+#include "test_support.h"
+
+namespace ovant {
+namespace {
+
+using host::testing::readFile;
+using host::testing::writeFile;
+using ::testing::HasSubstr;
+using testing::Outcome;
+
+class ProgramLine : public testing::BuiltPrograms {
+  protected:
+    // Runs the program with the arguments (shell words) in the test's folder, its standard
+    // output to `to` when given; a simulator that wrongly starts is ended after 20 s.
+    Outcome program(const std::string& name, const std::string& args, const std::string& to) const {
+        const std::string errFile = (runtime_.folder() / "err.txt").string();
+        const std::string outFile = to.empty() ? (runtime_.folder() / "out.txt").string() : to;
+        const std::string command = "cd '" + runtime_.folder().string() +
+                                    "' && env -u OVANT_TRACE timeout 20 '" + binaries_ + "/bin/" +
+                                    name + "' " + args + " </dev/null >'" + outFile + "' 2>'" +
+                                    errFile + "'";
+        const int status = std::system(command.c_str());
+        Outcome outcome;
+        outcome.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.out = to.empty() ? readFile(outFile) : "";
+        outcome.err = readFile(errFile);
+        return outcome;
+    }
+};
+
+TEST_F(ProgramLine, EachProgramRefusesWhatItCannotTakeWithWhy) {
+    // What the paths of the cases name: a folder of the user's own, a file and a named pipe in
+    // it, a folder others may write to.
+    const auto folder = runtime_.folder() / "d";
+    std::filesystem::create_directory(folder);
+    ::chmod(folder.c_str(), 0755);
+    writeFile((folder / "notes.txt").string(), "kept\n");
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_directory(runtime_.folder() / "shared");
+    ::chmod((runtime_.folder() / "shared").c_str(), 0777);
+
+    struct Case {
+        const char* program;
+        const char* args;
+        int exit;
+        const char* err;      // the whole first line of the standard error
+        const char* to = "";  // where the standard output goes (empty: a file)
+    };
+    const Case cases[] = {
+        // An option given twice, as ovant refuses it.
+        {"halvex-sim", "--no-stdin --period 10 --period 20", kExitUsage,
+         "halvex-sim: --period is given twice"},
+        {"halvex-sim", "--quiet --no-stdin --quiet", kExitUsage,
+         "halvex-sim: --quiet is given twice"},
+        {"halvex-sim", "-h --help", kExitUsage, "halvex-sim: --help is given twice"},
+        {"halvex-sim", "--control d/a.sock --no-control", kExitUsage,
+         "halvex-sim: --control and --no-control exclude each other"},
+        {"nrdiag", "--seconds 1 --seconds=2", kExitUsage, "nrdiag: --seconds is given twice"},
+        {"nrdiag", "--no-waveform --no-waveform", kExitUsage,
+         "nrdiag: --no-waveform is given twice"},
+        {"ovant-trace", "--help -h", kExitUsage, "ovant-trace: --help is given twice"},
+        // A control socket's path that is no place for one.
+        {"halvex-sim", "--no-stdin --control d/notes.txt", kExitFailed,
+         "halvex-sim: cannot listen on d/notes.txt: it is a file, not a socket: only a socket an "
+         "ended program of the user's left there is replaced"},
+        {"halvex-sim", "--no-stdin --control d", kExitFailed,
+         "halvex-sim: cannot listen on d: it is a folder, not a socket: only a socket an ended "
+         "program of the user's left there is replaced"},
+        {"halvex-sim", "--no-stdin --control d/pipe", kExitFailed,
+         "halvex-sim: cannot listen on d/pipe: it is a named pipe, not a socket: only a socket "
+         "an ended program of the user's left there is replaced"},
+        {"halvex-sim", "--no-stdin --control ''", kExitUsage,
+         "halvex-sim: --control needs the socket's path, not an empty one (--no-control runs "
+         "without the control socket)"},
+        {"halvex-sim", "--no-stdin --control missing/sub/x.sock", kExitFailed,
+         "halvex-sim: the folder missing/sub of the control socket missing/sub/x.sock does not "
+         "exist: halvex-sim makes no folder for a socket it is given; make it first"},
+        {"halvex-sim", "--no-stdin --control shared/x.sock", kExitFailed,
+         "halvex-sim: the folder shared of the control socket shared/x.sock is writable by "
+         "others: the control socket goes in a folder of the user's own that nobody else may "
+         "write to"},
+        {"ovant-trace", "d/notes.txt", kExitFailed,
+         "ovant-trace: cannot listen on d/notes.txt: it is a file, not a socket: only a socket an "
+         "ended program of the user's left there is replaced"},
+        {"halvex-sim", "--no-stdin --exposures ''", kExitUsage,
+         "halvex-sim: the exposure list's file name is empty"},
+        // Output that cannot be written.
+        {"halvex-sim", "--help", kExitFailed,
+         "halvex-sim: cannot write the help to the standard output: No space left on device",
+         "/dev/full"},
+        {"nrdiag", "--help", kExitFailed,
+         "nrdiag: cannot write to the standard output: No space left on device", "/dev/full"},
+        {"ovant-trace", "--help", kExitFailed,
+         "ovant-trace: cannot write to the standard output: No space left on device", "/dev/full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args);
+        const Outcome ran = program(c.program, c.args, c.to);
+        EXPECT_EQ(ran.exit, c.exit) << ran.err;
+        EXPECT_EQ(ran.err.substr(0, ran.err.find('\n')), c.err);
+        EXPECT_EQ(ran.out, "");
+    }
+    // Nothing named was replaced, and no folder made.
+    EXPECT_EQ(readFile((folder / "notes.txt").string()), "kept\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(folder / "pipe"));
+    EXPECT_FALSE(std::filesystem::exists(runtime_.folder() / "missing"));
+    EXPECT_TRUE(std::filesystem::is_empty(runtime_.folder() / "shared"));
+}
+
+}  // namespace
+}  // namespace ovant

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The command lines of scripts/run.sh, test.sh and setup.sh, against stand-ins of the tools
+# they install and build with (cmake, ctest, dpkg-query, apt-get, sudo), which record being
+# called: --help describes the script and its settings on the standard output in lines of 80
+# columns, exit code 0; an argument a script does not take is refused with why and the usage,
+# exit code 2; help that cannot be written is told, exit code 1. Nothing is installed or built.
+set -euo pipefail
+scripts="$(cd "$(dirname "$0")/../../.." && pwd)/scripts"
+fake=$(mktemp -d)
+trap 'rm -rf "$fake"' EXIT
+mkdir "$fake/bin" "$fake/job" "$fake/empty"
+for tool in cmake ctest dpkg-query apt-get sudo; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s/called"\n' "$tool" "$fake" >"$fake/bin/$tool"
+done
+chmod 755 "$fake"/bin/*
+touch "$fake/job/job.xml" "$fake/job/operator.txt"
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# $1 the script, $2 its arguments (shell words), $3 the exit code, $4 a text its help (exit
+# code 0) or its first line of error holds.
+check() {
+    local script=$1 args=$2 expected=$3 said=$4 code=0
+    (cd "$fake" && eval "PATH='$fake/bin:$PATH' bash '$scripts/$script' $args" \
+        >"$fake/out" 2>"$fake/err") || code=$?
+    local case="$script $args"
+    [[ $code == "$expected" ]] || fail "$case: exit code $code, not $expected: $(cat "$fake/err")"
+    if ((expected == 0)); then
+        grep -qF -- "$said" "$fake/out" || fail "$case: the help lacks \"$said\""
+        grep -qF "usage: bash scripts/$script" "$fake/out" || fail "$case: no usage in the help"
+        [[ -s $fake/err ]] && fail "$case: said $(cat "$fake/err")"
+        awk 'length > 80 { exit 1 }' "$fake/out" || fail "$case: a help line over 80 columns"
+    else
+        [[ $(head -1 "$fake/err") == "$script: $said" ]] ||
+            fail "$case: said \"$(head -1 "$fake/err")\", not \"$script: $said\""
+        ((expected != 2)) || grep -qF "usage: bash scripts/$script" "$fake/err" ||
+            fail "$case: no usage with the refusal"
+        [[ -s $fake/out ]] && fail "$case: printed $(cat "$fake/out")"
+    fi
+    return 0
+}
+
+check run.sh "--help" 0 "OVANT_BUILD_JOBS"
+check run.sh "-h" 0 "--built FOLDER"
+check test.sh "--help" 0 "OVANT_BUILD_JOBS"
+check setup.sh "--help" 0 "Installing needs root"
+check run.sh "--bogus" 2 "unknown option --bogus"
+check run.sh "a b" 2 "one job folder at most, not \"a\" and \"b\""
+check run.sh "nowhere" 2 "nowhere is no folder: name a job folder"
+check run.sh "''" 2 "the job folder's name is empty"
+check run.sh "job" 2 "job has no exposures.txt: a job folder holds its template, operator.txt and exposures.txt"
+check run.sh "empty" 2 "empty holds 0 templates (.xml files): a job folder holds one"
+check run.sh "--built" 2 "--built needs a build folder"
+check run.sh "--built empty --built empty" 2 "--built is given twice"
+check run.sh "--built empty" 2 "empty holds no built ovant and halvex-sim (in bin/): name a build folder"
+check test.sh "--all" 2 "unknown option --all"
+check test.sh "default" 2 "it takes no argument, not \"default\""
+check test.sh "--help --help" 2 "--help is given twice"
+check setup.sh "qt6-base-dev" 2 "it takes no argument, not \"qt6-base-dev\""
+for script in run.sh test.sh setup.sh; do
+    code=0
+    err=$(PATH="$fake/bin:$PATH" bash "$scripts/$script" --help 2>&1 >/dev/full) || code=$?
+    [[ $code == 1 && $err == "$script: cannot write the help to the standard output: No space left on device" ]] ||
+        fail "$script --help >/dev/full: exit code $code, said \"$err\""
+done
+
+[[ -e $fake/called ]] && fail "installed or built: $(cat "$fake/called")"
+[ "$failures" -eq 0 ] && echo "the scripts' command lines: every case as expected"
+exit "$failures"
