@@ -504,11 +504,12 @@ TEST_F(RunEnd, ATestMarkedNotApplicableAfterItFailedIsSaidSo) {
     // Two reproducibility tests of one exposure: every reading passes the first one's limit
     // and fails the second's.
     const auto test = [](const char* high) {
-        return std::string("<TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
-                           "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>1"
-                           "</NumberOfExposures></PlugInData></Configuration><ExpectedResult>"
-                           "<Standard ID=\"OWN\" Name=\"Own\"><Result Key=\"ER kVp Avg\" "
-                           "Unit=\"\"><High Type=\"Y\">") +
+        return std::string(
+                   "<TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
+                   "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>1"
+                   "</NumberOfExposures></PlugInData></Configuration><ExpectedResult>"
+                   "<Standard ID=\"OWN\" Name=\"Own\"><Result Key=\"ER kVp Avg\" "
+                   "Unit=\"\"><High Type=\"Y\">") +
                high + "</High></Result></Standard></ExpectedResult></TestElement>";
     };
     writeFile(file("t.xml"),
