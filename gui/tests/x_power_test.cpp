@@ -1,9 +1,10 @@
 // The detector's power watch and its notices on the X server with its window manager that this
 // program starts (x_fixture.h: Xvfb, openbox), worked as a person's desktop works them: keys
-// and clicks through xdotool, the close box through the window manager. The protocol library is the gallery's stand-in with one Halvex detector; the
-// test element, its window and their instrument objects are the real ones. Time is real and is
-// moved on at will where the detector's idle periods would take minutes; a person looks at the
-// screen every 100 ms and does the next step. Skipped where the display did not start.
+// and clicks through xdotool, the close box through the window manager. The protocol library is the
+// gallery's stand-in with one Halvex detector; the test element, its window and their instrument
+// objects are the real ones. Time is real and is moved on at will where the detector's idle periods
+// would take minutes; a person looks at the screen every 100 ms and does the next step. Skipped
+// where the display did not start.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -480,8 +481,10 @@ TEST_F(XPowerTest, EscapeAndTheCloseBoxAnswerTheNoticesAsTheirCancelButton) {
 
 // The UI thread waits for the registry's lock, which another process holds: a notice over the
 // window says so and why the windows do not answer while the wait lasts, and goes when it
-// ends (here: once the notice showed, the other process lets go).
-TEST_F(XPowerTest, ALockWaitOfTheWindowsIsToldOverThem) {
+// ends. The window's close box, pressed meanwhile, waits as a key does: the form is unloaded
+// once the wait ended, not inside it, where its own code would run in the middle of the code
+// that waits.
+TEST_F(XPowerTest, ALockWaitOfTheWindowsIsToldOverThemAndHoldsBackTheirCloseBoxes) {
     platform::Registry::setValue(platform::Hive::CurrentUser, "Software\\Waits", "Attempt",
                                  std::uint32_t{0});
     auto form = std::make_shared<forms::Form>("FWaiting");
@@ -495,12 +498,15 @@ TEST_F(XPowerTest, ALockWaitOfTheWindowsIsToldOverThem) {
     }});
     forms::Application::instance().runUntil([&] { return steps.done(); }, "the window");
     ASSERT_TRUE(showing);
+    const WId formWindow = exposed(*form)->winId();
     // Held as by another process: flock belongs to the open file.
     int held = ::open((platform::Registry::location() / "HKEY_CURRENT_USER.lock").c_str(),
                       O_RDWR | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
     std::string told;
     bool overTheWindow = false;
+    bool loadedWhileHeld = false;
+    int looks = 0;
     QTimer look;  // Qt's own timer: the wait lets the window system's events through
     QObject::connect(&look, &QTimer::timeout, [&] {
         QWidget* notice = session_->lockWaitNotice();
@@ -508,10 +514,21 @@ TEST_F(XPowerTest, ALockWaitOfTheWindowsIsToldOverThem) {
         if (held < 0 || frame == nullptr || !frame->isExposed()) {
             return;
         }
-        if (const auto* text = notice->findChild<QLabel*>()) {
-            told = text->text().toStdString();
+        if (told.empty()) {
+            if (const auto* text = notice->findChild<QLabel*>()) {
+                told = text->text().toStdString();
+            }
+            overTheWindow = frame->transientParent() == exposed(*form);
         }
-        overTheWindow = frame->transientParent() == exposed(*form);
+        // The close box pressed, then half a second of looks (the window system's events let
+        // through) before the other process lets go.
+        if (looks++ == 0) {
+            pressCloseBox(formWindow);
+        }
+        if (looks < 25) {
+            return;
+        }
+        loadedWhileHeld = form->isLoaded();
         ::close(std::exchange(held, -1));  // the other process lets go
     });
     look.start(20);
@@ -528,10 +545,15 @@ TEST_F(XPowerTest, ALockWaitOfTheWindowsIsToldOverThem) {
     EXPECT_NE(told.find("The windows do not answer until the wait ends"), std::string::npos)
         << told;
     EXPECT_TRUE(overTheWindow) << "the notice stands over the window";
+    EXPECT_TRUE(loadedWhileHeld) << "the close box unloaded the form inside the wait";
     EXPECT_EQ(session_->lockWaitNotice(), nullptr) << "it goes with the wait";
     EXPECT_EQ(platform::Registry::number(platform::Hive::CurrentUser, "Software\\Waits", "Attempt"),
               1u);
-    forms::Unload(*form);
+    EXPECT_TRUE(runUntil([&] { return !form->isLoaded(); }))
+        << "the close box held back closes the window once the wait ended";
+    if (form->isLoaded()) {
+        forms::Unload(*form);
+    }
 }
 
 }  // namespace
