@@ -102,6 +102,19 @@ std::optional<QPoint> pointerPut(const forms::Form& form, std::uint64_t& moves) 
     return within ? std::optional(QPoint(within->x, within->y)) : std::nullopt;
 }
 
+// A box or notice that is no form's window (a message box, the lock-wait notice) standing over
+// window: pictured over it, as a notice form is.
+QWidget* standingOver(const QWidget& window) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const QWindow* handle = top->windowHandle();
+        if (top != &window && top->isVisible() && dynamic_cast<gui::FormWindow*>(top) == nullptr &&
+            handle != nullptr && handle->transientParent() == window.windowHandle()) {
+            return top;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,9 +141,11 @@ int main(int argc, char** argv) {
                 std::snprintf(prefix, sizeof prefix, "%03d-", ++number);
                 const QString name = gui::qs(prefix + state + ".png");
                 const std::string file = folder.filePath(name).toStdString();
-                if (const std::string problem =
-                        gui::savePicture(picture(*window, pointerPut(*form, pointerMoves)), file);
-                    !problem.empty()) {
+                QWidget* over = standingOver(*window);
+                const QImage image = over != nullptr
+                                         ? picture(*over, std::nullopt)
+                                         : picture(*window, pointerPut(*form, pointerMoves));
+                if (const std::string problem = gui::savePicture(image, file); !problem.empty()) {
                     throw std::runtime_error("cannot save " + file + ": " + problem);
                 }
                 drawn.insert(name);

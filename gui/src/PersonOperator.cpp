@@ -7,13 +7,16 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include <forms/Application.h>
+#include <forms/Form.h>
 
 #include "Convert.h"
+#include "FormWindow.h"
 #include "Session.h"
 
 namespace gui {
@@ -100,10 +103,23 @@ struct DrawnBox {
     ~DrawnBox() { delete box.data(); }
 };
 
-// The box sits on the active window, else on the session's top one.
+// The window a box belongs to: the active one, unless that is the window of a form hidden or
+// unloaded before the box came (a notice the same code just closed), which goes at the next
+// look and would take the box with it unanswered; then the session's top window.
+QWidget* ownerOfBox(const Session& session) {
+    QWidget* active = QApplication::activeWindow();
+    if (dynamic_cast<FormWindow*>(active) != nullptr) {
+        const auto loaded = forms::Forms();
+        const bool stays = std::any_of(loaded.begin(), loaded.end(), [&](const auto& form) {
+            return form->Visible() && session.windowOf(*form) == active;
+        });
+        active = stays ? active : nullptr;
+    }
+    return active != nullptr ? active : session.topWindow();
+}
+
 void drawBox(const forms::MessageBoxRequest& request, DrawnBox& drawn, const Session& session) {
-    QWidget* owner = QApplication::activeWindow();
-    drawn.box = new QMessageBox(owner != nullptr ? owner : session.topWindow());
+    drawn.box = new QMessageBox(ownerOfBox(session));
     QMessageBox* box = drawn.box.data();
     auto& answers = drawn.answers;
     box->setWindowTitle(qs(request.title));

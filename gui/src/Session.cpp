@@ -42,6 +42,7 @@
 
 #include "Convert.h"
 #include "FormWindow.h"
+#include "LockWaitNotice.h"
 #include "PersonOperator.h"
 #include "Views.h"
 
@@ -356,6 +357,7 @@ Session::Session() {
         forms::Screen::setSizePixels(screen->geometry().width(), screen->geometry().height());
     }
     person_ = std::make_shared<PersonOperator>(*this);
+    lockWait_ = std::make_unique<LockWaitNotice>(*this);
     display_ = std::make_unique<DisplayWatch>();
     destroyed_ = std::make_unique<DestroyWatch>();
     events_ = std::make_shared<QtEvents>(*this);
@@ -373,12 +375,21 @@ Session::~Session() {
     if (theSession == this) {
         theSession = nullptr;
     }
+    lockWait_.reset();
     windows_.clear();
     forms::setFontMetric(std::make_shared<forms::TableFontMetric>());
     if (offscreenNotesDropped && ownedApp_) {
         qInstallMessageHandler(earlierHandler);
         offscreenNotesDropped = false;
     }
+}
+
+void Session::tellLockWait(const std::string& told) {
+    lockWait_->tell(told);
+}
+
+QWidget* Session::lockWaitNotice() const {
+    return lockWait_->window();
 }
 
 Session* Session::current() {

@@ -34,6 +34,7 @@ std::string savePicture(const QImage& image, const std::filesystem::path& file);
 class DestroyWatch;
 class DisplayWatch;
 class FormWindow;
+class LockWaitNotice;
 class PersonOperator;
 class View;
 class QtEvents;
@@ -89,6 +90,11 @@ class Session final : public forms::Renderer {
     // Whether anything reached a model since the last call.
     bool takeActed() { return std::exchange(acted_, false); }
 
+    // The notice that tells a lock wait of the UI thread (LockWaitNotice): the wait's text,
+    // empty once it ended. Called by the wait itself; a stage may call it to show one.
+    void tellLockWait(const std::string& told);
+    QWidget* lockWaitNotice() const;
+
     // Saves a picture of widget as "<nn>-<name>.png" in the shots folder, when one is set
     // (savePicture); a picture that cannot be saved is told on the standard error.
     void shoot(QWidget& widget, const std::string& name);
@@ -113,6 +119,7 @@ class Session final : public forms::Renderer {
     std::unique_ptr<DestroyWatch> destroyed_;
     std::shared_ptr<QtEvents> events_;
     std::shared_ptr<PersonOperator> person_;
+    std::unique_ptr<LockWaitNotice> lockWait_;
     std::vector<std::pair<std::weak_ptr<forms::Form>, std::unique_ptr<FormWindow>>> windows_;
     std::exception_ptr pending_;
     int reportedErrors_ = 0;

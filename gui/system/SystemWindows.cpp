@@ -1,6 +1,11 @@
 #include "SystemWindows.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -44,6 +49,8 @@
 #include "testlib/FHalvexTestGuide.h"
 #include "testlib/IHalvexResult.h"
 #include "testlib/ResultKeys.h"
+#include "testlib/TestGuideLayout.h"
+#include "testlib/TestGuideLines.h"
 #include "testlib/TestIds.h"
 #include "testlib/XImportWaveform.h"
 #include "testlib/XResultFlxGrid.h"
@@ -82,10 +89,23 @@ class NoDetectorQuery : public instrument::CHalvexQuery {
     void ScanAndConnectToDetector() override {}
 };
 
+// The query of a detector that is connected while the library lists it.
+class ListedDetectorQuery : public instrument::CHalvexQuery {
+  public:
+    bool IsDetectorConnected() override {
+        const auto& detectors = instrument::connectedDetectors();
+        return !detectors.empty() && instrument::signedId(detectors.back()) > 0;
+    }
+    void SendDetectorType(std::int32_t) override {}
+    void ScanAndConnectToDetector() override {}
+};
+
 // The detectors of the stand-in scan: alternately a Halvex detector on USB and a Tavrin
 // dosimeter on the radio link.
 int gDetectors = 0;
 std::vector<std::uint32_t> gPowerModes;
+std::uint32_t gConnection = 0;
+int gStatusReads = 0;
 
 std::uint8_t foundOfKind(std::uint32_t kind) {
     const int halvex = (gDetectors + 1) / 2;
@@ -124,9 +144,36 @@ const instrument::NRdllFunctions& standInTable() {
             gPowerModes.push_back(mode);
             return std::int16_t{1};
         };
+        t.NRGetDetectorStatus = [](std::uint32_t) {
+            ++gStatusReads;
+            NRDetectorStatus status{};
+            status.ConnectionState = gConnection;
+            status.Battery.BatteryState = 1;
+            status.Battery.BatteryPercent = 85;
+            return status;
+        };
+        t.NRGetNumberOfValidTargetFilters = [](std::uint32_t, std::uint16_t) {
+            return std::uint8_t{2};
+        };
+        t.NRGetValidTargetFilters = [](std::uint32_t, NRTargetFilterEntry* out, std::uint8_t*) {
+            std::snprintf(out[0].Name, sizeof out[0].Name, "W/Al 2.5mm");
+            std::snprintf(out[1].Name, sizeof out[1].Name, "Mo/Mo");
+        };
+        t.NRGetDefaultTargetFilter = [](std::uint32_t, NRTargetFilterEntry* out) {
+            std::snprintf(out->Name, sizeof out->Name, "W/Al 2.5mm");
+        };
         return t;
     }();
     return table;
+}
+
+// The library lists the stand-in scan's first Halvex detector as connected, as the connect
+// window leaves it.
+void listOneDetector() {
+    instrument::LibraryState& state = instrument::libraryState();
+    state.ConnectedDetectors = std::vector<instrument::DetectorInfo>{foundDetector(1, 0)};
+    state.ConnectedDetectorKinds = std::vector<std::int32_t>{1};
+    state.DetectorStates.assign(1, instrument::DetectorState{});
 }
 
 // A modal window of the system, shown as its caller shows it: the look runs while it stands,
@@ -487,6 +534,77 @@ void sleepNotice(gui::Session& session, const Look& look) {
     forms::Unload(*window);
 }
 
+// The details of test 200 as its element gives them, with the window's instrument object
+// and the target/filter chosen in the window.
+void showStatusLines(testlib::FHalvexTestGuide& window) {
+    testlib::CConfigCommon config;
+    config.DefaultValues(200);
+    config.pTargetFilterName(window.TargetFilter());
+    testlib::StatusLineState state;
+    const auto lines = testlib::UpdateStatusText(config, window.Kivo().get(), 200, 0, state);
+    std::vector<automation::Variant> items(lines.begin(), lines.end());
+    window.SetDetailsText(
+        automation::Variant(automation::VariantArray::fromVector(std::move(items))));
+}
+
+// The detector's power and connection as the person meets them in test 200's window: a run's
+// settings under their step, the detector asleep with its notice closed by the close box, the
+// shut-down message over the window, the window after "Connection Lost", a lock wait.
+void powerStates(gui::Session& session, const Look& look) {
+    const WatchedDetectorInstruments instruments;
+    StandInProtocol::connection(1);
+    struct Disconnected {
+        ~Disconnected() { StandInProtocol::connection(0); }
+    } disconnected;
+    auto window = loadTestGuide(200, {});
+    whileModal(
+        "FHalvexTestGuide",
+        [&](forms::Form& shown) {
+            const auto kivo = std::dynamic_pointer_cast<instrument::CHalvexKivo>(window->Kivo());
+            // Start found the detector: its target/filters, Disconnect From Detectors.
+            window->xtbToolbar->clickButton(host::testguide::kButtonStart);
+            window->Timer1_Timer();  // the watch's look reads the battery
+            showStatusLines(*window);
+            auto running = automation::Array<std::int16_t>::fromVector(
+                testlib::RunningLayoutItems(200, true, 0));
+            window->SetDetailsItems(running);
+            lookAt(session, look, "FHalvexTestGuide-200-running-step-shown-whole", shown);
+            showStatusLines(*window);
+            // Asleep; its notice closed by its close box, as Cancel: Wake Up Detector offered.
+            kivo->CheckDetectorPowerStatus(0, OneDetectorKivo::kNever);
+            if (const auto notice = kivo->sleepNotice()) {
+                forms::Unload(*notice, forms::unloadFromControlMenu);
+            }
+            lookAt(session, look, "FHalvexTestGuide-200-asleep-notice-closed-by-its-close-box",
+                   shown);
+            // Shut down: the message stands over the window until it is answered.
+            {
+                const forms::ScopedOperator person(session.person());
+                const auto answer = forms::Application::instance().setTimeout(0, [&] {
+                    lookAt(session, look, "FHalvexTestGuide-200-detector-shut-down", shown);
+                    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                        box && !box->buttons().isEmpty()) {
+                        box->buttons().front()->click();
+                    }
+                });
+                kivo->CheckDetectorPowerStatus(OneDetectorKivo::kNever, 0);
+                forms::Application::instance().killTimer(answer);
+            }
+            window->Timer1_Timer();  // the watch's next look: the detector went
+            showStatusLines(*window);
+            lookAt(session, look, "FHalvexTestGuide-200-after-the-detector-went", shown);
+            session.tellLockWait(
+                "another process (process 4242) holds the registry's lock "
+                "/home/physicist/.config/ovant/registry/HKEY_CURRENT_USER.lock; waiting up to "
+                "9 s");
+            lookAt(session, look, "FHalvexTestGuide-200-lock-wait-told", shown);
+            session.tellLockWait({});
+            shown.Hide();
+        },
+        [&] { window->Show(forms::modal); });
+    forms::Unload(*window);
+}
+
 void testGuide(gui::Session& session, const Look& look) {
     {
         auto window = openTestGuide(200, {});
@@ -551,6 +669,7 @@ void testGuide(gui::Session& session, const Look& look) {
     }
     dialogsOverTestWindow(session, look);
     sleepNotice(session, look);
+    powerStates(session, look);
 }
 
 }  // namespace
@@ -595,10 +714,7 @@ struct OneDetectorInstruments::Replacements {
 };
 
 OneDetectorInstruments::OneDetectorInstruments() : replacements_(std::make_unique<Replacements>()) {
-    instrument::LibraryState& state = instrument::libraryState();
-    state.ConnectedDetectors = std::vector<instrument::DetectorInfo>{foundDetector(1, 0)};
-    state.ConnectedDetectorKinds = std::vector<std::int32_t>{1};
-    state.DetectorStates.assign(1, instrument::DetectorState{});
+    listOneDetector();
 }
 
 OneDetectorInstruments::~OneDetectorInstruments() {
@@ -620,6 +736,32 @@ std::vector<std::uint32_t> StandInProtocol::powerModes() {
     return gPowerModes;
 }
 
+void StandInProtocol::connection(std::uint32_t state) {
+    gConnection = state;
+}
+
+int StandInProtocol::statusReads() {
+    return gStatusReads;
+}
+
+struct WatchedDetectorInstruments::Replacements {
+    automation::ScopedClassReplacement kivo{
+        "OvantHalvexKivo.CHalvexKivo",
+        []() -> automation::ObjectPtr { return std::make_shared<instrument::CHalvexKivo>(); }};
+    automation::ScopedClassReplacement query{
+        "OvantHalvexKivo.CHalvexQuery",
+        []() -> automation::ObjectPtr { return std::make_shared<ListedDetectorQuery>(); }};
+};
+
+WatchedDetectorInstruments::WatchedDetectorInstruments()
+    : replacements_(std::make_unique<Replacements>()) {
+    listOneDetector();
+}
+
+WatchedDetectorInstruments::~WatchedDetectorInstruments() {
+    instrument::resetConnectedDevices();
+}
+
 std::shared_ptr<testlib::FHalvexTestGuide> loadTestGuide(std::int32_t testID) {
     return loadTestGuide(testID, {});
 }
@@ -637,6 +779,8 @@ StandInProtocol::~StandInProtocol() {
     instrument::testing::installNRdll(nullptr);
     gDetectors = 0;
     gPowerModes.clear();
+    gConnection = 0;
+    gStatusReads = 0;
 }
 
 std::shared_ptr<host::TestElementCore> configurableElement(std::int32_t testID) {

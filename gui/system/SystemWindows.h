@@ -54,6 +54,13 @@ class StandInProtocol {
 
     // The power modes asked for while it lives, in order (1 sleep, 2 wake up, 3 shut down).
     static std::vector<std::uint32_t> powerModes();
+    // The connection state each detector reports from now on (0 as it starts: the library
+    // knows none; 1 connected, 2 lost), its battery at 85 %. A Halvex detector offers the
+    // target/filters "W/Al 2.5mm" (its default) and "Mo/Mo".
+    static void connection(std::uint32_t state);
+    // How often a detector's status was read while it lives (every look of the idle watch
+    // and every poll of a run read it).
+    static int statusReads();
 };
 
 // For its lifetime the instrument objects made by identifier find no detector: nothing
@@ -84,6 +91,22 @@ class OneDetectorInstruments {
     // once the sleep time has passed; the sleep notice it opens (nullptr: none).
     static std::shared_ptr<host::testguide::DisplayMessage> sleep(
         testlib::FHalvexTestGuide& window);
+
+  private:
+    struct Replacements;
+    std::unique_ptr<Replacements> replacements_;
+};
+
+// For its lifetime the instrument objects made by identifier are the real ones, and the
+// query finds the detector that the stand-in protocol lists first connected (a StandInProtocol
+// must live): the idle watch puts it to sleep and shuts it down, and its connection is as
+// StandInProtocol::connection says.
+class WatchedDetectorInstruments {
+  public:
+    WatchedDetectorInstruments();
+    ~WatchedDetectorInstruments();
+    WatchedDetectorInstruments(const WatchedDetectorInstruments&) = delete;
+    WatchedDetectorInstruments& operator=(const WatchedDetectorInstruments&) = delete;
 
   private:
     struct Replacements;

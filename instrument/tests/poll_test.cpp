@@ -1,7 +1,10 @@
 #include <deque>
+#include <functional>
+#include <utility>
 
 #include <automation/locale.h>
 #include <forms/Application.h>
+#include <forms/InputEvents.h>
 #include <host/testguide/DisplayMessage.h>
 #include <platform/clock.h>
 
@@ -414,6 +417,53 @@ TEST_F(PowerTest, WakeUpAndCancelOnTheSleepNotice) {
     EXPECT_EQ(nr.calls, (std::vector<std::string>{"NRSetPowerMode(10000011,2)"}));
     EXPECT_EQ(libraryState().DetectorStates[0].Asleep, 0);
     EXPECT_FALSE(kivo->sleepNotice());
+}
+
+// A notice's other answers: Escape and the close box act as its cancel button. The sleep
+// notice is then answered as by Cancel (the detector sleeps on, the holder offers its own
+// Wake Up); the connection-lost notice, with its one button, as by OK.
+TEST_F(PowerTest, EscapeAndTheCloseBoxAnswerANoticeAsItsCancelButton) {
+    using Answer = std::function<void(host::testguide::DisplayMessage&)>;
+    const std::pair<const char*, Answer> answers[] = {
+        {"Escape",
+         [](host::testguide::DisplayMessage& notice) {
+             notice.cmdButton1->pressKey(forms::keyEscape);
+         }},
+        {"the close box",
+         [](host::testguide::DisplayMessage& notice) {
+             EXPECT_FALSE(forms::Unload(notice, forms::unloadFromControlMenu))
+                 << "the holder closes it, as for its button";
+         }},
+    };
+    for (const auto& [name, answer] : answers) {
+        SCOPED_TRACE(name);
+        connected({detectorRecord(1, 11)}, {1});
+        events.clear();
+        nr.calls.clear();
+        kivo->InitTimer();
+        clock->advance(300000);
+        kivo->CheckDetectorPowerStatus(300000, 1200000);
+        const auto sleep = kivo->sleepNotice();
+        ASSERT_TRUE(sleep);
+        answer(*sleep);
+        forms::DoEvents();
+        EXPECT_FALSE(kivo->sleepNotice());
+        EXPECT_FALSE(sleep->isLoaded());
+        EXPECT_EQ(events, (std::vector<std::string>{"AddWakeUpButton(True)"}));
+        EXPECT_EQ(libraryState().DetectorStates[0].Asleep, -1) << "it sleeps on";
+        EXPECT_EQ(nr.callsOf("NRSetPowerMode"),
+                  (std::vector<std::string>{"NRSetPowerMode(10000011,1)"}));
+
+        status.ConnectionState = 2;
+        kivo->CheckDataStatus();
+        const auto lost = kivo->generalNotice();
+        ASSERT_TRUE(lost);
+        answer(*lost);
+        forms::DoEvents();
+        EXPECT_FALSE(kivo->generalNotice());
+        EXPECT_FALSE(lost->isLoaded());
+        status.ConnectionState = 1;
+    }
 }
 
 TEST_F(PollTest, EachEntryIsJudgedByItsOwnStatus) {

@@ -31,12 +31,13 @@ static_assert(std::atomic<int>::is_always_lock_free, "a signal handler stores in
 std::atomic<int> endingSignal{0};
 std::atomic<int> waiters{0};
 
-// What the process spent waiting for each lock, and the locks not taken.
+// What the process spent waiting for each lock, the locks not taken, and who else is told.
 struct Books {
     std::mutex mutex;
     std::map<std::string, std::uint32_t> spentMs;
     std::set<std::string> failed;
     std::vector<std::string> untold;
+    LockWaitTeller teller;
 };
 
 Books& books() {
@@ -77,6 +78,53 @@ bool tryLock(const FileLock& lock) {
     }
     return true;
 }
+
+LockWaitTeller teller() {
+    Books& b = books();
+    const std::lock_guard guard(b.mutex);
+    return b.teller;
+}
+
+// Tells the teller the wait's text while it is told, and that it ended when it goes.
+class ToldWait {
+  public:
+    ToldWait() : teller_(teller()) {}
+    ~ToldWait() {
+        if (told_) {
+            call({});
+        }
+    }
+    ToldWait(const ToldWait&) = delete;
+    ToldWait& operator=(const ToldWait&) = delete;
+
+    void tell(std::string text) {
+        told_ = true;
+        text_ = std::move(text);
+        again();
+    }
+    // At a later look: the teller keeps the wait in view.
+    void again() const {
+        if (told_) {
+            call(text_);
+        }
+    }
+    bool told() const { return told_; }
+
+  private:
+    // What the teller does is no part of the wait: its failure is not the wait's.
+    void call(const std::string& text) const noexcept {
+        try {
+            if (teller_) {
+                teller_(text);
+            }
+        } catch (...) {
+        }
+    }
+
+    LockWaitTeller teller_;
+    std::string text_;
+    bool told_ = false;
+};
 
 class CountedWaiter {
   public:
@@ -125,7 +173,7 @@ void takeFileLock(const FileLock& lock) {
     };
     const std::string named = lock.name + " " + key;
     const std::uint32_t start = clock.tickCount();
-    bool told = false;
+    ToldWait told;
     for (;;) {
         const std::uint32_t waited = clock.tickCount() - start;
         if (const int signal = endingSignal.load(); signal != 0) {
@@ -134,11 +182,15 @@ void takeFileLock(const FileLock& lock) {
                            holderOf(lock.fd) + " holds");
         }
         // Told also when the wait ends at this look: the command ends naming the lock.
-        if (!told && waited >= std::min<std::uint32_t>(kTellAfterMs, bound / 10)) {
-            told = true;
+        if (!told.told() && waited >= std::min<std::uint32_t>(kTellAfterMs, bound / 10)) {
+            const std::string holder = holderOf(lock.fd);
             std::fprintf(stderr, "%s: %s holds %s; waiting\n", program_invocation_short_name,
-                         holderOf(lock.fd).c_str(), named.c_str());
+                         holder.c_str(), named.c_str());
             std::fflush(stderr);
+            told.tell(holder + " holds " + named + "; waiting up to " +
+                      seconds(bound - std::min(bound, spentBefore + waited)) + " s");
+        } else {
+            told.again();
         }
         if (spentBefore + waited >= bound) {
             spend(waited);
@@ -155,6 +207,12 @@ void takeFileLock(const FileLock& lock) {
             return;
         }
     }
+}
+
+void setLockWaitTeller(LockWaitTeller teller) {
+    Books& b = books();
+    const std::lock_guard guard(b.mutex);
+    b.teller = std::move(teller);
 }
 
 void endLockWaits(int signal) noexcept {

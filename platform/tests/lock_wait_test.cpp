@@ -13,8 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "lock_wait_hooks.h"
 #include "platform/clock.h"
@@ -179,6 +185,68 @@ TEST_P(LockWaitTest, ASignalToEndEndsTheWaitAtItsNextLook) {
             (GetParam().words == "the registry's lock" ? ": the registry was not changed" : "")));
     EXPECT_FALSE(waitingForALock());
     release();
+}
+
+// Time that moves only by the waits of the thread that waits: each sleep passes at once, so
+// a wait's looks fall every 20 ms exactly, whatever the machine's load.
+class SteppingClock final : public Clock {
+  public:
+    std::uint32_t tickCount() override { return now_; }
+    void sleep(std::uint32_t ms) override { now_ += ms; }
+    bool waitFor(std::unique_lock<std::mutex>&, std::condition_variable&, std::uint32_t timeoutMs,
+                 const std::function<bool()>& pred) override {
+        if (pred()) {
+            return true;
+        }
+        if (timeoutMs != kInfinite) {
+            now_ += timeoutMs;
+        }
+        return pred();
+    }
+
+  private:
+    std::uint32_t now_ = 5000;
+};
+
+// A program's windows are told of a wait as the standard error is, once it lasts a second:
+// the text again at every later look while it lasts (so a window keeps drawing it), then the
+// empty text when it ends, the lock taken (here: released as it is first told) or not.
+TEST_P(LockWaitTest, AToldWaitIsToldToTheTellerUntilItEnds) {
+    const auto stepping = std::make_shared<SteppingClock>();
+    const ScopedClock installed(stepping);
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "taken" : "not taken");
+        detail::resetLockWaits();
+        hold();
+        std::vector<std::pair<std::uint32_t, std::string>> calls;
+        setLockWaitTeller([&](const std::string& told) {
+            calls.emplace_back(stepping->tickCount(), told);
+            if (released && held_ >= 0) {
+                release();
+            }
+        });
+        const std::uint32_t start = stepping->tickCount();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(GetParam().take(released ? 1 : 2), released);
+        ::testing::internal::GetCapturedStderr();
+        setLockWaitTeller({});
+        takeLocksNotTaken();
+        if (held_ >= 0) {
+            release();
+        }
+        const std::string told = holder() + " holds " + lockNamed() + "; waiting up to 9 s";
+        using Calls = std::vector<std::pair<std::uint32_t, std::string>>;
+        if (released) {
+            EXPECT_EQ(calls, (Calls{{start + 1000, told}, {start + 1020, ""}}));
+            continue;
+        }
+        // Told at 1 s and at each look after it until the bound, 10 s; then the end.
+        ASSERT_EQ(calls.size(), (10000u - 1000u) / 20u + 2u);
+        for (std::size_t i = 0; i + 1 < calls.size(); ++i) {
+            ASSERT_EQ(calls[i], (Calls::value_type{start + 1000 + 20 * i, told})) << i;
+        }
+        EXPECT_EQ(calls.back(), (Calls::value_type{start + 10000, ""}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Locks, LockWaitTest, ::testing::ValuesIn(kLocks), [](const auto& info) {

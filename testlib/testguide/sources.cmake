@@ -10,6 +10,7 @@ target_sources(OvantHalvexTest PRIVATE
 target_include_directories(OvantHalvexTest PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 
 list(APPEND TESTLIB_TEST_SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/tests/testguide_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/testguide_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/power_watch_test.cpp)
 # The window's tests stand fakes derived from the instrument's classes in for them.
 list(APPEND TESTLIB_TEST_LIBS OvantHalvexKivo)

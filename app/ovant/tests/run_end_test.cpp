@@ -492,6 +492,46 @@ TEST_F(RunEnd, AGroupWithATestLeftNotEvaluatedDoesNotPass) {
     }
 }
 
+// A test that failed its limits and was then marked not applicable counts as neither pass nor
+// fail, as its group judges it: the group and the run pass (exit 0), and the summary says the
+// mark came after a failure, with what it did to the verdict.
+TEST_F(RunEnd, ATestMarkedNotApplicableAfterItFailedIsSaidSo) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    // One exposure more than the tests take: one that comes before the second test measures
+    // is followed by the next.
+    const Simulator simulator(binaries_, exposures(3), {}, 600);
+    ASSERT_TRUE(simulator.ready());
+    // Two reproducibility tests of one exposure: every reading passes the first one's limit
+    // and fails the second's.
+    const auto test = [](const char* high) {
+        return std::string(
+                   "<TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
+                   "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>1"
+                   "</NumberOfExposures></PlugInData></Configuration><ExpectedResult>"
+                   "<Standard ID=\"OWN\" Name=\"Own\"><Result Key=\"ER kVp Avg\" "
+                   "Unit=\"\"><High Type=\"Y\">") +
+               high + "</High></Result></Standard></ExpectedResult></TestElement>";
+    };
+    writeFile(file("t.xml"),
+              "<TestTemplate><SelectedStandards><Standard ID=\"OWN\" Name=\"Own\"/>"
+              "</SelectedStandards><TestElement PlugIn=\"Halvex\" TestID=\"1\">" +
+                  test("1000") + test("1") + "</TestElement></TestTemplate>\n");
+    writeFile(file("op.txt"), std::string(kStart) +
+                                  "window FHalvexTestGuide press xtbToolbar 202 ; press "
+                                  "xtbToolbar 301\n");
+    ChildProcess run(runArgs("60"));
+    EXPECT_EQ(run.finish(), kExitOK) << run.all;
+    EXPECT_THAT(run.all, HasSubstr("  1  Radiography  pass\n    100  Reproducibility  pass\n"
+                                   "    100  Reproducibility  marked not applicable by the "
+                                   "operator after it failed its limits\n"))
+        << run.all;
+    EXPECT_THAT(run.all,
+                HasSubstr("ovant: test 100 (Reproducibility) failed its limits, then the operator "
+                          "marked it not applicable: a test marked not applicable counts as "
+                          "neither pass nor fail, so its failure fails no group and not the run\n"))
+        << run.all;
+}
+
 // What used to lose a whole run or wait without a word, through the built programs: a results
 // file that cannot be replaced is refused before the run; one whose folder goes during the run
 // is kept in the working folder, with the summary; a command waits for a registry lock that

@@ -46,19 +46,38 @@ DisplayMessage::DisplayMessage() : Form("DisplayMessage") {
     cmdButton1->Default(true);
     cmdButton2 = add<forms::CommandButton>("cmdButton2");
     placeButtons();
-    cmdButton1->Click.connect([this] { report(Button1Click); });
-    cmdButton2->Click.connect([this] { report(Button2Click); });
+    cmdButton1->Click.connect([this] { report(Button1Click, false); });
+    cmdButton2->Click.connect([this] { report(Button2Click, false); });
+    // The close box answers as the cancel button does (Wake Up's notice: Cancel; a notice
+    // with one button: that one). The holder closes the window as it does for the button; one
+    // that nobody closes goes all the same.
+    QueryUnload.connect([this](std::int16_t& cancel, std::int16_t mode) {
+        if (mode != forms::unloadFromControlMenu) {
+            return;
+        }
+        cancel = 1;
+        report(cancelButton() == cmdButton1 ? Button1Click : Button2Click, true);
+    });
 }
 
-void DisplayMessage::report(automation::Event<>& event) {
+void DisplayMessage::report(automation::Event<>& event, bool closeUnanswered) {
     // The server reports a click after the fact: a holder that closes and releases the
     // window in its handler must not do so under the button's own click.
     std::weak_ptr<forms::Control> self = weak_from_this();
-    forms::Application::instance().post([self, &event] {
-        if (auto alive = self.lock(); alive && static_cast<DisplayMessage&>(*alive).isLoaded()) {
-            event.raise();
+    forms::Application::instance().post([self, &event, closeUnanswered] {
+        auto alive = self.lock();
+        if (!alive || !static_cast<DisplayMessage&>(*alive).isLoaded()) {
+            return;
+        }
+        event.raise();
+        if (closeUnanswered) {
+            static_cast<DisplayMessage&>(*alive).CloseWindow();
         }
     });
+}
+
+const std::shared_ptr<forms::CommandButton>& DisplayMessage::cancelButton() const {
+    return cmdButton2->Visible() ? cmdButton2 : cmdButton1;
 }
 
 void DisplayMessage::Show() {
@@ -99,6 +118,9 @@ void DisplayMessage::placeButtons() {
     const double left = (ScaleWidth() - (both ? 2 * kWidth + kGap : kWidth)) / 2;
     cmdButton1->Move(left, 1800, kWidth, 375);
     cmdButton2->Move(cmdButton1->Visible() ? left + kWidth + kGap : left, 1800, kWidth, 375);
+    // Escape presses the cancel button, as the close box does.
+    cmdButton1->Cancel(cancelButton() == cmdButton1);
+    cmdButton2->Cancel(cancelButton() == cmdButton2);
 }
 
 void DisplayMessage::Caption(const std::string& text, std::int32_t left, std::int32_t top) {

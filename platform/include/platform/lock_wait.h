@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,14 @@ struct FileLock {
 // the first failure of each lock is also kept for takeLocksNotTaken(). Raises PlatformError when
 // the file cannot be locked at all.
 void takeFileLock(const FileLock& lock);
+
+// Tells a person of a lock wait besides the standard error (a program's windows): called on
+// the waiting thread with the text told ("another process (process 1234) holds the registry's
+// lock PATH; waiting up to 9 s") once the wait is told and again at every later look while it
+// lasts, so that a window can keep drawing it, then with the empty text when that wait ends,
+// taken or not. Empty: nobody besides the standard error. Set it while no lock is waited for.
+using LockWaitTeller = std::function<void(const std::string& told)>;
+void setLockWaitTeller(LockWaitTeller teller);
 
 // Ends every wait for a lock, the one in progress at its next look and every later one at
 // once, naming the signal. For the handler of a signal to end: async-signal-safe.

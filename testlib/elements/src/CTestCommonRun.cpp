@@ -680,7 +680,7 @@ void CTestCommon::mfrmTestGuide_ReDoExposure(std::uint8_t exposureNumber) {
         return;
     }
     bool connected = false;
-    automation::skipOnError([&] { connected = AnyDetectorConnected(kivo->pSerialNumber()); });
+    automation::skipOnError([&] { connected = AnyDetectorConnected(*kivo); });
     if (!connected) {
         return;
     }

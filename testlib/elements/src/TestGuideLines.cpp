@@ -1,5 +1,6 @@
 #include "testlib/TestGuideLines.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -183,13 +184,64 @@ void BuildInstructionText(const CConfigCommon* config, std::int32_t testID,
     }
 }
 
-bool AnyDetectorConnected(const std::string& serialNumbers) {
-    for (const auto& item : automation::Split(serialNumbers, ",")) {
-        if (ParseInvariantNumber(item) > 0) {
-            return true;
+namespace {
+
+bool numberedStep(const std::string& line) {
+    std::size_t digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') {
+        ++digits;
+    }
+    return digits > 0 && digits < line.size() && line[digits] == '.';
+}
+
+bool indented(const std::string& line) {
+    return !line.empty() && (line.front() == ' ' || line.front() == '\t');
+}
+
+}  // namespace
+
+std::vector<std::int16_t> WholeSteps(const std::vector<std::string>& lines,
+                                     const std::vector<std::int16_t>& items) {
+    // The step each line belongs to: the index of its numbered line, or none.
+    std::vector<std::optional<std::size_t>> stepOf(lines.size());
+    std::optional<std::size_t> step;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (numberedStep(lines[i])) {
+            step = i;
+        } else if (!indented(lines[i])) {
+            step.reset();
+        }
+        stepOf[i] = step;
+    }
+    std::vector<bool> shown(lines.size(), false);
+    std::vector<std::int16_t> others;
+    for (const std::int16_t item : items) {
+        if (item < 1 || static_cast<std::size_t>(item) > lines.size()) {
+            others.push_back(item);
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(item - 1);
+        shown[at] = true;
+        for (std::size_t i = 0; i < lines.size() && stepOf[at]; ++i) {
+            shown[i] = shown[i] || stepOf[i] == stepOf[at];
         }
     }
-    return false;
+    std::vector<std::int16_t> whole;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (shown[i]) {
+            whole.push_back(static_cast<std::int16_t>(i + 1));
+        }
+    }
+    whole.insert(whole.end(), others.begin(), others.end());
+    return whole;
+}
+
+bool AnyDetectorConnected(instrument::_CHalvexKivo& kivo) {
+    const auto items = automation::Split(kivo.pSerialNumber(), ",");
+    const bool listed = std::any_of(items.begin(), items.end(), [](const auto& item) {
+        return ParseInvariantNumber(item) > 0;
+    });
+    return listed && kivo.IsDetectorConnected();
 }
 
 std::vector<std::string> UpdateStatusText(CConfigCommon& config, instrument::_CHalvexKivo* kivo,
@@ -199,7 +251,7 @@ std::vector<std::string> UpdateStatusText(CConfigCommon& config, instrument::_CH
     const std::int32_t kind = config.DetectorName();
     auto guarded = [](auto&& step) { automation::skipOnError(step); };
     bool connected = false;
-    guarded([&] { connected = kivo != nullptr && AnyDetectorConnected(kivo->pSerialNumber()); });
+    guarded([&] { connected = kivo != nullptr && AnyDetectorConnected(*kivo); });
     if (connected) {
         addLine(lines, "22336:: Battery Status: %%1", [&] {
             if (kivo->pChargingStatus()) {

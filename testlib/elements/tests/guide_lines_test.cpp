@@ -163,5 +163,34 @@ TEST_F(GuideLines, MammographySetupNumbersReadInvariantly) {
     }
 }
 
+// A numbered step and the indented lines that continue it are shown whole when any of them
+// applies; the detector's lines before the steps, indented too, belong to no step.
+TEST(WholeSteps, AStepIsShownWithAllItsLinesOrNotAtAll) {
+    const Lines lines = {" Battery Status: 80%",
+                         " Target/Filter: W/Al",
+                         "1. Set SDD to 40 Inches.",
+                         "    Set Focal Spot Size to Large.",
+                         "    Set Machine kVp to 80 KV.",
+                         "    Set Machine mAs to 10.",
+                         "2. Click 'Start' to begin the test.",
+                         "3. Take exposure."};
+    using Items = std::vector<std::int16_t>;
+    struct Case {
+        const char* what;
+        Items items;
+        Items shown;
+    };
+    const Case cases[] = {
+        {"a run's settings without their step's number", {1, 2, 4, 5, 6, 8}, {1, 2, 3, 4, 5, 6, 8}},
+        {"the number without its settings", {3, 8}, {3, 4, 5, 6, 8}},
+        {"no line of the step", {1, 2, 8}, {1, 2, 8}},
+        {"a detector line alone", {2}, {2}},
+        {"numbers naming no line pass through", {7, 0, 9}, {7, 0, 9}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WholeSteps(lines, c.items), c.shown) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace testlib

@@ -30,6 +30,7 @@
 #include "testlib/IWaveform.h"
 #include "testlib/MMiscUtils.h"
 #include "testlib/ResultKeys.h"
+#include "testlib/TestGuideLines.h"
 #include "testlib/TestIds.h"
 #include "testlib/XDischargeWaveform.h"
 #include "testlib/XTransparent.h"
@@ -290,7 +291,9 @@ void FHalvexTestGuide::SetDetailsText(const automation::Variant& lines) {
 
 void FHalvexTestGuide::SetDetailsItems(automation::Array<std::int16_t>& items) {
     skipOnError([&] {
-        xtwDetails->Invoke(host::testguide::kDispSetActiveItems, {automation::Variant(items)});
+        auto whole = automation::Array<std::int16_t>::fromVector(
+            WholeSteps(xtwDetails->Lines(), items.values()));
+        xtwDetails->Invoke(host::testguide::kDispSetActiveItems, {automation::Variant(whole)});
     });
 }
 
@@ -570,6 +573,14 @@ void FHalvexTestGuide::SetUpToolbar(const std::shared_ptr<host::ITestElement>& e
 void FHalvexTestGuide::ExecuteToolbarCommand(
     const std::shared_ptr<host::testguide::TgToolbarButton>& button, bool fClicked) {
     DisablePowerWatch();
+    // A command handled inside another (Wake Up Detector pressed during the run that Start
+    // holds) leaves the watch as it found it: only the outermost command turns it on again,
+    // so a run has one idle clock, its element's.
+    ++mCommandDepth;
+    struct Leave {
+        std::int32_t& depth;
+        ~Leave() { --depth; }
+    } leave{mCommandDepth};
     skipOnError([&] {
         const std::int32_t id = button->ID();
         switch (id) {
@@ -633,7 +644,9 @@ void FHalvexTestGuide::ExecuteToolbarCommand(
             }
         }
     });
-    EnablePowerWatch();
+    if (mCommandDepth == 1) {
+        EnablePowerWatch();
+    }
     // The idle period of the watch starts anew after every command (a run ends in one).
     skipOnError([&] { automation::objectRef(kivo).InitTimer(); });
 }
@@ -654,6 +667,11 @@ void FHalvexTestGuide::StartCommand(bool fClicked) {
     }
     mManualMasSelected = false;
     skipOnError([&] { Button(kDisconnect)->Enabled(true); });
+    // A connected detector ends a run of failed checks as a successful check does. The run
+    // this command holds pauses the watch: a detector lost in it is torn down at the first
+    // failed check after it, not passed over as one more failure of a run the watch saw
+    // before the detector came.
+    gPowerFailCount = 0;
     // A detector connected by this Start is a new connection: check it again.
     if (scanned) {
         mDetectorChecked = false;
@@ -787,6 +805,12 @@ void FHalvexTestGuide::TearDownDetectorState() {
         mTargetFilterCount = 0;
     }
     EnableWakeUpButton(false);
+    // Nothing is left to disconnect from: the button comes back with the next connection.
+    skipOnError([&] {
+        if (auto button = xtbToolbar->Button(kDisconnect)) {
+            button->Enabled(false);
+        }
+    });
 }
 
 void FHalvexTestGuide::Timer1_Timer() {

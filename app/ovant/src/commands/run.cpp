@@ -427,6 +427,8 @@ std::string endCause(platform::Refused what) {
 struct RunEnd {
     const NoticeWatch& watch;
     const std::set<const host::ITestElement*>& skipped;  // by the operator
+    // Whose last verdict was a failure (a mark of not applicable may have come after).
+    const std::set<const host::ITestElement*>& failedBeforeMarked;
     const host::RunRecord& run;  // where the run ended early, and how (stoppedIn, stopReason)
     std::shared_ptr<host::ITestElement> haltedIn;  // the element ovant stopped the run in
     std::optional<Halt> halt;                      // and how
@@ -497,13 +499,14 @@ constexpr const char* kGroupNotEvaluated =
 struct Summary {
     std::string lines;
     std::size_t tests = 0;
-    std::size_t judged = 0;                 // pass or fail
-    std::size_t marked = 0;                 // the operator's NA or Skip
-    std::size_t unjudged = 0;               // tests measured and not evaluated
-    std::size_t judgedInPart = 0;           // of them, tests a limit judged rows of
-    std::int32_t unjudgedExposures = 0;     // the exposures they stored
-    std::vector<std::string> notEvaluated;  // "100  Reproducibility: why"
-    std::vector<std::string> notes;         // why a test was judged on fewer exposures
+    std::size_t judged = 0;                   // pass or fail
+    std::size_t marked = 0;                   // the operator's NA or Skip
+    std::size_t unjudged = 0;                 // tests measured and not evaluated
+    std::size_t judgedInPart = 0;             // of them, tests a limit judged rows of
+    std::int32_t unjudgedExposures = 0;       // the exposures they stored
+    std::vector<std::string> notEvaluated;    // "100  Reproducibility: why"
+    std::vector<std::string> notes;           // why a test was judged on fewer exposures
+    std::vector<std::string> failuresMarked;  // a failure the operator marked not applicable
     // The tests judged on fewer exposures, by ID: "2 of 4 exposures, stopped by the time-out".
     std::map<std::string, std::string> endedEarly;
     std::vector<std::string> groupsNotEvaluated;  // that would pass with a test left out
@@ -625,6 +628,17 @@ void summarize(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
             } else if (status == host::kStatusNotApplicable) {
                 word = "marked not applicable by the operator";
                 ++summary.marked;
+                // The mark passes over a failure: said where the test stands, and in the notes
+                // what it does to the verdict.
+                if (end.failedBeforeMarked.contains(element.get())) {
+                    word += " after it failed its limits";
+                    summary.failuresMarked.push_back(
+                        "test " + std::to_string(element->TestID()) + " (" +
+                        elementTitle(*element) +
+                        ") failed its limits, then the operator marked it not applicable: a test "
+                        "marked not applicable counts as neither pass nor fail, so its failure "
+                        "fails no group and not the run");
+                }
             } else if (status == host::kStatusPass || status == host::kStatusFail) {
                 ++summary.judged;
             } else if (status == host::kStatusNotEvaluated) {
@@ -755,6 +769,21 @@ class WatchedRunContext : public host::RunContext {
     void Status(std::int32_t status) override {
         // What shows as the element leaves (its notices close with its window).
         watch_.look(current);
+        // A failure is noted as the test leaves with it, and stays noted through the operator's
+        // mark of not applicable, which replaces the verdict later; a new verdict clears it.
+        if (current) {
+            std::int32_t verdict = host::kStatusNotEvaluated;
+            automation::skipOnError([&] {
+                if (const auto result = current->Result()) {
+                    verdict = result->Status();
+                }
+            });
+            if (verdict == host::kStatusFail) {
+                failedBeforeMarked.insert(current.get());
+            } else if (verdict != host::kStatusNotApplicable) {
+                failedBeforeMarked.erase(current.get());
+            }
+        }
         host::RunContext::Status(status);
         if (status == host::kNavigateSkip && current) {
             skipped.insert(current.get());
@@ -771,6 +800,8 @@ class WatchedRunContext : public host::RunContext {
 
     std::shared_ptr<host::ITestElement> current;
     std::set<const host::ITestElement*> skipped;
+    // The tests whose last verdict was a failure (an operator's mark may have come after).
+    std::set<const host::ITestElement*> failedBeforeMarked;
     std::optional<Halt> halt;                      // how ovant stopped the run
     std::shared_ptr<host::ITestElement> haltedIn;  // the element performing then
 
@@ -941,7 +972,8 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
                                   : failed      ? "stopped by an error"
                                                 : "aborted";
     }
-    const RunEnd end{notices, context->skipped, sequence.run, context->haltedIn, context->halt};
+    const RunEnd end{notices,      context->skipped,  context->failedBeforeMarked,
+                     sequence.run, context->haltedIn, context->halt};
     Summary summary;
     summarize(sequence.elements, "  ", end, summary);
     sequence.run.endedEarly = summary.endedEarly;
@@ -1001,6 +1033,9 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
         }
     }
     for (const auto& note : summary.notes) {
+        err << "ovant: " << note << "\n";
+    }
+    for (const auto& note : summary.failuresMarked) {
         err << "ovant: " << note << "\n";
     }
     for (const auto& group : summary.groupsNotEvaluated) {

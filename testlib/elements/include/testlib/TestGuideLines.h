@@ -37,7 +37,16 @@ std::vector<std::string> UpdateStatusText(CConfigCommon& config, instrument::_CH
                                           std::int32_t testID, std::uint8_t exposureIndex,
                                           StatusLineState& state);
 
-// True when one entry of a serial-number list ("123,0,") is a number above 0.
-bool AnyDetectorConnected(const std::string& serialNumbers);
+// The line numbers (1-based) to show when items apply: a numbered step ("1. Set SDD to ...")
+// and the indented lines that continue it are shown whole when any of them applies, so no
+// setting stands without the number of its step. Numbers of other lines are kept as given.
+std::vector<std::int16_t> WholeSteps(const std::vector<std::string>& lines,
+                                     const std::vector<std::int16_t>& items);
+
+// True when one entry of the instrument's serial-number list ("123,0,") is a number above 0
+// and the instrument still reaches a connected detector: a detector lost or shut down keeps
+// its serial number in the list (a result names the detector that measured it), not its
+// connection.
+bool AnyDetectorConnected(instrument::_CHalvexKivo& kivo);
 
 }  // namespace testlib

@@ -235,6 +235,8 @@ class FHalvexTestGuide : public forms::Form {
     std::int32_t mMasWavePage = 0;
     std::int32_t mSleepTime = 0;
     std::int32_t mShutdownTime = 0;
+    // Toolbar commands being handled, one inside another.
+    std::int32_t mCommandDepth = 0;
     // mA entries made during a run, stored when the run has ended.
     struct PendingMasEntry {
         std::uint8_t exposure;

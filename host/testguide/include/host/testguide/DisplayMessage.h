@@ -1,7 +1,8 @@
 // The notice window of the outside notice server: a window that does not wait (Show
 // returns at once) with a title, a heading, a message and one or two buttons. A click on a
 // button is reported later, from the UI loop (Button1Click, Button2Click), as the server's
-// events arrive; a window closed or released meanwhile reports nothing.
+// events arrive; a window closed or released meanwhile reports nothing. Escape and the close
+// box answer as the cancel button: the second button when it shows, else the first.
 //
 // The values after each text: (text, colour, size, bold, centred, last); 0 or -1 each.
 // Colour 0 is the window's text colour, otherwise 0x00BBGGRR; size 0 the usual size,
@@ -48,7 +49,10 @@ class DisplayMessage : public forms::Form {
     std::shared_ptr<forms::CommandButton> cmdButton2;
 
   private:
-    void report(automation::Event<>& event);
+    // Raises event from the UI loop; closeUnanswered: the window closes after it when the
+    // holder left it open.
+    void report(automation::Event<>& event, bool closeUnanswered);
+    const std::shared_ptr<forms::CommandButton>& cancelButton() const;
     void placeButtons();
 };
 

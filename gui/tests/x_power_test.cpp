@@ -1,0 +1,560 @@
+// The detector's power watch and its notices on the X server with its window manager that this
+// program starts (x_fixture.h: Xvfb, openbox), worked as a person's desktop works them: keys
+// and clicks through xdotool, the close box through the window manager. The protocol library is the
+// gallery's stand-in with one Halvex detector; the test element, its window and their instrument
+// objects are the real ones. Time is real and is moved on at will where the detector's idle periods
+// would take minutes; a person looks at the screen every 100 ms and does the next step. Skipped
+// where the display did not start.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <forms/Application.h>
+#include <forms/Form.h>
+#include <forms/Operator.h>
+#include <forms/ScriptedOperator.h>
+#include <forms/Toolbar.h>
+#include <host/RunContext.h>
+#include <host/testguide/DisplayMessage.h>
+#include <host/testguide/XTgToolbar.h>
+#include <instrument/CHalvexKivo.h>
+#include <platform/clock.h>
+#include <platform/registry.h>
+#include <platform/testing/PrivateRuntime.h>
+
+#include <xcb/xcb.h>
+
+#include "Convert.h"
+#include "FormWindow.h"
+#include "Session.h"
+#include "SystemWindows.h"
+#include "Views.h"
+#include "testlib/CTestCommon.h"
+#include "testlib/FHalvexTestGuide.h"
+#include "testlib/MMiscUtils.h"
+#include "x_fixture.h"
+
+namespace gui::power_watch {
+namespace {
+
+using Notice = host::testguide::DisplayMessage;
+
+constexpr std::int32_t kWakeUpDetector = 300;
+constexpr std::int32_t kDisconnect = 700;
+
+// A press of a window's close box: the window manager is asked to close it
+// (_NET_CLOSE_WINDOW, as a pager or its own title bar does) and asks the program.
+bool pressCloseBox(WId window) {
+    xcb_connection_t* connection = xcb_connect(xDisplayName().c_str(), nullptr);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const char name[] = "_NET_CLOSE_WINDOW";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (atom == nullptr) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = static_cast<xcb_window_t>(window);
+    request.type = atom->atom;
+    request.data.data32[0] = XCB_CURRENT_TIME;
+    request.data.data32[1] = 2;  // a person's request
+    std::free(atom);
+    xcb_send_event(connection, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(connection);
+    xcb_disconnect(connection);
+    return true;
+}
+
+// Real time, moved on at will: the detector's idle periods pass without waiting for them.
+class JumpClock final : public platform::Clock {
+  public:
+    std::uint32_t tickCount() override { return real_.tickCount() + offset_; }
+    void sleep(std::uint32_t ms) override { real_.sleep(ms); }
+    bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                 std::uint32_t timeoutMs, const std::function<bool()>& pred) override {
+        return real_.waitFor(lock, cv, timeoutMs, pred);
+    }
+    void jump(std::uint32_t ms) { offset_ += ms; }
+
+  private:
+    platform::RealClock real_;
+    std::atomic<std::uint32_t> offset_{0};
+};
+
+class XPowerTest : public XDisplayTest {
+  protected:
+    void SetUp() override {
+        testlib::FHalvexTestGuide::ResetPowerFailCount();
+        XDisplayTest::SetUp();
+    }
+
+    // A person who looks every 100 ms while the models run their own loops (a test's run,
+    // a modal window, a message box): each look does the first step whose time has come, and
+    // the steps end with the last. A look past a generous hang guard ends the steps there.
+    class Person {
+      public:
+        using Step = std::function<bool()>;  // true: done, go on with the next
+        explicit Person(std::vector<Step> steps) : steps_(std::move(steps)) {
+            timer_ = forms::Application::instance().setTimer(100, [this] { look(); });
+        }
+        ~Person() { forms::Application::instance().killTimer(timer_); }
+        Person(const Person&) = delete;
+        Person& operator=(const Person&) = delete;
+
+        bool done() const { return next_ >= steps_.size(); }
+        // The step the person stood at (steps_.size(): all done).
+        std::size_t reached() const { return next_; }
+
+      private:
+        void look() {
+            if (done() || busy_) {
+                return;
+            }
+            if (std::chrono::steady_clock::now() > guard_) {
+                ADD_FAILURE() << "the person waited in vain at step " << next_ + 1;
+                next_ = steps_.size();
+                return;
+            }
+            busy_ = true;  // a step's own loop (a click that runs a command) looks no further
+            const bool stepped = steps_[next_]();
+            busy_ = false;
+            if (stepped) {
+                ++next_;
+            }
+        }
+
+        std::vector<Step> steps_;
+        std::size_t next_ = 0;
+        bool busy_ = false;
+        forms::Application::TimerId timer_ = 0;
+        std::chrono::steady_clock::time_point guard_ =
+            std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    };
+
+    // A form's window as the window system shows it: exposed (nullptr: not yet).
+    QWindow* exposed(const forms::Form& form) const {
+        FormWindow* window = session_->windowOf(form);
+        QWindow* handle = window != nullptr ? window->windowHandle() : nullptr;
+        return handle != nullptr && handle->isExposed() ? handle : nullptr;
+    }
+    // The notice shows and has the keys.
+    bool active(const std::shared_ptr<Notice>& notice) const {
+        QWindow* window = notice ? exposed(*notice) : nullptr;
+        return window != nullptr && QGuiApplication::focusWindow() == window;
+    }
+    // A click on a toolbar button of the test window, where it is drawn. (The pointer is moved
+    // without waiting for it to move: it may be there already, from the last case.)
+    bool click(testlib::FHalvexTestGuide& window, std::int32_t id) const {
+        const forms::Toolbar& buttons = *window.xtbToolbar->tbrButtons;
+        const View* view = session_->viewOf(buttons);
+        const QWidget* bar = view != nullptr ? view->widget() : nullptr;
+        if (bar == nullptr) {
+            return false;
+        }
+        const std::int32_t index = buttons.Buttons()("ID" + std::to_string(id)).Index();
+        for (const forms::ToolbarButtonRect& r : buttons.buttonRects(twips(bar->width()))) {
+            if (r.index == index) {
+                const QPoint at =
+                    bar->mapToGlobal(QPoint(px(r.left + r.width / 2), px(r.top + r.height / 2)));
+                return xdotool("mousemove " + std::to_string(at.x()) + " " +
+                               std::to_string(at.y()) + " click 1");
+            }
+        }
+        return false;
+    }
+    bool click(const forms::VisualControl& control) const {
+        return xdotool("mousemove " + screenMiddleOf(*session_, control) + " click 1");
+    }
+    static bool key(const char* name) {
+        return xdotool(std::string("key --clearmodifiers ") + name);
+    }
+    // The first steps with a test window: once it shows with the keys, a click on Start; once
+    // Start found the detector (Disconnect From Detectors offered), then.
+    std::vector<std::function<bool()>> startThen(testlib::FHalvexTestGuide& window,
+                                                 std::function<void()> then) {
+        return {[this, &window] {
+                    QWindow* frame = exposed(window);
+                    return frame != nullptr && QGuiApplication::focusWindow() == frame &&
+                           click(window, host::testguide::kButtonStart);
+                },
+                [&window, then = std::move(then)] {
+                    if (!enabled(window, kDisconnect)) {
+                        return false;
+                    }
+                    then();
+                    return true;
+                }};
+    }
+    // Shows the window modally while the person does the steps (the last one hides it); then
+    // unloads it.
+    static void showModalWhile(forms::Form& window, std::vector<std::function<bool()>> script) {
+        Person steps(std::move(script));
+        window.Show(forms::modal);
+        forms::Unload(window);
+        EXPECT_TRUE(steps.done()) << "stopped at step " << steps.reached() + 1;
+    }
+    static bool enabled(testlib::FHalvexTestGuide& window, std::int32_t id) {
+        const auto button = window.xtbToolbar->Button(id);
+        return button && button->Visible() && button->Enabled();
+    }
+
+    platform::testing::PrivateRuntime runtime_;
+    std::shared_ptr<JumpClock> clock_ = std::make_shared<JumpClock>();
+    platform::ScopedClock scopedClock_{clock_};
+};
+
+// The test window of a test being performed, once it shows.
+std::shared_ptr<testlib::FHalvexTestGuide> shownTestWindow() {
+    for (const auto& form : forms::Forms()) {
+        if (auto window = std::dynamic_pointer_cast<testlib::FHalvexTestGuide>(form);
+            window && window->Visible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// During a run (test 200, its window modal) the detector sleeps. Cancel on its notice by a
+// click; the toolbar's Wake Up Detector by a click wakes it, inside the Start that holds the
+// run, and leaves the window's watch paused: one idle clock runs. A whole sleep time later it
+// sleeps again, one notice; Return wakes it, and it stays awake for half a sleep time and
+// more, then sleeps once more, one notice, which Escape answers as Cancel. Stop ends the
+// run; the watch runs again.
+TEST_F(XPowerTest, TheToolbarsWakeUpThenTheNoticesEachHoldForAWholeSleepTime) {
+    const gallery::StandInProtocol protocol(1);
+    gallery::StandInProtocol::connection(1);
+    const gallery::WatchedDetectorInstruments instruments;
+    auto element = std::make_shared<testlib::CTestCommon>();
+    element->Initialize("OvantHalvexTest", 200, 1);
+    std::shared_ptr<instrument::CHalvexKivo> runKivo;
+    element->SetKivoFactory([&] {
+        runKivo = std::make_shared<instrument::CHalvexKivo>();
+        return runKivo;
+    });
+    std::shared_ptr<testlib::FHalvexTestGuide> window;
+    std::shared_ptr<Notice> notice;  // the last one seen
+    int notices = 0;
+    bool watchedDuringRun = false;
+    std::uint32_t sleepTime = 0;
+    int readsBefore = 0;
+    // The next notice of the run's instrument object, once it shows with the keys.
+    const auto nextNotice = [&] {
+        const auto standing = runKivo ? runKivo->sleepNotice() : nullptr;
+        if (standing == nullptr || standing == notice || !active(standing)) {
+            return false;
+        }
+        notice = standing;
+        ++notices;
+        return true;
+    };
+    const auto noticeGone = [&] { return runKivo && runKivo->sleepNotice() == nullptr; };
+    const auto jump = [&](std::uint32_t ms) {
+        clock_->jump(ms);
+        return true;
+    };
+    std::vector<std::uint32_t> modesAwake;
+    Person person({
+        [&] {
+            window = shownTestWindow();
+            QWindow* frame = window ? exposed(*window) : nullptr;
+            return frame != nullptr && QGuiApplication::focusWindow() == frame &&
+                   click(*window, host::testguide::kButtonStart);
+        },
+        [&] { return testlib::RunInProgress() && jump(sleepTime = window->SleepTime()); },
+        [&] { return nextNotice() && click(*notice->cmdButton2); },  // Cancel
+        [&] {
+            return noticeGone() && enabled(*window, kWakeUpDetector) &&
+                   click(*window, kWakeUpDetector);
+        },
+        [&] {
+            if (enabled(*window, kWakeUpDetector)) {
+                return false;  // the element takes it back once the detector woke
+            }
+            watchedDuringRun = watchedDuringRun || window->Timer1->Enabled();
+            return jump(sleepTime);
+        },
+        [&] {
+            watchedDuringRun = watchedDuringRun || window->Timer1->Enabled();
+            return nextNotice() && key("Return");  // Wake Up, the default button
+        },
+        [&] {
+            modesAwake = gallery::StandInProtocol::powerModes();
+            readsBefore = gallery::StandInProtocol::statusReads();
+            return noticeGone() && jump(sleepTime / 2);
+        },
+        [&] {
+            // A poll of the run after the jump: the detector stays awake, no notice.
+            if (gallery::StandInProtocol::statusReads() < readsBefore + 2) {
+                return false;
+            }
+            EXPECT_EQ(gallery::StandInProtocol::powerModes(), modesAwake);
+            EXPECT_TRUE(noticeGone()) << "a notice within half a sleep time of the wake-up";
+            return jump(sleepTime / 2);
+        },
+        [&] { return nextNotice() && key("Escape"); },
+        [&] {
+            return noticeGone() && enabled(*window, kWakeUpDetector) &&
+                   click(*window, host::testguide::kButtonStop);
+        },
+        [&] {
+            return !testlib::RunInProgress() && window->Timer1->Enabled() &&
+                   pressCloseBox(exposed(*window)->winId());
+        },
+    });
+    element->Perform(std::make_shared<host::RunContext>());
+    EXPECT_TRUE(person.done()) << "stopped at step " << person.reached() + 1;
+    EXPECT_EQ(notices, 3) << "one notice a sleep time";
+    EXPECT_FALSE(watchedDuringRun) << "the window's watch ran inside the run";
+    EXPECT_EQ(modesAwake, (std::vector<std::uint32_t>{1, 2, 1, 2}))
+        << "asleep, woken by the toolbar, asleep, woken by the notice";
+    EXPECT_EQ(gallery::StandInProtocol::powerModes(), (std::vector<std::uint32_t>{1, 2, 1, 2, 1}))
+        << "Escape left it asleep";
+    EXPECT_TRUE(script_->failures().empty()) << ::testing::PrintToString(script_->failures());
+}
+
+// The detector of the test window, asleep by the window's watch, is shut down by it while the
+// sleep notice has the keys: the notice goes, and "Detector is shutdown. Please restart the
+// detector." stands over the test window with the keys after the notice's window went, until
+// Return answers it. The window then shows nothing of the detector.
+TEST_F(XPowerTest, TheShutDownMessageStaysOverTheTestWindowUntilReturn) {
+    const gallery::StandInProtocol protocol(1);
+    gallery::StandInProtocol::connection(1);
+    const gallery::WatchedDetectorInstruments instruments;
+    const forms::ScopedOperator person(session_->person());
+    const auto window = gallery::loadTestGuide(200);
+    const auto kivo = std::dynamic_pointer_cast<instrument::CHalvexKivo>(window->Kivo());
+    ASSERT_TRUE(kivo);
+    std::shared_ptr<Notice> notice;
+    QPointer<QMessageBox> box;
+    std::string text;
+    bool overTheTestWindow = false;
+    bool stayed = false;
+    std::vector<std::int32_t> detectorButtons;
+    auto script = startThen(*window, [&] { clock_->jump(window->SleepTime()); });
+    script.insert(
+        script.end(),
+        {
+            [&] {
+                notice = kivo->sleepNotice();
+                if (!active(notice)) {
+                    return false;
+                }
+                clock_->jump(window->ShutdownTime() - window->SleepTime());
+                return true;
+            },
+            [&] {
+                auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QWindow* frame = shown != nullptr ? shown->windowHandle() : nullptr;
+                if (frame == nullptr || !frame->isExposed() ||
+                    QGuiApplication::focusWindow() != frame) {
+                    return false;
+                }
+                box = shown;
+                text = box->text().toStdString();
+                overTheTestWindow = frame->transientParent() == exposed(*window);
+                return true;
+            },
+            [&] {
+                if (session_->windowOf(*notice) != nullptr) {
+                    return false;  // the notice's window goes at the next look of the session
+                }
+                stayed = box && box->isVisible() && box->windowHandle()->isExposed();
+                return key("Return");
+            },
+            [&] {
+                // The watch's look went on once the box was answered: it counted the failure.
+                if (testlib::FHalvexTestGuide::PowerFailCount() == 0) {
+                    return false;
+                }
+                for (const std::int32_t id : {1200, 1201, kWakeUpDetector, kDisconnect}) {
+                    if (enabled(*window, id)) {
+                        detectorButtons.push_back(id);
+                    }
+                }
+                window->Hide();
+                return true;
+            },
+        });
+    showModalWhile(*window, std::move(script));
+    EXPECT_EQ(text, "Detector is shutdown. Please restart the detector.");
+    EXPECT_TRUE(overTheTestWindow) << "the box belongs to the test window";
+    EXPECT_TRUE(stayed) << "the box went with the notice";
+    EXPECT_EQ(gallery::StandInProtocol::powerModes(), (std::vector<std::uint32_t>{1, 3}));
+    EXPECT_EQ(detectorButtons, std::vector<std::int32_t>{}) << "the detector's buttons stayed";
+}
+
+// Escape and the close box (the window manager's) answer a notice over the modal test window
+// as its cancel button: the sleep notice as Cancel (the detector sleeps on, Wake Up Detector
+// is offered), the connection-lost notice as its OK.
+TEST_F(XPowerTest, EscapeAndTheCloseBoxAnswerTheNoticesAsTheirCancelButton) {
+    struct Case {
+        const char* what;
+        bool sleep;   // the sleep notice, else the connection-lost one
+        bool escape;  // Escape, else the close box
+    };
+    const Case cases[] = {{"Escape on the sleep notice", true, true},
+                          {"the sleep notice's close box", true, false},
+                          {"Escape on the connection-lost notice", false, true},
+                          {"the connection-lost notice's close box", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testlib::FHalvexTestGuide::ResetPowerFailCount();
+        const gallery::StandInProtocol protocol(1);
+        gallery::StandInProtocol::connection(1);
+        const gallery::WatchedDetectorInstruments instruments;
+        const auto window = gallery::loadTestGuide(200);
+        const auto kivo = std::dynamic_pointer_cast<instrument::CHalvexKivo>(window->Kivo());
+        ASSERT_TRUE(kivo);
+        std::shared_ptr<Notice> notice;
+        const auto held = [&] { return c.sleep ? kivo->sleepNotice() : kivo->generalNotice(); };
+        bool wakeUpOffered = false;
+        int looksSincePress = 0;
+        auto script = startThen(*window, [&] {
+            if (c.sleep) {
+                clock_->jump(window->SleepTime());
+            } else {
+                gallery::StandInProtocol::connection(2);
+            }
+        });
+        script.insert(
+            script.end(),
+            {
+                [&] {
+                    notice = held();
+                    return active(notice) &&
+                           (c.escape ? key("Escape") : pressCloseBox(exposed(*notice)->winId()));
+                },
+                [&] {
+                    if (held() != nullptr || session_->windowOf(*notice) != nullptr) {
+                        // A close box the window manager passed over (it may, just after it took
+                        // the window in) is pressed again a second later, as a person does.
+                        QWindow* frame = exposed(*notice);
+                        if (!c.escape && frame != nullptr && ++looksSincePress % 10 == 0) {
+                            pressCloseBox(frame->winId());
+                        }
+                        return false;
+                    }
+                    wakeUpOffered = enabled(*window, kWakeUpDetector);
+                    window->Hide();
+                    return true;
+                },
+            });
+        showModalWhile(*window, std::move(script));
+        EXPECT_FALSE(notice->isLoaded());
+        EXPECT_EQ(wakeUpOffered, c.sleep);
+        EXPECT_EQ(gallery::StandInProtocol::powerModes(),
+                  c.sleep ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{})
+            << "the sleeping detector sleeps on";
+    }
+    EXPECT_TRUE(script_->failures().empty()) << ::testing::PrintToString(script_->failures());
+}
+
+// The UI thread waits for the registry's lock, which another process holds: a notice over the
+// window says so and why the windows do not answer while the wait lasts, and goes when it
+// ends. The window's close box, pressed meanwhile, waits as a key does: the form is unloaded
+// once the wait ended, not inside it, where its own code would run in the middle of the code
+// that waits.
+TEST_F(XPowerTest, ALockWaitOfTheWindowsIsToldOverThemAndHoldsBackTheirCloseBoxes) {
+    platform::Registry::setValue(platform::Hive::CurrentUser, "Software\\Waits", "Attempt",
+                                 std::uint32_t{0});
+    auto form = std::make_shared<forms::Form>("FWaiting");
+    form->Caption("Waiting");
+    form->Move(1500, 1500, 6000, 3000);
+    form->Show();
+    bool showing = false;
+    Person steps({[&] {
+        QWindow* frame = exposed(*form);
+        return showing = frame != nullptr && QGuiApplication::focusWindow() == frame;
+    }});
+    forms::Application::instance().runUntil([&] { return steps.done(); }, "the window");
+    ASSERT_TRUE(showing);
+    const WId formWindow = exposed(*form)->winId();
+    // Held as by another process: flock belongs to the open file.
+    int held = ::open((platform::Registry::location() / "HKEY_CURRENT_USER.lock").c_str(),
+                      O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    std::string told;
+    bool overTheWindow = false;
+    bool loadedWhileHeld = false;
+    int looks = 0;
+    QTimer look;  // Qt's own timer: the wait lets the window system's events through
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* notice = session_->lockWaitNotice();
+        QWindow* frame = notice != nullptr ? notice->windowHandle() : nullptr;
+        if (held < 0 || frame == nullptr || !frame->isExposed()) {
+            return;
+        }
+        if (told.empty()) {
+            if (const auto* text = notice->findChild<QLabel*>()) {
+                told = text->text().toStdString();
+            }
+            overTheWindow = frame->transientParent() == exposed(*form);
+        }
+        // The close box pressed, then half a second of looks (the window system's events let
+        // through) before the other process lets go.
+        if (looks++ == 0) {
+            pressCloseBox(formWindow);
+        }
+        if (looks < 25) {
+            return;
+        }
+        loadedWhileHeld = form->isLoaded();
+        ::close(std::exchange(held, -1));  // the other process lets go
+    });
+    look.start(20);
+    platform::Registry::setValue(platform::Hive::CurrentUser, "Software\\Waits", "Attempt",
+                                 std::uint32_t{1});
+    look.stop();
+    if (held >= 0) {
+        ::close(held);
+    }
+    EXPECT_NE(told.find("Another process (process " + std::to_string(::getpid()) +
+                        ") holds the registry's lock "),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("The windows do not answer until the wait ends"), std::string::npos)
+        << told;
+    EXPECT_TRUE(overTheWindow) << "the notice stands over the window";
+    EXPECT_TRUE(loadedWhileHeld) << "the close box unloaded the form inside the wait";
+    EXPECT_EQ(session_->lockWaitNotice(), nullptr) << "it goes with the wait";
+    EXPECT_EQ(platform::Registry::number(platform::Hive::CurrentUser, "Software\\Waits", "Attempt"),
+              1u);
+    EXPECT_TRUE(runUntil([&] { return !form->isLoaded(); }))
+        << "the close box held back closes the window once the wait ended";
+    if (form->isLoaded()) {
+        forms::Unload(*form);
+    }
+}
+
+}  // namespace
+}  // namespace gui::power_watch
