@@ -381,6 +381,15 @@ TEST_F(ReportJob, StoredValuesThatDoNotReadArePassedOver) {
          "Judged again: The stored status \"fail\" of test 700 (line 932, column 7) does not "
          "follow from its rows: judged again it is \"pass\"",
          "Entrance Exposure Rate: pass", "Entrance Exposure Rate: fail", kJudgedAgain},
+        // A computed value that does not read is never another exposure's: the row is left
+        // empty and not judged, and so is its test.
+        {"a computed value that does not read", "<Value Type=\"5\">0.13</Value>",
+         "<Value Type=\"1\">0.01<", "<Value Type=\"1\">abc<", kExitFailed,
+         "Passed over: The stored value \"abc\" of \"CV\" of test 900 in exposure 4 (line 829, "
+         "column 9) does not read (The value \"abc\" is not a number); the row is left empty and "
+         "not judged",
+         "Not evaluated: exposure 4: \"CV\" is not judged: its stored value \"abc\"",
+         "Mammo kVp Accuracy: pass"},
     };
     ASSERT_EQ(ovant("setup"), 0) << output();
     const std::string stored = readFile(storedEarlier("judged-rows"));

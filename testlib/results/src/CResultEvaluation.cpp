@@ -164,7 +164,7 @@ void CResultCommon::EvalFlags::judgedWithout(std::uint8_t n, const CMeasurement&
     note(captionOf(row) + " " + why, n, false);
 }
 
-std::string CResultCommon::EvalFlags::captionOf(const CMeasurement& row) {
+std::string CResultCommon::captionOf(const CMeasurement& row) {
     std::string caption;
     automation::skipOnError([&] { caption = row.Description(); });
     return automation::quoted(caption.empty() ? row.Key() : caption);
@@ -386,7 +386,10 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
     // it has no value (what it is computed from is missing), or the limits meant for it did not
     // read or have no set value to be computed from. One that others judged says so.
     std::string why;
-    if (judgement.leftUnjudged && valueText(row.Value()).empty()) {
+    if (const auto& unread = row.Unread()) {
+        why = "is not judged: its stored value " + automation::quoted(unread->text) + unread->at +
+              " does not read";
+    } else if (judgement.leftUnjudged && valueText(row.Value()).empty()) {
         // An error against its set-point is told as not computed; the configuration names what
         // the glandular dose lacks, as the operator mends it.
         if (!againstSetPoint(testID_, row.Key())) {
@@ -839,7 +842,8 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
         for (std::int32_t i = 1; snapshot && i <= snapshot->Count(); ++i) {
             auto& row = *snapshot->Item(i);
             const std::int32_t was = stored[e][static_cast<std::size_t>(i - 1)];
-            if (was == row.Status()) {
+            // A value that did not read was told as it was read; no status follows from it.
+            if (was == row.Status() || row.Unread()) {
                 continue;
             }
             // Stored as not judged: what the run's limits could not judge it by (limits written
@@ -900,13 +904,10 @@ std::shared_ptr<host::IStandardCollection> CResultCommon::standardsJudgedAgainst
 
 std::string CResultCommon::judgedAgainNote(const CMeasurement& row, std::size_t exposure,
                                            std::int32_t stored) const {
-    std::string caption;
-    automation::skipOnError([&] { caption = row.Description(); });
     return "The stored status " + automation::quoted(host::statusText(stored)) + " of " +
-           automation::quoted(caption.empty() ? row.Key() : caption) + " of test " +
-           std::to_string(testID_) + " in exposure " + std::to_string(exposure) + row.StoredAt() +
-           " does not follow from its value " + automation::quoted(valueText(row.Value())) +
-           " and its limits: judged again it is " +
+           captionOf(row) + " of test " + std::to_string(testID_) + " in exposure " +
+           std::to_string(exposure) + row.StoredAt() + " does not follow from its value " +
+           automation::quoted(valueText(row.Value())) + " and its limits: judged again it is " +
            automation::quoted(host::statusText(row.Status()));
 }
 

@@ -811,8 +811,18 @@ TEST_P(Result, DamagedAndForeignElements) {
     for (const auto& entry : log->Entries()) {
         messages += entry.section ? 0 : 1;
     }
-    EXPECT_EQ(messages, 2);  // the early waveform and the unknown key
-    EXPECT_FALSE(host::errorReporter().Entries().empty());  // the value that does not read
+    // The early waveform, the unknown key and the value that does not read, told with its
+    // exposure and place; its row holds no value, not another's.
+    EXPECT_EQ(messages, 3);
+    const auto& entries = log->Entries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
+        return entry.text.find(
+                   "The stored value \"no\" of \"kVp Avg\" of test 700 in exposure "
+                   "1 (line 1, column ") != std::string::npos;
+    }));
+    const auto& unread = **e.result->Snapshot(0)->Find("kVp Avg");
+    EXPECT_TRUE(valueText(unread.Value()).empty());
+    EXPECT_TRUE(unread.Unread());
 
     doc.LoadXml("<Other/>", "t");
     e.result->Comment("kept");

@@ -196,10 +196,15 @@ class CResultCommon : public host::IResultData,
         void judgedWithout(std::uint8_t n, const CMeasurement& row, const std::string& why);
 
       private:
-        static std::string captionOf(const CMeasurement& row);
         void note(const std::string& what, std::uint8_t n, bool leftUnjudged);
     };
     struct PrintState;
+
+    // The row's caption (its key when it has none), quoted, as the notes name it.
+    static std::string captionOf(const CMeasurement& row);
+    // The note of a stored value of exposure n that did not read.
+    std::string unreadNote(const CMeasurement& row, const CMeasurement::UnreadValue& unread,
+                           std::size_t exposure) const;
 
     void addRow(const std::string& key, const std::string& description, const std::string& unit,
                 std::int32_t valueType, const std::string& format = {},
