@@ -927,7 +927,11 @@ void CResultCommon::computeAgain(const std::shared_ptr<host::ITestElement>& owne
         for (std::int32_t i = 1; again && i <= snapshots_[e]->Count(); ++i) {
             auto& row = *snapshots_[e]->Item(i);
             const auto& value = again->Item(i)->Value();
-            if (!computedRow(row.Key()) || row.Unread() || sameValue(row.Value(), value)) {
+            // An earlier exposure's progress over the series is never judged, and a redo
+            // computes it over every stored exposure: only the last one's stands.
+            const bool progress = e + 1 < snapshots_.size() && seriesRow(row.Key());
+            if (!computedRow(row.Key()) || progress || row.Unread() ||
+                sameValue(row.Value(), value)) {
                 continue;
             }
             told.push_back("The stored value " + automation::quoted(valueText(row.Value())) +
