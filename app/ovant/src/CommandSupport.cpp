@@ -483,9 +483,10 @@ bool tellPassedOver(std::size_t plugInErrors, const HeldSequence& held, const st
 
 bool tellJudgedAgain(const HeldSequence& held, const std::string& path, std::ostream& err) {
     if (!held.judgedAgain.empty()) {
-        err << "ovant: stored statuses of " << path
-            << " do not follow from their values and limits (noted above); the report prints "
-               "them as judged again and names them in its run record\n";
+        err << "ovant: stored statuses or computed values of " << path
+            << " do not follow from their values, readings, set-points and limits (noted "
+               "above); the report prints them as judged again and names them in its run "
+               "record\n";
     }
     return !held.judgedAgain.empty();
 }

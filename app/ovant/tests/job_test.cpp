@@ -487,16 +487,19 @@ TEST_F(Job, WhatALoadPassesOverIsNamedUnderItsElement) {
               "<TestElement PlugIn=\"Halvex\" TestID=\"1300\">" +
                   survey + "</TestElement></TestResults>\n");
     EXPECT_EQ(ovant("report '" + file("r.xml") + "' --pdf '" + file("r.pdf") + "'"), kExitFailed);
-    EXPECT_THAT(output(), HasSubstr("Test element: 200\n  Passed over: The measurement \"kVp "
-                                    "Avg\": The value \"NaN\" is not a number"));
+    EXPECT_THAT(output(),
+                HasSubstr("Test element: 200\n  Loading Result Data\n    Passed over: The stored "
+                          "value \"NaN\" of \"kVp Avg\" of test 200 in exposure 1 (line 1, column "
+                          "133) does not read (The value \"NaN\" is not a number); the row is left "
+                          "empty and not judged"));
     EXPECT_THAT(output(), Not(HasSubstr("severity")));
     // The numbers and sources are told with --verbose.
     EXPECT_EQ(ovant("report '" + file("r.xml") + "' --pdf '" + file("r.pdf") + "' -v"),
               kExitFailed);
-    EXPECT_THAT(output(), HasSubstr("Test element: 200\n  [0x80048A04, severity 2] Passed over: "
-                                    "The measurement"));
-    EXPECT_THAT(output(), HasSubstr("logged error 0x80048A04 from "
-                                    "OvantHalvexTest.CMeasurement: The measurement"));
+    EXPECT_THAT(output(), HasSubstr("Loading Result Data\n    [0x8004A3EB, severity 2] Passed "
+                                    "over: The stored value \"NaN\""));
+    EXPECT_THAT(output(), HasSubstr("raised error 0x80048A04 from PersistenceService: The value "
+                                    "\"NaN\" is not a number"));
     EXPECT_THAT(output(), HasSubstr("Test element: 1300\n"));
     EXPECT_THAT(output(), HasSubstr("The stored table has fewer cells than the table"));
     EXPECT_THAT(output(), HasSubstr("written to"));

@@ -6,6 +6,7 @@
 // its mark; a column the test's view hid leaves that quantity's rows out, and only those a
 // limit did not judge. The judged-rows job prints every judged row, passed or failed, with
 // its limits, and no label without a row under it.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -30,8 +31,8 @@ using Items = std::vector<std::string>;
 
 // What a report says last of stored statuses it judged again.
 constexpr const char* kJudgedAgain =
-    "do not follow from their values and limits (noted above); the report prints them as "
-    "judged again and names them in its run record";
+    "do not follow from their values, readings, set-points and limits (noted above); the report "
+    "prints them as judged again and names them in its run record";
 
 const std::filesystem::path kJobs = std::filesystem::path(OVANT_JOB_DIR).parent_path();
 
@@ -381,6 +382,32 @@ TEST_F(ReportJob, StoredValuesThatDoNotReadArePassedOver) {
          "Judged again: The stored status \"fail\" of test 700 (line 932, column 7) does not "
          "follow from its rows: judged again it is \"pass\"",
          "Entrance Exposure Rate: pass", "Entrance Exposure Rate: fail", kJudgedAgain},
+        // A computed value that does not read is never another exposure's: the row is left
+        // empty and not judged, and so is its test.
+        {"a computed value that does not read", "<Value Type=\"5\">0.13</Value>",
+         "<Value Type=\"1\">0.01<", "<Value Type=\"1\">abc<", kExitFailed,
+         "Passed over: The stored value \"abc\" of \"CV\" of test 900 in exposure 4 (line 829, "
+         "column 9) does not read (The value \"abc\" is not a number); the row is left empty and "
+         "not judged",
+         "Not evaluated: exposure 4: \"CV\" is not judged: its stored value \"abc\"",
+         "Mammo kVp Accuracy: pass"},
+        // A reading or a set-point changed: the values computed from it are computed again
+        // as the run computes them, told where they stood, and judged as they are.
+        {"a reading changed", "<Measurement Key=\"Import Waveform\">", "<Value Type=\"1\">178.981<",
+         "<Value Type=\"1\">200<", kExitFailed,
+         "Judged again: The stored value \"14.32\" of \"Exposure/mAs\" of test 300 in exposure 2 "
+         "(line 209, column 7) is not what its stored readings and set-points give, \"16.0\": it "
+         "is judged on that\n  Judged again: The stored value \"0.02\" of \"CL\" of test 300 in "
+         "exposure 2 (line 215, column 7) is not what its stored readings and set-points give, "
+         "\"0.08\": it is judged on that\n  Judged again: The stored value \"-0.11\" of \"CL\" of "
+         "test 300 in exposure 3 (line 281, column 7) is not what its stored readings and "
+         "set-points give, \"-0.17\"",
+         "CL -0.17 0.1 -0.1 Site limits \xE2\x9C\x97\n", "Exposure/mAs 14.32", kJudgedAgain},
+        {"a set-point changed", "<MachinemAs1>", "<MachinemAs1>12.5<", "<MachinemAs1>10<",
+         kExitFailed,
+         "Judged again: The stored value \"14.32\" of \"Exposure/mAs\" of test 300 in exposure 2 "
+         "(line 209, column 7) is not what its stored readings and set-points give, \"17.9\"",
+         "CL 0.13 0.1 -0.1 Site limits \xE2\x9C\x97\n", "Exposure/mAs 14.32", kJudgedAgain},
     };
     ASSERT_EQ(ovant("setup"), 0) << output();
     const std::string stored = readFile(storedEarlier("judged-rows"));
@@ -583,6 +610,47 @@ TEST_F(ReportJob, EachMarkStandsBesideTheLimitItBrokeAndEveryStoredRowPrints) {
             << locale << leftOut;
     }
 }
+
+// The shipped jobs that measure (those with exposures), by name.
+std::vector<std::string> measuringJobs() {
+    std::vector<std::string> names;
+    for (const auto& folder : std::filesystem::directory_iterator(kJobs)) {
+        if (std::filesystem::exists(folder.path() / "exposures.txt")) {
+            names.push_back(folder.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ShippedJob : public testing::BuiltPrograms,
+                   public ::testing::WithParamInterface<std::string> {};
+
+// Every shipped job's results, as its run stored them, read back without a word: nothing
+// passed over, no stored status and no computed value judged again.
+TEST_P(ShippedJob, ResultsReadBackAsStored) {
+    const std::filesystem::path job = kJobs / GetParam();
+    const std::string results = file("job.results.xml");
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    {
+        const Simulator simulator(binaries_, (job / "exposures.txt").string());
+        ASSERT_TRUE(simulator.ready());
+        ovant("run '" + (job / (GetParam() + ".xml")).string() + "' --operator '" +
+              (job / "operator.txt").string() + "' --results '" + results + "'");
+    }
+    ASSERT_TRUE(std::filesystem::exists(results)) << output();
+    ovant("report '" + results + "' --pdf '" + file("job.pdf") + "'");
+    EXPECT_THAT(output(), ::testing::Not(::testing::HasSubstr("Judged again"))) << output();
+    EXPECT_THAT(output(), ::testing::Not(::testing::HasSubstr("Passed over"))) << output();
+    EXPECT_THAT(output(), ::testing::HasSubstr("written to"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ShippedJob, ::testing::ValuesIn(measuringJobs()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace ovant

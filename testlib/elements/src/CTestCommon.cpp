@@ -19,6 +19,7 @@
 #include "testlib/CLimitData.h"
 #include "testlib/CMtiData2.h"
 #include "testlib/CResultCommon.h"
+#include "testlib/ExposureRecord.h"
 #include "testlib/GGlobals.h"
 #include "testlib/MMiscUtils.h"
 #include "testlib/TestGuideLayout.h"
@@ -145,7 +146,15 @@ void CTestCommon::Load(const std::shared_ptr<host::IDataElement>& node,
         // Results read back are judged again, as the run judged them: a stored status that
         // its values and limits do not give is told, and what is read holds the judgement.
         if (node && node->Name() == "ResultItem" && result_) {
-            result_->JudgeAgain(shared_from_this(), log);
+            result_->JudgeAgain(shared_from_this(), log,
+                                [this](const std::shared_ptr<CResultCommon>& before,
+                                       const MeasurementRows& stored, std::uint8_t exposure) {
+                                    const auto config = Config();
+                                    return config ? RecordsOfStoredExposure(
+                                                        *config, TestID(), exposure,
+                                                        StoredOf(before), stored)
+                                                  : ExposureRecords();
+                                });
         }
     } catch (const automation::Error& error) {
         endFailedLoad(error, kLogSource);

@@ -16,6 +16,7 @@
 #include "testlib/MMammoCalculation.h"
 #include "testlib/MMiscUtils.h"
 #include "testlib/RegistrySettings.h"
+#include "testlib/ResultKeys.h"
 #include "testlib/TestIds.h"
 
 namespace testlib {
@@ -483,6 +484,54 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
             return {};
     }
     return b.record;
+}
+
+ExposureRecords RecordsOfStoredExposure(const CConfigCommon& config, std::int32_t testID,
+                                        std::uint8_t exposure, const StoredExposures& before,
+                                        const MeasurementRows& stored) {
+    // A stored reading as the instrument gave it: numbers with ".", marks as their text.
+    const auto reading = [&](const std::string& key) -> std::string {
+        for (const auto& row : stored) {
+            const std::string k = row->Key();
+            if (k == key || (key == kMaxiExposureRateKey && IsMaxExposureRateKey(k))) {
+                const auto& v = row->Value();
+                if (v.isEmpty() || v.isNull()) {
+                    return {};
+                }
+                return v.isNumber() ? automation::generalNumberText(v.toDouble(), ".")
+                                    : automation::CStr(v);
+            }
+        }
+        return {};
+    };
+    ExposureRecords records;
+    const std::int32_t kind = config.DetectorName();
+    if (kind == 1 || kind == 4) {
+        const DataReadings r{
+            reading("kVp Avg"),
+            reading("kVp Max"),
+            reading("kV PPV"),
+            reading("Exposure"),
+            reading(testID == kFluoroExposureRate ? kMaxiExposureRateKey : "Exposure Rate"),
+            reading("Exposure Time"),
+            reading("Exposure In Pulses"),
+            reading("Pulse Rate"),
+            reading("Pulse Width"),
+            reading("HVL")};
+        records.emplace_back(BuildExposureRecord(config, testID, exposure, false, before, r), 1);
+    } else if (kind == 3 || kind == 5) {
+        const DosimeterReadings r{reading("Temperature"), reading("Pressure"),
+                                  reading("ADCF"),        reading("Leak Current"),
+                                  reading("Exposure"),    reading("Exposure Rate"),
+                                  reading("Bias Voltage")};
+        records.emplace_back(BuildDosimeterRecord(config, testID, exposure, false, before, r), 2);
+    }
+    if (kind == 2 || kind == 4 || kind == 5) {
+        const MasReadings r{reading(kMAKey), reading(kMAsKey), reading(kMAsPulseKey),
+                            reading(kDosemAsKey)};
+        records.emplace_back(BuildMasRecord(config, testID, exposure, false, before, r), 3);
+    }
+    return records;
 }
 
 }  // namespace testlib

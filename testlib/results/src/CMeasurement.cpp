@@ -549,6 +549,11 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                 reporter.RaiseError("Halvex", kMeasurementLoadError, kMeasurementSource, 4);
             }
             key_ = node->GetAttribute("Key");
+            // What the element does not hold is empty: nothing of a row read before stays.
+            value_ = automation::Variant();
+            status_ = host::kStatusNotEvaluated;
+            statusText_.clear();
+            unread_.reset();
             if (key_.empty()) {
                 if (log) {
                     log->AddMessage(kMeasurementLoadError, 2,
@@ -575,8 +580,13 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                 if (name == "Description") {
                     description_ = valueAt(i, "description").value_or(description_);
                 } else if (name == "Value") {
-                    host::persistenceService().ReadValueElement(node->ChildElement(children[i]),
-                                                                value_, valueType_);
+                    const auto element = node->ChildElement(children[i]);
+                    try {
+                        host::persistenceService().ReadValueElement(element, value_, valueType_);
+                    } catch (const automation::Error& error) {
+                        unread_ = UnreadValue{std::string(children[i].text), error.description(),
+                                              host::placeNote(*element)};
+                    }
                     if (IsNumericResultKey(key_)) {
                         valueType_ = 1;
                     }

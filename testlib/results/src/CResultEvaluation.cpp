@@ -1,7 +1,10 @@
 // The result judged against the selected standards: per exposure as records arrive, and over
 // all stored exposures.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <iterator>
+#include <optional>
 
 #include <automation/error.h>
 #include <automation/numbers.h>
@@ -147,6 +150,79 @@ std::int32_t statusOf(const CMeasurement& row, const RowJudgement& judgement) {
                                                               : host::kStatusPass;
 }
 
+// Whether the run computes the row's value from readings and set-points (its averages,
+// coefficients, errors, dose per mAs ...), not a reading or a setting it carries as it came.
+bool computedRow(const std::string& key) {
+    if (key == "Exposure/mAs") {
+        return true;
+    }
+    return key.rfind("ER ", 0) == 0 && !IsMaxExposureRateKey(key) && key != kMAKey &&
+           key != kMAsKey && key != kMAsPulseKey;
+}
+
+std::optional<double> numberOf(const automation::Variant& value) {
+    if (value.isNumber()) {
+        return value.toDouble();
+    }
+    return value.isString()
+               ? host::FormatService::TextToNumber(automation::Replace(value.toString(), ",", "."))
+               : std::nullopt;
+}
+
+// Whether a stored value is the one computed again, within what its text holds: the places it
+// was written to (half a unit of its last place), and single-precision readings carried
+// through the computation (a relative 1e-5).
+bool sameValue(const automation::Variant& stored, const automation::Variant& again) {
+    const std::string text = valueText(stored);
+    if (text == valueText(again)) {
+        return true;
+    }
+    const auto a = numberOf(stored);
+    const auto b = numberOf(again);
+    if (!a || !b) {
+        return false;
+    }
+    double tolerance = 1e-5 * std::max(std::fabs(*a), std::fabs(*b));
+    const auto point = text.find_first_of(".,");
+    if (point != std::string::npos && text.find_first_of("eE") == std::string::npos) {
+        tolerance = std::max(tolerance,
+                             0.5 * std::pow(10.0, -static_cast<double>(text.size() - point - 1)));
+    }
+    return std::fabs(*a - *b) <= tolerance * (1 + 1e-9);
+}
+
+// The survey's statuses as they stand, put back when it ends: a result computed again is
+// not a run.
+class KeptSurveyStatuses {
+  public:
+    KeptSurveyStatuses() {
+        for (std::size_t i = 0; i < kAll.size(); ++i) {
+            kept_[i] = kAll[i].first();
+        }
+    }
+    ~KeptSurveyStatuses() {
+        for (std::size_t i = 0; i < kAll.size(); ++i) {
+            kAll[i].second(kept_[i]);
+        }
+    }
+    KeptSurveyStatuses(const KeptSurveyStatuses&) = delete;
+    KeptSurveyStatuses& operator=(const KeptSurveyStatuses&) = delete;
+
+  private:
+    using Get = std::int32_t (*)();
+    using Let = void (*)(std::int32_t);
+    static constexpr std::array<std::pair<Get, Let>, 7> kAll{{
+        {&RegistrySettings::Dose75, &RegistrySettings::Dose75},
+        {&RegistrySettings::Dose78, &RegistrySettings::Dose78},
+        {&RegistrySettings::Dose80, &RegistrySettings::Dose80},
+        {&RegistrySettings::Dose82, &RegistrySettings::Dose82},
+        {&RegistrySettings::kVpL36, &RegistrySettings::kVpL36},
+        {&RegistrySettings::kVpL38, &RegistrySettings::kVpL38},
+        {&RegistrySettings::kVpL39, &RegistrySettings::kVpL39},
+    }};
+    std::array<std::int32_t, 7> kept_{};
+};
+
 }  // namespace
 
 void CResultCommon::EvalFlags::unjudgedBecause(std::uint8_t n, const CMeasurement& row,
@@ -164,7 +240,7 @@ void CResultCommon::EvalFlags::judgedWithout(std::uint8_t n, const CMeasurement&
     note(captionOf(row) + " " + why, n, false);
 }
 
-std::string CResultCommon::EvalFlags::captionOf(const CMeasurement& row) {
+std::string CResultCommon::captionOf(const CMeasurement& row) {
     std::string caption;
     automation::skipOnError([&] { caption = row.Description(); });
     return automation::quoted(caption.empty() ? row.Key() : caption);
@@ -386,7 +462,10 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
     // it has no value (what it is computed from is missing), or the limits meant for it did not
     // read or have no set value to be computed from. One that others judged says so.
     std::string why;
-    if (judgement.leftUnjudged && valueText(row.Value()).empty()) {
+    if (const auto& unread = row.Unread()) {
+        why = "is not judged: its stored value " + automation::quoted(unread->text) + unread->at +
+              " does not read";
+    } else if (judgement.leftUnjudged && valueText(row.Value()).empty()) {
         // An error against its set-point is told as not computed; the configuration names what
         // the glandular dose lacks, as the operator mends it.
         if (!againstSetPoint(testID_, row.Key())) {
@@ -817,11 +896,62 @@ std::optional<std::array<std::int32_t, 3>> CResultCommon::judgeStored(
     return std::array<std::int32_t, 3>{k36, k38, k39};
 }
 
+void CResultCommon::computeAgain(const std::shared_ptr<host::ITestElement>& owner,
+                                 const RecordsOfStored& records, std::vector<std::string>& told) {
+    const auto config = owner ? owner->Configuration() : nullptr;
+    if (!records || !config) {
+        return;
+    }
+    const KeptSurveyStatuses kept;
+    auto replay = std::make_shared<CResultCommon>();
+    replay->Initialize(config);
+    replay->OwnerTestID(testID_);
+    for (std::size_t e = 0; e < snapshots_.size(); ++e) {
+        const auto& stored = snapshots_[e];
+        if (!stored || stored->Count() != replay->rows_->Count()) {
+            return;  // not the rows its configuration makes: nothing to compare
+        }
+        // What no record carries stays as stored.
+        for (std::int32_t i = 1; i <= stored->Count(); ++i) {
+            replay->rows_->Item(i)->Value(stored->Item(i)->Value());
+        }
+        const auto exposure = static_cast<std::uint8_t>(e);
+        for (const auto& [record, kind] : records(replay, *stored, exposure)) {
+            replay->StoreResult(record, kind);
+        }
+        replay->UpdateStatus(owner, nullptr, static_cast<std::uint8_t>(e + 1), false);
+    }
+    // After the last exposure: the values computed over the series reach every one.
+    for (std::size_t e = 0; e < snapshots_.size(); ++e) {
+        const auto again = replay->Snapshot(e);
+        for (std::int32_t i = 1; again && i <= snapshots_[e]->Count(); ++i) {
+            auto& row = *snapshots_[e]->Item(i);
+            const auto& value = again->Item(i)->Value();
+            // An earlier exposure's progress over the series is never judged, and a redo
+            // computes it over every stored exposure: only the last one's stands.
+            const bool progress = e + 1 < snapshots_.size() && seriesRow(row.Key());
+            if (!computedRow(row.Key()) || progress || row.Unread() ||
+                sameValue(row.Value(), value)) {
+                continue;
+            }
+            told.push_back("The stored value " + automation::quoted(valueText(row.Value())) +
+                           " of " + captionOf(row) + " of test " + std::to_string(testID_) +
+                           " in exposure " + std::to_string(e + 1) + row.StoredAt() +
+                           " is not what its stored readings and set-points give, " +
+                           automation::quoted(valueText(value)) + ": it is judged on that");
+            row.Value(value);
+        }
+    }
+}
+
 void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
-                               const std::shared_ptr<host::ILoadLog>& log) {
+                               const std::shared_ptr<host::ILoadLog>& log,
+                               const RecordsOfStored& records) {
     if (status_ == host::kStatusNotApplicable || storedCount_ == 0 || !Snapshot(0)) {
         return;
     }
+    std::vector<std::string> told;
+    automation::skipOnError([&] { computeAgain(owner, records, told); });
     std::vector<std::vector<std::int32_t>> stored;
     for (const auto& snapshot : snapshots_) {
         auto& statuses = stored.emplace_back();
@@ -832,14 +962,14 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
     const std::int32_t storedStatus = status_;
     const std::string storedText = statusText_;
     judgeStored(owner, standardsJudgedAgainst(owner));
-    std::vector<std::string> told;
     bool keptUnjudged = false;
     for (std::size_t e = 0; e < snapshots_.size(); ++e) {
         const auto& snapshot = snapshots_[e];
         for (std::int32_t i = 1; snapshot && i <= snapshot->Count(); ++i) {
             auto& row = *snapshot->Item(i);
             const std::int32_t was = stored[e][static_cast<std::size_t>(i - 1)];
-            if (was == row.Status()) {
+            // A value that did not read was told as it was read; no status follows from it.
+            if (was == row.Status() || row.Unread()) {
                 continue;
             }
             // Stored as not judged: what the run's limits could not judge it by (limits written
@@ -900,13 +1030,10 @@ std::shared_ptr<host::IStandardCollection> CResultCommon::standardsJudgedAgainst
 
 std::string CResultCommon::judgedAgainNote(const CMeasurement& row, std::size_t exposure,
                                            std::int32_t stored) const {
-    std::string caption;
-    automation::skipOnError([&] { caption = row.Description(); });
     return "The stored status " + automation::quoted(host::statusText(stored)) + " of " +
-           automation::quoted(caption.empty() ? row.Key() : caption) + " of test " +
-           std::to_string(testID_) + " in exposure " + std::to_string(exposure) + row.StoredAt() +
-           " does not follow from its value " + automation::quoted(valueText(row.Value())) +
-           " and its limits: judged again it is " +
+           captionOf(row) + " of test " + std::to_string(testID_) + " in exposure " +
+           std::to_string(exposure) + row.StoredAt() + " does not follow from its value " +
+           automation::quoted(valueText(row.Value())) + " and its limits: judged again it is " +
            automation::quoted(host::statusText(row.Status()));
 }
 

@@ -38,6 +38,14 @@ constexpr const char* kResultPersistenceSource = "CResultCommon";
 constexpr std::int32_t kSkipped = kResultLoadError;
 }  // namespace
 
+std::string CResultCommon::unreadNote(const CMeasurement& row,
+                                      const CMeasurement::UnreadValue& unread,
+                                      std::size_t exposure) const {
+    return "The stored value " + automation::quoted(unread.text) + " of " + captionOf(row) +
+           " of test " + std::to_string(testID_) + " in exposure " + std::to_string(exposure) +
+           unread.at + " does not read (" + unread.why + "); the row is left empty and not judged";
+}
+
 bool CResultCommon::HasDialog() {
     SelectDialogWaveforms();
     const auto holds = [](const std::shared_ptr<IWaveform>& w) { return w && w->ValueCount() > 0; };
@@ -295,6 +303,9 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                                     message("The measurement " + automation::quoted(key) +
                                             " does not read: " + error.description());
                                 });
+                            if (const auto& unread = row->Unread()) {
+                                message(unreadNote(*row, *unread, e + 1));
+                            }
                             // The lists follow the measurements: one fresh slot per exposure
                             // read, made again only when a waveform took it.
                             if (freshSlot != e) {
@@ -320,6 +331,7 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                                     copy->Status(r->Status());
                                     copy->Value(r->Value());
                                     copy->StoredAt(r->StoredAt());
+                                    copy->Unread(r->Unread());
                                     automation::skipOnError([&] { snapshot->Add(copy, r->Key()); });
                                 }
                                 snapshots_[e] = snapshot;

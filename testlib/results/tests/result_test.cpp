@@ -23,8 +23,10 @@
 
 #include <automation/error.h>
 #include <automation/numbers.h>
+#include <automation/strings.h>
 #include <host/DataDocument.h>
 #include <host/ErrorReporter.h>
+#include <host/FormatService.h>
 #include <host/IDataElement.h>
 #include <host/IDataNodeList.h>
 #include <host/IElementFilter.h>
@@ -644,6 +646,32 @@ TEST_P(Result, StoredAndReloadedAsTheSameXml) {
     EXPECT_EQ(again->XmlText(), xml);
 }
 
+// A linearity of two exposures judged by +-0.1, its second coefficient 0.05 (a pass), as its
+// result stores it.
+std::string storedLinearity() {
+    Element e(300, 1);
+    e.limit("ER Adjacent", "0.1", "-0.1");
+    e.init();
+    e.store("1,0,80,81,80,1,4,100,2.8,1,", 1, 1);
+    e.store("1,1,80,81,80,1,4,100,2.8,1,0.05", 1, 2);
+    e.all();
+    EXPECT_EQ(e.result->Status(), 1);
+    auto doc = std::make_shared<host::DataDocument>();
+    doc->RootElement(e.result->Save(doc));
+    return doc->XmlText();
+}
+
+// That linearity read back from xml into loaded, not yet judged again; the load's log.
+std::shared_ptr<host::LoadLog> readLinearity(Element& loaded, const std::string& xml) {
+    host::DataDocument document;
+    document.LoadXml(xml, "stored");
+    loaded.limit("ER Adjacent", "0.1", "-0.1");
+    loaded.init();
+    auto log = std::make_shared<host::LoadLog>();
+    loaded.result->Load(document.RootElement(), log);
+    return log;
+}
+
 // A result read back is judged again as its run judged it: a stored status that its value and
 // limits do not give (edited by hand) is noted with the place of its element, and the result
 // holds the judgement made now; one stored as not evaluated stays so, noting nothing.
@@ -674,16 +702,7 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
          {"Judged again: The stored status \"fail\" of \"CL\" of test 300 in exposure 2 (line "}},
         {"not evaluated", "<Status Code=\"1\"", "<Status Code=\"0\"", 0, 1, {}},
     };
-    Element e(300, 1);
-    e.limit("ER Adjacent", "0.1", "-0.1");
-    e.init();
-    e.store("1,0,80,81,80,1,4,100,2.8,1,", 1, 1);
-    e.store("1,1,80,81,80,1,4,100,2.8,1,0.05", 1, 2);
-    e.all();
-    ASSERT_EQ(e.result->Status(), 1);
-    auto doc = std::make_shared<host::DataDocument>();
-    doc->RootElement(e.result->Save(doc));
-    const std::string stored = doc->XmlText();
+    const std::string stored = storedLinearity();
     // The coefficient of exposure 2 is its last measurement.
     const auto coefficient = stored.rfind("<Measurement Key=\"ER Adjacent\">");
     ASSERT_NE(coefficient, std::string::npos);
@@ -695,13 +714,8 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
             ASSERT_NE(at, std::string::npos);
             xml.replace(at, std::string(c.from).size(), c.to);
         }
-        host::DataDocument edited;
-        edited.LoadXml(xml, "edited");
         Element loaded(300, 1);
-        loaded.limit("ER Adjacent", "0.1", "-0.1");
-        loaded.init();
-        const auto log = std::make_shared<host::LoadLog>();
-        loaded.result->Load(edited.RootElement(), log);
+        const auto log = readLinearity(loaded, xml);
         loaded.result->JudgeAgain(loaded.owner, log);
         const auto& cl = *loaded.result->Snapshot(1)->Item(loaded.result->Snapshot(1)->Count());
         EXPECT_EQ(cl.Status(), c.row);
@@ -791,6 +805,53 @@ TEST_P(Result, StatusesWithoutMeasurementsAndTheInstrumentNumber) {
     EXPECT_EQ(e.result->Save(doc)->GetAttribute("MTI"), "");
 }
 
+// Computed values read back are computed again by the builders given: one that differs from
+// its stored value beyond the places its text holds is noted with its place and exposure, and
+// the row holds, and is judged on, the value computed again.
+TEST_P(Result, StoredComputedValuesAreComputedAgain) {
+    struct Case {
+        const char* again;  // exposure 2's coefficient as the builders give it
+        std::int32_t status;
+        double held;
+        bool told;
+    };
+    const Case cases[] = {
+        {"0.05", 1, 0.05, false},
+        {"0.0549", 1, 0.05, false},  // within the two places "0.05" holds
+        {"0.2", 2, 0.2, true},
+    };
+    const std::string xml = storedLinearity();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.again);
+        Element loaded(300, 1);
+        const auto log = readLinearity(loaded, xml);
+        std::vector<std::uint8_t> asked;
+        loaded.result->JudgeAgain(
+            loaded.owner, log,
+            [&](const std::shared_ptr<CResultCommon>& before, const MeasurementRows& rows,
+                std::uint8_t exposure) -> ExposureRecords {
+                // The exposures before it, as the run held them.
+                EXPECT_EQ(before->StoredExposureCount(), exposure);
+                EXPECT_EQ(rows.Count(), loaded.result->Rows()->Count());
+                asked.push_back(exposure);
+                return {{exposure == 0 ? "1,0,80,81,80,1,4,100,2.8,1,"
+                                       : std::string("1,1,80,81,80,1,4,100,2.8,1,") + c.again,
+                         1}};
+            });
+        EXPECT_EQ(asked, (std::vector<std::uint8_t>{0, 1}));
+        const auto& cl = *loaded.result->Snapshot(1)->Item(loaded.result->Snapshot(1)->Count());
+        EXPECT_DOUBLE_EQ(*host::FormatService::TextToNumber(
+                             automation::Replace(valueText(cl.Value()), ",", ".")),
+                         c.held);
+        EXPECT_EQ(loaded.result->Status(), c.status);
+        EXPECT_EQ(log->Text().find(
+                      "of \"CL\" of test 300 in exposure 2 (line 135, column 3) is not "
+                      "what its stored readings and set-points give, \"0.2\"") != std::string::npos,
+                  c.told)
+            << log->Text();
+    }
+}
+
 TEST_P(Result, DamagedAndForeignElements) {
     Element e(700, 1);
     e.init();
@@ -811,8 +872,18 @@ TEST_P(Result, DamagedAndForeignElements) {
     for (const auto& entry : log->Entries()) {
         messages += entry.section ? 0 : 1;
     }
-    EXPECT_EQ(messages, 2);  // the early waveform and the unknown key
-    EXPECT_FALSE(host::errorReporter().Entries().empty());  // the value that does not read
+    // The early waveform, the unknown key and the value that does not read, told with its
+    // exposure and place; its row holds no value, not another's.
+    EXPECT_EQ(messages, 3);
+    const auto& entries = log->Entries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
+        return entry.text.find(
+                   "The stored value \"no\" of \"kVp Avg\" of test 700 in exposure "
+                   "1 (line 1, column ") != std::string::npos;
+    }));
+    const auto& unread = **e.result->Snapshot(0)->Find("kVp Avg");
+    EXPECT_TRUE(valueText(unread.Value()).empty());
+    EXPECT_TRUE(unread.Unread());
 
     doc.LoadXml("<Other/>", "t");
     e.result->Comment("kept");

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testlib/CResultCommon.h"
+
 namespace testlib {
 
 class CConfigCommon;
@@ -47,5 +49,13 @@ std::string BuildDosimeterRecord(const CConfigCommon& config, std::int32_t testI
 // without an mAs meter).
 std::string BuildMasRecord(const CConfigCommon& config, std::int32_t testID, std::uint8_t exposure,
                            bool redo, const StoredExposures& stored, const MasReadings& readings);
+
+// The records the run builds of one exposure read back (its stored rows, exposure from 0),
+// given the exposures before it: the detector's (kinds 1 and 4) or the dosimeter's (3 and 5),
+// then the mAs meter's (2, 4 and 5). What the computed rows of the result read back should
+// hold, made by the same code that made them in the run.
+ExposureRecords RecordsOfStoredExposure(const CConfigCommon& config, std::int32_t testID,
+                                        std::uint8_t exposure, const StoredExposures& before,
+                                        const MeasurementRows& stored);
 
 }  // namespace testlib

@@ -106,6 +106,15 @@ class CMeasurement : public host::IMeasurement,
     // Where the row was read from (" (line 12, column 5)"); empty for one made in memory.
     const std::string& StoredAt() const { return storedAt_; }
     void StoredAt(std::string place) { storedAt_ = std::move(place); }
+    // A stored value that did not read: the row holds no value in its place (never another
+    // exposure's), and is not judged.
+    struct UnreadValue {
+        std::string text;  // as written
+        std::string why;
+        std::string at;  // where it stood (" (line 12, column 9)")
+    };
+    const std::optional<UnreadValue>& Unread() const { return unread_; }
+    void Unread(std::optional<UnreadValue> unread) { unread_ = std::move(unread); }
     // The text of a value or preset value in the report.
     std::string FormatValue(const automation::Variant& value) const;
 
@@ -166,6 +175,7 @@ class CMeasurement : public host::IMeasurement,
     std::string statusText_;
     std::optional<RowJudgement> judgement_;
     std::string storedAt_;
+    std::optional<UnreadValue> unread_;
     std::string valueFormat_;
 };
 

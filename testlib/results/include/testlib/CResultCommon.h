@@ -37,6 +37,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,15 @@ bool IsLimitKeyOf(std::int32_t testID, const std::string& key);
 std::vector<std::string> RowUnitsOf(const std::shared_ptr<host::IConfigData>& config,
                                     const std::string& key);
 
+class CResultCommon;
+// The records (each with its kind, as StoreResult takes it) that the run's builders make of one
+// stored exposure's readings (exposure from 0), given the result that holds the exposures
+// before it as the run held them.
+using ExposureRecords = std::vector<std::pair<std::string, std::int32_t>>;
+using RecordsOfStored =
+    std::function<ExposureRecords(const std::shared_ptr<CResultCommon>& before,
+                                  const MeasurementRows& stored, std::uint8_t exposure)>;
+
 class CResultCommon : public host::IResultData,
                       public IResultWaveforms,
                       public std::enable_shared_from_this<CResultCommon> {
@@ -111,9 +121,13 @@ class CResultCommon : public host::IResultData,
     // result holds the judgement made now. A row or result stored as not evaluated stays so
     // where nothing else disagrees: what the run's limits could not judge by the results need
     // not hold, and a verdict never rests on a limit that judged nothing. Nothing to judge in
-    // a result without exposures or not applicable.
+    // a result without exposures or not applicable. Given the run's builders (records), each
+    // computed value is first made again from the stored readings and set-points as the run
+    // made it; one that differs from its stored value is noted the same way, and the row
+    // holds, and is judged on, the value its inputs give.
     void JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
-                    const std::shared_ptr<host::ILoadLog>& log);
+                    const std::shared_ptr<host::ILoadLog>& log,
+                    const RecordsOfStored& records = {});
     void StoreWaveForm(const automation::Variant& vData);
     bool ShowResultInTestguide(std::uint8_t& bRowIndex, bool& bWaveform);
     void pTestGuide(bool value) { pTestGuide_ = value; }
@@ -196,10 +210,15 @@ class CResultCommon : public host::IResultData,
         void judgedWithout(std::uint8_t n, const CMeasurement& row, const std::string& why);
 
       private:
-        static std::string captionOf(const CMeasurement& row);
         void note(const std::string& what, std::uint8_t n, bool leftUnjudged);
     };
     struct PrintState;
+
+    // The row's caption (its key when it has none), quoted, as the notes name it.
+    static std::string captionOf(const CMeasurement& row);
+    // The note of a stored value of exposure n that did not read.
+    std::string unreadNote(const CMeasurement& row, const CMeasurement::UnreadValue& unread,
+                           std::size_t exposure) const;
 
     void addRow(const std::string& key, const std::string& description, const std::string& unit,
                 std::int32_t valueType, const std::string& format = {},
@@ -234,6 +253,11 @@ class CResultCommon : public host::IResultData,
     // before it kept them).
     std::shared_ptr<host::IStandardCollection> standardsJudgedAgainst(
         const std::shared_ptr<host::ITestElement>& owner) const;
+    // Replays the stored exposures through StoreResult and UpdateStatus with the records the
+    // builders make of them, then puts in each computed row the value its inputs give, noting
+    // every one that differs from its stored value.
+    void computeAgain(const std::shared_ptr<host::ITestElement>& owner,
+                      const RecordsOfStored& records, std::vector<std::string>& told);
     // The note of a row of exposure n whose stored status its judgement made again does not
     // give.
     std::string judgedAgainNote(const CMeasurement& row, std::size_t exposure,
