@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 
 #include <automation/error.h>
 
@@ -478,7 +479,10 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
         std::shared_ptr<ExpectedResult> result;
         std::string place;
     };
+    // In the order first written, so that a key written twice is told in the standard's order;
+    // found by the index, as a standard may hold tens of thousands of results.
     std::vector<std::pair<std::string, std::vector<Keyed>>> byKey;
+    std::unordered_map<std::string, std::size_t> keyIndex;
     // Results with neither bound: the keys of a standard made from a test's defaults, which
     // holds no limit, or, written by hand beside limits, a limit left without its bounds.
     std::vector<Keyed> boundless;
@@ -622,13 +626,11 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
         if (!why.empty()) {
             expected->PassedOver(why);
         }
-        auto same = std::find_if(byKey.begin(), byKey.end(),
-                                 [&](const auto& entry) { return entry.first == key; });
-        if (same == byKey.end()) {
+        const auto [at, added] = keyIndex.try_emplace(key, byKey.size());
+        if (added) {
             byKey.push_back({key, {}});
-            same = std::prev(byKey.end());
         }
-        same->second.push_back({expected, placeOf(*result)});
+        byKey[at->second].second.push_back({expected, placeOf(*result)});
         standard.AddExpectedResult(expected);
     }
     if (bounded && ReadingTemplate::active()) {
