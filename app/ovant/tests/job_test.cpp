@@ -1164,6 +1164,70 @@ TEST_F(Job, AnExposureAddedOnThePageIsTakenInTheRun) {
     EXPECT_EQ(waveforms, 3U) << xml;
 }
 
+// Tests that set the kV of each exposure (200, 500, 700) read each exposure's kV rows against
+// that exposure's kV, not the test's single default (80): a limit computed from the set value
+// judges 71 against 70 and 93 against 90, and the PDF prints each beside its own set value.
+TEST_F(Job, EachExposureIsJudgedAgainstItsOwnSetKV) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const auto element = [](const char* id, const char* settings, const char* form,
+                            const char* bound) {
+        return std::string("<TestElement PlugIn=\"Halvex\" TestID=\"") + id +
+               "\"><Configuration><PlugInData PlugIn=\"Halvex\">"
+               "<NumberOfExposures>2</NumberOfExposures><MachineKV0>70</MachineKV0>"
+               "<MachineKV1>90</MachineKV1>" +
+               settings +
+               "</PlugInData></Configuration><ExpectedResult><Standard ID=\"OWN\" Name=\"Own\">"
+               "<Result Key=\"ER kVp Avg\" Unit=\"\"><High Type=\"" +
+               form + "\">" + bound + "</High><Low Type=\"" + form + "\">-" + bound +
+               "</Low></Result></Standard></ExpectedResult></TestElement>";
+    };
+    const char* fluoro =
+        "<MeasurementMode>2</MeasurementMode><MachinemA0>2</MachinemA0>"
+        "<MachinemA1>3</MachinemA1>";
+    const std::string path = file("set-kv.xml");
+    writeFile(path,
+              "<TestTemplate><SelectedStandards><Standard ID=\"OWN\" Name=\"Own\"/>"
+              "</SelectedStandards>" +
+                  element("500", fluoro, "X+(X*Y%)", "6") +
+                  element("200",
+                          "<MachinemA0>100</MachinemA0><MachinemA1>100</MachinemA1>"
+                          "<MachinemAs0>10</MachinemAs0><MachinemAs1>10</MachinemAs1>"
+                          "<MachineTime0>100</MachineTime0><MachineTime1>100</MachineTime1>",
+                          "X+(X*Y%)", "6") +
+                  element("700", fluoro, "X+Y", "4") + "</TestTemplate>\n");
+    writeFile(
+        file("exposures.txt"),
+        "mode=fluoro kvp=71 dose=1.2 time=2000 ma=2\nmode=fluoro kvp=95 dose=2.4 time=2000 ma=3\n"
+        "kvp=71 dose=1.2 time=100 mas=10\nkvp=93 dose=1.2 time=100 mas=10\n"
+        "mode=fluoro kvp=71 dose=1.2 time=500 ma=2\nmode=fluoro kvp=92 dose=1.2 time=500 ma=3\n");
+    writeFile(file("operator.txt"),
+              "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
+              "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
+              "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
+              "window FScanForDetectors wait\n"
+              "window FConnect check lvwDetector AIO0 ; click btnConnect\n");
+    const std::string results = file("set-kv.results.xml");
+    {
+        const Simulator simulator(binaries_, file("exposures.txt"));
+        ASSERT_TRUE(simulator.ready());
+        ASSERT_EQ(ovant("run '" + path + "' --operator '" + file("operator.txt") + "' --results '" +
+                        results + "'"),
+                  0)
+            << output();
+    }
+    EXPECT_THAT(statuses(readFile(results)), ::testing::ElementsAre("500:1", "200:1", "700:1"));
+    EXPECT_THAT(readFile(results), ::testing::Not(HasSubstr("<PresetValue>80</PresetValue>")));
+    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("set-kv.pdf") + "'"), 0) << output();
+    const std::string text = pdfText(file("set-kv.pdf"), file("set-kv.txt"));
+    // Set value, reading, unit, the limits computed from the set value, the standard.
+    for (const char* row : {"kVp Avg 70 71 KV 74.2 65.8 Own", "kVp Avg 90 95 KV 95.4 84.6 Own",
+                            "kVp Avg 90 93 KV 95.4 84.6 Own", "kVp Avg 70 71 KV 74 66 Own",
+                            "kVp Avg 90 92 KV 94 86 Own", "kVp Max 90 "}) {
+        EXPECT_THAT(text, HasSubstr(row)) << text;
+    }
+    EXPECT_THAT(text, ::testing::Not(HasSubstr("kVp Avg 80 "))) << text;
+}
+
 // A template prints its configurations: per element the heading without a result word, the
 // configuration table and the exposure table, numbers under the user's separator.
 TEST_F(Job, ATemplatePrintsItsConfigurations) {
