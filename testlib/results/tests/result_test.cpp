@@ -573,6 +573,7 @@ TEST_P(Result, ReproducibilityIsJudgedOnItsSeries) {
         {3, "ER Exposure", "CV", "0.05", {"0", "0.07", "0.03"}, 1},
         {4, "ER CV mAs", "Y", "0.05", {"0", "0.2", "0.04"}, 1},
         {4, "ER CV DosemAs", "Y", "0.05", {"0", "0.04", "0.2"}, 2},
+        {4, "ER CV mAs", "Y", "0.05", {"0", "0.04", "0.2"}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.row) + " of kind " + std::to_string(c.kind) + " ending " +
@@ -590,6 +591,26 @@ TEST_P(Result, ReproducibilityIsJudgedOnItsSeries) {
         EXPECT_EQ(e.result->Status(), c.status);
         EXPECT_EQ(e.result->Snapshot(1)->Item(std::string(c.row))->Status(), 1) << "progress";
         EXPECT_EQ(e.result->Snapshot(n - 1U)->Item(std::string(c.row))->Status(), c.status);
+    }
+}
+
+// A "CV" limit under an mAs reading's key bounds the coefficient, never a reading: 10 mAs
+// against "CV 0.05" fails nothing (the coefficient is judged under "ER CV mAs").
+TEST_P(Result, ACoefficientLimitJudgesNoMasReading) {
+    for (const std::int32_t kind : {2, 4, 5}) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        Element e(100, kind);
+        e.limit("ER mAs", "0.05", "", "CV");
+        e.init();
+        ASSERT_TRUE(e.row("ER mAs"));
+        std::uint8_t n = 0;
+        for (const char* value : {"10.1", "9.9", "10.2"}) {
+            e.row("ER mAs")->Value(std::string(value));
+            e.result->UpdateStatus(e.owner, e.limits->Standards(), ++n, false);
+        }
+        e.all();
+        EXPECT_NE(e.result->Snapshot(2)->Item(std::string("ER mAs"))->Status(), 2);
+        EXPECT_NE(e.result->Status(), 2);
     }
 }
 
