@@ -407,6 +407,15 @@ std::string CConfigCommon::PrintMeasurementSettings(
         text += PrintMachineSettings(report);
         return text;
     }
+    if (kind == kMasMeter) {
+        // The mAs meter alone has no measurement settings: the machine's settings still print,
+        // and the mAs input type after them.
+        text = PrintMachineSettings(report);
+        if (text.starts_with(";")) {
+            text.erase(0, 1);
+        }
+        return text;
+    }
     if (kind != kTavrin && kind != kTavrinMas) {
         return text;
     }

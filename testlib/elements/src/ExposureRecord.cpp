@@ -79,7 +79,8 @@ std::pair<std::string, std::string> averageAndCv(const std::vector<std::string>&
     numbers.reserve(values.size());
     double sum = 0;
     for (const auto& v : values) {
-        if (!marks.IsInRange(v)) {
+        // A value not measured (a dose per mAs without a dose) is no 0 to average.
+        if (!marks.IsInRange(v) || automation::Trim(v).empty()) {
             return {};
         }
         numbers.push_back(number(v));

@@ -48,6 +48,11 @@ bool isMasKey(const std::string& key) {
     return false;
 }
 
+// The dose per mAs and its average and coefficient: none without a dose.
+bool isDosePerMasKey(const std::string& key) {
+    return key == kDosemAsKey || key == kAvgDosemAsKey || key == kCVDosemAsKey;
+}
+
 std::string text(const std::string& key) {
     return host::languageService().GetText("Halvex", key);
 }
@@ -559,7 +564,9 @@ void CResultCommon::StoreResult(const std::string& sResultData, std::int32_t lVa
                 } else if (f) {
                     m->Value(*f);
                 }
-                if (valueText(m->Value()).empty()) {
+                // A dose per mAs without a dose (the mAs meter alone) stays empty: 0 would
+                // print as measured.
+                if (valueText(m->Value()).empty() && !isDosePerMasKey(key)) {
                     m->Value(0.0);
                 }
                 ++i;

@@ -205,7 +205,7 @@ TEST_P(Result, ExposureRecords) {
     Element second(100, 4);  // mAs first, then the exposure
     second.init();
     second.result->StoreResult("0,100,20,0.1,x", 3);
-    EXPECT_EQ(second.row("ER DosemAs")->Value(), automation::Variant(0.0));
+    EXPECT_EQ(valueText(second.row("ER DosemAs")->Value()), "") << "no dose yet: not 0";
     second.result->StoreResult(detector, 1);
     EXPECT_EQ(second.row("ER DosemAs")->Value(), automation::Variant(65.0));
     second.row("ER mAs")->Value(std::string("3"));
