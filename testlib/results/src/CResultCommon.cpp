@@ -791,12 +791,21 @@ std::shared_ptr<CMeasurement> CResultCommon::heading(std::int32_t exposure) cons
 std::shared_ptr<CMeasurement> CResultCommon::listCopy(std::int32_t position) const {
     const auto& row = rows_->Item(position);
     auto entry = std::make_shared<CMeasurement>();
-    entry->Initialize(row->Key(), text(row->DescriptionKey()), text(row->Unit()), row->ValueType());
+    std::string caption = text(row->DescriptionKey());
+    if (isFirstGroupRow(row->Key())) {
+        caption = firstGroupCaption(caption, storedCount_);
+    }
+    entry->Initialize(row->Key(), caption, text(row->Unit()), row->ValueType());
     entry->PresetValue(row->PresetValue());
     entry->Status(row->Status());
     entry->Value(row->Value());
     entry->ValueFormat(row->ValueFormat());
     return entry;
+}
+
+bool CResultCommon::isFirstGroupRow(const std::string& key) const {
+    return testID_ == kMammoAccRepro &&
+           (key == kHalfMeanKVpKey || key == kHalfStandardDeviationKey);
 }
 
 bool CResultCommon::measuresExposures() const {

@@ -1043,6 +1043,12 @@ Element mammoKvpOfFour() {
                        "1,28,29,28,1,4,100,0.3,28,0.1,28,0.1,0,1.4,0.45,0.01");
 }
 
+// The same of three exposures: its first group holds three.
+Element mammoKvpOfThree() {
+    return exposuresOf(900, 3, {{"ER Percentage Error", "5", "-5"}, {"ER CV", "0.02", ""}},
+                       "1,28,29,28,1,4,100,0.3,28,0.1,28,0.1,0,1.4,0.45,0.01");
+}
+
 // An entrance exposure rate of two exposures of 12 judged each by its own limit (15 and 10):
 // the first passes, the second fails.
 Element exposureRateOfTwo() {
@@ -1129,6 +1135,10 @@ TEST_P(Result, PrintSelection) {
         "Mean kVp - Nominal kVp", "0.05 X Nominal kVp", "%Error", "CV"};
     Items mammo = exposures(4, "", 0);
     mammo.insert(mammo.end(), mammoCalculations.begin(), mammoCalculations.end());
+    Items mammoOfThree = exposures(3, "", 0);
+    mammoOfThree.insert(mammoOfThree.end(), mammoCalculations.begin(), mammoCalculations.end());
+    mammoOfThree[mammoOfThree.size() - 8] = "Mean kVp(3)";
+    mammoOfThree[mammoOfThree.size() - 7] = "SD(3)";
     Items accuracy = exposures(1, "", 0);
     accuracy.insert(accuracy.end(), {"%kVp Avg. Error x", "Absolute kVp Avg. Error"});
     struct Case {
@@ -1159,6 +1169,8 @@ TEST_P(Result, PrintSelection) {
          marker + "True!" + allShown, 2, linearity({"CL", "CL x", "CL"}, true)},
         {"no reading judged nor shown: the readings print", mammoKvpOfFour,
          marker + "True!" + repeated("0!" + repeated("0!", 7), 4), 2, mammo},
+        {"three exposures: the first group's captions say three", mammoKvpOfThree,
+         marker + "True!" + repeated("0!" + repeated("0!", 7), 3), 2, mammoOfThree},
         {"every column hidden: every row under its label", exposureRateOfTwo,
          marker + "True!" + repeated("0!" + repeated("0!", 7), 2), 2,
          exposures(2, "Exposure Rate", 2)},
