@@ -439,6 +439,13 @@ TEST_P(ConfigReportLocales, FluoroRateTable) {
                                 ", 2960)"))
             << x;
     }
+    // Every vertical line is one of the table's: none stands alone at the page's right edge.
+    for (const auto& line : lines) {
+        if (line.starts_with("DrawLine(")) {
+            const auto x = std::stoi(line.substr(9));
+            EXPECT_LE(x, 7220) << line;
+        }
+    }
 }
 
 TEST_F(ConfigReport, LongTableContinuesOverPagesEveryRowOnceInOrder) {
