@@ -1228,6 +1228,92 @@ TEST_F(Job, EachExposureIsJudgedAgainstItsOwnSetKV) {
     EXPECT_THAT(text, ::testing::Not(HasSubstr("kVp Avg 80 "))) << text;
 }
 
+// Test 1200 gives one rate whatever the exposure unit: 8.3 mGy in 1.1 s is 950.74 mR in 1.1 s,
+// 864.31 mR/s and 7.55 mGy/s in gray as in roentgen, and passes the 800 mR/s and 7 mGy/s it
+// failed when the gray dose was taken as a tenth of the roentgen's.
+TEST_F(Job, MammoOutputInGrayIsThatInRoentgen) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    writeFile(file("exposures.txt"), "mode=mammo kvp=28 dose=8.3 time=1100 mas=100\n");
+    writeFile(file("operator.txt"),
+              "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
+              "window FScanForDetectors wait\n"
+              "window FConnect check lvwDetector AIO0 ; click btnConnect\n");
+    for (const char* unit : {"1", "2"}) {
+        SCOPED_TRACE(std::string("MeasurementExposure ") + unit);
+        const std::string path = file(std::string("output-") + unit + ".xml");
+        writeFile(path, std::string("<TestTemplate><SelectedStandards><Standard ID=\"OWN\" "
+                                    "Name=\"Own\"/></SelectedStandards>"
+                                    "<TestElement PlugIn=\"Halvex\" TestID=\"1200\"><Configuration>"
+                                    "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>1"
+                                    "</NumberOfExposures><MachinemAs0>100</MachinemAs0>"
+                                    "<MeasurementExposure>") +
+                            unit +
+                            "</MeasurementExposure><MachineKV>28</MachineKV></PlugInData>"
+                            "</Configuration><ExpectedResult><Standard ID=\"OWN\" Name=\"Own\">"
+                            "<Result Key=\"ER Exposure Rate(mR/sec)\" Unit=\"\"><Low Type=\"Y\">"
+                            "800</Low></Result><Result Key=\"ER Air Kerma Rate(mGy/sec)\" "
+                            "Unit=\"\"><Low Type=\"Y\">7</Low></Result></Standard>"
+                            "</ExpectedResult></TestElement></TestTemplate>\n");
+        const std::string results = file(std::string("output-") + unit + ".results.xml");
+        {
+            const Simulator simulator(binaries_, file("exposures.txt"));
+            ASSERT_TRUE(simulator.ready());
+            ASSERT_EQ(ovant("run '" + path + "' --operator '" + file("operator.txt") +
+                            "' --results '" + results + "'"),
+                      0)
+                << output();
+        }
+        const std::string pdf = file(std::string("output-") + unit + ".pdf");
+        ASSERT_EQ(ovant("report '" + results + "' --pdf '" + pdf + "'"), 0) << output();
+        const std::string text = pdfText(pdf, file("output.txt"));
+        EXPECT_THAT(text, HasSubstr("Exposure Rate 864.31 mR/sec 800 Own")) << text;
+        EXPECT_THAT(text, HasSubstr("Air Kerma Rate 7.55 mGy/sec 7 Own")) << text;
+    }
+}
+
+// The mAs meter alone (kind 2): no dose, so no dose per mAs, nor its average or coefficient,
+// printed as 0; the configuration prints its machine settings and mAs input type. A "CV"
+// limit under "ER mAs" judges no reading; the coefficient is judged under "ER CV mAs".
+TEST_F(Job, AnMasMeterAloneIsPrintedAsMeasured) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string path = file("mas.xml");
+    writeFile(path,
+              "<TestTemplate><SelectedStandards><Standard ID=\"OWN\" Name=\"Own\"/>"
+              "</SelectedStandards><TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
+              "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>3</NumberOfExposures>"
+              "<MachineKV>80</MachineKV><MachinemAs>10</MachinemAs><DetectorName>2</DetectorName>"
+              "</PlugInData></Configuration><ExpectedResult><Standard ID=\"OWN\" Name=\"Own\">"
+              "<Result Key=\"ER mAs\" Unit=\"\"><High Type=\"CV\">0.05</High></Result>"
+              "<Result Key=\"ER CV mAs\" Unit=\"\"><High Type=\"Y\">0.05</High></Result>"
+              "</Standard></ExpectedResult></TestElement></TestTemplate>\n");
+    writeFile(file("exposures.txt"),
+              "kvp=80 dose=1.2 time=100 mas=10.1\n"
+              "kvp=80 dose=1.2 time=100 mas=9.9\n"
+              "kvp=80 dose=1.2 time=100 mas=10.2\n");
+    writeFile(file("operator.txt"),
+              "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
+              "window FScanForDetectors wait\n"
+              "window FConnect check lvwDetector MAS0 ; click btnConnect\n");
+    const std::string results = file("mas.results.xml");
+    {
+        const Simulator simulator(binaries_, file("exposures.txt"),
+                                  {"--detector", "kind=2,serial=100006,link=usb"});
+        ASSERT_TRUE(simulator.ready());
+        ASSERT_EQ(ovant("run '" + path + "' --operator '" + file("operator.txt") + "' --results '" +
+                        results + "'"),
+                  0)
+            << output();
+    }
+    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("mas.pdf") + "'"), 0) << output();
+    const std::string text = pdfText(file("mas.pdf"), file("mas.txt"));
+    for (const char* printed :
+         {"Configuration Value", "Machine Settings", "mAs 10 mAs", "mAs Input Type",
+          "mAs 10.1 mAs\n", "mAs 9.9 mAs\n", "CV mAs 0.0151740917051517 mAs 0.05 Own"}) {
+        EXPECT_THAT(text, HasSubstr(printed)) << text;
+    }
+    EXPECT_THAT(text, ::testing::Not(HasSubstr("Dose/mAs 0"))) << text;
+}
+
 // A template prints its configurations: per element the heading without a result word, the
 // configuration table and the exposure table, numbers under the user's separator.
 TEST_F(Job, ATemplatePrintsItsConfigurations) {
