@@ -51,6 +51,18 @@ class Job : public testing::BuiltPrograms {
         return BuiltPrograms::ovant(args, {}, atLine);
     }
     std::string job(const char* name) const { return "'" + (kJob / name).string() + "'"; }
+    // Runs the template against the simulator, which sends file("exposures.txt") as the
+    // detector (more: its options) while file("operator.txt") drives the run; the run's exit
+    // code, -1 when the simulator did not start.
+    int runWithSimulator(const std::string& templ, const std::string& results,
+                         const std::vector<std::string>& more = {}) {
+        const Simulator simulator(binaries_, file("exposures.txt"), more);
+        if (!simulator.ready()) {
+            return -1;
+        }
+        return ovant("run '" + templ + "' --operator '" + file("operator.txt") + "' --results '" +
+                     results + "'");
+    }
 };
 
 // The status of each element's result, by test ID, in the order stored.
@@ -1142,13 +1154,8 @@ TEST_F(Job, AnExposureAddedOnThePageIsTakenInTheRun) {
               "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
               "window FScanForDetectors wait\n"
               "window FConnect check lvwDetector AIO0 ; click btnConnect\n");
-    const Simulator simulator(binaries_, file("exposures.txt"));
-    ASSERT_TRUE(simulator.ready());
     const std::string results = file("t100.results.xml");
-    ASSERT_EQ(ovant("run '" + path + "' --operator '" + file("operator.txt") + "' --results '" +
-                    results + "'"),
-              0)
-        << output();
+    ASSERT_EQ(runWithSimulator(path, results), 0) << output();
     EXPECT_THAT(output(), HasSubstr("100  Reproducibility  exposure 1 of 3  pass so far\n"
                                     "100  Reproducibility  exposure 2 of 3  pass so far\n"
                                     "100  Reproducibility  exposure 3 of 3  pass so far\n"))
@@ -1207,14 +1214,7 @@ TEST_F(Job, EachExposureIsJudgedAgainstItsOwnSetKV) {
               "window FScanForDetectors wait\n"
               "window FConnect check lvwDetector AIO0 ; click btnConnect\n");
     const std::string results = file("set-kv.results.xml");
-    {
-        const Simulator simulator(binaries_, file("exposures.txt"));
-        ASSERT_TRUE(simulator.ready());
-        ASSERT_EQ(ovant("run '" + path + "' --operator '" + file("operator.txt") + "' --results '" +
-                        results + "'"),
-                  0)
-            << output();
-    }
+    ASSERT_EQ(runWithSimulator(path, results), 0) << output();
     EXPECT_THAT(statuses(readFile(results)), ::testing::ElementsAre("500:1", "200:1", "700:1"));
     EXPECT_THAT(readFile(results), ::testing::Not(HasSubstr("<PresetValue>80</PresetValue>")));
     ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("set-kv.pdf") + "'"), 0) << output();
@@ -1255,14 +1255,7 @@ TEST_F(Job, MammoOutputInGrayIsThatInRoentgen) {
                             "Unit=\"\"><Low Type=\"Y\">7</Low></Result></Standard>"
                             "</ExpectedResult></TestElement></TestTemplate>\n");
         const std::string results = file(std::string("output-") + unit + ".results.xml");
-        {
-            const Simulator simulator(binaries_, file("exposures.txt"));
-            ASSERT_TRUE(simulator.ready());
-            ASSERT_EQ(ovant("run '" + path + "' --operator '" + file("operator.txt") +
-                            "' --results '" + results + "'"),
-                      0)
-                << output();
-        }
+        ASSERT_EQ(runWithSimulator(path, results), 0) << output();
         const std::string pdf = file(std::string("output-") + unit + ".pdf");
         ASSERT_EQ(ovant("report '" + results + "' --pdf '" + pdf + "'"), 0) << output();
         const std::string text = pdfText(pdf, file("output.txt"));
@@ -1295,15 +1288,8 @@ TEST_F(Job, AnMasMeterAloneIsPrintedAsMeasured) {
               "window FScanForDetectors wait\n"
               "window FConnect check lvwDetector MAS0 ; click btnConnect\n");
     const std::string results = file("mas.results.xml");
-    {
-        const Simulator simulator(binaries_, file("exposures.txt"),
-                                  {"--detector", "kind=2,serial=100006,link=usb"});
-        ASSERT_TRUE(simulator.ready());
-        ASSERT_EQ(ovant("run '" + path + "' --operator '" + file("operator.txt") + "' --results '" +
-                        results + "'"),
-                  0)
-            << output();
-    }
+    ASSERT_EQ(runWithSimulator(path, results, {"--detector", "kind=2,serial=100006,link=usb"}), 0)
+        << output();
     ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("mas.pdf") + "'"), 0) << output();
     const std::string text = pdfText(file("mas.pdf"), file("mas.txt"));
     for (const char* printed :
