@@ -670,6 +670,22 @@ void ReportEngine::printTable(const std::string& formatText, const std::vector<T
             surface_->drawLine(columns.edges[columns.margin ? 1 : 0], y_, columns.edges.back(), y_);
         }
     };
+    // The header goes over with the first row it heads (and that row's own first, for a
+    // heading row): never alone at the foot of a page.
+    std::int32_t opening = 0;
+    for (const LaidRow& row : headerRows) {
+        opening += row.height;
+    }
+    for (std::size_t i = 0; i < bodyRows.size() && i < 2; ++i) {
+        opening += bodyRows[i].height;
+        if (!isHeadingRow(body[i])) {
+            break;
+        }
+    }
+    if (!committed && !headerRows.empty() && !bodyRows.empty() && y_ + opening > bottom() &&
+        y_ > top() + kContinuationGap) {
+        continueOnNewPage();
+    }
     printHeader(true);
     for (std::size_t i = 0; i < bodyRows.size(); ++i) {
         // A heading row ("Measurement Settings", "Exposure 2") is never left alone at the foot

@@ -83,6 +83,17 @@ TEST_F(ReportLayout, AHeadingRowGoesToTheNextPageWithTheRowItHeads) {
     EXPECT_THAT(d, Contains("text 660,1005 \"c\" 10pt"));
     // Rows of values are not kept together: b stays at the foot of page 1.
     EXPECT_LT(at("text 660,780 \"b\" 10pt"), at("page 2"));
+
+    // Nor is the header left alone: with no room for it, the heading row and its first row,
+    // the table starts on the next page.
+    RecordingReport low(language_, smallPage());
+    low.CurrentY(900);
+    std::string settings = "|Settings;|c|3;";
+    low.PrintTable(format, header, settings, 0, 0, 0);
+    EXPECT_THAT(low.drawing(),
+                ElementsAre("page 1", "page 2", "text 660,445 \"Item\" 10pt bold",
+                            "text 2640,445 \"Value\" 10pt bold", "text 660,725 \"Settings\" 10pt",
+                            "text 660,1005 \"c\" 10pt", "text 3040,1005 \"3\" 10pt"));
 }
 
 TEST_F(ReportLayout, ProbingRowsAndTakingTheirHeightBack) {
