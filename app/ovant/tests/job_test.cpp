@@ -1266,7 +1266,8 @@ TEST_F(Job, MammoOutputInGrayIsThatInRoentgen) {
 
 // The mAs meter alone (kind 2): no dose, so no dose per mAs, nor its average or coefficient,
 // printed as 0; the configuration prints its machine settings and mAs input type. A "CV"
-// limit under "ER mAs" judges no reading; the coefficient is judged under "ER CV mAs".
+// limit under "ER mAs" judges no reading; the coefficient is judged under "ER CV mAs", and
+// being a ratio it carries no unit.
 TEST_F(Job, AnMasMeterAloneIsPrintedAsMeasured) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     const std::string path = file("mas.xml");
@@ -1294,7 +1295,7 @@ TEST_F(Job, AnMasMeterAloneIsPrintedAsMeasured) {
     const std::string text = pdfText(file("mas.pdf"), file("mas.txt"));
     for (const char* printed :
          {"Configuration Value", "Machine Settings", "mAs 10 mAs", "mAs Input Type",
-          "mAs 10.1 mAs\n", "mAs 9.9 mAs\n", "CV mAs 0.0151740917051517 mAs 0.05 Own"}) {
+          "mAs 10.1 mAs\n", "mAs 9.9 mAs\n", "CV mAs 0.0151740917051517 0.05 Own"}) {
         EXPECT_THAT(text, HasSubstr(printed)) << text;
     }
     EXPECT_THAT(text, ::testing::Not(HasSubstr("Dose/mAs 0"))) << text;

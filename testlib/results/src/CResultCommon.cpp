@@ -224,8 +224,8 @@ void CResultCommon::addMasStatisticsRows() {
     addRow(kAvgMAsKey, "25617::Avg mAs", "22103::mAs", 1, "0.0###");
     addRow(kAvgMAsPulseKey, "25618::Avg mAs/Pulse", "", 1, "0.0###");
     addRow(kAvgDosemAsKey, "25619::Avg Dose/mAs", "", 1, "0.0###");
-    addRow(kCVMAKey, "25620::CV mA", "22110::mA", 1, "0.0###");
-    addRow(kCVMAsKey, "25621::CV mAs", "22103::mAs", 1, "0.0###");
+    addRow(kCVMAKey, "25620::CV mA", "", 1, "0.0###");
+    addRow(kCVMAsKey, "25621::CV mAs", "", 1, "0.0###");
     addRow(kCVMAsPulseKey, "25622::CV mAs/Pulse", "", 1, "0.0###");
     addRow(kCVDosemAsKey, "25623::CV Dose/mAs", "", 1, "0.0###");
 }
@@ -356,8 +356,8 @@ void CResultCommon::AddCalculatedMeasurements(const CConfigCommon* config) {
                 }
                 addRow(kHVLKey, "22520::CV HVL", "", 1, f4);
                 if (detector_ == 4) {
-                    addRow(kCVMAKey, "25620::CV mA", "22110::mA", 1, f4);
-                    addRow(kCVMAsKey, "25621::CV mAs", "22103::mAs", 1, f4);
+                    addRow(kCVMAKey, "25620::CV mA", "", 1, f4);
+                    addRow(kCVMAsKey, "25621::CV mAs", "", 1, f4);
                     addRow(kCVMAsPulseKey, "25622::CV mAs/Pulse", "", 1, f4);
                     addRow(kCVDosemAsKey, "25623::CV Dose/mAs", "", 1, f4);
                 }
