@@ -51,6 +51,18 @@ class Job : public testing::BuiltPrograms {
         return BuiltPrograms::ovant(args, {}, atLine);
     }
     std::string job(const char* name) const { return "'" + (kJob / name).string() + "'"; }
+    // Runs the template against the simulator, which sends file("exposures.txt") as the
+    // detector (more: its options) while file("operator.txt") drives the run; the run's exit
+    // code, -1 when the simulator did not start.
+    int runWithSimulator(const std::string& templ, const std::string& results,
+                         const std::vector<std::string>& more = {}) {
+        const Simulator simulator(binaries_, file("exposures.txt"), more);
+        if (!simulator.ready()) {
+            return -1;
+        }
+        return ovant("run '" + templ + "' --operator '" + file("operator.txt") + "' --results '" +
+                     results + "'");
+    }
 };
 
 // The status of each element's result, by test ID, in the order stored.
@@ -1145,13 +1157,8 @@ TEST_F(Job, AnExposureAddedOnThePageIsTakenInTheRun) {
               "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
               "window FScanForDetectors wait\n"
               "window FConnect check lvwDetector AIO0 ; click btnConnect\n");
-    const Simulator simulator(binaries_, file("exposures.txt"));
-    ASSERT_TRUE(simulator.ready());
     const std::string results = file("t100.results.xml");
-    ASSERT_EQ(ovant("run '" + path + "' --operator '" + file("operator.txt") + "' --results '" +
-                    results + "'"),
-              0)
-        << output();
+    ASSERT_EQ(runWithSimulator(path, results), 0) << output();
     EXPECT_THAT(output(), HasSubstr("100  Reproducibility  exposure 1 of 3  pass so far\n"
                                     "100  Reproducibility  exposure 2 of 3  pass so far\n"
                                     "100  Reproducibility  exposure 3 of 3  pass so far\n"))
@@ -1165,6 +1172,136 @@ TEST_F(Job, AnExposureAddedOnThePageIsTakenInTheRun) {
         ++waveforms;
     }
     EXPECT_EQ(waveforms, 3U) << xml;
+}
+
+// Tests that set the kV of each exposure (200, 500, 700) read each exposure's kV rows against
+// that exposure's kV, not the test's single default (80): a limit computed from the set value
+// judges 71 against 70 and 93 against 90, and the PDF prints each beside its own set value.
+TEST_F(Job, EachExposureIsJudgedAgainstItsOwnSetKV) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const auto element = [](const char* id, const char* settings, const char* form,
+                            const char* bound) {
+        return std::string("<TestElement PlugIn=\"Halvex\" TestID=\"") + id +
+               "\"><Configuration><PlugInData PlugIn=\"Halvex\">"
+               "<NumberOfExposures>2</NumberOfExposures><MachineKV0>70</MachineKV0>"
+               "<MachineKV1>90</MachineKV1>" +
+               settings +
+               "</PlugInData></Configuration><ExpectedResult><Standard ID=\"OWN\" Name=\"Own\">"
+               "<Result Key=\"ER kVp Avg\" Unit=\"\"><High Type=\"" +
+               form + "\">" + bound + "</High><Low Type=\"" + form + "\">-" + bound +
+               "</Low></Result></Standard></ExpectedResult></TestElement>";
+    };
+    const char* fluoro =
+        "<MeasurementMode>2</MeasurementMode><MachinemA0>2</MachinemA0>"
+        "<MachinemA1>3</MachinemA1>";
+    const std::string path = file("set-kv.xml");
+    writeFile(path,
+              "<TestTemplate><SelectedStandards><Standard ID=\"OWN\" Name=\"Own\"/>"
+              "</SelectedStandards>" +
+                  element("500", fluoro, "X+(X*Y%)", "6") +
+                  element("200",
+                          "<MachinemA0>100</MachinemA0><MachinemA1>100</MachinemA1>"
+                          "<MachinemAs0>10</MachinemAs0><MachinemAs1>10</MachinemAs1>"
+                          "<MachineTime0>100</MachineTime0><MachineTime1>100</MachineTime1>",
+                          "X+(X*Y%)", "6") +
+                  element("700", fluoro, "X+Y", "4") + "</TestTemplate>\n");
+    writeFile(
+        file("exposures.txt"),
+        "mode=fluoro kvp=71 dose=1.2 time=2000 ma=2\nmode=fluoro kvp=95 dose=2.4 time=2000 ma=3\n"
+        "kvp=71 dose=1.2 time=100 mas=10\nkvp=93 dose=1.2 time=100 mas=10\n"
+        "mode=fluoro kvp=71 dose=1.2 time=500 ma=2\nmode=fluoro kvp=92 dose=1.2 time=500 ma=3\n");
+    writeFile(file("operator.txt"),
+              "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
+              "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
+              "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
+              "window FScanForDetectors wait\n"
+              "window FConnect check lvwDetector AIO0 ; click btnConnect\n");
+    const std::string results = file("set-kv.results.xml");
+    ASSERT_EQ(runWithSimulator(path, results), 0) << output();
+    EXPECT_THAT(statuses(readFile(results)), ::testing::ElementsAre("500:1", "200:1", "700:1"));
+    EXPECT_THAT(readFile(results), ::testing::Not(HasSubstr("<PresetValue>80</PresetValue>")));
+    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("set-kv.pdf") + "'"), 0) << output();
+    const std::string text = pdfText(file("set-kv.pdf"), file("set-kv.txt"));
+    // Set value, reading, unit, the limits computed from the set value, the standard.
+    for (const char* row : {"kVp Avg 70 71 KV 74.2 65.8 Own", "kVp Avg 90 95 KV 95.4 84.6 Own",
+                            "kVp Avg 90 93 KV 95.4 84.6 Own", "kVp Avg 70 71 KV 74 66 Own",
+                            "kVp Avg 90 92 KV 94 86 Own", "kVp Max 90 "}) {
+        EXPECT_THAT(text, HasSubstr(row)) << text;
+    }
+    EXPECT_THAT(text, ::testing::Not(HasSubstr("kVp Avg 80 "))) << text;
+}
+
+// Test 1200 gives one rate whatever the exposure unit: 8.3 mGy in 1.1 s is 950.74 mR in 1.1 s,
+// 864.31 mR/s and 7.55 mGy/s in gray as in roentgen, and passes the 800 mR/s and 7 mGy/s it
+// failed when the gray dose was taken as a tenth of the roentgen's.
+TEST_F(Job, MammoOutputInGrayIsThatInRoentgen) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    writeFile(file("exposures.txt"), "mode=mammo kvp=28 dose=8.3 time=1100 mas=100\n");
+    writeFile(file("operator.txt"),
+              "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
+              "window FScanForDetectors wait\n"
+              "window FConnect check lvwDetector AIO0 ; click btnConnect\n");
+    for (const char* unit : {"1", "2"}) {
+        SCOPED_TRACE(std::string("MeasurementExposure ") + unit);
+        const std::string path = file(std::string("output-") + unit + ".xml");
+        writeFile(path, std::string("<TestTemplate><SelectedStandards><Standard ID=\"OWN\" "
+                                    "Name=\"Own\"/></SelectedStandards>"
+                                    "<TestElement PlugIn=\"Halvex\" TestID=\"1200\"><Configuration>"
+                                    "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>1"
+                                    "</NumberOfExposures><MachinemAs0>100</MachinemAs0>"
+                                    "<MeasurementExposure>") +
+                            unit +
+                            "</MeasurementExposure><MachineKV>28</MachineKV></PlugInData>"
+                            "</Configuration><ExpectedResult><Standard ID=\"OWN\" Name=\"Own\">"
+                            "<Result Key=\"ER Exposure Rate(mR/sec)\" Unit=\"\"><Low Type=\"Y\">"
+                            "800</Low></Result><Result Key=\"ER Air Kerma Rate(mGy/sec)\" "
+                            "Unit=\"\"><Low Type=\"Y\">7</Low></Result></Standard>"
+                            "</ExpectedResult></TestElement></TestTemplate>\n");
+        const std::string results = file(std::string("output-") + unit + ".results.xml");
+        ASSERT_EQ(runWithSimulator(path, results), 0) << output();
+        const std::string pdf = file(std::string("output-") + unit + ".pdf");
+        ASSERT_EQ(ovant("report '" + results + "' --pdf '" + pdf + "'"), 0) << output();
+        const std::string text = pdfText(pdf, file("output.txt"));
+        EXPECT_THAT(text, HasSubstr("Exposure Rate 864.31 mR/sec 800 Own")) << text;
+        EXPECT_THAT(text, HasSubstr("Air Kerma Rate 7.55 mGy/sec 7 Own")) << text;
+    }
+}
+
+// The mAs meter alone (kind 2): no dose, so no dose per mAs, nor its average or coefficient,
+// printed as 0; the configuration prints its machine settings and mAs input type. A "CV"
+// limit under "ER mAs" judges no reading; the coefficient is judged under "ER CV mAs", and
+// being a ratio it carries no unit.
+TEST_F(Job, AnMasMeterAloneIsPrintedAsMeasured) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string path = file("mas.xml");
+    writeFile(path,
+              "<TestTemplate><SelectedStandards><Standard ID=\"OWN\" Name=\"Own\"/>"
+              "</SelectedStandards><TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
+              "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>3</NumberOfExposures>"
+              "<MachineKV>80</MachineKV><MachinemAs>10</MachinemAs><DetectorName>2</DetectorName>"
+              "</PlugInData></Configuration><ExpectedResult><Standard ID=\"OWN\" Name=\"Own\">"
+              "<Result Key=\"ER mAs\" Unit=\"\"><High Type=\"CV\">0.05</High></Result>"
+              "<Result Key=\"ER CV mAs\" Unit=\"\"><High Type=\"Y\">0.05</High></Result>"
+              "</Standard></ExpectedResult></TestElement></TestTemplate>\n");
+    writeFile(file("exposures.txt"),
+              "kvp=80 dose=1.2 time=100 mas=10.1\n"
+              "kvp=80 dose=1.2 time=100 mas=9.9\n"
+              "kvp=80 dose=1.2 time=100 mas=10.2\n");
+    writeFile(file("operator.txt"),
+              "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
+              "window FScanForDetectors wait\n"
+              "window FConnect check lvwDetector MAS0 ; click btnConnect\n");
+    const std::string results = file("mas.results.xml");
+    ASSERT_EQ(runWithSimulator(path, results, {"--detector", "kind=2,serial=100006,link=usb"}), 0)
+        << output();
+    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("mas.pdf") + "'"), 0) << output();
+    const std::string text = pdfText(file("mas.pdf"), file("mas.txt"));
+    for (const char* printed :
+         {"Configuration Value", "Machine Settings", "mAs 10 mAs", "mAs Input Type",
+          "mAs 10.1 mAs\n", "mAs 9.9 mAs\n", "CV mAs 0.0151740917051517 0.05 Own"}) {
+        EXPECT_THAT(text, HasSubstr(printed)) << text;
+    }
+    EXPECT_THAT(text, ::testing::Not(HasSubstr("Dose/mAs 0"))) << text;
 }
 
 // A template prints its configurations: per element the heading without a result word, the

@@ -616,6 +616,16 @@ void ReportEngine::placeRow(const LaidRow& row, bool mayBreakBefore,
     }
 }
 
+namespace {
+
+// A row whose only text is its last cell, after an empty margin: the title of the rows below.
+bool isHeadingRow(const TableRow& row) {
+    return row.size() >= 2 && !row.back().empty() &&
+           std::all_of(row.begin(), row.end() - 1, [](const std::string& c) { return c.empty(); });
+}
+
+}  // namespace
+
 void ReportEngine::printTable(const std::string& formatText, const std::vector<TableRow>& header,
                               const std::vector<TableRow>& body) {
     const ColumnFormat format = parseColumnFormat(formatText);
@@ -660,10 +670,34 @@ void ReportEngine::printTable(const std::string& formatText, const std::vector<T
             surface_->drawLine(columns.edges[columns.margin ? 1 : 0], y_, columns.edges.back(), y_);
         }
     };
+    // The header goes over with the first row it heads (and that row's own first, for a
+    // heading row): never alone at the foot of a page.
+    std::int32_t opening = 0;
+    for (const LaidRow& row : headerRows) {
+        opening += row.height;
+    }
+    for (std::size_t i = 0; i < bodyRows.size() && i < 2; ++i) {
+        opening += bodyRows[i].height;
+        if (!isHeadingRow(body[i])) {
+            break;
+        }
+    }
+    if (!committed && !headerRows.empty() && !bodyRows.empty() && y_ + opening > bottom() &&
+        y_ > top() + kContinuationGap) {
+        continueOnNewPage();
+    }
     printHeader(true);
-    for (const LaidRow& row : bodyRows) {
+    for (std::size_t i = 0; i < bodyRows.size(); ++i) {
+        // A heading row ("Measurement Settings", "Exposure 2") is never left alone at the foot
+        // of a page: it goes over with the row it heads.
+        if (!committed && i + 1 < bodyRows.size() && isHeadingRow(body[i]) &&
+            y_ + bodyRows[i].height + bodyRows[i + 1].height > bottom() &&
+            y_ > top() + kContinuationGap) {
+            continueOnNewPage();
+            printHeader(false);
+        }
         placeRow(
-            row, true, [&] { printHeader(false); }, committed);
+            bodyRows[i], true, [&] { printHeader(false); }, committed);
     }
     // The border belongs to the table it underlined; later tables start without it.
     if (underline) {

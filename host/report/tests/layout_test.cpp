@@ -67,6 +67,35 @@ TEST_F(ReportLayout, TableBreaksOntoANewPageWithItsHeaderAgain) {
     EXPECT_EQ(report_.TableBorder(), 0) << "the border went with its table";
 }
 
+// A heading row (text in its last cell alone) that would stand at the foot of a page with its
+// first row on the next goes over with it, under the table's header again.
+TEST_F(ReportLayout, AHeadingRowGoesToTheNextPageWithTheRowItHeads) {
+    std::string format = "<+400|<+1600|>+1000;";
+    std::string header = "|{\\b Item}|{\\b Value};";
+    std::string body = "|a|1;|b|2;|Settings;|c|3;";
+    report_.PrintTable(format, header, body, 0, 0, 0);
+    const auto& d = report_.drawing();
+    const auto at = [&](const std::string& item) {
+        return std::find(d.begin(), d.end(), item) - d.begin();
+    };
+    EXPECT_LT(at("page 2"), at("text 660,725 \"Settings\" 10pt")) << ::testing::PrintToString(d);
+    EXPECT_LT(at("text 660,445 \"Item\" 10pt bold"), at("text 660,725 \"Settings\" 10pt"));
+    EXPECT_THAT(d, Contains("text 660,1005 \"c\" 10pt"));
+    // Rows of values are not kept together: b stays at the foot of page 1.
+    EXPECT_LT(at("text 660,780 \"b\" 10pt"), at("page 2"));
+
+    // Nor is the header left alone: with no room for it, the heading row and its first row,
+    // the table starts on the next page.
+    RecordingReport low(language_, smallPage());
+    low.CurrentY(900);
+    std::string settings = "|Settings;|c|3;";
+    low.PrintTable(format, header, settings, 0, 0, 0);
+    EXPECT_THAT(low.drawing(),
+                ElementsAre("page 1", "page 2", "text 660,445 \"Item\" 10pt bold",
+                            "text 2640,445 \"Value\" 10pt bold", "text 660,725 \"Settings\" 10pt",
+                            "text 660,1005 \"c\" 10pt", "text 3040,1005 \"3\" 10pt"));
+}
+
 TEST_F(ReportLayout, ProbingRowsAndTakingTheirHeightBack) {
     // The system prints empty rows to learn whether a page breaks, then moves back up.
     const std::int32_t y = report_.CurrentY();

@@ -600,6 +600,21 @@ std::shared_ptr<host::IDataElement> CConfigCommon::Save(
     return nullptr;
 }
 
+std::optional<std::string> CConfigCommon::ExposureSetPoint(Column c, std::uint8_t exposure) const {
+    for (const ExposureKey& key : exposureKeys()) {
+        if (key.column != c || !key.setPoint || !forTest(key.tests, OwnerTestID_)) {
+            continue;
+        }
+        const TextColumn& column = columns_[c];
+        if (exposure >= pNoOfExposures_ || !column.isDimensioned() || exposure < column.LBound() ||
+            exposure > column.UBound()) {
+            return std::nullopt;
+        }
+        return column(exposure);
+    }
+    return std::nullopt;
+}
+
 void CConfigCommon::writeElement(const std::shared_ptr<host::IDataDocument>& document,
                                  const std::shared_ptr<host::IDataElement>& element) const {
     const bool comma = LocaleUsesDecimalComma();

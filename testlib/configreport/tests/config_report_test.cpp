@@ -166,9 +166,9 @@ TEST_F(ConfigReport, HeadingAndTableSettingsBeforeTheConfigurationTable) {
     EXPECT_EQ(*(at - 1), "TableBorder = 1");
 }
 
-TEST_F(ConfigReport, NothingPrintedWithoutReportOrForAnMasMeterAloneOrUnknownKind) {
+TEST_F(ConfigReport, NothingPrintedWithoutReportOrForAnUnknownKind) {
     config->PrintReport(nullptr);
-    for (const std::int32_t kind : {2, 0, 6}) {
+    for (const std::int32_t kind : {0, 6}) {
         config->DetectorName(kind);
         exposures(200, 2);
         const auto report = print();
@@ -177,6 +177,20 @@ TEST_F(ConfigReport, NothingPrintedWithoutReportOrForAnMasMeterAloneOrUnknownKin
             EXPECT_EQ(c.find("DrawLine"), std::string::npos) << kind;
         }
     }
+}
+
+// The mAs meter alone has no measurement settings: its machine settings and mAs input type
+// print, and no exposure table.
+TEST_F(ConfigReport, AnMasMeterAlonePrintsItsMachineSettingsAndInputType) {
+    config->DetectorName(2);
+    config->MASInput(true);
+    exposures(100, 3);
+    const auto report = print();
+    ASSERT_EQ(report->tables.size(), 1u);
+    const std::string& printed = report->tables.front().body;
+    EXPECT_TRUE(printed.starts_with("|Machine Settings;|      SDD|")) << printed;
+    EXPECT_NE(printed.find("|      mAs|10 mAs;"), std::string::npos) << printed;
+    EXPECT_TRUE(printed.ends_with("|      mAs Input Type|Shunt;")) << printed;
 }
 
 TEST_F(ConfigReport, MasInputTypeRowFollowsTheDosimeterSettings) {
@@ -424,6 +438,13 @@ TEST_P(ConfigReportLocales, FluoroRateTable) {
         EXPECT_TRUE(lines.count("DrawLine(" + std::to_string(x) + ", 2800, " + std::to_string(x) +
                                 ", 2960)"))
             << x;
+    }
+    // Every vertical line is one of the table's: none stands alone at the page's right edge.
+    for (const auto& line : lines) {
+        if (line.starts_with("DrawLine(")) {
+            const auto x = std::stoi(line.substr(9));
+            EXPECT_LE(x, 7220) << line;
+        }
     }
 }
 

@@ -80,7 +80,8 @@ std::pair<std::string, std::string> averageAndCv(const std::vector<std::string>&
     numbers.reserve(values.size());
     double sum = 0;
     for (const auto& v : values) {
-        if (!marks.IsInRange(v)) {
+        // A value not measured (a dose per mAs without a dose) is no 0 to average.
+        if (!marks.IsInRange(v) || automation::Trim(v).empty()) {
             return {};
         }
         numbers.push_back(number(v));
@@ -94,6 +95,9 @@ std::pair<std::string, std::string> averageAndCv(const std::vector<std::string>&
     }
     return {plain(average), {}};
 }
+
+// The air kerma of one milliroentgen, in mGy.
+constexpr double kAirKermaPerMilliroentgen = 0.00873;
 
 struct Builder {
     const CConfigCommon& config;
@@ -467,14 +471,18 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
             if (isNumber(r.dose) && isNumber(r.exposureTime) && number(r.exposureTime) > 0) {
                 const double dose = number(r.dose), time = number(r.exposureTime);
                 const bool unitR = config.MeasurementExposure() == 1;
-                rate = fluoro ? (unitR ? dose * 1000 / time : dose * 100 / time)
-                              : (unitR ? dose / (time * 0.001) : dose * 0.1 / (time * 0.001));
+                // A dose in gray is taken to roentgen by its air kerma (8.73 mGy per R), so
+                // that both units give the same rate and the same verdict.
+                rate = fluoro
+                           ? (unitR ? dose * 1000 / time : dose / kAirKermaPerMilliroentgen / time)
+                           : (unitR ? dose / (time * 0.001)
+                                    : dose * 0.001 / kAirKermaPerMilliroentgen / (time * 0.001));
             }
             if (rate && !std::isfinite(*rate)) {
                 rate.reset();
             }
             b.add(twoDecimals(rate));
-            b.add(rate ? twoDecimals(*rate * 0.00873) : std::string());
+            b.add(rate ? twoDecimals(*rate * kAirKermaPerMilliroentgen) : std::string());
             const double value = rate.value_or(0);
             RegistrySettings::Dose82(value >= 800 ? 1 : 2);
             RegistrySettings::Dose75(value >= 513 ? 1 : 2);

@@ -285,17 +285,25 @@ TEST_F(ExposureRecordTest, AecAndGlandularDose) {
 }
 
 TEST_F(ExposureRecordTest, RadiationOutput) {
-    config.MeasurementExposure(1);
     struct Case {
+        std::int32_t mode, exposureUnit;
         std::string dose, time, rate, kerma;
         int dose82, dose75;
     };
-    const Case cases[] = {{"120", "100", "1200.0", "10.48", 1, 1},
-                          {"60", "100", "600.0", "5.24", 2, 1},
-                          {"60", "0", "", "", 2, 2}};
+    // A dose in gray gives the rate its roentgen gives: 8.3 mGy (950.74 mR) in 1.1 s.
+    const Case cases[] = {{2, 1, "120", "100", "1200.0", "10.48", 1, 1},
+                          {2, 1, "60", "100", "600.0", "5.24", 2, 1},
+                          {2, 1, "60", "0", "", "", 2, 2},
+                          {2, 1, "950.74", "1100", "864.31", "7.55", 1, 1},
+                          {2, 2, "8300", "1100", "864.31", "7.55", 1, 1},
+                          {3, 2, "8.3", "1.1", "864.31", "7.55", 1, 1},
+                          {3, 1, "0.95074", "1.1", "864.31", "7.55", 1, 1},
+                          {2, 2, "6700", "900", "852.74", "7.44", 1, 1}};
     for (const char* locale : kLocales) {
         const ScopedLocale scoped(LocaleSettings::fromName(locale));
         for (const auto& c : cases) {
+            config.MeasurementMode(c.mode);
+            config.MeasurementExposure(c.exposureUnit);
             const Fields f = build(1200, kv("28", c.dose, c.time));
             EXPECT_EQ(f[8], c.rate);
             EXPECT_EQ(f[9], c.kerma);

@@ -155,8 +155,13 @@ bool CMeasurement::IsCoefficientOfReading() const {
            kDirectReadingKeys.end();
 }
 
+// The mAs meter's readings, keyed with "ER " as computed rows are.
+constexpr std::array<std::string_view, 4> kMasReadingKeys = {kMAKey, kMAsKey, kMAsPulseKey,
+                                                             kDosemAsKey};
+
 bool CMeasurement::JudgedBy(const std::string& form) const {
-    if (automation::Left(key_, 3) != "ER ") {
+    if (automation::Left(key_, 3) != "ER " ||
+        std::find(kMasReadingKeys.begin(), kMasReadingKeys.end(), key_) != kMasReadingKeys.end()) {
         return form != "CV";  // a reading
     }
     return IsCoefficientOfReading() ? form == "CV" : true;

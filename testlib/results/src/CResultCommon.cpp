@@ -48,6 +48,11 @@ bool isMasKey(const std::string& key) {
     return false;
 }
 
+// The dose per mAs and its average and coefficient: none without a dose.
+bool isDosePerMasKey(const std::string& key) {
+    return key == kDosemAsKey || key == kAvgDosemAsKey || key == kCVDosemAsKey;
+}
+
 std::string text(const std::string& key) {
     return host::languageService().GetText("Halvex", key);
 }
@@ -219,8 +224,8 @@ void CResultCommon::addMasStatisticsRows() {
     addRow(kAvgMAsKey, "25617::Avg mAs", "22103::mAs", 1, "0.0###");
     addRow(kAvgMAsPulseKey, "25618::Avg mAs/Pulse", "", 1, "0.0###");
     addRow(kAvgDosemAsKey, "25619::Avg Dose/mAs", "", 1, "0.0###");
-    addRow(kCVMAKey, "25620::CV mA", "22110::mA", 1, "0.0###");
-    addRow(kCVMAsKey, "25621::CV mAs", "22103::mAs", 1, "0.0###");
+    addRow(kCVMAKey, "25620::CV mA", "", 1, "0.0###");
+    addRow(kCVMAsKey, "25621::CV mAs", "", 1, "0.0###");
     addRow(kCVMAsPulseKey, "25622::CV mAs/Pulse", "", 1, "0.0###");
     addRow(kCVDosemAsKey, "25623::CV Dose/mAs", "", 1, "0.0###");
 }
@@ -351,8 +356,8 @@ void CResultCommon::AddCalculatedMeasurements(const CConfigCommon* config) {
                 }
                 addRow(kHVLKey, "22520::CV HVL", "", 1, f4);
                 if (detector_ == 4) {
-                    addRow(kCVMAKey, "25620::CV mA", "22110::mA", 1, f4);
-                    addRow(kCVMAsKey, "25621::CV mAs", "22103::mAs", 1, f4);
+                    addRow(kCVMAKey, "25620::CV mA", "", 1, f4);
+                    addRow(kCVMAsKey, "25621::CV mAs", "", 1, f4);
                     addRow(kCVMAsPulseKey, "25622::CV mAs/Pulse", "", 1, f4);
                     addRow(kCVDosemAsKey, "25623::CV Dose/mAs", "", 1, f4);
                 }
@@ -559,7 +564,9 @@ void CResultCommon::StoreResult(const std::string& sResultData, std::int32_t lVa
                 } else if (f) {
                     m->Value(*f);
                 }
-                if (valueText(m->Value()).empty()) {
+                // A dose per mAs without a dose (the mAs meter alone) stays empty: 0 would
+                // print as measured.
+                if (valueText(m->Value()).empty() && !isDosePerMasKey(key)) {
                     m->Value(0.0);
                 }
                 ++i;
@@ -784,12 +791,21 @@ std::shared_ptr<CMeasurement> CResultCommon::heading(std::int32_t exposure) cons
 std::shared_ptr<CMeasurement> CResultCommon::listCopy(std::int32_t position) const {
     const auto& row = rows_->Item(position);
     auto entry = std::make_shared<CMeasurement>();
-    entry->Initialize(row->Key(), text(row->DescriptionKey()), text(row->Unit()), row->ValueType());
+    std::string caption = text(row->DescriptionKey());
+    if (isFirstGroupRow(row->Key())) {
+        caption = firstGroupCaption(caption, storedCount_);
+    }
+    entry->Initialize(row->Key(), caption, text(row->Unit()), row->ValueType());
     entry->PresetValue(row->PresetValue());
     entry->Status(row->Status());
     entry->Value(row->Value());
     entry->ValueFormat(row->ValueFormat());
     return entry;
+}
+
+bool CResultCommon::isFirstGroupRow(const std::string& key) const {
+    return testID_ == kMammoAccRepro &&
+           (key == kHalfMeanKVpKey || key == kHalfStandardDeviationKey);
 }
 
 bool CResultCommon::measuresExposures() const {

@@ -113,6 +113,27 @@ std::string notComputedWhy(const std::vector<std::shared_ptr<MeasurementRows>>& 
     return "could not be computed: the set-point it is computed against is 0, below 0 or none";
 }
 
+// A test that sets the kV of each exposure reads that exposure's kV rows against its own kV,
+// not the test's single value; a kV left out leaves them no set value.
+void takeExposureKV(MeasurementRows& rows, const CConfigCommon* config, std::uint8_t n) {
+    const auto set = config && n > 0 ? config->ExposureSetPoint(CConfigCommon::ExposureKV,
+                                                                static_cast<std::uint8_t>(n - 1))
+                                     : std::nullopt;
+    if (!set) {
+        return;
+    }
+    automation::Variant preset;
+    if (!automation::Trim(*set).empty()) {
+        preset = static_cast<float>(ParseInvariantNumber(*set));
+    }
+    for (auto& row : rows) {
+        const std::string key = row->Key();
+        if (key == "kVp Avg" || key == "kVp Max" || key == "kV PPV") {
+            row->PresetValue(preset);
+        }
+    }
+}
+
 // Why a test that no limit judged is not evaluated.
 constexpr const char* kJudgedByNoLimit = "no limit of the selected standards judged it";
 
@@ -688,8 +709,9 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
         }
     } else {
         status_ = host::kStatusPass;
-        const std::int32_t choice =
-            testID_ == kRadioAccuracy ? kvpChoice(results::ownerConfig(iteOwner).get(), n) : 0;
+        const auto config = results::ownerConfig(iteOwner);
+        takeExposureKV(*rows_, config.get(), n);
+        const std::int32_t choice = testID_ == kRadioAccuracy ? kvpChoice(config.get(), n) : 0;
         for (auto& row : *rows_) {
             automation::skipOnError([&] {
                 const std::string key = row->Key();

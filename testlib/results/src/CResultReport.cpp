@@ -384,6 +384,9 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
             std::string text;
             automation::skipOnError(
                 [&] { text = row->GetReportRow(report, printedJudgement(*row)); });
+            if (isFirstGroupRow(key)) {
+                text = firstGroupCaption(text, storedCount_);
+            }
             if (!text.empty()) {
                 (calculations ? calculated : rows).push_back(text);
             }

@@ -27,4 +27,14 @@ inline std::string valueText(const automation::Variant& value) {
     return automation::CStr(value);
 }
 
+// A printed caption of test 900's first group ("Mean kVp(4)", "SD(4)"): its first four
+// exposures, as many as were stored when fewer.
+inline std::string firstGroupCaption(const std::string& caption, std::uint8_t stored) {
+    const std::size_t at = caption.find("(4)");
+    if (stored >= 4 || at == std::string::npos) {
+        return caption;
+    }
+    return caption.substr(0, at) + "(" + std::to_string(stored) + ")" + caption.substr(at + 3);
+}
+
 }  // namespace testlib

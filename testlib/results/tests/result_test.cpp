@@ -207,7 +207,7 @@ TEST_P(Result, ExposureRecords) {
     Element second(100, 4);  // mAs first, then the exposure
     second.init();
     second.result->StoreResult("0,100,20,0.1,x", 3);
-    EXPECT_EQ(second.row("ER DosemAs")->Value(), automation::Variant(0.0));
+    EXPECT_EQ(valueText(second.row("ER DosemAs")->Value()), "") << "no dose yet: not 0";
     second.result->StoreResult(detector, 1);
     EXPECT_EQ(second.row("ER DosemAs")->Value(), automation::Variant(65.0));
     second.row("ER mAs")->Value(std::string("3"));
@@ -575,6 +575,7 @@ TEST_P(Result, ReproducibilityIsJudgedOnItsSeries) {
         {3, "ER Exposure", "CV", "0.05", {"0", "0.07", "0.03"}, 1},
         {4, "ER CV mAs", "Y", "0.05", {"0", "0.2", "0.04"}, 1},
         {4, "ER CV DosemAs", "Y", "0.05", {"0", "0.04", "0.2"}, 2},
+        {4, "ER CV mAs", "Y", "0.05", {"0", "0.04", "0.2"}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.row) + " of kind " + std::to_string(c.kind) + " ending " +
@@ -592,6 +593,26 @@ TEST_P(Result, ReproducibilityIsJudgedOnItsSeries) {
         EXPECT_EQ(e.result->Status(), c.status);
         EXPECT_EQ(e.result->Snapshot(1)->Item(std::string(c.row))->Status(), 1) << "progress";
         EXPECT_EQ(e.result->Snapshot(n - 1U)->Item(std::string(c.row))->Status(), c.status);
+    }
+}
+
+// A "CV" limit under an mAs reading's key bounds the coefficient, never a reading: 10 mAs
+// against "CV 0.05" fails nothing (the coefficient is judged under "ER CV mAs").
+TEST_P(Result, ACoefficientLimitJudgesNoMasReading) {
+    for (const std::int32_t kind : {2, 4, 5}) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        Element e(100, kind);
+        e.limit("ER mAs", "0.05", "", "CV");
+        e.init();
+        ASSERT_TRUE(e.row("ER mAs"));
+        std::uint8_t n = 0;
+        for (const char* value : {"10.1", "9.9", "10.2"}) {
+            e.row("ER mAs")->Value(std::string(value));
+            e.result->UpdateStatus(e.owner, e.limits->Standards(), ++n, false);
+        }
+        e.all();
+        EXPECT_NE(e.result->Snapshot(2)->Item(std::string("ER mAs"))->Status(), 2);
+        EXPECT_NE(e.result->Status(), 2);
     }
 }
 
@@ -1093,6 +1114,12 @@ Element mammoKvpOfFour() {
                        "1,28,29,28,1,4,100,0.3,28,0.1,28,0.1,0,1.4,0.45,0.01");
 }
 
+// The same of three exposures: its first group holds three.
+Element mammoKvpOfThree() {
+    return exposuresOf(900, 3, {{"ER Percentage Error", "5", "-5"}, {"ER CV", "0.02", ""}},
+                       "1,28,29,28,1,4,100,0.3,28,0.1,28,0.1,0,1.4,0.45,0.01");
+}
+
 // An entrance exposure rate of two exposures of 12 judged each by its own limit (15 and 10):
 // the first passes, the second fails.
 Element exposureRateOfTwo() {
@@ -1179,6 +1206,10 @@ TEST_P(Result, PrintSelection) {
         "Mean kVp - Nominal kVp", "0.05 X Nominal kVp", "%Error", "CV"};
     Items mammo = exposures(4, "", 0);
     mammo.insert(mammo.end(), mammoCalculations.begin(), mammoCalculations.end());
+    Items mammoOfThree = exposures(3, "", 0);
+    mammoOfThree.insert(mammoOfThree.end(), mammoCalculations.begin(), mammoCalculations.end());
+    mammoOfThree[mammoOfThree.size() - 8] = "Mean kVp(3)";
+    mammoOfThree[mammoOfThree.size() - 7] = "SD(3)";
     Items accuracy = exposures(1, "", 0);
     accuracy.insert(accuracy.end(), {"%kVp Avg. Error x", "Absolute kVp Avg. Error"});
     struct Case {
@@ -1209,6 +1240,8 @@ TEST_P(Result, PrintSelection) {
          marker + "True!" + allShown, 2, linearity({"CL", "CL x", "CL"}, true)},
         {"no reading judged nor shown: the readings print", mammoKvpOfFour,
          marker + "True!" + repeated("0!" + repeated("0!", 7), 4), 2, mammo},
+        {"three exposures: the first group's captions say three", mammoKvpOfThree,
+         marker + "True!" + repeated("0!" + repeated("0!", 7), 3), 2, mammoOfThree},
         {"every column hidden: every row under its label", exposureRateOfTwo,
          marker + "True!" + repeated("0!" + repeated("0!", 7), 2), 2,
          exposures(2, "Exposure Rate", 2)},

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,10 @@ class CConfigCommon : public host::IConfigData, public std::enable_shared_from_t
     void SetArrayData(std::uint8_t bColumnIndex, const TextColumn& sData);
     // Columns 1 ExposureMA, 2 ExposureMAS, 3 ExposureTime for every test ID.
     void ReDimArrayData(std::uint8_t bColumnIndex, const TextColumn& sData);
+    // The set-point of one exposure (0-based) in a column that the owner test sets per
+    // exposure (the kV of tests 200, 500 and 700); none when the test holds one value for all
+    // or the exposure is not in the table. A set-point left out is an empty text.
+    std::optional<std::string> ExposureSetPoint(Column c, std::uint8_t exposure) const;
     // Coefficient of variation of the mAs column ("0.0#"); "" below two exposures, for an
     // over/under-range mark or a sum of 0 or less.
     std::string GetmASCV() const;

@@ -123,7 +123,8 @@ class CMeasurement : public host::IMeasurement,
     // Whether a limit of this form bounds this row. A coefficient-of-variation limit ("CV")
     // bounds the coefficient of a reading (test 100's rows keyed as the eight direct readings,
     // kExposureValueKey), and those rows take no other form; a reading ("Exposure", looked up as
-    // kExposureValueKey) takes every form but "CV"; every other row takes every form.
+    // kExposureValueKey, or the mAs meter's kMAsKey) takes every form but "CV"; every other row
+    // takes every form (the mAs meter's coefficients, kCVMAsKey, under keys of their own).
     bool JudgedBy(const std::string& form) const;
     // Whether the expected result has a limit at index that bounds this row.
     bool Bounds(const host::IExpectedResult& expected, std::int32_t index) const;

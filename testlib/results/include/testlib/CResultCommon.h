@@ -279,6 +279,8 @@ class CResultCommon : public host::IResultData,
     bool isClosingKey(const std::string& key) const;
     // The tests whose exposures the list and the stored element know (100 to 1200, not all).
     bool measuresExposures() const;
+    // Test 900's rows over its first four exposures ("Mean kVp(4)", "SD(4)").
+    bool isFirstGroupRow(const std::string& key) const;
     void SelectDialogWaveforms();
     std::shared_ptr<host::IMeasurement> GetListMeasurement(const automation::Variant& index);
     void listLayout(std::int32_t& blockSize, std::int32_t& shown, std::int32_t& calculated) const;
