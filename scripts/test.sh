@@ -52,15 +52,15 @@ run_preset() {
 run_preset default --target tests
 ctest --test-dir build/default -j "$test_jobs" --output-on-failure
 
-run_preset asan --target tests
+# One build serves the address and undefined-behaviour sanitizers and the fuzz targets: clang,
+# its libraries carrying the fuzzers' coverage.
+run_preset asan --target tests fuzzers
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build/asan -j "$test_jobs" --output-on-failure
+    ctest --test-dir build/asan -j "$test_jobs" --output-on-failure -LE fuzz
+ctest --test-dir build/asan -j "$jobs" --output-on-failure -L fuzz
 
 # The thread sanitizer runs the threaded layers and the instrument library, which drives the
 # protocol library's threads in the process; only their tests are built.
 run_preset tsan --target tests.platform tests.protocol tests.devices tests.instrument
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir build/tsan -j "$test_jobs" --output-on-failure -L 'platform|protocol|devices|instrument'
-
-run_preset fuzz --target fuzzers
-ctest --test-dir build/fuzz -j "$jobs" --output-on-failure -L fuzz
