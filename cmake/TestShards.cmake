@@ -15,14 +15,16 @@ set(OVANT_TESTS_app_tests SHARDS 12 SHARD_SECONDS 45
                 "RunEnd.ATestEndedEarlyOrAnAbortKeepsWhatWasMeasuredAndSaysWhy"
                 "RunEnd.ResultsAreWrittenOnlyWhereNamed"
                 "HeldLock.ACommandWaitsABoundedTimeTellsWhoseLockAndEnds"
+                "Environment.AKeptFileThatIsNoFileIsRefusedNamedAndNeverWaitedOn"
+                "Environment.AShortageOfOpenFilesOrMemoryIsNamedAndEndsTheRun"
                 "ReportJob.EveryJudgedRowPrintsAndNoLabelStandsAlone"
                 "ReportJob.FailedRowsPrintUnderTheirOwnExposures"
                 "ReportJob.EachMarkStandsBesideTheLimitItBrokeAndEveryStoredRowPrints"
                 "CommandLine.ABadCommandLineIsNamedAndEveryDocumentedOneIsRead"
                 "Job.WhatALoadPassesOverIsNamedUnderItsElement"
                 "Job.TheRadiographicSetRunsAndPrints"
-                "OwnJob.RunsAsTheShippedOneAndABusyMachineLosesNoExposure"
-                "ScriptEnded.AWindowLeftWaitingIsClosedAndTheRunGoesOn"
+                "OwnJob.RunsAsTheShippedOneAndEveryExposureWaitsUntilTaken"
+                "ScriptThroughTheJob.EachMistakeIsToldOnceWithItsLineAndCause"
                 "TemplateMistakes/TemplateRead.EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing/linearity")
 set(OVANT_TESTS_testlib_tests SHARDS 3 SHARD_SECONDS 25)
 set(OVANT_TESTS_testlib_sim_tests SHARDS 0 SHARD_SECONDS 5 OWN_PROCESS "*")

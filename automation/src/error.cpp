@@ -1,12 +1,16 @@
 #include <automation/error.h>
 #include <cxxabi.h>
+#include <platform/environment_problem.h>
 #include <platform/trace.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <typeinfo>
+
+#include "unicode.h"
 
 namespace automation {
 
@@ -106,6 +110,25 @@ std::string quoted(std::string_view text) {
     return "\"" + clipped(text) + "\"";
 }
 
+std::string printable(std::string_view text) {
+    constexpr std::string_view kWrittenReplacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t c = unicode::decode(text, pos);
+        if (c == unicode::kReplacement && text.substr(start, pos - start) != kWrittenReplacement) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X",
+                          static_cast<unsigned>(static_cast<unsigned char>(text[start])));
+            out += escaped;
+        } else {
+            out.append(text.substr(start, pos - start));
+        }
+    }
+    return out;
+}
+
 Error::Error(std::int32_t number, std::string source, std::string description)
     : number_(number),
       source_(std::move(source)),
@@ -164,14 +187,19 @@ Error currentError() {
     } catch (const Error& e) {
         return e;
     } catch (const std::bad_alloc&) {
+        platform::noteResourceFailure({});  // for the program: a step may go on without it
         return Error(err::kOutOfMemory);
     } catch (const std::out_of_range& e) {
+        recordIfFault();
         return Error(err::kSubscriptOutOfRange, {}, e.what());
     } catch (const std::overflow_error& e) {
+        recordIfFault();
         return Error(err::kOverflow, {}, e.what());
     } catch (const std::exception& e) {
+        recordIfFault();
         return Error(err::kInternalError, {}, e.what());
     } catch (...) {
+        recordIfFault();
         return Error(err::kInternalError);
     }
 }
@@ -212,8 +240,12 @@ void recordIfFault() noexcept {
         } catch (const Error&) {
             return;
         } catch (const std::bad_alloc&) {
-            return;  // the run-time's "Out of memory"
+            platform::noteResourceFailure({});  // the run-time's "Out of memory"
+            return;
         } catch (const std::exception& e) {
+            if (platform::noteResourceFailure({})) {
+                return;  // no thread or descriptor left: the environment's, no fault of ours
+            }
             text = typeName(typeid(e)) + ": " + e.what();
         } catch (...) {
             const std::type_info* type = abi::__cxa_current_exception_type();
@@ -251,7 +283,6 @@ void setFaultHook(std::function<void(const std::string&)> hook) {
 }
 
 void ResumeNext::remember() noexcept {
-    recordIfFault();
     try {
         error_ = currentError();
     } catch (...) {

@@ -596,6 +596,10 @@ const char* longPlainDecimalItem(const char* p, const char* end, int separator, 
 }  // namespace
 
 std::optional<double> plainDecimal(std::string_view text) {
+    // An empty view may point nowhere: the null an item's reader returns for none.
+    if (text.empty()) {
+        return std::nullopt;
+    }
     const char* const end = text.data() + text.size();
     double value = 0.0;
     // 256 is no byte: the whole text is read.

@@ -23,20 +23,22 @@ TEST(Errors, CarryNumberSourceAndStandardDescription) {
     EXPECT_EQ(Error(60000).description(), "Application-defined or object-defined error");
 }
 
+// A fault of our C++ taken for a run-time error is recorded: it is never silent.
 TEST(Errors, CurrentErrorMapsOtherExceptions) {
     struct Case {
         std::function<void()> thrower;
         int number;
+        bool fault;
     };
     const Case cases[] = {
-        {[] { raise(53); }, 53},
+        {[] { raise(53); }, 53, false},
         {[] { throw HostError(static_cast<std::int32_t>(0x8004A400), "Halvex", "src", 4); },
-         static_cast<int>(0x8004A400)},
-        {[] { throw std::bad_alloc(); }, 7},
-        {[] { throw std::out_of_range("x"); }, 9},
-        {[] { throw std::overflow_error("x"); }, 6},
-        {[] { throw std::runtime_error("x"); }, 51},
-        {[] { throw 42; }, 51},
+         static_cast<int>(0x8004A400), false},
+        {[] { throw std::bad_alloc(); }, 7, false},
+        {[] { throw std::out_of_range("x"); }, 9, true},
+        {[] { throw std::overflow_error("x"); }, 6, true},
+        {[] { throw std::runtime_error("x"); }, 51, true},
+        {[] { throw 42; }, 51, true},
     };
     for (const Case& c : cases) {
         try {
@@ -44,6 +46,7 @@ TEST(Errors, CurrentErrorMapsOtherExceptions) {
         } catch (...) {
             EXPECT_EQ(currentError().number(), c.number);
         }
+        EXPECT_EQ(takeRecordedFaults().size(), c.fault ? 1U : 0U) << c.number;
     }
 }
 
@@ -78,9 +81,9 @@ TEST(OnErrorGoOn, AFailingConditionTakesTheThenBranch) {
     EXPECT_EQ(next.number(), err::kSubscriptOutOfRange);
 }
 
-// Going on is for the run-time's errors. A fault of our C++ is passed over as well, but not
-// in silence: it is recorded, the hook (the host's error log) hears it, and the test main
-// fails the case.
+// Going on is for the run-time's errors. A fault of our C++ is passed over as well (by a step
+// that goes on, or a member that ends in its handler), but not in silence: it is recorded, the
+// hook (the host's error log) hears it, and the test main fails the case.
 TEST(OnErrorGoOn, AFaultThatIsNoRunTimeErrorIsRecordedAndFailsTheCase) {
     struct Case {
         const char* name;
@@ -108,13 +111,15 @@ TEST(OnErrorGoOn, AFaultThatIsNoRunTimeErrorIsRecordedAndFailsTheCase) {
         ResumeNext next;
         EXPECT_FALSE(next(c.thrower));
         EXPECT_TRUE(next.failed());
+        // A member that ends in its handler goes on after it too.
+        EXPECT_FALSE(endInHandler(c.thrower, [](const Error&) {}));
         const std::vector<std::string> faults = takeRecordedFaults();
         EXPECT_EQ(heard, faults);
         if (c.recorded == nullptr) {
             EXPECT_TRUE(faults.empty()) << faults.front();
             continue;
         }
-        ASSERT_EQ(faults.size(), 3u);
+        ASSERT_EQ(faults.size(), 4u);
         for (const std::string& fault : faults) {
             EXPECT_EQ(fault.rfind(c.recorded, 0), 0u) << fault;
         }
@@ -183,6 +188,22 @@ TEST(MessageTexts, QuotesAreCutAndCountsGrouped) {
         {0, "0"}, {999, "999"}, {1000, "1,000"}, {9990, "9,990"}, {1234567, "1,234,567"}};
     for (const auto& [count, text] : counts) {
         EXPECT_EQ(countText(count), text);
+    }
+}
+
+// Bytes that are no part of a UTF-8 character show as their values; every character, the
+// replacement character written as such included, stays as it is.
+TEST(MessageTexts, BytesThatAreNotUtf8AreShownEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"M\xFCller.xml", "M\\xFCller.xml"},                           // a Latin-1 byte
+        {"M\xC3\xBCller \xE2\x82\xAC", "M\xC3\xBCller \xE2\x82\xAC"},  // UTF-8 kept
+        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                              // U+FFFD as written
+        {"a\xE2\x82", "a\\xE2\\x82"},                                  // cut short at the end
+        {"\xC0\xAF", "\\xC0\\xAF"},                                    // an overlong form
+        {"", ""},
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(printable(text), shown) << shown;
     }
 }
 

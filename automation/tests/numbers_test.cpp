@@ -127,6 +127,9 @@ TEST_P(NumberText, GeneralTextsAreKnownWithoutReadingThem) {
             EXPECT_EQ(CStr(Val(c.text)), c.text);
         }
     }
+    // An empty text is no number, a view of no bytes too.
+    EXPECT_FALSE(isGeneralText(std::string_view()));
+    EXPECT_FALSE(readPlainDecimal(std::string_view()));
     // Short decimals of every size: what is kept is what CStr writes.
     std::mt19937_64 random(1215);
     std::uniform_int_distribution<std::uint64_t> digits(0, 999999999999999999ULL);

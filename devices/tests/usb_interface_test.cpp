@@ -1,7 +1,13 @@
 #include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <future>
 #include <thread>
+
+#include <platform/testing/Sanitizers.h>
 
 #include "devices/wide_path.h"
 #include "sim_fixture.h"
@@ -99,6 +105,37 @@ TEST_F(UsbInterface, BadPathsAndHandlesGiveClearResults) {
     EXPECT_EQ(NRUSBReadData(NRUSB_INVALID_HANDLE, buffer, 8, -1), 0);
     EXPECT_EQ(NRUSBWriteData(reinterpret_cast<NRUSB_HANDLE>(12345), buffer, 8, -1), 0);
     NRUSBCloseDevice(NRUSB_INVALID_HANDLE);  // ignored
+}
+
+// Why no device could be listed or opened is told by errno: a folder that is not there holds
+// none, and descriptors that ran out are no absent device.
+TEST_F(UsbInterface, AFailureToListOrOpenSaysWhy) {
+    if (platform::testing::underSanitizer()) {
+        GTEST_SKIP() << "the sanitizers' run-time needs the descriptors taken away";
+    }
+    startSimulator({halvex_sim::DetectorConfig{}});
+    const auto path = devices::widenUtf8(simulator_->usbDevicePath(1).string()).value();
+    const int next = ::dup(0);  // the lowest free descriptor
+    ::close(next);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const rlimit none{static_cast<rlim_t>(next), saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    wchar_t slots[NRUSB_MAX_DEVICES][NRUSB_PATH_CHARS];
+    const int listed = NRUSBEnumerateDevice(slots);
+    const int listError = errno;
+    const NRUSB_HANDLE opened = NRUSBOpenDevice(path.c_str());
+    const int openError = errno;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(listed, -1);
+    EXPECT_EQ(listError, EMFILE);
+    EXPECT_EQ(opened, NRUSB_INVALID_HANDLE);
+    EXPECT_EQ(openError, EMFILE);
+
+    ::setenv("NRUSB_DIR", (runtime_.folder() / "absent").c_str(), 1);
+    EXPECT_EQ(NRUSBEnumerateDevice(slots), 0);
+    EXPECT_EQ(NRUSBOpenDevice(L"/nonexistent/device"), NRUSB_INVALID_HANDLE);
+    EXPECT_EQ(errno, ENOENT);
 }
 
 TEST_F(UsbInterface, RefusesADeviceFolderThatOthersMayWriteTo) {

@@ -458,6 +458,9 @@ bool ControlHost::windowKey(VisualControl& control, std::int16_t keyCode, std::i
             return false;  // nowhere to go: the control has the key
         }
         window.setFocusTo(next);
+        if (next->hasFocus()) {
+            next->onFocusedByTab();
+        }
         return true;
     }
     if ((keyCode != keyReturn && keyCode != keyEscape) ||

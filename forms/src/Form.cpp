@@ -1,6 +1,7 @@
 #include "forms/Form.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include <automation/error.h>
@@ -8,6 +9,7 @@
 #include "forms/Application.h"
 #include "forms/Menu.h"
 #include "forms/Operator.h"
+#include "forms/Screen.h"
 
 namespace forms {
 namespace {
@@ -30,6 +32,19 @@ void notifyUnloaded(ControlHost& host, const std::function<void(Control&)>& noti
 std::vector<std::weak_ptr<Form>>& loadedForms() {
     static std::vector<std::weak_ptr<Form>> forms;
     return forms;
+}
+
+// The modal forms running, innermost last.
+std::vector<std::weak_ptr<Form>>& runningModals() {
+    static std::vector<std::weak_ptr<Form>> modals;
+    return modals;
+}
+
+std::uint64_t shows = 0;
+
+// Whole pixels, so a window placed from a centre stands on the pixel grid.
+double onPixels(double twips) {
+    return std::round(twips / kTwipsPerPixel) * kTwipsPerPixel;
 }
 
 void forgetLoaded(const Form& form) {
@@ -88,6 +103,10 @@ void Form::Show(std::int32_t mode) {
     if (!loaded_) {
         return;  // unloaded by its own Load handler
     }
+    if (!Visible()) {
+        owner_ = ownerNow();
+        shownOrder_ = ++shows;
+    }
     Visible(true);
     if (!shownSinceLoad_) {
         shownSinceLoad_ = true;
@@ -95,6 +114,7 @@ void Form::Show(std::int32_t mode) {
         if (!loaded_ || !Visible()) {
             return;  // unloaded or hidden by its own Resize handler
         }
+        placeOverOwner();
     }
     Activate.raise();
     // A window shown with nothing focused gives the focus to its first control in tab order:
@@ -108,10 +128,17 @@ void Form::Show(std::int32_t mode) {
         return;
     }
     modal_ = true;
+    runningModals().push_back(std::dynamic_pointer_cast<Form>(keepAlive));
     struct Leave {
-        bool& flag;
-        ~Leave() { flag = false; }
-    } leave{modal_};
+        Form& form;
+        ~Leave() {
+            form.modal_ = false;
+            std::erase_if(runningModals(), [&](const std::weak_ptr<Form>& entry) {
+                const auto held = entry.lock();
+                return !held || held.get() == &form;
+            });
+        }
+    } leave{*this};
     Operator& op = currentOperator();
     op.modalShown(*this);
     struct Ended {
@@ -121,6 +148,36 @@ void Form::Show(std::int32_t mode) {
     } ended{op, *this};
     Application::instance().runUntil([this] { return !Visible() || !loaded_; },
                                      "the modal window " + Name());
+}
+
+std::weak_ptr<Form> Form::ownerNow() const {
+    const auto showing = [this](const std::shared_ptr<Form>& form) {
+        return form && form.get() != this && form->loaded_ && form->Visible();
+    };
+    const auto& modals = runningModals();
+    for (auto it = modals.rbegin(); it != modals.rend(); ++it) {
+        if (auto modal = it->lock(); showing(modal)) {
+            return modal;
+        }
+    }
+    std::shared_ptr<Form> latest;
+    for (const auto& form : Forms()) {
+        if (showing(form) && (!latest || form->shownOrder_ > latest->shownOrder_)) {
+            latest = form;
+        }
+    }
+    return latest;
+}
+
+void Form::placeOverOwner() {
+    const auto owner = owner_.lock();
+    if (!owner) {
+        return;
+    }
+    const double left = owner->Left() + (owner->Width() - Width()) / 2;
+    const double top = owner->Top() + (owner->Height() - Height()) / 2;
+    Move(onPixels(std::clamp(left, 0.0, std::max(0.0, Screen::Width() - Width()))),
+         onPixels(std::clamp(top, 0.0, std::max(0.0, Screen::Height() - Height()))));
 }
 
 void Form::Hide() {

@@ -167,8 +167,8 @@ void MouseInput::pressMouse(std::int16_t button, std::int16_t shift, float x, fl
     if (auto* control = dynamic_cast<VisualControl*>(this)) {
         // The pointer stands where the operator pressed.
         const ScreenRect rect = screenRect(*control);
-        setCursorPosition(rect.left + static_cast<std::int32_t>(twipsToPixels(x)),
-                          rect.top + static_cast<std::int32_t>(twipsToPixels(y)));
+        pointerPressedAt(rect.left + static_cast<std::int32_t>(twipsToPixels(x)),
+                         rect.top + static_cast<std::int32_t>(twipsToPixels(y)));
         control->focusByOperator();
     }
     onButtonDown(button, shift, x, y);

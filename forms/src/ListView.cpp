@@ -214,6 +214,11 @@ ListItem* ListView::SelectedItem() const {
     return nullptr;
 }
 
+ListItem* ListView::focusedItem() const {
+    ListItem* selected = SelectedItem();
+    return selected != nullptr || items_.Count() == 0 ? selected : &items_.Item(1);
+}
+
 void ListView::SelectedItem(ListItem* item) {
     if (!item) {
         for (const auto& each : items_) {
@@ -370,9 +375,10 @@ void ListView::onKeyDown(std::int16_t keyCode, std::int16_t) {
         index = std::min(items_.Count(), index + 1);
     } else if (keyCode == keyUp) {
         index = std::max(1, index - 1);
-    } else if (keyCode == keySpace && checkboxes_ && current) {
-        current->checked_ = !current->checked_;
-        ItemCheck.raise(*current);
+    } else if (keyCode == keySpace && checkboxes_) {
+        ListItem& focused = *focusedItem();
+        focused.checked_ = !focused.checked_;
+        ItemCheck.raise(focused);
         return;
     } else {
         return;
@@ -383,6 +389,17 @@ void ListView::onKeyDown(std::int16_t keyCode, std::int16_t) {
         next.EnsureVisible();
         ItemClick.raise(next);
     }
+}
+
+void ListView::onFocusedByTab() {
+    // The focus shows on a selected row, the one Space and the arrows work from.
+    if (items_.Count() == 0 || SelectedItem() != nullptr) {
+        return;
+    }
+    ListItem& first = items_.Item(1);
+    select(first, true);
+    first.EnsureVisible();
+    ItemClick.raise(first);
 }
 
 double ListView::checkBoxZone() const {

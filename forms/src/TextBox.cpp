@@ -48,6 +48,10 @@ void TextBox::operatorSelect(std::int32_t anchor, std::int32_t caret) {
     caretAtStart_ = caret < anchor;
 }
 
+void TextBox::onFocusedByTab() {
+    operatorSelect(0, length());
+}
+
 void TextBox::moveCaret(std::int32_t position, bool extend) {
     operatorSelect(extend ? anchor() : position, position);
 }

@@ -14,6 +14,7 @@ namespace {
 std::mutex placementMutex;
 std::map<std::int32_t, VisualControl*> handles;
 ScreenPoint cursor;
+std::uint64_t moves = 0;
 
 std::int32_t pixels(double twips) {
     return static_cast<std::int32_t>(std::lround(twips / Screen::TwipsPerPixelX()));
@@ -62,6 +63,14 @@ ScreenRect screenRect(const VisualControl& control) {
     return {pixels(x), pixels(y), pixels(x + control.Width()), pixels(y + control.Height())};
 }
 
+std::optional<ScreenPoint> pointWithin(const VisualControl& control, ScreenPoint at) {
+    const ScreenRect rect = screenRect(control);
+    if (at.x < rect.left || at.x >= rect.right || at.y < rect.top || at.y >= rect.bottom) {
+        return std::nullopt;
+    }
+    return ScreenPoint{at.x - rect.left, at.y - rect.top};
+}
+
 std::optional<ScreenRect> windowRect(std::int32_t hWnd) {
     const VisualControl* control = controlByHandle(hWnd);
     if (!control) {
@@ -76,6 +85,17 @@ ScreenPoint cursorPosition() {
 }
 
 void setCursorPosition(std::int32_t x, std::int32_t y) {
+    std::lock_guard lock(placementMutex);
+    cursor = {x, y};
+    ++moves;
+}
+
+std::uint64_t cursorMoves() {
+    std::lock_guard lock(placementMutex);
+    return moves;
+}
+
+void pointerPressedAt(std::int32_t x, std::int32_t y) {
     std::lock_guard lock(placementMutex);
     cursor = {x, y};
 }

@@ -1,7 +1,8 @@
 // What a person's input raises, as event logs: focus on click, the window's keys (Tab,
 // Enter and Escape with Default and Cancel buttons), space on a check box, a group of option
-// buttons as one Tab stop with the arrows within it, a form's first show, and the key codes of
-// typed characters.
+// buttons as one Tab stop with the arrows within it, a form's first show, the key codes of
+// typed characters, and what Tab leaves ready for the keys that follow (a text box's text
+// selected, a list's row).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include "forms/Form.h"
 #include "forms/Frame.h"
 #include "forms/Label.h"
+#include "forms/ListView.h"
 #include "forms/OptionButton.h"
 #include "forms/TextBox.h"
 #include "forms/UserControl.h"
@@ -216,6 +218,143 @@ TEST_F(InputTest, ClickElsewhereCommitsTheEditorAndSpaceChecks) {
     EXPECT_EQ(form->chkKeep->Value(), checkChecked);
     form->chkKeep->pressKey(keySpace);
     EXPECT_EQ(form->chkKeep->Value(), checkUnchecked);
+}
+
+// A text box holding a value and a list of marks, as a configuration page has them.
+class FMarks : public Form {
+  public:
+    FMarks() : Form("FMarks") {
+        txtmAs = add<TextBox>("txtmAs");
+        lvwMarks = add<ListView>("lvwMarks");
+        cmdOK = add<CommandButton>("cmdOK");
+        txtmAs->Move(120, 120, 1215, 285);
+        lvwMarks->Move(120, 600, 3000, 1500);
+        lvwMarks->Checkboxes(true);
+        lvwMarks->ColumnHeaders().Add({}, "Import Waveform", "Import Waveform", 1650);
+        for (const char* row : {"Exposure #1", "Exposure #2", "Exposure #3"}) {
+            lvwMarks->ListItems().Add({}, {}, row);
+        }
+        txtmAs->Text("10");
+        lvwMarks->ItemClick.connect(
+            [this](ListItem& item) { log.push_back("click " + item.Text()); });
+        lvwMarks->ItemCheck.connect(
+            [this](ListItem& item) { log.push_back("check " + item.Text()); });
+    }
+    std::shared_ptr<TextBox> txtmAs;
+    std::shared_ptr<ListView> lvwMarks;
+    std::shared_ptr<CommandButton> cmdOK;
+    Log log;
+};
+
+// Tab, either way, leaves a text box's text selected, so that typing replaces it; a click or
+// the program's SetFocus leaves the caret where it was put. Tab into a list of marks selects
+// the row the focus shows on (as the arrows' selection does, with ItemClick) unless one is
+// selected; Space ticks the row the focus is on, the first when none is selected.
+TEST_F(InputTest, TabLeavesTheControlReadyForTheKeysThatFollow) {
+    struct Case {
+        const char* what;
+        std::function<void(FMarks&)> input;
+        std::string text;  // the mAs box's text after 5 is typed into it
+        Log log;           // the list's events
+        std::vector<bool> selected;
+        std::vector<bool> checked;
+    };
+    const std::vector<bool> none{false, false, false};
+    const std::vector<bool> first{true, false, false};
+    const std::vector<bool> second{false, true, false};
+    const Case cases[] = {
+        {"Tab into the text box",
+         [](FMarks& f) { f.cmdOK->pressKey(keyTab); },
+         "5",
+         {},
+         none,
+         none},
+        {"Shift+Tab back into the text box",
+         [](FMarks& f) {
+             f.lvwMarks->SetFocus();
+             f.lvwMarks->pressKey(keyTab, shiftMask);
+         },
+         "5",
+         {},
+         none,
+         none},
+        {"a click in the text box",
+         [](FMarks& f) { f.txtmAs->click(leftButton, 0, 1000, 100); },
+         "510",
+         {},
+         none,
+         none},
+        {"the program's SetFocus",
+         [](FMarks& f) {
+             f.txtmAs->SelStart(2);
+             f.txtmAs->SetFocus();
+         },
+         "105",
+         {},
+         none,
+         none},
+        {"Tab into the list selects the first row, and Space ticks it",
+         [](FMarks& f) {
+             f.txtmAs->pressKey(keyTab);
+             f.lvwMarks->pressKey(keySpace);
+         },
+         "510",
+         {"click Exposure #1", "check Exposure #1"},
+         first,
+         first},
+        {"Tab into the list keeps the row selected there",
+         [](FMarks& f) {
+             f.lvwMarks->ListItems().Item(2).Selected(true);
+             f.txtmAs->pressKey(keyTab);
+             f.lvwMarks->pressKey(keySpace);
+         },
+         "510",
+         {"check Exposure #2"},
+         second,
+         second},
+        {"Space on the list the program focused ticks the first row",
+         [](FMarks& f) {
+             f.lvwMarks->SetFocus();
+             f.lvwMarks->pressKey(keySpace);
+         },
+         "510",
+         {"check Exposure #1"},
+         none,
+         first},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto form = std::make_shared<FMarks>();
+        form->Show();
+        form->cmdOK->SetFocus();
+        c.input(*form);
+        std::vector<bool> selected;
+        std::vector<bool> checked;
+        for (const auto& item : form->lvwMarks->ListItems()) {
+            selected.push_back(item->Selected());
+            checked.push_back(item->Checked());
+        }
+        EXPECT_EQ(form->log, c.log);
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_EQ(checked, c.checked);
+        EXPECT_EQ(form->lvwMarks->focusedItem(),
+                  &form->lvwMarks->ListItems().Item(c.selected == second ? 2 : 1));
+        form->txtmAs->SetFocus();
+        form->txtmAs->typeText("5");
+        EXPECT_EQ(form->txtmAs->Text(), c.text);
+    }
+}
+
+// A list with no rows takes Tab and Space without anything to act on.
+TEST_F(InputTest, AnEmptyListTakesTabAndSpace) {
+    const auto form = std::make_shared<FMarks>();
+    form->lvwMarks->ListItems().Clear();
+    form->Show();
+    form->txtmAs->pressKey(keyTab);
+    ASSERT_TRUE(form->lvwMarks->hasFocus());
+    form->lvwMarks->pressKey(keySpace);
+    EXPECT_EQ(form->lvwMarks->focusedItem(), nullptr);
+    EXPECT_TRUE(form->log.empty());
 }
 
 // Two groups of option buttons between two text boxes, as the preferences lay out units: the

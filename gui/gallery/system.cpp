@@ -1,8 +1,11 @@
 // gui_system_gallery FOLDER: pictures of the system's own windows and pages, drawn offscreen by
 // the renderer in the states a person meets (gui/system stages them, as the window table test
 // sees them), named "<nnn>-<state>.png" in one sequence. A window that belongs to another (a
-// notice over the modal test window) is pictured where it stands over that one. The pictures
-// of an earlier run are replaced.
+// notice over the modal test window) is pictured where it stands over that one. Where the
+// program moved the pointer since the picture before (a window puts it on its button), the
+// pointer is drawn where it stands. Only the pictures drawn are written (an earlier run's of
+// the same name replaced, through the one writer's rules); nothing else in the folder is
+// touched, and pictures there that this run did not draw are named on the standard error.
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
@@ -10,14 +13,18 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <forms/ControlHost.h>
 #include <forms/Form.h>
+#include <forms/WindowPlacement.h>
 
 #include "Convert.h"
 #include "FormWindow.h"
@@ -28,20 +35,31 @@ namespace {
 
 const QRegularExpression kPicture("^(\\d{3})-.*\\.png$");
 
-// Each number names one picture of folder.
-void requireOneSequence(const QDir& folder) {
-    std::set<QString> seen;
+// Tells the pictures of the folder's sequence that this run did not draw: an earlier run's
+// of states gone or renamed, left as they are.
+void tellOthers(const QDir& folder, const std::set<QString>& drawn) {
     for (const QString& name : folder.entryList({"*.png"}, QDir::Files)) {
-        const auto match = kPicture.match(name);
-        if (match.hasMatch() && !seen.insert(match.captured(1)).second) {
-            throw std::runtime_error("two pictures numbered " + match.captured(1).toStdString());
+        if (kPicture.match(name).hasMatch() && !drawn.contains(name)) {
+            std::cerr << "gui_system_gallery: " << folder.filePath(name).toStdString()
+                      << " was not drawn by this run; it is left as it is\n";
         }
     }
 }
 
+// The pointer drawn at a point of image, as the arrow stands on a screen.
+void drawPointer(QImage& image, QPoint at) {
+    const QPolygon arrow({at, at + QPoint(0, 16), at + QPoint(4, 12), at + QPoint(7, 19),
+                          at + QPoint(9, 18), at + QPoint(6, 11), at + QPoint(11, 11)});
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::white);
+    painter.setBrush(Qt::black);
+    painter.drawPolygon(arrow);
+}
+
 // The window as it stands: alone, or drawn over the window it belongs to, edged as a frame
-// would edge it.
-QImage picture(QWidget& window) {
+// would edge it; with the pointer at that point of its client area.
+QImage picture(QWidget& window, std::optional<QPoint> pointer) {
     const QWindow* owner =
         window.windowHandle() != nullptr ? window.windowHandle()->transientParent() : nullptr;
     QWidget* under = nullptr;
@@ -51,7 +69,11 @@ QImage picture(QWidget& window) {
         }
     }
     if (under == nullptr) {
-        return window.grab().toImage();
+        QImage alone = window.grab().toImage();
+        if (pointer) {
+            drawPointer(alone, *pointer);
+        }
+        return alone;
     }
     const QRect over = window.geometry().adjusted(-1, -1, 1, 1);
     const QRect whole = under->geometry().united(over);
@@ -62,7 +84,22 @@ QImage picture(QWidget& window) {
     painter.drawPixmap(window.geometry().topLeft() - whole.topLeft(), window.grab());
     painter.setPen(Qt::black);
     painter.drawRect(over.translated(-whole.topLeft()).adjusted(0, 0, -1, -1));
+    painter.end();
+    if (pointer) {
+        drawPointer(image, window.geometry().topLeft() - whole.topLeft() + *pointer);
+    }
     return image;
+}
+
+// Where the pointer stands in the form's client area when the program moved it since the last
+// look (none: not moved, or outside it).
+std::optional<QPoint> pointerPut(const forms::Form& form, std::uint64_t& moves) {
+    const std::uint64_t now = forms::cursorMoves();
+    if (std::exchange(moves, now) == now) {
+        return std::nullopt;
+    }
+    const auto within = forms::pointWithin(form, forms::cursorPosition());
+    return within ? std::optional(QPoint(within->x, within->y)) : std::nullopt;
 }
 
 }  // namespace
@@ -76,12 +113,9 @@ int main(int argc, char** argv) {
         gui::Session session;
         const QDir folder(gui::qs(argv[1]));
         QDir().mkpath(folder.path());
-        for (const QString& name : folder.entryList({"*.png"}, QDir::Files)) {
-            if (kPicture.match(name).hasMatch()) {
-                QFile::remove(folder.filePath(name));
-            }
-        }
+        std::set<QString> drawn;
         int number = 0;
+        std::uint64_t pointerMoves = forms::cursorMoves();
         forms::ScopedOperator person(session.person());
         gallery::showSystemWindows(
             session, [&](const std::string& state, forms::ControlHost& host) {
@@ -92,9 +126,16 @@ int main(int argc, char** argv) {
                 }
                 char prefix[16];
                 std::snprintf(prefix, sizeof prefix, "%03d-", ++number);
-                picture(*window).save(folder.filePath(gui::qs(prefix + state + ".png")));
+                const QString name = gui::qs(prefix + state + ".png");
+                const std::string file = folder.filePath(name).toStdString();
+                if (const std::string problem =
+                        gui::savePicture(picture(*window, pointerPut(*form, pointerMoves)), file);
+                    !problem.empty()) {
+                    throw std::runtime_error("cannot save " + file + ": " + problem);
+                }
+                drawn.insert(name);
             });
-        requireOneSequence(folder);
+        tellOthers(folder, drawn);
     } catch (const std::exception& error) {
         std::cerr << "gui_system_gallery: " << error.what() << "\n";
         return 1;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMoveEvent>
@@ -127,7 +128,7 @@ void FormWindow::synchronize() {
         if (visible) {
             // A modal form's window is modal while shown; modality is set before showing.
             setWindowModality(modality);
-            owner = modality == Qt::NonModal ? QGuiApplication::modalWindow() : nullptr;
+            owner = ownerWindow(*form);
             own(owner);
         }
         const bool wasActive = isActiveWindow();
@@ -159,10 +160,16 @@ void FormWindow::synchronize() {
     }
 }
 
+QWindow* FormWindow::ownerWindow(const forms::Form& form) const {
+    const auto owner = form.owner();
+    const FormWindow* window = owner ? session_.windowOf(*owner) : nullptr;
+    return window != nullptr && window->isVisible() ? window->windowHandle() : nullptr;
+}
+
 void FormWindow::own(QWindow* owner) {
-    // A window shown while a modal one runs belongs to it, as a window owned by the modal one
-    // does on the original platform: the modality does not block it, and the window manager
-    // keeps it above its owner (a transient dialog; a plain window gets no such hint).
+    // A window belongs to the window it came up over (its form's owner), as an owned window
+    // does on the original platform: the owner's modality does not block it, and the window
+    // manager keeps it above its owner (a transient dialog; a plain window gets no such hint).
     const Qt::WindowType type = owner != nullptr ? Qt::Dialog : Qt::Window;
     if (windowType() != type) {
         setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
@@ -172,6 +179,30 @@ void FormWindow::own(QWindow* owner) {
     if (QWindow* window = windowHandle(); window != nullptr && window->transientParent() != owner) {
         window->setTransientParent(owner);
     }
+}
+
+void FormWindow::pointAt(QPoint point) {
+    pointer_ = point;
+    QWindow* window = windowHandle();
+    if (window == nullptr || !window->isExposed()) {
+        // Where the window stands is known once it is on the screen (the window manager
+        // places and frames it first).
+        if (window != nullptr) {
+            window->installEventFilter(this);
+        }
+        return;
+    }
+    QCursor::setPos(mapToGlobal(*pointer_));
+    pointer_.reset();
+}
+
+bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (pointer_ && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        pointAt(*pointer_);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FormWindow::synchronizeViews() {

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <forms/Form.h>
@@ -31,14 +32,20 @@ class FormWindow final : public QWidget {
     // Takes back the widgets of this form's controls that sit in another window about to go
     // (a page docked there), hidden until they are placed again.
     void reclaimFrom(const QWidget& leaving);
+    // Moves the pointer to that point of the client area once the window stands on the
+    // screen (at once when it does).
+    void pointAt(QPoint point);
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:
     void synchronizeViews();
+    // The shown window of the form's owner (nullptr: none).
+    QWindow* ownerWindow(const forms::Form& form) const;
     // Makes the window, about to show, belong to owner (nullptr: to none).
     void own(QWindow* owner);
 
@@ -51,6 +58,7 @@ class FormWindow final : public QWidget {
     // it stays. A new widget is at (0, 0): a form placed there is left to the window manager.
     QPoint placed_;
     bool shown_ = false;
+    std::optional<QPoint> pointer_;  // where the pointer goes once the window is exposed
 };
 
 }  // namespace gui

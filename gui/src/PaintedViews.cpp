@@ -326,10 +326,7 @@ class ListViewView final : public ScrolledView<forms::ListView> {
             // is lost on a selected row. The row the keys work on, when it is not selected (the
             // first, which Space ticks), has its rectangle too.
             drawFocusedFrame(painter);
-            const forms::ListItem* focused = m.SelectedItem();
-            if (focused == nullptr && m.ListItems().Count() > 0) {
-                focused = &m.ListItems()(1);
-            }
+            const forms::ListItem* focused = m.focusedItem();
             const QRect rows(2, header + 1, widget_->width() - 4, widget_->height() - header - 3);
             if (focused != nullptr && !focused->Selected()) {
                 const QRect row =

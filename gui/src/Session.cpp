@@ -5,10 +5,12 @@
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
@@ -20,8 +22,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 
 #include <glib.h>
 #include <xcb/xcb.h>
@@ -31,6 +35,8 @@
 #include <forms/Form.h>
 #include <forms/OperatorError.h>
 #include <forms/Screen.h>
+#include <forms/WindowPlacement.h>
+#include <platform/atomic_file.h>
 #include <platform/clock.h>
 #include <platform/trace.h>
 
@@ -269,6 +275,64 @@ void withoutOffscreenNotes(QtMsgType type, const QMessageLogContext& context,
     }
 }
 
+// Why the X display named by DISPLAY cannot be reached; empty when it answers.
+std::string unreachableX11() {
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty()) {
+        return "no window system: set DISPLAY (or run under xvfb-run), or "
+               "QT_QPA_PLATFORM=offscreen for pictures only";
+    }
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    const char* why = nullptr;
+    switch (xcb_connection_has_error(connection.get())) {
+        case 0:
+            return {};
+        case XCB_CONN_CLOSED_PARSE_ERR:
+            why = "it is no display's name (a display is named as :0 or HOST:0)";
+            break;
+        case XCB_CONN_CLOSED_INVALID_SCREEN:
+            why = "that display has no such screen";
+            break;
+        default:
+            why = "no display server answers there, or it refused this program";
+            break;
+    }
+    return "the display " + automation::quoted(display.toStdString()) +
+           " (DISPLAY) cannot be reached: " + why +
+           "; set DISPLAY to a display that is served (or run under xvfb-run), or "
+           "QT_QPA_PLATFORM=offscreen for pictures only";
+}
+
+// Why the window system Qt would start cannot be reached, before Qt is asked: Qt ends the
+// process when its platform plug-in cannot connect. Qt takes the platforms QT_QPA_PLATFORM
+// names, in turn ("xcb;offscreen"), else the session's (XDG_SESSION_TYPE) or its own, xcb.
+// An X display is asked whether it answers; another platform is Qt's to start. Empty when
+// one will start.
+std::string unreachableWindowSystem() {
+    QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
+    if (platforms.isEmpty()) {
+        const bool gnome = qgetenv("XDG_CURRENT_DESKTOP").toLower().contains("gnome") ||
+                           qgetenv("XDG_SESSION_DESKTOP").toLower().contains("gnome");
+        platforms = qgetenv("XDG_SESSION_TYPE") == "wayland" && !gnome ? "wayland" : "xcb";
+    }
+    std::string why;
+    for (const QByteArray& entry : platforms.split(';')) {
+        const QByteArray name = entry.split(':').constFirst().trimmed().toLower();
+        if (name.isEmpty()) {
+            continue;
+        }
+        if (name != "xcb") {
+            return {};
+        }
+        why = unreachableX11();
+        if (why.empty()) {
+            return {};
+        }
+    }
+    return why;
+}
+
 int qtArgc = 1;
 char qtProgram[] = "ovant";
 char* qtArgv[] = {qtProgram, nullptr};
@@ -277,12 +341,8 @@ char* qtArgv[] = {qtProgram, nullptr};
 
 Session::Session() {
     if (!QApplication::instance()) {
-        const bool platformNamed = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-        if (!platformNamed && qEnvironmentVariableIsEmpty("DISPLAY") &&
-            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-            automation::raise(5, "OvantGui.Session",
-                              "no window system: set DISPLAY (or run under xvfb-run), or "
-                              "QT_QPA_PLATFORM=offscreen for pictures only");
+        if (const std::string why = unreachableWindowSystem(); !why.empty()) {
+            automation::raise(5, "OvantGui.Session", why);
         }
         ownedApp_ = std::make_unique<QApplication>(qtArgc, qtArgv);
         if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
@@ -301,6 +361,9 @@ Session::Session() {
     events_ = std::make_shared<QtEvents>(*this);
     forms::Application::instance().setNativeEvents(events_);
     theSession = this;
+    cursorMovesSeen_ = forms::cursorMoves();
+    // Only an X display has a pointer the program may move; offscreen nothing is moved.
+    pointerOnScreen_ = QGuiApplication::platformName() == QLatin1String("xcb");
     synchronize();
 }
 
@@ -328,6 +391,13 @@ std::shared_ptr<forms::Operator> Session::person() {
 
 bool Session::displayLost() const {
     return display_ && display_->lost();
+}
+
+std::string Session::unseenPlatform() const {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")
+               ? platform.toStdString()
+               : std::string();
 }
 
 void Session::setShotsFolder(const std::string& folder) {
@@ -380,12 +450,34 @@ void Session::synchronize() {
             windows_.emplace_back(form, std::make_unique<FormWindow>(*this, form));
         }
     }
+    const auto pointer = pointerPut();
     for (const auto& entry : windows_) {
         reported([&] { entry.second->synchronize(); });
+    }
+    if (FormWindow* window = pointer ? windowOf(*pointer->form) : nullptr) {
+        window->pointAt(QPoint(pointer->x, pointer->y));
     }
     if (activeLeaves) {
         activateTopWindow();
     }
+}
+
+std::optional<Session::PutPointer> Session::pointerPut() {
+    const std::uint64_t moves = forms::cursorMoves();
+    if (moves == cursorMovesSeen_ || !pointerOnScreen_) {
+        return std::nullopt;
+    }
+    cursorMovesSeen_ = moves;
+    const forms::ScreenPoint at = forms::cursorPosition();
+    const auto loaded = forms::Forms();
+    // The form shown there that came last, as the window on top.
+    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) {
+        const auto within = (*it)->Visible() ? forms::pointWithin(**it, at) : std::nullopt;
+        if (within) {
+            return PutPointer{*it, within->x, within->y};
+        }
+    }
+    return std::nullopt;
 }
 
 QWidget* Session::topWindow() const {
@@ -501,7 +593,26 @@ void Session::shoot(QWidget& widget, const std::string& name) {
             c = '_';
         }
     }
-    widget.grab().save(QDir(qs(shotsFolder_)).filePath(number + safe + ".png"));
+    const std::string file =
+        (std::filesystem::path(shotsFolder_) / (number + safe.toStdString() + ".png")).string();
+    if (const std::string problem = savePicture(widget.grab().toImage(), file); !problem.empty()) {
+        std::cerr << "ovant: cannot save the picture " << file << ": " << problem << "\n";
+    }
+}
+
+std::string savePicture(const QImage& image, const std::filesystem::path& file) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        return "it could not be made";
+    }
+    try {
+        platform::saveFile(file,
+                           std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+        return {};
+    } catch (const platform::FileError& error) {
+        return error.reason();
+    }
 }
 
 }  // namespace gui

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 #include <forms/Renderer.h>
 
 class QApplication;
+class QImage;
 class QWidget;
 
 namespace forms {
@@ -23,6 +26,10 @@ class Form;
 }  // namespace forms
 
 namespace gui {
+
+// Saves image as a PNG at file through the one writer (platform/atomic_file.h): encoded in
+// memory and written whole under its rules. Empty when saved, else why not.
+std::string savePicture(const QImage& image, const std::filesystem::path& file);
 
 class DestroyWatch;
 class DisplayWatch;
@@ -33,7 +40,9 @@ class QtEvents;
 
 class Session final : public forms::Renderer {
   public:
-    // Raises 5 with a clear text when no window system can be reached.
+    // Raises 5 with a clear text when no window system can be reached: none named, or a
+    // display Qt's platform would connect to that does not answer (checked before Qt, which
+    // ends the process when its platform cannot start).
     Session();
     ~Session() override;
     Session(const Session&) = delete;
@@ -44,6 +53,7 @@ class Session final : public forms::Renderer {
     // True once the X connection broke: the windows are gone, the loop runs without Qt and
     // the views no longer follow their models.
     bool displayLost() const override;
+    std::string unseenPlatform() const override;
 
     // The session of the process, when one lives.
     static Session* current();
@@ -79,13 +89,24 @@ class Session final : public forms::Renderer {
     // Whether anything reached a model since the last call.
     bool takeActed() { return std::exchange(acted_, false); }
 
-    // Saves a picture of widget as "<nn>-<name>.png" in the shots folder, when one is set.
+    // Saves a picture of widget as "<nn>-<name>.png" in the shots folder, when one is set
+    // (savePicture); a picture that cannot be saved is told on the standard error.
     void shoot(QWidget& widget, const std::string& name);
     bool shooting() const { return !shotsFolder_.empty(); }
 
   private:
     // Runs action with its errors reported as guarded() does, without counting it as input.
     void reported(const std::function<void()>& action);
+    // Where the program put the pointer since the last look, on a display that has one: the
+    // form that shows there and the point within its client area (none: not moved, no such
+    // form, or no pointer to move). Read against the forms' places as they were when it was
+    // put, before their windows follow them.
+    struct PutPointer {
+        std::shared_ptr<forms::Form> form;
+        int x = 0;
+        int y = 0;
+    };
+    std::optional<PutPointer> pointerPut();
 
     std::unique_ptr<QApplication> ownedApp_;
     std::unique_ptr<DisplayWatch> display_;
@@ -99,6 +120,8 @@ class Session final : public forms::Renderer {
     int shotNumber_ = 0;
     bool synchronizing_ = false;
     bool acted_ = false;
+    std::uint64_t cursorMovesSeen_ = 0;
+    bool pointerOnScreen_ = false;
     std::vector<std::pair<const forms::Form*, bool>> lastShown_;
 };
 

@@ -332,7 +332,7 @@ ConfigWindow openConfig(std::int32_t testID) {
 // Each test's configuration page, page 200's other frames, page 1100's dosimeter frame and a
 // locked page.
 void configPages(gui::Session& session, const Look& look) {
-    for (const std::int32_t testID : {100, 200, 300, 500, 700, 900, 1100, 1200}) {
+    for (const std::int32_t testID : testlib::kInstrumentTests) {
         const auto shown = openConfig(testID);
         lookAt(session, look, "Config" + std::to_string(testID) + "Setup", *shown.window);
         if (testID == testlib::kRadioAccuracy) {

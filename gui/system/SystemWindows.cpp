@@ -11,6 +11,7 @@
 #include <forms/InputEvents.h>
 #include <forms/OptionButton.h>
 #include <forms/ScriptedOperator.h>
+#include <forms/TextBox.h>
 #include <forms/Toolbar.h>
 #include <host/RunContext.h>
 #include <host/Sequence.h>
@@ -44,6 +45,7 @@
 #include "testlib/IHalvexResult.h"
 #include "testlib/ResultKeys.h"
 #include "testlib/TestIds.h"
+#include "testlib/XImportWaveform.h"
 #include "testlib/XResultFlxGrid.h"
 #include "testlib/XResultListView.h"
 
@@ -275,16 +277,47 @@ void preferences(gui::Session& session, const Look& look) {
         [&] { host::editPreferences(setup, "Halvex"); });
 }
 
+// Tab pressed, as a person presses it, until the window's focus is on control.
+void tabTo(forms::Form& window, const forms::VisualControl& control) {
+    for (int i = 0; i < 100 && window.ActiveControl() != &control; ++i) {
+        auto* keys = dynamic_cast<forms::KeyboardInput*>(window.ActiveControl());
+        if (keys == nullptr) {
+            return;
+        }
+        keys->pressKey(forms::keyTab);
+    }
+}
+
 void configureWindow(gui::Session& session, const Look& look) {
-    // As the configure command shows test 200's page, with OK and Cancel.
+    // As the configure command shows test 200's page, with OK and Cancel; its import marks
+    // reached by Tab, the first exposure's ticked by Space.
     const auto element = configurableElement(200);
     whileModal(
         host::kConfigureWindow,
         [&](forms::Form& window) {
             lookAt(session, look, "FConfigureElement-200-page-docked", window);
+            if (auto* marks =
+                    dynamic_cast<testlib::XImportWaveform*>(dockedControl("XImportWaveform1"))) {
+                tabTo(window, *marks->lvwConfig);
+                marks->lvwConfig->pressKey(forms::keySpace);
+                lookAt(session, look, "FConfigureElement-200-import-mark-ticked-by-Space", window);
+            }
             window.Hide();
         },
         [&] { host::configureElement(element); });
+    // Test 100's page with its mAs box reached by Tab: the value selected, which typing
+    // replaces.
+    const auto reproducibility = configurableElement(100);
+    whileModal(
+        host::kConfigureWindow,
+        [&](forms::Form& window) {
+            if (auto* mAs = dynamic_cast<forms::TextBox*>(dockedControl("txtMachinemAs"))) {
+                tabTo(window, *mAs);
+                lookAt(session, look, "FConfigureElement-100-mAs-selected-by-Tab", window);
+            }
+            window.Hide();
+        },
+        [&] { host::configureElement(reproducibility); });
 }
 
 // A kV waveform: a rise, a plateau with ripple, a fall.
@@ -406,6 +439,37 @@ std::shared_ptr<testlib::FHalvexTestGuide> openTestGuide(std::int32_t testID, Op
     return window;
 }
 
+// The dialogs of a running test over its window, which the person moved: the connect window
+// (the pointer on Connect) and the Limits dialog, each centred on it.
+void dialogsOverTestWindow(gui::Session& session, const Look& look) {
+    auto window = loadTestGuide(200, {});
+    whileModal(
+        "FHalvexTestGuide",
+        [&](forms::Form& shown) {
+            shown.Move(3000, 2250);
+            settle(session);
+            auto connect = loadConnectWindow(2);
+            whileModal(
+                "FConnect",
+                [&](forms::Form& dialog) {
+                    lookAt(session, look, "FConnect-over-FHalvexTestGuide", dialog);
+                    dialog.Hide();
+                },
+                [&] { connect->Show(forms::modal); });
+            forms::Unload(*connect);
+            whileModal(
+                "FLimits",
+                [&](forms::Form& dialog) {
+                    lookAt(session, look, "FLimits-over-FHalvexTestGuide", dialog);
+                    dialog.Hide();
+                },
+                [&] { window->xtbToolbar->clickButton(host::testguide::kButtonLimits); });
+            shown.Hide();
+        },
+        [&] { window->Show(forms::modal); });
+    forms::Unload(*window);
+}
+
 // A detector put to sleep while its test runs: the notice stands above the modal window.
 void sleepNotice(gui::Session& session, const Look& look) {
     const OneDetectorInstruments instruments;
@@ -485,10 +549,21 @@ void testGuide(gui::Session& session, const Look& look) {
         lookAt(session, look, "FHalvexTestGuide-100-maximised", *window);
         forms::Unload(*window);
     }
+    dialogsOverTestWindow(session, look);
     sleepNotice(session, look);
 }
 
 }  // namespace
+
+forms::Control* dockedControl(const std::string& name) {
+    for (const auto& form : forms::Forms()) {
+        if (auto wrapper = std::dynamic_pointer_cast<testlib::FDialogWrapper>(form);
+            wrapper && wrapper->pageSite()) {
+            return wrapper->pageSite()->Controls().find(name);
+        }
+    }
+    return nullptr;
+}
 
 void settle(gui::Session& session) {
     forms::Application::instance().runFor(50);

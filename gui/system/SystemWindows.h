@@ -9,8 +9,9 @@
 #include <vector>
 
 namespace forms {
+class Control;
 class ControlHost;
-}
+}  // namespace forms
 
 namespace gui {
 class Session;
@@ -96,6 +97,10 @@ std::shared_ptr<testlib::FHalvexTestGuide> loadTestGuide(std::int32_t testID);
 // A test element of the given test with its configuration's default values, as the configure
 // command edits it.
 std::shared_ptr<host::TestElementCore> configurableElement(std::int32_t testID);
+
+// A control of the page docked into a host window (the preferences, a configuration page),
+// by name (nullptr: none).
+forms::Control* dockedControl(const std::string& name);
 
 // The connect window loaded with the stand-in scan's detectors (one StandInProtocol must
 // live), not shown.

@@ -12,11 +12,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -52,159 +47,12 @@
 #include "testlib/FDialogWrapper.h"
 #include "testlib/FHalvexTestGuide.h"
 #include "testlib/XResultFlxGrid.h"
+#include "x_fixture.h"
 
 namespace gui {
 namespace {
 
 using ovant::testing::ChildProcess;
-
-bool installed(const char* program) {
-    return std::filesystem::exists(std::string("/usr/bin/") + program);
-}
-
-// Xvfb on the first free display with openbox managing it; the test program's QApplication
-// draws there. Ready once openbox has started (its start-up command writes to a FIFO).
-class XDisplay : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (!installed("Xvfb") || !installed("openbox") || !installed("xdotool")) {
-            return;
-        }
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            return;
-        }
-        server_.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd",
-                                                 std::to_string(fds[1]), "-nolisten", "tcp",
-                                                 "-screen", "0", "1280x1024x24"});
-        ::close(fds[1]);
-        std::string said;
-        char c = 0;
-        while (waitReadable(fds[0]) && ::read(fds[0], &c, 1) == 1 && c != '\n') {
-            said += c;
-        }
-        ::close(fds[0]);
-        if (c != '\n' || said.empty()) {
-            return;
-        }
-        char folder[] = "/tmp/ovant-x-XXXXXX";
-        if (::mkdtemp(folder) == nullptr) {
-            return;
-        }
-        folder_ = folder;
-        const std::string ready = folder_ + "/ready";
-        ::mkfifo(ready.c_str(), 0600);
-        const int readyFd = ::open(ready.c_str(), O_RDONLY | O_NONBLOCK);
-        manager_.emplace(std::vector<std::string>{"/usr/bin/openbox", "--startup",
-                                                  "/bin/sh -c 'echo ready > " + ready + "'"},
-                         std::vector<std::string>{"DISPLAY=:" + said});
-        const bool managed = readyFd >= 0 && waitReadable(readyFd);
-        if (readyFd >= 0) {
-            ::close(readyFd);
-        }
-        if (!managed) {
-            return;
-        }
-        name_ = ":" + said;
-        setenv("DISPLAY", name_.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        // No session bus: libdbus leaks what it allocates when Qt finds none to reach.
-        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override {
-        app_.reset();
-        manager_.reset();
-        server_.reset();
-        if (!folder_.empty()) {
-            std::filesystem::remove_all(folder_);
-        }
-    }
-
-    static const std::string& name() { return name_; }
-
-  private:
-    // A generous hang guard: a loaded machine starts a server in far less.
-    static bool waitReadable(int fd) {
-        pollfd p{fd, POLLIN, 0};
-        return ::poll(&p, 1, 60'000) == 1;
-    }
-
-    static inline std::string name_;
-    std::optional<ChildProcess> server_;
-    std::optional<ChildProcess> manager_;
-    std::string folder_;
-    int argc_ = 1;
-    char program_[12] = "gui_x_tests";
-    char* argv_[2] = {program_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] ::testing::Environment* const xDisplay =
-    ::testing::AddGlobalTestEnvironment(new XDisplay);  // gtest owns it
-
-// xdotool's command against the test's display; true when it succeeded.
-bool xdotool(const std::string& arguments) {
-    const std::string command = "DISPLAY=" + XDisplay::name() + " timeout 60 xdotool " + arguments;
-    return std::system(command.c_str()) == 0;
-}
-
-class XDisplayTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (XDisplay::name().empty()) {
-            GTEST_SKIP() << "no Xvfb with openbox and xdotool";
-        }
-        session_ = std::make_unique<Session>();
-    }
-
-    // Runs the loop until done, waiting on the window system's events; false past a hang
-    // guard no loaded machine comes near.
-    bool runUntil(const std::function<bool()>& done) {
-        auto& application = forms::Application::instance();
-        bool late = false;
-        const auto guard = application.setTimeout(60'000, [&] { late = true; });
-        application.runUntil([&] { return done() || late; }, "the window system");
-        application.killTimer(guard);
-        return !late;
-    }
-    // A form's window as the window system has it: shown and exposed.
-    QWindow* exposedWindowOf(const forms::Form& form) {
-        QWindow* window = nullptr;
-        runUntil([&] {
-            FormWindow* widget = session_->windowOf(form);
-            window = widget ? widget->windowHandle() : nullptr;
-            return window != nullptr && window->isExposed();
-        });
-        return window;
-    }
-    // The window that has the keys: activated by openbox on a request (a window's own click
-    // would do the same).
-    bool activate(const QWindow& window) {
-        return xdotool("windowactivate --sync " + std::to_string(window.winId())) &&
-               runUntil([&] { return QGuiApplication::focusWindow() == &window; });
-    }
-
-    // On the next modal show of the form: once its window is exposed and active, look runs
-    // with that window; the form hides after it, which ends its modal run.
-    void onActiveModal(const std::string& formName,
-                       const std::function<void(forms::Form&, QWindow&)>& look) {
-        script_->onModal(formName, [this, look](forms::Form& window) {
-            struct Hide {
-                forms::Form& window;
-                ~Hide() { window.Hide(); }
-            } hide{window};
-            QWindow* frame = exposedWindowOf(window);
-            ASSERT_NE(frame, nullptr);
-            ASSERT_TRUE(activate(*frame));
-            look(window, *frame);
-        });
-    }
-
-    std::shared_ptr<forms::ScriptedOperator> script_ = std::make_shared<forms::ScriptedOperator>();
-    forms::ScopedOperator scoped_{script_};
-    std::unique_ptr<Session> session_;
-};
 
 class Closable : public forms::Form {
   public:
@@ -307,11 +155,11 @@ TEST_F(XDisplayTest, ARunWhoseTestWindowIsDestroyedEndsThatTestAsAClosedOne) {
     std::ofstream(folder / "run.xml") << "<TestTemplate>\n"
                                          "  <TestElement PlugIn=\"Fake\" TestID=\"100\"/>\n"
                                          "</TestTemplate>\n";
-    ChildProcess run({std::string(binaries) + "/bin/ovant", "run", (folder / "run.xml").string(),
-                      "--gui", "--plugin", "OvantFake.CFakePlugIn", "--results",
-                      (folder / "run.results.xml").string(), "--timeout", "90"},
-                     {"DISPLAY=" + XDisplay::name(), "QT_QPA_PLATFORM=xcb",
-                      "DBUS_SESSION_BUS_ADDRESS=disabled:"});
+    ChildProcess run(
+        {std::string(binaries) + "/bin/ovant", "run", (folder / "run.xml").string(), "--gui",
+         "--plugin", "OvantFake.CFakePlugIn", "--results", (folder / "run.results.xml").string(),
+         "--timeout", "90"},
+        {"DISPLAY=" + xDisplayName(), "QT_QPA_PLATFORM=xcb", "DBUS_SESSION_BUS_ADDRESS=disabled:"});
     ASSERT_TRUE(run.started());
     // Waits for the window to be mapped, then destroys it.
     EXPECT_TRUE(xdotool("search --sync --onlyvisible --name '^FFakeTestGuide$' windowclose"));
@@ -412,7 +260,7 @@ TEST_F(XDisplayTest, TheArrowsChooseWithinAGroupOfOptionButtons) {
 // A window of another program (its own connection to the display).
 class OtherProgramsWindow {
   public:
-    OtherProgramsWindow() : connection_(xcb_connect(XDisplay::name().c_str(), nullptr)) {
+    OtherProgramsWindow() : connection_(xcb_connect(xDisplayName().c_str(), nullptr)) {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         window_ = xcb_generate_id(connection_);
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 600, 600, 200,
@@ -491,42 +339,6 @@ TEST_F(XDisplayTest, AQuestionComesUpActiveWhereverTheKeysWereBefore) {
         forms::Unload(*form);
         other.reset();
     }
-}
-
-// The window system's stacking of the managed windows, bottom to top
-// (_NET_CLIENT_LIST_STACKING, which the window manager keeps).
-std::vector<xcb_window_t> stacking() {
-    std::vector<xcb_window_t> order;
-    xcb_connection_t* connection = xcb_connect(XDisplay::name().c_str(), nullptr);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    const char name[] = "_NET_CLIENT_LIST_STACKING";
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
-    if (atom != nullptr) {
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            connection,
-            xcb_get_property(connection, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1024),
-            nullptr);
-        if (reply != nullptr) {
-            const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-            order.assign(windows, windows + xcb_get_property_value_length(reply) / 4);
-            std::free(reply);
-        }
-        std::free(atom);
-    }
-    xcb_disconnect(connection);
-    return order;
-}
-
-// Where a control is on the screen: the middle of its widget.
-std::string screenMiddleOf(Session& session, const forms::VisualControl& control) {
-    const View* view = session.viewOf(control);
-    const QWidget* widget = view != nullptr ? view->widget() : nullptr;
-    if (widget == nullptr) {
-        return "0 0";
-    }
-    const QPoint middle = widget->mapToGlobal(widget->rect().center());
-    return std::to_string(middle.x()) + " " + std::to_string(middle.y());
 }
 
 // The test window's "Wake Up Detector" on its toolbar.

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the document loader, then reads the loaded tree the way the system
-// does: every element, its attributes and text, and the stored forms the host reads itself
+// does: every element, its attributes, text and value (one that holds an element kept as
+// written), and the stored forms the host reads itself
 // (standards and selections, values, statuses, service records, test-guide options, a run's
 // record).
 #include <cstddef>
@@ -22,10 +23,30 @@
 
 namespace {
 
+// A value that holds an element is kept as written: saved with addWrittenElement and read
+// again, it holds the same.
+void keepAsWritten(const host::IDataElement& element) {
+    const std::string written = host::writtenContent(element);
+    host::DataDocument copy;
+    copy.RootElement(copy.CreateElement("a"));
+    host::addWrittenElement(*copy.RootElement(), "v", written);
+    host::DataDocument again;
+    again.LoadXml(copy.XmlText(), "copy");
+    if (host::writtenContent(*again.RootElement()->FindChild("v", 0)) != written) {
+        __builtin_trap();
+    }
+}
+
 void readElement(const std::shared_ptr<host::IDataElement>& element,
                  const std::shared_ptr<host::LoadLog>& log) {
     const std::string name = element->Name();
     (void)element->Text();
+    for (const auto& child : element->ChildValues()) {
+        (void)element->ChildElement(child);
+    }
+    if (!host::readValue(*element, "it", "", [](const std::string&) {})) {
+        keepAsWritten(*element);
+    }
     (void)element->GetAttribute("Key");
     (void)host::placeNote(*element);
     (void)host::unreadAttributeTexts(*element, "it", {"Key", "Unit"});

@@ -148,6 +148,27 @@ std::string wholeText(pugi::xml_node node) {
     return text;
 }
 
+// An element read as a value. The load joins the pieces of a text that comments, processing
+// instructions and CDATA sections split, and a text set is one piece: an element that holds no
+// element holds its whole text in one piece, handed out without a copy. One that holds an
+// element holds no value.
+IDataElement::ValueText valueOf(pugi::xml_node node) {
+    // No text is an empty one, never a view of nothing.
+    IDataElement::ValueText value{node.name(), "", false, node.internal_object()};
+    // Read by its type alone: the type of no node is node_null (every call goes into pugixml).
+    pugi::xml_node_type type{};
+    for (pugi::xml_node child = node.first_child(); (type = child.type()) != pugi::node_null;
+         child = child.next_sibling()) {
+        if (type == pugi::node_element) {
+            return {value.name, "", true, value.element};
+        }
+        if (type == pugi::node_pcdata || type == pugi::node_cdata) {
+            value.text = child.value();
+        }
+    }
+    return value;
+}
+
 class DataElement : public IDataElement {
   public:
     DataElement(std::shared_ptr<DataDocument::State> state, pugi::xml_node node)
@@ -228,20 +249,28 @@ class DataElement : public IDataElement {
         return std::make_shared<DataNodeList>(state_, node_);
     }
 
-    std::vector<ChildText> ChildTexts() const override {
-        std::vector<ChildText> texts;
-        texts.reserve(static_cast<std::size_t>(
-            std::distance(node_.children().begin(), node_.children().end())));
-        for (pugi::xml_node child : node_.children()) {
-            if (child.type() == pugi::node_element) {
-                // A value split by comments or CDATA sections was joined when it was read.
-                texts.push_back({child.name(), child.text().get(),
-                                 static_cast<bool>(child.find_child([](pugi::xml_node c) {
-                                     return c.type() == pugi::node_element;
-                                 }))});
+    ValueText AsValue() const override { return valueOf(node_); }
+
+    std::vector<ValueText> ChildValues() const override {
+        std::vector<ValueText> values;
+        pugi::xml_node_type type{};
+        for (pugi::xml_node child = node_.first_child(); (type = child.type()) != pugi::node_null;
+             child = child.next_sibling()) {
+            if (type == pugi::node_element) {
+                values.push_back(valueOf(child));
             }
         }
-        return texts;
+        return values;
+    }
+
+    std::shared_ptr<IDataElement> ChildElement(const ValueText& child) const override {
+        const pugi::xml_node element(
+            static_cast<pugi::xml_node_struct*>(const_cast<void*>(child.element)));
+        if (!element || element.parent() != node_) {
+            automation::raise(automation::err::kInvalidProcedureCall, kDataDocumentSource,
+                              "The value read is of no child of \"" + Name() + "\"");
+        }
+        return wrap(state_, element);
     }
 
     bool HasChildNodes() const override {
@@ -1062,25 +1091,24 @@ void DataDocument::LoadFile(const std::string& path) {
 }
 
 void DataDocument::SaveFile(const std::string& path) {
-    save(path, true);
+    SaveFileBy(path, {});
 }
 
 void DataDocument::SaveNewFile(const std::string& path) {
-    save(path, false);
+    platform::AtomicSaveOptions options;
+    options.replace = false;
+    SaveFileBy(path, options);
 }
 
-void DataDocument::save(const std::string& path, bool replace) {
+std::string DataDocument::SaveFileBy(const std::string& path,
+                                     const platform::AtomicSaveOptions& options) {
     if (!state_->root()) {
         raiseHostError(errors::kDocumentNotSaved, kDataDocumentSource,
                        "The document has no root element and cannot be saved to " + path);
     }
     const std::string normalized = formatService().NormalizePath(path);
-    if (replace) {
-        writeFileAtomically(normalized, XmlText());
-    } else {
-        writeNewFileAtomically(normalized, XmlText());
-    }
-    fileName_ = normalized;
+    fileName_ = writeFile(normalized, XmlText(), options).string();
+    return fileName_;
 }
 
 std::string DataDocument::FileName() const {
@@ -1275,6 +1303,39 @@ std::string placeOf(const IDataElement& element) {
 std::vector<std::string> attributeNames(const IDataElement& element) {
     const auto* own = dynamic_cast<const DataElement*>(&element);
     return own != nullptr ? own->attributeNames() : std::vector<std::string>();
+}
+
+std::string writtenContent(const IDataElement& element) {
+    const auto* own = dynamic_cast<const DataElement*>(&element);
+    if (own == nullptr) {
+        return element.Text();
+    }
+    std::string written;
+    TextWriter writer(written);
+    for (pugi::xml_node child = own->node().first_child(); child; child = child.next_sibling()) {
+        child.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    }
+    return written;
+}
+
+std::shared_ptr<IDataElement> addWrittenElement(IDataElement& parent, const std::string& name,
+                                                const std::string& written) {
+    const auto child = parent.AddTextElement(name, "");
+    auto* own = dynamic_cast<DataElement*>(child.get());
+    pugi::xml_document content;
+    if (own == nullptr ||
+        !content.load_buffer(written.data(), written.size(), kParseOptions, pugi::encoding_utf8)) {
+        // Not what a reader took as written: kept as its text.
+        child->Text(written);
+        return child;
+    }
+    for (pugi::xml_node node = content.first_child(); node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_element || isText(node)) {
+            own->node().append_copy(node);
+        }
+    }
+    joinTextPieces(own->node());
+    return child;
 }
 
 }  // namespace host

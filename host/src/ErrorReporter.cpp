@@ -1,17 +1,14 @@
 #include "host/ErrorReporter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
+#include <string_view>
 
-#include <platform/file_kind.h>
+#include <platform/atomic_file.h>
 
 #include "service_support.h"
 
@@ -33,26 +30,16 @@ std::string utcNow() {
 
 thread_local LoggedErrors* innermostCollector = nullptr;
 
-// Opens the log file for appending: only a regular file, opened without blocking (a named
-// pipe with no reader fails at once, one with a reader is refused by its kind). -1 with the
-// reason in problem when it cannot.
-int openLogFile(const std::filesystem::path& path, std::string& problem) {
-    const int fd = ::open(path.c_str(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
-    const int error = errno;
-    struct stat info {};
-    if (fd >= 0 ? ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) : false) {
-        return fd;
+// Appends text to the log file through the one writer (no link it does not follow, only a
+// regular file of the user's to write, never a file of the system, nothing that waits).
+// Empty when done, else why not ("/x: it is a named pipe, not a file").
+std::string appendToLog(const std::filesystem::path& path, std::string_view text) {
+    try {
+        platform::appendToFile(path, text);
+        return {};
+    } catch (const platform::FileError& error) {
+        return path.string() + ": " + error.reason();
     }
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    if (fd >= 0 || (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))) {
-        problem = path.string() + ": it is " + platform::fileKind(info.st_mode) + ", not a file";
-    } else {
-        problem = path.string() + ": " + std::strerror(error);
-    }
-    return -1;
 }
 
 }  // namespace
@@ -75,11 +62,24 @@ std::string errorNumberText(std::int32_t number) {
 }
 
 std::string errorWords(const std::string& description) {
-    if (!description.starts_with("Error ")) {
-        return description;
+    // The places an error was passed on through may stand before it ("t.xml: test element 1
+    // (test ID 250): Error 0x8004A233 in Source: words"): each ends with ": ".
+    for (std::size_t at = 0;;) {
+        constexpr std::string_view kError = "Error ";
+        const std::size_t number = at + kError.size();
+        if (description.compare(at, kError.size(), kError) == 0 && number < description.size() &&
+            (std::isdigit(static_cast<unsigned char>(description[number])) != 0 ||
+             description[number] == '-')) {
+            const auto colon = description.find(": ", number);
+            return description.substr(0, at) +
+                   (colon == std::string::npos ? std::string() : description.substr(colon + 2));
+        }
+        const auto next = description.find(": ", at);
+        if (next == std::string::npos) {
+            return description;
+        }
+        at = next + 2;
     }
-    const auto colon = description.find(": ");
-    return colon == std::string::npos ? std::string() : description.substr(colon + 2);
 }
 
 void ErrorReporter::RaiseError(const std::string& category, std::int32_t number,
@@ -173,13 +173,7 @@ std::string ErrorReporter::FormatEntry(const ErrorLogEntry& entry) {
 std::string ErrorReporter::LogFileProblem() {
     std::lock_guard lock(mutex_);
     chooseLogFile();
-    std::string problem;
-    if (!logFile_.empty()) {
-        if (const int fd = openLogFile(logFile_, problem); fd >= 0) {
-            ::close(fd);
-        }
-    }
-    return problem;
+    return logFile_.empty() ? std::string() : appendToLog(logFile_, {});
 }
 
 void ErrorReporter::chooseLogFile() {
@@ -195,13 +189,9 @@ void ErrorReporter::record(ErrorLogEntry entry) {
     std::lock_guard lock(mutex_);
     chooseLogFile();
     if (!logFile_.empty()) {
-        std::string problem;
-        if (const int fd = openLogFile(logFile_, problem); fd >= 0) {
-            const std::string line = FormatEntry(entry) + '\n';
-            // One write per entry, so entries of several processes do not interleave.
-            [[maybe_unused]] const auto written = ::write(fd, line.data(), line.size());
-            ::close(fd);
-        }
+        // A log that cannot take the entry loses it: the command refused such a log at its
+        // start (LogFileProblem), so only one changed meanwhile gets here.
+        appendToLog(logFile_, FormatEntry(entry) + '\n');
     }
     if (entries_.size() < kMaxEntries) {
         entries_.push_back(std::move(entry));

@@ -8,6 +8,7 @@
 
 #include "host/DataDocument.h"
 #include "host/ErrorReporter.h"
+#include "host/HostErrors.h"
 #include "host/IDataElement.h"
 #include "service_support.h"
 
@@ -42,6 +43,27 @@ constexpr Belonging kBelongings[] = {
 std::string placeNote(const IDataElement& element) {
     const std::string place = placeOf(element);
     return place.empty() ? place : " (" + place + ")";
+}
+
+std::optional<std::string> readValue(const IDataElement& element, std::string_view what,
+                                     std::string_view then,
+                                     const std::function<void(const std::string&)>& tell) {
+    const IDataElement::ValueText value = element.AsValue();
+    if (!value.holdsElements) {
+        return std::string(value.text);
+    }
+    tell(std::string(what) + " (" + automation::quoted(writtenContent(element)) +
+         ") does not read: it holds an element, where a value is text alone; " + std::string(then) +
+         placeNote(element));
+    return std::nullopt;
+}
+
+std::optional<std::string> readValue(const IDataElement& element, std::string_view what,
+                                     std::string_view then, const std::shared_ptr<ILoadLog>& log,
+                                     const std::string& source) {
+    return readValue(element, what, then, [&](const std::string& words) {
+        notePassedOver(log, errors::kInvalidElementContent, source, words);
+    });
 }
 
 std::string strayText(const IDataElement& element) {
@@ -131,7 +153,7 @@ void LoadLogSection::close() noexcept {
     try {
         log->EndSection(handle_);
     } catch (...) {
-        automation::recordIfFault();
+        // A fault of our C++ is recorded as it is taken for an error.
         automation::skipOnError(
             [] { errorReporter().LogError(automation::currentError(), "LoadLogSection"); });
     }

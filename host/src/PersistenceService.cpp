@@ -56,14 +56,12 @@ void PersistenceService::ReadValueElement(const std::shared_ptr<IDataElement>& e
             ? kTextType
             : wholeNumberAttribute(*element, "Type", errors::kInvalidElementContent,
                                    kPersistenceServiceSource);
-    // Text beside an element in it is no value that can be taken whole.
-    if (element->HasChildNodes()) {
-        raiseHostError(
-            errors::kInvalidElementContent, kPersistenceServiceSource,
-            "The value holds an element, where a value is text alone" + placeNote(*element));
-    }
-    const std::string text = element->Text();
-    if (isNumericType(type) && !text.empty()) {
+    const std::optional<std::string> read = readValue(
+        *element, "The stored value", "it reads as empty", nullptr, kPersistenceServiceSource);
+    const std::string text = read.value_or(std::string());
+    if (!read) {
+        value = automation::Variant();
+    } else if (isNumericType(type) && !text.empty()) {
         const std::optional<double> number = FormatService::TextToNumber(text);
         if (!number) {
             raiseHostError(errors::kInvalidElementContent, kPersistenceServiceSource,
@@ -105,7 +103,9 @@ void PersistenceService::ReadStatusElement(const std::shared_ptr<IDataElement>& 
                            " is no status: 0 (not evaluated), 1 (pass), 2 (fail) or 3 (not "
                            "applicable) expected");
     }
-    statusText = element->Text();
+    statusText = readValue(*element, "The text of the status " + std::to_string(code),
+                           "it reads as empty", nullptr, kPersistenceServiceSource)
+                     .value_or(std::string());
     status = code;
 }
 

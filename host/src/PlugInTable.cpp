@@ -26,6 +26,15 @@ std::shared_ptr<IPlugIn> PlugInTable::Find(const std::string& id) const {
     return it == plugIns_.end() ? nullptr : it->second;
 }
 
+std::vector<std::string> PlugInTable::IDs() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> ids;
+    for (const auto& [id, plugIn] : plugIns_) {
+        ids.push_back(id);
+    }
+    return ids;
+}
+
 PlugInTable& plugInTable() {
     static PlugInTable table;
     return table;

@@ -8,6 +8,7 @@
 #include "host/IElementFilter.h"
 #include "host/ILoadLog.h"
 #include "host/ITestElement.h"
+#include "host/LoadLog.h"
 #include "host/RunContext.h"
 #include "host/ServiceRecord.h"
 #include "host/Standards.h"
@@ -103,7 +104,9 @@ void ServiceRecord::Load(const std::shared_ptr<IDataElement>& element,
     requireElement(element, "ServiceRecord", "ServiceRecord");
     flags_ = readFlags(element, log, 0, "ServiceRecord");
     code_ = element->GetAttribute("Code");
-    list_ = element->Text();
+    list_ = readValue(*element, "The list of the service record", "it is left empty", log,
+                      "ServiceRecord")
+                .value_or(std::string());
 }
 
 // --- TestGuideConfig ----------------------------------------------------------------------

@@ -149,7 +149,6 @@ RunRecord readRunRecord(const IDataElement& root, const std::shared_ptr<ILoadLog
                   root.GetAttribute("StoppedIn"),
                   root.GetAttribute("StopReason"),
                   {},
-                  {},
                   {}};
     const auto passOver = [&](std::string& value, const char* name, const std::string& expected) {
         notePassedOver(log, errors::kInvalidElementContent, kSequenceSource,
@@ -219,14 +218,6 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
         }
         if (std::string why = node.GetAttribute(kNotEvaluated); !why.empty()) {
             sequence.run.notEvaluated[node.GetAttribute("ID")] = std::move(why);
-        }
-        // A failed result's status text says which rows it left unjudged, as stored.
-        if (const auto item = node.FindChild("ResultItem", 0)) {
-            if (const auto status = item->FindChild("Status", 0);
-                status && status->GetAttribute("Code") == std::to_string(kStatusFail) &&
-                !status->Text().empty()) {
-                sequence.run.rowsNotJudged[node.GetAttribute("ID")] = status->Text();
-            }
         }
     });
     for (const auto& note : childElements(*root, kNotSaved)) {
@@ -300,9 +291,10 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
     return sequence;
 }
 
-std::vector<std::string> saveSequence(const std::string& path, const std::string& rootName,
-                                      const Sequence& sequence, std::int32_t flags, bool replace,
-                                      const std::string& keepCommentsOf) {
+SavedSequence saveSequence(const std::string& path, const std::string& rootName,
+                           const Sequence& sequence, std::int32_t flags,
+                           const platform::AtomicSaveOptions& options,
+                           const std::string& keepCommentsOf) {
     const auto document = std::make_shared<DataDocument>();
     const auto root = document->CreateElement(rootName);
     document->RootElement(root);
@@ -383,12 +375,8 @@ std::vector<std::string> saveSequence(const std::string& path, const std::string
             document->KeepComments(readWholeFile(formatService().NormalizePath(keepCommentsOf)));
         });
     }
-    if (replace) {
-        document->SaveFile(path);
-    } else {
-        document->SaveNewFile(path);
-    }
-    return notes;
+    const std::string savedTo = document->SaveFileBy(path, options);
+    return {std::move(notes), savedTo};
 }
 
 RunOutcome runSequence(const std::vector<std::shared_ptr<ITestElement>>& elements,

@@ -458,6 +458,15 @@ std::shared_ptr<IStandardCollection> StandardCollection::Clone() const {
 
 namespace {
 
+// A stored limit as written, to be saved again as it was: its form, its text (what it holds,
+// markup and all, when it holds an element) and its element's name.
+ExpectedResult::UnreadLimit keptAsWritten(const IDataElement& limit) {
+    const IDataElement::ValueText value = limit.AsValue();
+    return {limit.GetAttribute("Type"),
+            value.holdsElements ? writtenContent(limit) : std::string(value.text), limit.Name(),
+            value.holdsElements};
+}
+
 // The results of a stored standard. A limit that does not read is left out and kept in mind
 // (Unread); limits that cannot judge as written (a bound written twice, none, the low above the
 // high, a key twice, a name in the wrong case) are kept but judge nothing (PassedOver); one
@@ -547,7 +556,7 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
                 if (why.empty()) {
                     why = twice;
                 }
-                expected->WrittenAgain({limit->GetAttribute("Type"), limit->Text(), limit->Name()});
+                expected->WrittenAgain(keptAsWritten(*limit));
                 continue;
             }
             read[static_cast<std::size_t>(index)] = limit;
@@ -556,23 +565,27 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
                 problem(text);
             }
             const std::string form = limit->GetAttribute("Type");
-            // Text beside an element in it is no value that can be taken whole.
-            const bool whole = !limit->HasChildNodes();
-            if (!isLimitForm(form) || !whole || !readY(limit->Text())) {
-                problem("The " + std::string(which) + " limit " +
-                        automation::quoted(limit->Text()) + " of the form " +
-                        automation::quoted(form) + " of " + ofKey + " does not read (" +
-                        (!whole              ? "it holds an element: a number expected"
-                         : isLimitForm(form) ? "a number expected"
-                                             : "a form Y, X+Y, X+(X*Y%) or CV expected") +
-                        "): it is left out and judges nothing" + placeNote(*limit));
-                // Kept as text that does not read either: saved, it tells the same again.
-                expected->Unread(index, {form, whole ? limit->Text() : std::string(),
-                                         kLimitElements[static_cast<std::size_t>(index)]});
+            const std::optional<std::string> text =
+                readValue(*limit,
+                          "The " + std::string(which) + " limit of the form " +
+                              automation::quoted(form) + " of " + ofKey,
+                          "it is left out and judges nothing",
+                          [&](const std::string& words) { problem(words); });
+            if (!text || !isLimitForm(form) || !readY(*text)) {
+                if (text) {
+                    problem("The " + std::string(which) + " limit " + automation::quoted(*text) +
+                            " of the form " + automation::quoted(form) + " of " + ofKey +
+                            " does not read (" +
+                            (isLimitForm(form) ? "a number expected"
+                                               : "a form Y, X+Y, X+(X*Y%) or CV expected") +
+                            "): it is left out and judges nothing" + placeNote(*limit));
+                }
+                // Kept as written: saved, it tells the same again.
+                expected->Unread(index, keptAsWritten(*limit));
                 continue;
             }
             expected->LimitType(index, form);
-            expected->LimitValue(index, limit->Text());
+            expected->LimitValue(index, *text);
         }
         // A misspelled limit ("Hihg") stands for one the result lacks: a limit that did not
         // read, so what it was meant to judge is not taken for judged.
@@ -585,8 +598,7 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
                 }
                 for (std::int32_t index = 0; index < 2; ++index) {
                     if (!read[static_cast<std::size_t>(index)] && !expected->Unread(index)) {
-                        expected->Unread(
-                            index, {limit->GetAttribute("Type"), limit->Text(), limit->Name()});
+                        expected->Unread(index, keptAsWritten(*limit));
                         break;
                     }
                 }
@@ -712,6 +724,18 @@ void StandardCollection::Load(const std::shared_ptr<IDataElement>& node,
     standards_ = std::move(loaded);
 }
 
+namespace {
+
+void addAsWritten(IDataElement& result, const ExpectedResult::UnreadLimit& limit) {
+    const auto element = limit.markup ? addWrittenElement(result, limit.element, limit.text)
+                                      : result.AddTextElement(limit.element, limit.text);
+    if (!limit.form.empty()) {
+        element->SetAttribute("Type", limit.form);
+    }
+}
+
+}  // namespace
+
 std::shared_ptr<IDataElement> StandardCollection::Save(
     const std::shared_ptr<IDataDocument>& document) {
     auto node = document->CreateElement("ExpectedResult");
@@ -734,11 +758,7 @@ std::shared_ptr<IDataElement> StandardCollection::Save(
                     // Kept as written: the results say again why it judged nothing.
                     if (own != nullptr && own->Unread(index) &&
                         !own->Unread(index)->element.empty()) {
-                        const auto& unread = *own->Unread(index);
-                        const auto limit = result->AddTextElement(unread.element, unread.text);
-                        if (!unread.form.empty()) {
-                            limit->SetAttribute("Type", unread.form);
-                        }
+                        addAsWritten(*result, *own->Unread(index));
                     }
                     continue;
                 }
@@ -749,10 +769,7 @@ std::shared_ptr<IDataElement> StandardCollection::Save(
             }
             if (own != nullptr) {
                 for (const auto& again : own->WrittenAgain()) {
-                    const auto limit = result->AddTextElement(again.element, again.text);
-                    if (!again.form.empty()) {
-                        limit->SetAttribute("Type", again.form);
-                    }
+                    addAsWritten(*result, again);
                 }
             }
             element->AppendChild(result);

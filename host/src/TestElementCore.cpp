@@ -196,16 +196,20 @@ void TestElementCore::Load(const std::shared_ptr<IDataElement>& node,
     if (const std::string id = node->GetAttribute("ID"); !id.empty()) {
         id_ = id;
     }
-    const auto text = [&](const char* childName) {
-        const auto child = node->FindChild(childName, 0);
-        return child ? child->Text() : std::string{};
-    };
     // A child of no known name (misspelled, in the wrong place), one written twice and an
     // attribute the element does not take would be dropped without a word.
     const auto tell = [](const std::string& what) {
         errorReporter().LogError(
             automation::Error(errors::kInvalidElementContent, kTestElementCoreSource, what),
             kTestElementCoreSource);
+    };
+    const auto text = [&](const char* childName) {
+        const auto child = node->FindChild(childName, 0);
+        return child ? readValue(*child,
+                                 "The " + automation::quoted(childName) + " of the test element",
+                                 "it is left empty", tell)
+                           .value_or(std::string())
+                     : std::string();
     };
     for (const auto& what : unreadAttributeTexts(
              *node, "the test element",
@@ -425,16 +429,46 @@ void loadElement(const std::shared_ptr<ITestElement>& element,
     }
 }
 
+namespace {
+
+// The plug-ins loaded, as told for a stored element whose plug-in is none of them: the one its
+// name means in another case first (IDs are matched in their case).
+std::string loadedPlugIns(const std::string& named) {
+    const auto ids = plugInTable().IDs();
+    for (const auto& id : ids) {
+        if (!nameInOtherCase(named, {id}).empty()) {
+            return "plug-ins are named in their case, and the loaded one is " +
+                   automation::quoted(id);
+        }
+    }
+    if (ids.empty()) {
+        return "no plug-in is loaded";
+    }
+    std::string text = ids.size() == 1 ? "the loaded plug-in is " : "the loaded plug-ins are ";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == ids.size() ? " and " : ", ") + automation::quoted(ids[i]);
+    }
+    return text;
+}
+
+}  // namespace
+
 std::shared_ptr<ITestElement> createStoredElement(const std::shared_ptr<IDataElement>& node,
                                                   const std::shared_ptr<ILoadLog>& log) {
     const std::string plugInID = requiredAttribute(automation::objectRef(node), "PlugIn");
     const std::int32_t testID = storedNumber(node, "TestID");
+    if (plugInID.empty()) {
+        raiseHostError(errors::kElementNotCreatable, kTestElementCoreSource,
+                       "The stored test element " + std::to_string(testID) + placeNote(*node) +
+                           " names no plug-in: its attribute \"PlugIn\" is missing or empty; " +
+                           loadedPlugIns(plugInID));
+    }
     const auto plugIn = plugInTable().Find(plugInID);
     if (!plugIn) {
         raiseHostError(errors::kElementNotCreatable, kTestElementCoreSource,
                        "The plug-in " + automation::quoted(plugInID) +
                            " of the stored test element " + std::to_string(testID) +
-                           " is not loaded");
+                           " is not loaded: " + loadedPlugIns(plugInID));
     }
     const auto element = plugIn->CreateTest(testID);
     if (!element) {

@@ -39,7 +39,10 @@ class FileDescriptor {
     int fd_;
 };
 
-[[noreturn]] void raiseFileError(int error, const std::filesystem::path& path) {
+// The run-time's file error of an errno value; why stands in the description's parentheses:
+// the system's text, or the words of the writer's rule that refused the file.
+[[noreturn]] void raiseFileError(int error, const std::filesystem::path& path,
+                                 const std::string& why) {
     std::int32_t number = err::kDeviceIoError;
     switch (error) {
         case ENOENT:
@@ -58,17 +61,24 @@ class FileDescriptor {
             number = err::kDiskFull;
             break;
         case EISDIR:
+        case EINVAL:  // not a regular file
             number = err::kPathFileAccessError;
             break;
         case EEXIST:
             number = err::kFileAlreadyExists;
             break;
+        case ENAMETOOLONG:
+            number = err::kBadFileName;
+            break;
         default:
             break;
     }
-    automation::raise(number, {},
-                      automation::errorDescription(number) + ": " + path.string() + " (" +
-                          std::strerror(error) + ")");
+    automation::raise(
+        number, {}, automation::errorDescription(number) + ": " + path.string() + " (" + why + ")");
+}
+
+[[noreturn]] void raiseFileError(int error, const std::filesystem::path& path) {
+    raiseFileError(error, path, std::strerror(error));
 }
 
 // ENOENT means "file not found" only when the folder exists.
@@ -135,30 +145,29 @@ std::string readWholeFile(const std::filesystem::path& path,
     return content;
 }
 
-namespace {
-
-void save(const std::filesystem::path& path, std::string_view content,
-          const platform::AtomicSaveOptions& options) {
+std::filesystem::path writeFile(const std::filesystem::path& path, std::string_view content,
+                                const platform::AtomicSaveOptions& options) {
     try {
-        platform::saveFileAtomically(path, content, options);
+        return platform::saveFile(path, content, options).savedTo;
     } catch (const platform::FileError& error) {
-        raiseOpenError(error.error(), path);
+        if (error.refused()) {
+            raiseFileError(error.error(), error.path(), error.reason());
+        }
+        raiseOpenError(error.error(), error.path());
     }
 }
-
-}  // namespace
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view content,
                          const std::function<void()>& beforeRename) {
     platform::AtomicSaveOptions options;
     options.beforeRename = beforeRename;
-    save(path, content, options);
+    writeFile(path, content, options);
 }
 
 void writeNewFileAtomically(const std::filesystem::path& path, std::string_view content) {
     platform::AtomicSaveOptions options;
     options.replace = false;
-    save(path, content, options);
+    writeFile(path, content, options);
 }
 
 }  // namespace host

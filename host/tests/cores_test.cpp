@@ -231,7 +231,7 @@ TEST_F(ContainerTest, ResultsKeepHowTheRunEndedWhichTestsEndedEarlyAndWhyNotEval
                           {e200->ID(), "1 of 3 exposures, stopped by the time-out"}};
     run.run.notEvaluated = {{e200->ID(), "the run's time-out stopped it"}};
     const auto path = (folder / "r.results.xml").string();
-    EXPECT_TRUE(saveSequence(path, kResultsRoot, run, kSaveResult).empty());
+    EXPECT_TRUE(saveSequence(path, kResultsRoot, run, kSaveResult).notSaved.empty());
     const std::string xml = testing::readFile(path);
     EXPECT_NE(xml.find("StopReason=\"stopped by the time-out\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("EndedEarly=\"1 of 3 exposures, stopped by the time-out\""),
@@ -248,7 +248,7 @@ TEST_F(ContainerTest, ResultsKeepHowTheRunEndedWhichTestsEndedEarlyAndWhyNotEval
     run.run.endedEarly.clear();
     run.run.notEvaluated.clear();
     run.run.stopReason.clear();
-    EXPECT_TRUE(saveSequence(path, kResultsRoot, run, kSaveResult).empty());
+    EXPECT_TRUE(saveSequence(path, kResultsRoot, run, kSaveResult).notSaved.empty());
     const Sequence plain = loadSequence(path, kResultsRoot, std::make_shared<LoadLog>());
     EXPECT_TRUE(plain.run.endedEarly.empty());
     EXPECT_TRUE(plain.run.stopReason.empty());

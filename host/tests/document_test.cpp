@@ -118,28 +118,128 @@ TEST(DataDocument, AnElementReadSaysWhereItStood) {
     }
 }
 
-TEST(DataDocument, ChildTextsAreTheChildElementsInOrder) {
+TEST(DataDocument, ChildValuesAreTheChildElementsInOrder) {
     DataDocument document;
     document.LoadXml(
         "<a>lead<!--note--><b><![CDATA[x<y]]></b>between<c/><b>2</b><d><e>deep</e></d></a>",
         "children");
     const auto root = document.RootElement();
     std::vector<std::pair<std::string, std::string>> read;
-    for (const auto& child : root->ChildTexts()) {
+    for (const auto& child : root->ChildValues()) {
         read.emplace_back(child.name, child.text);
     }
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"b", "x<y"}, {"c", ""}, {"b", "2"}, {"d", ""}};
     EXPECT_EQ(read, expected);
+    const auto values = root->ChildValues();
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(element(root->ChildNodes(), static_cast<std::int32_t>(i))->Text(),
-                  expected[i].second);
+        const auto child = element(root->ChildNodes(), static_cast<std::int32_t>(i));
+        EXPECT_EQ(child->Text(), expected[i].second);
+        // Its element, handed without a search: the same place, the second "b" too.
+        EXPECT_EQ(placeOf(*root->ChildElement(values[i])), placeOf(*child));
     }
-    EXPECT_TRUE(root->FindChild("c", 0)->ChildTexts().empty());
+    EXPECT_TRUE(root->FindChild("c", 0)->ChildValues().empty());
+    // A value of no child of the element is refused.
+    const auto d = root->FindChild("d", 0);
+    EXPECT_EQ(errorNumberOf([&] { d->ChildElement(values[0]); }),
+              automation::err::kInvalidProcedureCall);
+    EXPECT_EQ(errorNumberOf([&] { root->ChildElement(d->ChildValues()[0]); }),
+              automation::err::kInvalidProcedureCall);
+    EXPECT_EQ(errorNumberOf([&] { root->ChildElement({}); }),
+              automation::err::kInvalidProcedureCall);
+}
+
+// A value that holds an element is no value, read the one way by every reader: it reads as
+// none, told with its place and quoted as written, and what held it, saved with
+// addWrittenElement, reads the same again.
+TEST(DataDocument, AValueThatHoldsAnElementIsToldAsWrittenAndKept) {
+    const struct {
+        const char* content;
+        const char* written;  // as quoted
+    } cases[] = {
+        {"0.0<b/>5", "0.0<b/>5"},
+        {"22200::K<b/>V", "22200::K<b/>V"},
+        {"<b/>", "<b/>"},
+        {"1<!-- n --><b x=\"&lt;\">2<c/></b>&amp;3", "1<b x=\"&lt;\">2<c/></b>&amp;3"},
+        {"<![CDATA[<]]><b/>", "<![CDATA[<]]><b/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        DataDocument document;
+        document.LoadXml(std::string("<a>\n  <v>") + c.content + "</v><w>x</w></a>", "text");
+        const auto root = document.RootElement();
+        const auto v = root->FindChild("v", 0);
+        EXPECT_TRUE(v->AsValue().holdsElements);
+        EXPECT_EQ(v->AsValue().text, "");
+        const auto values = root->ChildValues();
+        ASSERT_EQ(values.size(), 2U);
+        EXPECT_TRUE(values[0].holdsElements);
+        EXPECT_EQ(values[0].text, "");
+        EXPECT_FALSE(values[1].holdsElements);
+        EXPECT_EQ(values[1].text, "x");
+        EXPECT_EQ(writtenContent(*v), c.written);
+        std::vector<std::string> told;
+        const auto tell = [&](const std::string& words) { told.push_back(words); };
+        EXPECT_EQ(readValue(*v, "The value \"v\"", "it is left out", tell), std::nullopt);
+        EXPECT_EQ(readValue(*root->FindChild("w", 0), "The value \"w\"", "", tell), "x");
+        EXPECT_EQ(told,
+                  std::vector<std::string>{"The value \"v\" (" + automation::quoted(c.written) +
+                                           ") does not read: it holds an element, where a "
+                                           "value is text alone; it is left out (line 2, "
+                                           "column 3)"});
+        // Kept: saved and read again, it holds the same.
+        DataDocument copy;
+        copy.RootElement(copy.CreateElement("a"));
+        addWrittenElement(*copy.RootElement(), "v", writtenContent(*v));
+        DataDocument again;
+        again.LoadXml(copy.XmlText(), "saved");
+        EXPECT_EQ(writtenContent(*again.RootElement()->FindChild("v", 0)), c.written);
+    }
+    // A text that is no content of an element is kept as its text; one in pieces, whole.
+    DataDocument copy;
+    copy.RootElement(copy.CreateElement("a"));
+    EXPECT_EQ(addWrittenElement(*copy.RootElement(), "v", "1<b>")->Text(), "1<b>");
+    EXPECT_EQ(addWrittenElement(*copy.RootElement(), "v", "1<![CDATA[2]]>3")->AsValue().text,
+              "123");
+}
+
+// The stored forms the host reads itself take a value that holds an element as none, told
+// with its place as written, and read on.
+TEST(PersistenceService, AValueThatHoldsAnElementReadsAsNoneAndIsTold) {
+    auto& service = persistenceService();
+    DataDocument document;
+    document.LoadXml(
+        "<r><Value Type=\"1\">1<b/>2</Value><Value Type=\"3\"><b/></Value>"
+        "<Status Code=\"2\">not <i>judged</i></Status></r>",
+        "edited");
+    const auto children = document.RootElement()->ChildNodes();
+    const LoggedErrors logged;
+    for (int i = 0; i < 2; ++i) {
+        automation::Variant value = std::string("unchanged");
+        std::int32_t type = 7;
+        service.ReadValueElement(element(children, i), value, type);
+        EXPECT_TRUE(value.isEmpty());
+        EXPECT_EQ(type, i == 0 ? 1 : 3);
+    }
+    std::int32_t status = 0;
+    std::string text = "unchanged";
+    service.ReadStatusElement(element(children, 2), status, text);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(text, "");
+    ASSERT_EQ(logged.Entries().size(), 3U);
+    EXPECT_NE(logged.Entries()[0].description.find(
+                  "The stored value (\"1<b/>2\") does not read: it holds an element, where a "
+                  "value is text alone; it reads as empty (line 1, column 4)"),
+              std::string::npos)
+        << logged.Entries()[0].description;
+    EXPECT_NE(logged.Entries()[2].description.find(
+                  "The text of the status 2 (\"not <i>judged</i>\") does not read"),
+              std::string::npos)
+        << logged.Entries()[2].description;
 }
 
 // A value is its element's whole text: comments and processing instructions are no part of it,
-// CDATA sections are. Every reader (Text, ChildTexts, a saved copy) sees the same value.
+// CDATA sections are. Every reader (Text, AsValue, ChildValues, a saved copy) sees the same value.
 TEST(DataDocument, AValueIsItsElementsWholeText) {
     const struct {
         const char* xml;
@@ -158,7 +258,7 @@ TEST(DataDocument, AValueIsItsElementsWholeText) {
         document.LoadXml(std::string("<a>") + c.xml + "<w>x</w></a>", "text");
         const auto root = document.RootElement();
         EXPECT_EQ(root->FindChild("v", 0)->Text(), c.value);
-        const auto children = root->ChildTexts();
+        const auto children = root->ChildValues();
         ASSERT_EQ(children.size(), 2U);
         EXPECT_EQ(children[0].text, c.value);
         EXPECT_EQ(children[1].text, "x");
@@ -657,11 +757,10 @@ TEST(PersistenceService, EditedValueAndStatusElementsRaiseClearErrors) {
     document.LoadXml(
         "<r><Status Code=\"two\"/><Other/><Status Code=\"99\"/><Status Code=\"-1\"/>"
         "<Value Type=\"1\">12,5</Value><Value Type=\"3\">yes</Value>"
-        "<Value Type=\"x\">1</Value><Value Type=\"1\">1<b/>2</Value></r>",
+        "<Value Type=\"x\">1</Value></r>",
         "edited");
     const auto children = document.RootElement()->ChildNodes();
-    // (The last holds an element: its text is no value.)
-    for (int i = 4; i < 8; ++i) {
+    for (int i = 4; i < 7; ++i) {
         automation::Variant value = std::string("unchanged");
         std::int32_t type = 7;
         EXPECT_EQ(

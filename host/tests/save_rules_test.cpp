@@ -1,6 +1,8 @@
 // The system's two savers, registry hives and documents, follow one rule: modes, owners and
-// symbolic links are kept, a failure leaves the old file and no temporary file, and a saver
-// killed mid-save leaves nothing the next save does not clean.
+// symbolic links are kept, no new file is made through a link, a failure leaves the old file
+// and no temporary file, and a saver killed mid-save leaves nothing the next save does not
+// clean. A hive is a file the system keeps for itself: a link or another user's file in its
+// place is refused, not kept (platform/tests/runtime_file_test.cpp).
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,6 +44,7 @@ struct Saver {
     std::function<fs::path()> file;
     std::function<void(const std::string&)> save;
     std::function<std::string()> marker;
+    bool ownFilesOnly = false;  // only a regular file of the user's, never through a link
 };
 
 class SaveRules : public ::testing::Test {
@@ -61,7 +64,8 @@ class SaveRules : public ::testing::Test {
              [] {
                  return platform::Registry::text(platform::Hive::CurrentUser, "Software", "Marker")
                      .value_or("");
-             }},
+             },
+             true},
             {"document", 0644, [this] { return document_; },
              [this](const std::string& marker) {
                  writeFileAtomically(document_, "<Doc>" + marker + "</Doc>\n");
@@ -85,6 +89,7 @@ TEST_F(SaveRules, ModesOwnersAndLinksAreKept) {
         std::function<fs::path(const fs::path& file)> prepare;
         bool refused;
         mode_t mode;  // of the replaced file afterwards; 0: the saver's mode for new files
+        bool link = false;
     };
     const auto moveBehindLink = [&](const fs::path& file, const std::string& target) {
         fs::rename(file, elsewhere / target);
@@ -111,17 +116,13 @@ TEST_F(SaveRules, ModesOwnersAndLinksAreKept) {
              fs::permissions(target, fs::perms(0660));
              return target;
          },
-         false, 0660},
-        {"a link to a file not yet there makes the target",
-         [&](const fs::path& file) {
-             fs::remove(file);
-             fs::create_symlink(elsewhere / "fresh", file);
-             return elsewhere / "fresh";
-         },
-         false, 0},
+         false, 0660, true},
     };
     for (const Saver& saver : savers()) {
         for (const Case& c : cases) {
+            if (c.link && saver.ownFilesOnly) {
+                continue;
+            }
             SCOPED_TRACE(std::string(saver.name) + ": " + c.name);
             const fs::path file = saver.file();
             saver.save("old");
@@ -145,6 +146,15 @@ TEST_F(SaveRules, ModesOwnersAndLinksAreKept) {
             fs::remove(file);
             fs::remove(target);
         }
+    }
+    // A link to a file not there yet is refused by both: no new file is made through a link.
+    for (const Saver& saver : savers()) {
+        SCOPED_TRACE(saver.name);
+        fs::create_symlink(elsewhere / "fresh", saver.file());
+        EXPECT_ANY_THROW(saver.save("new"));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(elsewhere / "fresh")));
+        EXPECT_TRUE(fs::is_symlink(saver.file()));
+        fs::remove(saver.file());
     }
 }
 
@@ -170,6 +180,9 @@ TEST_F(SaveRules, OwnerIsKept) {
         GTEST_SKIP() << "changing a file's owner needs root";
     }
     for (const Saver& saver : savers()) {
+        if (saver.ownFilesOnly) {
+            continue;
+        }
         SCOPED_TRACE(saver.name);
         saver.save("old");
         ASSERT_EQ(::chown(saver.file().c_str(), 4321, 4322), 0);
@@ -211,7 +224,8 @@ TEST_F(SaveRules, KilledSaverLeavesATemporaryTheNextSaveRemoves) {
 }
 
 // A saver that is still at work (between writing its temporary file and the rename) keeps
-// its temporary while another process saves the same file: both saves succeed.
+// its temporary while another process saves the same file; then it finds the file it was to
+// replace gone (the other save landed) and leaves the other's file as it is (58).
 TEST_F(SaveRules, ALiveSaversTemporaryIsNotTakenForStale) {
     writeFileAtomically(document_, "<Doc>old</Doc>\n");
     int written[2];
@@ -228,6 +242,8 @@ TEST_F(SaveRules, ALiveSaversTemporaryIsNotTakenForStale) {
                     ::_exit(3);
                 }
             });
+        } catch (const automation::Error& error) {
+            ::_exit(error.number() == automation::err::kFileAlreadyExists ? 58 : 1);
         } catch (...) {
             ::_exit(1);
         }
@@ -243,8 +259,8 @@ TEST_F(SaveRules, ALiveSaversTemporaryIsNotTakenForStale) {
     for (const int fd : {written[0], written[1], release[0], release[1]}) {
         ::close(fd);
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's save failed";
-    EXPECT_EQ(readFile(document_), "<Doc>child</Doc>\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 58) << "the child's save replaced";
+    EXPECT_EQ(readFile(document_), "<Doc>parent</Doc>\n");
     EXPECT_TRUE(hiddenFiles(folder_.path()).empty());
 }
 

@@ -77,6 +77,26 @@ TEST_F(ErrorReporterTest, NumberZeroPassesThePendingErrorOn) {
     EXPECT_EQ(errorReporter().Entries().size(), 1u);
 }
 
+// An error in words leaves out the number and source RaiseError put before its arguments,
+// also behind the places it was passed on through; a text that only looks like one stays.
+TEST(ErrorWords, LeaveOutTheNumberAndSourceWhereverTheyStand) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Error 0x8004A233 in OvantHalvex.CHalvexPlugIn: the plug-in offers no test 250",
+         "the plug-in offers no test 250"},
+        {"t.xml: test element 1 (test ID 250): Error 0x8004A233 in OvantHalvex.CHalvexPlugIn: the "
+         "plug-in offers no test 250",
+         "t.xml: test element 1 (test ID 250): the plug-in offers no test 250"},
+        {"t.xml: test element 3 (test ID 300): Error 0x8004A233 in OvantFake.CFakePlugIn",
+         "t.xml: test element 3 (test ID 300): "},
+        {"Error 53", ""},
+        {"t.xml: Error handling: words", "t.xml: Error handling: words"},
+        {"plain words", "plain words"},
+    };
+    for (const auto& [description, words] : cases) {
+        EXPECT_EQ(errorWords(description), words) << description;
+    }
+}
+
 TEST_F(ErrorReporterTest, NumberZeroWithoutPendingErrorStillFails) {
     EXPECT_EQ(errorNumberOf([] { errorReporter().RaiseError("", 0, "", 1); }),
               automation::err::kInvalidProcedureCall);

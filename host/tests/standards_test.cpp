@@ -308,22 +308,31 @@ TEST(StandardCollection, EditedStandardsLoadWhatCanBeReadAndPassOverTheRest) {
 // Limits read as they are meant (a limit without a form is "Y", a value is its whole text)
 // and kept as written: what judged nothing, saved and read again, tells it again.
 TEST(StandardCollection, LimitsAreReadAsMeantAndKeptAsWritten) {
+    // Told as written, with its place, and so again once saved.
+    static constexpr const char* kHeldElement =
+        "The high limit of the form \"Y\" of \"ER kVp Avg\" in the standard \"IEC\" "
+        "(\"0.<b/>1\") does not read: it holds an element, where a value is text alone; it is "
+        "left out and judges nothing (line ";
     const struct {
         const char* limits;     // a result's content
         const char* said;       // in the load log; "" for nothing
         const char* saidAgain;  // when what was loaded is saved and read again
         const char* passedOver;
-        const char* high;  // the high limit's Y as read
+        const char* high;       // the high limit's Y as read
+        const char* kept = "";  // in the saved limits: what held an element, with it
     } cases[] = {
         {"<High>5</High><Low Type=\"Y\">10</Low>",
          "its low limit \"10\" lies above its high limit \"5\"",
          "its low limit \"10\" lies above its high limit \"5\"",
          "its low limit \"10\" lies above its high limit \"5\"", "5"},
         {"<High Type=\"Y\">0.0<!-- dose -->5</High><Low>-0.<?x?>1</Low>", "", "", "", "0.05"},
-        {"<High Type=\"Y\">0.<b/>1</High>", "(it holds an element: a number expected)",
-         "The high limit \"\" of the form \"Y\" of \"ER kVp Avg\" in the standard \"IEC\" does not "
-         "read (a number expected)",
-         "", ""},
+        {"<High Type=\"Y\">0.<b/>1</High>", kHeldElement, kHeldElement, "", "",
+         "<High Type=\"Y\">0.<b />1</High>"},
+        {"<High Type=\"Y\">1</High><High><b>2</b></High>", "the high limit is written twice",
+         "the high limit is written twice", "the high limit is written twice", "1", "<b>2</b>"},
+        {"<High Type=\"Y\">1</High><Hihg>0.<i>5</i></Hihg>",
+         "The element \"Hihg\" in the result \"ER kVp Avg\"",
+         "The element \"Hihg\" in the result \"ER kVp Avg\"", "", "1", "<Hihg>0.<i>5</i>"},
         {"<High Type=\"Y\">1</High><High Type=\"X+Y\">2</High>", "the high limit is written twice",
          "the high limit is written twice", "the high limit is written twice", "1"},
         {"five<High Type=\"Y\">5</High>",
@@ -352,6 +361,7 @@ TEST(StandardCollection, LimitsAreReadAsMeantAndKeptAsWritten) {
             EXPECT_EQ(read->LimitValue(0), c.high);
             const auto saved = std::make_shared<DataDocument>();
             saved->RootElement(standards.Save(saved));
+            EXPECT_NE(saved->XmlText().find(c.kept), std::string::npos) << saved->XmlText();
             document.LoadXml(saved->XmlText(), "saved");
         }
     }

@@ -398,6 +398,7 @@ double CHalvexKivo::Val_OS(const std::string& sValue) {
     try {
         return automation::Val(automation::Replace(sValue, ",", "."));
     } catch (...) {
+        automation::recordIfFault();
         return 0;
     }
 }
@@ -418,6 +419,7 @@ std::string CHalvexKivo::pDetectorName(std::int32_t lIndexCount) {
     try {
         return automation::RTrim(T(keys[kind - 1]));
     } catch (...) {
+        automation::recordIfFault();
         return {};
     }
 }

@@ -1116,6 +1116,7 @@ std::string CHalvexKivo::waveformOfEntries(bool seconds, bool kv, float rMax,
         try {
             text = download(id, kind);
         } catch (...) {
+            automation::recordIfFault();
             text.clear();
         }
     }

@@ -39,6 +39,7 @@ std::shared_ptr<CStoreDetectorType> storedRecord(const forms::ListItem& item) {
     try {
         return item.Tag().toObjectAs<CStoreDetectorType>();
     } catch (...) {
+        automation::recordIfFault();
         return nullptr;
     }
 }

@@ -1,5 +1,6 @@
 #include "instrument/FZeroMeasurement.h"
 
+#include <automation/error.h>
 #include <host/LanguageService.h>
 
 #include "Pictures.h"
@@ -40,18 +41,13 @@ FZeroMeasurement::FZeroMeasurement() : Form("FZeroMeasurement") {
 
     Load.connect([this] {
         mfScanInit = false;
-        try {
+        automation::skipOnError([this] {
             Caption(T("22414::Zero Error"));
             host::languageService().TranslateControls("Halvex", Controls());
-        } catch (...) {
-        }
+        });
     });
-    Activate.connect([this] {
-        try {
-            CenterCursorOnWindow(btnRetry->hWnd());
-        } catch (...) {
-        }
-    });
+    Activate.connect(
+        [this] { automation::skipOnError([this] { CenterCursorOnWindow(btnRetry->hWnd()); }); });
     btnConnect->Click.connect([this] {
         mfScanInit = true;
         Hide();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include <automation/error.h>
 #include <automation/numbers.h>
 
 namespace instrument {
@@ -19,6 +20,7 @@ std::optional<double> valueOf(const std::string& text) {
     try {
         return automation::Val(text);
     } catch (...) {
+        automation::recordIfFault();
         return std::nullopt;
     }
 }

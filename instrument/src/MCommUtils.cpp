@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include <automation/error.h>
 #include <automation/numbers.h>
 #include <automation/strings.h>
 #include <forms/Form.h>
@@ -43,6 +44,7 @@ bool IsPositiveNumber(const std::string& text) {
         const automation::Variant value(text);
         return automation::IsNumeric(value) && !text.empty() && automation::CDbl(value) > 0;
     } catch (...) {
+        automation::recordIfFault();
         return false;
     }
 }
@@ -186,6 +188,7 @@ bool IsTestGuideTopmost() {
         const std::int32_t setting = value.toLong();
         return setting == 4 || setting > 8;
     } catch (...) {
+        automation::recordIfFault();
         return false;
     }
 }

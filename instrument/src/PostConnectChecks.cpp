@@ -1,4 +1,5 @@
 #include <automation/dates.h>
+#include <automation/error.h>
 #include <forms/Operator.h>
 
 #include "instrument/CHalvexQuery.h"
@@ -27,6 +28,7 @@ bool isOverdue(CalDate date) {
         }
         return dueDay < automation::Today();
     } catch (...) {
+        automation::recordIfFault();
         return false;
     }
 }
@@ -96,6 +98,7 @@ void RunPostConnectChecks() {
                 collected += kCrLf + paragraph(second, GetDetectorDisplayName(entry, 2));
             }
         } catch (...) {
+            automation::recordIfFault();
             // A failing step is left; the next device is checked.
         }
     }
@@ -104,6 +107,7 @@ void RunPostConnectChecks() {
             forms::MsgBox(collected, forms::iconCritical | forms::okOnly,
                           T("22459::Calibration Error"));
         } catch (...) {
+            automation::recordIfFault();
         }
     }
 }

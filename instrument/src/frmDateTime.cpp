@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <automation/dates.h>
+#include <automation/error.h>
 #include <automation/numbers.h>
 #include <automation/strings.h>
 
@@ -17,6 +18,7 @@ std::optional<std::int32_t> partValue(const std::string& text, std::int32_t toda
     try {
         return automation::CLng(automation::Variant(text));
     } catch (...) {
+        automation::recordIfFault();
         return std::nullopt;
     }
 }
@@ -29,6 +31,7 @@ void trySet(std::optional<std::int32_t> value, Setter set) {
     try {
         set(*value);
     } catch (...) {
+        automation::recordIfFault();
         // A part the picker refuses keeps the picker's own.
     }
 }
@@ -53,6 +56,7 @@ void frmDateTime::SetDTPicketDate(const std::string& sDay, const std::string& sM
                 return;
             }
         } catch (...) {
+            automation::recordIfFault();
             // Not a date the picker holds: part by part below.
         }
     }
@@ -65,6 +69,7 @@ std::string frmDateTime::GetDTPicketDate() const {
     try {
         return automation::shortDateText(DTPicker1->Value());
     } catch (...) {
+        automation::recordIfFault();
         return {};
     }
 }

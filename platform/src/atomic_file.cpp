@@ -17,6 +17,7 @@
 
 #include "platform/trace.h"
 #include "posix.h"
+#include "writer_rules.h"
 
 namespace platform {
 
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kMaxLinks = 40;  // as the kernel follows
+using detail::fail;
 
 std::mutex& faultMutex() {
     static std::mutex mutex;
@@ -41,11 +42,6 @@ Fault& saveFault() {
 int injectedError(const fs::path& target, testing::SaveStep step) {
     const std::lock_guard lock(faultMutex());
     return saveFault() ? saveFault()(target, step) : 0;
-}
-
-[[noreturn]] void fail(const std::string& what, const fs::path& path, int error) {
-    throw FileError("cannot " + what + " " + path.string() + ": " + detail::errnoText(error), error,
-                    path);
 }
 
 // When the process with this id started (seconds since the epoch); empty when none runs.
@@ -117,10 +113,10 @@ std::optional<long> temporaryOwner(std::string_view entry, std::string_view pref
     return pid > 0 && pid <= INT_MAX ? std::optional<long>(pid) : std::nullopt;
 }
 
-// Removes temporary files of this file whose process has ended, or that are older than the
-// process now bearing their process id.
-void removeStaleTemporaries(const fs::path& folder, const std::string& name) {
-    const std::string prefix = "." + name + ".";
+// Removes the user's own temporary files of this file (names starting with prefix) whose
+// process has ended, or that are older than the process now bearing their process id. A
+// file's change time counts: a file a live save has just moved there is never stale.
+void removeStaleTemporaries(const fs::path& folder, const std::string& prefix) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         return;
@@ -136,86 +132,59 @@ void removeStaleTemporaries(const fs::path& folder, const std::string& name) {
         }
         struct stat info {};
         if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(info.st_mode)) {
+            !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
             continue;
         }
         const auto started = processStart(*pid);
         // A second of slack: the start time is coarser than the file's time.
-        if (!started || static_cast<double>(info.st_mtime) < *started - 1.0) {
+        if (!started || static_cast<double>(info.st_ctime) < *started - 1.0) {
             ::unlinkat(::dirfd(dir), entry->d_name, 0);
         }
     }
 }
 
-}  // namespace
-
-bool replaceable(const struct stat& info, const fs::path& target) {
-    if (::geteuid() == 0) {
-        return (info.st_mode & 0222) != 0;
-    }
-    return ::access(target.c_str(), W_OK) == 0;
+// The start of the hidden temporary names of a file: ".<name>." with the name cut so that
+// the process id and the random part fit the folder's names whatever the process.
+std::string temporaryPrefix(const fs::path& folder, const std::string& name) {
+    const std::string tail(sizeof(".4294967295.XXXXXX") - 1, 'x');
+    const std::string fitted = fittingName(folder, "." + name, tail);
+    return fitted.substr(0, fitted.size() - tail.size()) + ".";
 }
 
-fs::path saveTarget(const fs::path& path) {
-    fs::path target = path;
-    for (int hops = 0;; ++hops) {
-        struct stat info {};
-        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            return target;
+// The temporary file a save writes, removed unless the save keeps it.
+class Temporary {
+  public:
+    Temporary(const fs::path& folder, const std::string& prefix, const fs::path& target)
+        : name_((folder / (prefix + std::to_string(::getpid()) + ".XXXXXX")).string()),
+          file_(::mkostemp(name_.data(), O_CLOEXEC)) {
+        if (!file_) {
+            fail("create a file beside", target, errno);
         }
-        if (hops == kMaxLinks) {
-            fail("follow the links of", path, ELOOP);
-        }
-        std::error_code ec;
-        const fs::path link = fs::read_symlink(target, ec);
-        if (ec) {
-            fail("read the link", target, ec.value());
-        }
-        target = link.is_absolute() ? link : target.parent_path() / link;
     }
-}
+    ~Temporary() {
+        if (!kept_) {
+            ::unlink(name_.c_str());
+        }
+    }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
 
-bool saveFileAtomically(const fs::path& path, std::string_view content,
-                        const AtomicSaveOptions& options) {
-    // A new file is made under its own name only: a link there (one to nowhere included)
-    // is a name taken, never a way to make a file elsewhere.
-    const fs::path target = options.replace ? saveTarget(path) : path;
-    struct stat old {};
-    const bool exists =
-        (options.replace ? ::stat(target.c_str(), &old) : ::lstat(target.c_str(), &old)) == 0;
-    if (!exists && errno != ENOENT) {
-        fail("open", target, errno);
-    }
-    if (exists && !options.replace) {
-        fail("save", target, EEXIST);
-    }
-    if (exists && S_ISDIR(old.st_mode)) {
-        fail("replace", target, EISDIR);
-    }
-    if (exists && (!S_ISREG(old.st_mode) || !replaceable(old, target))) {
-        fail("replace", target, S_ISREG(old.st_mode) ? EACCES : EINVAL);
-    }
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    const std::string name = target.filename().string();
-    removeStaleTemporaries(folder, name);
+    int fd() const { return file_.get(); }
+    const std::string& name() const { return name_; }
+    // Closes it, written: false (errno set) when the close fails.
+    bool close() { return ::close(file_.release()) == 0; }
+    // It has its place now (or holds no file of ours any more): it is not removed.
+    void keep() { kept_ = true; }
 
-    std::string temporary =
-        (folder / ("." + name + "." + std::to_string(::getpid()) + ".XXXXXX")).string();
-    detail::UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!file) {
-        fail("create a file beside", target, errno);
-    }
-    // The temporary file goes again unless the rename succeeds.
-    struct Remover {
-        const std::string& name;
-        bool keep = false;
-        ~Remover() {
-            if (!keep) {
-                ::unlink(name.c_str());
-            }
-        }
-    } remover{temporary};
+  private:
+    std::string name_;
+    detail::UniqueFd file_;
+    bool kept_ = false;
+};
 
+// Writes content to the temporary with the mode and owner the file is to have, and syncs it.
+void writeTemporary(Temporary& temporary, const fs::path& target, std::string_view content,
+                    const std::optional<struct stat>& old, mode_t newFileMode) {
     if (const int injected = injectedError(target, testing::SaveStep::write); injected != 0) {
         fail("write", target, injected);
     }
@@ -225,45 +194,93 @@ bool saveFileAtomically(const fs::path& path, std::string_view content,
                                limit.rlim_cur != RLIM_INFINITY && content.size() > limit.rlim_cur) {
         fail("write", target, EFBIG);
     }
-    if (!detail::writeAll(file.get(), content)) {
+    if (!detail::writeAll(temporary.fd(), content)) {
         fail("write", target, errno);
     }
-    if (::fchmod(file.get(), exists ? (old.st_mode & 07777) : options.newFileMode) != 0) {
+    if (::fchmod(temporary.fd(), old ? (old->st_mode & 07777) : newFileMode) != 0) {
         fail("set the mode of", target, errno);
     }
-    if (exists) {
+    if (old) {
         struct stat made {};
-        if (::fstat(file.get(), &made) != 0) {
+        if (::fstat(temporary.fd(), &made) != 0) {
             fail("write", target, errno);
         }
-        if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
-            ::fchown(file.get(), old.st_uid, old.st_gid) != 0) {
+        if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) &&
+            ::fchown(temporary.fd(), old->st_uid, old->st_gid) != 0) {
             fail("keep the owner of", target, errno);
         }
     }
-    if (::fsync(file.get()) != 0) {
+    if (::fsync(temporary.fd()) != 0) {
         fail("write", target, errno);
     }
-    if (::close(file.release()) != 0) {
+    if (!temporary.close()) {
         fail("write", target, errno);
     }
-    if (options.beforeRename) {
-        options.beforeRename();
+}
+
+bool renameWithFlag(const std::string& from, const fs::path& to, unsigned flag) {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flag) == 0;
+}
+
+// Puts the temporary in place as a new file. false when a file or link holds the name.
+bool placeNew(Temporary& temporary, const fs::path& target) {
+    if (renameWithFlag(temporary.name(), target, RENAME_NOREPLACE)) {
+        return true;
     }
-    if (options.replace) {
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
-            fail("replace", target, errno);
+    // File systems without the flag: a hard link is just as exclusive.
+    if (errno == EINVAL || errno == ENOSYS) {
+        if (::link(temporary.name().c_str(), target.c_str()) == 0) {
+            ::unlink(temporary.name().c_str());
+            return true;
         }
-    } else if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(),
-                           RENAME_NOREPLACE) != 0) {
-        // File systems without the flag: a hard link is just as exclusive.
-        if ((errno != EINVAL && errno != ENOSYS) ||
-            ::link(temporary.c_str(), target.c_str()) != 0) {
-            fail("save", target, errno);
-        }
-        ::unlink(temporary.c_str());
     }
-    remover.keep = true;
+    if (errno == EEXIST) {
+        return false;
+    }
+    fail("save", target, errno);
+}
+
+bool isTheFile(const fs::path& path, const FileIdentity& expected) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           FileIdentity::of(info) == expected;
+}
+
+// Puts the temporary in place of the file expected. The two are exchanged in one step and the
+// file taken out compared: another one (a save of another process landed meanwhile) is put
+// back, so no file but the one expected is ever removed. false when another file stands there.
+bool placeOver(Temporary& temporary, const fs::path& target, const FileIdentity& expected) {
+    if (renameWithFlag(temporary.name(), target, RENAME_EXCHANGE)) {
+        if (isTheFile(temporary.name(), expected)) {
+            ::unlink(temporary.name().c_str());  // the file replaced
+            return true;
+        }
+        if (!renameWithFlag(temporary.name(), target, RENAME_EXCHANGE)) {
+            temporary.keep();  // the other file stands at the temporary's name: never removed
+            fail("put back", target, errno);
+        }
+        return false;
+    }
+    if (errno == ENOENT) {
+        return placeNew(temporary, target);  // the file went: nobody's file is there to keep
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        fail("replace", target, errno);
+    }
+    // File systems without the exchange: compared just before the rename.
+    if (!isTheFile(target, expected)) {
+        struct stat there {};
+        const bool gone = ::lstat(target.c_str(), &there) != 0 && errno == ENOENT;
+        return gone && placeNew(temporary, target);
+    }
+    if (::rename(temporary.name().c_str(), target.c_str()) != 0) {
+        fail("replace", target, errno);
+    }
+    return true;
+}
+
+// Syncs the folder after the rename: false (traced) when it cannot, the file being saved.
+bool syncFolder(const fs::path& folder, const fs::path& target) {
     detail::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     int syncError = !dir ? errno : ::fsync(dir.get()) != 0 ? errno : 0;
     if (const int injected = injectedError(target, testing::SaveStep::syncFolder); injected != 0) {
@@ -275,6 +292,110 @@ bool saveFileAtomically(const fs::path& path, std::string_view content,
         return false;
     }
     return true;
+}
+
+// The file named is not the one the save was meant to replace (or its name is taken): the
+// content goes beside it, as a new file under the first free name the caller gives.
+SaveResult saveBeside(const fs::path& path, std::string_view content,
+                      const AtomicSaveOptions& options, bool changed) {
+    if (!options.beside) {
+        if (changed) {
+            detail::refuse(path, EEXIST,
+                           "it is not the file that was there when the work began: another "
+                           "program changed or replaced it, and it is not replaced");
+        }
+        fail("save", path, EEXIST);
+    }
+    AtomicSaveOptions asNew;
+    asNew.replace = false;
+    asNew.newFileMode = options.newFileMode;
+    for (fs::path name = options.beside(); !name.empty(); name = options.beside()) {
+        try {
+            return saveFile(name, content, asNew);
+        } catch (const FileError& error) {
+            if (error.error() != EEXIST) {
+                throw;
+            }
+        }
+    }
+    detail::refuse(path, EEXIST, "it is taken, and so is every name beside it");
+}
+
+}  // namespace
+
+SaveResult saveFile(const fs::path& path, std::string_view content,
+                    const AtomicSaveOptions& options) {
+    // What the save is meant to replace: what the caller saw, else what is there now. A save
+    // that saw nothing makes a new file, and so does one that must not replace: it never
+    // follows a link at its name (one to nowhere included), which is a name taken.
+    const bool replace = options.seen ? options.seen->file.has_value() : options.replace;
+    const detail::Inspection found =
+        detail::inspectOutput(path, replace ? OutputUse::replace : OutputUse::create);
+    std::optional<FileIdentity> expected;
+    if (replace && found.info) {
+        expected = FileIdentity::of(*found.info);
+        if (options.seen &&
+            (found.target != options.seen->target || expected != options.seen->file)) {
+            return saveBeside(path, content, options, true);
+        }
+    } else if (found.info) {
+        return saveBeside(path, content, options, false);
+    }
+    const fs::path& target = found.target;
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const std::string prefix = temporaryPrefix(folder, target.filename().string());
+    removeStaleTemporaries(folder, prefix);
+
+    Temporary temporary(folder, prefix, target);
+    writeTemporary(temporary, target, content, expected ? found.info : std::nullopt,
+                   options.newFileMode);
+    if (options.beforeRename) {
+        options.beforeRename();
+    }
+    if (!(expected ? placeOver(temporary, target, *expected) : placeNew(temporary, target))) {
+        return saveBeside(path, content, options, expected.has_value());
+    }
+    temporary.keep();
+    return {path, syncFolder(folder, target)};
+}
+
+bool saveFileAtomically(const fs::path& path, std::string_view content,
+                        const AtomicSaveOptions& options) {
+    return saveFile(path, content, options).synced;
+}
+
+void appendToFile(const fs::path& path, std::string_view text) {
+    // A file made or replaced between the look and the open is looked at again, once.
+    for (int look = 1;; ++look) {
+        const detail::Inspection found = detail::inspectOutput(path, OutputUse::append);
+        const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+        detail::UniqueFd file(
+            ::open(found.target.c_str(), found.info ? flags : flags | O_CREAT | O_EXCL, 0644));
+        struct stat opened {};
+        if (file && ::fstat(file.get(), &opened) != 0) {
+            fail("open", path, errno);
+        }
+        const bool same = file && (!found.info || (opened.st_dev == found.info->st_dev &&
+                                                   opened.st_ino == found.info->st_ino));
+        if (!same) {
+            const int error = file ? EAGAIN : errno;
+            const bool changed =
+                error == EAGAIN || error == EEXIST || error == ENOENT || error == ELOOP;
+            if (changed && look == 1) {
+                continue;
+            }
+            fail("open", path, error);
+        }
+        if (struct rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+            static_cast<rlim_t>(opened.st_size) + text.size() > limit.rlim_cur) {
+            fail("write", path, EFBIG);
+        }
+        if (!detail::writeAll(file.get(), text)) {
+            fail("write", path, errno);
+        }
+        return;
+    }
 }
 
 namespace testing {

@@ -4,10 +4,14 @@
 #include <link.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 #include <vector>
+
+#include "platform/environment_problem.h"
 
 namespace platform {
 
@@ -23,6 +27,23 @@ void keepDlError(const std::string& fallback) {
     errorText() = text != nullptr ? text : fallback;
 }
 
+// The loader tells memory or descriptors that ran out only in its words ("failed to map
+// segment from shared object" when the address space is full, "Error 24" or the system's text
+// for EMFILE): a library that could not load for want of them is noted for the program.
+void noteLoaderShortage(const std::string& name) {
+    const std::string& said = errorText();
+    const auto says = [&](const std::string& words) {
+        return said.find(words) != std::string::npos;
+    };
+    if (says("failed to map segment") || says(std::strerror(ENOMEM))) {
+        noteResourceError("cannot load " + name, ENOMEM);
+    } else if (says(std::strerror(EMFILE)) || says("Error " + std::to_string(EMFILE))) {
+        noteResourceError("cannot load " + name, EMFILE);
+    } else if (says(std::strerror(ENFILE)) || says("Error " + std::to_string(ENFILE))) {
+        noteResourceError("cannot load " + name, ENFILE);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<DynamicLibrary> DynamicLibrary::load(const std::string& name) {
@@ -33,6 +54,7 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::load(const std::string& name) {
     void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         keepDlError("cannot load " + name);
+        noteLoaderShortage(name);
         return nullptr;
     }
     errorText().clear();

@@ -72,8 +72,7 @@ bool tryLock(const FileLock& lock) {
             return false;
         }
         if (errno != EINTR) {
-            throw PlatformError("cannot lock " + lock.name + " " + lock.path.string() + ": " +
-                                detail::errnoText(errno));
+            detail::raiseErrnoFailure("cannot lock " + lock.name + " " + lock.path.string(), errno);
         }
     }
     return true;

@@ -45,22 +45,20 @@ constexpr std::size_t kMaxTable = std::size_t{16} << 20;
 
 fs::path busDir() {
     fs::path dir = detail::envOr("OVANT_BUS_DIR");
-    if (dir.empty()) {
-        dir = detail::runtimeDir() / "bus";
+    if (!dir.empty()) {
+        detail::ensurePrivateDir(dir, "the bus folder", "OVANT_BUS_DIR");
+        return dir;
     }
-    detail::ensurePrivateDir(dir);
+    dir = detail::runtimeDir() / "bus";
+    detail::ensurePrivateDir(dir, "the bus folder", "XDG_RUNTIME_DIR");
     return dir;
 }
 
 // The number of folded in the folder's table, added when missing; 0 when the table is full.
 std::uint32_t lookUpOrAdd(const fs::path& dir, const std::string& folded) {
     const fs::path path = dir / "messages";
-    detail::UniqueFd fd(
-        ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd) {
-        throw PlatformError("cannot open message table " + path.string() + ": " +
-                            detail::errnoText(errno));
-    }
+    detail::UniqueFd fd =
+        detail::openRuntimeFile(path, "the message bus's table", O_RDWR | O_CREAT | O_APPEND);
     takeFileLock({fd.get(), path, "the message bus's lock", ""});
     std::string wanted;
     for (unsigned char c : folded) {
@@ -99,7 +97,8 @@ std::uint32_t lookUpOrAdd(const fs::path& dir, const std::string& folded) {
             const std::string line = (text.empty() || text.back() == '\n' ? "" : "\n") +
                                      std::to_string(id) + ' ' + wanted + '\n';
             if (!detail::writeAll(fd.get(), line)) {
-                throw PlatformError("cannot write message table " + path.string());
+                detail::raiseErrnoFailure("cannot write the message bus's table " + path.string(),
+                                          errno);
             }
             return id;
         }
@@ -236,7 +235,7 @@ MessageBus::Listener::Listener(std::function<void(const BusMessage&)> callback)
     state.socket.reset(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     state.stop.reset(::eventfd(0, EFD_CLOEXEC));
     if (!state.socket || !state.stop) {
-        throw PlatformError("cannot make a bus listener: " + detail::errnoText(errno));
+        detail::raiseErrnoFailure("cannot make a bus listener", errno);
     }
     const int on = 1;
     ::setsockopt(state.socket.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
@@ -249,10 +248,14 @@ MessageBus::Listener::Listener(std::function<void(const BusMessage&)> callback)
     ::unlink(impl_->path.c_str());  // left by an earlier process with our pid
     if (::bind(state.socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) !=
         0) {
-        throw PlatformError("cannot listen on " + impl_->path.string() + ": " +
-                            detail::errnoText(errno));
+        detail::raiseErrnoFailure("cannot listen on " + impl_->path.string(), errno);
     }
-    impl_->thread = std::thread([state = impl_->state] { Impl::run(state); });
+    try {
+        impl_->thread = std::thread([state = impl_->state] { Impl::run(state); });
+    } catch (...) {
+        ::unlink(impl_->path.c_str());
+        throw;
+    }
 }
 
 MessageBus::Listener::~Listener() {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/environment_problem.h"
 #include "platform/error.h"
 #include "platform/file_kind.h"
 
@@ -39,21 +40,57 @@ std::string errnoText(int error) {
     return std::strerror(error);
 }
 
-UniqueFd openRegularFile(const std::filesystem::path& path, const std::string& what) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!fd) {
-        return fd;
+void raiseErrnoFailure(const std::string& what, int error) {
+    const std::string text = what + ": " + resourceErrorText(error);
+    if (isResourceError(error)) {
+        noteResourceError(what, error);
+        throw ShortageError(text);
     }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        const int error = errno;
-        fd.reset();
-        errno = error;
-        return fd;
-    }
+    throw PlatformError(text);
+}
+
+namespace {
+
+[[noreturn]] void refuseRuntimeFile(const std::string& text) {
+    noteEnvironmentProblem(Refused::runtimeFile, text);
+    throw PlatformError(text);
+}
+
+// What stands at path when it is no regular file of the user's; empty when it is one.
+std::string notTheUsers(const struct stat& info) {
     if (!S_ISREG(info.st_mode)) {
-        throw PlatformError(what + " " + path.string() + ": it is " +
-                            platform::fileKind(info.st_mode) + ", not a file");
+        return std::string("is ") + platform::fileKind(info.st_mode) + ", not a file";
+    }
+    if (info.st_uid != ::geteuid()) {
+        return "belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+    }
+    return {};
+}
+
+}  // namespace
+
+UniqueFd openRuntimeFile(const std::filesystem::path& path, const std::string& what, int access) {
+    const std::string named = what + " " + path.string();
+    UniqueFd fd(
+        ::open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
+    struct stat info {};
+    if (!fd) {
+        const int error = errno;
+        if (error == ENOENT && (access & O_CREAT) == 0) {
+            return fd;
+        }
+        // A link (refused by O_NOFOLLOW) or a folder (refused for writing) is told as such.
+        if ((error == ELOOP || error == EISDIR) && ::lstat(path.c_str(), &info) == 0 &&
+            !notTheUsers(info).empty()) {
+            refuseRuntimeFile(named + " " + notTheUsers(info) + ": remove it");
+        }
+        raiseErrnoFailure("cannot open " + named, error);
+    }
+    if (::fstat(fd.get(), &info) != 0) {
+        raiseErrnoFailure("cannot read " + named, errno);
+    }
+    if (const std::string wrong = notTheUsers(info); !wrong.empty()) {
+        refuseRuntimeFile(named + " " + wrong + ": remove it");
     }
     return fd;
 }
@@ -156,6 +193,9 @@ const char* fileKind(mode_t mode) {
     }
     if (S_ISSOCK(mode)) {
         return "a socket";
+    }
+    if (S_ISLNK(mode)) {
+        return "a link";
     }
     return "not a regular file";
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error.h"
+
 namespace platform::detail {
 
 // Holds an open file descriptor and closes it.
@@ -47,11 +49,18 @@ std::string envOr(const char* name, std::string_view fallback = {});
 // Text of an errno value for messages.
 std::string errnoText(int error);
 
-// Opens path for reading without blocking, so that a named pipe with no writer cannot hold
-// the reader, and checks its kind before a byte is read. An invalid descriptor with errno set
-// when it cannot be opened; raises PlatformError ("<what> <path>: it is a named pipe, not a
-// file") when it is no regular file. Links are followed.
-UniqueFd openRegularFile(const std::filesystem::path& path, const std::string& what);
+// Raises PlatformError "<what>: <why>" for errno value error; a shortage of open files or
+// memory is told in its own words, noted for the program and raised as a ShortageError.
+[[noreturn]] void raiseErrnoFailure(const std::string& what, int error);
+
+// Opens a file the system keeps for itself (a lock, the bus's table, a hive) as a regular file
+// of this user: never through a link, never waiting on a named pipe or device, checked with
+// fstat once open. access: O_RDONLY, or O_RDWR with O_CREAT (made 0600) and O_APPEND as
+// needed. An invalid descriptor (errno ENOENT) when it is not there and not to be made. Raises
+// PlatformError naming what, the path, what is there and the fix ("the lock /x/lock.y is a
+// named pipe, not a file: remove it"), noted for the program, when it is there but no regular
+// file of the user's; PlatformError (raiseErrnoFailure) when it cannot be opened.
+UniqueFd openRuntimeFile(const std::filesystem::path& path, const std::string& what, int access);
 
 // Reads fd to its end, but stops after more than limit bytes (the caller sees the excess).
 // Raises PlatformError when reading fails.

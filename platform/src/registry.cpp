@@ -2,11 +2,9 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <mutex>
 #include <set>
 #include <type_traits>
@@ -40,11 +38,6 @@ fs::path hivePath(Hive hive, const char* extension) {
             extension);
 }
 
-[[noreturn]] void failIo(const std::string& what, const fs::path& path) {
-    throw PlatformError("registry: cannot " + what + " " + path.string() + ": " +
-                        detail::errnoText(errno));
-}
-
 // A hive without the end marker, as earlier versions wrote it, is read as it is (a cut cannot
 // be told there); the trace says so once per file and process.
 void warnLegacyOnce(const fs::path& path) {
@@ -58,16 +51,14 @@ void warnLegacyOnce(const fs::path& path) {
     }
 }
 
-// The hive's keys; an empty hive when its file does not exist yet. A hive that is no file (a
-// named pipe would hold every reader for ever) is refused before a byte is read.
+// The hive's keys; an empty hive when its file does not exist yet. A hive that is no regular
+// file of the user's (a named pipe would hold every reader for ever, a link would have the save
+// made at its target) is refused before a byte is read, and so before any save.
 Key loadHive(Hive hive) {
     const fs::path path = hivePath(hive, ".txt");
-    detail::UniqueFd fd = detail::openRegularFile(path, "registry: cannot read");
+    const detail::UniqueFd fd = detail::openRuntimeFile(path, "the registry's hive", O_RDONLY);
     if (!fd) {
-        if (errno == ENOENT) {
-            return Key{};
-        }
-        failIo("open", path);
+        return Key{};
     }
     const std::string text = detail::readAll(fd.get(), kMaxHiveFile);
     if (text.size() > kMaxHiveFile) {
@@ -124,11 +115,8 @@ auto modifyHive(Hive hive, Change change) {
                             ": " + ec.message());
     }
     const fs::path lockPath = hivePath(hive, ".lock");
-    detail::UniqueFd lock(
-        ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!lock) {
-        failIo("open", lockPath);
-    }
+    const detail::UniqueFd lock =
+        detail::openRuntimeFile(lockPath, "the registry's lock", O_RDWR | O_CREAT);
     // Another process may hold it for ever (stopped with Ctrl+Z during a save, a person's flock).
     takeFileLock({lock.get(), lockPath, "the registry's lock", "the registry was not changed"});
     Key root = loadHive(hive);

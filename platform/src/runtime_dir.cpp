@@ -1,35 +1,65 @@
 #include "runtime_dir.h"
 
-#include "platform/runtime_folder.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
+#include "platform/environment_problem.h"
 #include "platform/error.h"
+#include "platform/file_kind.h"
+#include "platform/runtime_folder.h"
 #include "posix.h"
 
 namespace platform::detail {
 
-void ensurePrivateDir(const std::filesystem::path& dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        throw PlatformError("cannot create folder " + dir.string() + ": " + ec.message());
-    }
+namespace {
+
+[[noreturn]] void refuse(const std::string& text) {
+    noteEnvironmentProblem(Refused::runtimeFolder, text);
+    throw PlatformError(text);
+}
+
+std::string octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+}  // namespace
+
+void ensurePrivateDir(const std::filesystem::path& dir, const std::string& what,
+                      const std::string& variable) {
+    const std::string named = what + " " + dir.string();
+    const std::string elsewhere = "set " + variable + " to a folder of your own";
     struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 && errno == ENOENT) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir.parent_path(), ec);
+        if (!ec && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+            ec.assign(errno, std::generic_category());
+        }
+        if (ec) {
+            refuse("cannot make " + named + ": " + resourceErrorText(ec.value()) + ": " +
+                   elsewhere);
+        }
+    }
     if (::lstat(dir.c_str(), &st) != 0) {
-        throw PlatformError("cannot read folder " + dir.string() + ": " + errnoText(errno));
+        refuse("cannot read " + named + ": " + resourceErrorText(errno) + ": " + elsewhere);
     }
     if (!S_ISDIR(st.st_mode)) {
-        throw PlatformError(dir.string() + " is not a folder");
+        refuse(named + " is " + (S_ISREG(st.st_mode) ? "a file" : fileKind(st.st_mode)) +
+               ", not a folder: remove it, or " + elsewhere);
     }
     if (st.st_uid != ::geteuid()) {
-        throw PlatformError(dir.string() + " belongs to another user");
+        refuse(named + " belongs to another user (uid " + std::to_string(st.st_uid) +
+               "): have it removed, or " + elsewhere);
     }
-    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) {
-        throw PlatformError("cannot make " + dir.string() + " private: " + errnoText(errno));
+    // Ours: made private, and usable by us, whatever mode it was left with.
+    if ((st.st_mode & 07777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) {
+        refuse(named + " (mode " + octal(st.st_mode) +
+               ") cannot be made private: " + errnoText(errno) + ": remove it, or " + elsewhere);
     }
 }
 
@@ -40,7 +70,7 @@ std::filesystem::path runtimeDir() {
     } else {
         dir = "/tmp/ovant-" + std::to_string(::geteuid());
     }
-    ensurePrivateDir(dir);
+    ensurePrivateDir(dir, "the runtime folder", "XDG_RUNTIME_DIR");
     return dir;
 }
 

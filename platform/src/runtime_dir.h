@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace platform::detail {
 
@@ -10,8 +11,11 @@ namespace platform::detail {
 // Raises PlatformError when it cannot be made safe.
 std::filesystem::path runtimeDir();
 
-// Makes dir (and its parents) when missing, then checks that it is a real folder (not a
-// link) owned by this user, and takes group and other access away. Raises PlatformError.
-void ensurePrivateDir(const std::filesystem::path& dir);
+// Makes dir (and its parents) when missing, then checks that it is a real folder (not a link)
+// owned by this user, and makes it 0700. Raises PlatformError, noted for the program, naming
+// dir as what ("the runtime folder"), what is wrong with it and the fix: remove it, or set
+// variable (the setting that chose it) to a folder of one's own.
+void ensurePrivateDir(const std::filesystem::path& dir, const std::string& what,
+                      const std::string& variable);
 
 }  // namespace platform::detail

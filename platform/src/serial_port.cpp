@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/environment_problem.h"
 #include "posix.h"
 
 namespace platform {
@@ -73,7 +74,11 @@ std::unique_ptr<SerialPort> SerialPort::open(const std::string& path) {
         return nullptr;  // only character devices: never a file, fifo or socket
     }
     detail::UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd || !::isatty(fd.get())) {
+    if (!fd) {
+        noteResourceError("cannot open the serial port " + path, errno);
+        return nullptr;
+    }
+    if (!::isatty(fd.get())) {
         return nullptr;
     }
     ::ioctl(fd.get(), TIOCEXCL);  // nobody else opens it while we hold it

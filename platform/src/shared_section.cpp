@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/environment_problem.h"
 #include "posix.h"
 #include "text.h"
 
@@ -52,6 +53,7 @@ std::optional<std::pair<detail::UniqueFd, std::size_t>> openExisting(const std::
     detail::UniqueFd fd(
         ::shm_open(objectName(name).c_str(), access == SectionAccess::Read ? O_RDONLY : O_RDWR, 0));
     if (!fd) {
+        noteResourceError("cannot open the shared section " + name, errno);
         return std::nullopt;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -108,6 +110,7 @@ std::optional<SharedSection> SharedSection::create(const std::string& name, std:
         if (fd) {
             impl->creator = true;  // from here on the name is ours to remove
             if (::ftruncate(fd.get(), static_cast<off_t>(size)) != 0) {
+                noteResourceError("cannot make the shared section " + name, errno);
                 return std::nullopt;
             }
             impl->fd = std::move(fd);
@@ -115,6 +118,7 @@ std::optional<SharedSection> SharedSection::create(const std::string& name, std:
             return SharedSection(std::move(impl));
         }
         if (errno != EEXIST) {
+            noteResourceError("cannot make the shared section " + name, errno);
             return std::nullopt;
         }
         if (auto existing = openExisting(name, SectionAccess::ReadWrite)) {
@@ -181,6 +185,7 @@ std::optional<SectionView> SharedSection::map(SectionAccess access, std::size_t 
     void* base = ::mmap(nullptr, skip + length, protection, MAP_SHARED, impl_->fd.get(),
                         static_cast<off_t>(offset - skip));
     if (base == MAP_FAILED) {
+        noteResourceError("cannot map the shared section " + impl_->name, errno);
         return std::nullopt;
     }
     return SectionView(base, skip + length, skip, length, access == SectionAccess::ReadWrite);

@@ -42,16 +42,13 @@ SingleInstanceLock::SingleInstanceLock(const std::string& name) : impl_(std::mak
         throw PlatformError("a single-instance lock needs a name of 1 to 200 characters");
     }
     const auto path = detail::runtimeDir() / lockFileName(name);
-    detail::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd) {
-        throw PlatformError("cannot open lock " + path.string() + ": " + detail::errnoText(errno));
-    }
+    detail::UniqueFd fd = detail::openRuntimeFile(path, "the lock", O_RDWR | O_CREAT);
     // flock belongs to the open file description, so a second open in this process
     // conflicts with the first just as another process does.
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
         impl_->fd = std::move(fd);
     } else if (errno != EWOULDBLOCK) {
-        throw PlatformError("cannot take lock " + path.string() + ": " + detail::errnoText(errno));
+        detail::raiseErrnoFailure("cannot take the lock " + path.string(), errno);
     }
 }
 
@@ -65,8 +62,13 @@ std::string SingleInstanceLock::holderElsewhere(const std::string& name) {
     if (name.empty() || name.size() > 200) {
         return {};
     }
-    const detail::UniqueFd fd(::open((detail::runtimeDir() / lockFileName(name)).c_str(),
-                                     O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    detail::UniqueFd fd;
+    try {
+        fd = detail::openRuntimeFile(detail::runtimeDir() / lockFileName(name), "the lock",
+                                     O_RDONLY);
+    } catch (const PlatformError&) {
+        return {};  // no lock anyone could hold there: what is wrong was noted
+    }
     if (!fd) {
         return {};  // nobody made it
     }

@@ -87,7 +87,7 @@ Event::Event(ResetMode mode, bool initiallySet) : impl_(std::make_unique<Impl>()
     impl_->mode = mode;
     impl_->fd.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     if (!impl_->fd) {
-        throw PlatformError("cannot make an event: " + detail::errnoText(errno));
+        detail::raiseErrnoFailure("cannot make an event", errno);
     }
     if (initiallySet) {
         std::lock_guard guard(eventsMutex());

@@ -234,49 +234,6 @@ TEST_F(RegistryTest, NamesEveryFileItKeeps) {
     EXPECT_EQ(kept, files.size());
 }
 
-// A hive that is no file is refused by every read and write, naming the file and its kind:
-// a named pipe (or a link to one) would otherwise hold the process for ever.
-TEST_F(RegistryTest, HiveThatIsNoFileIsRefusedNotWaitedOn) {
-    struct Case {
-        const char* name;
-        std::function<void(const fs::path& hive)> make;
-        const char* kind;
-    };
-    const Case cases[] = {
-        {"named pipe", [](const fs::path& hive) { ASSERT_EQ(::mkfifo(hive.c_str(), 0600), 0); },
-         "a named pipe"},
-        {"link to a named pipe",
-         [](const fs::path& hive) {
-             ASSERT_EQ(::mkfifo((hive.parent_path() / "pipe").c_str(), 0600), 0);
-             fs::create_symlink("pipe", hive);
-         },
-         "a named pipe"},
-        {"folder", [](const fs::path& hive) { fs::create_directory(hive); }, "a folder"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path hive = hiveFile(Hive::LocalMachine);
-        fs::remove_all(Registry::location());
-        fs::create_directories(Registry::location());
-        c.make(hive);
-        const std::function<void()> uses[] = {
-            [] { Registry::value(Hive::LocalMachine, kHalvex, "Configuration"); },
-            [] { Registry::keyExists(Hive::LocalMachine, kHalvex); },
-            [] { Registry::setValue(Hive::LocalMachine, kHalvex, "x", std::uint32_t{1}); },
-        };
-        for (const auto& use : uses) {
-            try {
-                use();
-                ADD_FAILURE() << "no error";
-            } catch (const PlatformError& e) {
-                EXPECT_THAT(e.what(), ::testing::HasSubstr(hive.string() + ": it is " + c.kind))
-                    << e.what();
-            }
-        }
-        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(hive)));
-    }
-}
-
 TEST_F(RegistryTest, OverDeepPathsAreRefused) {
     std::string deep;
     for (int i = 0; i < 513; ++i) {

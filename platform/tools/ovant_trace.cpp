@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
+#include "platform/bound_socket.h"
 #include "platform/trace.h"
 
 namespace {
@@ -54,18 +55,6 @@ int usageError(const std::string& what) {
 int fail(const std::string& what) {
     std::fprintf(stderr, "ovant-trace: %s\n", what.c_str());
     return 1;
-}
-
-// True when a viewer already listens on path.
-bool someoneListens(const sockaddr_un& address) {
-    const int probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const bool listening =
-        probe >= 0 &&
-        ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    if (probe >= 0) {
-        ::close(probe);
-    }
-    return listening;
 }
 
 // Whether everything printed so far reached the standard output; when not, says so.
@@ -118,34 +107,21 @@ int main(int argc, char** argv) {
             "no socket given, and OVANT_TRACE is not set: name the socket, or set "
             "OVANT_TRACE as for the programs traced");
     }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) {
-        return fail("socket path too long: " + path);
+    // Bound by the one writer: a stale socket of an ended viewer is replaced, anything else
+    // there is left as it is; only this user may send lines (its umask).
+    platform::BoundSocket socket;
+    try {
+        const struct OwnOnly {
+            mode_t before = ::umask(077);
+            ~OwnOnly() { ::umask(before); }
+        } ownOnly;
+        socket = platform::BoundSocket::bind(path, SOCK_DGRAM);
+    } catch (const platform::FileError& error) {
+        return fail(error.error() == EADDRINUSE
+                        ? "another viewer listens on " + path
+                        : "cannot listen on " + path + ": " + error.reason());
     }
-    std::memcpy(address.sun_path, path.data(), path.size());
-
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-        if (!S_ISSOCK(st.st_mode)) {
-            return fail(path + " exists and is not a socket");
-        }
-        if (someoneListens(address)) {
-            return fail("another viewer listens on " + path);
-        }
-        ::unlink(path.c_str());  // left by a viewer that ended
-    }
-
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return fail(std::string("socket: ") + std::strerror(errno));
-    }
-    const mode_t oldMask = ::umask(077);  // only this user may send lines
-    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ::umask(oldMask);
-    if (bound != 0) {
-        return fail("cannot listen on " + path + ": " + std::strerror(errno));
-    }
+    const int fd = socket.fd();
 
     struct sigaction action {};
     action.sa_handler = requestStop;  // no SA_RESTART: poll() returns to check the flag
@@ -173,7 +149,5 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    ::close(fd);
-    ::unlink(path.c_str());
     return written ? 0 : 1;
 }

@@ -64,6 +64,7 @@ std::shared_ptr<host::IDialog> CHalvexSetUp::CreateDialog() {
         wrapper->Initialize(automation::Variant(automation::ObjectPtr(shared_from_this())));
         return wrapper;
     } catch (...) {
+        automation::recordIfFault();
         if (wrapper) {
             wrapper->Unload();
         }

@@ -8,6 +8,7 @@
 
 #include "NRLibrary.h"
 #include "platform/clock.h"
+#include "protocol/engine/ThreadBody.h"
 #include "protocol/engine/TimerManager.h"
 #include "protocol/transport/CUSBDetector.h"
 #include "protocol/transport/CUSBEnumerate.h"
@@ -73,12 +74,20 @@ void CCommunicationHandler::StartScan() {
     DeleteEnumerators();
     const std::uint8_t mode = applicationMode_;
     radioScanDone_ = 0;
-    auto radio = std::make_unique<CZigBeeEnumerate>(mode, *this);
     usbScanDone_ = 0;
-    auto usb = std::make_unique<CUSBEnumerate>(mode, *this);
-    std::lock_guard guard(enumeratorLock_);
-    radioEnumerator_ = std::move(radio);
-    usbEnumerator_ = std::move(usb);
+    try {
+        auto radio = std::make_unique<CZigBeeEnumerate>(mode, *this);
+        auto usb = std::make_unique<CUSBEnumerate>(mode, *this);
+        std::lock_guard guard(enumeratorLock_);
+        radioEnumerator_ = std::move(radio);
+        usbEnumerator_ = std::move(usb);
+    } catch (...) {
+        // A scan that could not start (no thread or memory for it) has ended: its caller
+        // would otherwise wait for it for ever.
+        radioScanDone_ = 1;
+        usbScanDone_ = 1;
+        throw;
+    }
 }
 
 std::int32_t CCommunicationHandler::GetScanCompleteStatus() {
@@ -361,7 +370,7 @@ void CCommunicationHandler::StartUpdateThread() {
     if (updateThread_.joinable())
         return;
     updateRun_ = true;
-    updateThread_ = std::thread([this] { BatteryUpdateLoop(); });
+    updateThread_ = std::thread([this] { runThreadBody([this] { BatteryUpdateLoop(); }); });
 }
 
 void CCommunicationHandler::StopUpdateThread() {

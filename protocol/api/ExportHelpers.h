@@ -12,18 +12,23 @@
 #include "CCommunicationHandler.h"
 #include "CTestHandler.h"
 #include "NRLibrary.h"
+#include "platform/environment_problem.h"
 #include "protocol/engine/CProtocolHandler.h"
+#include "protocol/engine/ThreadBody.h"
 
 namespace protocol::exports {
 
 // What an export without a result "returns" through the helpers.
 struct NoResult {};
 
+// Memory, a thread or open files that ran out are noted for the program (the caller sees only
+// the failure result).
 template <class R, class F>
 R guarded(R fallback, F&& f) noexcept {
     try {
         return f();
     } catch (...) {
+        platform::noteResourceFailure(kLibraryName);
         return fallback;
     }
 }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
+#include <string>
 
 #include "CCommunicationHandler.h"
 #include "CDeviceUpgrade.h"
@@ -12,6 +14,7 @@
 #include "NotificationThread.h"
 #include "platform/clock.h"
 #include "platform/single_instance.h"
+#include "protocol/engine/ThreadBody.h"
 #include "protocol/engine/TimerManager.h"
 #include "protocol/transport/CUSBDetector.h"
 #include "protocol/transport/CZigBeeHandler.h"
@@ -52,6 +55,7 @@ std::shared_ptr<Handler> getOrMake(std::shared_ptr<Handler>& slot) {
         try {
             slot = std::make_shared<Handler>();
         } catch (...) {
+            platform::noteResourceFailure(kLibraryName);
             return nullptr;
         }
         library().open = true;
@@ -127,9 +131,12 @@ void markProcessExiting(void*) {
 }
 
 __attribute__((constructor)) void takeInstanceLock() {
+    // A lock that cannot be taken (the runtime folder unusable, its file no lock) leaves the
+    // library unregistered; the platform noted why, for the program to tell.
     try {
         library().instanceLock = std::make_unique<platform::SingleInstanceLock>("OVANTNRDLL");
     } catch (...) {
+        platform::noteResourceFailure(kLibraryName);
         library().instanceLock.reset();
     }
     // Runs at exit before the library state made above is destroyed, so the unload function
@@ -227,7 +234,12 @@ void OnDeviceChanged() {
 
 std::vector<std::wstring> PluggedUsbPaths() {
     wchar_t paths[NRUSB_MAX_DEVICES][NRUSB_PATH_CHARS] = {};
-    const int count = std::clamp(NRUSBEnumerateDevice(paths), 0, NRUSB_MAX_DEVICES);
+    const int listed = NRUSBEnumerateDevice(paths);
+    if (listed < 0) {
+        platform::noteResourceError(std::string(kLibraryName) + " cannot list the USB devices",
+                                    errno);
+    }
+    const int count = std::clamp(listed, 0, NRUSB_MAX_DEVICES);
     std::vector<std::wstring> result;
     for (int i = 0; i < count; ++i)
         result.emplace_back(paths[i], wcsnlen(paths[i], NRUSB_PATH_CHARS));

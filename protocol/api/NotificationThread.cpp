@@ -12,6 +12,7 @@
 #include "NRLibrary.h"
 #include "platform/clock.h"
 #include "platform/message_bus.h"
+#include "protocol/engine/ThreadBody.h"
 
 namespace protocol {
 
@@ -63,6 +64,7 @@ void notificationLoop() {
                 platform::MessageBus::broadcast({message, 0, 0});
                 OnDeviceChanged();
             } catch (...) {
+                platform::noteResourceFailure(kLibraryName);
             }
         }
         lock.lock();
@@ -87,8 +89,12 @@ void StartNotificationThread() {
         state.run = true;
         state.events.clear();
     }
-    state.thread = std::thread(notificationLoop);
+    state.thread = std::thread([] { runThreadBody(notificationLoop); });
     state.registration = NRUSBRegisterDeviceNotification(onUsbDeviceChange, nullptr);
+    if (!state.registration) {
+        platform::noteResourceError(
+            std::string(kLibraryName) + " cannot watch for USB devices coming and going", errno);
+    }
 }
 
 void StopNotificationThread() {

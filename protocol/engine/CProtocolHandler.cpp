@@ -1,6 +1,7 @@
 // Engine core: life cycle, request queue, worker, time-outs, completion and connection state.
 #include "protocol/engine/CProtocolHandler.h"
 
+#include "protocol/engine/ThreadBody.h"
 #include "protocol/engine/TimerManager.h"
 
 #include <algorithm>
@@ -125,7 +126,7 @@ void CProtocolHandler::StartThreads() {
     if (worker_.joinable())
         return;
     workerRun_ = 1;
-    worker_ = std::thread([this] { WorkerLoop(); });
+    worker_ = std::thread([this] { runThreadBody([this] { WorkerLoop(); }); });
 }
 
 void CProtocolHandler::StopThreads() {

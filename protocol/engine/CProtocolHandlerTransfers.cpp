@@ -5,6 +5,7 @@
 
 #include "protocol/engine/CProtocolHandler.h"
 #include "protocol/engine/DetectorSection.h"
+#include "protocol/engine/ThreadBody.h"
 
 namespace protocol {
 
@@ -174,8 +175,9 @@ std::uint16_t CProtocolHandler::startBulkTransfer(BulkTransfer& bulk,
         bulk.event = std::make_shared<platform::Event>(platform::ResetMode::Auto);
     }
     try {
-        bulk.thread = std::thread(std::move(body));
+        bulk.thread = std::thread([body = std::move(body)] { runThreadBody(body); });
     } catch (const std::system_error&) {
+        platform::noteResourceFailure(kLibraryName);
         bulk.running = 0;
         return 0;
     }

@@ -159,7 +159,8 @@ const std::vector<CommandSpec>& commandSpecs() {
            "the program's folder"},
           {"--verbose", kVerboseHelp}}},
         {"preferences",
-         "preferences [--gui] [--operator SCRIPT] [--verbose]\n[--plugin PROGID]...",
+         "preferences [--gui] [--operator SCRIPT] [--timeout SECONDS]\n[--verbose] "
+         "[--plugin PROGID]...",
          "opens each plug-in's preferences; OK after a change saves them",
          "Opens each plug-in's preferences page in a window; OK after a change saves them, "
          "Cancel or the close box saves nothing.",
@@ -167,6 +168,10 @@ const std::vector<CommandSpec>& commandSpecs() {
          "",
          {{"--gui", kGuiHelp},
           {"--operator", kOperatorHelp},
+          {"--timeout",
+           "closes the windows after this many seconds: nothing is saved and the command ends "
+           "with exit code 1; " +
+               timeoutRange()},
           {"--verbose", kVerboseHelp},
           {"--plugin", plugInHelp()}}},
     };
@@ -174,14 +179,17 @@ const std::vector<CommandSpec>& commandSpecs() {
 }
 
 // The exit codes a command can give; of every command when it is empty.
+// report ends as the run of the results it prints did.
 std::string exitCodes(const std::string& command) {
     const bool all = command.empty();
     const bool run = command == "run";
+    const bool report = command == "report";
     const bool operated = run || command == "configure" || command == "preferences";
     std::string text = "Exit codes:\n";
-    text += all   ? "  0  done; for run: completed, and no test failed\n"
-            : run ? "  0  completed, and no test failed\n"
-                  : "  0  done\n";
+    text += all      ? "  0  done; for run and report: completed, and no test failed\n"
+            : run    ? "  0  completed, and no test failed\n"
+            : report ? "  0  done: the results' run completed, and no test failed\n"
+                     : "  0  done\n";
     if (command != "help") {
         text += all || operated
                     ? "  1  an error, or the operator script went wrong (reason on the standard "
@@ -190,9 +198,12 @@ std::string exitCodes(const std::string& command) {
     }
     text += "  2  a command line that does not read";
     if (all || run) {
-        const std::string prefix = all ? "run: " : "";
+        const std::string prefix = all ? "run and report: " : "";
         text += "\n  3  " + prefix + "aborted by the operator (results saved)";
         text += "\n  4  " + prefix + "completed, and a test failed its limits (results saved)";
+    } else if (report) {
+        text += "\n  3  the results' run was aborted by the operator";
+        text += "\n  4  the results' run completed, and a test failed its limits";
     }
     return text;
 }
@@ -451,12 +462,27 @@ class Grammar {
     }
 
   private:
-    // `ovant help [COMMAND]`.
+    // `ovant help [COMMAND]`: it takes no option and no "--", and one command at most.
     void describe(const std::vector<std::string>& extras, std::ostream& out) const {
+        const auto topic = help_->get_option("COMMAND");
+        for (const auto& extra : extras) {
+            if (extra == "--") {
+                const auto named = std::find_if(extras.begin(), extras.end(),
+                                                [](const auto& word) { return word != "--"; });
+                const std::string command = topic->count() > 0      ? topic->results().front()
+                                            : named != extras.end() ? *named
+                                                                    : "COMMAND";
+                throw UsageError("help takes no \"--\", which goes before a command's file: " +
+                                 automation::quoted("ovant help " + command) +
+                                 " describes a command");
+            }
+            if (looksLikeOption(extra)) {
+                throw notTaken(extra, "help");
+            }
+        }
         if (!extras.empty()) {
             throw UsageError("help takes one command at most");
         }
-        const auto topic = help_->get_option("COMMAND");
         if (topic->count() == 0) {
             // Not app_.help(), which describes the command given: help itself.
             out << app_.get_formatter()->make_help(&app_, "ovant", CLI::AppFormatMode::Normal);
@@ -618,6 +644,11 @@ std::string named(const std::string& word) {
 std::vector<std::string> commandFirst(const std::vector<std::string>& args) {
     std::size_t i = 0;
     while (i < args.size() && looksLikeOption(args[i])) {
+        if (args[i] == "--") {
+            throw UsageError(
+                "\"--\" stands where the command goes: it follows a command and goes before its "
+                "file, as \"ovant run -- -x.xml\"");
+        }
         const std::size_t words = optionWords(args, i);
         if (words == 0) {
             return args;

@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <automation/object.h>
+#include <forms/Application.h>
 #include <forms/Form.h>
 #include <host/ErrorReporter.h>
 #include <host/FormatService.h>
@@ -33,7 +33,7 @@
 #include <host/TestContainerCore.h>
 #include <host/atomic_file.h>
 #include <platform/atomic_file.h>
-#include <platform/file_kind.h>
+#include <platform/environment_problem.h>
 #include <platform/lock_wait.h>
 #include <platform/registry.h>
 
@@ -45,14 +45,21 @@ namespace {
 
 bool verboseMessages = false;
 
-// What stands in the last parentheses of a text ("x.xml (a folder)"); empty when none do.
+// What stands in the last parentheses of a text ("x.xml (a folder)"), parentheses inside
+// them kept ("(it is read-only (it has no write permission))"); empty when none do.
 std::string lastParenthesis(const std::string& text) {
     if (!text.ends_with(')')) {
         return {};
     }
-    const auto open = text.rfind(" (");
-    return open == std::string::npos ? std::string()
-                                     : text.substr(open + 2, text.size() - open - 3);
+    int depth = 0;
+    for (std::size_t at = text.size(); at-- > 0;) {
+        depth += text[at] == ')' ? 1 : text[at] == '(' ? -1 : 0;
+        if (depth == 0) {
+            return at > 0 && text[at - 1] == ' ' ? text.substr(at + 1, text.size() - at - 2)
+                                                 : std::string();
+        }
+    }
+    return {};
 }
 
 // An error's reason in words: what a file error means for the file (named before it unless
@@ -61,53 +68,74 @@ std::string reason(const automation::Error& error, bool nameTheFile) {
     namespace err = automation::err;
     const std::string& text = error.description();
     const std::string detail = lastParenthesis(text);
+    // The writer's rules say why a file is refused in words of their own, starting "it" or
+    // "its", in place of the system's reason.
+    const bool fileError =
+        error.number() >= err::kBadFileNameOrNumber && error.number() <= err::kPathNotFound;
+    const bool ruleWords =
+        fileError && (detail.starts_with("it is ") || detail.starts_with("its "));
     std::string words;
-    switch (error.number()) {
-        case err::kFileNotFound:
-            words = "there is no such file";
-            break;
-        case err::kPathNotFound:
-            words = "its folder does not exist";
-            break;
-        case err::kPermissionDenied:
-            words = detail == std::strerror(EROFS) ? "the disk is read-only" : "permission denied";
-            break;
-        case err::kPathFileAccessError:
-            words = detail.starts_with("a ")          ? "it is " + detail + ", not a file"
-                    : detail.starts_with("not ")      ? "it is " + detail
-                    : detail == std::strerror(EISDIR) ? "it is a folder, not a file"
-                                                      : "it cannot be opened as a file";
-            break;
-        case err::kDiskFull:
-            words = "the disk is full";
-            break;
-        case err::kDeviceIoError:
-            words = detail == std::strerror(EFBIG)
+    if (ruleWords) {
+        words = detail;
+    } else {
+        switch (error.number()) {
+            case err::kFileNotFound:
+                words = "there is no such file";
+                break;
+            case err::kPathNotFound:
+                words = "its folder does not exist";
+                break;
+            case err::kPermissionDenied:
+                words =
+                    detail == std::strerror(EROFS) ? "the disk is read-only" : "permission denied";
+                break;
+            case err::kPathFileAccessError:
+                words = detail.starts_with("a ")          ? "it is " + detail + ", not a file"
+                        : detail.starts_with("not ")      ? "it is " + detail
+                        : detail == std::strerror(EISDIR) ? "it is a folder, not a file"
+                                                          : "it cannot be opened as a file";
+                break;
+            case err::kDiskFull:
+                words = "the disk is full";
+                break;
+            case err::kDeviceIoError:
+                words =
+                    detail == std::strerror(EFBIG)
                         ? "it would be larger than the process may write (its file-size limit, "
                           "ulimit -f)"
                         : "the disk or device failed" + (detail.empty() ? "" : " (" + detail + ")");
-            break;
-        case err::kFileAlreadyExists:
-            words = "a file of that name is there already";
-            break;
-        default: {
-            const std::string said = host::errorWords(text);
-            if (said.empty()) {
-                return "an error without a description (--verbose tells its number and source)";
+                for (const int shortage : {EMFILE, ENFILE, ENOMEM}) {
+                    if (detail == std::strerror(shortage)) {
+                        words = platform::resourceErrorText(shortage);
+                    }
+                }
+                break;
+            case err::kFileAlreadyExists:
+                words = "a file of that name is there already";
+                break;
+            case err::kBadFileName:
+                words = "its name is longer than the file system takes";
+                break;
+            default: {
+                const std::string said = host::errorWords(text);
+                if (said.empty() || said.ends_with(": ")) {
+                    return said +
+                           "an error without a description (--verbose tells its number and source)";
+                }
+                // A document that does not read names its file first; one refused for its size
+                // is well formed.
+                constexpr std::string_view kNotWellFormed = " is not a well-formed document: ";
+                constexpr std::string_view kTooLong = " is refused for its size: ";
+                const auto at = said.find(kNotWellFormed);
+                const auto tooLong = said.find(kTooLong);
+                if (nameTheFile || (at == std::string::npos && tooLong == std::string::npos)) {
+                    return said;
+                }
+                return at != std::string::npos ? "it is not a well-formed XML document: " +
+                                                     said.substr(at + kNotWellFormed.size())
+                                               : "it is refused for its size: " +
+                                                     said.substr(tooLong + kTooLong.size());
             }
-            // A document that does not read names its file first; one refused for its size
-            // is well formed.
-            constexpr std::string_view kNotWellFormed = " is not a well-formed document: ";
-            constexpr std::string_view kTooLong = " is refused for its size: ";
-            const auto at = said.find(kNotWellFormed);
-            const auto tooLong = said.find(kTooLong);
-            if (nameTheFile || (at == std::string::npos && tooLong == std::string::npos)) {
-                return said;
-            }
-            return at != std::string::npos
-                       ? "it is not a well-formed XML document: " +
-                             said.substr(at + kNotWellFormed.size())
-                       : "it is refused for its size: " + said.substr(tooLong + kTooLong.size());
         }
     }
     // The run-time's file errors: "<what>: <file>" and the system's reason in parentheses.
@@ -119,15 +147,11 @@ std::string reason(const automation::Error& error, bool nameTheFile) {
     return nameTheFile && !file.empty() ? file + ": " + words : words;
 }
 
-// An error as --verbose tells it: "error 53 from Source: description", a negative number in
-// hexadecimal too.
+// An error as --verbose tells it: "error 53 from Source: description", a host error's number
+// in hexadecimal as the error log and the load log write it ("error 0x8004A3FF ...").
 std::string numbered(const automation::Error& error) {
     std::ostringstream text;
-    text << "error " << error.number();
-    if (error.number() < 0) {
-        text << " = 0x" << std::hex << std::uppercase << static_cast<std::uint32_t>(error.number())
-             << std::dec;
-    }
+    text << "error " << host::errorNumberText(error.number());
     if (!error.source().empty()) {
         text << " from " << error.source();
     }
@@ -423,6 +447,12 @@ std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* 
         }
         held->passedOver =
             held->passedOver || (!entry.section && entry.text.starts_with(host::kPassedOverNote));
+        if (!entry.section && entry.text.starts_with(host::kJudgedAgainNote)) {
+            held->judgedAgain.push_back(
+                entry.text.substr(std::string_view(host::kJudgedAgainNote).size()));
+        }
+        held->notSaved =
+            held->notSaved || (!entry.section && entry.number == host::errors::kElementNotSaved);
     }
     return held;
 }
@@ -451,6 +481,15 @@ bool tellPassedOver(std::size_t plugInErrors, const HeldSequence& held, const st
     return true;
 }
 
+bool tellJudgedAgain(const HeldSequence& held, const std::string& path, std::ostream& err) {
+    if (!held.judgedAgain.empty()) {
+        err << "ovant: stored statuses of " << path
+            << " do not follow from their values and limits (noted above); the report prints "
+               "them as judged again and names them in its run record\n";
+    }
+    return !held.judgedAgain.empty();
+}
+
 std::shared_ptr<forms::Renderer> makeRenderer(const Options& options) {
     if (!options.gui) {
         return nullptr;
@@ -475,9 +514,15 @@ std::shared_ptr<forms::Renderer> makeRenderer(const Options& options) {
 
 std::shared_ptr<UnattendedOperator> makeOperator(const Options& options, std::ostream& err,
                                                  const std::shared_ptr<forms::Renderer>& renderer) {
-    auto op = std::make_shared<UnattendedOperator>(err);
+    auto op = std::make_shared<UnattendedOperator>();
     if (renderer) {
         op->setPerson(renderer->person());  // the script first, the person the rest
+        if (const std::string platform = renderer->unseenPlatform(); !platform.empty()) {
+            err << "ovant: the windows are drawn on the " << platform
+                << " platform (QT_QPA_PLATFORM), where no one sees them: what the script does "
+                   "not answer waits until the time-out closes it, after "
+                << options.timeoutSeconds << " s (--timeout SECONDS)\n";
+        }
     }
     if (options.operatorScript) {
         try {
@@ -489,25 +534,36 @@ std::shared_ptr<UnattendedOperator> makeOperator(const Options& options, std::os
     return op;
 }
 
+WindowsTimeOut::WindowsTimeOut(std::uint32_t seconds, std::shared_ptr<UnattendedOperator> op)
+    : op_(std::move(op)) {
+    timer_ = forms::Application::instance().setTimeout(seconds * 1000, [this] {
+        passed_ = true;
+        op_->stopping();
+        closeOpenWindows();
+    });
+}
+
+WindowsTimeOut::~WindowsTimeOut() {
+    forms::Application::instance().killTimer(timer_);
+}
+
 bool reportProblems(const UnattendedOperator& op, std::ostream& err,
                     const std::string& windowsClosedBecause) {
     for (const auto& note : op.notes()) {
         err << "ovant: operator: " << note << "\n";
     }
-    const auto problems = op.problems();
-    const auto& windows = op.windowProblems();
-    const bool counted = !windowsClosedBecause.empty() && !verbose() && !windows.empty();
+    const bool counted = !windowsClosedBecause.empty() && !verbose() && op.consequences() > 0;
     if (counted) {
-        err << "ovant: operator: " << ovant::counted(windows.size(), "window was", "windows were")
+        err << "ovant: operator: "
+            << ovant::counted(op.consequences(), "window was", "windows were")
             << " closed where the script could not go on, as " << windowsClosedBecause
             << " (--verbose names them)\n";
     }
+    const auto problems = op.problems(!counted);
     for (const auto& problem : problems) {
-        if (!counted || std::find(windows.begin(), windows.end(), problem) == windows.end()) {
-            err << "ovant: operator: " << problem << "\n";
-        }
+        err << "ovant: operator: " << problem << "\n";
     }
-    return !problems.empty();
+    return counted || !problems.empty();
 }
 
 namespace {
@@ -526,15 +582,11 @@ bool sameFile(const std::string& a, const std::string& b) {
         return false;
     }
     std::error_code error;
-    const auto place = [&](const std::string& path) {
-        try {
-            return std::filesystem::weakly_canonical(platform::saveTarget(path), error);
-        } catch (const platform::FileError&) {
-            return std::filesystem::path();  // a loop of links: no place
-        }
+    const auto place = [&error](const std::string& path) {
+        return std::filesystem::weakly_canonical(platform::outputTarget(path), error);
     };
     const auto placeOfA = place(a);
-    return !placeOfA.empty() && placeOfA == place(b);
+    return !error && placeOfA == place(b) && !error;
 }
 
 // The file the system's plug-in loads its template from, as its preferences name it; empty
@@ -588,80 +640,12 @@ const NamedFile* findSame(const std::vector<NamedFile>& files, const std::string
     return found == files.end() ? nullptr : &*found;
 }
 
-// A file the system runs from, known by device and inode so that every name of it counts.
-struct RunFile {
-    dev_t device;
-    ino_t inode;
-    std::string path;
-};
-
-// The files the running system is made of: its program, and every file it has mapped (its
-// libraries, the plug-ins and renderer it loaded). A mapped file is known both by the device
-// and inode the mapping names and by its path's now.
-std::vector<RunFile> runFiles() {
-    std::vector<RunFile> files;
-    const auto add = [&files](const std::string& path) {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) == 0) {
-            files.push_back({info.st_dev, info.st_ino, path});
-        }
-    };
-    std::error_code error;
-    const std::string program = std::filesystem::read_symlink("/proc/self/exe", error).string();
-    add("/proc/self/exe");
-    if (!files.empty()) {
-        files.back().path = program;
-    }
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        // address perms offset major:minor inode path
-        std::istringstream fields(line);
-        std::string address;
-        std::string perms;
-        std::string offset;
-        std::string device;
-        unsigned long long inode = 0;
-        if (!(fields >> address >> perms >> offset >> device >> inode) || inode == 0) {
-            continue;
-        }
-        std::string path;
-        std::getline(fields >> std::ws, path);
-        const auto colon = device.find(':');
-        if (path.empty() || path.front() != '/' || colon == std::string::npos) {
-            continue;  // no file: the heap, the stack, an anonymous mapping
-        }
-        const auto major = std::strtoul(device.substr(0, colon).c_str(), nullptr, 16);
-        const auto minor = std::strtoul(device.substr(colon + 1).c_str(), nullptr, 16);
-        files.push_back({makedev(major, minor), static_cast<ino_t>(inode), path});
-        add(path);
-    }
-    return files;
-}
-
 }  // namespace
-
-std::string systemFileAt(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return {};
-    }
-    const auto files = runFiles();
-    const auto found = std::find_if(files.begin(), files.end(), [&](const RunFile& file) {
-        return file.device == info.st_dev && file.inode == info.st_ino;
-    });
-    if (found == files.end()) {
-        return {};
-    }
-    return automation::clipped(found->path) +
-           (found == files.begin() ? ", the program itself" : ", a library the program has loaded");
-}
 
 std::string keptFileAt(const Options& options, const std::string& path) {
     const auto files = readAndKeptFiles(options);
-    if (const NamedFile* file = findSame(files, path)) {
-        return automation::clipped(file->path) + ", " + file->what;
-    }
-    return systemFileAt(path);
+    const NamedFile* file = findSame(files, path);
+    return file == nullptr ? std::string() : automation::clipped(file->path) + ", " + file->what;
 }
 
 std::vector<NamedFile> readAndKeptFiles(const Options& options) {
@@ -698,55 +682,54 @@ std::string errorLogProblem(const Options& options) {
         return log.string() + " is " + automation::clipped(file->path) + ", " + file->what +
                ": log lines would destroy it";
     }
-    if (const std::string own = systemFileAt(log.string()); !own.empty()) {
-        return log.string() + " is " + own + ": log lines would break the system";
-    }
     return host::errorReporter().LogFileProblem();
 }
 
-void requireSavable(const std::string& path, const std::string& what, bool replaces) {
-    namespace fs = std::filesystem;
-    // A save that does not replace makes its name itself: whatever stands there (a link
-    // included) is saved beside. One that replaces writes a link through, but never makes a
-    // new file at the end of a link.
-    if (const std::string own = replaces ? systemFileAt(path) : ""; !own.empty()) {
-        throw CommandError("cannot save " + what + " to " + path + ": it is " + own +
-                           ": writing it would break the system; name another file");
+platform::OutputCheck requireSavable(const std::string& path, const std::string& what,
+                                     platform::OutputUse use) {
+    try {
+        return platform::checkOutput(path, use);
+    } catch (const platform::FileError& error) {
+        throw CommandError("cannot save " + what + " to " + automation::clipped(path) + ": " +
+                           error.reason());
     }
-    const fs::path target = replaces ? platform::saveTarget(path) : fs::path(path);
-    struct stat info {};
-    const bool exists = replaces ? ::stat(target.c_str(), &info) == 0
-                                 : ::lstat(target.c_str(), &info) == 0 && !S_ISLNK(info.st_mode);
-    if (replaces && !exists && fs::is_symlink(path)) {
-        throw CommandError("cannot save " + what + " to " + path + ": it is a link to " +
-                           target.string() +
-                           ", which does not exist; a new file is not made through a link");
+}
+
+std::string numberedName(const std::string& path, int n) {
+    if (n == 1) {
+        return path;
     }
-    if (exists && !S_ISREG(info.st_mode)) {
-        throw CommandError("cannot save " + what + " to " + path + ": it is " +
-                           platform::fileKind(info.st_mode) + ", not a file");
+    const std::filesystem::path p(path);
+    const std::string name = p.filename().string();
+    constexpr std::string_view kResults = ".results.xml";
+    std::size_t cut = name.ends_with(kResults) && name.size() > kResults.size()
+                          ? name.size() - kResults.size()
+                          : name.rfind('.');
+    if (cut == std::string::npos || cut == 0) {
+        cut = name.size();
     }
-    // Refused as the save would refuse it, only after the whole run.
-    if (replaces && exists && !platform::replaceable(info, target)) {
-        throw CommandError("cannot save " + what + " to " + path +
-                           ": it is read-only (it has no write permission)");
-    }
-    std::error_code ignored;
-    const fs::path parent = target.parent_path();
-    const fs::path folder = parent.empty() ? fs::path(".") : parent;
-    if (::stat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
-        throw CommandError("cannot save " + what + " to " + path + ": " + folder.string() + " is " +
-                           (S_ISREG(info.st_mode) ? "a file" : platform::fileKind(info.st_mode)) +
-                           ", not a folder");
-    }
-    if (!fs::is_directory(folder, ignored)) {
-        throw CommandError("cannot save " + what + " to " + path + ": the folder " +
-                           folder.string() + " does not exist");
-    }
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        throw CommandError("cannot save " + what + " to " + path + ": the folder " +
-                           folder.string() + " does not take new files");
-    }
+    const std::filesystem::path folder = p.parent_path().empty() ? "." : p.parent_path();
+    return (p.parent_path() / platform::fittingName(folder, std::string_view(name).substr(0, cut),
+                                                    "-" + std::to_string(n) + name.substr(cut)))
+        .string();
+}
+
+std::function<std::filesystem::path()> namesBeside(const Options& options, const std::string& path,
+                                                   int first) {
+    return [&options, path, n = first]() mutable {
+        for (; n <= 1000; ++n) {
+            if (std::string name = numberedName(path, n); keptFileAt(options, name).empty()) {
+                ++n;
+                return std::filesystem::path(name);
+            }
+        }
+        return std::filesystem::path();
+    };
+}
+
+std::string whyNotReplaced(const platform::OutputCheck& seen, const std::string& when) {
+    return seen.file ? "was changed or replaced " + when + " (another program saved to it)"
+                     : "appeared " + when;
 }
 
 std::string resultText(const host::ITestElement& element) {
@@ -754,18 +737,11 @@ std::string resultText(const host::ITestElement& element) {
     if (!result) {
         return "not run";
     }
-    switch (const std::int32_t status = result->Status()) {
-        case host::kStatusNotEvaluated:
-            return "not evaluated";
-        case host::kStatusPass:
-            return "pass";
-        case host::kStatusFail:
-            return "fail";
-        case host::kStatusNotApplicable:
-            return "not applicable";
-        default:
-            return "status " + std::to_string(status);
-    }
+    return host::statusText(result->Status());
+}
+
+std::string testName(const host::ITestElement& element) {
+    return "test " + std::to_string(element.TestID()) + " (" + elementTitle(element) + ")";
 }
 
 bool hasStatus(const host::ITestElement& element, host::ResultStatus status) {

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -17,6 +20,7 @@
 #include <host/PlugInHost.h>
 #include <host/ResultStatus.h>
 #include <host/Sequence.h>
+#include <platform/atomic_file.h>
 
 #include "CommandLine.h"
 #include "UnattendedOperator.h"
@@ -36,7 +40,8 @@ bool verbose();
 
 // An error as the commands show it: the reason in words ("t.xml: there is no such file",
 // "d: it is a folder, not a file", a document's fault with its line and column), and with
-// --verbose its number (in hexadecimal too when negative), source and whole description.
+// --verbose its number (a host error's in hexadecimal, as the logs write it), source and
+// whole description.
 std::string describe(const automation::Error& error);
 // The same for a message that names the file already: the reason alone ("there is no such
 // file", "it is not a well-formed XML document: ...").
@@ -68,6 +73,11 @@ class HeldSequence {
     std::vector<std::string> leftOut;
     // Whether an element went past an error while it loaded (a value that does not read).
     bool passedOver = false;
+    // The load log's notes of stored statuses judged again (their values and limits give
+    // another), without their lead.
+    std::vector<std::string> judgedAgain;
+    // Whether the results hold a note of an element that gave nothing to save.
+    bool notSaved = false;
 };
 
 // The name of a document's root element; empty when it does not read (its load tells why).
@@ -87,14 +97,36 @@ bool reportLeftOut(const HeldSequence& held, const std::string& path, const std:
 bool tellPassedOver(std::size_t plugInErrors, const HeldSequence& held, const std::string& path,
                     const std::string& effect, std::ostream& err);
 
+// Stored statuses that their values and limits, judged again, do not give are a problem of
+// the command: the report prints the judgement made now. Says so last; true when there were any.
+bool tellJudgedAgain(const HeldSequence& held, const std::string& path, std::ostream& err);
+
 // The renderer of a windowed run, loaded by identifier so that ovant itself never needs a
 // window system; OVANT_GUI_SHOTS names a folder for pictures of the windows.
 std::shared_ptr<forms::Renderer> makeRenderer(const Options& options);
 
 // The operator of the command's windows: the script of --operator, then the person of a
-// windowed command.
+// windowed command. Windows drawn where no one sees them (the offscreen platform) are said on
+// err to be waited on only until the time-out.
 std::shared_ptr<UnattendedOperator> makeOperator(const Options& options, std::ostream& err,
                                                  const std::shared_ptr<forms::Renderer>& renderer);
+
+// The time-out of a command's windows (--timeout): once it has passed, the operator stops and
+// every window still open is closed as by its close box. While it lives.
+class WindowsTimeOut {
+  public:
+    WindowsTimeOut(std::uint32_t seconds, std::shared_ptr<UnattendedOperator> op);
+    ~WindowsTimeOut();
+    WindowsTimeOut(const WindowsTimeOut&) = delete;
+    WindowsTimeOut& operator=(const WindowsTimeOut&) = delete;
+
+    bool passed() const { return passed_; }
+
+  private:
+    std::shared_ptr<UnattendedOperator> op_;
+    std::uint64_t timer_ = 0;
+    bool passed_ = false;
+};
 
 // Shows the message boxes answered for the script and what went wrong for the operator; true
 // when anything went wrong. Windows closed for want of an action that follow from a cause the
@@ -119,29 +151,38 @@ std::vector<NamedFile> readAndKeptFiles(const Options& options);
 void refuseOverwriting(const Options& options, const std::string& outputOption,
                        const std::string& output);
 
-// The file of the running system that path is (however named: a link, another path, a hard
-// link), in words ("/usr/lib/libhost.so, a library the program has loaded"): its program or a
-// file it has mapped, its plug-ins included once loaded. Empty when it is none.
-std::string systemFileAt(const std::string& path);
-
-// The file the command reads, the system keeps or the system runs from that path is, in
-// words ("reg/HKEY_CURRENT_USER.txt, the registry's hive"); empty when none. A results file
-// the run picks for itself passes the same checks as one the operator names.
+// The file the command reads or the system keeps that path is, in words
+// ("reg/HKEY_CURRENT_USER.txt, the registry's hive"); empty when none. A results file the run
+// picks for itself passes the same checks as one the operator names.
 std::string keptFileAt(const Options& options, const std::string& path);
 
-// Why the error log (OVANT_ERROR_LOG) cannot take the command's entries: no file, or a file
-// the command reads or the system keeps, which log lines would destroy. Empty when it can.
-// Makes the log file only when it is none of those.
+// Why the error log (OVANT_ERROR_LOG) cannot take the command's entries: a file the command
+// reads or the system keeps, which log lines would destroy, or one the writer refuses (no
+// file, a file of the system ...: ErrorReporter::LogFileProblem). Empty when it can. Makes
+// the log file only when it is none of those.
 std::string errorLogProblem(const Options& options);
 
 // What a command saves at its end is told to be unsavable before the work starts, not after
-// a person has taken every exposure or filled every page: the file the save writes (a link
-// followed) is a file or not there yet (no folder, device or named pipe), and it is written
-// beside itself and renamed, so its folder must exist and take new files; a file it replaces
-// must be writable (replaces false: an existing file is never replaced, it saves beside it).
-// A file the system runs from (systemFileAt) is refused, and so is a link to nothing where
-// the save would replace: a new file is never made through a link.
-void requireSavable(const std::string& path, const std::string& what, bool replaces = true);
+// a person has taken every exposure or filled every page: the one writer's rules
+// (platform::checkOutput) applied to path, their refusal in the command's words ("cannot save
+// the results to FILE: it is a named pipe, not a file"). Returns the file as it stands now,
+// the one the save at the end may replace.
+platform::OutputCheck requireSavable(const std::string& path, const std::string& what,
+                                     platform::OutputUse use = platform::OutputUse::replace);
+
+// The n-th name for an output: path itself, then "-2", "-3" ... before its extension
+// (".results.xml" counts as one), the name cut so that it fits its folder.
+std::string numberedName(const std::string& path, int n);
+
+// The names beside path from its first-th on (numberedName) that are no file the command
+// reads or the system keeps, one a call; empty after the thousandth: where a save keeps its
+// content when the file named is not the one it was meant to replace.
+std::function<std::filesystem::path()> namesBeside(const Options& options, const std::string& path,
+                                                   int first = 2);
+
+// Why a save went beside the file named: "appeared during WHEN" (there was none at the start)
+// or "was changed or replaced during WHEN (another program saved to it)".
+std::string whyNotReplaced(const platform::OutputCheck& seen, const std::string& when);
 
 // An element's result as a word: "pass", "fail", "not evaluated", "not applicable", "not run".
 std::string resultText(const host::ITestElement& element);
@@ -165,6 +206,9 @@ std::string outcomeText(const host::ITestElement& element, const host::RunRecord
 
 // The element's name, the name its plug-in offers its test under, or its test ID.
 using host::elementTitle;
+
+// The element as messages name it: "test 100 (Reproducibility)".
+std::string testName(const host::ITestElement& element);
 
 // Closes every window showing as by its close box; one that refuses is hidden.
 void closeOpenWindows();

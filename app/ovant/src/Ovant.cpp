@@ -1,9 +1,12 @@
 #include "Ovant.h"
 
 #include <exception>
+#include <streambuf>
+#include <string>
 
 #include <automation/error.h>
 #include <host/ErrorReporter.h>
+#include <platform/environment_problem.h>
 #include <platform/lock_wait.h>
 
 #include "CommandLine.h"
@@ -14,6 +17,49 @@
 namespace ovant {
 
 namespace {
+
+// The standard error as the commands write it, a line at a time: bytes that are no part of a
+// UTF-8 character (in a file's name, an argument) are shown escaped, never passed raw to the
+// terminal.
+class PrintableLines final : public std::streambuf {
+  public:
+    explicit PrintableLines(std::ostream& to) : to_(to) {}
+    ~PrintableLines() override { pass(); }
+    PrintableLines(const PrintableLines&) = delete;
+    PrintableLines& operator=(const PrintableLines&) = delete;
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            line_ += traits_type::to_char_type(c);
+            if (line_.back() == '\n') {
+                pass();
+            }
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize size) override {
+        for (std::streamsize i = 0; i < size; ++i) {
+            overflow(traits_type::to_int_type(text[i]));
+        }
+        return size;
+    }
+    int sync() override {
+        pass();
+        return to_.flush() ? 0 : -1;
+    }
+
+  private:
+    void pass() {
+        if (!line_.empty()) {
+            to_ << automation::printable(line_);
+            line_.clear();
+        }
+    }
+
+    std::ostream& to_;
+    std::string line_;
+};
 
 int perform(const Options& options, std::ostream& out, std::ostream& err) {
     // Errors go to the log file only when it is a file: a named pipe would hold the command
@@ -56,9 +102,26 @@ int tellLocksNotTaken(int code, const std::string& said, std::ostream& err) {
     return code;
 }
 
+// What the environment refused the command (a runtime folder or file it cannot use, memory or
+// open files that ran out) and a layer between passed over fails it, told unless what the
+// command said tells it already. A run tells its own with its summary.
+int tellEnvironmentProblems(int code, const std::string& said, std::ostream& err) {
+    for (const auto& problem : platform::takeEnvironmentProblems()) {
+        if (said.find(problem.text) == std::string::npos) {
+            err << "ovant: " << problem.text << "\n";
+        }
+        if (code != kExitUsage) {
+            code = kExitFailed;
+        }
+    }
+    return code;
+}
+
 }  // namespace
 
-int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& errTo) {
+    PrintableLines lines(errTo);
+    std::ostream err(&lines);
     setVerbose(false);
     std::string said;
     int code = kExitOK;
@@ -90,7 +153,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (!said.empty()) {
         err << "ovant: " << said << "\n";
     }
-    return tellLocksNotTaken(code, said, err);
+    return tellEnvironmentProblems(tellLocksNotTaken(code, said, err), said, err);
 }
 
 }  // namespace ovant

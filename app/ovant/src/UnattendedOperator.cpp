@@ -28,6 +28,21 @@
 
 namespace ovant {
 
+// One action of a window line.
+struct ScriptAction {
+    enum Kind { click, type, check, choose, press, cell, close };
+    ScriptAction(Kind k, std::string c) : kind(k), control(std::move(c)) {}
+
+    Kind kind;
+    std::string control;
+    std::string text;
+    std::string words;  // as the script writes it: "press xtbToolbar 103"
+    // click: the point in twips inside the control, when given; cell: the row and column.
+    std::optional<std::pair<float, float>> at;
+    std::int32_t row = 0;
+    std::int32_t col = 0;
+};
+
 namespace {
 
 // The longest wait a script may ask for before it acts: an hour.
@@ -40,19 +55,6 @@ struct Token {
     bool quoted = false;
 
     bool is(std::string_view word) const { return !quoted && text == word; }
-};
-
-struct Action {
-    enum Kind { click, type, check, choose, press, cell, close };
-    Action(Kind k, std::string c) : kind(k), control(std::move(c)) {}
-
-    Kind kind;
-    std::string control;
-    std::string text;
-    // click: the point in twips inside the control, when given; cell: the row and column.
-    std::optional<std::pair<float, float>> at;
-    std::int32_t row = 0;
-    std::int32_t col = 0;
 };
 
 class LineReader {
@@ -170,9 +172,9 @@ std::uint32_t delayAt(const LineReader& reader, const std::vector<Token>& tokens
     return 0;
 }
 
-std::vector<Action> readActions(const LineReader& reader, const std::vector<Token>& tokens,
-                                std::size_t i) {
-    std::vector<Action> actions;
+std::vector<ScriptAction> readActions(const LineReader& reader, const std::vector<Token>& tokens,
+                                      std::size_t i) {
+    std::vector<ScriptAction> actions;
     while (true) {
         const std::size_t left = tokens.size() - i;
         if (left == 0) {
@@ -197,7 +199,7 @@ std::vector<Action> readActions(const LineReader& reader, const std::vector<Toke
             return (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.';
         };
         if (verb.is("click")) {
-            actions.emplace_back(Action::click, controlAt(i + 1));
+            actions.emplace_back(ScriptAction::click, controlAt(i + 1));
             used = 2;
             if (numberAt(i + 2)) {
                 if (!numberAt(i + 3)) {
@@ -208,7 +210,7 @@ std::vector<Action> readActions(const LineReader& reader, const std::vector<Toke
                 used = 4;
             }
         } else if (verb.is("cell")) {
-            actions.emplace_back(Action::cell, controlAt(i + 1));
+            actions.emplace_back(ScriptAction::cell, controlAt(i + 1));
             if (!numberAt(i + 2) || !numberAt(i + 3)) {
                 reader.fail("cell needs a grid, a row and a column");
             }
@@ -217,14 +219,14 @@ std::vector<Action> readActions(const LineReader& reader, const std::vector<Toke
             actions.back().col = reader.number<std::int32_t>(tokens[i + 3], 0, kMax, "the column");
             used = 4;
         } else if (verb.is("type")) {
-            actions.emplace_back(Action::type, controlAt(i + 1));
+            actions.emplace_back(ScriptAction::type, controlAt(i + 1));
             if (left < 3 || !tokens[i + 2].quoted) {
                 reader.fail("type needs a quoted text after the control");
             }
             actions.back().text = tokens[i + 2].text;
             used = 3;
         } else if (verb.is("check")) {
-            actions.emplace_back(Action::check, controlAt(i + 1));
+            actions.emplace_back(ScriptAction::check, controlAt(i + 1));
             if (left < 3 || tokens[i + 2].is(";")) {
                 reader.fail(
                     "check needs a list item (its key, or its index from 1) after the "
@@ -233,27 +235,32 @@ std::vector<Action> readActions(const LineReader& reader, const std::vector<Toke
             actions.back().text = tokens[i + 2].text;
             used = 3;
         } else if (verb.is("choose")) {
-            actions.emplace_back(Action::choose, controlAt(i + 1));
+            actions.emplace_back(ScriptAction::choose, controlAt(i + 1));
             if (left < 3 || tokens[i + 2].is(";")) {
                 reader.fail("choose needs an item (its text, or its index from 1) after the list");
             }
             actions.back().text = tokens[i + 2].text;
             used = 3;
         } else if (verb.is("press")) {
-            actions.emplace_back(Action::press, controlAt(i + 1));
+            actions.emplace_back(ScriptAction::press, controlAt(i + 1));
             if (left < 3 || tokens[i + 2].is(";")) {
                 reader.fail("press needs a toolbar button's ID or key after the toolbar");
             }
             actions.back().text = tokens[i + 2].text;
             used = 3;
         } else if (verb.is("close")) {
-            actions.emplace_back(Action::close, std::string{});
+            actions.emplace_back(ScriptAction::close, std::string{});
             used = 1;
         } else {
             reader.fail(automation::quoted(verb.text) +
                         " is no window action (click CONTROL [X Y], type CONTROL \"TEXT\", "
                         "check CONTROL ITEM, choose CONTROL ITEM, press TOOLBAR ID|KEY, "
                         "cell GRID ROW COL, close)");
+        }
+        for (std::size_t w = i; w < i + used; ++w) {
+            actions.back().words +=
+                (w == i ? "" : " ") + (tokens[w].quoted ? automation::quoted(tokens[w].text)
+                                                        : automation::clipped(tokens[w].text));
         }
         i += used;
         if (i == tokens.size()) {
@@ -486,6 +493,13 @@ bool pressToolbarButton(forms::Control& control, const std::string& button) {
     return true;
 }
 
+// Whether a script can name a cell of the control: a flex grid, survey grid or list view.
+bool isGrid(const forms::Control& control) {
+    return dynamic_cast<const forms::FlexGrid*>(&control) != nullptr ||
+           dynamic_cast<const forms::SurveyGrid*>(&control) != nullptr ||
+           dynamic_cast<const forms::ListView*>(&control) != nullptr;
+}
+
 // Clicks the centre of a grid's cell as it lies now, as a person does. False when the
 // control is no grid or the cell is not in it.
 bool clickCell(forms::Control& control, std::int32_t row, std::int32_t col) {
@@ -573,14 +587,148 @@ std::vector<std::string> textLines(const std::string& text) {
     return lines;
 }
 
+// Whether a box of the button set has the answer's button; a set of another kind takes any.
+bool offers(std::int32_t buttonSet, std::int32_t answer) {
+    using namespace forms;
+    switch (buttonSet) {
+        case okOnly:
+            return answer == answerOK;
+        case okCancel:
+            return answer == answerOK || answer == answerCancel;
+        case abortRetryIgnore:
+            return answer == answerAbort || answer == answerRetry || answer == answerIgnore;
+        case yesNoCancel:
+            return answer == answerYes || answer == answerNo || answer == answerCancel;
+        case yesNo:
+            return answer == answerYes || answer == answerNo;
+        case retryCancel:
+            return answer == answerRetry || answer == answerCancel;
+        default:
+            return true;
+    }
+}
+
+// The buttons of a box, as messages name them: "OK", "Yes, No and Cancel".
+std::string buttonsOf(std::int32_t buttonSet) {
+    std::vector<std::string> names;
+    for (std::int32_t answer = forms::answerOK; answer <= forms::answerNo; ++answer) {
+        if (offers(buttonSet, answer)) {
+            names.push_back(buttonName(answer));
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return text;
+}
+
+// A message box as messages name it: by its first line.
+std::string boxSubject(const forms::MessageBoxRequest& request) {
+    const auto lines = textLines(request.prompt);
+    return "the message box " + automation::quoted(lines.empty() ? std::string() : lines.front());
+}
+
+// Why a script's action could not be done in its window, and whether that is the script's own
+// fault whatever the run did.
+struct Refusal {
+    std::string what;
+    bool scriptsOwn = false;
+};
+
+// Does one action in the window as a person would; why it could not, when it could not.
+std::optional<Refusal> perform(forms::Form& target, const ScriptAction& action) {
+    if (action.kind == ScriptAction::close) {
+        closeWindow(target);
+        return std::nullopt;
+    }
+    const std::string name = automation::clipped(action.control);
+    forms::Control* control = findControl(target, action.control);
+    if (control == nullptr) {
+        return Refusal{
+            "has no control " + name + " (" + nameableControls(target, action.control) + ")", true};
+    }
+    // What the window waits for tells why a control is not there to be used yet.
+    const std::string waiting = " (it waits for " + awaitedText(awaitedIn(target)) + ")";
+    auto* visual = dynamic_cast<forms::VisualControl*>(control);
+    if (!control->Enabled() || (visual && !visual->Visible())) {
+        return Refusal{"shows no enabled control " + name + waiting};
+    }
+    const std::string item = automation::clipped(action.text);
+    // What the list holds may follow from the run (no detector found, no item to tick).
+    const auto picked = [&](bool found) {
+        return found ? std::nullopt : std::optional(Refusal{"has no item " + item + " in " + name});
+    };
+    switch (action.kind) {
+        case ScriptAction::check:
+            if (auto* list = dynamic_cast<forms::ListView*>(control)) {
+                return picked(checkListItem(*list, action.text));
+            }
+            return Refusal{"cannot check an item of " + name + ", which is no list view", true};
+        case ScriptAction::choose:
+            if (auto* list = dynamic_cast<forms::ListControl*>(control)) {
+                return picked(chooseListItem(*list, action.text));
+            }
+            return Refusal{"cannot choose an item of " + name + ", which is no list", true};
+        case ScriptAction::press:
+            if (!isToolbar(*control)) {
+                return Refusal{"has no toolbar " + name, true};
+            }
+            return pressToolbarButton(*control, action.text)
+                       ? std::nullopt
+                       : std::optional(
+                             Refusal{"shows no enabled button " + item + " on " + name + waiting});
+        case ScriptAction::cell:
+            if (!isGrid(*control)) {
+                return Refusal{"cannot click a cell of " + name + ", which is no grid", true};
+            }
+            return clickCell(*control, action.row, action.col)
+                       ? std::nullopt
+                       : std::optional(Refusal{"has no cell " + std::to_string(action.row) + ", " +
+                                               std::to_string(action.col) + " in " + name});
+        case ScriptAction::click:
+            if (auto* mouse = dynamic_cast<forms::MouseInput*>(control)) {
+                if (action.at) {
+                    mouse->click(forms::leftButton, 0, action.at->first, action.at->second);
+                } else {
+                    mouse->click();
+                }
+                return std::nullopt;
+            }
+            return Refusal{"cannot click " + name, true};
+        default:
+            if (auto* keyboard = dynamic_cast<forms::KeyboardInput*>(control)) {
+                typeInto(*control, *keyboard, action.text);
+                return std::nullopt;
+            }
+            return Refusal{"cannot type into " + name, true};
+    }
+}
+
+constexpr const char* kClosed = "; closed as by its close box";
+
 }  // namespace
 
-UnattendedOperator::UnattendedOperator(std::ostream& notes) : notes_(notes) {
-    scripted_.setFallback([this](const forms::MessageBoxRequest& request) {
-        const std::int32_t answer = forms::ScriptedOperator::defaultButton(request);
-        answered(request, "with its default button, " + buttonName(answer));
-        return answer;
-    });
+UnattendedOperator::UnattendedOperator() = default;
+
+std::string UnattendedOperator::told(std::size_t line, const std::string& subject,
+                                     const std::string& element, const std::string& what) const {
+    std::string text = scriptName_.empty() ? std::string()
+                       : line == 0         ? scriptName_ + ": "
+                                           : scriptName_ + ":" + std::to_string(line) + ": ";
+    if (!subject.empty()) {
+        text += subject + (element.empty() ? "" : " of " + element) + " ";
+    }
+    return text + what;
+}
+
+std::string UnattendedOperator::windowSubject(const forms::Form& form) const {
+    return "the window " + form.Name();
+}
+
+std::string UnattendedOperator::elementOf(const forms::Form& form) const {
+    const auto show = shows_.find(&form);
+    return show == shows_.end() ? element_ : show->second.element;
 }
 
 void UnattendedOperator::answered(const forms::MessageBoxRequest& request, const std::string& how) {
@@ -618,6 +766,11 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
     if (host::encodedInUtf16(script)) {
         throw ScriptError(name + " is encoded in UTF-16; operator scripts are read in UTF-8 only");
     }
+    // A mark some editors put before the first line: no part of the first entry.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (script.starts_with(kByteOrderMark)) {
+        script.remove_prefix(kByteOrderMark.size());
+    }
     scriptName_ = name;
     std::size_t lineNumber = 0;
     while (!script.empty()) {
@@ -642,9 +795,8 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                 (tokens.size() == 3 && !tokens[2].quoted)) {
                 reader.fail("write: box ANSWER [\"PROMPT PART\"]");
             }
-            scripted_.answerMessageBox(reader.answer(tokens[1]),
-                                       tokens.size() == 3 ? tokens[2].text : std::string{});
-            boxEntries_.push_back(entry);
+            boxEntries_.push_back({entry, reader.answer(tokens[1]),
+                                   tokens.size() == 3 ? tokens[2].text : std::string{}});
         } else if (kind.is("window")) {
             if (tokens.size() < 2 || tokens[1].quoted || tokens[1].is(";")) {
                 reader.fail("write: window FORM [after MS] ACTION [; ACTION]...");
@@ -659,95 +811,10 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
             }
             i = 2;
             const std::uint32_t delay = delayAt(reader, tokens, i);
-            std::vector<Action> actions = readActions(reader, tokens, i);
             scripted_.onModal(
                 form,
-                [this, line = lineNumber, actions = std::move(actions)](forms::Form& target) {
-                    for (std::size_t a = 0; a < actions.size(); ++a) {
-                        const Action& action = actions[a];
-                        if (a > 0 && !target.Visible()) {
-                            // A stop closes the windows: the script did nothing wrong.
-                            if (!stopping_) {
-                                problem("the window " + target.Name() +
-                                        " closed before the script's action " +
-                                        std::to_string(a + 1));
-                            }
-                            return;
-                        }
-                        if (action.kind == Action::close) {
-                            closeWindow(target);
-                            continue;
-                        }
-                        forms::Control* control = findControl(target, action.control);
-                        auto* visual = dynamic_cast<forms::VisualControl*>(control);
-                        std::string refusal;
-                        if (control == nullptr) {
-                            refusal = "has no control " + automation::clipped(action.control) +
-                                      " (" + nameableControls(target, action.control) + ")";
-                        } else if (!control->Enabled() || (visual && !visual->Visible())) {
-                            refusal =
-                                "shows no enabled control " + automation::clipped(action.control);
-                        } else if (action.kind == Action::check) {
-                            if (auto* list = dynamic_cast<forms::ListView*>(control)) {
-                                if (checkListItem(*list, action.text)) {
-                                    continue;
-                                }
-                                refusal = "has no item " + automation::clipped(action.text) +
-                                          " in " + automation::clipped(action.control);
-                            } else {
-                                refusal = "cannot check an item of " +
-                                          automation::clipped(action.control);
-                            }
-                        } else if (action.kind == Action::choose) {
-                            if (auto* list = dynamic_cast<forms::ListControl*>(control)) {
-                                if (chooseListItem(*list, action.text)) {
-                                    continue;
-                                }
-                                refusal = "has no item " + automation::clipped(action.text) +
-                                          " in " + automation::clipped(action.control);
-                            } else {
-                                refusal = "cannot choose an item of " +
-                                          automation::clipped(action.control);
-                            }
-                        } else if (action.kind == Action::press) {
-                            if (pressToolbarButton(*control, action.text)) {
-                                continue;
-                            }
-                            refusal = isToolbar(*control)
-                                          ? "shows no enabled button " +
-                                                automation::clipped(action.text) + " on " +
-                                                action.control
-                                          : "has no toolbar " + automation::clipped(action.control);
-                        } else if (action.kind == Action::cell) {
-                            if (clickCell(*control, action.row, action.col)) {
-                                continue;
-                            }
-                            refusal = "has no cell " + std::to_string(action.row) + ", " +
-                                      std::to_string(action.col) + " in " +
-                                      automation::clipped(action.control);
-                        } else if (action.kind == Action::click) {
-                            if (auto* mouse = dynamic_cast<forms::MouseInput*>(control)) {
-                                if (action.at) {
-                                    mouse->click(forms::leftButton, 0, action.at->first,
-                                                 action.at->second);
-                                } else {
-                                    mouse->click();
-                                }
-                                continue;
-                            }
-                            refusal = "cannot click " + automation::clipped(action.control);
-                        } else if (auto* keyboard = dynamic_cast<forms::KeyboardInput*>(control)) {
-                            typeInto(*control, *keyboard, action.text);
-                            continue;
-                        } else {
-                            refusal = "cannot type into " + automation::clipped(action.control);
-                        }
-                        problem("the window " + target.Name() + " " + refusal + "; closed");
-                        closeWindow(target);
-                        return;
-                    }
-                    watchLeftOpen(target, line, 0);
-                },
+                [this, line = lineNumber, actions = readActions(reader, tokens, i)](
+                    forms::Form& target) { act(target, line, actions); },
                 delay);
             windowScripts_[form].emplace_back(false, entry);
         } else if (kind.is("menu")) {
@@ -775,8 +842,33 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
     }
 }
 
-// A box or menu the script gets wrong is a failure the scripted operator records; the run
-// goes on with the default button or a dismissed menu rather than stopping in the middle.
+void UnattendedOperator::act(forms::Form& target, std::size_t line,
+                             const std::vector<ScriptAction>& actions) {
+    if (const auto show = shows_.find(&target); show != shows_.end()) {
+        show->second.acting = true;
+    }
+    const std::string subject = windowSubject(target);
+    for (std::size_t a = 0; a < actions.size(); ++a) {
+        if (a > 0 && !target.Visible()) {
+            // A stop closes the windows: the script did nothing wrong.
+            if (!stopping_) {
+                problem(told(line, subject, elementOf(target),
+                             "closed before this line's action " + std::to_string(a + 1) + " (" +
+                                 actions[a].words + ")"),
+                        false);
+            }
+            return;
+        }
+        if (const auto refusal = perform(target, actions[a])) {
+            problem(told(line, subject, elementOf(target), refusal->what + kClosed),
+                    refusal->scriptsOwn);
+            closeWindow(target);
+            return;
+        }
+    }
+    watchLeftOpen(target, line, 0);
+}
+
 std::int32_t UnattendedOperator::messageBox(const forms::MessageBoxRequest& request) {
     if (boxWatcher_) {
         boxWatcher_(request);
@@ -784,24 +876,41 @@ std::int32_t UnattendedOperator::messageBox(const forms::MessageBoxRequest& requ
     if (stopping_) {
         return stopAnswer(request);
     }
-    if (person_ && !scripted_.expectsMessageBox()) {
+    if (person_ && boxEntries_.empty()) {
         return person_->messageBox(request);
     }
-    std::int32_t answer = 0;
-    if (scripted_.expectsMessageBox() && !boxEntries_.empty()) {
-        lastLineUsed_ = std::max(lastLineUsed_, boxEntries_.front().line);
-        boxEntries_.pop_front();  // the box takes the script's next answer, matching or not
-    }
-    try {
-        answer = scripted_.messageBox(request);
-    } catch (const forms::OperatorError& error) {
-        notes_ << "operator: " << error.what() << "; default button pressed\n";
-        answer = forms::ScriptedOperator::defaultButton(request);
-    }
+    const std::int32_t answer = scriptedAnswer(request);
     if (person_) {
         person_->messageBoxAnswered(request, answer);
     }
     return answer;
+}
+
+// A box the script gets wrong is told with the script's line; the run goes on with the
+// default button rather than stopping in the middle.
+std::int32_t UnattendedOperator::scriptedAnswer(const forms::MessageBoxRequest& request) {
+    const std::int32_t fallback = forms::ScriptedOperator::defaultButton(request);
+    if (boxEntries_.empty()) {
+        answered(request, "with its default button, " + buttonName(fallback));
+        return fallback;
+    }
+    const BoxEntry box = boxEntries_.front();
+    boxEntries_.pop_front();  // the box takes the script's next answer, matching or not
+    lastLineUsed_ = std::max(lastLineUsed_, box.entry.line);
+    std::string wrong;
+    if (!box.promptPart.empty() && request.prompt.find(box.promptPart) == std::string::npos) {
+        wrong = "does not hold " + automation::quoted(box.promptPart);
+    } else if (!offers(request.buttonSet(), box.answer)) {
+        wrong = "has no button " + buttonName(box.answer) + " (it has " +
+                buttonsOf(request.buttonSet()) + ")";
+    }
+    if (wrong.empty()) {
+        return box.answer;
+    }
+    problem(told(box.entry.line, boxSubject(request), element_,
+                 wrong + "; answered with its default button, " + buttonName(fallback)),
+            true);
+    return fallback;
 }
 
 std::int32_t UnattendedOperator::stopAnswer(const forms::MessageBoxRequest& request) {
@@ -834,17 +943,25 @@ void UnattendedOperator::stopping() {
 }
 
 void UnattendedOperator::modalShown(forms::Form& form) {
+    lastEnded_.reset();
+    Show& show = shows_[&form];
+    show = Show{};
+    show.element = element_;
     const auto scripted = windowScripts_.find(form.Name());
     if (scripted != windowScripts_.end() && !scripted->second.empty()) {
-        const bool closesItself = scripted->second.front().first;
-        lastLineUsed_ = std::max(lastLineUsed_, scripted->second.front().second.line);
+        const auto [closesItself, entry] = scripted->second.front();
         scripted->second.pop_front();
+        lastLineUsed_ = std::max(lastLineUsed_, entry.line);
+        show.line = entry.line;
+        show.text = entry.text;
+        show.closesItself = closesItself;
         if (!closesItself) {
             scripted_.modalShown(form);
         }
         return;
     }
     if (person_) {
+        show.closesItself = true;  // the person's to close
         person_->modalShown(form);
         return;
     }
@@ -853,13 +970,20 @@ void UnattendedOperator::modalShown(forms::Form& form) {
 
 void UnattendedOperator::closeUnscripted(forms::Form& form) {
     // What it waits for, and where the script stands, show whether the script ended early.
-    problem("the window " + form.Name() + " was shown with no action in the script (it waits for " +
-            awaitedText(awaitedIn(form)) + "; " +
-            (scriptName_.empty() ? std::string("no script was given")
-             : lastLineUsed_ == 0
-                 ? "no line of " + scriptName_ + " was used yet"
-                 : "the last line used is " + scriptName_ + ":" + std::to_string(lastLineUsed_)) +
-            "); closed");
+    const std::string where = scriptName_.empty()  ? "with no operator script"
+                              : lastLineUsed_ == 0 ? "before any line of the script was used"
+                                                   : "after line " + std::to_string(lastLineUsed_);
+    // A window that waits for no test (a scan) may be one that closes by itself.
+    const Awaited awaited = awaitedIn(form);
+    const std::string lines =
+        awaited == Awaited::action && !scriptName_.empty()
+            ? automation::quoted("window " + form.Name() + " ...") + " acts on it, " +
+                  automation::quoted("window " + form.Name() + " wait") + " lets it close by itself"
+            : "it waits for " + awaitedText(awaited);
+    problem(told(0, windowSubject(form), elementOf(form),
+                 "was shown " + where + (scriptName_.empty() ? "" : ", and no line is for it") +
+                     " (" + lines + ")" + kClosed),
+            !offScript_);
     forms::Form* target = &form;
     const auto timer = forms::Application::instance().setTimeout(0, [this, target] {
         std::erase_if(closing_, [&](const auto& entry) { return entry.first == target; });
@@ -883,10 +1007,19 @@ void UnattendedOperator::watchLeftOpen(forms::Form& form, std::size_t line, std:
         if (stopping_ || !target->Visible()) {
             return;
         }
-        problem(scriptName_ + ":" + std::to_string(line) +
-                ": after this line's actions the window " + target->Name() + " waits for " +
-                awaitedText(awaited) + ", and the script has no more for it; closed as by its " +
-                "close box");
+        // The script's next line for this window acts on its next showing, not this one.
+        const auto later = windowScripts_.find(target->Name());
+        const std::string more =
+            later == windowScripts_.end() || later->second.empty()
+                ? "the script has no more for it"
+                : "the script's next line for it, " + scriptName_ + ":" +
+                      std::to_string(later->second.front().second.line) +
+                      ", is for its next showing (a showing's actions go on one line, "
+                      "separated by \";\")";
+        problem(told(line, windowSubject(*target), elementOf(*target),
+                     "waits for " + awaitedText(awaited) + " after this line's actions, and " +
+                         more + kClosed),
+                true);
         closeWindow(*target);
     });
     closing_.emplace_back(target, timer);
@@ -904,51 +1037,93 @@ void UnattendedOperator::modalEnded(forms::Form& form) {
     if (person_) {
         person_->modalEnded(form);
     }
+    const auto ended = shows_.find(&form);
+    if (ended == shows_.end()) {
+        return;
+    }
+    const Show show = ended->second;
+    shows_.erase(ended);
+    // Its line's actions were still to come (after MS): they never ran.
+    if (show.line != 0 && !show.closesItself && !show.acting && !stopping_) {
+        problem(told(show.line, windowSubject(form), show.element,
+                     "closed before this line's actions began"),
+                false);
+    }
+    lastEnded_.reset();
+    if (!show.closesItself && (show.line != 0 || !offScript_)) {
+        lastEnded_ = ScriptEnding{form.Name(), show.line != 0
+                                                   ? scriptName_ + ":" + std::to_string(show.line) +
+                                                         ": " + automation::clipped(show.text)
+                                                   : told(0, {}, {}, "no line for it")};
+    }
 }
 
 forms::PopupMenuAnswer UnattendedOperator::popupMenu(const forms::PopupMenuRequest& request) {
     if (person_ && !scripted_.expectsPopupMenu()) {
         return person_->popupMenu(request);
     }
+    std::size_t line = 0;
     if (scripted_.expectsPopupMenu() && !menuEntries_.empty()) {
-        lastLineUsed_ = std::max(lastLineUsed_, menuEntries_.front().line);
+        line = menuEntries_.front().line;
+        lastLineUsed_ = std::max(lastLineUsed_, line);
         menuEntries_.pop_front();
     }
     try {
         return scripted_.popupMenu(request);
     } catch (const forms::OperatorError& error) {
-        notes_ << "operator: " << error.what() << "; menu dismissed\n";
+        problem(told(line, {}, {}, error.what() + std::string("; dismissed")), true);
         return {};
     }
 }
 
-void UnattendedOperator::problem(std::string text) {
-    problems_.push_back(std::move(text));
+void UnattendedOperator::problem(std::string text, bool scriptsOwn) {
+    problems_.push_back({std::move(text), scriptsOwn});
     if (problemWatcher_) {
         problemWatcher_(problems_.back());
     }
 }
 
-std::vector<std::string> UnattendedOperator::problems() const {
-    std::vector<std::string> all = scripted_.failures();
-    all.insert(all.end(), problems_.begin(), problems_.end());
-    if (stopping_) {
-        return all;  // a run stopped early leaves entries for what never came: no fault
-    }
-    std::vector<Entry> unused(boxEntries_.begin(), boxEntries_.end());
-    unused.insert(unused.end(), menuEntries_.begin(), menuEntries_.end());
-    for (const auto& [form, entries] : windowScripts_) {
-        for (const auto& [closesItself, entry] : entries) {
-            unused.push_back(entry);
+std::size_t UnattendedOperator::consequences() const {
+    return static_cast<std::size_t>(std::count_if(problems_.begin(), problems_.end(),
+                                                  [](const auto& p) { return !p.scriptsOwn; }));
+}
+
+std::vector<std::string> UnattendedOperator::problems(bool withConsequences) const {
+    std::vector<std::string> all;
+    for (const auto& problem : problems_) {
+        if (withConsequences || problem.scriptsOwn) {
+            all.push_back(problem.text);
         }
     }
-    std::sort(unused.begin(), unused.end(),
-              [](const Entry& a, const Entry& b) { return a.line < b.line; });
-    for (const auto& entry : unused) {
-        all.push_back(scriptName_ + ":" + std::to_string(entry.line) +
-                      ": this entry was not used: " + automation::clipped(entry.text));
+    if (!stopping_) {
+        // A run stopped early leaves entries for what never came: no fault.
+        std::vector<Entry> unused;
+        for (const auto& box : boxEntries_) {
+            unused.push_back(box.entry);
+        }
+        unused.insert(unused.end(), menuEntries_.begin(), menuEntries_.end());
+        for (const auto& [form, entries] : windowScripts_) {
+            for (const auto& [closesItself, entry] : entries) {
+                unused.push_back(entry);
+            }
+        }
+        std::sort(unused.begin(), unused.end(),
+                  [](const Entry& a, const Entry& b) { return a.line < b.line; });
+        for (const auto& entry : unused) {
+            all.push_back(told(entry.line, {}, {},
+                               "this entry was not used: " + automation::clipped(entry.text)));
+        }
     }
-    return all;
+    // Each message once, with how often it came.
+    std::vector<std::string> once;
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        if (std::find(all.begin(), it, *it) != it) {
+            continue;
+        }
+        const auto times = std::count(it, all.end(), *it);
+        once.push_back(times > 1 ? *it + " (" + std::to_string(times) + " times)" : *it);
+    }
+    return once;
 }
 
 }  // namespace ovant

@@ -484,6 +484,16 @@ const BadFile kBadFiles[] = {
      kExitFailed,
      {"r.pdf: it is a PDF, not a test template\n"},
      {"well-formed"}},
+    // A mark some editors put before the first line is no part of it.
+    {"ScriptWithAByteOrderMark",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml", kTemplateOne);
+         writeFile(folder / "s.txt", std::string("\xEF\xBB\xBF") + kPass);
+     },
+     {"run", "@t.xml", "--operator", "@s.txt", "--results", "@out.xml"},
+     kExitOK,
+     {"  100  Fake exposure  pass\n"},
+     {"is no entry", "operator:"}},
     {"Utf16Script",
      [](const fs::path& folder) {
          writeFile(folder / "t.xml", kTemplateOne);
@@ -535,8 +545,8 @@ const BadFile kBadFiles[] = {
      },
      {"configure", "@t.xml", "--operator", "@s.txt", "--timeout", "600"},
      kExitFailed,
-     {"s.txt:1: after this line's actions the window FFakeConfig waits for an action, and the "
-      "script has no more for it; closed as by its close box"},
+     {"s.txt:1: the window FFakeConfig of test 100 (Fake exposure) waits for an action after "
+      "this line's actions, and the script has no more for it; closed as by its close box"},
      {"took longer than"},
      [](const fs::path& folder) {
          EXPECT_EQ(readFile(folder / "t.xml"),
@@ -568,7 +578,7 @@ const BadFile kBadFiles[] = {
      },
      {"setup"},
      kExitFailed,
-     {"HKEY_LOCAL_MACHINE.txt: it is a named pipe, not a file"},
+     {"HKEY_LOCAL_MACHINE.txt is a named pipe, not a file: remove it"},
      {},
      {},
      10,
@@ -581,7 +591,7 @@ const BadFile kBadFiles[] = {
      },
      {"list-tests"},
      kExitFailed,
-     {"HKEY_LOCAL_MACHINE.txt: it is a named pipe, not a file"},
+     {"HKEY_LOCAL_MACHINE.txt is a link, not a file: remove it"},
      {},
      {},
      10,
@@ -869,6 +879,27 @@ const BadFile kBadFiles[] = {
      {"The test element has no attribute \"TestID\": it is written \"testid\", in the wrong case "
       "(line 3, column 3)"},
      {"is not a whole number"}},
+    // A stored element whose plug-in is not loaded names the loaded ones, the one its name
+    // means in another case first.
+    {"NoPlugInNamed",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml", templateOf("  <TestElement TestID=\"100\"/>\n"));
+     },
+     {"report", "@t.xml", "--pdf", "@out.pdf"},
+     kExitFailed,
+     {"The stored test element 100 (line 3, column 3) names no plug-in: its attribute \"PlugIn\" "
+      "is missing or empty; the loaded plug-in is \"Fake\"\n"},
+     {"The plug-in \"\""}},
+    {"PlugInNamedInAnotherCase",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement PlugIn=\"fake\" TestID=\"100\"/>\n"));
+     },
+     {"report", "@t.xml", "--pdf", "@out.pdf"},
+     kExitFailed,
+     {"The plug-in \"fake\" of the stored test element 100 is not loaded: plug-ins are named in "
+      "their case, and the loaded one is \"Fake\"\n"},
+     {}},
     {"PlugInInTheWrongCase",
      [](const fs::path& folder) {
          writeFile(folder / "t.xml",

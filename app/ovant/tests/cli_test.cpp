@@ -56,17 +56,21 @@ class CommandLine : public testing::BuiltPrograms {
         }
     }
 
-    // Runs ovant in the test's folder with the arguments (words without quotes), without a
-    // window system: --gui fails after the command line is read.
-    Outcome ovant(const std::string& args) const { return program("ovant", args); }
+    // Runs ovant in the test's folder with the arguments (words as a shell reads them),
+    // without a window system unless env names one ("DISPLAY=:0"): --gui fails after the
+    // command line is read.
+    Outcome ovant(const std::string& args, const std::string& env = {}) const {
+        return program("ovant", args, env);
+    }
 
     // Runs one of the built programs so, without OVANT_TRACE too.
-    Outcome program(const std::string& name, const std::string& args) const {
+    Outcome program(const std::string& name, const std::string& args,
+                    const std::string& env = {}) const {
         const std::string errFile = (runtime_.folder() / "err.txt").string();
         const std::string command =
             "cd '" + runtime_.folder().string() +
-            "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u OVANT_TRACE '" +
-            binaries_ + "/bin/" + name + "' " + args + " 2>'" + errFile + "'";
+            "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u OVANT_TRACE " + env +
+            " '" + binaries_ + "/bin/" + name + "' " + args + " 2>'" + errFile + "'";
         Outcome outcome;
         FILE* pipe = ::popen(command.c_str(), "r");
         if (pipe == nullptr) {
@@ -134,8 +138,8 @@ TEST_F(CommandLine, HelpDescribesEachCommandAndItsOptions) {
          {"--plugin", "--gui"}},
         {"preferences --help",
          {"usage: ovant preferences", "--gui ", "--operator SCRIPT", "--plugin PROGID",
-          "default: no script"},
-         {"--results", "--timeout"}},
+          "default: no script", "--timeout SECONDS", "nothing is saved", "default 600"},
+         {"--results", "--pdf"}},
         {"help report", {"usage: ovant report RESULTS|TEMPLATE", "--options BITS"}, {}},
         {"help help", {"usage: ovant help [COMMAND]", "Command: COMMAND"}, {"File:", "--pdf"}},
         {"help --help",
@@ -146,12 +150,20 @@ TEST_F(CommandLine, HelpDescribesEachCommandAndItsOptions) {
     // The exit codes each command can give, and only those.
     const auto codes = [](const std::string& args) -> std::vector<const char*> {
         if (args == "--help") {
-            return {"  0  done; for run: completed, and no test failed", "  1  an error, or",
-                    "  3  run: aborted by the operator", "  4  run: completed, and a test failed"};
+            return {"  0  done; for run and report: completed, and no test failed",
+                    "  1  an error, or", "  3  run and report: aborted by the operator",
+                    "  4  run and report: completed, and a test failed"};
         }
         if (args.starts_with("run")) {
             return {"  0  completed, and no test failed", "  1  an error, or the operator script",
                     "  3  aborted by the operator", "  4  completed, and a test failed"};
+        }
+        // A report ends as the run of the results it prints did.
+        if (args.starts_with("report") || args.starts_with("help report")) {
+            return {"  0  done: the results' run completed", "  1  an error",
+                    "  3  the results' run was aborted",
+                    "  4  the results' run completed, and a "
+                    "test failed"};
         }
         if (args.starts_with("help help") || args.starts_with("help --help")) {
             return {"  0  done\n"};
@@ -295,6 +307,19 @@ TEST_F(CommandLine, WordsInAnyOrderReadOrAreRefused) {
         {"report --pdf q.pdf r.xml report", kExitUsage, "report takes one file, not 2"},
         {"list-tests list-tests", kExitUsage, "list-tests takes no file, not 1"},
         {"help run run", kExitUsage, "help takes one command at most"},
+        // Help takes no option and no "--"; "--" goes after a command.
+        {"help --verbose", kExitUsage, "ovant: --verbose is an option that help does not take\n"},
+        {"help run --bogus", kExitUsage, "ovant: unknown option --bogus\n"},
+        {"help -- run", kExitUsage,
+         "ovant: help takes no \"--\", which goes before a command's file: \"ovant help run\" "
+         "describes a command\n"},
+        {"-- run", kExitUsage,
+         "ovant: \"--\" stands where the command goes: it follows a command and goes before its "
+         "file, as \"ovant run -- -x.xml\"\n"},
+        // Bytes that are no UTF-8 show escaped.
+        {"\"$(printf 'r\\374n')\"", kExitUsage, "ovant: unknown command r\\xFCn\n"},
+        {"run \"$(printf 'M\\374ller.xml')\" --plugin OvantFake.CFakePlugIn", kExitFailed,
+         "ovant: cannot read M\\xFCller.xml: there is no such file\n"},
         {"--verbose run missing.xml --verbose", kExitUsage, "--verbose is given twice"},
         {"run missing.xml -- --results", kExitUsage, "run takes one file, not 2"},
     };
@@ -343,6 +368,10 @@ TEST_F(CommandLine, AMistakeIsToldWithWhatToDo) {
     writeFile(folder / "plugin.mpc", "<PlugInTemplate><TemplateData/></PlugInTemplate>\n");
     writeFile(folder / "t250.xml",
               "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"250\"/></TestTemplate>\n");
+    writeFile(folder / "noplugin.xml",
+              "<TestTemplate><TestElement TestID=\"100\"/></TestTemplate>\n");
+    writeFile(folder / "lowercase.xml",
+              "<TestTemplate><TestElement PlugIn=\"halvex\" TestID=\"100\"/></TestTemplate>\n");
     ASSERT_EQ(ovant("setup").exit, kExitOK);
     const LineCase cases[] = {
         {"run plugin.mpc", kExitFailed,
@@ -356,7 +385,15 @@ TEST_F(CommandLine, AMistakeIsToldWithWhatToDo) {
          "not a test template or results file;",
          "its root"},
         {"run t250.xml", kExitFailed,
-         "the plug-in offers no test 250: \"ovant list-tests\" lists the tests it offers\n"},
+         "the plug-in offers no test 250: \"ovant list-tests\" lists the tests it offers\n",
+         "0x8004A233"},
+        {"run t250.xml -v", kExitFailed, "(error 0x8004A233 from "},
+        {"run noplugin.xml", kExitFailed,
+         "The stored test element 100 (line 1, column 15) names no plug-in: its attribute "
+         "\"PlugIn\" is missing or empty; the loaded plug-in is \"Halvex\"\n"},
+        {"run lowercase.xml", kExitFailed,
+         "The plug-in \"halvex\" of the stored test element 100 is not loaded: plug-ins are "
+         "named in their case, and the loaded one is \"Halvex\"\n"},
         {"preferences", kExitFailed,
          "ovant: nothing answered the preferences: \"ovant preferences --gui\" shows them to "
          "you, --operator SCRIPT answers them from a script\n"},
@@ -378,6 +415,62 @@ TEST_F(CommandLine, AMistakeIsToldWithWhatToDo) {
         folders.push_back(folder);
     }
     EXPECT_GE(folders.size(), 2U) << err;
+}
+
+// A window system that cannot be reached ends each windowed command with the system's words and
+// exit code 1, never Qt's abort: a display nobody serves, a name that is no display, with Qt's
+// platform chosen by QT_QPA_PLATFORM or not. Windows drawn where no one sees them (the
+// offscreen platform) are said to wait only until the time-out, which ends them.
+TEST_F(CommandLine, AWindowSystemNobodyServesOrSeesIsTold) {
+    ASSERT_EQ(ovant("setup").exit, kExitOK);
+    writeFile(runtime_.folder() / "t.xml",
+              "<TestTemplate><TestElement PlugIn=\"Fake\" TestID=\"100\"/></TestTemplate>\n");
+    const std::string unserved =
+        "the windows cannot be shown: the display \":9999\" (DISPLAY) "
+        "cannot be reached: no display server answers there";
+    const std::string noName =
+        "the windows cannot be shown: the display \"nonsense\" (DISPLAY) "
+        "cannot be reached: it is no display's name";
+    const std::string what =
+        "; set DISPLAY to a display that is served (or run under xvfb-run), "
+        "or QT_QPA_PLATFORM=offscreen for pictures only\n";
+    const std::string unseen =
+        "the windows are drawn on the offscreen platform (QT_QPA_PLATFORM), "
+        "where no one sees them: what the script does not answer waits "
+        "until the time-out closes it, after 1 s (--timeout SECONDS)\n";
+    struct Case {
+        std::string env;
+        std::string args;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"DISPLAY=:9999", "preferences --gui", {unserved, what}},
+        {"DISPLAY=:9999", "configure t.xml --gui --plugin OvantFake.CFakePlugIn", {unserved}},
+        {"DISPLAY=:9999", "run t.xml --gui --plugin OvantFake.CFakePlugIn", {unserved}},
+        {"DISPLAY=nonsense", "preferences --gui", {noName}},
+        {"DISPLAY=nonsense QT_QPA_PLATFORM=xcb", "run t.xml --gui", {noName}},
+        {"QT_QPA_PLATFORM=xcb",
+         "configure t.xml --gui",
+         {"the windows cannot be shown: no window system: set DISPLAY"}},
+        {"QT_QPA_PLATFORM=offscreen",
+         "preferences --gui --timeout 1",
+         {unseen,
+          "ovant: the preferences took longer than 1 s; the windows of Halvex were closed "
+          "and nothing of them is saved\n"}},
+        {"QT_QPA_PLATFORM=offscreen",
+         "configure t.xml --gui --timeout 1 --plugin OvantFake.CFakePlugIn",
+         {unseen,
+          "ovant: configuring took longer than 1 s; the windows of test 100 (Fake "
+          "exposure) were closed"}},
+    };
+    for (const auto& c : cases) {
+        const Outcome ran = ovant(c.args, c.env);
+        EXPECT_EQ(ran.exit, kExitFailed) << c.env << " " << c.args << "\n" << ran.err;
+        for (const auto& said : c.said) {
+            EXPECT_THAT(ran.err, HasSubstr(said)) << c.env << " " << c.args;
+        }
+        EXPECT_THAT(ran.err, Not(HasSubstr("qt.qpa"))) << c.env << " " << c.args;
+    }
 }
 
 // The number of characters of a UTF-8 line.

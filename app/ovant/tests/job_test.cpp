@@ -118,7 +118,9 @@ TEST_F(Job, TheRadiographicSetRunsAndPrints) {
     EXPECT_THAT(before300, ::testing::Not(HasSubstr("::mR</Unit>")));
     EXPECT_THAT(xml.substr(before300.size()), HasSubstr("<Unit>23180::mR/mAs</Unit>"));
 
-    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("r.pdf") + "'"), 0) << output();
+    // The report ends as the run did: test 200 fails on purpose.
+    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("r.pdf") + "'"), kExitTestsFailed)
+        << output();
     ASSERT_EQ(
         std::system(("pdftotext -layout '" + file("r.pdf") + "' '" + file("r.txt") + "'").c_str()),
         0);
@@ -190,7 +192,9 @@ TEST_F(Job, TheWorkedExampleJudgesEachExposureAndPrintsWhy) {
     EXPECT_THAT(judged(readFile(results), "ER RA Percentage kVp Avg Error"),
                 ::testing::ElementsAre("0:1", "4.88:1", "5.13:2"));
 
-    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("k.pdf") + "'"), 0) << output();
+    // The report ends as the run did: a test failed its limits.
+    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("k.pdf") + "'"), kExitTestsFailed)
+        << output();
     EXPECT_THAT(output(), HasSubstr("report of 1 test written to "));
     ASSERT_EQ(
         std::system(("pdftotext -layout '" + file("k.pdf") + "' '" + file("k.txt") + "'").c_str()),
@@ -403,8 +407,10 @@ TEST_F(Job, ATemplateNamingAnUnofferedTestIsRefused) {
     EXPECT_EQ(ovant("run '" + file("t400.xml") + "' --results '" + file("t400.results.xml") + "'"),
               1)
         << output();
-    EXPECT_THAT(output(), HasSubstr("(test ID 400): Error 0x8004A233"));
-    EXPECT_THAT(output(), HasSubstr("offers no test 400: \"ovant list-tests\" lists the tests"));
+    // In words: the error's number and source with --verbose only.
+    EXPECT_THAT(output(), HasSubstr("(test ID 400): the plug-in offers no test 400: \"ovant "
+                                    "list-tests\" lists the tests"));
+    EXPECT_THAT(output(), Not(HasSubstr("0x8004A233")));
     EXPECT_FALSE(std::filesystem::exists(file("t400.results.xml")));
 }
 
@@ -489,7 +495,7 @@ TEST_F(Job, WhatALoadPassesOverIsNamedUnderItsElement) {
               kExitFailed);
     EXPECT_THAT(output(), HasSubstr("Test element: 200\n  [0x80048A04, severity 2] Passed over: "
                                     "The measurement"));
-    EXPECT_THAT(output(), HasSubstr("logged error -2147186172 = 0x80048A04 from "
+    EXPECT_THAT(output(), HasSubstr("logged error 0x80048A04 from "
                                     "OvantHalvexTest.CMeasurement: The measurement"));
     EXPECT_THAT(output(), HasSubstr("Test element: 1300\n"));
     EXPECT_THAT(output(), HasSubstr("The stored table has fewer cells than the table"));
@@ -510,41 +516,81 @@ TEST_F(Job, WhatALoadPassesOverIsNamedUnderItsElement) {
     }
 }
 
-// Set-points that are no kV (below 0, no number) give kVp errors that are not computed: those
-// exposures are not judged, the test is not passed but not evaluated, with why, and what it
-// measured is kept.
+// A kVp error that cannot be computed is not judged, and says why: against set-points that are
+// no kV (below 0, no number) those exposures are not judged, the test is not passed but not
+// evaluated, and what it measured is kept; from a reading under range ("kvp=UL") the error is
+// told as the reading's, not the set-point's, and the reading itself fails the test.
 TEST_F(Job, KvpErrorsAgainstNoSetKvAreNotJudged) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> template_;  // replaced in the job
+        std::pair<std::string, std::string> exposure;                // replaced in its exposures
+        int exit;
+        const char* line;  // of the summary
+        const char* why;
+        const char* notSaid;
+        std::vector<std::string> judged;  // the statuses of the %kVp error, exposure by exposure
+    };
+    const Case cases[] = {
+        {"set-points that are no kV",
+         {{"<MachineKV1>80", "<MachineKV1>-80"}, {"<MachineKV2>80", "<MachineKV2>NaN"}},
+         {},
+         kExitFailed,
+         "  200  kVp Accuracy  not evaluated\n",
+         "200  kVp Accuracy: exposures 2 and 3: \"%kVp Avg. Error\" could not be computed: the "
+         "set-point it is computed against is 0, below 0 or none",
+         "no test judged",
+         {"1", "0", "0"}},
+        {"a reading under range",
+         {},
+         {"kvp=80.0 ", "kvp=UL "},
+         kExitTestsFailed,
+         "  200  kVp Accuracy  fail\n",
+         "failed, and left rows unjudged: exposure 1: \"%kVp Avg. Error\" could not be computed: "
+         "its "
+         "reading \"kVp Avg\" is under range",
+         "set-point",
+         {"0", "1", "2"}},
+    };
     ASSERT_EQ(ovant("setup"), 0) << output();
-    std::string own = readFile((kOwnJob / "kvp-accuracy.xml").string());
-    for (const auto& [from, to] : {std::pair{"<MachineKV1>80", "<MachineKV1>-80"},
-                                   std::pair{"<MachineKV2>80", "<MachineKV2>NaN"}}) {
-        own.replace(own.find(from), std::string(from).size(), to);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string own = readFile((kOwnJob / "kvp-accuracy.xml").string());
+        for (const auto& [from, to] : c.template_) {
+            own.replace(own.find(from), from.size(), to);
+        }
+        writeFile(file("setpoints.xml"), own);
+        std::string exposures = readFile((kOwnJob / "exposures.txt").string());
+        if (!c.exposure.first.empty()) {
+            exposures.replace(exposures.find(c.exposure.first), c.exposure.first.size(),
+                              c.exposure.second);
+        }
+        writeFile(file("exposures.txt"), exposures);
+        const Simulator simulator(binaries_, file("exposures.txt"));
+        ASSERT_TRUE(simulator.ready());
+        const std::string results = file("setpoints.results.xml");
+        EXPECT_EQ(ovant("run '" + file("setpoints.xml") + "' --operator '" +
+                        (kOwnJob / "operator.txt").string() + "' --results '" + results + "'"),
+                  c.exit)
+            << output();
+        EXPECT_THAT(output(), HasSubstr(c.line)) << output();
+        EXPECT_THAT(output(), HasSubstr(c.why)) << output();
+        // Measured, and the other exposures judged: neither a run that did nothing nor one that
+        // judged no test.
+        EXPECT_THAT(output(), ::testing::Not(HasSubstr("the run did nothing")));
+        EXPECT_THAT(output(), ::testing::Not(HasSubstr(c.notSaid)));
+        const std::string xml = readFile(results);
+        std::vector<std::string> judged;
+        const std::string key = "<Measurement Key=\"ER RA Percentage kVp Avg Error\">";
+        for (auto at = xml.find(key); at != std::string::npos; at = xml.find(key, at + 1)) {
+            const auto code = xml.find("<Status Code=\"", at) + 14;
+            judged.push_back(xml.substr(code, 1));
+        }
+        EXPECT_EQ(judged, c.judged) << "every exposure is kept";
+        // The report ends as the run did.
+        EXPECT_EQ(ovant("report '" + results + "' --pdf '" + file("k.pdf") + "'"), c.exit)
+            << output();
     }
-    writeFile(file("setpoints.xml"), own);
-    const Simulator simulator(binaries_, (kOwnJob / "exposures.txt").string());
-    ASSERT_TRUE(simulator.ready());
-    const std::string results = file("setpoints.results.xml");
-    EXPECT_EQ(ovant("run '" + file("setpoints.xml") + "' --operator '" +
-                    (kOwnJob / "operator.txt").string() + "' --results '" + results + "'"),
-              kExitFailed)
-        << output();
-    EXPECT_THAT(output(), HasSubstr("The value \"MachineKV2\" (\"NaN\") does not read"));
-    EXPECT_THAT(output(), HasSubstr("  200  kVp Accuracy  not evaluated\n"));
-    EXPECT_THAT(output(), HasSubstr("200  kVp Accuracy: exposures 2 and 3: \"%kVp Avg. Error\" "
-                                    "could not be computed: the set-point it is computed against "
-                                    "is 0, below 0 or none"));
-    // Measured, only the judgement is missing: not a run that did nothing.
-    EXPECT_THAT(output(), HasSubstr("ovant: 3 exposures measured, no test judged: 200  kVp "
-                                    "Accuracy: exposures 2 and 3: "));
-    EXPECT_THAT(output(), ::testing::Not(HasSubstr("the run did nothing")));
-    const std::string xml = readFile(results);
-    std::vector<std::string> judged;
-    const std::string key = "<Measurement Key=\"ER RA Percentage kVp Avg Error\">";
-    for (auto at = xml.find(key); at != std::string::npos; at = xml.find(key, at + 1)) {
-        const auto code = xml.find("<Status Code=\"", at) + 14;
-        judged.push_back(xml.substr(code, 1));
-    }
-    EXPECT_THAT(judged, ::testing::ElementsAre("1", "0", "0")) << "every exposure is kept";
 }
 
 // What the plug-in passes over in its template is named; an element of a template or a
@@ -796,7 +842,8 @@ TEST_F(SurveyJob, AFilledSurveyPrintsEveryPage) {
     xml.replace(from, to + std::string("</ResultItem>").size() - from, survey);
     writeFile(results, xml);
 
-    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("s.pdf") + "' --options 20"), 0)
+    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("s.pdf") + "' --options 20"),
+              kExitTestsFailed)
         << output();
     const std::string text = pdfText(file("s.pdf"), file("s.txt"));
     // Golden lines, blanks collapsed, each group on one page and the groups in page order.
@@ -1281,8 +1328,8 @@ TEST_F(Job, EveryEndOfARunKeepsWhatWasMeasuredAndSaysWhy) {
         EXPECT_THAT(saved, HasSubstr(std::string("Outcome=\"") + end.outcome + "\""));
         EXPECT_EQ(storedWaveforms(saved), end.stored) << saved;
         if (end.exit == kExitAborted) {
-            // The report heads the group as the summary does.
-            ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("t.pdf") + "'"), 0)
+            // The report heads the group as the summary does, and ends as the run did.
+            ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("t.pdf") + "'"), kExitAborted)
                 << output();
             EXPECT_THAT(pdfText(file("t.pdf"), file("t.txt")), HasSubstr("Radiography: aborted"));
         }

@@ -1,6 +1,7 @@
 // The operator of unattended runs: its script, and what it does where the script is silent
 // or wrong.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -44,8 +45,7 @@ struct BadScript {
 class ScriptErrors : public ::testing::TestWithParam<BadScript> {};
 
 TEST_P(ScriptErrors, NameTheLineAndWhatIsWrong) {
-    std::ostringstream notes;
-    UnattendedOperator op(notes);
+    UnattendedOperator op;
     try {
         op.load(GetParam().script, "s.txt");
         FAIL() << "the script was accepted";
@@ -132,8 +132,7 @@ class FTest : public forms::Form {
 
 class Unattended : public ::testing::Test {
   protected:
-    std::ostringstream notes;
-    std::shared_ptr<UnattendedOperator> op = std::make_shared<UnattendedOperator>(notes);
+    std::shared_ptr<UnattendedOperator> op = std::make_shared<UnattendedOperator>();
     forms::ScopedOperator installed{op};
 };
 
@@ -148,7 +147,7 @@ TEST_F(Unattended, ActsOnTheWindowsAsScripted) {
     EXPECT_EQ(form->clicks, "nav1 ");
     EXPECT_EQ(forms::MsgBox("Save the changes?", forms::yesNo), forms::answerNo);
     EXPECT_TRUE(op->problems().empty());
-    EXPECT_EQ(notes.str(), "");
+    EXPECT_TRUE(op->notes().empty());
 }
 
 TEST_F(Unattended, TicksListItemsByKeyOrIndex) {
@@ -164,7 +163,8 @@ TEST_F(Unattended, TicksListItemsByKeyOrIndex) {
     const auto second = std::make_shared<FTest>();
     second->Show(forms::modal);
     EXPECT_THAT(op->problems(),
-                ElementsAre("the window FTest has no item DOSE1 in lvwDetector; closed"));
+                ElementsAre("s:2: the window FTest has no item DOSE1 in lvwDetector; closed as by "
+                            "its close box"));
 }
 
 // A report list's cell is clicked at its centre as the list lies: the item under the point,
@@ -191,7 +191,8 @@ TEST_F(Unattended, ClicksAReportListsCell) {
     // Row 3 is beyond the list's two items.
     std::make_shared<FTest>()->Show(forms::modal);
     EXPECT_THAT(op->problems(),
-                ElementsAre("the window FTest has no cell 3, 1 in lvwDetector; closed"));
+                ElementsAre("s:2: the window FTest has no cell 3, 1 in lvwDetector; closed as by "
+                            "its close box"));
 }
 
 // A window with a test-guide toolbar, and a page of another form docked into it by handle.
@@ -240,8 +241,9 @@ TEST_F(Unattended, PressesToolbarButtonsAndChoosesInDockedLists) {
     }
     EXPECT_THAT(
         op->problems(),
-        ElementsAre("the window FToolbar has no item 4 in isc; closed",
-                    "the window FToolbar shows no enabled button 103 on xtbToolbar; closed"));
+        ElementsAre("s:2: the window FToolbar has no item 4 in isc; closed as by its close box",
+                    "s:3: the window FToolbar shows no enabled button 103 on xtbToolbar (it waits "
+                    "for Start); closed as by its close box"));
     forms::Unload(*holder);
 }
 
@@ -306,8 +308,10 @@ TEST_F(Unattended, TypesPointsAndPressesAsAPerson) {
         std::make_shared<FInput>()->Show(forms::modal);
     }
     EXPECT_THAT(op->problems(),
-                ElementsAre("the window FInput shows no enabled button minus on tbrShock; closed",
-                            "the window FInput has no cell 1, 3 in sgdList; closed"));
+                ElementsAre("s:2: the window FInput shows no enabled button minus on tbrShock (it "
+                            "waits for an action); closed as by its close box",
+                            "s:3: the window FInput has no cell 1, 3 in sgdList; closed as by its "
+                            "close box"));
 }
 
 TEST_F(Unattended, AWaitedWindowIsLeftToCloseItself) {
@@ -330,10 +334,12 @@ TEST_F(Unattended, AStopIsNoFaultOfTheScript) {
     const auto form = std::make_shared<FTest>();
     form->Show(forms::modal);  // cmdNav(0) hides the window before the second action
     EXPECT_EQ(form->clicks, "nav0 ");
-    EXPECT_THAT(op->problems(), ElementsAre("the window FTest closed before the script's action 2",
-                                            "s:2: this entry was not used: box ok"));
+    EXPECT_THAT(op->problems(),
+                ElementsAre("s:1: the window FTest closed before this line's action 2 (click "
+                            "cmdNav(1))",
+                            "s:2: this entry was not used: box ok"));
 
-    const auto stopped = std::make_shared<UnattendedOperator>(notes);
+    const auto stopped = std::make_shared<UnattendedOperator>();
     const forms::ScopedOperator stoppedInstalled(stopped);
     stopped->load(script, "s");
     stopped->stopping();
@@ -360,10 +366,10 @@ TEST_F(Unattended, AMissingControlIsToldWithTheNamesAScriptCanUse) {
     holder->isc->Container(window.get());  // docked
     window->Show(forms::modal);
     EXPECT_THAT(op->problems(),
-                ElementsAre("the window FTest has no control cmdNo (a script can name "
-                            "cmdNav(0), cmdNav(1), cmdOff, txtName); closed",
-                            "the window FToolbar has no control isc.cmbUnit (a script can name "
-                            "xtbToolbar, isc); closed"));
+                ElementsAre("s:1: the window FTest has no control cmdNo (a script can name "
+                            "cmdNav(0), cmdNav(1), cmdOff, txtName); closed as by its close box",
+                            "s:2: the window FToolbar has no control isc.cmbUnit (a script can "
+                            "name xtbToolbar, isc); closed as by its close box"));
     forms::Unload(*holder);
 }
 
@@ -403,14 +409,87 @@ TEST_F(Unattended, AWindowTheScriptIsDoneWithIsClosedOnceItWaitsForAnAction) {
     idle->Show(forms::modal);
     EXPECT_THAT(
         op->problems(),
-        ElementsAre("s.txt:1: after this line's actions the window FTest waits for an action, "
+        ElementsAre("s.txt:1: the window FTest waits for an action after this line's actions, "
                     "and the script has no more for it; closed as by its close box",
-                    "s.txt:2: after this line's actions the window FToolbar waits for "
-                    "Next, and the script has no more for it; closed as by its close box",
-                    "s.txt:3: after this line's actions the window FToolbar waits for "
-                    "Start, and the script has no more for it; closed as by its close "
-                    "box"));
+                    "s.txt:2: the window FToolbar waits for Next after this line's actions, and "
+                    "the script's next line for it, s.txt:3, is for its next showing (a "
+                    "showing's actions go on one line, separated by \";\"); closed as by its "
+                    "close box",
+                    "s.txt:3: the window FToolbar waits for Start after this line's actions, and "
+                    "the script has no more for it; closed as by its close box"));
     forms::Unload(*holder);
+}
+
+// Each mistake of a script is told once, with the script's line (or, for a window it has no
+// line for, the last line used), the window and what it belongs to, and the cause first; none
+// of them could follow from a lost detector.
+TEST(UnattendedMistakes, AreToldOnceWithTheirLineWindowAndCause) {
+    const auto showTest = [] { std::make_shared<FTest>()->Show(forms::modal); };
+    struct Case {
+        const char* name;
+        const char* script;
+        std::function<void()> show;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"a window with no line",
+         "window FTest click cmdNav(0)\n",
+         [&] {
+             showTest();
+             showTest();
+         },
+         {"s.txt: the window FTest of test 100 (Reproducibility) was shown after line 1, and no "
+          "line is for it (\"window FTest ...\" acts on it, \"window FTest wait\" lets it close "
+          "by itself); closed as by its close box"}},
+        {"the same window twice with no line: once, counted",
+         "# nothing for it\n",
+         [&] {
+             showTest();
+             showTest();
+         },
+         {"s.txt: the window FTest of test 100 (Reproducibility) was shown before any line of "
+          "the script was used, and no line is for it (\"window FTest ...\" acts on it, "
+          "\"window FTest wait\" lets it close by itself); closed as by its close box (2 "
+          "times)"}},
+        {"a line meant for the window's next showing",
+         "window FTest type txtName \"Ann\"\nwindow FTest click cmdNav(0)\n",
+         [&] {
+             showTest();
+             showTest();
+         },
+         {"s.txt:1: the window FTest of test 100 (Reproducibility) waits for an action after "
+          "this line's actions, and the script's next line for it, s.txt:2, is for its next "
+          "showing (a showing's actions go on one line, separated by \";\"); closed as by its "
+          "close box"}},
+        {"a box whose prompt does not hold the part",
+         "box no \"Save\"\n",
+         [] {
+             EXPECT_EQ(forms::MsgBox("Continue?\nor not", forms::okCancel + forms::defaultButton2),
+                       forms::answerCancel);
+         },
+         {"s.txt:1: the message box \"Continue?\" of test 100 (Reproducibility) does not hold "
+          "\"Save\"; answered with its default button, Cancel"}},
+        {"a box answered with a button it does not have",
+         "\n\nbox yes \"Done\"\n",
+         [] { EXPECT_EQ(forms::MsgBox("Done", forms::okOnly), forms::answerOK); },
+         {"s.txt:3: the message box \"Done\" of test 100 (Reproducibility) has no button Yes (it "
+          "has OK); answered with its default button, OK"}},
+        {"a script saved with a byte-order mark",
+         "\xEF\xBB\xBFwindow FTest click cmdNav(0)\n",
+         showTest,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto op = std::make_shared<UnattendedOperator>();
+        const forms::ScopedOperator installed(op);
+        op->load(c.script, "s.txt");
+        op->belongTo("test 100 (Reproducibility)");
+        c.show();
+        EXPECT_EQ(op->problems(), c.told);
+        EXPECT_EQ(op->consequences(), 0U);
+        EXPECT_THAT(op->notes(), ::testing::IsEmpty());
+    }
 }
 
 TEST_F(Unattended, NeverWaitsWhereTheScriptIsSilentOrWrong) {
@@ -424,50 +503,102 @@ TEST_F(Unattended, NeverWaitsWhereTheScriptIsSilentOrWrong) {
     EXPECT_EQ(forms::MsgBox("Continue?", forms::okCancel + forms::defaultButton2),
               forms::answerCancel);
     EXPECT_THAT(op->problems(),
-                ElementsAre("the window FTest shows no enabled control cmdOff; closed",
-                            "the window FTest was shown with no action in the script (it waits "
-                            "for an action; the last line used is s:1); closed"));
+                ElementsAre("s:1: the window FTest shows no enabled control cmdOff (it waits for "
+                            "an action); closed as by its close box",
+                            "s: the window FTest was shown after line 1, and no line is for it "
+                            "(\"window FTest ...\" acts on it, \"window FTest wait\" lets it close "
+                            "by itself); closed as by its close box"));
     EXPECT_THAT(
         op->notes(),
         ElementsAre("a message box answered with its default button, Cancel:\n    Continue?"));
+    // A disabled control may follow from the run (a lost detector), not from the script.
+    EXPECT_EQ(op->consequences(), 1U);
 }
 
-// The radiographic job through the built programs with a script that ends before the run
-// does: the window it leaves waiting is closed at once, named with the script's line and what
-// it waited for, and the run goes on to its end with exit code 1, long before its time-out
-// (which a run that waited on the script would reach).
-class ScriptEnded : public testing::BuiltPrograms {};
+// The radiographic job through the built programs, with the simulator running, and a script
+// that goes wrong: each mistake is told once with the script's line (or, for a window it has
+// no line for, the last line used), the window and its test, and its real cause, never as a
+// missing detector; a window it leaves waiting is closed at once, and the run goes on to its
+// end with exit code 1, long before its time-out (which a run that waited on the script would
+// reach).
+class ScriptThroughTheJob : public testing::BuiltPrograms {};
 
-TEST_F(ScriptEnded, AWindowLeftWaitingIsClosedAndTheRunGoesOn) {
+constexpr const char* kTests[] = {"Reproducibility", "kVp Accuracy", "Linearity"};
+
+TEST_F(ScriptThroughTheJob, EachMistakeIsToldOnceWithItsLineAndCause) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     const std::filesystem::path job = OVANT_JOB_DIR;
-    const std::string connect =
-        "window FScanForDetectors wait\n"
-        "window FConnect check lvwDetector AIO0 ; click btnConnect\n";
+    const std::string connectLine = "window FConnect check lvwDetector AIO0 ; click btnConnect\n";
+    const std::string connect = "window FScanForDetectors wait\n" + connectLine;
     const std::string startOnly = "window FHalvexTestGuide press xtbToolbar 202\n";
+    const std::string startNext =
+        "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n";
+    // Start alone on a showing: the next line is for the next showing, the last the script has.
     const auto waitsForNext = [](int line) {
-        return "op.txt:" + std::to_string(line) +
-               ": after this line's actions the window FHalvexTestGuide waits for Next, and the "
-               "script has no more for it; closed as by its close box\n";
+        return "op.txt:" + std::to_string(line) + ": the window FHalvexTestGuide of test " +
+               std::to_string(line * 100) + " (" + kTests[line - 1] +
+               ") waits for Next after this line's actions, and " +
+               (line < 3 ? "the script's next line for it, " : "the script has no more for it");
     };
+    const std::string noDetector = "no detector answered";
+    const std::string cutShort =
+        "ovant: the plug-in said \"No Detector Found\" after the operator's script ended the "
+        "window FScanForDetectors before it closed by itself (";
+    const std::string scriptFirst =
+        "  100  Reproducibility: nothing was measured: the operator's script could not go on: ";
     struct Case {
         const char* name;
         std::string script;
-        std::vector<std::string> told;
+        std::vector<std::string> told;  // each on one of ovant's own lines at most
+        std::vector<std::string> notTold;
     };
     const Case cases[] = {
         {"Start but never Next",
          startOnly + startOnly + startOnly + connect,
-         {waitsForNext(1), waitsForNext(2), waitsForNext(3)}},
+         {waitsForNext(1), waitsForNext(2), waitsForNext(3)},
+         {}},
         // The box asking whether to abort gets its default button, No: the test goes on.
         {"Abort without its box's answer",
          "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 101\n" + connect,
          {"ovant: operator: a message box answered with its default button, No:\n"
           "    Do you want to abort the test run?\n",
-          waitsForNext(1),
-          "the window FHalvexTestGuide was shown with no action in the script (it waits for "
-          "Start; the last line used is ",
-          "op.txt:3); closed"}},
+          "op.txt:1: the window FHalvexTestGuide of test 100 (Reproducibility) waits for Next "
+          "after this line's actions, and the script has no more for it",
+          "op.txt: the window FHalvexTestGuide of test 200 (kVp Accuracy) was shown after line 3, "
+          "and no line is for it (it waits for Start); closed as by its close box\n"},
+         {}},
+        {"no line for the scan window",
+         startNext + startNext + startNext + connectLine,
+         {"op.txt: the window FScanForDetectors of test 100 (Reproducibility) was shown after "
+          "line 1, and no line is for it (\"window FScanForDetectors ...\" acts on it, \"window "
+          "FScanForDetectors wait\" lets it close by itself); closed as by its close box\n",
+          scriptFirst, cutShort, "op.txt: no line for it): its search for detectors was cut short"},
+         {noDetector}},
+        {"the scan window's control misnamed",
+         startNext + startNext + startNext + "window FScanForDetectors click cmdCancel\n" +
+             connectLine,
+         {"op.txt:4: the window FScanForDetectors of test 100 (Reproducibility) has no control "
+          "cmdCancel (a script can name btnStop); closed as by its close box\n",
+          scriptFirst, cutShort, "op.txt:4: window FScanForDetectors click cmdCancel): its search"},
+         {noDetector}},
+        {"a misspelt control",
+         "window FHalvexTestGuide press xtbToolbr 202 ; press xtbToolbar 103\n" + connect,
+         {scriptFirst,
+          "op.txt:1: the window FHalvexTestGuide of test 100 (Reproducibility) has no control "
+          "xtbToolbr (a script can name xtbToolbar"},
+         {"as when the detector is lost", noDetector}},
+        {"a line meant for the window's next showing",
+         startOnly + "window FHalvexTestGuide press xtbToolbar 103\n" + connect,
+         {"op.txt:1: the window FHalvexTestGuide of test 100 (Reproducibility) waits for Next "
+          "after this line's actions, and the script's next line for it, ",
+          "op.txt:2, is for its next showing (a showing's actions go on one line"},
+         {"has no more for it"}},
+        {"a box whose prompt does not match",
+         "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 101\nbox yes \"Quit\"\n" +
+             connect,
+         {"op.txt:2: the message box \"Do you want to abort the test run?\" of test 100 "
+          "(Reproducibility) does not hold \"Quit\"; answered with its default button, No\n"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -481,6 +612,19 @@ TEST_F(ScriptEnded, AWindowLeftWaitingIsClosedAndTheRunGoesOn) {
         EXPECT_EQ(exit, kExitFailed) << run.all;
         for (const auto& told : c.told) {
             EXPECT_THAT(run.all, HasSubstr(told)) << run.all;
+            // Once among ovant's messages (a test's line of the summary may quote it).
+            std::istringstream lines(run.all);
+            int times = 0;
+            for (std::string line; std::getline(lines, line);) {
+                times +=
+                    line.starts_with("ovant: ") && (line + "\n").find(told) != std::string::npos
+                        ? 1
+                        : 0;
+            }
+            EXPECT_LE(times, 1) << told << "\n" << run.all;
+        }
+        for (const auto& notTold : c.notTold) {
+            EXPECT_THAT(run.all, ::testing::Not(HasSubstr(notTold))) << run.all;
         }
         EXPECT_THAT(run.all, HasSubstr("the operator's script went wrong")) << run.all;
         EXPECT_THAT(run.all, ::testing::Not(HasSubstr("took longer than"))) << run.all;

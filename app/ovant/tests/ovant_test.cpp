@@ -129,8 +129,8 @@ TEST_F(Ovant, RunsATemplateSavesTheResultsAndPrintsThemToPdf) {
         std::system(("pdftotext -layout '" + file("results.pdf") + "' '" + text + "'").c_str()), 0);
     const std::string page = readFile(text);
     for (const char* expected :
-         {"Outcome", "completed", "Fake meter", "00001234", "Fake exposure: pass",
-          "Fake output: pass", "Exposures", "Reading 1", "Reading 2"}) {
+         {"Run ended", "completed", "Verdict", "pass (2 tests: 2 pass)", "Fake meter", "00001234",
+          "Fake exposure: pass", "Fake output: pass", "Exposures", "Reading 1", "Reading 2"}) {
         EXPECT_THAT(page, HasSubstr(expected));
     }
     // By default the elements print their limit columns and standards.
@@ -224,12 +224,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "a message box answered with its default button, Yes"},
         RunCase{"a window without an action is closed, which aborts", "", kExitFailed,
                 "200  Fake output  not run\n", "aborted",
-                "FFakeTestGuide was shown with no action in the script (it waits for an "
-                "action; no line of "},
+                "script.txt: the window FFakeTestGuide of test 100 (Fake exposure) was shown "
+                "before any line of the script was used, and no line is for it"},
         RunCase{"a control the window does not have", "window FFakeTestGuide click cmdStart\n",
                 kExitFailed, "not run\n", "aborted",
-                "has no control cmdStart (a script can name cmdSkip, cmdPass, cmdFail, cmdNext, "
-                "cmdPrevious, cmdAbort); closed"},
+                "script.txt:1: the window FFakeTestGuide of test 100 (Fake exposure) has no "
+                "control cmdStart (a script can name cmdSkip, cmdPass, cmdFail, cmdNext, "
+                "cmdPrevious, cmdAbort); closed as by its close box"},
         RunCase{"script entries left over",
                 "window FFakeTestGuide click cmdPass; click cmdNext\n"
                 "window FFakeTestGuide click cmdNext\n"
@@ -624,8 +625,8 @@ TEST_F(Ovant, ARunPastItsTimeOutIsStoppedAndSavedAsFailed) {
     EXPECT_EQ(ran.exit, kExitFailed);
     EXPECT_THAT(ran.err, HasSubstr("the run took longer than 10 s and was stopped in test 100 "
                                    "(Fake exposure)\n"));
-    EXPECT_THAT(ran.out, HasSubstr("run ended: stopped by the time-out, the operator's script went "
-                                   "wrong; results saved to " +
+    // The stop closed the window before its line's action: no fault of the script.
+    EXPECT_THAT(ran.out, HasSubstr("run ended: stopped by the time-out; results saved to " +
                                    file("results.xml")));
     const std::string results = readFile(file("results.xml"));
     EXPECT_THAT(results, HasSubstr("Outcome=\"failed\""));
@@ -679,7 +680,7 @@ TEST_F(Ovant, APlugInThatDoesNotComeUpIsExplained) {
         // Without a template path the start-up fails on the missing file.
         EXPECT_THAT(listed.err,
                     HasSubstr("\ncannot load the plug-in \"OvantHalvex.CHalvexPlugIn\": "));
-        EXPECT_THAT(listed.err, HasSubstr("(error -2147179990 = 0x8004A22A from "));
+        EXPECT_THAT(listed.err, HasSubstr("(error 0x8004A22A from "));
         // The entries of that load: the empty key, then the template that could not be read.
         EXPECT_THAT(listed.err, HasSubstr("while it loaded:\n"));
         EXPECT_THAT(listed.err, HasSubstr("0x8004A28E"));

@@ -1,11 +1,10 @@
 // One's own job run as the shipped one: `scripts/run.sh JOB_FOLDER` against the built
-// programs, with the whole run on one core that busy loops share. Each exposure waits until
-// the run has taken the last, so a busy machine loses none: every exposure lands in its test
-// and the verdict is the one a quiet machine gives.
-#include <sched.h>
-
+// programs. The script tells the simulator each exposure the run took, and the simulator holds
+// the next until then (its hold is shown against periods shorter than any run in the
+// simulator's own tests), so a busy machine loses none: every exposure lands in its test and
+// nothing waited out a hold. No load is made here: a test that loads the machine slows every
+// other test beside it.
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,21 +28,6 @@ using ::testing::Not;
 const std::filesystem::path kRoot =
     std::filesystem::path(OVANT_JOB_DIR).parent_path().parent_path().parent_path().parent_path();
 
-// The first CPU this process may run on, as taskset names it; empty when none is known.
-std::string firstAllowedCore() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
-        return {};
-    }
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed)) {
-            return std::to_string(cpu);
-        }
-    }
-    return {};
-}
-
 // The stored values of a measurement, element by element (by test ID), in the order stored.
 std::vector<std::string> valuesByTest(const std::string& results, const std::string& key) {
     std::vector<std::string> found;
@@ -66,21 +50,10 @@ std::vector<std::string> valuesByTest(const std::string& results, const std::str
 
 class OwnJob : public testing::BuiltPrograms {};
 
-TEST_F(OwnJob, RunsAsTheShippedOneAndABusyMachineLosesNoExposure) {
-    const std::string core = firstAllowedCore();
-    ASSERT_FALSE(core.empty());
-    // Busy loops on the run's core for as long as the run goes on.
-    std::vector<std::unique_ptr<ChildProcess>> loops;
-    for (int i = 0; i < 3; ++i) {
-        loops.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{
-            "/usr/bin/taskset", "-c", core, "/bin/sh", "-c", "while :; do :; done"}));
-        ASSERT_TRUE(loops.back()->started());
-    }
-    ChildProcess job({"/usr/bin/taskset", "-c", core, "/bin/bash",
-                      (kRoot / "scripts/run.sh").string(), "--built", binaries_,
+TEST_F(OwnJob, RunsAsTheShippedOneAndEveryExposureWaitsUntilTaken) {
+    ChildProcess job({"/bin/bash", (kRoot / "scripts/run.sh").string(), "--built", binaries_,
                       (kRoot / "app/ovant/jobs/fluoro-mammo").string()});
     const int exit = job.finish();
-    loops.clear();
 
     EXPECT_EQ(exit, kExitOK) << job.all;
     const std::string results = binaries_ + "/job/fluoro-mammo.results.xml";
@@ -90,7 +63,9 @@ TEST_F(OwnJob, RunsAsTheShippedOneAndABusyMachineLosesNoExposure) {
     EXPECT_THAT(job.all, HasSubstr("\nresults: " + results + "\n"));
     EXPECT_THAT(job.all, HasSubstr("\nPDF: " + pdf + "\n"));
     EXPECT_THAT(job.all, HasSubstr("\nverdict: every test passed\n"));
-    EXPECT_THAT(job.all, Not(HasSubstr("replaces"))) << "an exposure the run had not taken";
+    // The simulator said nothing: no exposure replaced one the run had not taken, none waited
+    // out its hold because the run's taking went unsaid.
+    EXPECT_THAT(job.all, Not(HasSubstr("the simulator said"))) << job.all;
     // Each exposure in its own test: test 500 never took a mammography exposure.
     const std::string xml = readFile(results);
     EXPECT_THAT(valuesByTest(xml, "kVp Avg"), ElementsAre("500: 71 95", "900: 28.2 28.3 28.4"));

@@ -78,14 +78,14 @@ TEST_F(ProgramLine, EachProgramRefusesWhatItCannotTakeWithWhy) {
         {"ovant-trace", "--help -h", kExitUsage, "ovant-trace: --help is given twice"},
         // A control socket's path that is no place for one.
         {"halvex-sim", "--no-stdin --control d/notes.txt", kExitFailed,
-         "halvex-sim: d/notes.txt is a file, not a socket: the control socket replaces nothing "
-         "but a socket a simulator left; name a new path"},
+         "halvex-sim: cannot listen on d/notes.txt: it is a file, not a socket: only a socket an "
+         "ended program of the user's left there is replaced"},
         {"halvex-sim", "--no-stdin --control d", kExitFailed,
-         "halvex-sim: d is a folder, not a socket: the control socket replaces nothing but a "
-         "socket a simulator left; name a new path"},
+         "halvex-sim: cannot listen on d: it is a folder, not a socket: only a socket an ended "
+         "program of the user's left there is replaced"},
         {"halvex-sim", "--no-stdin --control d/pipe", kExitFailed,
-         "halvex-sim: d/pipe is a named pipe, not a socket: the control socket replaces nothing "
-         "but a socket a simulator left; name a new path"},
+         "halvex-sim: cannot listen on d/pipe: it is a named pipe, not a socket: only a socket "
+         "an ended program of the user's left there is replaced"},
         {"halvex-sim", "--no-stdin --control ''", kExitUsage,
          "halvex-sim: --control needs the socket's path, not an empty one (--no-control runs "
          "without the control socket)"},
@@ -97,7 +97,8 @@ TEST_F(ProgramLine, EachProgramRefusesWhatItCannotTakeWithWhy) {
          "others: the control socket goes in a folder of the user's own that nobody else may "
          "write to"},
         {"ovant-trace", "d/notes.txt", kExitFailed,
-         "ovant-trace: d/notes.txt exists and is not a socket"},
+         "ovant-trace: cannot listen on d/notes.txt: it is a file, not a socket: only a socket an "
+         "ended program of the user's left there is replaced"},
         {"halvex-sim", "--no-stdin --exposures ''", kExitUsage,
          "halvex-sim: the exposure list's file name is empty"},
         // Output that cannot be written.

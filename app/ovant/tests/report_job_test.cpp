@@ -28,6 +28,11 @@ using host::testing::readFile;
 using testing::Simulator;
 using Items = std::vector<std::string>;
 
+// What a report says last of stored statuses it judged again.
+constexpr const char* kJudgedAgain =
+    "do not follow from their values and limits (noted above); the report prints them as "
+    "judged again and names them in its run record";
+
 const std::filesystem::path kJobs = std::filesystem::path(OVANT_JOB_DIR).parent_path();
 
 // The result table of one test in a PDF's text: its labels ("Exposure 2", "Calculations")
@@ -139,25 +144,31 @@ class ReportJob : public testing::BuiltPrograms {
                   kExitTestsFailed)
             << output();
     }
+    // A results file and the exit code its report ends with.
+    struct Source {
+        std::string results;
+        int exit = kExitTestsFailed;  // as the run did: a test failed its limits
+    };
     // Calls check with the PDF's text of each results file, printed under a "." and a ","
-    // locale, with and without "only what failed", and a text naming the case.
+    // locale, with and without "only what failed", whether it is the first, and a text naming
+    // the case.
     template <typename Check>
-    void printEach(const std::vector<std::string>& sources, Check&& check) {
-        for (const std::string& source : sources) {
+    void printEach(const std::vector<Source>& sources, Check&& check) {
+        for (const Source& source : sources) {
             for (const std::string locale : {"C", "de_DE.UTF-8"}) {
                 for (const bool failedOnly : {false, true}) {
                     const std::string pdf = file("r.pdf");
-                    ASSERT_EQ(ovant("report '" + source + "' --pdf '" + pdf + "'" +
+                    ASSERT_EQ(ovant("report '" + source.results + "' --pdf '" + pdf + "'" +
                                         (failedOnly ? " --options 18" : ""),
                                     "LC_ALL=" + locale),
-                              0)
+                              source.exit)
                         << output();
                     ASSERT_EQ(
                         std::system(
                             ("pdftotext -layout '" + pdf + "' '" + file("r.txt") + "'").c_str()),
                         0);
-                    check(readFile(file("r.txt")), source == sources.front(), failedOnly,
-                          source + " " + locale + (failedOnly ? " failed only" : ""));
+                    check(readFile(file("r.txt")), &source == &sources.front(), failedOnly,
+                          source.results + " " + locale + (failedOnly ? " failed only" : ""));
                 }
             }
         }
@@ -173,13 +184,15 @@ TEST_F(ReportJob, FailedRowsPrintUnderTheirOwnExposures) {
     runJob("failed-rows", results);
     EXPECT_THAT(output(), ::testing::HasSubstr("300  Linearity  fail\n"));
     EXPECT_THAT(output(), ::testing::HasSubstr("100  Reproducibility  fail\n"));
-    printEach({results, storedEarlier("failed-rows")}, [](const std::string& text, bool fresh,
-                                                          bool failedOnly,
-                                                          const std::string& what) {
-        EXPECT_EQ(resultTable(text, "Linearity: fail"), linearity(failedOnly)) << what;
-        EXPECT_EQ(resultTable(text, "Reproducibility: fail"), reproducibility(failedOnly, fresh))
-            << what;
-    });
+    // Stored earlier, its coefficient of the dose that did not read was a pass: judged again,
+    // it is not judged, which the report tells (exit code 1).
+    printEach({{results}, {storedEarlier("failed-rows"), kExitFailed}},
+              [](const std::string& text, bool fresh, bool failedOnly, const std::string& what) {
+                  EXPECT_EQ(resultTable(text, "Linearity: fail"), linearity(failedOnly)) << what;
+                  EXPECT_EQ(resultTable(text, "Reproducibility: fail"),
+                            reproducibility(failedOnly, fresh))
+                      << what;
+              });
 }
 
 // The judged-rows job: a linearity judged by "ER Adjacent" alone prints every coefficient,
@@ -197,7 +210,7 @@ TEST_F(ReportJob, EveryJudgedRowPrintsAndNoLabelStandsAlone) {
     const std::string site = "Site limits";
     const std::string judged = "CL (" + site + ")";
     printEach(
-        {results, storedEarlier("judged-rows")},
+        {{results}, {storedEarlier("judged-rows")}},
         [&](const std::string& text, bool, bool failedOnly, const std::string& what) {
             const Items linearity = failedOnly ? Items{"Exposure 3", judged + " x"}
                                                : linearityRows({judged, judged + " x", "CL"});
@@ -230,9 +243,78 @@ TEST_F(ReportJob, EveryJudgedRowPrintsAndNoLabelStandsAlone) {
         });
 }
 
+// Stored kV waveforms print as charts with the options' bit 8 (alone, with the limit columns,
+// with only what failed), each after its own exposure's rows; one stored not to be printed, and
+// every one without bit 8, prints none. The reproducibility job, its first two exposures'
+// waveforms imported.
+TEST_F(ReportJob, StoredWaveformsPrintAsChartsWithBit8) {
+    const std::filesystem::path job = kJobs / "reproducibility";
+    std::string written = readFile((job / "reproducibility.xml").string());
+    const std::string count = "<NumberOfExposures>3</NumberOfExposures>";
+    ASSERT_NE(written.find(count), std::string::npos);
+    written.replace(written.find(count), count.size(),
+                    count +
+                        "<NumberOfExposures0>1</NumberOfExposures0>"
+                        "<NumberOfExposures1>1</NumberOfExposures1>");
+    host::testing::writeFile(file("waveforms.xml"), written);
+    const std::string results = file("waveforms.results.xml");
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    {
+        const Simulator simulator(binaries_, (job / "exposures.txt").string());
+        ASSERT_TRUE(simulator.ready());
+        ASSERT_EQ(ovant("run '" + file("waveforms.xml") + "' --operator '" +
+                        (job / "operator.txt").string() + "' --results '" + results + "'"),
+                  kExitOK)
+            << output();
+    }
+    // The second waveform stored not to be printed.
+    std::string quiet = readFile(results);
+    const std::string print = "<PrintWaveform>True</PrintWaveform>";
+    const auto second = quiet.find(print, quiet.find(print) + 1);
+    ASSERT_NE(second, std::string::npos);
+    quiet.replace(second, print.size(), "<PrintWaveform>False</PrintWaveform>");
+    host::testing::writeFile(file("quiet.results.xml"), quiet);
+
+    const struct {
+        const char* results;
+        int options;
+        std::vector<int> charted;  // the exposures whose chart prints
+    } cases[] = {
+        {"waveforms", 0, {}},      {"waveforms", 2, {}},      {"waveforms", 8, {1, 2}},
+        {"waveforms", 10, {1, 2}}, {"waveforms", 24, {1, 2}}, {"quiet", 8, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.results) + " --options " + std::to_string(c.options));
+        const std::string pdf = file("w.pdf");
+        ASSERT_EQ(ovant("report '" + file(std::string(c.results) + ".results.xml") + "' --pdf '" +
+                        pdf + "' --options " + std::to_string(c.options)),
+                  kExitOK)
+            << output();
+        const std::string text = testing::pdfText(pdf, file("w.txt"));
+        // A chart is its title and its axes' captions, after its exposure's rows and before
+        // the next exposure (or the end: only what failed prints no more).
+        std::string charts;
+        for (const int n : c.charted) {
+            charts += "\n ?Exposure " + std::to_string(n) +
+                      "\n(.|\n)*KV Waveform\n(.|\n)*kVp \\[KV\\](.|\n)*Time \\[sec\\]"
+                      "(.|\n)*(?=\n ?(Exposure " +
+                      std::to_string(n + 1) + "|Calculations)\n|\\s*$)";
+        }
+        EXPECT_TRUE(std::regex_search(text, std::regex(charts))) << text;
+        std::size_t titles = 0;
+        for (auto at = text.find("KV Waveform"); at != std::string::npos;
+             at = text.find("KV Waveform", at + 1)) {
+            ++titles;
+        }
+        EXPECT_EQ(titles, c.charted.size()) << text;
+    }
+}
+
 // Stored results with a value that does not read: the value is passed over as a template's
 // is, named, and the report ends with exit code 1; nothing prints it as the run's. Results of
-// no test element are refused.
+// no test element are refused. A stored status that its value and limits do not give (edited
+// by hand) is judged again: told with its place, printed as judged again and named in the
+// record, and the report ends with exit code 1. As stored, the report ends as the run did.
 TEST_F(ReportJob, StoredValuesThatDoNotReadArePassedOver) {
     struct Damage {
         const char* name;
@@ -241,11 +323,12 @@ TEST_F(ReportJob, StoredValuesThatDoNotReadArePassedOver) {
         const char* to;
         int exit;
         const char* said;
-        const char* printed;  // in the PDF ("" when none is written)
+        const char* printed;  // in the PDF's text, blanks run together ("" when none is written)
         const char* notPrinted;
+        const char* told = "ovant: what did not read was passed over";  // last, when damaged
     };
     const Damage damages[] = {
-        {"as stored", "", "", "", kExitOK, "report of 3 tests", "Linearity: fail", ""},
+        {"as stored", "", "", "", kExitTestsFailed, "report of 3 tests", "Linearity: fail", ""},
         {"an outcome", "<TestResults", "Outcome=\"completed\"", "Outcome=\"bogus\"", kExitFailed,
          "Passed over: The value \"Outcome\" (\"bogus\") of the run's record does not read: "
          "\"completed\", \"aborted\" or \"failed\" expected; it is left out",
@@ -263,8 +346,41 @@ TEST_F(ReportJob, StoredValuesThatDoNotReadArePassedOver) {
         {"a row's status code", "<Measurement Key=\"kVp Avg\">", "<Status Code=\"",
          "<Status Code=\"7", kExitFailed, "The status code \"71\" is no status", "Linearity: fail",
          ""},
+        // A text that holds an element is no value: quoted as written, never as its first
+        // piece, and the rest of its row reads.
+        {"a unit split by an element", "<Measurement Key=\"kVp Avg\">", "<Unit>22200::KV<",
+         "<Unit>22200::K<b/>V<", kExitFailed,
+         "Passed over: The unit of the measurement \"kVp Avg\" (\"22200::K<b/>V\") does not "
+         "read: it holds an element, where a value is text alone; the row keeps its own (line 101, "
+         "column 9)",
+         "Linearity: fail", ""},
+        {"a value split by an element", "<Measurement Key=\"kVp Avg\">", "<Value Type=\"1\">80<",
+         "<Value Type=\"1\">8<b/>0<", kExitFailed,
+         "Passed over: The stored value (\"8<b/>0\") does not read: it holds an element, where a "
+         "value is text alone; it reads as empty (line 100, column 9)",
+         "Linearity: fail", ""},
         {"no test element", "", "", "", kExitFailed,
          "holds no test element: results hold the elements of their run", "", ""},
+        {"a value its limit fails, stored as a pass",
+         "<Measurement Key=\"ER Maxi. Exposure Rate1\">", "<Value Type=\"1\">0.274914<",
+         "<Value Type=\"1\">0.35<", kExitFailed,
+         "Test element: 700\n  Judged again: The stored status \"pass\" of \"Exposure Rate\" of "
+         "test 700 in exposure 1 (line 967, column 7) does not follow from its value \"0.35\" and "
+         "its limits: judged again it is \"fail\"\n",
+         "Exposure Rate 0.35 R/sec 0.3 Site limits \xE2\x9C\x97\n", "", kJudgedAgain},
+        {"a failed status beside a value inside its limit",
+         "<Measurement Key=\"ER Maxi. Exposure Rate1\">", "<Status Code=\"1\">",
+         "<Status Code=\"2\">", kExitFailed,
+         "Judged again: The stored status \"fail\" of \"Exposure Rate\" of test 700 in exposure "
+         "1 (line 967, column 7) does not follow from its value \"0.274914\" and its limits: "
+         "judged again it is \"pass\"\n",
+         "Exposure Rate 0.274914 R/sec 0.3 Site limits\n", "", kJudgedAgain},
+        {"a test's status that its rows do not give",
+         "<Measurement Key=\"ER Maxi. Exposure Rate2\">", "<Value Type=\"1\">0.274914<",
+         "<Value Type=\"1\">0.2<", kExitFailed,
+         "Judged again: The stored status \"fail\" of test 700 (line 932, column 7) does not "
+         "follow from its rows: judged again it is \"pass\"",
+         "Entrance Exposure Rate: pass", "Entrance Exposure Rate: fail", kJudgedAgain},
     };
     ASSERT_EQ(ovant("setup"), 0) << output();
     const std::string stored = readFile(storedEarlier("judged-rows"));
@@ -285,14 +401,13 @@ TEST_F(ReportJob, StoredValuesThatDoNotReadArePassedOver) {
             << output();
         EXPECT_THAT(output(), ::testing::HasSubstr(d.said));
         if (*d.from != '\0') {
-            EXPECT_THAT(output(), ::testing::HasSubstr("ovant: what did not read was passed over"));
+            EXPECT_THAT(output(), ::testing::HasSubstr(d.told));
         }
         if (*d.printed == '\0') {
             EXPECT_FALSE(std::filesystem::exists(pdf));
             continue;
         }
-        ASSERT_EQ(std::system(("pdftotext '" + pdf + "' '" + file("d.txt") + "'").c_str()), 0);
-        const std::string text = readFile(file("d.txt"));
+        const std::string text = testing::pdfText(pdf, file("d.txt"));
         EXPECT_THAT(text, ::testing::HasSubstr(d.printed));
         if (*d.notPrinted != '\0') {
             EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr(d.notPrinted)));
@@ -428,9 +543,12 @@ TEST_F(ReportJob, EachMarkStandsBesideTheLimitItBrokeAndEveryStoredRowPrints) {
     }
     for (const std::string locale : {"C", "de_DE.UTF-8"}) {
         const std::string d = locale == "C" ? "[.]" : ",";
-        const auto printed = [&](const std::string& results) {
+        // Each record's report, which ends as its run did.
+        const auto printed = [&](std::size_t record) {
             const std::string pdf = file("r.pdf");
-            EXPECT_EQ(ovant("report '" + results + "' --pdf '" + pdf + "'", "LC_ALL=" + locale), 0)
+            EXPECT_EQ(
+                ovant("report '" + results[record] + "' --pdf '" + pdf + "'", "LC_ALL=" + locale),
+                records[record].exit)
                 << output();
             return testing::pdfText(pdf, file("r.txt"));
         };
@@ -440,7 +558,7 @@ TEST_F(ReportJob, EachMarkStandsBesideTheLimitItBrokeAndEveryStoredRowPrints) {
         const std::string mark = "\xE2\x9C\x97";
         const std::string physicist = "0" + d + "1 -0" + d + "1 Physicist linearity\n 0" + d +
                                       "02 -0" + d + "02 Second site linearity";
-        const std::string linearity = printed(results[0]);
+        const std::string linearity = printed(0);
         EXPECT_TRUE(holds(linearity, "\n CL 0" + d + "03 " + physicist + " " + mark + "\n"))
             << locale << "\n"
             << linearity;
@@ -451,8 +569,8 @@ TEST_F(ReportJob, EachMarkStandsBesideTheLimitItBrokeAndEveryStoredRowPrints) {
         // not judged: on paper all the same, with the readings of each exposure.
         const std::string rate = "\n Exposure Rate 0" + d + "274914 R/sec ";
         const std::string judged = rate + "0" + d + "3 Site limits\n";
-        const std::string all = printed(results[1]);
-        const std::string leftOut = printed(results[2]);
+        const std::string all = printed(1);
+        const std::string leftOut = printed(2);
         for (const std::string* text : {&all, &leftOut}) {
             EXPECT_TRUE(holds(*text, "Exposure 3\n kVp Avg 80 80 KV\n")) << locale << *text;
             EXPECT_TRUE(holds(*text, "(" + judged + "(.|\n)*){2}")) << locale << *text;

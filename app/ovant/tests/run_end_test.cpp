@@ -158,11 +158,14 @@ class RunEnd : public testing::BuiltPrograms {
                 "--timeout",
                 timeout};
     }
-    // The results' report under the locale, as text with runs of blanks made one.
-    std::string report(const std::string& results, const std::string& locale) {
+    // The results' report under the locale, as text with runs of blanks made one; the report
+    // ends as the run that made them did (exit).
+    std::string report(const std::string& results, const std::string& locale, int exit) {
         const std::string pdf = file("t-" + locale + ".pdf");
-        if (ovant("report '" + results + "' --pdf '" + pdf + "'", "LC_ALL=" + locale) != 0) {
-            return "report failed: " + output();
+        if (const int ended =
+                ovant("report '" + results + "' --pdf '" + pdf + "'", "LC_ALL=" + locale);
+            ended != exit) {
+            return "report ended with " + std::to_string(ended) + ": " + output();
         }
         return pdfText(pdf, file("t.txt"));
     }
@@ -274,7 +277,7 @@ class RunEnd : public testing::BuiltPrograms {
                     break;
                 }
                 SCOPED_TRACE(locale);
-                const std::string text = report(results, locale);
+                const std::string text = report(results, locale, exit);
                 EXPECT_THAT(text, HasSubstr(end.headings)) << text;
                 EXPECT_THAT(text, HasSubstr("Halvex HalvexWD 100001")) << text;
             }
@@ -485,7 +488,7 @@ TEST_F(RunEnd, AGroupWithATestLeftNotEvaluatedDoesNotPass) {
         const bool told =
             run.all.find("ovant: group 1 (Radiography) is not evaluated") != std::string::npos;
         EXPECT_EQ(told, c.exit == kExitFailed) << run.all;
-        EXPECT_THAT(report(file("t.results.xml"), "C"), HasSubstr(c.heading));
+        EXPECT_THAT(report(file("t.results.xml"), "C", c.exit), HasSubstr(c.heading));
     }
 }
 
@@ -619,9 +622,9 @@ TEST_F(RunEnd, NoEndLosesTheRunOrWaitsWithoutAWord) {
 // The files a run writes are the ones it names, through the built programs: a link where a
 // results file would be made (one to nowhere, planted at the default name, at FILE-2 or in
 // the working folder) is a name taken, and its target is never made; so is a file the
-// system keeps, not made yet; a name kept elsewhere is told absolute; a working folder
-// removed is told as such; a file-size limit fails the save as a full disk does, the summary
-// still told. `timeout` is a hang guard only.
+// system keeps, not made yet; a name kept elsewhere is told absolute, cut so that it fits its
+// folder; a working folder removed is told as such; a file-size limit fails the save as a
+// full disk does, the summary still told. `timeout` is a hang guard only.
 TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
     namespace fs = std::filesystem;
     const std::string victim = file("other/victim.xml");
@@ -641,6 +644,9 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
         return args;
     };
     const std::string pass = "    100  Reproducibility  pass\n";
+    // A name of 255 bytes, and the name beside it cut so that it fits as well.
+    const std::string longName = std::string(243, 'n') + ".results.xml";
+    const std::string longBeside = std::string(241, 'n') + "-2.results.xml";
     const Case cases[] = {
         {"a link to nowhere at the default name",
          [&] {
@@ -665,7 +671,8 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
          },
          kExitFailed,
          {"ovant: cannot save the results to " + file("t.results.xml") +
-              ": permission denied; the results are kept in " + file("t-3.results.xml") + "\n",
+              ": it is read-only (it has no write permission); the results are kept in " +
+              file("t-3.results.xml") + "\n",
           pass, "; results saved to " + file("t-3.results.xml") + "\n"},
          {},
          file("t-3.results.xml")},
@@ -722,6 +729,22 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
          {},
          file("registry/HKEY_CURRENT_USER-2.txt"),
          file("registry")},
+        {"a name as long as its folder takes, turned read-only during the run",
+         [&] {
+             writeFile(file(longName), "earlier\n");
+             auto args = runArgs("60");
+             args[6] = file(longName);
+             return args;
+         },
+         [&](const std::string& line) {
+             if (line.find("exposure 1 of 2") != std::string::npos) {
+                 fs::permissions(file(longName), fs::perms::owner_read);
+             }
+         },
+         kExitFailed,
+         {"; the results are kept in " + file(longBeside) + "\n", pass},
+         {},
+         file(longBeside)},
         {"a file-size limit smaller than the results",
          [&] {
              auto args = runArgs("60");
@@ -740,7 +763,7 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
         SCOPED_TRACE(c.name);
         for (const char* name :
              {"t.results.xml", "t-2.results.xml", "t-3.results.xml", "ovant/t.results.xml", "other",
-              "registry/HKEY_CURRENT_USER-2.txt"}) {
+              "registry/HKEY_CURRENT_USER-2.txt", longName.c_str(), longBeside.c_str()}) {
             fs::remove_all(file(name));
         }
         fs::create_directories(file("other"));
@@ -767,33 +790,37 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
     }
 }
 
-// An output over a file the system runs from (its program, a library it loaded, the plug-in
-// among them) is refused before anything is written, however it is named: on a copy of the
-// build's program and libraries, so that a fault never breaks the build itself. The copies
-// stay byte for byte the build's.
+// An output over a file of the system (its program, a library it loaded, and every program and
+// library of its installation loaded or not: the plug-in and its test library before they
+// load, the renderer of a run without --gui, the other programs of bin/) is refused before
+// anything is written, however it is named: on a copy of the build's programs and libraries,
+// so that a fault never breaks the build itself. The copies stay byte for byte the build's.
 TEST_F(RunEnd, TheSystemsOwnFilesAreNoOutputs) {
     namespace fs = std::filesystem;
     const fs::path copy = file("copy");
     fs::create_directories(copy / "bin");
-    fs::create_directories(copy / "lib");
-    fs::copy_file(binaries_ + "/bin/ovant", copy / "bin/ovant");
-    for (const auto& entry : fs::directory_iterator(binaries_ + "/lib")) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && !name.ends_with(".a") &&
-            name.find("Test") == std::string::npos) {
-            fs::copy_file(entry.path(), copy / "lib" / name);
+    fs::create_directories(copy / "lib/stkusb-absent");
+    for (const char* program : {"ovant", "halvex-sim", "nrdiag", "ovant-trace"}) {
+        fs::copy_file(binaries_ + "/bin/" + program, copy / "bin" / program);
+    }
+    for (const char* folder : {"lib", "lib/stkusb-absent"}) {
+        for (const auto& entry : fs::directory_iterator(binaries_ + "/" + folder)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() && !name.ends_with(".a")) {
+                fs::copy_file(entry.path(), copy / folder / name);
+            }
         }
     }
-    const std::string library = (copy / "lib/libOvantHalvex.so").string();
-    const std::string program = (copy / "bin/ovant").string();
-    fs::create_symlink(library, file("plug-in.pdf"));
-    fs::create_hard_link(copy / "lib/libhost.so", file("host.xml"));
+    const auto lib = [&](const std::string& name) { return (copy / "lib" / name).string(); };
+    const auto bin = [&](const std::string& name) { return (copy / "bin" / name).string(); };
+    fs::create_symlink(lib("libOvantHalvex.so"), file("plug-in.pdf"));
+    fs::create_hard_link(lib("libhost.so"), file("host.xml"));
     const auto ovantCopy = [&](std::vector<std::string> args, const std::string& errorLog = {}) {
         args.insert(args.begin(), {"/usr/bin/env", "LD_LIBRARY_PATH=" + (copy / "lib").string()});
         if (!errorLog.empty()) {
             args.insert(args.begin() + 2, "OVANT_ERROR_LOG=" + errorLog);
         }
-        args.insert(args.begin() + (errorLog.empty() ? 2 : 3), program);
+        args.insert(args.begin() + (errorLog.empty() ? 2 : 3), bin("ovant"));
         return args;
     };
     writeFile(file("t.xml"), radiographyGroup(2));
@@ -808,51 +835,79 @@ TEST_F(RunEnd, TheSystemsOwnFilesAreNoOutputs) {
         std::string errorLog;
         std::string words;
     };
-    const std::string loaded =
-        ", a library the program has loaded: writing it would break the "
-        "system; name another file\n";
+    const std::string breaks = ": writing it would break the system\n";
+    const auto installed = [&](const std::string& file) {
+        return "it is " + file + ", a program or library of the system's installation" + breaks;
+    };
+    const auto report = [&](const std::string& pdf) {
+        return std::vector<std::string>{"report", results, "--pdf", pdf};
+    };
+    const auto run = [&](const std::string& to) {
+        return std::vector<std::string>{"run", file("t.xml"), "--results", to};
+    };
+    const std::string savePdf = "cannot save the report to ";
+    const std::string log = "the error log (OVANT_ERROR_LOG) cannot be written: ";
     const Case cases[] = {
-        {{"report", results, "--pdf", library},
-         "",
-         "cannot save the report to " + library + ": it is " + library + loaded},
-        {{"report", results, "--pdf", file("plug-in.pdf")},
-         "",
-         "cannot save the report to " + file("plug-in.pdf") + ": it is " + library + loaded},
-        {{"report", results, "--pdf", program},
-         "",
-         "cannot save the report to " + program + ": it is " + program +
-             ", the program itself: writing it would break the system"},
-        {{"run", file("t.xml"), "--results", file("host.xml")},
-         "",
-         "cannot save the results to " + file("host.xml") + ": it is " +
-             (copy / "lib/libhost.so").string() + loaded},
+        {report(lib("libOvantHalvex.so")), "",
+         savePdf + lib("libOvantHalvex.so") + ": " + installed(lib("libOvantHalvex.so"))},
+        {report(file("plug-in.pdf")), "",
+         savePdf + file("plug-in.pdf") + ": " + installed(lib("libOvantHalvex.so"))},
+        {report(bin("ovant")), "",
+         savePdf + bin("ovant") + ": it is " + bin("ovant") + ", the program itself" + breaks},
+        {report(bin("halvex-sim")), "",
+         savePdf + bin("halvex-sim") + ": " + installed(bin("halvex-sim"))},
+        {report(bin("nrdiag")), "", savePdf + bin("nrdiag") + ": " + installed(bin("nrdiag"))},
+        {report(bin("ovant-trace")), "",
+         savePdf + bin("ovant-trace") + ": " + installed(bin("ovant-trace"))},
+        {report(lib("stkusb-absent/libSTKUSB.so")), "",
+         installed(lib("stkusb-absent/libSTKUSB.so"))},
+        {run(lib("libOvantGui.so")), "",
+         "cannot save the results to " + lib("libOvantGui.so") + ": " +
+             installed(lib("libOvantGui.so"))},
+        {run(file("host.xml")), "",
+         "cannot save the results to " + file("host.xml") + ": it is " + lib("libhost.so") +
+             ", a library the program has loaded" + breaks},
         {{"list-tests"},
-         (copy / "lib/libplatform.so").string(),
-         (copy / "lib/libplatform.so").string() + " is " + (copy / "lib/libplatform.so").string() +
-             ", a library the program has loaded: log lines would break the system\n"},
+         lib("libplatform.so"),
+         log + lib("libplatform.so") + ": it is " + lib("libplatform.so") +
+             ", a library the program has loaded" + breaks},
+        {{"list-tests"},
+         lib("libOvantHalvexTest.so"),
+         log + lib("libOvantHalvexTest.so") + ": " + installed(lib("libOvantHalvexTest.so"))},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        SCOPED_TRACE(c.args.front() + " " + c.args.back() + " " + c.errorLog);
         ChildProcess command(ovantCopy(c.args, c.errorLog), {}, file(""));
         EXPECT_EQ(command.finish(), kExitFailed) << command.all;
         EXPECT_THAT(command.all, HasSubstr(c.words)) << command.all;
     }
-    for (const auto& entry : fs::directory_iterator(copy / "lib")) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_EQ(readFile(entry.path()), readFile(binaries_ + "/lib/" + name)) << name;
+    for (const char* folder : {"bin", "lib", "lib/stkusb-absent"}) {
+        for (const auto& entry : fs::directory_iterator(copy / folder)) {
+            if (entry.is_regular_file()) {
+                const std::string name = entry.path().filename().string();
+                EXPECT_EQ(readFile(entry.path()), readFile(binaries_ + "/" + folder + "/" + name))
+                    << name;
+            }
+        }
+        EXPECT_THAT(host::testing::hiddenFiles(copy / folder), ::testing::IsEmpty());
     }
-    EXPECT_EQ(readFile(program), readFile(binaries_ + "/bin/ovant"));
-    EXPECT_THAT(host::testing::hiddenFiles(copy / "lib"), ::testing::IsEmpty());
 }
 
 // Results stored before the run kept how it ended print as they did: the group the run ended
-// in reads "aborted", the test its verdict alone, the outcome the word stored.
+// in reads "aborted", the test its verdict alone, how the run ended the word stored. Judged
+// again, the test stored as a pass with no limit is not evaluated (a pass needs a limit that
+// judged), which the record names; the report ends as a run that judged no test.
 TEST_F(RunEnd, ResultsStoredEarlierPrintAsBefore) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     const std::string text =
-        report(std::string(OVANT_TEST_DATA_DIR) + "/ended-early-stored-earlier.results.xml", "C");
-    EXPECT_THAT(text, HasSubstr("Outcome failed\n")) << text;
-    EXPECT_THAT(text, HasSubstr("1 Radiography: aborted\n 100 Reproducibility: pass\n")) << text;
+        report(std::string(OVANT_TEST_DATA_DIR) + "/ended-early-stored-earlier.results.xml", "C",
+               kExitFailed);
+    EXPECT_THAT(text, HasSubstr("Run ended failed\n")) << text;
+    EXPECT_THAT(text, HasSubstr("Judged again The stored status \"pass\" of test 100 (line 62, "
+                                "column 9) does not follow from its rows:"))
+        << text;
+    EXPECT_THAT(text, HasSubstr("1 Radiography: aborted\n 100 Reproducibility: not evaluated\n"))
+        << text;
     EXPECT_THAT(text, Not(HasSubstr("exposures,"))) << text;
     EXPECT_THAT(text, Not(HasSubstr("ended early"))) << text;
 }
@@ -868,7 +923,7 @@ TEST_F(RunEnd, ALongValueIsPrintedClippedWithAMark) {
     writeFile(file("long.results.xml"),
               "<TestResults Outcome=\"completed\" Template=\"" + words +
                   "\"><TestElement PlugIn=\"Halvex\" TestID=\"100\"/></TestResults>\n");
-    const std::string text = report(file("long.results.xml"), "C");
+    const std::string text = report(file("long.results.xml"), "C", kExitOK);
     EXPECT_EQ(std::count(text.begin(), text.end(), 'Z'), 160) << text;  // 40 words of the 1000
     EXPECT_THAT(text, HasSubstr("ZZZZ ...")) << text;
 }

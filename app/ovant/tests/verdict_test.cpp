@@ -47,10 +47,9 @@ struct Mistake {
     const char* verdict = "";
     const char* why = "";
     const char* locale = "C";
-    // The exit code of the results' report: 1 when the mistake is stored with them (a limit
-    // key, a standard, a flag, a limit that did not read, all as written; a set-point left
-    // out), 0 when it is not.
-    int resultsReport = kExitOK;
+    // Whether a limit judged rows of the test all the same (not all its exposures were left
+    // unjudged): the run then judged, and says the test was measured and not evaluated.
+    bool judgedInPart = false;
 };
 
 void PrintTo(const Mistake& mistake, std::ostream* out) {
@@ -100,11 +99,16 @@ TEST_P(Verdict, AMistakeIsToldAndNoTestPassesOnWhatItDidNotJudge) {
     if (*m.why == '\0') {
         return;
     }
-    // Not evaluated, with why: in the summary, the results and the PDF.
+    // Not evaluated, with why: in the summary, the results and the PDF. A run whose limits
+    // judged rows of the test did judge: it was measured and not evaluated; one whose limits
+    // judged nothing judged no test. Its report ends as it did.
     EXPECT_THAT(output(), HasSubstr(m.why)) << output();
-    EXPECT_THAT(output(), HasSubstr(" exposures measured, no test judged: ")) << output();
+    EXPECT_THAT(output(), HasSubstr(m.judgedInPart ? "\nrun ended: 1 test measured and not "
+                                                     "evaluated, "
+                                                   : " exposures measured, no test judged: "))
+        << output();
     EXPECT_THAT(readFile(results), HasSubstr(m.why));
-    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("r.pdf") + "'"), m.resultsReport)
+    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("r.pdf") + "'"), kExitFailed)
         << output();
     ASSERT_EQ(std::system(("pdftotext '" + file("r.pdf") + "' '" + file("r.txt") + "'").c_str()),
               0);
@@ -126,11 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"OWN\" does not read (a number expected)",
                 "not evaluated",
                 "exposures 1, 2 and 3: \"%kVp Avg. Error\" is not judged: the high limit \"NaN\"",
-                "C", kExitFailed},
+                "C"},
         Mistake{"LimitOfNoForm", "kvp-accuracy", "<High Type=\"Y\">", "<High Type=\"Q\">",
                 "The high limit \"5\" of the form \"Q\" of \"ER RA Percentage kVp Avg Error\" in "
                 "the standard \"OWN\" does not read (a form Y, X+Y, X+(X*Y%) or CV expected)",
-                "not evaluated", "is not judged: the high limit \"5\"", "de_DE.UTF-8", kExitFailed},
+                "not evaluated", "is not judged: the high limit \"5\"", "de_DE.UTF-8"},
         // Another row failed: the test fails, whatever the limit that did not read.
         Mistake{"LowLimitOfNoForm", "kvp-accuracy", "<Low Type=\"Y\">", "<Low Type=\"Q\">",
                 "The low limit \"-5\" of the form \"Q\"", "fail"},
@@ -159,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "<Hihg Type=\"Y\">5</Hihg>",
                 "Passed over: The element \"Hihg\" in the result \"ER RA Percentage kVp Avg "
                 "Error\" in the standard \"OWN\" is not read: it holds \"High\" and \"Low\"",
-                "not evaluated", "is not judged: the high limit \"5\"", "C", kExitFailed},
+                "not evaluated", "is not judged: the high limit \"5\"", "C"},
         Mistake{"ResultMisspelled", "kvp-accuracy", "<Result Key", "<Resultz/><Result Key",
                 "Passed over: The element \"Resultz\" in the standard \"OWN\" is not read: it "
                 "holds \"Result\""},
@@ -171,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "not evaluated",
                 "the limit key \"ER RA Percentage kVp Avrg Error\" of the standard \"OWN\" names "
                 "no measurement of test 200",
-                "C", kExitFailed},
+                "C"},
         Mistake{"StandardMisspelled", "kvp-accuracy", "percent\" Flags=\"1\">",
                 "percnt\" Flags=\"1\">",
                 "Passed over: The limits of the standard \"OWN\" (kVp within 5 percnt) are not "
@@ -179,13 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "not evaluated",
                 "the limits of the standard \"OWN\" (kVp within 5 percnt) are not those of the "
                 "selected standard \"OWN\" (kVp within 5 percent)",
-                "de_DE.UTF-8", kExitFailed},
+                "de_DE.UTF-8"},
         // A set-point left out (or misspelled): what is computed from it has no value.
         Mistake{"SetPointLeftOut", "linearity", "<MachinemAs2>16</MachinemAs2>", "",
                 "Passed over: The configuration leaves out the set-point \"MachinemAs2\" of test "
                 "300 (4 exposures): it is left empty",
-                "not evaluated", "exposures 3 and 4: \"CL\" has no value to judge", "C",
-                kExitFailed},
+                "not evaluated", "exposures 3 and 4: \"CL\" has no value to judge", "C", true},
         Mistake{"SetPointMisspelled", "linearity", "<MachinemAs2>16</MachinemAs2>",
                 "<MachinemAS2>16</MachinemAS2>",
                 "The configuration leaves out the set-point \"MachinemAs2\""},
@@ -195,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "expected (1 adjacent); it counts as not adjacent",
                 "not evaluated",
                 "exposure 3: \"CL\" is not judged: its adjacency \"yes\" does not read",
-                "de_DE.UTF-8", kExitFailed},
+                "de_DE.UTF-8", true},
         Mistake{"AdjacencyTrue", "linearity", "<MachineAdjacent2>1<", "<MachineAdjacent2>True<",
                 "The value \"MachineAdjacent2\" (\"True\") does not read"},
         Mistake{"AdjacencyTwo", "linearity", "<MachineAdjacent2>1<", "<MachineAdjacent2>2<",
@@ -253,17 +256,22 @@ struct TemplateMistake {
     // Why it is not evaluated (the summary, the results and the PDF), or what a failed test
     // tells of the rows it left blank.
     const char* why;
-    // The exit code of the results' report: 1 when the mistake is stored with them.
+    // kExitFailed when the mistake is stored with the results (their report tells it again);
+    // else the report ends as the run's record does: 1 for a test not evaluated, 4 for one
+    // that failed, 0 for a pass.
     int resultsReport = kExitOK;
     const char* alsoSaid = "";  // a second word of the load, where the mistake has two
     bool saidIsANote = false;   // nothing is passed over: the template's report ends 0
-    // A line of the run's progress, and a part of a line of the PDF's text (blanks run
-    // together) it holds and one it must not hold; "" for none.
+    // A line the run prints (its progress, how it ended), and a part of a line of the PDF's
+    // text (blanks run together) it holds and one it must not hold; "" for none.
     const char* progress = "";
     const char* printed = "";
     const char* notPrinted = "";
     // The test's window is closed with its close box once the progress shows this ("" never).
     const char* closeAfter = "";
+    // A part of the results as saved, and what their report says of it ("" for none).
+    const char* stored = "";
+    const char* resultsSaid = "";
 };
 
 void PrintTo(const TemplateMistake& mistake, std::ostream* out) {
@@ -334,6 +342,31 @@ const TemplateMistake kTemplateMistakes[] = {
      "\"CL\" is not judged: the limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: "
      "its unit \"mR/mAs\" is none of its rows'",
      kExitFailed},
+    // Limits that judged nothing take nothing from another standard that judged: the
+    // physicist's limits pass the coefficients, the site's stand beside them "not judged".
+    {"template-mistakes-reading/second-standard-low-above-high.xml", "two-standards",
+     "Passed over: The limits of \"ER Adjacent\" in the standard \"SITE\" judge nothing: its low "
+     "limit \"0.02\" lies above its high limit \"-0.02\" (line 29, column 9)",
+     "pass", kExitFailed,
+     "exposures 2 and 3: \"CL\" is judged by the other standards alone: the limits of \"ER "
+     "Adjacent\" in the standard \"SITE\" judge nothing",
+     kExitFailed, "", false, "",
+     "CL 0.03 0.1 -0.1 Physicist linearity\n not judged Second site linearity\n", "\xE2\x9C\x97"},
+    // One bound that does not read: the other judges alone what breaks it, and nothing else;
+    // no mark stands without the limit it broke.
+    {"template-mistakes/high-limit-not-a-number.xml", "linearity",
+     "Passed over: The high limit \"<0.1\" of the form \"Y\" of \"ER Adjacent\" in the standard "
+     "\"OWN\" does not read (a number expected): it is left out and judges nothing (line 32, "
+     "column 11)",
+     "fail", kExitFailed, "exposure 3: \"CL\" fails a bound that read: the high limit", kExitFailed,
+     "", false, "", "CL -0.11 -0.1 Linearity limits \xE2\x9C\x97\n", "CL 0.02 \xE2\x9C\x97"},
+    {"template-mistakes/low-limit-not-a-number.xml", "linearity",
+     "Passed over: The low limit \"-0.1.\" of the form \"Y\" of \"ER Adjacent\" in the standard "
+     "\"OWN\" does not read (a number expected)",
+     "not evaluated", kExitFailed,
+     "exposures 2 and 3: \"CL\" is not judged: the low limit \"-0.1.\" of \"ER Adjacent\" in the "
+     "standard \"OWN\" does not read",
+     kExitFailed, "", false, "", "CL -0.11 not judged Linearity limits\n", "\xE2\x9C\x97"},
     {"template-mistakes-reading/low-above-high-without-form.xml", "linearity",
      "Passed over: The limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: its low "
      "limit \"0.1\" lies above its high limit \"-0.1\" (line 23, column 9)",
@@ -362,14 +395,16 @@ const TemplateMistake kTemplateMistakes[] = {
     // number.
     {"template-mistakes-reading/values-split-by-comments.xml", "reproducibility", "", "pass",
      kExitOK, ""},
+    // (Quoted as written, not as its pieces joined; the results keep it so.)
     {"template-mistakes/limit-split-by-an-element.xml", "linearity",
-     "Passed over: The low limit \"-0.1\" of the form \"Y\" of \"ER Adjacent\" in the standard "
-     "\"OWN\" does not read (it holds an element: a number expected): it is left out and judges "
-     "nothing (line 25, column 11)",
-     "not evaluated", kExitFailed,
-     "\"CL\" is not judged: the low limit \"\" of \"ER Adjacent\" in the standard \"OWN\" does "
-     "not read",
-     kExitFailed},
+     "Passed over: The low limit of the form \"Y\" of \"ER Adjacent\" in the standard \"OWN\" "
+     "(\"-0.<b/>1\") does not read: it holds an element, where a value is text alone; it is left "
+     "out and judges nothing (line 25, column 11)",
+     "not evaluated", kExitFailed, "\"CL\" is not judged: the low limit \"-0.", kExitFailed, "",
+     false, "", "", "", "", "<Low Type=\"Y\">-0.<b />1</Low>",
+     "Passed over: The low limit of the form \"Y\" of \"ER Adjacent\" in the standard \"OWN\" "
+     "(\"-0.<b/>1\") does not read: it holds an element, where a value is text alone; it is left "
+     "out and judges nothing (line "},
     // What is written where nothing reads it is named.
     {"template-mistakes-reading/limits-on-a-group.xml", "linearity",
      "Passed over: The limits written on the group (line 9, column 5) judge nothing: a group is "
@@ -421,12 +456,13 @@ const TemplateMistake kTemplateMistakes[] = {
      "exposures 1 and 2: \"Computed Average Glandular Dose\" has no value to judge: the "
      "source-to-bucky distance is missing"},
     // Every stored row on paper: an exposure whose own limit was left out is not judged, and
-    // its rate prints beside "not judged".
+    // its rate prints beside "not judged"; the two judged exposures make it a run that judged.
     {"template-mistakes-reading/rate-limit-left-out.xml", "exposure-rates", "", "not evaluated",
      kExitFailed,
      "exposure 3: \"Exposure Rate\" is not judged: the selected standards bound the rate of "
      "other exposures, not this one's",
-     kExitOK, "", false, "", "Exposure Rate 0.274914 R/sec not judged\n"},
+     kExitOK, "", false, "\nrun ended: 1 test measured and not evaluated; results saved to ",
+     "Exposure Rate 0.274914 R/sec not judged\n"},
     // Two standards judge a row: the failed mark stands beside the one whose limits it breaks.
     {"../../jobs/two-standards/two-standards.xml", "two-standards", "", "fail", kExitTestsFailed,
      "", kExitOK, "", false, "", "0.02 -0.02 Second site linearity \xE2\x9C\x97",
@@ -493,8 +529,15 @@ TEST_P(TemplateRead, EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing) {
         << output();
     EXPECT_THAT(output(), HasSubstr(m.why)) << output();
     EXPECT_THAT(readFile(results), HasSubstr(m.why));
-    EXPECT_EQ(ovant("report '" + results + "' --pdf '" + file("r.pdf") + "'"), m.resultsReport)
+    EXPECT_THAT(readFile(results), HasSubstr(m.stored));
+    const std::string verdict = m.verdict;
+    const int reported = m.resultsReport == kExitFailed || verdict.starts_with("not evaluated")
+                             ? kExitFailed
+                         : verdict == "fail" ? kExitTestsFailed
+                                             : kExitOK;
+    EXPECT_EQ(ovant("report '" + results + "' --pdf '" + file("r.pdf") + "'"), reported)
         << output();
+    EXPECT_THAT(output(), HasSubstr(m.resultsSaid));
     std::string text = testing::pdfText(file("r.pdf"), file("r.txt"));
     EXPECT_THAT(text, HasSubstr(m.printed)) << text;
     if (*m.notPrinted != '\0') {
@@ -505,9 +548,12 @@ TEST_P(TemplateRead, EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing) {
     if (*m.why == '\0') {
         return;
     }
-    // Why stands under the heading: why the test was not evaluated, or which rows a failed
-    // test left blank, as their "not judged" marks ask.
-    EXPECT_THAT(text, HasSubstr(m.run == kExitFailed ? "Not evaluated: " : "Rows not judged: "));
+    // Why stands under the heading: why the test was not evaluated, which rows a failed test
+    // left blank, as their "not judged" marks ask, or which limits judged nothing beside those
+    // that passed it.
+    EXPECT_THAT(text, HasSubstr(verdict.starts_with("not evaluated") ? "Not evaluated: "
+                                : verdict == "fail"                  ? "Rows not judged: "
+                                                    : "Limits that judged nothing: "));
     EXPECT_THAT(text, HasSubstr(std::string(m.why).substr(0, 30)));
 }
 

@@ -60,6 +60,9 @@ std::string errorDescription(std::int32_t number);
 // in double quotes. A text the system composed around such values (a reason) takes a longer cut.
 std::string clipped(std::string_view text, std::size_t mostCharacters = 200);
 std::string quoted(std::string_view text);
+// The text with each byte that is no part of a UTF-8 character written as \xHH, so that a name
+// from outside (a file's, an argument) shows what it holds and never garbles a terminal.
+std::string printable(std::string_view text);
 // A count in a message, its thousands grouped ("9,990"): messages are English texts.
 std::string countText(std::size_t count);
 // Notes of one kind past the first few are summed up ("and 9,990 more"): this many are told.
@@ -110,7 +113,10 @@ void clearPendingHostError();
 
 // Inside a catch block: the exception being handled as a run-time error. An Error (or
 // HostError, sliced to its number, source and description) stays as it is; std::bad_alloc is
-// 7; std::out_of_range 9; std::overflow_error 6; any other exception is 51 with its text.
+// 7; std::out_of_range 9; std::overflow_error 6; any other exception is 51 with its text. Every
+// path that turns a fault of our C++ into a run-time error passes here, so such a fault is
+// recorded (recordIfFault) whatever the handler then does with the error: endInHandler's, a
+// handler that logs it, one that passes it on.
 Error currentError();
 
 // --- Faults the run-time would not raise ------------------------------------------------
@@ -171,9 +177,10 @@ class ResumeNext {
 // --- "On error end the member in its handler" -------------------------------------------
 //
 // Runs body; an error ends it there and handler(const Error&) runs instead (a HostError is
-// handed over as itself, so dynamic_cast<const HostError*> tells it apart). The handler may
-// log and return (the member ends normally) or throw (for instance passOnPendingHostError()).
-// Returns true when body ran through.
+// handed over as itself, so dynamic_cast<const HostError*> tells it apart; a fault of our C++
+// as error 51, recorded as currentError records it). The handler may log and return (the
+// member ends normally) or throw (for instance passOnPendingHostError()). Returns true when
+// body ran through.
 //
 //     automation::endInHandler([&] { ...body... },
 //                              [&](const automation::Error& e) { reporter.LogError(e, src); });

@@ -50,33 +50,6 @@ bool makeAddress(const std::filesystem::path& path, sockaddr_un& address) {
 
 }  // namespace
 
-Fd listenUnix(const std::filesystem::path& path, std::string& error) {
-    auto temporary = path.parent_path() / ("." + path.filename().string() + ".new");
-    sockaddr_un address{};
-    if (!makeAddress(temporary, address)) {
-        error = "socket path too long: " + path.string();
-        return {};
-    }
-    Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!socket.valid()) {
-        error = std::string("socket: ") + std::strerror(errno);
-        return {};
-    }
-    ::unlink(temporary.c_str());
-    if (::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(socket.get(), 8) != 0) {
-        error = "cannot listen on " + temporary.string() + ": " + std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return {};
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot create " + path.string() + ": " + std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return {};
-    }
-    return socket;
-}
-
 Fd connectUnix(const std::filesystem::path& path) {
     sockaddr_un address{};
     if (!makeAddress(path, address)) {

@@ -15,6 +15,8 @@
 #include <map>
 #include <sstream>
 
+#include <platform/file_kind.h>
+
 #include "devices/runtime_folder.h"
 #include "halvex_sim/command.h"
 #include "halvex_sim/links.h"
@@ -84,36 +86,11 @@ const std::vector<CommandHelp>& commandHelp() {
     return kCommands;
 }
 
-namespace {
-
-// What a path holds, in the words of the messages ("it is a folder").
-std::string kindOfFile(mode_t mode) {
-    return S_ISREG(mode)                    ? "a file"
-           : S_ISDIR(mode)                  ? "a folder"
-           : S_ISLNK(mode)                  ? "a link"
-           : S_ISFIFO(mode)                 ? "a named pipe"
-           : S_ISSOCK(mode)                 ? "a socket"
-           : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                                            : "a special file";
-}
-
-}  // namespace
-
 std::string controlSocketProblem(const std::filesystem::path& path) {
     if (path.empty()) {
         return "the control socket's path is empty";
     }
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0) {
-        // A socket is one a simulator left behind; anything else is the user's and stays.
-        if (!S_ISSOCK(info.st_mode)) {
-            return path.string() + " is " + kindOfFile(info.st_mode) +
-                   ", not a socket: the control socket replaces nothing but a socket a "
-                   "simulator left; name a new path";
-        }
-    } else if (errno != ENOENT) {
-        return "cannot use " + path.string() + " for the control socket: " + std::strerror(errno);
-    }
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
     // Only the default socket's folder, the user's own runtime folder, is made.
     if (path == devices::controlSocketPath()) {
@@ -132,7 +109,9 @@ std::string controlSocketProblem(const std::filesystem::path& path) {
                                : "cannot use " + whose + ": " + std::strerror(errno);
     }
     if (!S_ISDIR(info.st_mode)) {
-        return whose + " is " + kindOfFile(info.st_mode) + ", not a folder";
+        return whose + " is " +
+               (S_ISREG(info.st_mode) ? "a file" : platform::fileKind(info.st_mode)) +
+               ", not a folder";
     }
     if (info.st_uid != ::getuid() || (info.st_mode & 022) != 0) {
         // Whoever may write there could put a socket of theirs in its place.
@@ -157,10 +136,7 @@ struct Simulator::Impl {
     std::vector<std::unique_ptr<UsbDevice>> usb;  // by detector; empty for radio ones
     std::unique_ptr<XBeePort> xbeePort;
     std::unique_ptr<StickServer> stick;
-    devices::Fd control;
-    // The control socket's file as made: only that one is removed at the end.
-    dev_t controlDevice = 0;
-    ino_t controlInode = 0;
+    platform::BoundSocket control;
     std::vector<std::unique_ptr<ControlClient>> clients;
     bool running = false;
 
@@ -192,12 +168,7 @@ Simulator::~Simulator() {
         impl_->loop.stop();
         impl_->thread.join();
     }
-    struct stat info {};
-    const auto& socket = impl_->options.controlSocket;
-    if (impl_->control.valid() && ::lstat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) &&
-        info.st_dev == impl_->controlDevice && info.st_ino == impl_->controlInode) {
-        ::unlink(socket.c_str());
-    }
+    impl_->control.close();
     impl_->usb.clear();
     impl_->xbeePort.reset();
     impl_->stick.reset();
@@ -217,17 +188,19 @@ bool Simulator::start(std::string& error) {
 }
 
 bool Simulator::Impl::setUp(std::string& error) {
-    // The control socket's path first: a path that cannot take it stops the start before
-    // anything is plugged.
+    // The control socket first: a path that cannot take it stops the start before anything
+    // is plugged. Its name is taken by the one writer's rules (listenAt).
     const auto& controlPath = options.controlSocket;
     if (!controlPath.empty()) {
         error = controlSocketProblem(controlPath);
-        if (error.empty() && devices::connectUnix(controlPath).valid()) {
-            error = "another simulator listens on " + controlPath.string();
-        }
         if (!error.empty()) {
             return false;
         }
+        control = listenAt(controlPath, error);
+        if (!control.valid()) {
+            return false;
+        }
+        loop.watch(control.fd(), POLLIN, [this](short) { acceptControl(); });
     }
     auto folder = devices::usbDeviceFolder();
     if (!devices::ensurePrivateFolder(folder)) {
@@ -287,18 +260,6 @@ bool Simulator::Impl::setUp(std::string& error) {
             }
             stick->addDetector(*detector);
         }
-    }
-    if (!controlPath.empty()) {
-        control = devices::listenUnix(controlPath, error);
-        struct stat info {};
-        if (!control.valid()) {
-            return false;
-        }
-        if (::lstat(controlPath.c_str(), &info) == 0) {
-            controlDevice = info.st_dev;
-            controlInode = info.st_ino;
-        }
-        loop.watch(control.get(), POLLIN, [this](short) { acceptControl(); });
     }
     return true;
 }
@@ -371,8 +332,8 @@ std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
         return std::nullopt;
     }
     if (!S_ISREG(info.st_mode)) {
-        error =
-            "cannot read " + file.string() + ": it is " + kindOfFile(info.st_mode) + ", not a file";
+        error = "cannot read " + file.string() + ": it is " + platform::fileKind(info.st_mode) +
+                ", not a file";
         return std::nullopt;
     }
     std::vector<std::map<std::string, std::string>> exposures;
@@ -736,7 +697,7 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
 }
 
 void Simulator::Impl::acceptControl() {
-    auto fd = devices::acceptUnix(control.get());
+    auto fd = devices::acceptUnix(control.fd());
     if (!fd.valid()) {
         return;
     }

@@ -56,22 +56,21 @@ StickServer::StickServer(EventLoop& loop, std::filesystem::path path, Logger log
 StickServer::~StickServer() {
     dropClient();
     if (listener_.valid()) {
-        loop_.unwatch(listener_.get());
-        ::unlink(path_.c_str());
+        loop_.unwatch(listener_.fd());
     }
 }
 
 bool StickServer::open(std::string& error) {
-    listener_ = devices::listenUnix(path_, error);
+    listener_ = listenAt(path_, error);
     if (!listener_.valid()) {
         return false;
     }
-    loop_.watch(listener_.get(), POLLIN, [this](short) { accept(); });
+    loop_.watch(listener_.fd(), POLLIN, [this](short) { accept(); });
     return true;
 }
 
 void StickServer::accept() {
-    auto fd = devices::acceptUnix(listener_.get());
+    auto fd = devices::acceptUnix(listener_.fd());
     if (!fd.valid()) {
         return;
     }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <platform/atomic_file.h>
+
 #include "halvex_sim/links.h"
 
 namespace halvex_sim {
@@ -24,6 +26,15 @@ class UsbDevice::Connection final : public Session {
     bool broken_ = false;
 };
 
+platform::BoundSocket listenAt(const std::filesystem::path& path, std::string& error) {
+    try {
+        return platform::BoundSocket::bind(path, SOCK_STREAM | SOCK_NONBLOCK);
+    } catch (const platform::FileError& failure) {
+        error = "cannot listen on " + path.string() + ": " + failure.reason();
+        return {};
+    }
+}
+
 UsbDevice::UsbDevice(EventLoop& loop, Detector& detector, std::filesystem::path path, Logger log)
     : loop_(loop), detector_(detector), path_(std::move(path)), log_(std::move(log)) {}
 
@@ -35,11 +46,11 @@ bool UsbDevice::plug(std::string& error) {
     if (plugged()) {
         return true;
     }
-    listener_ = devices::listenUnix(path_, error);
+    listener_ = listenAt(path_, error);
     if (!listener_.valid()) {
         return false;
     }
-    loop_.watch(listener_.get(), POLLIN, [this](short) { accept(); });
+    loop_.watch(listener_.fd(), POLLIN, [this](short) { accept(); });
     return true;
 }
 
@@ -47,9 +58,8 @@ void UsbDevice::unplug() {
     if (!plugged()) {
         return;
     }
-    ::unlink(path_.c_str());
-    loop_.unwatch(listener_.get());
-    listener_.reset();
+    loop_.unwatch(listener_.fd());
+    listener_.close();
     while (!connections_.empty()) {
         closeConnection(connections_.back().get());
     }
@@ -57,7 +67,7 @@ void UsbDevice::unplug() {
 
 void UsbDevice::accept() {
     while (true) {
-        auto fd = devices::acceptUnix(listener_.get());
+        auto fd = devices::acceptUnix(listener_.fd());
         if (!fd.valid()) {
             return;
         }

@@ -35,10 +35,14 @@ typedef void* NRUSB_HANDLE;
 #define NRUSB_INVALID_HANDLE ((NRUSB_HANDLE)(intptr_t)-1)
 
 /* Writes the paths of the plugged devices, NUL-terminated, in name order, into slots 0 to
- * count-1 and returns count (at most 8). A path that does not fit a slot is left out. */
+ * count-1 and returns count (at most 8). A path that does not fit a slot is left out. A device
+ * folder that does not exist holds no device; one that cannot be read (no descriptor or memory
+ * left, no access) gives -1 with errno telling why. */
 NRUSB_EXPORT int NRUSBEnumerateDevice(wchar_t devicePaths[][NRUSB_PATH_CHARS]);
 
-/* Opens the device; NRUSB_INVALID_HANDLE when it is not plugged. */
+/* Opens the device; NRUSB_INVALID_HANDLE when it is not plugged or cannot be opened, with errno
+ * telling why (ENOENT or ECONNREFUSED when it is not plugged, EMFILE when no descriptor is
+ * left). */
 NRUSB_EXPORT NRUSB_HANDLE NRUSBOpenDevice(const wchar_t* devicePath);
 
 /* Reads up to size bytes. Blocks until data arrives, the event is set or the handle is
@@ -60,7 +64,7 @@ NRUSB_EXPORT void NRUSBCloseDevice(NRUSB_HANDLE handle);
  * created when missing). The callback runs on the library's own thread with arrived 1 or 0
  * and the device path. No callback runs after NRUSBUnregisterDeviceNotification returns;
  * unregistering from inside the callback is allowed. NULL when the folder cannot be
- * watched. */
+ * watched, errno telling why (EMFILE, ENOMEM, EAGAIN: no thread could be started). */
 typedef void (*NRUSBDeviceChangeCallback)(int arrived, const wchar_t* devicePath, void* context);
 typedef struct NRUSBNotification NRUSBNotification;
 

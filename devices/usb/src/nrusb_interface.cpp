@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -112,11 +113,17 @@ int NRUSBEnumerateDevice(wchar_t devicePaths[][NRUSB_PATH_CHARS]) {
     auto folder = devices::usbDeviceFolder();
     std::vector<std::string> names;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        auto name = entry.path().filename().string();
-        if (isDeviceName(name) && isSocket(entry.path())) {
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        auto name = entry->path().filename().string();
+        if (isDeviceName(name) && isSocket(entry->path())) {
             names.push_back(name);
         }
+    }
+    // No folder is no device; one that cannot be read (no descriptor or memory left) is told.
+    if (error && error.value() != ENOENT) {
+        errno = error.value();
+        return -1;
     }
     std::sort(names.begin(), names.end());
     int count = 0;
@@ -142,12 +149,19 @@ NRUSB_HANDLE NRUSBOpenDevice(const wchar_t* devicePath) {
     auto path =
         devices::narrowToUtf8(std::wstring(devicePath, wcsnlen(devicePath, NRUSB_PATH_CHARS)));
     if (!path || !isSocket(*path)) {
+        errno = ENOENT;  // not plugged
         return NRUSB_INVALID_HANDLE;
     }
     auto device = std::make_shared<Device>();
     device->socket = devices::connectUnix(*path);
+    if (!device->socket.valid()) {
+        return NRUSB_INVALID_HANDLE;
+    }
     device->wake = devices::makeWakeFd();
-    if (!device->socket.valid() || !device->wake.valid()) {
+    if (!device->wake.valid()) {
+        const int error = errno;
+        device.reset();
+        errno = error;  // the socket's close leaves the reason
         return NRUSB_INVALID_HANDLE;
     }
     return handles().add(std::move(device));
@@ -271,18 +285,15 @@ void NRUSBNotification::run() {
     }
 }
 
-extern "C" {
+namespace {
 
-NRUSBNotification* NRUSBRegisterDeviceNotification(NRUSBDeviceChangeCallback callback,
-                                                   void* context) {
-    if (callback == nullptr) {
-        return nullptr;
-    }
+NRUSBNotification* registerNotification(NRUSBDeviceChangeCallback callback, void* context) {
     auto notification = std::make_unique<NRUSBNotification>();
     notification->callback = callback;
     notification->context = context;
     notification->folder = devices::usbDeviceFolder();
     if (!devices::ensurePrivateFolder(notification->folder)) {
+        errno = EACCES;  // no private folder of the user's
         return nullptr;
     }
     notification->inotify = Fd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
@@ -305,6 +316,27 @@ NRUSBNotification* NRUSBRegisterDeviceNotification(NRUSBDeviceChangeCallback cal
         }
     });
     return notification.release();
+}
+
+}  // namespace
+
+extern "C" {
+
+NRUSBNotification* NRUSBRegisterDeviceNotification(NRUSBDeviceChangeCallback callback,
+                                                   void* context) {
+    if (callback == nullptr) {
+        return nullptr;
+    }
+    // Nothing is thrown across the library's edge: a thread or memory that could not be had
+    // is told by errno, as every other failure here.
+    try {
+        return registerNotification(callback, context);
+    } catch (const std::system_error& e) {
+        errno = e.code().value();
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+    }
+    return nullptr;
 }
 
 void NRUSBUnregisterDeviceNotification(NRUSBNotification* notification) {

@@ -169,6 +169,9 @@ class VisualControl : public Control {
   protected:
     VisualControl(std::string typeName, double width, double height);
     virtual bool takesEnterByKind() const { return false; }
+    // Tab brought the focus here (the control has it): a control readies itself for the keys
+    // that follow, as a text box selects its text so that typing replaces it.
+    virtual void onFocusedByTab() {}
     // A new handle of a further window of this control (a list view's header), found by
     // handle as this control until childWindowGone.
     std::int32_t newChildWindowHandle() const;
@@ -178,6 +181,7 @@ class VisualControl : public Control {
     virtual void onFontChanged() {}
 
   private:
+    friend class ControlHost;  // tells of the focus Tab brought
     double left_ = 0;
     double top_ = 0;
     double width_;

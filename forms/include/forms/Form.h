@@ -70,6 +70,11 @@ class Form : public ControlHost, public Captioned {
     void Show(std::int32_t mode = modeless);
     void Hide();
     bool isModal() const { return modal_; }
+    // The window it came up over, taken as it shows: the innermost modal form running, else
+    // the form shown last that still shows (nullptr: none, or gone since). At its first show
+    // after a load a form that has one is centred on it, kept on the screen, before Activate:
+    // a dialog or notice comes up over its window, wherever that window was moved.
+    std::shared_ptr<Form> owner() const { return owner_.lock(); }
 
     automation::Event<> Load;
     automation::Event<> Activate;
@@ -79,12 +84,17 @@ class Form : public ControlHost, public Captioned {
   private:
     friend void Load(Form& form);
     friend bool Unload(Form& form, std::int32_t unloadMode);
+    // The owner for a show now (see owner()).
+    std::weak_ptr<Form> ownerNow() const;
+    void placeOverOwner();
 
     PicturePtr icon_;
     bool topMost_ = false;
     bool loaded_ = false;
     bool shownSinceLoad_ = false;
     bool modal_ = false;
+    std::weak_ptr<Form> owner_;
+    std::uint64_t shownOrder_ = 0;  // when it last came up, among all forms' shows
 };
 
 // The loaded forms in the order they were loaded (the run-time's Forms collection), shown

@@ -190,6 +190,10 @@ class ListView : public VisualControl, public KeyboardInput, public MouseInput {
     // MultiSelect).
     ListItem* SelectedItem() const;
     void SelectedItem(ListItem* item);
+    // The row the keys work on, where the focus is drawn: the selected one, else the first
+    // (nullptr: no rows). Space ticks its box; Tab into the list selects it (ItemClick, as the
+    // arrows' selection raises).
+    ListItem* focusedItem() const;
     // The item at a point of the client area (twips), nullptr when none.
     ListItem* HitTest(float x, float y) const;
 
@@ -239,6 +243,7 @@ class ListView : public VisualControl, public KeyboardInput, public MouseInput {
     void onMousePress(std::int16_t button, std::int16_t shift, float x, float y) override;
     void onWheel(std::int32_t rotation) override;
     void onKeyDown(std::int16_t keyCode, std::int16_t shift) override;
+    void onFocusedByTab() override;
     void select(ListItem& item, bool only);
     void sortItems();
     std::int32_t rowPixels() const;

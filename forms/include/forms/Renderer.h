@@ -23,6 +23,9 @@ class Renderer : public virtual automation::Object {
     // True once the window system is gone (its connection broke: the display server ended, the
     // window killed): nothing is shown or answered at the screen any more.
     virtual bool displayLost() const { return false; }
+    // The window system's name when no one can see the windows (Qt's offscreen platform): no
+    // person will answer what a script leaves. Empty at a screen.
+    virtual std::string unseenPlatform() const { return {}; }
 };
 
 }  // namespace forms

@@ -3,7 +3,8 @@
 // KeyPress (0 drops the key), respects Locked and MaxLength, and replaces the selection.
 // Positions and lengths count characters. The keys select as in any text box: Shift with
 // Left, Right, Home and End extends the selection from where it was begun, Ctrl with Left and
-// Right moves by words, Ctrl+A selects all.
+// Right moves by words, Ctrl+A selects all. Tab into the box selects its whole text, so that
+// typing replaces it; a click places the caret.
 #pragma once
 
 #include <string>
@@ -61,6 +62,7 @@ class TextBox : public VisualControl, public KeyboardInput, public MouseInput {
   private:
     void onKeyDown(std::int16_t keyCode, std::int16_t shift) override;
     void onCharacter(std::int32_t character) override;
+    void onFocusedByTab() override;
     void replaceSelection(const std::string& with);
     std::int32_t length() const;
     // Moves the caret to position: with extend the selection stretches from its anchor.

@@ -31,11 +31,18 @@ VisualControl* controlByHandle(std::int32_t hWnd);
 // The control's rectangle on the screen: its place within its containers and its form, the
 // form's own place on the screen.
 ScreenRect screenRect(const VisualControl& control);
+// A point of the screen within the control's rectangle, counted from its top-left corner
+// (none: outside it): a form's gives the point of its client area a renderer draws there.
+std::optional<ScreenPoint> pointWithin(const VisualControl& control, ScreenPoint at);
 // The same by window handle; empty when no control has the handle.
 std::optional<ScreenRect> windowRect(std::int32_t hWnd);
 
-// The mouse cursor (process-wide; the renderer moves the real pointer to it).
+// The mouse cursor (process-wide). setCursorPosition is the program moving the pointer, which
+// the renderer does on the screen too (cursorMoves counts those moves); a person's press is
+// only noted where it was (pointerPressedAt), the pointer being there already.
 ScreenPoint cursorPosition();
 void setCursorPosition(std::int32_t x, std::int32_t y);
+std::uint64_t cursorMoves();
+void pointerPressedAt(std::int32_t x, std::int32_t y);
 
 }  // namespace forms

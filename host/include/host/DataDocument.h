@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <platform/atomic_file.h>
+
 #include "host/IDataDocumentFile.h"
 
 namespace host {
@@ -25,6 +27,10 @@ class DataDocument : public IDataDocumentFile {
     // Saves to a file that must not exist yet: one that exists, or appears while saving, is
     // left alone and the save raises 58 (file already exists).
     void SaveNewFile(const std::string& path);
+    // Saves through the one writer with its options (host/atomic_file.h); returns the file
+    // the document went to (a name beside path when the file there is not the one the save
+    // was meant to replace).
+    std::string SaveFileBy(const std::string& path, const platform::AtomicSaveOptions& options);
     std::string FileName() const override;
 
     // Replaces the content by the document in text; `origin` names it in error messages.
@@ -47,7 +53,6 @@ class DataDocument : public IDataDocumentFile {
     struct State;
 
   private:
-    void save(const std::string& path, bool replace);
     // LoadXml, parsing a text it may keep (owned, the bytes of text) where it is: a text read
     // from a file is not copied again. A text so parsed that is not well formed gives false
     // instead of raising, the place of the fault being lost with it.
@@ -67,5 +72,15 @@ std::string placeOf(const IDataElement& element);
 
 // The names of the element's attributes, in document order.
 std::vector<std::string> attributeNames(const IDataElement& element);
+
+// What the element holds as written, its elements' markup and all ("0.0<b/>5"), as a reader
+// quotes a value that holds an element.
+std::string writtenContent(const IDataElement& element);
+
+// Appends to parent a new child of that name holding written (writtenContent of an element
+// read), so that a save keeps it as it was read; a text that is no such content is held as
+// its text.
+std::shared_ptr<IDataElement> addWrittenElement(IDataElement& parent, const std::string& name,
+                                                const std::string& written);
 
 }  // namespace host

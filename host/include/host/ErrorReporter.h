@@ -43,8 +43,10 @@ class ErrorReporter {
     std::string Text() const;
     void Clear();
     // Every entry is also appended to this file ("" for none). The default is the file named
-    // by OVANT_ERROR_LOG. Only a regular file is written (made when missing): the log never
-    // waits on a named pipe nor writes into a device.
+    // by OVANT_ERROR_LOG. It is appended to through the one writer (platform/atomic_file.h):
+    // only a regular file is written (made when missing), never through a link its rules do
+    // not follow, never one of another user in a shared folder, a read-only one, one with a
+    // second name or a file of the system; the log never waits on a named pipe.
     void LogFile(const std::filesystem::path& path);
     std::filesystem::path LogFile();
     // Why the log file cannot take entries ("/x: it is a named pipe, not a file"); empty when
@@ -91,7 +93,9 @@ ErrorReporter& errorReporter();
 std::string errorNumberText(std::int32_t number);
 
 // What an error says in words: its description without the "Error <number> in <source>"
-// that RaiseError puts before the arguments (the error log keeps both).
+// that RaiseError puts before the arguments (the error log keeps both), also where the places
+// it was passed on through stand before it ("t.xml: test element 1: ..."); empty, or the places
+// ending with ": ", when it has no words.
 std::string errorWords(const std::string& description);
 
 }  // namespace host

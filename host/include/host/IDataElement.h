@@ -18,6 +18,10 @@ class IDataElement : public virtual IDataNode {
     // an XML name).
     virtual void Name(const std::string& name) = 0;
     using IDataNode::Name;
+    // The element's own text: every piece of text directly in it, joined (comments and
+    // processing instructions are no part of it, CDATA sections are). Of an element that holds
+    // elements it is the text beside them (a waveform's samples); a value is read as AsValue
+    // reads it, through readValue (LoadLog.h).
     virtual std::string Text() const = 0;
     virtual void Text(const std::string& text) = 0;
     // The attribute's text; "" when absent.
@@ -32,16 +36,22 @@ class IDataElement : public virtual IDataNode {
     virtual std::shared_ptr<IDataElement> FindChild(const std::string& name,
                                                     std::int32_t index) const = 0;
     virtual std::shared_ptr<IDataNodeList> ChildNodes() const = 0;
-    // The name and text of every child element in document order, as views that stay valid
-    // until the document changes: for readers of elements with thousands of children, which
-    // need no element objects to read their texts.
-    struct ChildText {
+    // An element read as a value, the one way every value is read: its name and whole text, as
+    // views that stay valid until the document changes. An element that holds an element holds
+    // no value: its text is empty and holdsElements is set (readValue tells it).
+    struct ValueText {
         std::string_view name;
         std::string_view text;
-        // The child holds elements: its text is no value that can be taken whole.
         bool holdsElements = false;
+        const void* element = nullptr;  // the element read, for ChildElement
     };
-    virtual std::vector<ChildText> ChildTexts() const = 0;
+    virtual ValueText AsValue() const = 0;
+    // Every child element read as a value (AsValue), in document order: for readers of
+    // elements with thousands of children, which need no element objects to read their values.
+    virtual std::vector<ValueText> ChildValues() const = 0;
+    // The element of a child that ChildValues gave, without a search among the children;
+    // raises 5 for a value read from no child of this element.
+    virtual std::shared_ptr<IDataElement> ChildElement(const ValueText& child) const = 0;
     virtual bool HasChildNodes() const = 0;
 };
 

@@ -20,7 +20,6 @@ class IMeasurement2 : public virtual automation::Object {
     virtual bool SupportsLimit(const automation::Variant& argument) = 0;
     virtual float CalculateLimitValue(const std::shared_ptr<IExpectedResult>& expectedResult,
                                       std::int32_t index) = 0;
-    virtual std::int32_t ValidateLimits(const std::shared_ptr<IStandard>& standard) = 0;
 };
 
 }  // namespace host

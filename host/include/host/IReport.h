@@ -73,10 +73,14 @@ class IReport : public virtual automation::Object {
     virtual std::int32_t TextHeight(const std::string& text) const = 0;
     // Bit value 2: limit columns; 8: waveforms; 16: failed results only.
     virtual std::int32_t Options() const = 0;
+    // What the report is: kResultsReportKind when the host prints results, the kind under
+    // which a result prints its waveforms (with Options bit value 8).
     virtual std::int32_t ReportKind() const = 0;
     virtual void PrintText(const std::string& format, const std::string& text) = 0;
     virtual std::string Title() const = 0;
     virtual std::string SubTitle() const = 0;
 };
+
+inline constexpr std::int32_t kResultsReportKind = 3;
 
 }  // namespace host

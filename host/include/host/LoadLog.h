@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,11 @@ namespace host {
 // (a value that does not read, a table cut short, an element of no known name) starts with
 // this: what it stands for was not loaded, so a host tells its user.
 inline constexpr const char* kPassedOverNote = "Passed over: ";
+
+// The load log's note of a stored status that its stored values and limits, judged again as
+// they are read, do not give (a pass beside a value its limit fails): what is read holds the
+// judgement made now, and a host tells its user where the stored one stood.
+inline constexpr const char* kJudgedAgainNote = "Judged again: ";
 
 // Notes in the log what a load passes over (kPassedOverNote before the text); without a log
 // the error reporter logs it, so that an enclosing LoggedErrors collects it.
@@ -43,6 +50,22 @@ std::string unreadElementText(const IDataElement& child, const std::string& in,
 // the wrong case (line 12, column 9)". of names the element.
 std::vector<std::string> unreadAttributeTexts(const IDataElement& element, const std::string& of,
                                               const std::vector<std::string_view>& known);
+
+// Reads element as a value, the one way every stored value is read (IDataElement::AsValue): its
+// whole text. An element that holds an element holds no value: it reads as none, and tell is
+// given the words that say so, what naming it ("The unit of the measurement \"kVp Avg\""),
+// quoting it as written, then what follows ("it is left out") and its place:
+//   The unit of the measurement "kVp Avg" ("22200::K<b/>V") does not read: it holds an
+//   element, where a value is text alone; it is left out (line 12, column 9)
+// A reader that saves the element again keeps it as written (writtenContent,
+// addWrittenElement in DataDocument.h).
+std::optional<std::string> readValue(const IDataElement& element, std::string_view what,
+                                     std::string_view then,
+                                     const std::function<void(const std::string&)>& tell);
+// The same, told as a load passes a value over (notePassedOver in log, from source).
+std::optional<std::string> readValue(const IDataElement& element, std::string_view what,
+                                     std::string_view then, const std::shared_ptr<ILoadLog>& log,
+                                     const std::string& source);
 
 // The text an element holds beside its child elements, without the blanks around it; empty
 // when it holds none. An element of elements reads none of it: a reader tells it.

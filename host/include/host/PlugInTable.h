@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -18,6 +19,8 @@ class PlugInTable {
     void Remove(const std::string& id);
     // Nothing when no plug-in of that ID is loaded.
     std::shared_ptr<IPlugIn> Find(const std::string& id) const;
+    // The IDs of the plug-ins loaded, in order.
+    std::vector<std::string> IDs() const;
 
   private:
     mutable std::mutex mutex_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace host {
 
@@ -12,5 +13,22 @@ enum ResultStatus : std::int32_t {
     kStatusFail = 2,
     kStatusNotApplicable = 3,
 };
+
+// A status in words, as the summary, the report and the notes name it: "not evaluated",
+// "pass", "fail", "not applicable"; "status N" for a number that is none of them.
+inline std::string statusText(std::int32_t status) {
+    switch (status) {
+        case kStatusNotEvaluated:
+            return "not evaluated";
+        case kStatusPass:
+            return "pass";
+        case kStatusFail:
+            return "fail";
+        case kStatusNotApplicable:
+            return "not applicable";
+        default:
+            return "status " + std::to_string(status);
+    }
+}
 
 }  // namespace host

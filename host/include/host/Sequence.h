@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include <platform/atomic_file.h>
+
 namespace host {
 
 class ISetup;
@@ -68,9 +70,6 @@ struct RunRecord {
     // The elements left not evaluated, by element ID: why, as the summary told it, for their
     // headings ("the plug-in showed \"No Detector Found\"").
     std::map<std::string, std::string> notEvaluated;
-    // The failed tests that left rows unjudged, by element ID: which and why, their results'
-    // status text (read from the results, never saved apart).
-    std::map<std::string, std::string> rowsNotJudged;
 };
 
 struct Sequence {
@@ -91,17 +90,26 @@ RunRecord readRunRecord(const IDataElement& root, const std::shared_ptr<ILoadLog
 Sequence loadSequence(const std::string& path, const std::string& rootName,
                       const std::shared_ptr<ILoadLog>& log);
 
-// Writes the sequence atomically under rootName; flags go to every element's Save
-// (kSaveResult stores the results). The run record and equipment are written when present.
-// replace false: a file of that name is never replaced (error 58 when there is one).
-// With kSaveResult an element that gives nothing to save (or raises) is stored as a
+// What saveSequence did: the elements it had to leave out (noted in their places), and the
+// file it saved to.
+struct SavedSequence {
+    std::vector<std::string> notSaved;
+    std::string savedTo;
+};
+
+// Writes the sequence under rootName through the one writer with its options
+// (host/atomic_file.h: replace false never replaces a file, error 58 when one is there and
+// options.beside gives no name beside it); flags go to every element's Save (kSaveResult
+// stores the results). The run record and equipment are written when present. With
+// kSaveResult an element that gives nothing to save (or raises) is stored as a
 // "NotSaved" note in its place and the rest is saved; the notes are returned (loadSequence
 // puts them in its log). Without it such an element raises errors::kElementNotSaved (or its
 // error) and nothing is written. keepCommentsOf names the file the sequence was loaded from:
 // its comments are saved in their places (DataDocument::KeepComments).
-std::vector<std::string> saveSequence(const std::string& path, const std::string& rootName,
-                                      const Sequence& sequence, std::int32_t flags,
-                                      bool replace = true, const std::string& keepCommentsOf = {});
+SavedSequence saveSequence(const std::string& path, const std::string& rootName,
+                           const Sequence& sequence, std::int32_t flags,
+                           const platform::AtomicSaveOptions& options = {},
+                           const std::string& keepCommentsOf = {});
 
 // Performs the elements in order through the run context, moving by the navigation code
 // each leaves: next and skip go on, previous goes back to the nearest earlier element the

@@ -42,8 +42,9 @@ class ExpectedResult : public IExpectedResult, public ILimitCalculator {
     // written (its element's name, form and text), so that a later load tells it again.
     struct UnreadLimit {
         std::string form;
-        std::string text;
+        std::string text;     // as written: with markup when it holds an element
         std::string element;  // "High", "Low", or the misspelled name it stood under
+        bool markup = false;  // it held an element: text is its content, saved as markup
     };
 
     std::string Key() const override { return key_; }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <platform/atomic_file.h>
+
 namespace host {
 
 // The file's bytes. Raises the file errors 53, 76, 70, 75 or 57. look (when given) sees the
@@ -14,11 +16,17 @@ namespace host {
 std::string readWholeFile(const std::filesystem::path& path,
                           const std::function<void(std::string_view read, bool whole)>& look = {});
 
-// Saves content to path by the system's one rule for saves (platform/atomic_file.h): a
-// temporary file beside the file (or beside a symbolic link's target), synced and renamed
-// over it; mode and owner kept; a failure leaves the previous file whole and no temporary
-// file. beforeRename runs just before the rename (tests interrupt the save there). Raises
-// 53, 76, 70, 61, 75 or 57.
+// Saves content to path through the one writer (platform/atomic_file.h), under its rules
+// and options: a temporary file beside the file (or beside a link's target, as the rules
+// follow links), synced and renamed over it; mode and owner kept; a failure leaves the
+// previous file whole and no temporary file. Returns the file the content went to: path, or
+// a name beside it when the file there is not the one the save was meant to replace. Raises
+// 53, 76, 70, 61, 75, 64, 58 or 57; a file the rules refuse with their words in the
+// description's parentheses ("it is a named pipe, not a file").
+std::filesystem::path writeFile(const std::filesystem::path& path, std::string_view content,
+                                const platform::AtomicSaveOptions& options);
+// writeFile with the default options: beforeRename runs just before the rename (tests
+// interrupt the save there).
 void writeFileAtomically(const std::filesystem::path& path, std::string_view content,
                          const std::function<void()>& beforeRename = {});
 // The same for a file that must not exist yet: one that exists, or appears meanwhile, is

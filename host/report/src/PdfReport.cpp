@@ -94,8 +94,10 @@ const char* installedFace(const std::string& family) {
 // report closes, so a failed or abandoned report never replaces an earlier file.
 class CairoPdfSurface : public ReportSurface {
   public:
-    CairoPdfSurface(const std::filesystem::path& file, const PageSetup& page)
+    CairoPdfSurface(const std::filesystem::path& file, const PageSetup& page,
+                    platform::AtomicSaveOptions save)
         : file_(file),
+          save_(std::move(save)),
           surface_(cairo_pdf_surface_create_for_stream(&CairoPdfSurface::append, &content_,
                                                        page.width / kTwipsPerPoint,
                                                        page.height / kTwipsPerPoint)) {
@@ -187,8 +189,10 @@ class CairoPdfSurface : public ReportSurface {
                                   cairo_status_to_string(status));
         }
         const std::string content = std::move(content_);
-        host::writeFileAtomically(file_, content);
+        savedTo_ = host::writeFile(file_, content, save_);
     }
+
+    const std::filesystem::path& savedTo() const { return savedTo_; }
 
   private:
     static cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
@@ -217,6 +221,8 @@ class CairoPdfSurface : public ReportSurface {
     }
 
     std::filesystem::path file_;
+    platform::AtomicSaveOptions save_;
+    std::filesystem::path savedTo_;
     std::string content_;  // before surface_, which writes into it until destroyed
     std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter> surface_;
     std::unique_ptr<cairo_t, CairoDeleter> cairo_;
@@ -226,14 +232,19 @@ class CairoPdfSurface : public ReportSurface {
 }  // namespace
 
 PdfReport::PdfReport(const std::filesystem::path& file, LanguageService& language,
-                     ReportSettings settings)
-    : ReportEngine(std::make_unique<CairoPdfSurface>(file, settings.page), language, settings) {}
+                     ReportSettings settings, platform::AtomicSaveOptions save)
+    : ReportEngine(std::make_unique<CairoPdfSurface>(file, settings.page, std::move(save)),
+                   language, settings) {}
 
 // A report destroyed without Close() saves nothing.
 PdfReport::~PdfReport() = default;
 
 void PdfReport::Close() {
     static_cast<CairoPdfSurface&>(surface()).close();
+}
+
+const std::filesystem::path& PdfReport::SavedTo() const {
+    return static_cast<const CairoPdfSurface&>(surface()).savedTo();
 }
 
 }  // namespace host::report

@@ -1,28 +1,55 @@
-// Saving a whole file so that a crash, a full disk or a second writer never leaves it half
-// written: the one rule of every saver of the system (registry hives, XML documents).
+// The one writer: every file the system writes passes here (results, reports, templates,
+// registry hives, the error log, pictures; the sockets it binds, bound_socket.h), and every
+// rule for an output stands here once. The layers above only word what it refuses.
 //
-// - The content goes to a hidden temporary file beside the file (".<name>.<pid>.XXXXXX"),
-//   is synced, and renamed over the file; then the folder is synced.
-// - Any failure removes the temporary file and leaves the previous file as it was.
-// - A save keeps the existing file's mode and owner; a file without write permission is
-//   refused as an open for writing would be (root included: a file with no write bit).
-// - A symbolic link is written through when the save replaces: its final target is replaced,
-//   in the target's folder, and the link stays a link. A save that must not replace makes
-//   its name itself and never follows a link: a link there, one to nowhere included, is a
-//   name taken (EEXIST).
-// - Content larger than the process's file-size limit (RLIMIT_FSIZE) fails with EFBIG
-//   before anything is written, as a full disk fails.
+// Every output:
+// - A name the file system cannot take is refused before anything is done: a name in the
+//   path longer than its folder takes (pathconf NAME_MAX), or a path of PATH_MAX bytes or
+//   more.
+// - The writer follows links itself, every one on the way, each as the kernel's
+//   protected-link rule allows whatever the machine's setting: a link in a sticky folder that
+//   others may write is followed only when its owner owns the folder or is the writer's user.
+//   A new file is never made through a link.
+// - Only a regular file is written: a folder, named pipe, device or socket standing there is
+//   refused at once, and nothing is opened that could wait.
+// - An existing file of another user in a shared sticky folder (the group or others may
+//   write it) is neither replaced nor appended to, unless that user owns the folder.
+// - A file without any write permission is neither replaced nor appended to, root included.
+// - A file of the system is never written, however it is named (a link, a hard link,
+//   another path), known by device and inode: its program, every file it has mapped (its
+//   libraries, the plug-ins and renderer it loaded), every program and library of its
+//   installation loaded or not (the folders of its program and of its own libraries, the
+//   bin/ and lib/ beside them and their subfolders); nor are the locks and message-bus files
+//   it keeps in its runtime folder, made yet or not.
+// - An append also refuses a file with a second name (a hard link): that file would grow.
+//
+// A save (saveFile):
+// - The content goes to a hidden temporary file beside the file (".<name>.<pid>.XXXXXX", the
+//   name cut so that it fits), is synced and renamed over it; then the folder is synced. Any
+//   failure removes the temporary file and leaves the previous file as it was.
+// - It keeps the existing file's mode and owner; a new file gets newFileMode.
+// - It replaces only the file it is meant to: the one its caller saw when the work began
+//   (options.seen, from checkOutput), else the one there when the save began; a save that
+//   must not replace (or saw none) only makes a new file, and never follows a link at its
+//   name (a link there, one to nowhere included, is a name taken). Another file there at the
+//   end (changed, replaced or made meanwhile: another program saved to it) is kept as it is:
+//   the content goes beside it under the first free name options.beside gives, else the save
+//   fails with EEXIST.
+// - Content larger than the process's file-size limit (RLIMIT_FSIZE) fails with EFBIG before
+//   anything is written, as a full disk fails.
 // - When the folder cannot be synced after the rename, the file is saved but the rename may
 //   not survive a power loss: that is traced and the save counts as done.
-// - Temporary files of the same file left by a process that has ended (killed mid-save) are
-//   removed by the next save.
+// - The user's own temporary files of the same file left by a process that has ended (killed
+//   mid-save) are removed by the next save; no other file is.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,43 +57,106 @@
 
 namespace platform {
 
-// A file operation that failed: the errno value and the file.
+// A file operation that failed or an output the rules refuse: the errno value, the file and
+// why in words ("it is a named pipe, not a file"; the system's text of the errno value when
+// no rule refused it).
 class FileError : public PlatformError {
   public:
-    FileError(const std::string& what, int error, std::filesystem::path path)
-        : PlatformError(what), error_(error), path_(std::move(path)) {}
+    FileError(const std::string& what, int error, std::filesystem::path path,
+              std::string reason = {}, bool refused = false);
     int error() const { return error_; }
     const std::filesystem::path& path() const { return path_; }
+    const std::string& reason() const { return reason_; }
+    // Whether an output rule refused the file (its words start "it" or "its"), rather than
+    // the system failing an operation.
+    bool refused() const { return refused_; }
 
   private:
     int error_;
     std::filesystem::path path_;
+    std::string reason_;
+    bool refused_;
 };
+
+// A file as a save saw it: another file there, or this one written meanwhile, differs.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static FileIdentity of(const struct stat& info);
+    friend bool operator==(const FileIdentity& a, const FileIdentity& b);
+};
+
+// How an output takes its file.
+enum class OutputUse {
+    replace,  // replaces the file there (a link followed), or makes it
+    create,   // makes a new file; a file or link there is a name taken (saved beside)
+    append,   // adds to the end of the file there (a link followed), or makes it
+};
+
+// What checkOutput found: the file the output writes (every link followed but, for a new
+// file, the name itself) and the file that stands there now, if any.
+struct OutputCheck {
+    std::filesystem::path target;
+    std::optional<FileIdentity> file;
+};
+
+// Applies every rule of an output to path, writing nothing: for the layers above to refuse
+// before the work that makes the content. Raises FileError (refused() for a rule, else the
+// failed operation) when the output would fail: the name too long, a link the rules do not
+// follow, a new file through a link, no regular file, another user's file in a shared
+// folder, a read-only file, a file of the system, a folder that does not exist or takes no
+// new files.
+OutputCheck checkOutput(const std::filesystem::path& path, OutputUse use);
 
 struct AtomicSaveOptions {
     // The mode of a file that does not exist yet.
     mode_t newFileMode = 0644;
     // false: a file or link that exists (or appears before the rename) is never replaced nor
-    // followed; the save raises FileError with EEXIST instead.
+    // followed; the content goes beside it, else the save raises FileError with EEXIST.
     bool replace = true;
+    // The file the save is meant to replace, as checkOutput saw it when the work began (no
+    // file: the save makes a new one). Empty: the file there when the save begins.
+    std::optional<OutputCheck> seen;
+    // The next name to keep the content under when the file named is not the one the save is
+    // meant to replace; empty when there is none left. Each is saved as a new file.
+    std::function<std::filesystem::path()> beside;
     // Runs after the temporary file is written and synced, just before the rename (tests end
     // the process there as a crash would).
     std::function<void()> beforeRename;
 };
 
-// Replaces the file at path (or a symbolic link's target) with content under the rules
-// above. Raises FileError when it cannot. Returns false when the file is saved but the
-// folder could not be synced after the rename.
+struct SaveResult {
+    std::filesystem::path savedTo;  // the path named, or the name beside it that took the content
+    bool synced = true;             // false: the folder could not be synced after the rename
+};
+
+// Saves content to path under the rules above. Raises FileError when it cannot.
+SaveResult saveFile(const std::filesystem::path& path, std::string_view content,
+                    const AtomicSaveOptions& options = {});
+
+// saveFile for the savers that keep their name: false when the file is saved but the folder
+// could not be synced after the rename.
 bool saveFileAtomically(const std::filesystem::path& path, std::string_view content,
                         const AtomicSaveOptions& options = {});
 
-// Whether a save may replace the existing file described by info at target: one without
-// write permission may not, root included (a file with no write bit).
-bool replaceable(const struct stat& info, const std::filesystem::path& target);
+// Appends text to the end of the file at path in one write (entries of several processes do
+// not interleave), under the rules above, making the file (0644) when it is not there; one
+// with another name too (a hard link) is refused, since that file would grow as well.
+// Empty text makes the file and checks it, writing nothing. Raises FileError.
+void appendToFile(const std::filesystem::path& path, std::string_view text);
 
-// The file a save to path replaces: path, or the final target of a symbolic link (also one
-// that does not exist yet). Raises FileError for a loop of links.
-std::filesystem::path saveTarget(const std::filesystem::path& path);
+// The file an output to path writes once the links on the way and at its name are followed
+// as the writer follows them, whether it is there or not (for a link to nowhere: where it
+// points); path itself where a rule refuses a link or a loop of links.
+std::filesystem::path outputTarget(const std::filesystem::path& path);
+
+// The name of a file that fits the folder it is in: name itself, or its stem cut (at a
+// character's start) so that stem and tail together take at most the folder's NAME_MAX.
+std::string fittingName(const std::filesystem::path& folder, std::string_view stem,
+                        std::string_view tail);
 
 namespace testing {
 // For tests: fault returns the errno value with which a step of a save to the given target

@@ -6,8 +6,8 @@
 
 namespace platform {
 
-// "a folder", "a named pipe", "a device", "a socket"; "not a regular file" for anything else
-// that is not one.
+// "a folder", "a named pipe", "a device", "a socket", "a link" (as lstat sees it); "not a
+// regular file" for anything else that is not one.
 const char* fileKind(mode_t mode);
 
 }  // namespace platform

@@ -1,7 +1,11 @@
 #include "protocol/transport/CUSBDetector.h"
 
+#include <cerrno>
+#include <string>
+
 #include "NRUSBInterface.h"
 #include "platform/sync.h"
+#include "protocol/engine/ThreadBody.h"
 
 namespace protocol {
 
@@ -13,17 +17,27 @@ constexpr std::uint16_t kReadSize = 255;
 
 CUSBDetector::CUSBDetector(std::wstring_view devicePath, std::uint8_t UniqueSerialFlag)
     : devicePath_(devicePath), deviceHandle_(NRUSB_INVALID_HANDLE) {
-    Initialize(UniqueSerialFlag);
-    CUSBDetector::OpenTransport();
-    CUSBDetector::StartThreads();
+    start(UniqueSerialFlag);
 }
 
 CUSBDetector::CUSBDetector(const DetectorInfo& info, std::wstring_view devicePath,
                            std::uint8_t UniqueSerialFlag)
     : CProtocolHandler(info), devicePath_(devicePath), deviceHandle_(NRUSB_INVALID_HANDLE) {
+    start(UniqueSerialFlag);
+}
+
+void CUSBDetector::start(std::uint8_t UniqueSerialFlag) {
     Initialize(UniqueSerialFlag);
     CUSBDetector::OpenTransport();
-    CUSBDetector::StartThreads();
+    try {
+        CUSBDetector::StartThreads();
+    } catch (...) {
+        // No destructor runs for an object whose constructor failed: what was started and
+        // opened ends here (a thread that could not start is no reason to keep the device).
+        CUSBDetector::StopThreads();
+        CUSBDetector::CloseTransport();
+        throw;
+    }
 }
 
 CUSBDetector::~CUSBDetector() {
@@ -41,8 +55,10 @@ void CUSBDetector::OpenTransport() {
     CProtocolHandler::OpenTransport();
     void* opened = NRUSBOpenDevice(devicePath_.c_str());
     deviceHandle_ = opened;
-    if (opened == NRUSB_INVALID_HANDLE)
+    if (opened == NRUSB_INVALID_HANDLE) {
+        platform::noteResourceError(std::string(kLibraryName) + " cannot open a USB device", errno);
         markConnectionLost();
+    }
 }
 
 void CUSBDetector::StartThreads() {
@@ -53,7 +69,7 @@ void CUSBDetector::StartThreads() {
     if (readThread_.joinable())
         return;
     readRun_ = 1;
-    readThread_ = std::thread([this] { UsbReadLoop(); });
+    readThread_ = std::thread([this] { runThreadBody([this] { UsbReadLoop(); }); });
 }
 
 void CUSBDetector::StopThreads() {

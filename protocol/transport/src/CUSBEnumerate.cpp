@@ -1,10 +1,13 @@
 #include "protocol/transport/CUSBEnumerate.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <string>
 #include <vector>
 
 #include "DetectorProbe.h"
 #include "NRUSBInterface.h"
+#include "protocol/engine/ThreadBody.h"
 #include "protocol/transport/CUSBDetector.h"
 
 namespace protocol {
@@ -18,7 +21,12 @@ std::atomic<std::uint8_t>& usbFlag() {
 
 std::vector<std::wstring> enumerateDevices() {
     wchar_t slots[NRUSB_MAX_DEVICES][NRUSB_PATH_CHARS] = {};
-    const int n = std::clamp(NRUSBEnumerateDevice(slots), 0, NRUSB_MAX_DEVICES);
+    const int listed = NRUSBEnumerateDevice(slots);
+    if (listed < 0) {
+        platform::noteResourceError(std::string(kLibraryName) + " cannot list the USB devices",
+                                    errno);
+    }
+    const int n = std::clamp(listed, 0, NRUSB_MAX_DEVICES);
     std::vector<std::wstring> paths;
     for (int i = 0; i < n; ++i) {
         slots[i][NRUSB_PATH_CHARS - 1] = L'\0';
@@ -37,7 +45,7 @@ CUSBEnumerate::CUSBEnumerate(std::uint8_t UniqueSerialFlag, ScanSink& sink) : si
     usbFlag() = UniqueSerialFlag;
     run_ = 1;
     thread_ = std::thread([this] {
-        ScanLoop();
+        runThreadBody([this] { ScanLoop(); });
         sink_.MarkUsbScanDone();
     });
 }

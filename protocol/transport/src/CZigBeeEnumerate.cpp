@@ -2,6 +2,7 @@
 
 #include "DetectorProbe.h"
 #include "platform/sync.h"
+#include "protocol/engine/ThreadBody.h"
 #include "protocol/transport/CZigBeeDetector.h"
 #include "protocol/transport/CZigBeeHandler.h"
 
@@ -34,7 +35,7 @@ CZigBeeEnumerate::CZigBeeEnumerate(std::uint8_t UniqueSerialFlag, ScanSink& sink
     radioFlag() = UniqueSerialFlag;
     run_ = 1;
     thread_ = std::thread([this] {
-        ScanLoop();
+        runThreadBody([this] { ScanLoop(); });
         sink_.MarkRadioScanDone();
     });
 }

@@ -8,6 +8,7 @@
 #include "RadioMessages.h"
 #include "platform/dynamic_library.h"
 #include "platform/sync.h"
+#include "protocol/engine/ThreadBody.h"
 #include "protocol/transport/CZigBeeDetector.h"
 
 namespace protocol {
@@ -60,7 +61,8 @@ CZigBeeHandler::CZigBeeHandler()
       linkEvent_(std::make_unique<platform::Event>(platform::ResetMode::Auto)) {
     stickAtHand_ = LoadStickLibrary();
     housekeepingRun_ = 1;
-    housekeepingThread_ = std::thread([this] { RadioHousekeepingLoop(); });
+    housekeepingThread_ =
+        std::thread([this] { runThreadBody([this] { RadioHousekeepingLoop(); }); });
 }
 
 CZigBeeHandler::~CZigBeeHandler() {
@@ -110,7 +112,8 @@ std::uint16_t CZigBeeHandler::StartLink(std::uint16_t role) {
             portOpen_ = 1;
             const std::uint32_t baud = serial_.BaudRate == 57600 ? 57600 : 9600;
             if (serial_.Setup(baud, 8, 0, 0, 0) == 0) {
-                receiveThread_ = std::thread([this] { SerialReceiveLoop(); });
+                receiveThread_ =
+                    std::thread([this] { runThreadBody([this] { SerialReceiveLoop(); }); });
                 if (aborted())
                     return 0;
                 ConfigureModule(role);

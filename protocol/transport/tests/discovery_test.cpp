@@ -1,7 +1,15 @@
 // Detector discovery over USB and radio against the simulator, and the scan records.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
+
+#include <platform/environment_problem.h>
+#include <platform/testing/Sanitizers.h>
 
 #include "TransportFixture.h"
 #include "protocol/transport/CUSBEnumerate.h"
@@ -46,6 +54,52 @@ TEST_F(DiscoveryTest, UsbScanReportsEveryDetectorAndNothingElse) {
     scan.Recheck();
     ASSERT_EQ(sink_.results().size(), 1u);
     EXPECT_EQ(sink_.results()[0].Info.RawSerial, 100003u);
+}
+
+// A USB scan that runs out of descriptors part of the way (listing the devices, opening one,
+// making the probe's events or threads) ends, finds nothing it could not probe, and leaves the
+// shortage noted for the program: it neither ends the process nor scans for ever. Each limit in
+// a child process of its own, the simulator in this one.
+TEST_F(DiscoveryTest, AUsbScanShortOfDescriptorsEndsAndTellsWhy) {
+    if (platform::testing::underSanitizer()) {
+        GTEST_SKIP() << "the sanitizers' run-time needs the descriptors taken away";
+    }
+    startSimulator({{.kind = 4, .serial = 100001, .link = Link::Usb}});
+    for (int spare = 0; spare <= 6; ++spare) {
+        SCOPED_TRACE(std::to_string(spare) + " descriptors to spare");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            platform::takeEnvironmentProblems();
+            const int next = ::dup(0);  // the lowest free descriptor
+            ::close(next);
+            const rlimit limit{static_cast<rlim_t>(next + spare),
+                               static_cast<rlim_t>(next + spare)};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+                ::_exit(2);
+            }
+            RecordingSink sink;
+            bool done = false;
+            {
+                protocol::CUSBEnumerate scan(1, sink);
+                done = sink.waitUsbDone(20000);
+            }
+            if (!done) {
+                ::_exit(3);
+            }
+            bool short_ = false;
+            for (const auto& problem : platform::takeEnvironmentProblems()) {
+                short_ = short_ || (problem.what == platform::Refused::openFiles &&
+                                    problem.text.find("too many open files") != std::string::npos);
+            }
+            // Found with descriptors enough, or the shortage told.
+            ::_exit(short_ || sink.results().size() == 1 ? 0 : 4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 struct RadioCase {

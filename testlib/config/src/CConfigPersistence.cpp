@@ -456,41 +456,44 @@ std::vector<Key> scalarKeys(C& c) {
 }
 
 // The first child of each name, looked up in a table of its own: a configuration holds
-// thousands of children, read once each.
+// thousands of children, read once each. A document the plug-in saved holds them in the order
+// they are read, so a lookup tries the child after the one found last before the table.
 class FirstChildIndex {
   public:
-    using ChildText = host::IDataElement::ChildText;
+    using ChildValue = host::IDataElement::ValueText;
 
-    explicit FirstChildIndex(std::vector<ChildText> children) : children_(std::move(children)) {
+    explicit FirstChildIndex(std::vector<ChildValue> children) : children_(std::move(children)) {
         std::size_t size = 16;
         while (size < children_.size() * 2) {
             size *= 2;
         }
         mask_ = size - 1;
         slots_.assign(size, kEmpty);
-        read_.assign(children_.size(), false);
+        state_.assign(children_.size(), 0);
         for (std::size_t i = 0; i < children_.size(); ++i) {
             std::size_t& slot = slots_[position(children_[i].name)];
             if (slot == kEmpty) {
                 slot = i;  // a later child of the same name is not the first
+                state_[i] = kFirst;
             }
         }
     }
 
     // The first child of that name, not marked read.
-    const ChildText* peek(std::string_view name) const {
-        const std::size_t slot = slots_[position(name)];
-        return slot == kEmpty ? nullptr : &children_[slot];
+    const ChildValue* peek(std::string_view name) const {
+        const std::size_t at = locate(name);
+        return at == kEmpty ? nullptr : &children_[at];
     }
 
     // Marks the child read.
-    const ChildText* find(std::string_view name) const {
-        const std::size_t slot = slots_[position(name)];
-        if (slot == kEmpty) {
+    const ChildValue* find(std::string_view name) const {
+        const std::size_t at = locate(name);
+        if (at == kEmpty) {
             return nullptr;
         }
-        read_[slot] = true;
-        return &children_[slot];
+        state_[at] |= kRead;
+        next_ = at + 1;
+        return &children_[at];
     }
 
     // The names of the children no find asked for, in their order (of several of one name,
@@ -498,7 +501,7 @@ class FirstChildIndex {
     std::vector<std::string_view> unread() const {
         std::vector<std::string_view> names;
         for (std::size_t i = 0; i < children_.size(); ++i) {
-            if (!read_[i] && slots_[position(children_[i].name)] == i) {
+            if (state_[i] == kFirst) {
                 names.push_back(children_[i].name);
             }
         }
@@ -507,6 +510,17 @@ class FirstChildIndex {
 
   private:
     static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+    static constexpr unsigned char kFirst = 1;  // the first child of its name
+    static constexpr unsigned char kRead = 2;   // looked up
+
+    // The first child of that name, or kEmpty.
+    std::size_t locate(std::string_view name) const {
+        if (next_ < children_.size() && (state_[next_] & kFirst) != 0 &&
+            children_[next_].name == name) {
+            return next_;
+        }
+        return slots_[position(name)];
+    }
 
     // The slot holding that name, or the empty slot where it would go.
     std::size_t position(std::string_view name) const {
@@ -533,10 +547,11 @@ class FirstChildIndex {
         }
     }
 
-    std::vector<ChildText> children_;
+    std::vector<ChildValue> children_;
     std::vector<std::size_t> slots_;
     std::size_t mask_ = 0;
-    mutable std::vector<bool> read_;  // per child: looked up
+    mutable std::vector<unsigned char> state_;  // per child: kFirst, kRead
+    mutable std::size_t next_ = 0;              // the child after the one found last
 };
 
 // A value that does not read is named in the error log with what reads (the error's own words
@@ -665,13 +680,10 @@ namespace {
 
 // The tests of which name is a field (an exposure's field with its number).
 std::vector<std::int32_t> testsWithField(std::string_view name) {
-    static constexpr std::int32_t kTests[] = {kRadioRepro,     kRadioAccuracy,      kRadioLinearity,
-                                              kFluoroAccuracy, kFluoroExposureRate, kMammoAccRepro,
-                                              kMammoAec,       kMammoRadiation};
     // The names of each test's own fields, made once.
     static const auto scalarNames = [] {
         std::vector<std::vector<std::string>> names;
-        for (const std::int32_t test : kTests) {
+        for (const std::int32_t test : kInstrumentTests) {
             C other;
             other.OwnerTestID(test);
             names.emplace_back();
@@ -688,14 +700,14 @@ std::vector<std::int32_t> testsWithField(std::string_view name) {
             ? name.substr(0, digits)
             : std::string_view();
     std::vector<std::int32_t> with;
-    for (std::size_t t = 0; t < std::size(kTests); ++t) {
+    for (std::size_t t = 0; t < kInstrumentTests.size(); ++t) {
         bool field =
             std::find(scalarNames[t].begin(), scalarNames[t].end(), name) != scalarNames[t].end();
         for (const ExposureKey& key : exposureKeys()) {
-            field = field || (stem == key.name && forTest(key.tests, kTests[t]));
+            field = field || (stem == key.name && forTest(key.tests, kInstrumentTests[t]));
         }
         if (field) {
-            with.push_back(kTests[t]);
+            with.push_back(kInstrumentTests[t]);
         }
     }
     return with;
@@ -715,27 +727,23 @@ std::string testsText(const std::vector<std::int32_t>& tests) {
 void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& element,
                                 const std::shared_ptr<host::ILoadLog>& log) {
     const bool comma = LocaleUsesDecimalComma();
-    auto texts = element->ChildTexts();
-    // A value with an element in it cannot be taken whole: it reads as none.
-    for (auto& value : texts) {
-        if (value.holdsElements) {
-            const auto held = element->FindChild(std::string(value.name), 0);
-            host::errorReporter().LogError(
-                automation::Error(host::errors::kInvalidElementContent, kSource,
-                                  "The value " + automation::quoted(value.name) +
-                                      " does not read: it holds an element, where a value is "
-                                      "text alone; it is taken as empty" +
-                                      (held ? host::placeNote(*held) : std::string())),
-                kSource);
-            value.text = {};
+    const FirstChildIndex children(element->ChildValues());
+    // A child that holds an element holds no value: told with its place, as written, and
+    // with what follows; nothing is read from it.
+    const auto holdsNoValue = [&](const FirstChildIndex::ChildValue* found, const char* then) {
+        if (found == nullptr || !found->holdsElements) {
+            return false;
         }
-    }
-    const FirstChildIndex children(std::move(texts));
+        (void)host::readValue(*element->ChildElement(*found),
+                              "The value " + automation::quoted(found->name), then, nullptr,
+                              kSource);
+        return true;
+    };
     std::vector<std::string> leftOut;  // per-exposure set-points the element does not hold
     // The generator set-up decides which set-points a radiographic test takes: the mAs (1), or
     // the mA and the time (2). It is read after the exposures: looked at here first.
     std::int32_t generatorSetup = 1;  // as a missing one loads
-    if (const auto* stored = children.peek("GeneratorSetup")) {
+    if (const auto* stored = children.peek("GeneratorSetup"); stored && !stored->holdsElements) {
         automation::skipOnError([&] {
             generatorSetup = GeneratorSetupFromCode(lenientLong(std::string(stored->text)));
         });
@@ -757,6 +765,10 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
     // Reads one value; a value that does not read is logged, and skipped when its reading
     // fails.
     const auto readKey = [&](const Key& key) {
+        if (holdsNoValue(children.peek(key.name), "the value it had stays")) {
+            (void)children.find(key.name);
+            return;
+        }
         const auto text = child(key.name);
         try {
             if (text) {
@@ -792,7 +804,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
     // A test of no exposure measures nothing: the run would end it without a word of why.
     const auto count = child("NumberOfExposures");
     if (count && host::FormatService::TextToWholeNumber(*count) == 0 &&
-        OwnerTestID_ >= kRadioRepro && OwnerTestID_ <= kMammoRadiation) {
+        IsInstrumentTest(OwnerTestID_)) {
         logUnread("NumberOfExposures", *count,
                   automation::Error(automation::err::kInvalidProcedureCall, kSource, std::string()),
                   "the test takes no exposure, so it measures and judges nothing (1 to 255 "
@@ -818,23 +830,36 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                 if (found == nullptr && key.column == ExposureImportWaveform && importFallback) {
                     found = children.find("ImportWaveformStatus" + index);
                 }
+                if (holdsNoValue(found, key.setPoint && setPointUsed(key.name)
+                                            ? "it is left empty, and what is computed from it "
+                                              "is not judged"
+                                            : "it is left empty")) {
+                    continue;
+                }
                 if (found == nullptr && key.setPoint && setPointUsed(key.name)) {
                     leftOut.push_back(name);
                 }
                 const std::string_view text = found != nullptr ? found->text : std::string_view{};
                 std::string& entry = columns_[key.column](i);
+                bool general = false;  // a number's general text: it reads as a number
                 try {
                     switch (key.read) {
                         case ExposureKey::asText:
                             entry.assign(text);
                             break;
                         // A missing child leaves the entry empty; an empty one reads as the
-                        // number 0, as any text that is no number does.
+                        // number 0, as any text that is no number does. A number written as
+                        // its value's general text, as the plug-in saves it, is kept as it is.
                         case ExposureKey::invariant:
                             if (found == nullptr) {
                                 break;
                             }
-                            entry = text.empty() ? "0" : normalisedText(text);
+                            general = automation::isGeneralText(text);
+                            if (general) {
+                                entry.assign(text);
+                            } else {
+                                entry = text.empty() ? "0" : normalisedText(text);
+                            }
                             break;
                         case ExposureKey::leading:
                             if (found != nullptr) {
@@ -847,6 +872,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                             break;
                     }
                     if (found != nullptr && key.reading.reads != nullptr &&
+                        !(general && key.reading.reads == readsAsNumber) &&
                         !key.reading.reads(text)) {
                         logTakenUnread(name, text, key.reading.expected,
                                        key.reading.reads == readsAsNumber
@@ -876,9 +902,9 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
     for (const Key& key : keys) {
         readKey(key);
     }
-    if (children.find("TestGuideSettings") != nullptr) {
+    if (const auto* guide = children.find("TestGuideSettings")) {
         try {
-            testGuideConfig_->Load(element->FindChild("TestGuideSettings", 0), log);
+            testGuideConfig_->Load(element->ChildElement(*guide), log);
         } catch (const automation::Error& error) {
             logUnread("TestGuideSettings", std::nullopt, error);
         }

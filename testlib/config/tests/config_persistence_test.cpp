@@ -297,6 +297,38 @@ TEST_F(ConfigPersistence, ASetPointThatHoldsNoNumberIsNamed) {
     }
 }
 
+// A child that holds an element holds no value: told once, as written, with its place and
+// what follows; nothing is read from it, and the values beside it read whole.
+TEST_F(ConfigPersistence, AValueThatHoldsAnElementIsToldAsWritten) {
+    host::errorReporter().Clear();
+    document->LoadXml(
+        "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>2</NumberOfExposures>\n"
+        "<MachineKV0>8<b/>0</MachineKV0><MachinemAs0>1<!-- c -->0</MachinemAs0>\n"
+        "<MachineKV1>70</MachineKV1><MachinemAs1>12</MachinemAs1><Other>x<i/></Other>\n"
+        "<SDDUnit><i>1</i></SDDUnit></PlugInData>",
+        "config");
+    auto config = made(200);
+    config->SDDUnit(2);
+    config->Load(document->RootElement(), std::make_shared<host::LoadLog>());
+    std::vector<std::string> told;
+    for (const auto& entry : host::errorReporter().Entries()) {
+        told.push_back(entry.description);
+    }
+    const std::string why = "\") does not read: it holds an element, where a value is text alone; ";
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "The value \"MachineKV0\" (\"8<b/>0" + why +
+                            "it is left empty, and what is computed from it is not judged (line "
+                            "2, column 1)",
+                        "The value \"SDDUnit\" (\"<i>1</i>" + why +
+                            "the value it had stays (line 4, column 1)",
+                        "The element \"Other\" in \"PlugInData\" is not read: it is no field of "
+                        "any test (line 3, column 57)"}));
+    EXPECT_EQ(config->GetValue(0, 4), "");
+    EXPECT_EQ(config->GetValue(1, 4), "70");
+    EXPECT_EQ(config->GetValue(0, 5), "10");
+    EXPECT_EQ(config->SDDUnit(), 2);
+}
+
 // The children a load does not read (misspelled, of another test, beyond the exposure count)
 // are told in the load log, the first few of them; the set-points the test takes that it does
 // not find are values that do not read (what is computed from them is not judged). The values

@@ -11,6 +11,7 @@
 
 #include "testlib/CConfigCommon.h"
 #include "testlib/ExposureRecord.h"
+#include "testlib/TestIds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) {
@@ -44,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     config.pSourceToBuckyDistance(part(21));
     // One test ID per input, chosen by the input: each input stays cheap, and the fuzzer
     // reaches every test's records by mutating that byte.
-    static constexpr std::int32_t kTestIDs[] = {100, 200, 300, 500, 700, 900, 1100, 1200};
-    const std::int32_t id = kTestIDs[(data[2] >> 1) % std::size(kTestIDs)];
+    const std::int32_t id =
+        testlib::kInstrumentTests[(data[2] >> 1) % testlib::kInstrumentTests.size()];
     config.OwnerTestID(id);
     testlib::BuildExposureRecord(
         config, id, exposure, redo, stored,

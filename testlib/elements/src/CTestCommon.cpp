@@ -142,6 +142,11 @@ void CTestCommon::Load(const std::shared_ptr<host::IDataElement>& node,
         }
         core_->Load(node, log);
         AdoptTestID();
+        // Results read back are judged again, as the run judged them: a stored status that
+        // its values and limits do not give is told, and what is read holds the judgement.
+        if (node && node->Name() == "ResultItem" && result_) {
+            result_->JudgeAgain(shared_from_this(), log);
+        }
     } catch (const automation::Error& error) {
         endFailedLoad(error, kLogSource);
     }
@@ -300,7 +305,9 @@ void CTestCommon::Perform(const std::shared_ptr<host::IRunContext>& runContext) 
             windowShown = true;
             ShowWindow(previouslyEvaluated);
         }
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Goes on as a step that goes on does: a fault of our C++ is recorded.
+        automation::recordIfFault();
         if (window_) {
             automation::skipOnError([&] { window_->SetRunState(0, false); });
             automation::skipOnError([&] { window_->SetStatusText(""); });

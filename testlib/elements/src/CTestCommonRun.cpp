@@ -241,7 +241,9 @@ void CTestCommon::mfrmTestGuide_StartTest() {
         }
         ShowIdleLayout();
         flags_.runGuard = false;
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Goes on as a step that goes on does: a fault of our C++ is recorded.
+        automation::recordIfFault();
         AbandonRun();
     }
 }
@@ -745,7 +747,9 @@ void CTestCommon::mfrmTestGuide_ReDoExposure(std::uint8_t exposureNumber) {
             });
         }
         ShowIdleLayout();
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Goes on as a step that goes on does: a fault of our C++ is recorded.
+        automation::recordIfFault();
         const bool guard = flags_.runGuard;
         const bool store = flags_.storeResult;
         AbandonRun();

@@ -214,6 +214,10 @@ void CTestGroup::Load(const std::shared_ptr<host::IDataElement>& node,
         } else if (name == "ResultItem") {
             CreateResult();
             automation::objectRef(core_).Load(node, log);
+            // Read after its tests, each judged again: the group's status follows theirs.
+            if (const auto result = std::dynamic_pointer_cast<CResultTestGroup>(Result())) {
+                result->JudgeAgain(shared_from_this(), log);
+            }
         } else {
             host::errorReporter().RaiseError("Halvex", kForeignNode, kTestGroupSource, 4);
         }

@@ -1,11 +1,12 @@
 #include "testlib/ExposureRecord.h"
 
 #include <cmath>
-#include <exception>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include <automation/array.h>
+#include <automation/error.h>
 #include <automation/numbers.h>
 #include <automation/strings.h>
 #include <automation/variant.h>
@@ -104,10 +105,7 @@ struct Builder {
     // A derived value; a failing step leaves it empty and the record goes on.
     template <typename F>
     void derive(F&& step) {
-        try {
-            step();
-        } catch (const std::exception&) {
-        }
+        automation::skipOnError(std::forward<F>(step));
     }
     std::string setting(std::uint8_t column) const { return config.GetValue(exposure, column); }
 };

@@ -1,9 +1,9 @@
 #include "testlib/TestGuideLines.h"
 
-#include <exception>
 #include <functional>
 #include <optional>
 
+#include <automation/error.h>
 #include <automation/numbers.h>
 #include <automation/strings.h>
 #include <automation/variant.h>
@@ -32,10 +32,7 @@ void addLine(std::vector<std::string>& lines, const std::string& key,
         return;
     }
     lines.emplace_back();
-    try {
-        lines.back() = text(key, {value()});
-    } catch (const std::exception&) {
-    }
+    automation::skipOnError([&] { lines.back() = text(key, {value()}); });
 }
 
 std::string focalSpotWord(bool large) {
@@ -200,12 +197,7 @@ std::vector<std::string> UpdateStatusText(CConfigCommon& config, instrument::_CH
                                           StatusLineState& state) {
     std::vector<std::string> lines;
     const std::int32_t kind = config.DetectorName();
-    auto guarded = [](auto&& step) {
-        try {
-            step();
-        } catch (const std::exception&) {
-        }
-    };
+    auto guarded = [](auto&& step) { automation::skipOnError(step); };
     bool connected = false;
     guarded([&] { connected = kivo != nullptr && AnyDetectorConnected(kivo->pSerialNumber()); });
     if (connected) {

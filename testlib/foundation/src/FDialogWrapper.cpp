@@ -17,14 +17,12 @@ FDialogWrapper::FDialogWrapper(bool moveAnyHeight)
 }
 
 automation::Variant FDialogWrapper::CreateSetupCtrl(const std::string& progId) {
-    if (!progId.empty()) {
-        try {
+    if (!progId.empty() && !automation::skipOnError([&] {
             auto site = Controls().Add(progId, "isc");
             site_ = site;
             page_ = automation::queryInterface<host::ICustomControl>(site);
-        } catch (...) {
-            return {};
-        }
+        })) {
+        return {};
     }
     return automation::Variant(automation::ObjectPtr(site_));
 }

@@ -5,6 +5,7 @@
 #include <automation/strings.h>
 #include <host/LanguageService.h>
 #include <host/RegistryAccess.h>
+#include <platform/registry.h>
 
 namespace testlib {
 
@@ -43,6 +44,10 @@ void ExposureLabel(std::string value) {
 void InitExposureLabel() {
     std::string version;
     automation::skipOnError([&] {
+        // The host's installer writes the key: without one the version is missing, no fault.
+        if (!platform::Registry::keyExists(platform::Hive::LocalMachine, kHostUninstallKey)) {
+            return;
+        }
         host::RegistryAccess registry;
         registry.OpenKey(host::HKEY_LOCAL_MACHINE, kHostUninstallKey);
         version = automation::CStr(registry.GetValue("DisplayVersion"));

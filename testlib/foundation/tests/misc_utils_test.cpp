@@ -9,6 +9,7 @@
 #include <automation/error.h>
 #include <automation/locale.h>
 #include <automation/numbers.h>
+#include <host/ErrorReporter.h>
 #include <host/TestElementCore.h>
 #include <host/report/RecordingReport.h>
 #include <platform/registry.h>
@@ -271,8 +272,11 @@ TEST_F(MiscUtils, TheSurveyMergesItsCommentAsAnInstrumentDoes) {
 }
 
 TEST_F(MiscUtils, ExposureLabelFollowsTheHostVersion) {
+    // No host version stored is no error: the label is the key, and the error log stays empty.
+    const std::size_t logged = host::errorReporter().Entries().size();
     InitExposureLabel();
     EXPECT_EQ(ExposureLabel(), "23183::Exposure ");
+    EXPECT_EQ(host::errorReporter().Entries().size(), logged);
     setValue(kHostUninstallKey, "DisplayVersion", "2.7.0");
     struct Case {
         const char* translation;

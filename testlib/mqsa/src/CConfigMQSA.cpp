@@ -6,6 +6,7 @@
 #include <host/IDataDocument.h>
 #include <host/IDataElement.h>
 #include <host/LanguageService.h>
+#include <host/LoadLog.h>
 #include <host/TestGuideConfig.h>
 
 #include "testlib/FDialogWrapper.h"
@@ -222,10 +223,16 @@ void CConfigMQSA::Load(const std::shared_ptr<host::IDataElement>& element,
 
 void CConfigMQSA::readElement(const std::shared_ptr<host::IDataElement>& element,
                               const std::shared_ptr<host::ILoadLog>& log) {
-    const auto tableText = [](const std::shared_ptr<host::IDataElement>& section,
-                              const char* name) {
+    // A value that holds an element is told and reads as none.
+    const auto value = [&](const host::IDataElement& child) {
+        return host::readValue(child, "The survey's " + automation::quoted(child.Name()),
+                               "it is taken as empty", log, kConfigMQSASource)
+            .value_or(std::string());
+    };
+    const auto tableText = [&](const std::shared_ptr<host::IDataElement>& section,
+                               const char* name) {
         const auto child = section->FindChild(name, 0);
-        return child ? child->Text() : std::string();
+        return child ? value(*child) : std::string();
     };
     if (const auto collimation = element->FindChild("Collimation", 0)) {
         readTable(tableText(collimation, "DeviXrayLightField"), lightField_, 1);
@@ -234,7 +241,7 @@ void CConfigMQSA::readElement(const std::shared_ptr<host::IDataElement>& element
         readTable(tableText(artifacts, "ArtifactEvaluation"), artifactEvaluation_, 0);
     }
     if (const auto flag = element->FindChild("OverridePrint", 0)) {
-        const std::string stored = flag->Text();
+        const std::string stored = value(*flag);
         overridePrintReport_ = stored.empty() || stored == "True";
     }
     if (const auto guide = element->FindChild("TestGuideSettings", 0)) {

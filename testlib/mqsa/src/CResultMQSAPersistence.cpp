@@ -181,11 +181,17 @@ std::shared_ptr<host::IDataElement> createSection(
     return element;
 }
 
-// The text of the first child of that name, if there is one.
+// A stored value; one that holds an element is told and reads as none.
+std::optional<std::string> storedValue(const host::IDataElement& element) {
+    return host::readValue(element, "The survey's " + automation::quoted(element.Name()),
+                           "it is passed over", nullptr, kResultMQSAPersistenceSource);
+}
+
+// The value of the first child of that name, if there is one that reads.
 std::optional<std::string> childText(const std::shared_ptr<host::IDataElement>& element,
                                      const std::string& name) {
     if (const auto child = element->FindChild(name, 0)) {
-        return child->Text();
+        return storedValue(*child);
     }
     return std::nullopt;
 }
@@ -345,8 +351,9 @@ void CResultMQSA::readChild(const std::string& name,
                             const std::shared_ptr<host::IDataElement>& child,
                             const std::shared_ptr<host::ILoadLog>& log,
                             std::shared_ptr<FrmTimer>& picker) {
+    const auto value = [&] { return storedValue(*child); };
     if (name == "Comment") {
-        comment_ = child->Text();
+        comment_ = value().value_or(std::string());
     } else if (name == "Status") {
         host::persistenceService().ReadStatusElement(child, status_, statusText_);
     } else if (name == "ServiceRecord") {
@@ -374,7 +381,9 @@ void CResultMQSA::readChild(const std::string& name,
         loadGeneralInformation(child, picker);
     } else if (name == "Evaluation" || name == "Viewbox") {
         const auto id = name == "Evaluation" ? SurveyTableId::Evaluation : SurveyTableId::Viewbox;
-        readTable(child->Text(), id, surveyTable(id).rows);
+        if (const auto text = value()) {
+            readTable(*text, id, surveyTable(id).rows);
+        }
         restoreLabels(id);
     } else if (name == "Collimation") {
         loadCollimation(child);
@@ -389,15 +398,17 @@ void CResultMQSA::readChild(const std::string& name,
     } else if (name == "ImageQuality") {
         loadImageQuality(child);
     } else if (name == "SummaryPage") {
-        ReadSeparatedBlock(child->Text(), record_.SummaryPage, 33, 2);
+        ReadSeparatedBlock(value().value_or(std::string()), record_.SummaryPage, 33, 2);
     } else if (name == "PreliminaryResults") {
-        ReadSeparatedBlock(child->Text(), record_.PreliminaryResults, 13, 2);
+        ReadSeparatedBlock(value().value_or(std::string()), record_.PreliminaryResults, 13, 2);
     } else if (name == "ResultComment") {
-        ReadSeparatedBlock(child->Text(), record_.pComment, 10, 0);
+        ReadSeparatedBlock(value().value_or(std::string()), record_.pComment, 10, 0);
     } else {
         for (const auto& status : kInstrumentStatuses) {
             if (name == status.name) {
-                status.set(automation::CLng(automation::Variant(child->Text())));
+                if (const auto text = value()) {
+                    status.set(automation::CLng(automation::Variant(*text)));
+                }
                 break;
             }
         }

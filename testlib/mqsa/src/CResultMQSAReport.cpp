@@ -377,9 +377,10 @@ std::string itemCell(const Page& page, const CResultMQSA::Checklist* checklist,
             cell = page.text(kSurveyNA);
             return;
         }
+        // A saved item keeps its mark as the text key: the same mark as its translation.
         auto& language = host::languageService();
         for (const char* key : {kSurveyPass, kSurveyFail, kSurveyNA}) {
-            if (text == language.GetText("Halvex", key)) {
+            if (text == key || text == language.GetText("Halvex", key)) {
                 cell = page.text(key);
                 return;
             }

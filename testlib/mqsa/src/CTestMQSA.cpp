@@ -229,6 +229,8 @@ void CTestMQSA::Perform(const std::shared_ptr<host::IRunContext>& runContext) {
         mfrmTestGuide_.reset();
         HandOverResult();
     } catch (...) {
+        // Goes on as a step that goes on does: a fault of our C++ is recorded.
+        automation::recordIfFault();
         windowEvents_.clear();
         if (const auto window = std::move(mfrmTestGuide_)) {
             automation::skipOnError([&] { window->SetRunState(0, false); });

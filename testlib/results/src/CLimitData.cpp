@@ -216,17 +216,14 @@ std::shared_ptr<host::IStandardCollection> CLimitData::FindFailedStandards(
     if (!mStandards || !measurement || mStandards->Count() <= 0) {
         return nullptr;
     }
-    std::string key = measurement->Key();
-    const auto row = std::dynamic_pointer_cast<CMeasurement>(measurement);
-    float value = 0;
-    automation::skipOnError([&] {
-        value = automation::CSng(ParseInvariantNumber(
-            measurement->value().isEmpty() ? std::string()
-                                           : automation::CStr(measurement->value())));
-    });
-    const automation::Variant preset = measurement->PresetValue();
-    if (automation::Left(key, 3) != "ER ") {
-        key = "ER " + key;
+    // A row of another kind is judged as one of this library's with its key, value and set
+    // value.
+    auto row = std::dynamic_pointer_cast<CMeasurement>(measurement);
+    if (!row) {
+        row = std::make_shared<CMeasurement>();
+        row->Key(measurement->Key());
+        row->Value(measurement->value());
+        row->PresetValue(measurement->PresetValue());
     }
     auto failed = newCollection();
     if (selected) {
@@ -236,54 +233,13 @@ std::shared_ptr<host::IStandardCollection> CLimitData::FindFailedStandards(
             automation::skipOnError([&] {
                 const auto s = selected->Item(i);
                 const auto own = standards.Find(s->ID(), s->Name());
-                if (!own) {
-                    return;
-                }
-                // A row is judged by the limits that bound it (a coefficient of variation
-                // by its "CV" limits, a reading by the others).
-                const auto standard = std::dynamic_pointer_cast<host::Standard>(own);
-                const std::int32_t status =
-                    standard && row ? standard->EvaluateBy(key, value, preset,
-                                                           [&row](const std::string& form) {
-                                                               return row->JudgedBy(form);
-                                                           })
-                                    : own->Evaluate(key, value, preset);
-                if (status == host::kStatusFail) {
+                if (own && row->StatusUnder(*own) == host::kStatusFail) {
                     failed->Add(own);
                 }
             });
         }
     }
     return failed->Count() == 0 ? nullptr : failed;
-}
-
-host::Standard::Judging CLimitData::JudgingOf(
-    const CMeasurement& row, const std::shared_ptr<host::IStandardCollection>& selected) {
-    host::Standard::Judging judging;
-    if (!mStandards || !selected || mStandards->Count() <= 0) {
-        return judging;
-    }
-    const std::string key = row.LimitKey();
-    const std::string lookupKey = automation::Left(key, 3) == "ER " ? key : "ER " + key;
-    const host::StandardLookup& standards = lookup();
-    for (std::int32_t i = 1; i <= selected->Count(); ++i) {
-        automation::skipOnError([&] {
-            const auto s = selected->Item(i);
-            const auto own =
-                std::dynamic_pointer_cast<host::Standard>(standards.Find(s->ID(), s->Name()));
-            if (!own) {
-                return;
-            }
-            const auto found =
-                own->JudgingOf(lookupKey, row.PresetValue(),
-                               [&row](const std::string& form) { return row.JudgedBy(form); });
-            judging.meant = judging.meant || found.meant;
-            if (judging.unjudged.empty()) {
-                judging.unjudged = found.unjudged;
-            }
-        });
-    }
-    return judging;
 }
 
 std::vector<std::string> CLimitData::IdleLimits(

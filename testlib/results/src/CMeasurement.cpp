@@ -14,18 +14,16 @@
 #include <host/FormatService.h>
 #include <host/IDataDocument.h>
 #include <host/IDataElement.h>
-#include <host/IDataNodeList.h>
 #include <host/IExpectedResult.h>
 #include <host/IExpectedResultCollection.h>
 #include <host/ILimitCalculator.h>
-#include <host/ILimitData.h>
 #include <host/ILoadLog.h>
 #include <host/IReport.h>
 #include <host/IStandard.h>
-#include <host/IStandardCollection.h>
 #include <host/LanguageService.h>
 #include <host/LoadLog.h>
 #include <host/PersistenceService.h>
+#include <host/Standards.h>
 
 #include "ResultShared.h"
 #include "testlib/CLimitData.h"
@@ -183,27 +181,14 @@ bool CMeasurement::LimitedBy(const std::shared_ptr<host::IStandard>& standard) c
     return found;
 }
 
-void CMeasurement::Evaluate(const std::shared_ptr<host::ILimitData>& limits,
-                            const std::shared_ptr<host::IStandardCollection>& selected) {
-    // A number that could not be computed is not judged (it would be taken for 0). A saved row
-    // keeps an empty result as a text (Save), so the key tells it too.
-    if ((valueType_ == 1 || valueType_ == 2 || IsNumericResultKey(key_)) &&
-        rowText(value_).empty()) {
-        status_ = host::kStatusNotEvaluated;
-        return;
+std::int32_t CMeasurement::StatusUnder(host::IStandard& standard) const {
+    const std::string key = LimitLookupKey();
+    const float value = automation::CSng(ParseInvariantNumber(rowText(value_)));
+    if (const auto* own = dynamic_cast<const host::Standard*>(&standard)) {
+        return own->EvaluateBy(key, value, presetValue_,
+                               [this](const std::string& form) { return JudgedBy(form); });
     }
-    status_ = host::kStatusPass;
-    std::shared_ptr<host::IStandardCollection> failed;
-    automation::skipOnError([&] {
-        if (!limits) {
-            automation::raise(automation::err::kObjectNotSet, "OvantHalvexTest.CMeasurement");
-        }
-        failed = limits->FindFailedStandards(
-            std::dynamic_pointer_cast<host::IMeasurement>(shared_from_this()), selected);
-    });
-    if (failed && failed->Count() > 0) {
-        status_ = host::kStatusFail;
-    }
+    return standard.Evaluate(key, value, presetValue_);
 }
 
 float CMeasurement::CalculateLimitValue(const std::shared_ptr<host::IExpectedResult>& expected,
@@ -212,35 +197,6 @@ float CMeasurement::CalculateLimitValue(const std::shared_ptr<host::IExpectedRes
         return calculator->CalculateLimit(automation::CSng(presetValue_), index);
     }
     return expected->Limit(index);
-}
-
-std::int32_t CMeasurement::ValidateLimits(const std::shared_ptr<host::IStandard>& standard) {
-    std::int32_t result = 0;
-    automation::skipOnError([&] {
-        const std::string lookup = LimitLookupKey();
-        const float v = automation::CSng(ParseInvariantNumber(rowText(value_)));
-        const auto expected = standard->ExpectedResults();
-        for (std::int32_t i = 1; i <= expected->Count(); ++i) {
-            const auto er = expected->Item(i);
-            if (er->Key() != lookup) {
-                continue;
-            }
-            // Limit 0 is the high limit, limit 1 the low one.
-            const float high = CalculateLimitValue(er, 0);
-            const float low = CalculateLimitValue(er, 1);
-            if (Bounds(*er, 0) && high < v) {
-                result = 2;
-            } else if (Bounds(*er, 1) && low > v) {
-                result = 2;
-            } else {
-                result = 0;
-            }
-            if (result == 2) {
-                break;
-            }
-        }
-    });
-    return result;
 }
 
 void CMeasurement::FindLimit(std::int32_t index, const std::shared_ptr<host::IStandard>& standard,
@@ -400,10 +356,8 @@ std::string CMeasurement::FormatValue(const automation::Variant& value) const {
     return result;
 }
 
-std::string CMeasurement::GetReportRow(
-    const std::shared_ptr<host::IReport>& report,
-    const std::vector<std::shared_ptr<host::IStandard>>& judgedBy, bool leftUnjudged,
-    const std::vector<std::shared_ptr<host::IStandard>>& brokeBy) const {
+std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& report,
+                                       const RowJudgement& judgement) const {
     std::string row;
     automation::skipOnError([&] {
         const std::int32_t options = report->Options();
@@ -430,14 +384,14 @@ std::string CMeasurement::GetReportRow(
         }
         const std::string failedCell =
             "||{{\\fonttbl{\\f0\\fcharset2 Wingdings}}\\f0\\fs18 " + std::string("\xC3\xBB") + "}";
-        // Without a standard that judged it: the limit and standard cells stay empty, a mark
-        // still stands in its column. Meant to be judged and not: no limits, and "not judged"
-        // where the judging standard would stand (the mark column is too narrow for words;
-        // why stands under the test's heading).
+        // Beside no standard: the limit and standard cells stay empty, a mark still stands in
+        // its column. Meant to be judged and not: no limits, and "not judged" where the judging
+        // standard would stand (the mark column is too narrow for words; why stands under the
+        // test's heading).
         const auto unlimited = [&] {
             return plain + unit +
                    (status_ == host::kStatusFail ? "|||" + failedCell
-                    : leftUnjudged               ? "|||{\\i not judged}"
+                    : judgement.leftUnjudged     ? "|||{\\i not judged}"
                                                  : "") +
                    ";";
         };
@@ -450,16 +404,23 @@ std::string CMeasurement::GetReportRow(
         if (outOfRange) {
             unit.clear();
         }
-        // Only the standards one of whose limits judged the row stand beside it, each with the
-        // limits that bound it.
-        std::string rows;
-        for (const auto& standard : judgedBy) {
+        const auto holds = [](const std::vector<std::shared_ptr<host::IStandard>>& list,
+                              const std::shared_ptr<host::IStandard>& standard) {
+            return std::find(list.begin(), list.end(), standard) != list.end();
+        };
+        // The printed standards beside the row, in their order: one whose limits judged it
+        // with those limits, one whose limits judged nothing with none.
+        std::vector<std::string> lines;
+        for (const auto& standard : standards) {
             automation::skipOnError([&] {
-                if (!standard) {
+                const bool judged = standard && holds(judgement.by, standard);
+                if (!judged && !(standard && holds(judgement.idle, standard))) {
                     return;
                 }
-                std::string limits[2];
-                for (std::int32_t index = 0; index < 2; ++index) {
+                // One whose limits judged nothing: "not judged" where its limits would stand.
+                std::string limits[2] = {judged ? "" : "{\\i not judged}", ""};
+                std::string name = standard->Name();
+                for (std::int32_t index = 0; judged && index < 2; ++index) {
                     bool found = false;
                     float limit = 0;
                     std::string limitUnit;
@@ -475,18 +436,16 @@ std::string CMeasurement::GetReportRow(
                         }
                     }
                 }
-                std::string name = standard->Name();
-                if (status_ == host::kStatusFail &&
-                    (brokeBy.empty() ||
-                     std::find(brokeBy.begin(), brokeBy.end(), standard) != brokeBy.end())) {
+                if (judged && status_ == host::kStatusFail &&
+                    (judgement.broke.empty() || holds(judgement.broke, standard))) {
                     name += failedCell;
                 }
-                if (rows.empty()) {
-                    rows = plain + unit + "|" + limits[0] + "|" + limits[1] + "|" + name + ";";
-                } else {
-                    rows += "|||||" + limits[0] + "|" + limits[1] + "|" + name + ";";
-                }
+                lines.push_back(limits[0] + "|" + limits[1] + "|" + name + ";");
             });
+        }
+        std::string rows;
+        for (const auto& line : lines) {
+            rows += rows.empty() ? plain + unit + "|" + line : "|||||" + line;
         }
         row = rows.empty() ? unlimited() : rows;
     });
@@ -598,30 +557,25 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                 reporter.RaiseError("Halvex", kMeasurementLoadError, kMeasurementSource, 2);
             }
             // The children in document order; only those read with their attributes are
-            // taken as elements: a result holds thousands of measurements. The first of a
-            // name is found by name; a repeated one by its place in the list of children, so
-            // that a document repeating one a thousand times is still read in one pass.
-            std::shared_ptr<host::IDataNodeList> elements;
-            bool valueSeen = false;
-            bool statusSeen = false;
-            const auto elementAt = [&](std::size_t i, const std::string& name, bool& seen) {
-                if (!std::exchange(seen, true)) {
-                    return node->FindChild(name, 0);
+            // taken as elements: a result holds thousands of measurements.
+            const auto children = node->ChildValues();
+            // A text that holds an element is no value: told, the row keeps its own.
+            const auto valueAt = [&](std::size_t i,
+                                     const char* what) -> std::optional<std::string> {
+                if (!children[i].holdsElements) {
+                    return std::string(children[i].text);
                 }
-                if (!elements) {
-                    elements = node->ChildNodes();
-                }
-                return std::dynamic_pointer_cast<host::IDataElement>(
-                    elements->Item(static_cast<std::int32_t>(i)));
+                return host::readValue(
+                    *node->ChildElement(children[i]),
+                    std::string("The ") + what + " of the measurement " + automation::quoted(key_),
+                    "the row keeps its own", log, kMeasurementSource);
             };
-            const auto children = node->ChildTexts();
             for (std::size_t i = 0; i < children.size(); ++i) {
                 const auto& name = children[i].name;
-                const auto& text = children[i].text;
                 if (name == "Description") {
-                    description_ = text;
+                    description_ = valueAt(i, "description").value_or(description_);
                 } else if (name == "Value") {
-                    host::persistenceService().ReadValueElement(elementAt(i, "Value", valueSeen),
+                    host::persistenceService().ReadValueElement(node->ChildElement(children[i]),
                                                                 value_, valueType_);
                     if (IsNumericResultKey(key_)) {
                         valueType_ = 1;
@@ -630,12 +584,14 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
                         value_ = halvexText(value_.toString());
                     }
                 } else if (name == "Unit") {
-                    unit_ = text;
+                    unit_ = valueAt(i, "unit").value_or(unit_);
                 } else if (name == "Status") {
-                    host::persistenceService().ReadStatusElement(elementAt(i, "Status", statusSeen),
+                    host::persistenceService().ReadStatusElement(node->ChildElement(children[i]),
                                                                  status_, statusText_);
                 } else if (name == "PresetValue") {
-                    presetValue_ = std::string(text);
+                    if (auto preset = valueAt(i, "set value")) {
+                        presetValue_ = std::move(*preset);
+                    }
                 }
             }
         },

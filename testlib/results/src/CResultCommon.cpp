@@ -110,8 +110,7 @@ DosimeterUnits dosimeterUnits(const CConfigCommon& c) {
 }  // namespace
 
 bool HasLimitKeys(std::int32_t testID) {
-    static constexpr std::int32_t kTests[] = {100, 200, 300, 500, 700, 900, 1100, 1200};
-    return std::find(std::begin(kTests), std::end(kTests), testID) != std::end(kTests);
+    return IsInstrumentTest(testID);
 }
 
 bool IsLimitKeyOf(std::int32_t testID, const std::string& key) {
@@ -689,10 +688,8 @@ std::int32_t CResultCommon::UpdateAdjacentResult(
         [&] { snapshot->Item(std::string("Adjacent"))->Value(automation::Variant(bValue)); });
     if (bExposureNo >= 2) {
         linearity->Key(bValue != 0 ? kAdjacentKey : kNonAdjacentKey);
-        automation::skipOnError([&] {
-            const auto limits = iteOwner ? iteOwner->Limits() : nullptr;
-            linearity->Evaluate(limits, limits ? limits->Standards() : nullptr);
-        });
+        EvalFlags flags;
+        evaluate(iteOwner, *linearity, bExposureNo, flags);
     } else {
         linearity->Status(host::kStatusPass);
     }
@@ -796,13 +793,7 @@ std::shared_ptr<CMeasurement> CResultCommon::listCopy(std::int32_t position) con
 }
 
 bool CResultCommon::measuresExposures() const {
-    static const std::int32_t kTests[] = {100, 200, 300, 500, 700, 900, 1100, 1200};
-    for (const std::int32_t id : kTests) {
-        if (testID_ == id) {
-            return true;
-        }
-    }
-    return false;
+    return IsInstrumentTest(testID_);
 }
 
 std::shared_ptr<host::IMeasurement> CResultCommon::GetListMeasurement(

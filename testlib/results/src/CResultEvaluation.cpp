@@ -11,9 +11,11 @@
 #include <host/IExpectedResult.h>
 #include <host/IExpectedResultCollection.h>
 #include <host/ILimitData.h>
+#include <host/ILoadLog.h>
 #include <host/IStandard.h>
 #include <host/IStandardCollection.h>
 #include <host/ITestElement.h>
+#include <host/LoadLog.h>
 #include <host/ServiceRecord.h>
 #include <host/Standards.h>
 
@@ -24,6 +26,7 @@
 #include "testlib/CMeasurement.h"
 #include "testlib/CResultCommon.h"
 #include "testlib/CWaveform.h"
+#include "testlib/MLanguageID.h"
 #include "testlib/MMiscUtils.h"
 #include "testlib/RegistrySettings.h"
 #include "testlib/ResultKeys.h"
@@ -70,9 +73,42 @@ bool leavesUnjudged(std::int32_t testID, std::int32_t choice, const CMeasurement
     return valueText(row.Value()).empty() && againstSetPoint(testID, key);
 }
 
-// Why an error against a set-point leaves its element unjudged.
-constexpr const char* kNotComputed =
-    "could not be computed: the set-point it is computed against is 0, below 0 or none";
+// The reading an error against a set-point is computed from: the exposure time for the timer
+// error, the kVp for the others.
+std::string_view sourceReading(const std::string& key) {
+    return key == kRAPercentageTimerErrorKey ? "Exposure Time" : "kVp Avg";
+}
+
+bool underRange(const std::string& text) {
+    return automation::StrComp(text, HalvexText(kUnderRangeKey), automation::CompareMode::Text) ==
+               0 ||
+           automation::StrComp(text, kUnderRangeKey, automation::CompareMode::Text) == 0;
+}
+
+// Why an error against a set-point could not be computed, which leaves its element unjudged:
+// the reading it is computed from is out of range in one of rows, or else the set-point is 0,
+// below 0 or none.
+std::string notComputedWhy(const std::vector<std::shared_ptr<MeasurementRows>>& rows,
+                           const std::string& key) {
+    for (const auto& exposure : rows) {
+        if (!exposure) {
+            continue;
+        }
+        for (const auto& row : *exposure) {
+            const CMeasurement& reading = *row;
+            const std::string text = valueText(reading.Value());
+            if (reading.Key() != sourceReading(key) || IsInRangeReading(text)) {
+                continue;
+            }
+            std::string caption;
+            automation::skipOnError([&] { caption = reading.Description(); });
+            return "could not be computed: its reading " +
+                   automation::quoted(caption.empty() ? reading.Key() : caption) + " is " +
+                   (underRange(text) ? "under range" : "over range");
+        }
+    }
+    return "could not be computed: the set-point it is computed against is 0, below 0 or none";
+}
 
 // Why a test that no limit judged is not evaluated.
 constexpr const char* kJudgedByNoLimit = "no limit of the selected standards judged it";
@@ -93,33 +129,55 @@ bool boundsAnExposureRate(const host::IStandard& standard) {
     return false;
 }
 
-// Whether the row's value breaks a limit of the standard that bounds it, judged as the limits
-// judge it (a coefficient of variation by its "CV" limits, a reading by the others).
-bool breaks(host::IStandard& standard, const CMeasurement& row, const std::string& key) {
-    const float value = automation::CSng(ParseInvariantNumber(valueText(row.Value())));
-    const auto judges = [&row](const std::string& form) { return row.JudgedBy(form); };
-    const auto* own = dynamic_cast<const host::Standard*>(&standard);
-    return (own != nullptr ? own->EvaluateBy(key, value, row.PresetValue(), judges)
-                           : standard.Evaluate(key, value, row.PresetValue())) == host::kStatusFail;
+// The status a row's judgement gives it: a reading out of range fails, judged or not; a value
+// that breaks a limit fails, one that limits judged and it breaks none passes; one a limit was
+// meant to judge and none did is not evaluated, and so is a number that could not be computed
+// (it would be taken for 0); any other row passes.
+std::int32_t statusOf(const CMeasurement& row, const RowJudgement& judgement) {
+    const std::string text = valueText(row.Value());
+    if (!IsInRangeReading(text) || !judgement.broke.empty()) {
+        return host::kStatusFail;
+    }
+    if (!judgement.by.empty()) {
+        return host::kStatusPass;
+    }
+    const bool number =
+        row.ValueType() == 1 || row.ValueType() == 2 || IsNumericResultKey(row.Key());
+    return judgement.leftUnjudged || (number && text.empty()) ? host::kStatusNotEvaluated
+                                                              : host::kStatusPass;
 }
 
 }  // namespace
 
 void CResultCommon::EvalFlags::unjudgedBecause(std::uint8_t n, const CMeasurement& row,
                                                const std::string& why) {
-    std::string caption;
-    automation::skipOnError([&] { caption = row.Description(); });
-    unjudgedBecause(automation::quoted(caption.empty() ? row.Key() : caption) + " " + why, n);
+    unjudgedBecause(captionOf(row) + " " + why, n);
 }
 
 void CResultCommon::EvalFlags::unjudgedBecause(const std::string& what, std::uint8_t n) {
     unjudged = true;
+    note(what, n, true);
+}
+
+void CResultCommon::EvalFlags::judgedWithout(std::uint8_t n, const CMeasurement& row,
+                                             const std::string& why) {
+    note(captionOf(row) + " " + why, n, false);
+}
+
+std::string CResultCommon::EvalFlags::captionOf(const CMeasurement& row) {
+    std::string caption;
+    automation::skipOnError([&] { caption = row.Description(); });
+    return automation::quoted(caption.empty() ? row.Key() : caption);
+}
+
+void CResultCommon::EvalFlags::note(const std::string& what, std::uint8_t n, bool leftUnjudged) {
     auto reason = std::find_if(reasons.begin(), reasons.end(),
                                [&](const Reason& r) { return r.what == what; });
     if (reason == reasons.end()) {
         reasons.push_back({what, {}});
         reason = std::prev(reasons.end());
     }
+    reason->leftUnjudged = reason->leftUnjudged || leftUnjudged;
     auto& exposures = reason->exposures;
     if (n > 0 && std::find(exposures.begin(), exposures.end(), n) == exposures.end()) {
         exposures.push_back(n);
@@ -163,15 +221,15 @@ void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElemen
     // selected standards can judge never will (no collection: the selection is not known).
     if ((whole || (selected && !anyLimitCanJudge(owner))) && !flags.judged &&
         status_ == host::kStatusPass && HasLimitKeys(testID_)) {
-        flags.unjudged = true;
-        flags.reasons.push_back({std::string(kJudgedByNoLimit), {}});
+        flags.unjudgedBecause(kJudgedByNoLimit);
     }
-    if (!flags.unjudged || status_ == host::kStatusNotApplicable) {
+    if (flags.reasons.empty() || status_ == host::kStatusNotApplicable) {
         return;
     }
     // Not a pass: what a limit was meant to judge was not judged. A test that failed keeps
-    // its verdict, and says which rows were left blank all the same.
-    if (status_ == host::kStatusPass) {
+    // its verdict, and says which rows were left blank all the same; any verdict says which
+    // limits judged nothing beside those that judged.
+    if (flags.unjudged && status_ == host::kStatusPass) {
         status_ = host::kStatusNotEvaluated;
     }
     const std::size_t told = std::min(flags.reasons.size(), kMostReasons);
@@ -247,9 +305,9 @@ RowJudgement CResultCommon::judgementOf(
         return std::find(judgedAgainst_->begin(), judgedAgainst_->end(), named) !=
                judgedAgainst_->end();
     };
-    // Held against its limits: a value, judged pass or fail (status 0: not judged).
-    const bool held = (row.Status() == host::kStatusPass || row.Status() == host::kStatusFail) &&
-                      !valueText(row.Value()).empty();
+    // Held against its limits: a value (a reading out of range breaks them all).
+    const std::string text = valueText(row.Value());
+    const bool outOfRange = !IsInRangeReading(text);
     const std::string key = row.LimitLookupKey();
     bool meant = false;
     for (const auto& standard : standards) {
@@ -272,14 +330,30 @@ RowJudgement CResultCommon::judgementOf(
                 meant = true;
                 return;
             }
-            meant = meant || judging.meant;
+            if (!judging.meant) {
+                return;
+            }
+            meant = true;
+            if (text.empty()) {
+                return;
+            }
             // A limit that did not read, or lacks the set value it is computed from, judged
-            // nothing: its standard does not stand beside the row.
-            if (judging.meant && judging.unjudged.empty() && held) {
-                judgement.by.push_back(standard);
-                if (breaks(*standard, row, key)) {
-                    judgement.broke.push_back(standard);
+            // nothing: its standard stands beside the row as one that did not judge it, and
+            // takes nothing from what another standard judged. A value that breaks a bound of
+            // it that read fails all the same, whatever the other bound.
+            const bool breaks = row.StatusUnder(*standard) == host::kStatusFail;
+            if (!judging.unjudged.empty()) {
+                if (judgement.why.empty()) {
+                    judgement.why = judging.unjudged;
                 }
+                if (outOfRange || !breaks) {
+                    judgement.idle.push_back(standard);
+                    return;
+                }
+            }
+            judgement.by.push_back(standard);
+            if (outOfRange || breaks) {
+                judgement.broke.push_back(standard);
             }
         });
     }
@@ -301,65 +375,44 @@ void CResultCommon::judgedAgainst(const std::shared_ptr<host::IStandardCollectio
 }
 
 void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, CMeasurement& row,
-                             const std::shared_ptr<host::IStandardCollection>& selected,
                              std::uint8_t n, EvalFlags& flags) const {
-    automation::skipOnError([&] { row.Evaluate(owner ? owner->Limits() : nullptr, selected); });
-    // A row a limit of the selected standards is meant to judge, and cannot, is not passed:
-    // it has no value (what it is computed from is missing), or the limit did not read or has
-    // no set value to be computed from.
+    const auto config = results::ownerConfig(owner);
+    RowJudgement judgement;
+    automation::skipOnError(
+        [&] { judgement = judgementOf(row, n, config.get(), heldStandards(owner)); });
+    row.Status(statusOf(row, judgement));
+    flags.judged = flags.judged || !judgement.by.empty();
+    // A row a limit of the selected standards is meant to judge, and none did, is not passed:
+    // it has no value (what it is computed from is missing), or the limits meant for it did not
+    // read or have no set value to be computed from. One that others judged says so.
     std::string why;
-    automation::skipOnError([&] {
-        const auto limits =
-            std::dynamic_pointer_cast<CLimitData>(owner ? owner->Limits() : nullptr);
-        if (!limits) {
-            return;
-        }
-        const auto judging = limits->JudgingOf(row, selected);
-        if (!judging.meant) {
-            return;
-        }
-        if (valueText(row.Value()).empty()) {
-            if (againstSetPoint(testID_, row.Key())) {
-                return;  // told as not computed against its set-point
-            }
-            // The configuration names what the glandular dose lacks, as the operator mends it.
+    if (judgement.leftUnjudged && valueText(row.Value()).empty()) {
+        // An error against its set-point is told as not computed; the configuration names what
+        // the glandular dose lacks, as the operator mends it.
+        if (!againstSetPoint(testID_, row.Key())) {
             std::string gap;
-            if (testID_ == kMammoAec && row.Key() == kComputedAverageGlandularDoseKey) {
-                if (const auto config = results::ownerConfig(owner)) {
-                    gap = glandularDoseGap(*config);
-                }
+            if (testID_ == kMammoAec && row.Key() == kComputedAverageGlandularDoseKey && config) {
+                gap = glandularDoseGap(*config);
             }
             why = "has no value to judge: " +
                   (gap.empty() ? "a set-point or reading it is computed from is missing, 0 or no "
                                  "number"
                                : gap);
-        } else if (!judging.unjudged.empty()) {
-            why = "is not judged: " + judging.unjudged;
-        } else {
-            flags.judged = true;
         }
-    });
-    // Which standards judged the row, recorded on it for the progress, the summary and the
-    // printed record alike.
-    RowJudgement judgement;
-    automation::skipOnError([&] {
-        judgement = judgementOf(row, n, results::ownerConfig(owner).get(), heldStandards(owner));
-    });
-    if (why.empty() && judgement.leftUnjudged && testID_ == kFluoroExposureRate &&
-        IsMaxExposureRateKey(row.LimitLookupKey())) {
+    } else if (judgement.leftUnjudged && !judgement.why.empty()) {
+        why = "is not judged: " + judgement.why;
+    } else if (judgement.leftUnjudged && testID_ == kFluoroExposureRate) {
         why =
             "is not judged: the selected standards bound the rate of other exposures, not "
             "this one's (no \"" +
             row.LimitLookupKey() + "\")";
+    } else if (!judgement.idle.empty()) {
+        flags.judgedWithout(n, row, "is judged by the other standards alone: " + judgement.why);
+    } else if (!judgement.why.empty()) {
+        flags.judgedWithout(n, row, "fails a bound that read: " + judgement.why);
     }
     if (!why.empty()) {
-        if (row.Status() != host::kStatusFail) {
-            row.Status(host::kStatusNotEvaluated);
-        }
         flags.unjudgedBecause(n, row, why);
-        judgement.by.clear();
-        judgement.broke.clear();
-        judgement.leftUnjudged = true;
     }
     row.Judgement(std::move(judgement));
 }
@@ -392,7 +445,6 @@ bool CResultCommon::anyLimitCanJudge(const std::shared_ptr<host::ITestElement>& 
 
 bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& owner,
                                     CMeasurement& row, std::int32_t mode, std::uint8_t n,
-                                    const std::shared_ptr<host::IStandardCollection>& selected,
                                     EvalFlags& flags) {
     const std::string key = row.Key();
     if (mode == 1) {
@@ -416,13 +468,16 @@ bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& o
         // The adjacency chooses the coefficient's limits: one that does not read chooses none.
         if (testID_ == kRadioLinearity && !ReadsAsFlag(flags.adjacency)) {
             row.Status(host::kStatusNotEvaluated);
+            RowJudgement judgement;
+            judgement.leftUnjudged = true;
+            row.Judgement(std::move(judgement));
             flags.unjudgedBecause(n, row,
                                   "is not judged: its adjacency " +
                                       automation::quoted(flags.adjacency) +
                                       " does not read (0 or 1 expected)");
             return true;
         }
-        evaluate(owner, row, selected, n, flags);
+        evaluate(owner, row, n, flags);
         // "% OR absolute": the exposure passes when either error is within its limits; one
         // that could not be computed (status 0) is neither.
         if (kvpError && kvpChoice(config.get(), n) == 3) {
@@ -560,27 +615,21 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
             automation::skipOnError([&] {
                 const std::string key = row->Key();
                 row->Judgement(std::nullopt);
-                if (!CheckSpecialRow(iteOwner, *row, 1, n, iscSelected, flags)) {
-                    if (outOfRange(*row)) {
-                        row->Status(host::kStatusFail);
-                    } else {
-                        if (testID_ == kFluoroExposureRate &&
-                            automation::UCase(automation::Left(key, 22)) ==
-                                automation::UCase(kMaxiExposureRateKey)) {
-                            row->Key(kMaxiExposureRateKey + std::to_string(n));
-                            evaluate(iteOwner, *row, iscSelected, n, flags);
-                        } else if (testID_ == kMammoAccRepro &&
-                                   (key == kPercentageErrorKey || key == kCVKey)) {
-                            evaluate(iteOwner, *row, iscSelected, n, flags);
-                            propagate(*row);
-                        } else {
-                            evaluate(iteOwner, *row, iscSelected, n, flags);
-                        }
-                        if (testID_ == kMammoAec && (key == kCoefficientOfVariationMAsKey ||
-                                                     key == kCoefficientOfVariationExposureKey ||
-                                                     key == kComputedAverageGlandularDoseKey)) {
-                            propagate(*row);
-                        }
+                if (!CheckSpecialRow(iteOwner, *row, 1, n, flags)) {
+                    // Test 700 judges each exposure's rate under a key of its own.
+                    if (testID_ == kFluoroExposureRate &&
+                        automation::UCase(automation::Left(key, 22)) ==
+                            automation::UCase(kMaxiExposureRateKey)) {
+                        row->Key(kMaxiExposureRateKey + std::to_string(n));
+                    }
+                    evaluate(iteOwner, *row, n, flags);
+                    if (!outOfRange(*row) &&
+                        ((testID_ == kMammoAccRepro &&
+                          (key == kPercentageErrorKey || key == kCVKey)) ||
+                         (testID_ == kMammoAec && (key == kCoefficientOfVariationMAsKey ||
+                                                   key == kCoefficientOfVariationExposureKey ||
+                                                   key == kComputedAverageGlandularDoseKey)))) {
+                        propagate(*row);
                     }
                 }
                 const std::string now = row->Key();
@@ -598,7 +647,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
                     status_ = host::kStatusFail;
                 }
                 if (leavesUnjudged(testID_, choice, *row, flags.eitherComputed)) {
-                    flags.unjudgedBecause(n, *row, kNotComputed);
+                    flags.unjudgedBecause(n, *row, notComputedWhy(readingsWith(rows_), key));
                 }
             });
         }
@@ -611,8 +660,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
     currentExposure_ = n;
     const auto typeOf = [&](const CMeasurement& row, bool fresh) {
         EvalFlags unused;
-        const bool special =
-            CheckSpecialRow(nullptr, const_cast<CMeasurement&>(row), 2, n, nullptr, unused);
+        const bool special = CheckSpecialRow(nullptr, const_cast<CMeasurement&>(row), 2, n, unused);
         const bool main = IsMainMeasurement(row.Key());
         if (testID_ == kFluoroExposureRate) {
             if (special) {
@@ -668,12 +716,9 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
 void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& iteOwner,
                                     const std::shared_ptr<host::IStandardCollection>& iscSelected,
                                     bool fNA) {
-    std::int32_t k36 = 0;
-    std::int32_t k38 = 0;
-    std::int32_t k39 = 0;
-    statusText_.clear();
-    judgedAgainst(iscSelected);
     if (fNA) {
+        statusText_.clear();
+        judgedAgainst(iscSelected);
         status_ = host::kStatusNotApplicable;
         namespace rs = RegistrySettings;
         using Let = void (*)(std::int32_t);
@@ -682,17 +727,28 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
                                         &rs::kVpL36, &rs::kVpL38, &rs::kVpL39}) {
             let(0);
         }
-        BuildServiceRecord(iteOwner ? iteOwner->Filter() : nullptr);
-        return;
+    } else if (const auto kvp = judgeStored(iteOwner, iscSelected)) {
+        RegistrySettings::kVpL36((*kvp)[0]);
+        RegistrySettings::kVpL38((*kvp)[1]);
+        RegistrySettings::kVpL39((*kvp)[2]);
     }
+    BuildServiceRecord(iteOwner ? iteOwner->Filter() : nullptr);
+}
+
+std::optional<std::array<std::int32_t, 3>> CResultCommon::judgeStored(
+    const std::shared_ptr<host::ITestElement>& iteOwner,
+    const std::shared_ptr<host::IStandardCollection>& iscSelected) {
+    statusText_.clear();
+    judgedAgainst(iscSelected);
     // Nothing stored is nothing judged: not a pass.
     if (!Snapshot(0) || storedCount_ == 0) {
         status_ = host::kStatusNotEvaluated;
-        BuildServiceRecord(iteOwner ? iteOwner->Filter() : nullptr);
-        return;
+        return std::nullopt;
     }
     status_ = host::kStatusPass;
-    k36 = k38 = k39 = 1;
+    std::int32_t k36 = 1;
+    std::int32_t k38 = 1;
+    std::int32_t k39 = 1;
     EvalFlags flags;
     const auto config = results::ownerConfig(iteOwner);
     const std::size_t last = snapshots_.size() - 1;
@@ -711,17 +767,14 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
                 if (i < last && seriesRow(key)) {
                     copy->Status(
                         host::kStatusPass);  // progress: the series is judged by the last exposure
-                } else if (CheckSpecialRow(iteOwner, *copy, 1, exposure, iscSelected, flags)) {
+                } else if (CheckSpecialRow(iteOwner, *copy, 1, exposure, flags)) {
                     if (testID_ == kRadioLinearity && linearityKey(key) &&
                         copy->Status() == host::kStatusFail) {
                         status_ = host::kStatusFail;
                     }
-                } else if (outOfRange(*copy)) {
-                    copy->Status(host::kStatusFail);
-                    status_ = host::kStatusFail;
                 } else {
-                    evaluate(iteOwner, *copy, iscSelected, exposure, flags);
-                    if (testID_ == kMammoAccRepro) {
+                    evaluate(iteOwner, *copy, exposure, flags);
+                    if (testID_ == kMammoAccRepro && !outOfRange(*copy)) {
                         const auto judged = [&] {
                             return copy->Status() == host::kStatusPass ? host::kStatusPass
                                    : copy->Status() == host::kStatusFail
@@ -754,16 +807,118 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
                     }
                 }
                 if (leavesUnjudged(testID_, choice, *copy, flags.eitherComputed)) {
-                    flags.unjudgedBecause(exposure, *copy, kNotComputed);
+                    flags.unjudgedBecause(exposure, *copy,
+                                          notComputedWhy(readingsWith(snapshot), key));
                 }
             });
         }
     }
     judgeOnWhatWasJudged(iteOwner, iscSelected, flags, true);
-    RegistrySettings::kVpL36(k36);
-    RegistrySettings::kVpL38(k38);
-    RegistrySettings::kVpL39(k39);
-    BuildServiceRecord(iteOwner ? iteOwner->Filter() : nullptr);
+    return std::array<std::int32_t, 3>{k36, k38, k39};
+}
+
+void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
+                               const std::shared_ptr<host::ILoadLog>& log) {
+    if (status_ == host::kStatusNotApplicable || storedCount_ == 0 || !Snapshot(0)) {
+        return;
+    }
+    std::vector<std::vector<std::int32_t>> stored;
+    for (const auto& snapshot : snapshots_) {
+        auto& statuses = stored.emplace_back();
+        for (std::int32_t i = 1; snapshot && i <= snapshot->Count(); ++i) {
+            statuses.push_back(snapshot->Item(i)->Status());
+        }
+    }
+    const std::int32_t storedStatus = status_;
+    const std::string storedText = statusText_;
+    judgeStored(owner, standardsJudgedAgainst(owner));
+    std::vector<std::string> told;
+    bool keptUnjudged = false;
+    for (std::size_t e = 0; e < snapshots_.size(); ++e) {
+        const auto& snapshot = snapshots_[e];
+        for (std::int32_t i = 1; snapshot && i <= snapshot->Count(); ++i) {
+            auto& row = *snapshot->Item(i);
+            const std::int32_t was = stored[e][static_cast<std::size_t>(i - 1)];
+            if (was == row.Status()) {
+                continue;
+            }
+            // Stored as not judged: what the run's limits could not judge it by (limits written
+            // twice, a key misspelled) the results need not hold. It stays not judged: a verdict
+            // never rests on a limit that judged nothing.
+            if (was == host::kStatusNotEvaluated) {
+                RowJudgement unjudged;
+                unjudged.leftUnjudged = true;
+                row.Status(was);
+                row.Judgement(std::move(unjudged));
+                keptUnjudged = true;
+                continue;
+            }
+            told.push_back(judgedAgainNote(row, e + 1, was));
+        }
+    }
+    if (storedStatus != status_) {
+        if (told.empty() && (keptUnjudged || storedStatus == host::kStatusNotEvaluated)) {
+            status_ = storedStatus;
+            statusText_ = storedText;
+        } else {
+            told.push_back("The stored status " +
+                           automation::quoted(host::statusText(storedStatus)) + " of test " +
+                           std::to_string(testID_) + statusStoredAt_ +
+                           " does not follow from its rows: judged again it is " +
+                           automation::quoted(host::statusText(status_)));
+        }
+    }
+    BuildServiceRecord(owner ? owner->Filter() : nullptr);
+    if (!log) {
+        return;
+    }
+    const std::size_t shown = std::min(told.size(), automation::kMostNotesOfAKind);
+    for (std::size_t i = 0; i < shown; ++i) {
+        log->AddMessage(kResultLoadError, 2, std::string(host::kJudgedAgainNote) + told[i]);
+    }
+    if (told.size() > shown) {
+        log->AddMessage(kResultLoadError, 2,
+                        std::string(host::kJudgedAgainNote) + "and " +
+                            automation::countText(told.size() - shown) +
+                            " more stored statuses judged again");
+    }
+}
+
+std::shared_ptr<host::IStandardCollection> CResultCommon::standardsJudgedAgainst(
+    const std::shared_ptr<host::ITestElement>& owner) const {
+    auto selected = std::make_shared<host::StandardCollection>();
+    for (const auto& standard : heldStandards(owner)) {
+        if (standard &&
+            (!judgedAgainst_ ||
+             std::find(judgedAgainst_->begin(), judgedAgainst_->end(),
+                       std::pair{standard->ID(), standard->Name()}) != judgedAgainst_->end())) {
+            selected->Add(standard);
+        }
+    }
+    return selected;
+}
+
+std::string CResultCommon::judgedAgainNote(const CMeasurement& row, std::size_t exposure,
+                                           std::int32_t stored) const {
+    std::string caption;
+    automation::skipOnError([&] { caption = row.Description(); });
+    return "The stored status " + automation::quoted(host::statusText(stored)) + " of " +
+           automation::quoted(caption.empty() ? row.Key() : caption) + " of test " +
+           std::to_string(testID_) + " in exposure " + std::to_string(exposure) + row.StoredAt() +
+           " does not follow from its value " + automation::quoted(valueText(row.Value())) +
+           " and its limits: judged again it is " +
+           automation::quoted(host::statusText(row.Status()));
+}
+
+std::vector<std::shared_ptr<MeasurementRows>> CResultCommon::readingsWith(
+    const std::shared_ptr<MeasurementRows>& exposure) const {
+    // Test 900's error is computed over the series: a reading of any exposure counts.
+    if (testID_ != kMammoAccRepro) {
+        return {exposure};
+    }
+    std::vector<std::shared_ptr<MeasurementRows>> all = snapshots_;
+    all.push_back(exposure);
+    return all;
 }
 
 }  // namespace testlib

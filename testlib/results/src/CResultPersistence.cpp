@@ -209,6 +209,7 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
             }
             comment_.clear();
             statusText_.clear();
+            statusStoredAt_.clear();
             status_ = host::kStatusNotEvaluated;
             judgedAgainst_.reset();
             const auto children = node->ChildNodes();
@@ -222,7 +223,9 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                 automation::endInHandler(
                     [&] {
                         if (name == "Comment") {
-                            comment_ = child->Text();
+                            comment_ = host::readValue(*child, "The comment of the result",
+                                                       "it is left empty", message)
+                                           .value_or(std::string());
                         } else if (name == "JudgedBy") {
                             judgedAgainst_.emplace();
                             const auto standards = child->ChildNodes();
@@ -235,6 +238,7 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                                 }
                             }
                         } else if (name == "Status") {
+                            statusStoredAt_ = host::placeNote(*child);
                             host::persistenceService().ReadStatusElement(child, status_,
                                                                          statusText_);
                         } else if (name == "ServiceRecord") {
@@ -284,6 +288,7 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                                         " belongs to no row of this result; skipped");
                                 return;
                             }
+                            row->StoredAt(host::placeNote(*child));
                             automation::endInHandler(
                                 [&] { row->Load(child, log); },
                                 [&](const automation::Error& error) {
@@ -304,8 +309,7 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                                 auto snapshot = std::make_shared<MeasurementRows>();
                                 for (auto& r : *rows_) {
                                     EvalFlags unused;
-                                    const bool special =
-                                        CheckSpecialRow(nullptr, *r, 2, 0, nullptr, unused);
+                                    const bool special = CheckSpecialRow(nullptr, *r, 2, 0, unused);
                                     auto copy = std::make_shared<CMeasurement>();
                                     copy->Initialize(r->Key(), r->DescriptionKey(), r->Unit(),
                                                      special ? 1 : 5);
@@ -315,6 +319,7 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                                     copy->PresetValue(r->PresetValue());
                                     copy->Status(r->Status());
                                     copy->Value(r->Value());
+                                    copy->StoredAt(r->StoredAt());
                                     automation::skipOnError([&] { snapshot->Add(copy, r->Key()); });
                                 }
                                 snapshots_[e] = snapshot;

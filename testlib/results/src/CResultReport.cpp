@@ -16,13 +16,15 @@
 // exposure's charts): a test whose every row the selection left out prints no bare label.
 //
 // A row prints the limits that judged it, and beside them only their standards, its failed
-// mark beside those whose limits it breaks (the judgement recorded on the row when it was
-// evaluated, else judgementOf): one the evaluation reads or passes without them (the linearity's
-// adjacency flag, a kVp error the exposure's criterion leaves out) prints its value alone; one a
-// limit was meant to judge and none did (its adjacency did not read, its limit did not read or
-// lacked its set value) prints no limits and "not judged" where its standard would stand,
-// why standing under the test's heading. A standard the run did not select judged nothing: it
-// stands beside no row.
+// mark beside those whose limits it breaks, as the judgement recorded on the row when it was
+// evaluated names them (a stored result is judged again as it is read): one the evaluation
+// reads or passes without them (the linearity's adjacency flag, a kVp error the exposure's
+// criterion leaves out) prints its value alone; a standard whose limit for the row judged
+// nothing (a bound that did not read, the low above the high) stands beside it with "not
+// judged" where its limits would stand; one a limit was meant to judge and none did (its adjacency
+// did not read, it has no value, no limit of its own) prints no limits and "not judged" where its
+// standard would stand, why standing under the test's heading. A standard the run did not
+// select judged nothing: it stands beside no row.
 #include <algorithm>
 #include <vector>
 
@@ -236,13 +238,12 @@ bool CResultCommon::CheckReportRow(const std::string& key, bool& calculationStar
     return false;
 }
 
-RowJudgement CResultCommon::printedJudgement(const CMeasurement& row, std::uint8_t n,
-                                             const CConfigCommon* config) const {
-    const auto& printed = ReportStandards();
+RowJudgement CResultCommon::printedJudgement(const CMeasurement& row) {
     if (!row.Judgement()) {
-        return judgementOf(row, n, config, printed);
+        return {};
     }
     // As recorded when the row was evaluated, each standard as the limits printed it.
+    const auto& printed = ReportStandards();
     const auto asPrinted = [&](const std::vector<std::shared_ptr<host::IStandard>>& standards) {
         std::vector<std::shared_ptr<host::IStandard>> found;
         for (const auto& standard : standards) {
@@ -258,15 +259,15 @@ RowJudgement CResultCommon::printedJudgement(const CMeasurement& row, std::uint8
     RowJudgement judgement = *row.Judgement();
     judgement.by = asPrinted(judgement.by);
     judgement.broke = asPrinted(judgement.broke);
+    judgement.idle = asPrinted(judgement.idle);
     return judgement;
 }
 
-bool CResultCommon::judgedRow(const CMeasurement& row, std::uint8_t n,
-                              const CConfigCommon* config) const {
+bool CResultCommon::judgedRow(const CMeasurement& row) {
     if (row.Status() == host::kStatusFail) {
         return true;
     }
-    const auto judgement = printedJudgement(row, n, config);
+    const auto judgement = printedJudgement(row);
     return !judgement.by.empty() || judgement.leftUnjudged;
 }
 
@@ -350,7 +351,6 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
     };
     const bool grouped =
         testID_ == kRadioRepro || testID_ == kMammoAccRepro || testID_ == kMammoAec;
-    const auto config = config_.lock();
 
     std::uint8_t n = 1;
     for (std::size_t index = 0; index < snapshots_.size(); ++index, ++n) {
@@ -378,15 +378,12 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
             calculations = calculations || (n == storedCount_ && start);
             // A measured row prints whatever the view hid: only an empty one is left out.
             if (!calculations && at < hidden.size() && hidden[at] &&
-                valueText(row->Value()).empty() && !judgedRow(*row, n, config.get())) {
+                valueText(row->Value()).empty() && !judgedRow(*row)) {
                 continue;
             }
             std::string text;
-            automation::skipOnError([&] {
-                const auto judgement = printedJudgement(*row, n, config.get());
-                text = row->GetReportRow(report, judgement.by, judgement.leftUnjudged,
-                                         judgement.broke);
-            });
+            automation::skipOnError(
+                [&] { text = row->GetReportRow(report, printedJudgement(*row)); });
             if (!text.empty()) {
                 (calculations ? calculated : rows).push_back(text);
             }

@@ -66,6 +66,25 @@ void CResultTestGroup::UpdateStatus(const std::shared_ptr<host::ITestElement>& g
     }
 }
 
+void CResultTestGroup::JudgeAgain(const std::shared_ptr<host::ITestElement>& group,
+                                  const std::shared_ptr<host::ILoadLog>& log) {
+    // A group whose tests are not there (none read) has nothing to judge by.
+    const auto container = std::dynamic_pointer_cast<host::ITestContainer>(group);
+    if (!container || container->NewEnum().empty()) {
+        return;
+    }
+    const std::int32_t stored = status_;
+    UpdateStatus(group, nullptr);
+    if (stored != status_ && log) {
+        log->AddMessage(kResultLoadError, 2,
+                        std::string(host::kJudgedAgainNote) + "The stored status " +
+                            automation::quoted(host::statusText(stored)) + " of the group " +
+                            std::to_string(group->TestID()) + storedAt_ +
+                            " does not follow from its tests: judged again it is " +
+                            automation::quoted(host::statusText(status_)));
+    }
+}
+
 std::shared_ptr<host::IDataElement> CResultTestGroup::Save(
     const std::shared_ptr<host::IDataDocument>& document) {
     std::shared_ptr<host::IDataElement> node;
@@ -100,6 +119,7 @@ void CResultTestGroup::Load(const std::shared_ptr<host::IDataElement>& node,
             for (std::int32_t i = 0; i < children->Count(); ++i) {
                 const auto child = std::dynamic_pointer_cast<host::IDataElement>(children->Item(i));
                 if (child && child->Name() == "Status") {
+                    storedAt_ = host::placeNote(*child);
                     std::string text;
                     host::persistenceService().ReadStatusElement(child, status_, text);
                 }

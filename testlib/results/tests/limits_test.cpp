@@ -115,11 +115,8 @@ TEST(Limits, StandardsAreAddedOnceAndJudgeTheirOwnRowsOnly) {
     const auto failed = o.limits->FindFailedStandards(m, selected);
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->Count(), 1);
-    m->Evaluate(o.limits, selected);
-    EXPECT_EQ(m->Status(), 2);
     m->Value("2");
-    m->Evaluate(o.limits, selected);
-    EXPECT_EQ(m->Status(), 1);
+    EXPECT_FALSE(o.limits->FindFailedStandards(m, selected));
 }
 
 // The standards are looked up between calls; a change made through the collection itself

@@ -47,6 +47,12 @@ std::shared_ptr<host::Standard> standard(const std::string& name, const std::str
     return s;
 }
 
+RowJudgement judgedBy(std::vector<std::shared_ptr<host::IStandard>> standards) {
+    RowJudgement judgement;
+    judgement.by = std::move(standards);
+    return judgement;
+}
+
 class Measurement : public automation::testing::UnderLocale {
   protected:
     void SetUp() override {
@@ -234,12 +240,7 @@ TEST_P(Measurement, ACoefficientLimitBoundsTheCoefficientNotTheReadings) {
     for (const auto& c : cases) {
         const auto m = row(c.key, 1, c.value);
         const std::string what = std::string(c.key) + " " + c.value;
-        EXPECT_EQ(m->ValidateLimits(*c.limits), c.judged) << what;
-        EXPECT_EQ(
-            (*c.limits)->EvaluateBy(m->LimitLookupKey(), std::stof(c.value), {},
-                                    [&](const std::string& form) { return m->JudgedBy(form); }),
-            c.judged == 2 ? 2 : 1)
-            << what;
+        EXPECT_EQ(m->StatusUnder(**c.limits), c.judged == 2 ? 2 : 1) << what;
         bool found = false;
         float limit = 0;
         std::string unit;
@@ -248,19 +249,16 @@ TEST_P(Measurement, ACoefficientLimitBoundsTheCoefficientNotTheReadings) {
     }
 }
 
-// Limit 0 is the high limit, limit 1 the low one; a value at its limit passes.
-TEST_P(Measurement, ValidateLimitsUsesTheHostsIndexes) {
+// Limit 0 is the high limit, limit 1 the low one; a value at its limit passes, and so does one
+// no limit of the standard bounds; a value that is no number breaks them.
+TEST_P(Measurement, StatusUnderAStandardUsesTheHostsIndexes) {
     const auto s = standard("IEC", "ER kVp Avg", "10", "5");
     for (const auto& [value, expected] :
-         {std::pair{"12", 2}, {"3", 2}, {"10", 0}, {"7", 0}, {"5", 0}}) {
-        EXPECT_EQ(row("kVp Avg", 1, value)->ValidateLimits(s), expected) << value;
+         {std::pair{"12", 2}, {"3", 2}, {"10", 1}, {"7", 1}, {"5", 1}}) {
+        EXPECT_EQ(row("kVp Avg", 1, value)->StatusUnder(*s), expected) << value;
     }
-    EXPECT_EQ(row("ER kVp Avg", 1, "12")->ValidateLimits(s), 0);  // a coefficient: "CV" only
-    EXPECT_EQ(row("kVp Avg", 1, "12")->ValidateLimits(standard("X", "ER HVL", "1", "")), 0);
-    // Without limits a row passes.
-    auto alone = row("kVp Avg", 1, "12");
-    alone->Evaluate(nullptr, nullptr);
-    EXPECT_EQ(alone->Status(), 1);
+    EXPECT_EQ(row("ER kVp Avg", 1, "12")->StatusUnder(*s), 1);  // a coefficient: "CV" only
+    EXPECT_EQ(row("kVp Avg", 1, "12")->StatusUnder(*standard("X", "ER HVL", "1", "")), 1);
 }
 
 TEST_P(Measurement, LimitValuesAndTheWidestLimits) {
@@ -334,7 +332,7 @@ TEST_P(Measurement, ReportRows) {
     auto kvp = row("kVp Avg", 1, "85.2");
     kvp->PresetValue(80.0F);
     ReportStandards().assign(1, nullptr);
-    EXPECT_EQ(kvp->GetReportRow(report, {}), "|      kVp Avg|80|" + local("85.2") + "|KV;");
+    EXPECT_EQ(kvp->GetReportRow(report), "|      kVp Avg|80|" + local("85.2") + "|KV;");
 
     auto iec = std::make_shared<host::Standard>();
     iec->Initialize("IEC", "IEC", 1);
@@ -348,9 +346,9 @@ TEST_P(Measurement, ReportRows) {
     ReportStandards() = {iec, iec2, nullptr};
     kvp->Status(2);
     const std::string mark = "{{\\fonttbl{\\f0\\fcharset2 Wingdings}}\\f0\\fs18 \xC3\xBB}";
-    EXPECT_EQ(kvp->GetReportRow(report, {iec, iec2}), "|      kVp Avg|80|" + local("85.2") +
-                                                          "|KV|84|76|IEC||" + mark +
-                                                          ";|||||84|76|IEC2||" + mark + ";");
+    EXPECT_EQ(kvp->GetReportRow(report, judgedBy({iec, iec2})),
+              "|      kVp Avg|80|" + local("85.2") + "|KV|84|76|IEC||" + mark +
+                  ";|||||84|76|IEC2||" + mark + ";");
 
     // Limits of the default rows name no unit: the value keeps its own; a limit prints with
     // the digits of its single precision.
@@ -373,7 +371,7 @@ TEST_P(Measurement, ReportRows) {
         limit->Initialize("ER kVp Avg", c.unit, c.high, c.low);
         site->AddExpectedResult(limit);
         ReportStandards() = {site, nullptr};
-        EXPECT_EQ(kvp->GetReportRow(report, {site}),
+        EXPECT_EQ(kvp->GetReportRow(report, judgedBy({site})),
                   "|      kVp Avg|80|" + local("85.2") + c.cells + "SITE;")
             << c.high;
     }
@@ -383,7 +381,7 @@ TEST_P(Measurement, ReportRows) {
     auto failedOnly =
         std::make_shared<host::report::RecordingReport>(host::languageService(), failedSettings);
     kvp->Status(1);
-    EXPECT_EQ(kvp->GetReportRow(failedOnly, {}), "");
+    EXPECT_EQ(kvp->GetReportRow(failedOnly), "");
     ReportStandards().assign(1, nullptr);
 }
 
@@ -408,6 +406,7 @@ TEST_P(Measurement, ReportRowsShowWhatJudgedThem) {
         Standards printed;
         std::string cells;     // after the caption's and the preset's cells
         Standards broke = {};  // whose limits the value breaks
+        Standards idle = {};   // whose limits were meant for it and judged nothing
     };
     const std::vector<Case> cases = {
         {"judged",
@@ -540,6 +539,41 @@ TEST_P(Measurement, ReportRowsShowWhatJudgedThem) {
          2,
          {site, other, nullptr},
          "OL||0.1|-0.1|SITE" + mark + ";|||||0.15|-0.15|OTHER" + mark + ";"},
+        // A standard whose limits judged nothing stands beside the row without them, and
+        // takes nothing from one that judged it, in the order the standards printed.
+        {"judged by one, the other's limits judged nothing",
+         "ER Adjacent",
+         "0.05",
+         1,
+         {other},
+         false,
+         2,
+         {site, other, nullptr},
+         "0.05|KV|" + notJudged + "||SITE;|||||0.15|-0.15|OTHER;",
+         {},
+         {site}},
+        {"failed by one, the other's limits judged nothing",
+         "ER Adjacent",
+         "0.12",
+         2,
+         {site},
+         false,
+         2,
+         {site, other, nullptr},
+         "0.12|KV|0.1|-0.1|SITE" + mark + ";|||||" + notJudged + "||OTHER;",
+         {site},
+         {other}},
+        {"left unjudged, its one standard's limits judged nothing",
+         "ER Adjacent",
+         "-0.12",
+         0,
+         {},
+         true,
+         2,
+         {site, other, nullptr},
+         "-0.12|KV|" + notJudged + "||SITE;",
+         {},
+         {site}},
     };
     for (const Case& c : cases) {
         host::report::ReportSettings settings;
@@ -549,8 +583,11 @@ TEST_P(Measurement, ReportRowsShowWhatJudgedThem) {
         auto m = row(c.key, 1, c.value);
         m->Status(c.status);
         ReportStandards() = c.printed;
-        EXPECT_EQ(m->GetReportRow(report, c.judgedBy, c.leftUnjudged, c.broke),
-                  "|      kVp Avg||" + local(c.cells))
+        RowJudgement judgement = judgedBy(c.judgedBy);
+        judgement.broke = c.broke;
+        judgement.idle = c.idle;
+        judgement.leftUnjudged = c.leftUnjudged;
+        EXPECT_EQ(m->GetReportRow(report, judgement), "|      kVp Avg||" + local(c.cells))
             << c.name;
     }
     // A flag shown as it came prints as the template wrote it, not as the 0 it is read as.

@@ -399,6 +399,36 @@ TEST_P(Result, NoPassOnWhatALimitDidNotJudge) {
          0,
          "the limit key \"ER Adjacnt\" of the standard \"IEC\" names no measurement of test "
          "300"},
+        // A bound that reads and is broken fails whatever the other bound.
+        {"unread limit, the other broken",
+         300,
+         [](Element& e) {
+             auto adjacent = std::make_shared<host::ExpectedResult>();
+             adjacent->Initialize("ER Adjacent", "", "", "-0.1");
+             adjacent->Unread(0, {"Y", "NaN", "High"});
+             e.iec->AddExpectedResult(adjacent);
+         },
+         {first, "1,1,80,81,80,1,4,100,2.8,1,-0.15"},
+         2,
+         "exposure 2: \"CL\" fails a bound that read: the high limit \"NaN\""},
+        // Limits that judge nothing take nothing from another standard that judged.
+        {"a second standard's limits judge nothing",
+         300,
+         [&](Element& e) {
+             linearity(e);
+             std::string id = "SITE";
+             std::string name = "SITE";
+             const auto site = e.limits->CreateStandard(id, name);
+             auto lowAboveHigh = std::make_shared<host::ExpectedResult>();
+             lowAboveHigh->Initialize("ER Adjacent", "", "-0.02", "0.02");
+             lowAboveHigh->PassedOver("its low limit lies above its high limit");
+             site->AddExpectedResult(lowAboveHigh);
+         },
+         {first, "1,1,80,81,80,1,4,100,2.8,1,0.05"},
+         1,
+         "exposure 2: \"CL\" is judged by the other standards alone: the limits of \"ER "
+         "Adjacent\" in the standard \"SITE\" judge nothing: its low limit lies above its high "
+         "limit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -415,6 +445,19 @@ TEST_P(Result, NoPassOnWhatALimitDidNotJudge) {
         e.all();
         EXPECT_EQ(e.result->Status(), c.status);
         EXPECT_EQ(e.result->StatusText().substr(0, std::string(c.why).size()), c.why);
+        // The second exposure's coefficient as recorded: judged by a standard exactly when its
+        // status is a verdict, broken exactly when it failed, never both judged and left
+        // unjudged, and a standard that judged nothing is no judge.
+        const auto& cl = *e.result->Snapshot(1)->Item(e.result->Snapshot(1)->Count());
+        ASSERT_TRUE(cl.Judgement());
+        const RowJudgement& judgement = *cl.Judgement();
+        EXPECT_EQ(!judgement.by.empty(), cl.Status() == 1 || cl.Status() == 2);
+        EXPECT_EQ(!judgement.broke.empty(), cl.Status() == 2);
+        EXPECT_FALSE(!judgement.by.empty() && judgement.leftUnjudged);
+        for (const auto& idle : judgement.idle) {
+            EXPECT_EQ(std::find(judgement.by.begin(), judgement.by.end(), idle),
+                      judgement.by.end());
+        }
         // Stored and read back, the reason stays with the status.
         if (c.status == 0) {
             const auto document = std::make_shared<host::DataDocument>();
@@ -599,6 +642,81 @@ TEST_P(Result, StoredAndReloadedAsTheSameXml) {
     auto again = std::make_shared<host::DataDocument>();
     again->RootElement(loaded.result->Save(again));
     EXPECT_EQ(again->XmlText(), xml);
+}
+
+// A result read back is judged again as its run judged it: a stored status that its value and
+// limits do not give (edited by hand) is noted with the place of its element, and the result
+// holds the judgement made now; one stored as not evaluated stays so, noting nothing.
+TEST_P(Result, StoredStatusesAreJudgedAgain) {
+    struct Case {
+        const char* name;
+        const char* from;  // in the stored exposure 2's coefficient
+        const char* to;
+        std::int32_t row;     // its status read back
+        std::int32_t status;  // the result's
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"as stored", "", "", 1, 1, {}},
+        {"a value its limit fails, stored as a pass",
+         ">0.05<",
+         ">0.5<",
+         2,
+         2,
+         {"Judged again: The stored status \"pass\" of \"CL\" of test 300 in exposure 2 (line ",
+          "Judged again: The stored status \"pass\" of test 300 (line 3, column 3) does not "
+          "follow from its rows: judged again it is \"fail\""}},
+        {"a failed status beside a value inside its limit",
+         "<Status Code=\"1\"",
+         "<Status Code=\"2\"",
+         1,
+         1,
+         {"Judged again: The stored status \"fail\" of \"CL\" of test 300 in exposure 2 (line "}},
+        {"not evaluated", "<Status Code=\"1\"", "<Status Code=\"0\"", 0, 1, {}},
+    };
+    Element e(300, 1);
+    e.limit("ER Adjacent", "0.1", "-0.1");
+    e.init();
+    e.store("1,0,80,81,80,1,4,100,2.8,1,", 1, 1);
+    e.store("1,1,80,81,80,1,4,100,2.8,1,0.05", 1, 2);
+    e.all();
+    ASSERT_EQ(e.result->Status(), 1);
+    auto doc = std::make_shared<host::DataDocument>();
+    doc->RootElement(e.result->Save(doc));
+    const std::string stored = doc->XmlText();
+    // The coefficient of exposure 2 is its last measurement.
+    const auto coefficient = stored.rfind("<Measurement Key=\"ER Adjacent\">");
+    ASSERT_NE(coefficient, std::string::npos);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string xml = stored;
+        if (*c.from != '\0') {
+            const auto at = xml.find(c.from, coefficient);
+            ASSERT_NE(at, std::string::npos);
+            xml.replace(at, std::string(c.from).size(), c.to);
+        }
+        host::DataDocument edited;
+        edited.LoadXml(xml, "edited");
+        Element loaded(300, 1);
+        loaded.limit("ER Adjacent", "0.1", "-0.1");
+        loaded.init();
+        const auto log = std::make_shared<host::LoadLog>();
+        loaded.result->Load(edited.RootElement(), log);
+        loaded.result->JudgeAgain(loaded.owner, log);
+        const auto& cl = *loaded.result->Snapshot(1)->Item(loaded.result->Snapshot(1)->Count());
+        EXPECT_EQ(cl.Status(), c.row);
+        EXPECT_EQ(loaded.result->Status(), c.status);
+        std::vector<std::string> told;
+        for (const auto& entry : log->Entries()) {
+            if (!entry.section) {
+                told.push_back(entry.text);
+            }
+        }
+        ASSERT_EQ(told.size(), c.told.size()) << log->Text();
+        for (std::size_t i = 0; i < told.size(); ++i) {
+            EXPECT_EQ(told[i].substr(0, c.told[i].size()), c.told[i]);
+        }
+    }
 }
 
 // The stored text of a result stays byte for byte what it was: documents written before
@@ -1176,15 +1294,21 @@ TEST_P(Result, PrintedLimitsFailuresAndPageBreaks) {
 // also once the result is stored and read back (it keeps the standards it was judged
 // against). A result stored before it kept them prints every standard it holds.
 TEST_P(Result, OnlyTheStandardsJudgedAgainstStandBesideTheRows) {
-    Element e(200, 1);
-    e.limit("ER RA Percentage kVp Avg Error", "2", "-2");
-    std::string id = "OTHER";
-    std::string name = "OTHER";
-    const auto other = e.limits->CreateStandard(id, name);
-    auto otherLimit = std::make_shared<host::ExpectedResult>();
-    otherLimit->Initialize("ER RA Percentage kVp Avg Error", "", "3", "-3");
-    other->AddExpectedResult(otherLimit);
-    e.init();
+    // The element as stored: limits of "IEC" and "OTHER".
+    const auto element = [] {
+        auto made = std::make_unique<Element>(200, 1);
+        made->limit("ER RA Percentage kVp Avg Error", "2", "-2");
+        std::string id = "OTHER";
+        std::string name = "OTHER";
+        const auto other = made->limits->CreateStandard(id, name);
+        auto otherLimit = std::make_shared<host::ExpectedResult>();
+        otherLimit->Initialize("ER RA Percentage kVp Avg Error", "", "3", "-3");
+        other->AddExpectedResult(otherLimit);
+        made->init();
+        return made;
+    };
+    const auto made = element();
+    Element& e = *made;
     auto selected = std::make_shared<host::StandardCollection>();
     selected->Add(e.iec);
     e.result->StoreResult("1,80,81,80,1,4,100,2.8,1,1", 1);
@@ -1212,10 +1336,10 @@ TEST_P(Result, OnlyTheStandardsJudgedAgainstStandBesideTheRows) {
     auto doc = std::make_shared<host::DataDocument>();
     const auto node = e.result->Save(doc);
     ASSERT_TRUE(node);
-    Element loaded(200, 1);
-    loaded.init();
-    loaded.result->Load(node, nullptr);
-    EXPECT_EQ(printed(*loaded.result), fresh);
+    const auto loaded = element();
+    loaded->result->Load(node, nullptr);
+    loaded->result->JudgeAgain(loaded->owner, nullptr);
+    EXPECT_EQ(printed(*loaded->result), fresh);
 
     // Stored before: no "JudgedBy", every printed standard that has a limit for the row.
     doc->RootElement(node);
@@ -1227,10 +1351,10 @@ TEST_P(Result, OnlyTheStandardsJudgedAgainstStandBesideTheRows) {
     xml.erase(from, to + std::string("</JudgedBy>").size() - from);
     host::DataDocument earlier;
     earlier.LoadXml(xml, "stored before");
-    Element before(200, 1);
-    before.init();
-    before.result->Load(earlier.RootElement(), nullptr);
-    EXPECT_NE(printed(*before.result).find("OTHER"), std::string::npos);
+    const auto before = element();
+    before->result->Load(earlier.RootElement(), nullptr);
+    before->result->JudgeAgain(before->owner, nullptr);
+    EXPECT_NE(printed(*before->result).find("OTHER"), std::string::npos);
     ReportStandards().assign(1, nullptr);
 }
 

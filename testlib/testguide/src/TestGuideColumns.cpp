@@ -133,6 +133,7 @@ std::shared_ptr<automation::Collection> FHalvexTestGuide::BuildColumnSelection()
         }
         return selection;
     } catch (...) {
+        automation::recordIfFault();
         return nullptr;
     }
 }

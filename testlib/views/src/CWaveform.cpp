@@ -129,15 +129,22 @@ void CWaveform::Load(const std::shared_ptr<host::IDataElement>& element,
         }
         values_ = samplesOf(
             text, [&](const automation::Error& e) { reporter.LogError(e, kWaveformSource); });
+        // A setting that holds an element is no value: told, it stays as it was.
+        const auto setting = [&](const char* name) -> std::optional<std::string> {
+            const auto child = element->FindChild(name, 0);
+            return child ? host::readValue(*child, "The waveform's " + automation::quoted(name),
+                                           "it stays as it was", log, kWaveformSource)
+                         : std::nullopt;
+        };
         step([&] {
-            if (auto child = element->FindChild("PrintWaveform", 0)) {
-                includeInReport_ = child->Text() == "True";
+            if (const auto print = setting("PrintWaveform")) {
+                includeInReport_ = *print == "True";
             }
         });
         step([&] {
-            if (auto child = element->FindChild("WaveformResolution", 0)) {
+            if (const auto resolution = setting("WaveformResolution")) {
                 resolution_ =
-                    automation::CSng(automation::Variant(ParseInvariantNumber(child->Text())));
+                    automation::CSng(automation::Variant(ParseInvariantNumber(*resolution)));
             }
         });
     });

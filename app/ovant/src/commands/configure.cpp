@@ -1,6 +1,5 @@
 #include "Commands.h"
 
-#include <forms/Application.h>
 #include <forms/Operator.h>
 #include <host/DataDocument.h>
 #include <host/IConfigData.h>
@@ -81,7 +80,8 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
     host::PlugInHost plugIns;
     loadPlugIns(plugIns, options, true, &err);
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
-    requireSavable(options.operand, "the template");
+    // The template as read: the save replaces it only while no other program wrote it.
+    const platform::OutputCheck seen = requireSavable(options.operand, "the template");
     host::Sequence& sequence = held->sequence;
     std::vector<std::shared_ptr<host::ITestElement>> offered;
     withPages(sequence.elements, offered);
@@ -91,48 +91,54 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
         const forms::ScopedOperator installed(op);
         // Past the time-out the open windows are closed as by their close box, and the element
         // being configured keeps the configuration it had.
-        auto& application = forms::Application::instance();
-        const auto timer = application.setTimeout(options.timeoutSeconds * 1000, [&timedOut, op] {
-            timedOut = true;
-            op->stopping();
-            closeOpenWindows();
-        });
+        const WindowsTimeOut timeOut(options.timeoutSeconds, op);
         for (const auto& element : offered) {
             try {
+                op->belongTo(testName(*element));
                 const ConfigurationKept kept(*element);
                 const bool elementChanged = host::configureElement(element);
-                if (timedOut) {
+                if (timeOut.passed()) {
+                    timedOut = true;
                     kept.restore();
                     err << "ovant: configuring took longer than " << options.timeoutSeconds
-                        << " s; the windows of test " << element->TestID() << " ("
-                        << elementTitle(*element) << ") were closed and nothing of it is saved\n";
+                        << " s; the windows of " << testName(*element)
+                        << " were closed and nothing of it is saved\n";
                     break;
                 }
                 changed += elementChanged ? 1 : 0;
             } catch (const automation::Error& error) {
-                application.killTimer(timer);
                 throw CommandError("configuring test " + std::to_string(element->TestID()) +
                                    " failed: " + describe(error));
             }
         }
-        application.killTimer(timer);
     }
     // Saving a template that lost elements on reading would drop them from the file.
     const bool save = changed > 0 && held->leftOut.empty();
+    std::string savedTo = options.operand;
     if (save) {
-        host::saveSequence(options.operand, host::kTemplateRoot, sequence, 0, true,
-                           options.operand);
+        platform::AtomicSaveOptions rule;
+        rule.seen = seen;
+        rule.beside = namesBeside(options, options.operand);
+        savedTo = host::saveSequence(options.operand, host::kTemplateRoot, sequence, 0, rule,
+                                     options.operand)
+                      .savedTo;
+    }
+    const bool displaced = savedTo != options.operand;
+    if (displaced) {
+        err << "ovant: " << options.operand << " "
+            << whyNotReplaced(seen, "while it was configured")
+            << " and was not replaced; the configured template is saved to " << savedTo << "\n";
     }
     if (offered.empty()) {
         out << "no test element of the template has a configuration page\n";
     } else {
         out << changed << " of " << counted(offered.size(), "test element", "test elements")
-            << " changed" << (save ? "; " + options.operand + " saved" : std::string{}) << "\n";
+            << " changed" << (save ? "; " + savedTo + " saved" : std::string{}) << "\n";
     }
     const bool leftOut = reportLeftOut(
         *held, options.operand,
         changed > 0 ? "the template is not saved, so they are not lost from it" : "", err);
-    return reportProblems(*op, err) || timedOut || leftOut ? kExitFailed : kExitOK;
+    return reportProblems(*op, err) || timedOut || leftOut || displaced ? kExitFailed : kExitOK;
 }
 
 }  // namespace ovant

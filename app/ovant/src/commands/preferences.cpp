@@ -17,8 +17,11 @@ int preferences(const Options& options, std::ostream& out, std::ostream& err) {
     // Preferences that were not written back are this command's failure.
     bool notWritten = loadPlugIns(plugIns, options, false, &err) > 0;
     bool shown = false;  // a preferences page was opened
+    bool timedOut = false;
     {
         const forms::ScopedOperator installed(op);
+        // Past the time-out the open windows are closed as by their close box: nothing saved.
+        const WindowsTimeOut timeOut(options.timeoutSeconds, op);
         for (const auto& plugIn : plugIns.PlugIns()) {
             const auto setup = plugIn->Setup();
             if (!setup || !setup->HasDialog()) {
@@ -29,6 +32,13 @@ int preferences(const Options& options, std::ostream& out, std::ostream& err) {
             try {
                 const host::LoggedErrors logged;
                 const bool saved = host::editPreferences(setup, plugIn->ID());
+                if (timeOut.passed()) {
+                    timedOut = true;
+                    err << "ovant: the preferences took longer than " << options.timeoutSeconds
+                        << " s; the windows of " << plugIn->ID()
+                        << " were closed and nothing of them is saved\n";
+                    break;
+                }
                 for (const auto& entry : logged.Entries()) {
                     err << "ovant: " << plugIn->ID() << ": " << entry.description << "\n";
                 }
@@ -48,7 +58,7 @@ int preferences(const Options& options, std::ostream& out, std::ostream& err) {
         err << "ovant: nothing answered the preferences: \"ovant preferences --gui\" shows them "
                "to you, --operator SCRIPT answers them from a script\n";
     }
-    return problems || notWritten ? kExitFailed : kExitOK;
+    return problems || notWritten || timedOut ? kExitFailed : kExitOK;
 }
 
 }  // namespace ovant

@@ -13,6 +13,7 @@
 #include "CommandSupport.h"
 #include "Counted.h"
 #include "ExposureProgress.h"
+#include "RunVerdict.h"
 
 namespace ovant {
 
@@ -50,23 +51,28 @@ void printTable(host::IReport& report, std::string format, std::string header, s
     report.PrintTable(format, header, body, 0, 0, 0);
 }
 
-// The run's record; elements of the results that could not be made again are named in it, so
-// the PDF never lacks one silently.
+// The run's record: how the run ended, and beside it the verdict over its tests (a run that
+// completed may hold failed tests); elements of the results that could not be made again are
+// named in it, so the PDF never lacks one silently, and so is each stored status its values
+// and limits did not give, which the PDF prints as judged again.
 void printRunRecord(host::IReport& report, const host::Sequence& sequence,
-                    const std::vector<std::string>& leftOut) {
+                    const HeldSequence& held) {
     const host::RunRecord& run = sequence.run;
     std::string notes;
-    for (const auto& note : leftOut) {
+    for (const auto& note : held.leftOut) {
         notes += "Left out|" + cell(note) + ";";
     }
+    for (const auto& note : held.judgedAgain) {
+        notes += "Judged again|" + cell(automation::clipped(note, kMostReasonCharacters)) + ";";
+    }
     // How a run that ended early ended, unless its outcome says it already ("aborted").
-    const std::string outcome = run.stopReason.empty() || run.stopReason == run.outcome
-                                    ? run.outcome
-                                    : run.outcome + " (" + run.stopReason + ")";
+    const std::string ended = run.stopReason.empty() || run.stopReason == run.outcome
+                                  ? run.outcome
+                                  : run.outcome + " (" + run.stopReason + ")";
     printTable(report, "<+2400|<+8400;", "",
                "Template|" + valueCell(run.templateFile) + ";Started|" + valueCell(run.started) +
-                   ";Finished|" + valueCell(run.finished) + ";Outcome|" + valueCell(outcome) + ";" +
-                   notes);
+                   ";Finished|" + valueCell(run.finished) + ";Run ended|" + valueCell(ended) +
+                   ";Verdict|" + cell(verdictText(sequence.elements)) + ";" + notes);
     if (sequence.equipment.empty()) {
         return;
     }
@@ -118,14 +124,18 @@ void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
             pdf, "<+2400|<+8400;", "",
             cell(indent + std::to_string(element->TestID()), true) + "|" + cell(title, true) + ";");
         // Not evaluated: why, under the heading, so it is never read as a pass. A test that
-        // failed with rows left unjudged says which and why, as their "not judged" marks ask.
+        // failed with rows left unjudged says which and why, as their "not judged" marks ask;
+        // one judged by some standards beside limits that judged nothing says which.
         if (results) {
             std::string said;
             if (const std::string why = whyNotEvaluated(*element, *run); !why.empty()) {
                 said = "Not evaluated: " + why;
-            } else if (const auto blank = run->rowsNotJudged.find(element->ID());
-                       blank != run->rowsNotJudged.end()) {
-                said = "Rows not judged: " + blank->second;
+            } else if (const std::string blank = statusWhy(*element, host::kStatusFail);
+                       !blank.empty()) {
+                said = "Rows not judged: " + blank;
+            } else if (const std::string idle = statusWhy(*element, host::kStatusPass);
+                       !idle.empty()) {
+                said = "Limits that judged nothing: " + idle;
             }
             if (!said.empty()) {
                 printTable(pdf, "<+2400|<+8400;", "",
@@ -163,49 +173,89 @@ std::size_t printedTests(const std::vector<std::shared_ptr<host::ITestElement>>&
     return tests;
 }
 
+// The exit code of results as their run's record gives it (its causes, then an abort, then a
+// failed test), the report's own problems (what it passed over, left out or judged again)
+// counted among the causes; what the record gives is named on err.
+int recordedExitCode(const HeldSequence& held, bool problems, std::ostream& err) {
+    const host::Sequence& sequence = held.sequence;
+    std::vector<std::string> causes = recordedCauses(sequence);
+    if (held.notSaved) {
+        causes.insert(causes.begin(), kNotSavedCause);
+    }
+    const int code = exitCodeOf(problems || !causes.empty(), sequence.run.outcome == "aborted",
+                                anyFailed(sequence.elements));
+    std::string why = code == kExitAborted       ? "aborted by the operator"
+                      : code == kExitTestsFailed ? "a test failed its limits"
+                                                 : "";
+    for (const auto& cause : causes) {
+        why += (why.empty() ? "" : ", ") + cause;
+    }
+    if (!why.empty()) {
+        err << "ovant: the record gives exit code " << code << ", as its run's: " << why << "\n";
+    }
+    return code;
+}
+
 }  // namespace
 
 int report(const Options& options, std::ostream& out, std::ostream& err) {
     refuseOverwriting(options, "--pdf", *options.pdf);
+    // Refused before any work; what stands there now is what the save may replace.
+    const platform::OutputCheck seen = requireSavable(*options.pdf, "the report");
     host::PlugInHost plugIns;
     const std::size_t plugInsPassedOver = loadPlugIns(plugIns, options, true, &err);
-    // Once the plug-ins are loaded, so that a PDF over one of their libraries is refused too.
-    requireSavable(*options.pdf, "the report");
     const bool isTemplate = documentRoot(options.operand) == host::kTemplateRoot;
     const auto held =
         loadDocument(options.operand, isTemplate ? host::kTemplateRoot : host::kResultsRoot, err);
     const host::Sequence& sequence = held->sequence;
     // The PDF is saved by the results' rule when closed: a failed report leaves an earlier
-    // file as it was.
+    // file as it was, and one another program wrote meanwhile is kept, the PDF beside it.
     const std::filesystem::path target = *options.pdf;
+    platform::AtomicSaveOptions save;
+    save.seen = seen;
+    save.beside = namesBeside(options, target);
+    std::filesystem::path savedTo;
     std::int32_t pages = 0;
     try {
         host::report::ReportSettings settings;
         settings.title = isTemplate ? "Test configuration" : "Test results";
         settings.subTitle = std::filesystem::path(options.operand).filename().string();
         settings.options = options.reportOptions;
-        const auto pdf =
-            std::make_shared<host::report::PdfReport>(target, host::languageService(), settings);
+        settings.kind = host::kResultsReportKind;
+        const auto pdf = std::make_shared<host::report::PdfReport>(target, host::languageService(),
+                                                                   settings, save);
         if (isTemplate) {
             printTemplate(*pdf, pdf, options.operand, sequence);
         } else {
-            printRunRecord(*pdf, sequence, held->leftOut);
+            printRunRecord(*pdf, sequence, *held);
             printElements(*pdf, pdf, sequence.elements, "", &sequence.run);
         }
         pages = pdf->PageNumber();
         pdf->Close();
+        savedTo = pdf->SavedTo();
     } catch (const automation::Error& error) {
         throw CommandError("cannot write the report " + target.string() + ": " +
                            describeNamedFile(error));
     }
+    const bool displaced = savedTo != target;
+    if (displaced) {
+        err << "ovant: " << target.string() << " "
+            << whyNotReplaced(seen, "while the report was made")
+            << " and was not replaced; the report is saved to " << savedTo.string() << "\n";
+    }
     out << "report of " << counted(printedTests(sequence.elements), "test", "tests")
-        << " written to " << target.string() << " ("
+        << " written to " << savedTo.string() << " ("
         << counted(static_cast<std::size_t>(pages), "page", "pages") << ")\n";
     const bool leftOut = reportLeftOut(*held, options.operand,
                                        "the report names what was left out in its run record", err);
     const bool passedOver = tellPassedOver(plugInsPassedOver, *held, options.operand,
                                            "the report shows what was read", err);
-    return leftOut || passedOver ? kExitFailed : kExitOK;
+    const bool judgedAgain = tellJudgedAgain(*held, options.operand, err);
+    const bool problems = leftOut || passedOver || judgedAgain || displaced;
+    if (isTemplate) {
+        return problems ? kExitFailed : kExitOK;
+    }
+    return recordedExitCode(*held, problems, err);
 }
 
 }  // namespace ovant

@@ -33,6 +33,8 @@
 #include <host/TestElementCore.h>
 #include <host/testguide/DisplayMessage.h>
 #include <host/testguide/XTgToolbar.h>
+#include <platform/atomic_file.h>
+#include <platform/environment_problem.h>
 #include <platform/error.h>
 #include <platform/lock_wait.h>
 #include <platform/runtime_folder.h>
@@ -42,6 +44,7 @@
 #include "Counted.h"
 #include "EndSignals.h"
 #include "ExposureProgress.h"
+#include "RunVerdict.h"
 
 namespace ovant {
 
@@ -57,25 +60,6 @@ std::string now() {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return text;
-}
-
-// The n-th name for results: path itself, then "-2", "-3" ... before its extension
-// (".results.xml" counts as one).
-std::string numberedName(const std::string& path, int n) {
-    if (n == 1) {
-        return path;
-    }
-    const std::filesystem::path p(path);
-    const std::string name = p.filename().string();
-    constexpr std::string_view kResults = ".results.xml";
-    std::size_t cut = name.ends_with(kResults) && name.size() > kResults.size()
-                          ? name.size() - kResults.size()
-                          : name.rfind('.');
-    if (cut == std::string::npos || cut == 0) {
-        cut = name.size();
-    }
-    return (p.parent_path() / (name.substr(0, cut) + "-" + std::to_string(n) + name.substr(cut)))
-        .string();
 }
 
 // The working folder's former path when it was removed (during the run); empty while it is
@@ -106,43 +90,33 @@ CommandError saveFailure(const std::string& name, const automation::Error& error
                                          : "the working folder " + removed + " was removed"));
 }
 
-// Saves the results under the first name from path's first-th on that no file or link holds,
-// at the moment of saving, so runs that overlap never write over each other; a name that is
-// a file the system keeps or runs from, not made yet, counts as taken. Returns the name used.
-std::string saveResultsUnderFreeName(const Options& options, const std::string& path,
-                                     const host::Sequence& sequence,
-                                     std::vector<std::string>& notSaved, int first = 1) {
-    for (int n = first; n <= 1000; ++n) {
-        const std::string name = numberedName(path, n);
-        if (!keptFileAt(options, name).empty()) {
-            continue;
-        }
-        try {
-            notSaved =
-                host::saveSequence(name, host::kResultsRoot, sequence, host::kSaveResult, false);
-            return name;
-        } catch (const automation::Error& error) {
-            if (error.number() != automation::err::kFileAlreadyExists) {
-                throw saveFailure(name, error);
-            }
-        }
+// Saves the results through the one writer: over the file seen at the start (seen.file),
+// else as a new file; when the file named is not that one (or is taken), beside it under the
+// names the writer is given. Returns the name used.
+std::string saveResults(const std::string& name, const platform::AtomicSaveOptions& save,
+                        const host::Sequence& sequence, std::vector<std::string>& notSaved) {
+    try {
+        auto saved =
+            host::saveSequence(name, host::kResultsRoot, sequence, host::kSaveResult, save);
+        notSaved = std::move(saved.notSaved);
+        return saved.savedTo;
+    } catch (const automation::Error& error) {
+        throw saveFailure(name, error);
     }
-    throw CommandError("no free results file name beside " + path + "; give one with --results");
 }
 
-// Saves the results where the run was to save them: over resultsPath when the operator named
-// an existing file, else under its first free name. Returns the name used.
-std::string saveResults(const Options& options, const std::string& resultsPath, bool replace,
-                        const host::Sequence& sequence, std::vector<std::string>& notSaved) {
-    if (!replace) {
-        return saveResultsUnderFreeName(options, resultsPath, sequence, notSaved);
+// Saves the results as a new file under the first of names that takes it: never over a file
+// or through a link. Returns the name used.
+std::string saveResultsNew(const std::function<std::filesystem::path()>& names,
+                           const host::Sequence& sequence, std::vector<std::string>& notSaved) {
+    const std::string first = names().string();
+    if (first.empty()) {
+        throw CommandError("no free name");
     }
-    try {
-        notSaved = host::saveSequence(resultsPath, host::kResultsRoot, sequence, host::kSaveResult);
-    } catch (const automation::Error& error) {
-        throw saveFailure(resultsPath, error);
-    }
-    return resultsPath;
+    platform::AtomicSaveOptions save;
+    save.replace = false;
+    save.beside = names;
+    return saveResults(first, save, sequence, notSaved);
 }
 
 // The results of a whole run are not lost to a file made read-only, a folder removed or a
@@ -155,14 +129,15 @@ std::string keepResultsElsewhere(const Options& options, const std::string& resu
     namespace fs = std::filesystem;
     const std::string name = fs::path(resultsPath).filename().string();
     const auto in = [&](const fs::path& folder) {
-        return saveResultsUnderFreeName(options, (folder / name).string(), sequence, notSaved);
+        return saveResultsNew(namesBeside(options, (folder / name).string(), 1), sequence,
+                              notSaved);
     };
     std::vector<std::function<std::string()>> places{
         [&] {
             std::error_code error;
             const fs::path file = fs::absolute(resultsPath, error);
-            return saveResultsUnderFreeName(options, error ? resultsPath : file.string(), sequence,
-                                            notSaved, 2);
+            return saveResultsNew(namesBeside(options, error ? resultsPath : file.string()),
+                                  sequence, notSaved);
         },
         [&] {
             if (const std::string removed = removedWorkingFolder(); !removed.empty()) {
@@ -221,15 +196,28 @@ struct RunNotice {
     std::shared_ptr<host::ITestElement> element;
     std::string text;
     std::string caption = text;  // a notice window's caption alone
+    // A box that followed a window the operator's script ended (closed for want of a line, or
+    // acted on where it should have waited): how the script ended it.
+    std::optional<ScriptEnding> after = {};
+    bool scriptsOwn = false;  // a stall that is the script's own fault
 };
 
-// The texts shown while the element performed, joined by "; ".
+// A box that followed a window the script ended, in words: what the box says is then the
+// script's doing, not the detector's.
+std::string afterTheScript(const RunNotice& box) {
+    return "after the operator's script ended the window " + box.after->window +
+           " before it closed by itself (" + box.after->how + ")";
+}
+
+// The texts shown while the element performed, joined by "; "; with how the script ended the
+// window before a box, unless the script's fault is told already.
 std::string shownFor(const std::vector<RunNotice>& shown,
-                     const std::shared_ptr<host::ITestElement>& element) {
+                     const std::shared_ptr<host::ITestElement>& element, bool scriptTold = false) {
     std::string text;
     for (const auto& notice : shown) {
         if (notice.element == element) {
-            text += (text.empty() ? "\"" : "; \"") + notice.text + "\"";
+            text += (text.empty() ? "\"" : "; \"") + notice.text + "\"" +
+                    (notice.after && !scriptTold ? " " + afterTheScript(notice) : "");
         }
     }
     return text;
@@ -267,17 +255,20 @@ class NoticeWatch {
         }
         watchCloseBoxes(performing);
     }
-    // A message box the plug-in showed while the element performed.
-    void box(const std::shared_ptr<host::ITestElement>& performing, const std::string& prompt) {
+    // A message box the plug-in showed while the element performed, and how the script ended
+    // the window before it, when it did.
+    void box(const std::shared_ptr<host::ITestElement>& performing, const std::string& prompt,
+             const std::optional<ScriptEnding>& after) {
         if (const std::string text = firstLine(prompt); !text.empty()) {
-            note(boxes, performing, text);
+            note(boxes, performing, text)->after = after;
         }
     }
 
     // Where the operator's script could not go on (a refused action, a window it had no
     // action for).
-    void stalled(const std::shared_ptr<host::ITestElement>& performing, const std::string& what) {
-        note(stalls, performing, what);
+    void stalled(const std::shared_ptr<host::ITestElement>& performing,
+                 const OperatorProblem& what) {
+        note(stalls, performing, what.text)->scriptsOwn = what.scriptsOwn;
     }
 
     std::vector<RunNotice> notices;
@@ -286,15 +277,18 @@ class NoticeWatch {
     std::vector<RunNotice> closed;  // modal windows closed with their close box
 
   private:
-    static void note(std::vector<RunNotice>& list,
-                     const std::shared_ptr<host::ITestElement>& performing, const std::string& text,
-                     const std::string& caption = {}) {
-        const bool known = std::any_of(list.begin(), list.end(), [&](const auto& n) {
+    // The notice of that text for the element, noted once.
+    static RunNotice* note(std::vector<RunNotice>& list,
+                           const std::shared_ptr<host::ITestElement>& performing,
+                           const std::string& text, const std::string& caption = {}) {
+        const auto known = std::find_if(list.begin(), list.end(), [&](const auto& n) {
             return n.element == performing && n.text == text;
         });
-        if (!known) {
-            list.push_back({performing, text, caption.empty() ? text : caption});
+        if (known != list.end()) {
+            return &*known;
         }
+        list.push_back({performing, text, caption.empty() ? text : caption});
+        return &list.back();
     }
 
     // A modal window closed with its close box (by a person or the script) while a test
@@ -323,12 +317,20 @@ class NoticeWatch {
     std::vector<std::pair<std::weak_ptr<forms::Form>, automation::ScopedConnection>> watched_;
 };
 
-// Whether the plug-in said that its scan found no detector (its box "No Detector Found").
-bool noDetectorAnswered(const NoticeWatch& watch) {
-    const std::string noDetector =
-        host::languageService().GetText("Halvex", "22453::No Detector Found");
-    return std::any_of(watch.boxes.begin(), watch.boxes.end(),
-                       [&](const RunNotice& box) { return box.text == noDetector; });
+// Whether a box's first line says that the plug-in's scan found no detector.
+bool saysNoDetector(const std::string& firstLine) {
+    return firstLine == host::languageService().GetText("Halvex", "22453::No Detector Found");
+}
+
+// The boxes in which the plug-in said that its scan found no detector ("No Detector Found").
+std::vector<const RunNotice*> noDetectorBoxes(const NoticeWatch& watch) {
+    std::vector<const RunNotice*> found;
+    for (const auto& box : watch.boxes) {
+        if (saysNoDetector(box.text)) {
+            found.push_back(&box);
+        }
+    }
+    return found;
 }
 
 // What to do when no detector answers: the simulator stands beside this program. The detector
@@ -397,6 +399,28 @@ Halt signalHalt(int signal) {
 Halt displayHalt() {
     return {"stopped by the loss of the display", "the loss of the display",
             "lost its display (the connection to the window system broke)"};
+}
+
+// Memory or open files that ran out stop the run: what the process does next cannot be relied
+// on, and a scan would find no detector, or wait for one, for want of them.
+Halt shortageHalt(platform::Refused what) {
+    const std::string of = what == platform::Refused::openFiles ? "open files" : "memory";
+    return {"stopped by the shortage of " + of, "the shortage of " + of, "ran out of " + of};
+}
+
+// An environment problem as the run's last line gives it among the causes of exit code 1.
+std::string endCause(platform::Refused what) {
+    switch (what) {
+        case platform::Refused::runtimeFolder:
+            return "the runtime folder could not be used";
+        case platform::Refused::runtimeFile:
+            return "a file the system keeps could not be used";
+        case platform::Refused::openFiles:
+            return "open files ran out";
+        case platform::Refused::memory:
+            break;
+    }
+    return "memory ran out";
 }
 
 // How the run ended, as its summary tells each element.
@@ -476,6 +500,7 @@ struct Summary {
     std::size_t judged = 0;                 // pass or fail
     std::size_t marked = 0;                 // the operator's NA or Skip
     std::size_t unjudged = 0;               // tests measured and not evaluated
+    std::size_t judgedInPart = 0;           // of them, tests a limit judged rows of
     std::int32_t unjudgedExposures = 0;     // the exposures they stored
     std::vector<std::string> notEvaluated;  // "100  Reproducibility: why"
     std::vector<std::string> notes;         // why a test was judged on fewer exposures
@@ -500,8 +525,49 @@ bool skippedWhole(const host::ITestElement& element,
     });
 }
 
-// Why a result judged by no limit is not evaluated, as it stores it.
-constexpr const char* kJudgedByNoLimit = "no limit of the selected standards judged it";
+// Why a test that stored nothing was not evaluated: the operator script's own fault first
+// (what the plug-in showed then followed from it), else what the plug-in showed, else where
+// the script could not go on; what the plug-in showed goes to shown too.
+std::string whyNotMeasured(const std::shared_ptr<host::ITestElement>& element, const RunEnd& end,
+                           std::set<std::string>& shown) {
+    const auto& stalls = end.watch.stalls;
+    const auto own = std::find_if(stalls.begin(), stalls.end(), [&](const auto& s) {
+        return s.element == element && s.scriptsOwn;
+    });
+    std::string texts = shownFor(end.watch.boxes, element, own != stalls.end());
+    if (const std::string notices = shownFor(end.watch.notices, element); !notices.empty()) {
+        texts += (texts.empty() ? "" : "; ") + notices;
+    }
+    for (const auto* list : {&end.watch.boxes, &end.watch.notices}) {
+        for (const auto& notice : *list) {
+            if (notice.element == element) {
+                shown.insert(notice.text);
+            }
+        }
+    }
+    if (own != stalls.end()) {
+        return "nothing was measured: the operator's script could not go on: " + own->text +
+               (texts.empty() ? "" : "; the plug-in then showed " + texts);
+    }
+    if (!texts.empty()) {
+        return "the plug-in showed " + texts;
+    }
+    // Exposures stored and still not evaluated: what it is judged by was not computed.
+    if (storedExposures(*element) > 0) {
+        return "a value it is judged by could not be computed (a set-point of 0, below 0 or "
+               "none)";
+    }
+    // The plug-in tells nothing of a detector lost between tests: the test's Start ends
+    // without exposures, or it searches for detectors, and the script finds no way on. The
+    // first is where it stopped; the operator's notes list them all.
+    const auto stall = std::find_if(stalls.begin(), stalls.end(),
+                                    [&](const auto& s) { return s.element == element; });
+    return stall == stalls.end()
+               ? "it was left before anything was measured"
+               : "nothing was measured and the operator's script could not go on, as when the "
+                 "detector is lost before the test starts: " +
+                     stall->text;
+}
 
 // Why a test was not evaluated; what the plug-in showed while it performed goes to shown too.
 std::string whyNotEvaluated(const std::shared_ptr<host::ITestElement>& element, const RunEnd& end,
@@ -524,35 +590,7 @@ std::string whyNotEvaluated(const std::shared_ptr<host::ITestElement>& element, 
     if (!why.empty()) {
         return why;
     }
-    std::string texts = shownFor(end.watch.boxes, element);
-    if (const std::string notices = shownFor(end.watch.notices, element); !notices.empty()) {
-        texts += (texts.empty() ? "" : "; ") + notices;
-    }
-    if (texts.empty()) {
-        // Exposures stored and still not evaluated: what it is judged by was not computed.
-        if (storedExposures(*element) > 0) {
-            return "a value it is judged by could not be computed (a set-point of 0, below 0 or "
-                   "none)";
-        }
-        // The plug-in tells nothing of a detector lost between tests: the test's Start ends
-        // without exposures, or it searches for detectors, and the script finds no way on.
-        // The first is where it stopped; the operator's notes list them all.
-        const auto stall = std::find_if(end.watch.stalls.begin(), end.watch.stalls.end(),
-                                        [&](const auto& s) { return s.element == element; });
-        return stall == end.watch.stalls.end()
-                   ? "it was left before anything was measured"
-                   : "nothing was measured and the operator's script could not go on, as when "
-                     "the detector is lost before the test starts: " +
-                         stall->text;
-    }
-    for (const auto* list : {&end.watch.boxes, &end.watch.notices}) {
-        for (const auto& notice : *list) {
-            if (notice.element == element) {
-                shown.insert(notice.text);
-            }
-        }
-    }
-    return "the plug-in showed " + texts;
+    return whyNotMeasured(element, end, shown);
 }
 
 // One line per element with its outcome, a group's children indented below it. A test the
@@ -597,6 +635,7 @@ void summarize(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
                 if (const std::int32_t stored = storedExposures(*element); stored > 0) {
                     ++summary.unjudged;
                     summary.unjudgedExposures += stored;
+                    summary.judgedInPart += judgedInPart(*element) ? 1 : 0;
                 }
             }
         }
@@ -671,30 +710,23 @@ void noteIdleLimits(const std::vector<std::shared_ptr<host::ITestElement>>& elem
 }
 
 // A failed test keeps its verdict, and the rows it left blank (a set-point of 0, a value it is
-// computed from missing) are told all the same: each under its test.
+// computed from missing) are told all the same; a test that passed tells the limits that
+// judged nothing beside those that judged it: each under its test.
 void tellBlankRows(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
                    std::ostream& err) {
     for (const auto& element : elements) {
         if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
             tellBlankRows(container->NewEnum(), err);
-        } else if (const std::string why = statusWhy(*element, 2); !why.empty()) {
-            err << "ovant: test " << element->TestID() << " (" << elementTitle(*element)
-                << ") failed, and left rows unjudged: " << why << "\n";
+            continue;
+        }
+        const std::string test = "ovant: test " + std::to_string(element->TestID()) + " (" +
+                                 elementTitle(*element) + ")";
+        if (const std::string why = statusWhy(*element, host::kStatusFail); !why.empty()) {
+            err << test << " failed, and left rows unjudged: " << why << "\n";
+        } else if (const std::string idle = statusWhy(*element, host::kStatusPass); !idle.empty()) {
+            err << test << " passed, beside limits that judged nothing: " << idle << "\n";
         }
     }
-}
-
-// True when an element of the run (a group's children included) failed its judgement.
-bool anyFailed(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
-    return std::any_of(elements.begin(), elements.end(), [](const auto& element) {
-        bool failed = false;
-        automation::skipOnError([&] {
-            const auto result = element->Result();
-            failed = result && result->Status() == host::kStatusFail;
-        });
-        const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element);
-        return failed || (container && anyFailed(container->NewEnum()));
-    });
 }
 
 // The run's context, watched for how the run ends: it knows the element it let perform last,
@@ -703,8 +735,8 @@ bool anyFailed(const std::vector<std::shared_ptr<host::ITestElement>>& elements)
 // the windows showing as each element starts and leaves.
 class WatchedRunContext : public host::RunContext {
   public:
-    WatchedRunContext(ExposureProgress& progress, NoticeWatch& watch)
-        : progress_(progress), watch_(watch) {}
+    WatchedRunContext(ExposureProgress& progress, NoticeWatch& watch, UnattendedOperator& op)
+        : progress_(progress), watch_(watch), op_(op) {}
 
     bool CanPerform(const std::shared_ptr<host::ITestElement>& element) override {
         if (halt) {
@@ -716,6 +748,7 @@ class WatchedRunContext : public host::RunContext {
             skipped.erase(element.get());  // performed again (Previous): its new end counts
             progress_.performing(element);
             watch_.look(element);
+            op_.belongTo(testName(*element));
         }
         return may;
     }
@@ -744,6 +777,7 @@ class WatchedRunContext : public host::RunContext {
   private:
     ExposureProgress& progress_;
     NoticeWatch& watch_;
+    UnattendedOperator& op_;
 };
 
 // ovant stops a run (its time-out, a signal, the display lost) as the operator stops it: on
@@ -819,16 +853,19 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     const bool replaceResults =
         options.results &&
         std::filesystem::exists(std::filesystem::symlink_status(resultsPath, ignored));
+    // Refused before any work; what stands there now is what the save may replace.
+    const platform::OutputCheck seen =
+        requireSavable(resultsPath, "the results",
+                       replaceResults ? platform::OutputUse::replace : platform::OutputUse::create);
     const auto renderer = makeRenderer(options);  // outlives the plug-ins and their forms
     const auto op = makeOperator(options, err, renderer);
     host::PlugInHost plugIns;
     const std::size_t plugInsPassedOver = loadPlugIns(plugIns, options, true, &err);
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
-    requireSavable(resultsPath, "the results", replaceResults);
     host::Sequence& sequence = held->sequence;
     ExposureProgress progress(out, err, elementTitle, resultText);
     NoticeWatch notices;
-    const auto context = std::make_shared<WatchedRunContext>(progress, notices);
+    const auto context = std::make_shared<WatchedRunContext>(progress, notices, *op);
     context->SelectedStandards(sequence.selectedStandards);
     try {
         host::selectStandards(sequence.elements, sequence.selectedStandards);
@@ -838,11 +875,19 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
 
     sequence.run.templateFile = options.operand;
     sequence.run.started = now();
-    op->watchMessageBoxes([&notices, context](const forms::MessageBoxRequest& request) {
-        notices.box(context->current, request.prompt);
+    // The operator keeps its watchers: they reach it by reference, never by a share of it.
+    UnattendedOperator& scripted = *op;
+    op->watchMessageBoxes([&notices, context, &scripted](const forms::MessageBoxRequest& request) {
+        const auto& after = scripted.lastEndedByTheScript();
+        notices.box(context->current, request.prompt, after);
+        // A scan that found no detector by itself leaves the script's plan behind.
+        if (!after && saysNoDetector(firstLine(request.prompt))) {
+            scripted.runLeftTheScript();
+        }
     });
-    op->watchProblems(
-        [&notices, context](const std::string& what) { notices.stalled(context->current, what); });
+    op->watchProblems([&notices, context](const OperatorProblem& what) {
+        notices.stalled(context->current, what);
+    });
     bool failed = false;
     host::RunOutcome outcome = host::RunOutcome::aborted;
     {
@@ -862,6 +907,8 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
                     stopTheRun(*context, *op, signalHalt(signal));
                 } else if (renderer && renderer->displayLost()) {
                     stopTheRun(*context, *op, displayHalt());
+                } else if (const auto shortage = platform::shortage()) {
+                    stopTheRun(*context, *op, shortageHalt(*shortage));
                 }
             });
         try {
@@ -900,15 +947,20 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     sequence.run.endedEarly = summary.endedEarly;
     sequence.run.notEvaluated = summary.notEvaluatedWhy;
     // A run in which no test was judged, or marked by the operator, did nothing (no detector,
-    // every window closed): it did not complete.
-    const bool didNothing = !endedEarly && summary.judged == 0 && summary.marked == 0;
+    // every window closed): it did not complete. One whose limits judged rows of a test left
+    // not evaluated did judge.
+    const bool didNothing =
+        !endedEarly && summary.judged == 0 && summary.marked == 0 && summary.judgedInPart == 0;
     sequence.run.finished = now();
     sequence.run.outcome = failed || didNothing ? "failed" : host::outcomeText(outcome);
     sequence.equipment = distinctEquipment(*context->TestEquipment());
     std::vector<std::string> notSaved;
     bool keptElsewhere = false;
     try {
-        savedTo = saveResults(options, resultsPath, replaceResults, sequence, notSaved);
+        platform::AtomicSaveOptions save;
+        save.seen = seen;
+        save.beside = namesBeside(options, resultsPath);
+        savedTo = saveResults(resultsPath, save, sequence, notSaved);
     } catch (const CommandError& error) {
         // Whatever became of the file, the summary below tells every test's verdict.
         savedTo = keepResultsElsewhere(options, resultsPath, sequence, notSaved);
@@ -923,15 +975,20 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     const bool signalledInSave = tellSignalInSave(endSignals, savedTo, err);
     const bool displaced = options.results && savedTo != resultsPath && !keptElsewhere;
     if (displaced) {
-        err << "ovant: " << resultsPath
-            << " appeared during the run and was not replaced; the results are saved to " << savedTo
-            << "\n";
+        err << "ovant: " << resultsPath << " " << whyNotReplaced(seen, "during the run")
+            << " and was not replaced; the results are saved to " << savedTo << "\n";
     }
     // A lock another process held during the run (a plug-in's value in the registry) was done
     // without.
     const auto locksNotTaken = platform::takeLocksNotTaken();
     for (const auto& text : locksNotTaken) {
         err << "ovant: " << text << "\n";
+    }
+    // What the environment refused the run (a runtime folder or file, memory, open files),
+    // where it happened: the layers between went on without it.
+    const auto environment = platform::takeEnvironmentProblems();
+    for (const auto& problem : environment) {
+        err << "ovant: " << problem.text << "\n";
     }
     noteIdleLimits(sequence.elements, sequence.selectedStandards, err);
     tellBlankRows(sequence.elements, err);
@@ -966,11 +1023,28 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
         }
         err << "\n";
     }
-    const bool noDetector = noDetectorAnswered(notices);
+    // "No Detector Found" right after the script ended the window it showed in (closed it for
+    // want of a line, or acted on it where it should have waited) is the script's doing; a
+    // detector the environment kept the run from is no detector to turn on: the cause is told
+    // above.
+    const auto noDetectorShown = noDetectorBoxes(notices);
+    const bool noDetector =
+        environment.empty() && std::any_of(noDetectorShown.begin(), noDetectorShown.end(),
+                                           [](const RunNotice* box) { return !box->after; });
+    const auto scriptsDoing =
+        std::find_if(noDetectorShown.begin(), noDetectorShown.end(),
+                     [](const RunNotice* box) { return box->after.has_value(); });
     if (noDetector) {
         err << "ovant: no detector answered: " << howToFindADetector() << "\n";
+    } else if (scriptsDoing != noDetectorShown.end()) {
+        err << "ovant: the plug-in said \"" << (*scriptsDoing)->text << "\" "
+            << afterTheScript(**scriptsDoing)
+            << ": its search for detectors was cut short, whether or not one is there\n";
     }
-    const bool problems = reportProblems(*op, err, noDetector ? "no detector answered" : "");
+    const bool problems = reportProblems(*op, err,
+                                         !environment.empty() ? endCause(environment.front().what)
+                                         : noDetector         ? "no detector answered"
+                                                              : "");
     const bool leftOut =
         reportLeftOut(*held, options.operand, "the run went on without what was left out", err);
     const bool passedOver = tellPassedOver(plugInsPassedOver, *held, options.operand,
@@ -983,29 +1057,29 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
         }
     };
     because(failed, context->halt ? context->halt->word : "stopped by an error");
-    because(unsaved, "a test gave nothing to save");
+    because(unsaved, kNotSavedCause);
     because(keptElsewhere, savedTo.empty() ? "the results could not be saved"
                                            : "the results could not be saved where asked");
     because(signalledInSave, "a signal to end came while the results were saved");
-    because(displaced, "the results file appeared during the run");
+    because(displaced, seen.file ? "the results file was changed or replaced during the run"
+                                 : "the results file appeared during the run");
     because(!locksNotTaken.empty(), "a lock another process held was not taken");
-    because(!summary.notes.empty(), "a test was judged on fewer exposures than configured");
-    because(didNothing, summary.unjudged > 0 ? "no test was judged"
-                                             : "nothing was judged or marked by the operator");
-    because(!didNothing && summary.unjudged > 0,
-            counted(summary.unjudged, "test", "tests") + " measured and not evaluated");
-    because(!summary.groupsNotEvaluated.empty(), "a group is not evaluated");
+    for (const auto& problem : environment) {
+        const std::string cause = endCause(problem.what);
+        // A shortage that stopped the run is told by its stop.
+        const bool stopped =
+            context->halt && context->halt->word == shortageHalt(problem.what).word;
+        because(!stopped && std::find(ended.begin(), ended.end(), cause) == ended.end(), cause);
+    }
+    because(!summary.notes.empty(), kEndedEarlyCause);
+    because(didNothing, summary.unjudged > 0 ? kNoTestJudgedCause : kNothingDoneCause);
+    because(!didNothing && summary.unjudged > 0, unjudgedCause(summary.unjudged));
+    because(!summary.groupsNotEvaluated.empty(), kGroupNotEvaluatedCause);
     because(problems, "the operator's script went wrong");
     because(leftOut, "elements of the template were left out");
     because(passedOver, "values of the template were passed over");
-    int code = kExitOK;
-    if (!ended.empty()) {
-        code = kExitFailed;
-    } else if (outcome == host::RunOutcome::aborted) {
-        code = kExitAborted;
-    } else if (anyFailed(sequence.elements)) {
-        code = kExitTestsFailed;
-    }
+    const int code = exitCodeOf(!ended.empty(), outcome == host::RunOutcome::aborted,
+                                anyFailed(sequence.elements));
     if (!failed && outcome == host::RunOutcome::aborted) {
         ended.insert(ended.begin(), "aborted by the operator");
     }

@@ -29,11 +29,6 @@ class Fd {
     int fd_ = -1;
 };
 
-// A listening socket at path. It is bound under a hidden temporary name and renamed into
-// place once it listens, so whoever sees the name appear can connect at once. Invalid on
-// failure (message in error).
-Fd listenUnix(const std::filesystem::path& path, std::string& error);
-
 // Connects to the socket at path; invalid when nobody listens there.
 Fd connectUnix(const std::filesystem::path& path);
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <platform/bound_socket.h>
+
 #include "devices/unix_socket.h"
 #include "halvex_sim/detector.h"
 #include "halvex_sim/event_loop.h"
@@ -23,6 +25,11 @@ class PseudoTerminal;
 namespace halvex_sim {
 
 using Logger = std::function<void(const std::string&)>;
+
+// A listening socket at path, bound by the one writer (platform/bound_socket.h): never in the
+// place of anything but an ended socket of the user's own, removed at its end only while it
+// is still the socket made. Invalid, with the reason in error, when it cannot be.
+platform::BoundSocket listenAt(const std::filesystem::path& path, std::string& error);
 
 // One USB device: a listening socket whose connections are the detector's sessions.
 class UsbDevice {
@@ -46,7 +53,7 @@ class UsbDevice {
     Detector& detector_;
     std::filesystem::path path_;
     Logger log_;
-    devices::Fd listener_;
+    platform::BoundSocket listener_;
     std::vector<std::unique_ptr<Connection>> connections_;
 };
 
@@ -140,7 +147,7 @@ class StickServer final : public RadioLink {
     void indicateAssociations();
 
     std::filesystem::path path_;
-    devices::Fd listener_;
+    platform::BoundSocket listener_;
     devices::Fd client_;
     xbee::Bytes pending_;
     std::uint64_t address_ = 0x4E52535449434B01ull;

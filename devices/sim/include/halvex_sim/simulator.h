@@ -41,9 +41,10 @@ struct SimulatorOptions {
 std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
     const std::filesystem::path& file, std::string& error);
 
-// Why path cannot take the control socket, empty when it can: a path where nothing is or
-// where a simulator left its socket, in a folder of the user's own that nobody else may write
-// to. Of the folders, only the default socket's (the user's runtime folder) is made.
+// Why the folder of path cannot take the control socket, empty when it can: a folder of the
+// user's own that nobody else may write to. Of the folders, only the default socket's (the
+// user's runtime folder) is made. What stands at path itself is the one writer's to refuse
+// (listenAt).
 std::string controlSocketProblem(const std::filesystem::path& path);
 
 // Every control command with its form and meaning, for help and for the tests.

@@ -2,6 +2,8 @@
 // results store them; named as their configuration pages are.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace testlib {
@@ -17,5 +19,16 @@ enum TestId : std::int32_t {
     kMammoRadiation = 1200,
     kMqsaSurvey = 1300,
 };
+
+// The instrument tests, in the order of their IDs: each measures exposures into a result whose
+// rows limits judge.
+inline constexpr std::array<std::int32_t, 8> kInstrumentTests = {
+    kRadioRepro,         kRadioAccuracy, kRadioLinearity, kFluoroAccuracy,
+    kFluoroExposureRate, kMammoAccRepro, kMammoAec,       kMammoRadiation};
+
+constexpr bool IsInstrumentTest(std::int32_t testID) {
+    return std::find(kInstrumentTests.begin(), kInstrumentTests.end(), testID) !=
+           kInstrumentTests.end();
+}
 
 }  // namespace testlib

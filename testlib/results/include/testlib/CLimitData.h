@@ -22,8 +22,6 @@ class XLimitView;
 
 namespace testlib {
 
-class CMeasurement;
-
 // The standards of the limits printed last, for the report rows. Slots 0 to size - 2 hold
 // standards, the last slot stays empty: a size of 1 means none.
 std::vector<std::shared_ptr<host::IStandard>>& ReportStandards();
@@ -54,11 +52,6 @@ class CLimitData : public host::ILimitData, public std::enable_shared_from_this<
         const std::shared_ptr<host::IMeasurement>& measurement,
         const std::shared_ptr<host::IStandardCollection>& selected) override;
 
-    // How the limits of the selected standards these limits hold meet a row: whether one is
-    // meant to judge it and, when one cannot (it did not read, or its form needs the set value
-    // the row lacks), why. The row's value is the caller's to look at.
-    host::Standard::Judging JudgingOf(const CMeasurement& row,
-                                      const std::shared_ptr<host::IStandardCollection>& selected);
     // Why limits of the selected standards judge nothing of a result of the test, whatever its
     // rows: a limit key that names no measurement the test can produce, a standard spelled
     // like a selected one but not it. Empty when there is nothing to say.

@@ -3,7 +3,7 @@
 // attribute "Key", then "Description", the host's "Value", "Unit", "PresetValue" and the host's
 // "Status" (the optional children only when not empty).
 //
-// Limit indexes are the host's: 0 the high limit, 1 the low limit. ValidateLimits fails a value
+// Limit indexes are the host's: 0 the high limit, 1 the low limit. StatusUnder fails a value
 // above limit 0 or below limit 1 and passes one at its limit (compared in single precision, as
 // the host does); FindLimit keeps the smallest limit 0 and the largest limit 1 over the
 // expected results that apply.
@@ -33,8 +33,6 @@
 #include "testlib/ResultKeys.h"
 
 namespace host {
-class ILimitData;
-class IStandardCollection;
 class IStandard;
 class IExpectedResult;
 class IReport;
@@ -43,12 +41,19 @@ class IReport;
 namespace testlib {
 
 // How the limits of the standards a result was judged against stood to one row: the standards
-// one of whose limits judged it, those of them whose limits its value breaks, and whether a
-// limit was meant to judge it and none did. A row no limit was meant to judge has none of it.
+// one of whose limits judged it, those of them whose limits its value breaks, those whose
+// limits were meant to judge it and judged nothing (a bound that does not read, the low above
+// the high), and whether a limit was meant to judge it and none did. A row no limit was meant
+// to judge has none of it. A value that breaks a bound that read fails whatever the other
+// bound: the standard then judged it.
 struct RowJudgement {
     std::vector<std::shared_ptr<host::IStandard>> by;
     std::vector<std::shared_ptr<host::IStandard>> broke;
+    std::vector<std::shared_ptr<host::IStandard>> idle;
     bool leftUnjudged = false;
+    // Why the first limit meant for the row that could not judge it did not (a bound that does
+    // not read, the low above the high); empty when every one judged.
+    std::string why;
 };
 
 class CMeasurement : public host::IMeasurement,
@@ -73,31 +78,34 @@ class CMeasurement : public host::IMeasurement,
     void Value(const automation::Variant& value) { value_ = value; }
     std::string StatusText() const { return statusText_; }
 
-    // Status 1, or 2 when the limits report a failed standard among the selected ones; 0 (not
-    // evaluated) for a number that is empty: it could not be computed.
-    void Evaluate(const std::shared_ptr<host::ILimitData>& limits,
-                  const std::shared_ptr<host::IStandardCollection>& selected);
+    // The status the standard's limits give the row's value: 2 when it breaks a limit that
+    // bounds the row (a coefficient of variation by its "CV" limits, a reading by the others;
+    // a value that is no number breaks them all), else 1. The one judgement of a value against
+    // one standard: the evaluation and the host's FindFailedStandards both ask it.
+    std::int32_t StatusUnder(host::IStandard& standard) const;
 
     // The value text for the views and the service record, and the status.
     void GetValueText(std::string& text, std::int32_t& status) const;
-    // The row (or rows, one per standard that judged it) of the printed result table; "" when
-    // the report prints failed rows only and this one did not fail. Only the standards in
-    // judgedBy (one of whose limits judged the row) stand beside it, each with its limits; a
-    // row meant to be judged and left unjudged prints no limits and "not judged" in the
-    // standard's cell; a failed row carries its mark whenever the report prints limits, with or
-    // without a standard beside it: beside each standard in brokeBy, whose limits the value
-    // breaks, and beside every one when brokeBy is empty (a reading out of range breaks them
-    // all). (The rows once printed every standard with an entry for the key, limits or not, and
-    // the mark beside each of them: a record that named standards beside rows they did not
+    // The row (or rows, one per standard beside it) of the printed result table; "" when the
+    // report prints failed rows only and this one did not fail. The printed standards
+    // (ReportStandards) stand beside it in their order as the judgement names them: each of
+    // judgement.by with the limits that judged the row, its mark when the value breaks them
+    // (judgement.broke; beside every one when that is empty: a reading out of range breaks them
+    // all); each of judgement.idle with "not judged" where its limits would stand. A row left
+    // unjudged with no such standard prints no limits and "not judged" in the standard's cell.
+    // A failed row beside no standard carries its mark alone whenever the report prints
+    // limits. (The rows once printed every standard with an entry for the key, limits or not,
+    // and the mark beside each of them: a record that named standards beside rows they did not
     // judge, and a failure beside limits the value met.)
-    std::string GetReportRow(
-        const std::shared_ptr<host::IReport>& report,
-        const std::vector<std::shared_ptr<host::IStandard>>& judgedBy, bool leftUnjudged = false,
-        const std::vector<std::shared_ptr<host::IStandard>>& brokeBy = {}) const;
+    std::string GetReportRow(const std::shared_ptr<host::IReport>& report,
+                             const RowJudgement& judgement = {}) const;
     // How limits stood to the row when it was last evaluated, recorded by its result; none for
-    // a row read back from stored results or not evaluated since.
+    // a row not evaluated since it was made or read.
     const std::optional<RowJudgement>& Judgement() const { return judgement_; }
     void Judgement(std::optional<RowJudgement> judgement) { judgement_ = std::move(judgement); }
+    // Where the row was read from (" (line 12, column 5)"); empty for one made in memory.
+    const std::string& StoredAt() const { return storedAt_; }
+    void StoredAt(std::string place) { storedAt_ = std::move(place); }
     // The text of a value or preset value in the report.
     std::string FormatValue(const automation::Variant& value) const;
 
@@ -139,7 +147,6 @@ class CMeasurement : public host::IMeasurement,
     bool SupportsLimit(const automation::Variant& argument) override;
     float CalculateLimitValue(const std::shared_ptr<host::IExpectedResult>& expectedResult,
                               std::int32_t index) override;
-    std::int32_t ValidateLimits(const std::shared_ptr<host::IStandard>& standard) override;
 
     // The limit at index in one standard; found, limit and unit keep what the caller passed
     // when no expected result applies.
@@ -158,6 +165,7 @@ class CMeasurement : public host::IMeasurement,
     std::string unit_;
     std::string statusText_;
     std::optional<RowJudgement> judgement_;
+    std::string storedAt_;
     std::string valueFormat_;
 };
 

@@ -35,6 +35,7 @@
 //   the list's exposure headings): a redo writes into that snapshot through it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,6 +52,7 @@
 #include "testlib/ResultKeys.h"
 
 namespace host {
+class ILoadLog;
 class IConfigData;
 class IStandard;
 class IElementFilter;
@@ -102,6 +104,16 @@ class CResultCommon : public host::IResultData,
                       std::uint8_t bExpNumber, bool fNA);
     void UpdateAllStatus(const std::shared_ptr<host::ITestElement>& iteOwner,
                          const std::shared_ptr<host::IStandardCollection>& iscSelected, bool fNA);
+    // A result read back, judged again as its run judged it: against the standards it was
+    // judged against (every one of the owner's for a result stored before it kept them), the
+    // survey's statuses left alone. Each stored status the judgement does not give, a row's or
+    // the result's, is noted in the log (host::kJudgedAgainNote) with where it stood; the
+    // result holds the judgement made now. A row or result stored as not evaluated stays so
+    // where nothing else disagrees: what the run's limits could not judge by the results need
+    // not hold, and a verdict never rests on a limit that judged nothing. Nothing to judge in
+    // a result without exposures or not applicable.
+    void JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
+                    const std::shared_ptr<host::ILoadLog>& log);
     void StoreWaveForm(const automation::Variant& vData);
     bool ShowResultInTestguide(std::uint8_t& bRowIndex, bool& bWaveform);
     void pTestGuide(bool value) { pTestGuide_ = value; }
@@ -169,15 +181,23 @@ class CResultCommon : public host::IResultData,
         bool eitherComputed = false;  // one of the two kVp errors could be computed
         // A row a limit was meant to judge was not judged: why, each once, in order, with the
         // exposures it holds for (none: the whole element).
+        // Beside them, in the same list, the rows others judged beside a standard whose limits
+        // judged nothing (not leftUnjudged).
         struct Reason {
             std::string what;
             std::vector<std::uint8_t> exposures;
+            bool leftUnjudged = false;
         };
         bool unjudged = false;
         bool judged = false;  // a limit of the selected standards judged a row
         std::vector<Reason> reasons;
         void unjudgedBecause(std::uint8_t n, const CMeasurement& row, const std::string& why);
         void unjudgedBecause(const std::string& what, std::uint8_t n = 0);
+        void judgedWithout(std::uint8_t n, const CMeasurement& row, const std::string& why);
+
+      private:
+        static std::string captionOf(const CMeasurement& row);
+        void note(const std::string& what, std::uint8_t n, bool leftUnjudged);
     };
     struct PrintState;
 
@@ -189,9 +209,7 @@ class CResultCommon : public host::IResultData,
     void addMasStatisticsRows();
     void deriveDosePerMas(const std::string& partnerKey, const std::string& newField, bool masForm);
     bool CheckSpecialRow(const std::shared_ptr<host::ITestElement>& owner, CMeasurement& row,
-                         std::int32_t mode, std::uint8_t n,
-                         const std::shared_ptr<host::IStandardCollection>& selected,
-                         EvalFlags& flags);
+                         std::int32_t mode, std::uint8_t n, EvalFlags& flags);
     void BuildServiceRecord(const std::shared_ptr<host::IElementFilter>& filter);
     std::int32_t kvpChoice(const CConfigCommon* config, std::uint8_t n) const;
     // Whether the evaluation holds the row of exposure n against the limits; the rows it
@@ -201,14 +219,34 @@ class CResultCommon : public host::IResultData,
     // variation, not the mAs meter's readings): the series is judged and printed by the last
     // exposure's; an earlier exposure's are progress.
     bool seriesRow(const std::string& key) const;
-    // Judges the row of exposure n; a row a limit was meant to judge and cannot is noted.
+    // Judges the row of exposure n (judgementOf), records the judgement on it and sets its
+    // status from it (statusOf); a row a limit was meant to judge and none did is noted, and so
+    // is one other standards judged beside a limit that judged nothing.
     void evaluate(const std::shared_ptr<host::ITestElement>& owner, CMeasurement& row,
-                  const std::shared_ptr<host::IStandardCollection>& selected, std::uint8_t n,
-                  EvalFlags& flags) const;
+                  std::uint8_t n, EvalFlags& flags) const;
+    // Judges every stored exposure against the selected standards (the status, its text and
+    // each row's judgement); the survey's three kVp statuses it gives, none when nothing is
+    // stored (the status is then not evaluated).
+    std::optional<std::array<std::int32_t, 3>> judgeStored(
+        const std::shared_ptr<host::ITestElement>& owner,
+        const std::shared_ptr<host::IStandardCollection>& selected);
+    // The owner's standards the result was judged against (all of them for a result stored
+    // before it kept them).
+    std::shared_ptr<host::IStandardCollection> standardsJudgedAgainst(
+        const std::shared_ptr<host::ITestElement>& owner) const;
+    // The note of a row of exposure n whose stored status its judgement made again does not
+    // give.
+    std::string judgedAgainNote(const CMeasurement& row, std::size_t exposure,
+                                std::int32_t stored) const;
+    // The rows whose readings an error of this exposure's rows is computed from: the
+    // exposure's, and for test 900 (computed over the series) every stored exposure's too.
+    std::vector<std::shared_ptr<MeasurementRows>> readingsWith(
+        const std::shared_ptr<MeasurementRows>& exposure) const;
     // A status that would be a pass while a limit of the selected standards judged nothing of
     // what it was meant to (noted in flags, or a limit key or standard that names nothing), or
     // over the whole test (whole) judged nothing at all, is not evaluated, with why as the
-    // status text; a failed test keeps its verdict and says so too.
+    // status text; a failed test keeps its verdict and says so too, and any verdict says which
+    // limits judged nothing beside those that judged.
     void judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElement>& owner,
                               const std::shared_ptr<host::IStandardCollection>& selected,
                               EvalFlags& flags, bool whole);
@@ -227,17 +265,18 @@ class CResultCommon : public host::IResultData,
     // How limits stand to the row of exposure n, the one answer the verdict, the progress and
     // the printed record share: the standards (of those given, and of those the result was
     // judged against) one of whose limits judged it (bounds it, read, and held its value), those
-    // of them whose limits its value breaks, or that a limit was meant to judge it and none
-    // did. A row no limit was meant to judge has neither. The evaluation records it on the row.
+    // of them whose limits its value breaks (a reading out of range breaks them all), those
+    // whose limits were meant for it and judged nothing, and whether a limit was meant to judge
+    // it and none did. A row no limit was meant to judge has none of it. The evaluation records
+    // it on the row, and it is made nowhere else.
     RowJudgement judgementOf(const CMeasurement& row, std::uint8_t n, const CConfigCommon* config,
                              const std::vector<std::shared_ptr<host::IStandard>>& standards) const;
-    // The judgement recorded on the row, with the printed standards in place of those it was
-    // judged by; for a row read back from stored results, judgementOf over the printed ones.
-    RowJudgement printedJudgement(const CMeasurement& row, std::uint8_t n,
-                                  const CConfigCommon* config) const;
-    // Whether a limit of a printed standard judged the row of exposure n, it failed, or it was
-    // meant to be judged and was not: it prints whatever the view's columns hid.
-    bool judgedRow(const CMeasurement& row, std::uint8_t n, const CConfigCommon* config) const;
+    // The judgement recorded on the row, with the printed standards in place of those it
+    // names; nothing judged for a row that was not evaluated.
+    static RowJudgement printedJudgement(const CMeasurement& row);
+    // Whether a limit of a printed standard judged the row, it failed, or it was meant to be
+    // judged and was not: it prints whatever the view's columns hid.
+    static bool judgedRow(const CMeasurement& row);
     // The standards of the owner's limits.
     static std::vector<std::shared_ptr<host::IStandard>> heldStandards(
         const std::shared_ptr<host::ITestElement>& owner);
@@ -260,6 +299,7 @@ class CResultCommon : public host::IResultData,
     std::uint8_t currentExposure_ = 0;
     std::int32_t status_ = host::kStatusNotEvaluated;
     std::string statusText_;
+    std::string statusStoredAt_;  // where the stored status stood (placeNote)
     std::string comment_;
     std::shared_ptr<host::IServiceRecord> serviceRecord_;
     std::int32_t instrumentNumber_ = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <host/IResultData.h>
 
@@ -21,6 +22,11 @@ class CResultTestGroup : public host::IResultData {
     void UpdateStatus(const std::shared_ptr<host::ITestElement>& group,
                       const std::shared_ptr<host::IStandardCollection>& selected);
     void Status(std::int32_t status) { status_ = status; }
+    // A stored status read back, judged again over the group's children as they were read
+    // (each judged again itself): one they do not give is noted in the log
+    // (host::kJudgedAgainNote) with where it stood, and the result holds theirs.
+    void JudgeAgain(const std::shared_ptr<host::ITestElement>& group,
+                    const std::shared_ptr<host::ILoadLog>& log);
 
     // IResultData
     std::string Comment() const override { return {}; }
@@ -44,6 +50,7 @@ class CResultTestGroup : public host::IResultData {
 
   private:
     std::int32_t status_ = host::kStatusNotEvaluated;
+    std::string storedAt_;  // where the stored status stood (placeNote)
 };
 
 }  // namespace testlib

@@ -4,15 +4,18 @@
 
 #include <filesystem>
 
+#include <platform/atomic_file.h>
+
 #include "host/report/ReportEngine.h"
 
 namespace host::report {
 
 class PdfReport : public ReportEngine {
   public:
-    // The PDF is made in memory; nothing is written before Close().
+    // The PDF is made in memory; nothing is written before Close(), which saves it through the
+    // one writer with save's options (host/atomic_file.h).
     PdfReport(const std::filesystem::path& file, LanguageService& language,
-              ReportSettings settings = {});
+              ReportSettings settings = {}, platform::AtomicSaveOptions save = {});
     // A report not closed is dropped: the file stays as it was.
     ~PdfReport() override;
 
@@ -21,6 +24,9 @@ class PdfReport : public ReportEngine {
     // (76 path not found, 70 permission denied, 61 disk full ...), leaving an earlier file
     // as it was. Later calls do nothing.
     void Close();
+    // The file Close() saved the PDF to: the file named, or a name beside it when the file
+    // there was not the one the save was meant to replace; empty before.
+    const std::filesystem::path& SavedTo() const;
 };
 
 }  // namespace host::report

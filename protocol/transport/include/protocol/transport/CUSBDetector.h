@@ -49,6 +49,8 @@ class CUSBDetector : public CProtocolHandler {
     const std::wstring& GetDevicePath() const { return devicePath_; }
 
   private:
+    // Opens the device and starts the threads, or leaves nothing running.
+    void start(std::uint8_t UniqueSerialFlag);
     void* handle() const;
 
     std::atomic<std::uint16_t> readRun_{0};

@@ -1,0 +1,144 @@
+#include "RunVerdict.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <utility>
+
+#include <automation/error.h>
+#include <host/IResultData.h>
+#include <host/ITestContainer.h>
+
+#include "CommandSupport.h"
+#include "Counted.h"
+#include "ExposureProgress.h"
+#include "Ovant.h"
+
+namespace ovant {
+
+namespace {
+
+// Calls visit with each test (no group) of elements, those in groups too.
+void forEachTest(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
+                 const std::function<void(const host::ITestElement&)>& visit) {
+    for (const auto& element : elements) {
+        if (!element) {
+            continue;
+        }
+        if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+            forEachTest(container->NewEnum(), visit);
+        } else {
+            visit(*element);
+        }
+    }
+}
+
+}  // namespace
+
+std::string unjudgedCause(std::size_t tests) {
+    return counted(tests, "test", "tests") + " measured and not evaluated";
+}
+
+bool measuredNotEvaluated(const host::ITestElement& test) {
+    bool measured = false;
+    automation::skipOnError([&] {
+        measured = hasStatus(test, host::kStatusNotEvaluated) && storedExposures(test) > 0;
+    });
+    return measured;
+}
+
+bool judgedInPart(const host::ITestElement& test) {
+    const std::string why = notEvaluatedWhy(test);
+    return !why.empty() && why.find(kJudgedByNoLimit) == std::string::npos;
+}
+
+bool groupNotEvaluated(const host::ITestElement& element, const host::RunRecord& run) {
+    return dynamic_cast<const host::ITestContainer*>(&element) != nullptr &&
+           hasStatus(element, host::kStatusPass) && outcomeText(element, run) == "not evaluated";
+}
+
+bool anyFailed(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
+    return std::any_of(elements.begin(), elements.end(), [](const auto& element) {
+        bool failed = false;
+        automation::skipOnError(
+            [&] { failed = element && hasStatus(*element, host::kStatusFail); });
+        const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element);
+        return failed || (container && anyFailed(container->NewEnum()));
+    });
+}
+
+int exitCodeOf(bool anyCause, bool aborted, bool testFailed) {
+    return anyCause     ? kExitFailed
+           : aborted    ? kExitAborted
+           : testFailed ? kExitTestsFailed
+                        : kExitOK;
+}
+
+std::vector<std::string> recordedCauses(const host::Sequence& sequence) {
+    const host::RunRecord& run = sequence.run;
+    std::size_t unjudged = 0;
+    forEachTest(sequence.elements, [&](const host::ITestElement& test) {
+        unjudged += measuredNotEvaluated(test) ? 1 : 0;
+    });
+    bool groupLeft = false;
+    const std::function<void(const std::vector<std::shared_ptr<host::ITestElement>>&)> groups =
+        [&](const auto& elements) {
+            for (const auto& element : elements) {
+                if (const auto container =
+                        std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+                    groupLeft = groupLeft || groupNotEvaluated(*element, run);
+                    groups(container->NewEnum());
+                }
+            }
+        };
+    groups(sequence.elements);
+    // A run that failed without a stop of its own did nothing: no test was judged.
+    const bool failed = run.outcome == "failed";
+    const bool didNothing = failed && run.stopReason.empty();
+    std::vector<std::string> causes;
+    if (failed && !didNothing) {
+        causes.push_back(run.stopReason);
+    }
+    if (!run.endedEarly.empty()) {
+        causes.emplace_back(kEndedEarlyCause);
+    }
+    if (didNothing) {
+        causes.emplace_back(unjudged > 0 ? kNoTestJudgedCause : kNothingDoneCause);
+    } else if (unjudged > 0) {
+        causes.push_back(unjudgedCause(unjudged));
+    }
+    if (groupLeft) {
+        causes.emplace_back(kGroupNotEvaluatedCause);
+    }
+    return causes;
+}
+
+std::string verdictText(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
+    // The tests by their result's word, in this order.
+    std::array<std::pair<const char*, std::size_t>, 5> counts{
+        {{"pass", 0}, {"fail", 0}, {"not evaluated", 0}, {"not applicable", 0}, {"not run", 0}}};
+    std::size_t tests = 0;
+    forEachTest(elements, [&](const host::ITestElement& test) {
+        ++tests;
+        std::string word = "not run";
+        automation::skipOnError([&] { word = resultText(test); });
+        for (auto& [name, count] : counts) {
+            count += word == name ? 1 : 0;
+        }
+    });
+    const auto count = [&](std::size_t at) { return counts[at].second; };
+    const char* verdict = count(1) > 0   ? "fail"
+                          : count(2) > 0 ? "not evaluated"
+                          : count(0) > 0 ? "pass"
+                                         : "no test judged";
+    std::string parts;
+    for (const auto& [name, n] : counts) {
+        if (n > 0) {
+            parts += (parts.empty() ? "" : ", ") + std::to_string(n) + " " + name;
+        }
+    }
+    return std::string(verdict) + " (" + counted(tests, "test", "tests") +
+           (parts.empty() ? "" : ": " + parts) + ")";
+}
+
+}  // namespace ovant

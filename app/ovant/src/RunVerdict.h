@@ -1,0 +1,55 @@
+// What a run's tests make of how it ended, read as a host reads them (their results' statuses
+// and what their results say of themselves): the same for the run that judged them and for the
+// report that reads its results back, so that both end with the same exit code.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <host/ITestElement.h>
+#include <host/Sequence.h>
+
+namespace ovant {
+
+// Why a result judged by no limit is not evaluated, as it stores it.
+inline constexpr const char* kJudgedByNoLimit = "no limit of the selected standards judged it";
+
+// The causes of exit code 1 that a run's tests give, in the words of the run's last line.
+inline constexpr const char* kEndedEarlyCause =
+    "a test was judged on fewer exposures than configured";
+inline constexpr const char* kGroupNotEvaluatedCause = "a group is not evaluated";
+inline constexpr const char* kNoTestJudgedCause = "no test was judged";
+inline constexpr const char* kNothingDoneCause = "nothing was judged or marked by the operator";
+inline constexpr const char* kNotSavedCause = "a test gave nothing to save";
+// "2 tests measured and not evaluated".
+std::string unjudgedCause(std::size_t tests);
+
+// Whether the test was measured and not evaluated: its result reads "not evaluated" and holds
+// the exposures it stored.
+bool measuredNotEvaluated(const host::ITestElement& test);
+// Whether a limit judged a row of a test not evaluated all the same (test 700 judges two of
+// its three exposures): its result does not say that no limit judged it.
+bool judgedInPart(const host::ITestElement& test);
+// Whether the group would pass while a test in it was left not evaluated (its word in the
+// record, outcomeText, is "not evaluated").
+bool groupNotEvaluated(const host::ITestElement& element, const host::RunRecord& run);
+// True when an element of the run (a group's children included) failed its judgement.
+bool anyFailed(const std::vector<std::shared_ptr<host::ITestElement>>& elements);
+
+// The exit code of a run: 1 when anything gives a cause, else 3 for a run the operator
+// aborted, 4 when a test failed its limits, else 0.
+int exitCodeOf(bool anyCause, bool aborted, bool testFailed);
+
+// The causes of exit code 1 that the record of a run holds, in the words its last line gave
+// them: how it ended early (its StopReason), a test judged on fewer exposures than configured,
+// no test judged (a run that did nothing) or tests measured and not evaluated, a group not
+// evaluated.
+std::vector<std::string> recordedCauses(const host::Sequence& sequence);
+
+// The verdict over the record's tests, to stand beside how the run ended: "fail (3 tests: 1
+// pass, 1 fail, 1 not evaluated)"; "no test judged" when none was.
+std::string verdictText(const std::vector<std::shared_ptr<host::ITestElement>>& elements);
+
+}  // namespace ovant

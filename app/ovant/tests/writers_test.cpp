@@ -1,0 +1,437 @@
+// Every writer of the system through the built programs, against each shape planted at the
+// name it is given: the results (--results), the report (--pdf), configure's template, the
+// error log (OVANT_ERROR_LOG), a registry hive (OVANT_REGISTRY, by setup), the simulator's
+// control socket (--control) and the pictures of the windows (OVANT_GUI_SHOTS, where the
+// renderer is built). Nothing but the file named is written, truncated or removed: every other
+// entry of the test's folders stays as it was. As root another user's shapes are planted with
+// lchown and chown; without root those rows are skipped. Runs that overlap over one results
+// file each keep their results and say where, one "saved to" per file.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Ovant.h"
+#include "built_programs.h"
+#include "command_outcome.h"
+
+namespace ovant {
+namespace {
+
+namespace fs = std::filesystem;
+using host::testing::readFile;
+using host::testing::writeFile;
+using testing::ChildProcess;
+using ::testing::HasSubstr;
+using testing::kFakePlugIn;
+
+constexpr uid_t kOtherUser = 4321;  // the second user, as root plays it
+
+constexpr const char* kOneTest =
+    "<TestTemplate><TestElement PlugIn=\"Fake\" TestID=\"100\"/></TestTemplate>\n";
+constexpr const char* kEmptyHive = "ovant-registry 2\nend\n";
+
+// Every entry under root as it stands: its kind, mode and content (a file's bytes, a link's
+// target). Links are not followed.
+std::map<fs::path, std::string> snapshot(const fs::path& root) {
+    std::map<fs::path, std::string> entries;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        struct stat info {};
+        ::lstat(it->path().c_str(), &info);
+        std::string what =
+            "mode " + std::to_string(info.st_mode) + " uid " + std::to_string(info.st_uid) + " ";
+        if (S_ISREG(info.st_mode)) {
+            what += "file " + readFile(it->path());
+        } else if (S_ISLNK(info.st_mode)) {
+            what += "link " + fs::read_symlink(it->path()).string();
+        }
+        entries[fs::relative(it->path(), root)] = what;
+    }
+    return entries;
+}
+
+// What became of the victim, a file elsewhere that a shape points the name at.
+enum class Victim { absent, theirs, written };
+
+struct Expected {
+    int exit;
+    Victim victim;
+};
+
+// A writer of the system: the name it writes (in the folder it is given, for those given a
+// folder), the command that writes it, and what a file it wrote starts with.
+struct Writer {
+    const char* name;
+    const char* file;
+    bool givenAFolder;
+    std::string existing;  // what its name must hold for it to work (a template to configure)
+    std::string victim;    // what a victim it may take as its own holds before
+    std::string written;   // the start of what it writes
+    std::function<std::vector<std::string>(const fs::path& given)> command;
+    std::vector<Expected> expected;       // by shape, in the order of the shapes
+    std::set<std::string> alsoMade = {};  // names it makes beside (its locks)
+    bool goesOn = false;                  // a file refused is told and the command goes on
+};
+
+// A shape planted at the name an output is given.
+struct Shape {
+    const char* name;
+    bool needsRoot;
+    bool inShared;  // in the shared sticky folder
+    bool tooLong;   // the name (or the folder given) longer than the file system takes
+    std::function<void(const fs::path& named, const fs::path& victim, const Writer&)> plant;
+};
+
+class Writers : public testing::BuiltPrograms {
+  protected:
+    void SetUp() override {
+        BuiltPrograms::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        writeFile(file("f.xml"), kOneTest);
+        writeFile(file("pass.txt"), "window FFakeTestGuide click cmdPass ; click cmdNext\n");
+        writeFile(file("configure.txt"),
+                  "window FFakeConfig type txtExposures \"3\" ; click cmdOK\n");
+    }
+    std::string program(const char* name) const { return binaries_ + "/bin/" + name; }
+    std::vector<std::string> fakeRun(const std::string& results, const std::string& script) {
+        return {program("ovant"), "run",        file("f.xml"), "--plugin", kFakePlugIn,
+                "--operator",     file(script), "--results",   results};
+    }
+    // Runs the command to its end; a program that serves until told (the simulator) is ended
+    // once it says it runs.
+    ChildProcess& finish(ChildProcess& command, int& exit) {
+        exit = command.finish([&command](const std::string& line) {
+            if (line.find("halvex-sim: running") != std::string::npos) {
+                command.signal(SIGTERM);
+            }
+        });
+        return command;
+    }
+};
+
+TEST_F(Writers, EveryWriterWritesOnlyTheFileNamedWhateverStandsThere) {
+    const bool root = ::geteuid() == 0;
+    const fs::path top = file("w");
+    const fs::path out = top / "out";
+    const fs::path other = top / "other";
+    const fs::path shared = top / "shared";
+    const fs::path victim = other / "victim";
+    ASSERT_EQ(ovant("run '" + file("f.xml") + "' --plugin " + kFakePlugIn + " --operator '" +
+                    file("pass.txt") + "' --results '" + file("made.results.xml") + "'"),
+              kExitOK)
+        << output();
+    const auto link = [](const fs::path& to, const fs::path& at, uid_t owner) {
+        fs::create_symlink(to, at);
+        EXPECT_EQ(::lchown(at.c_str(), owner, owner), 0);
+    };
+    const auto plantVictim = [&](const Writer& writer) { writeFile(victim, writer.victim); };
+    const Shape shapes[] = {
+        {"a free name", false, false, false,
+         [](const fs::path& named, const fs::path&, const Writer& writer) {
+             if (!writer.existing.empty()) {
+                 writeFile(named, writer.existing);
+             }
+         }},
+        {"a link to nowhere", false, false, false,
+         [&](const fs::path& named, const fs::path& to, const Writer&) {
+             link(to, named, ::geteuid());
+         }},
+        {"the user's own link to the user's file", false, false, false,
+         [&](const fs::path& named, const fs::path& to, const Writer& writer) {
+             plantVictim(writer);
+             link(to, named, ::geteuid());
+         }},
+        {"another user's link in a shared sticky folder", true, true, false,
+         [&](const fs::path& named, const fs::path& to, const Writer& writer) {
+             plantVictim(writer);
+             link(to, named, kOtherUser);
+         }},
+        {"a hard link to a file elsewhere", false, false, false,
+         [&](const fs::path& named, const fs::path& to, const Writer& writer) {
+             plantVictim(writer);
+             fs::create_hard_link(to, named);
+         }},
+        {"a named pipe", false, false, false,
+         [](const fs::path& named, const fs::path&, const Writer&) {
+             EXPECT_EQ(::mkfifo(named.c_str(), 0600), 0);
+         }},
+        {"a folder", false, false, false,
+         [](const fs::path& named, const fs::path&, const Writer&) {
+             fs::create_directory(named);
+         }},
+        {"a read-only file", false, false, false,
+         [](const fs::path& named, const fs::path&, const Writer& writer) {
+             writeFile(named, writer.existing.empty() ? "kept" : writer.existing);
+             fs::permissions(named, fs::perms::owner_read);
+         }},
+        {"a name longer than the file system takes", false, false, true,
+         [](const fs::path&, const fs::path&, const Writer&) {}},
+    };
+    constexpr Victim A = Victim::absent;
+    constexpr Victim T = Victim::theirs;
+    constexpr Victim W = Victim::written;
+    // Refused before any work: exit 1, nothing written; written through the user's own link;
+    // a hard link's other name kept.
+    const std::vector<Expected> saver = {{0, A}, {1, A}, {0, W}, {1, T}, {0, T},
+                                         {1, A}, {1, A}, {1, A}, {1, A}};
+    // A hive is a file the system keeps for itself: a link there, the user's own too, is
+    // refused as it is read, before any save.
+    std::vector<Expected> hive = saver;
+    hive[2] = {1, T};
+    std::vector<Writer> writers = {
+        {"the results", "r.results.xml", false, "", "theirs", "<?xml",
+         [&](const fs::path& given) { return fakeRun(given.string(), "pass.txt"); }, saver},
+        {"the report", "r.pdf", false, "", "theirs", "%PDF",
+         [&](const fs::path& given) {
+             return std::vector<std::string>{
+                 program("ovant"), "report",   file("made.results.xml"), "--pdf", given.string(),
+                 "--plugin",       kFakePlugIn};
+         },
+         saver},
+        {"configure's template", "t.xml", false, kOneTest, kOneTest, "<?xml",
+         [&](const fs::path& given) {
+             return std::vector<std::string>{program("ovant"),     "configure", given.string(),
+                                             "--plugin",           kFakePlugIn, "--operator",
+                                             file("configure.txt")};
+         },
+         saver},
+        {"the error log",
+         "errors.log",
+         false,
+         "",
+         "theirs",
+         "",
+         [&](const fs::path& given) {
+             return std::vector<std::string>{"/usr/bin/env",   "OVANT_ERROR_LOG=" + given.string(),
+                                             program("ovant"), "list-tests",
+                                             "--plugin",       kFakePlugIn};
+         },
+         // Appended to through the user's own link (the listing logs nothing); a file with a
+         // second name would grow under both.
+         {{0, A}, {1, A}, {0, T}, {1, T}, {1, T}, {1, A}, {1, A}, {1, A}, {1, A}}},
+        {"a registry hive",
+         "HKEY_LOCAL_MACHINE.txt",
+         true,
+         "",
+         kEmptyHive,
+         "ovant-registry",
+         [&](const fs::path& given) {
+             return std::vector<std::string>{"/usr/bin/env", "OVANT_REGISTRY=" + given.string(),
+                                             program("ovant"), "setup"};
+         },
+         hive,
+         {"HKEY_LOCAL_MACHINE.lock"}},
+        {"the simulator's control socket",
+         "control.sock",
+         false,
+         "",
+         "theirs",
+         "",
+         [&](const fs::path& given) {
+             return std::vector<std::string>{program("halvex-sim"), "--no-stdin", "--control",
+                                             given.string()};
+         },
+         // Only a free name (or an ended socket of the user's) takes it.
+         {{0, A}, {1, A}, {1, T}, {1, T}, {1, T}, {1, A}, {1, A}, {1, A}, {1, A}}},
+    };
+    if (fs::exists(binaries_ + "/lib/libOvantGui.so")) {
+        // A picture the rules refuse is told; the run goes on.
+        writers.push_back({"the pictures of the windows",
+                           "001-FFakeTestGuide.png",
+                           true,
+                           "",
+                           "theirs",
+                           "\x89PNG",
+                           [&](const fs::path& given) {
+                               auto args = fakeRun(file("pictured.results.xml"), "pass.txt");
+                               args.push_back("--gui");
+                               args.insert(args.begin(),
+                                           {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen",
+                                            "DBUS_SESSION_BUS_ADDRESS=disabled:",
+                                            "OVANT_GUI_SHOTS=" + given.string()});
+                               return args;
+                           },
+                           {{0, A}, {0, A}, {0, W}, {0, T}, {0, T}, {0, A}, {0, A}, {0, A}, {0, A}},
+                           {"002-", "003-"},
+                           true});
+    } else {
+        std::cout << "[  SKIPPED ] the pictures: the renderer libOvantGui.so is not built\n";
+    }
+    for (const Writer& writer : writers) {
+        for (std::size_t s = 0; s < std::size(shapes); ++s) {
+            const Shape& shape = shapes[s];
+            if (shape.needsRoot && !root) {
+                std::cout << "[  SKIPPED ] " << writer.name << ", " << shape.name
+                          << ": planting another user's files needs root\n";
+                continue;
+            }
+            SCOPED_TRACE(std::string(writer.name) + ", " + shape.name);
+            fs::remove_all(top);
+            fs::create_directories(out);
+            fs::permissions(out, fs::perms::owner_all);  // the simulator's folders are private
+            fs::create_directories(other);
+            fs::create_directories(shared);
+            fs::permissions(shared, fs::perms(01777));
+            fs::path folder = shape.inShared ? shared : out;
+            const std::string longName(256, 'n');
+            if (writer.givenAFolder && shape.tooLong) {
+                folder /= longName;
+            } else if (writer.givenAFolder) {
+                fs::create_directories(folder);
+            }
+            const fs::path named =
+                folder / (shape.tooLong && !writer.givenAFolder ? longName : writer.file);
+            const fs::path given = writer.givenAFolder ? folder : named;
+            if (!shape.tooLong) {
+                shape.plant(named, victim, writer);
+            }
+            const auto before = snapshot(top);
+            ChildProcess command(writer.command(given), {}, file(""));
+            int exit = -1;
+            finish(command, exit);
+            const Expected& expected = writer.expected[s];
+            EXPECT_EQ(exit, expected.exit) << command.all;
+            // A refusal names the file; a writer that goes on tells the picture it did not save.
+            std::error_code tooLong;
+            const bool namedWritten =
+                fs::is_regular_file(named, tooLong) && readFile(named).starts_with(writer.written);
+            if (exit != 0 || (writer.goesOn && !namedWritten)) {
+                EXPECT_THAT(command.all, HasSubstr(given.filename().string().substr(0, 100)))
+                    << command.all;
+            }
+            if (shape.tooLong && !writer.givenAFolder) {
+                EXPECT_THAT(
+                    command.all,
+                    ::testing::ContainsRegex(
+                        "its (name is (256 bytes long|longer than)|path is [0-9]+ bytes long)"))
+                    << command.all;
+            }
+            if (writer.goesOn && !namedWritten) {
+                EXPECT_THAT(command.all, HasSubstr("ovant: cannot save the picture "))
+                    << command.all;
+            }
+            if (expected.victim == Victim::written) {
+                EXPECT_TRUE(readFile(victim).starts_with(writer.written)) << readFile(victim);
+            } else if (expected.victim == Victim::theirs) {
+                EXPECT_EQ(readFile(victim), writer.victim);
+            } else {
+                EXPECT_FALSE(fs::exists(fs::symlink_status(victim))) << "made through a link";
+            }
+            // Every other entry as it was; new ones only the name and what the writer makes
+            // beside it.
+            const auto after = snapshot(top);
+            const fs::path namedHere = named.lexically_relative(top);
+            for (const auto& [entry, was] : before) {
+                const bool mayChange =
+                    (entry == namedHere && exit == 0) ||
+                    (entry == victim.lexically_relative(top) && expected.victim == Victim::written);
+                if (!mayChange) {
+                    EXPECT_EQ(after.contains(entry) ? after.at(entry) : "gone", was) << entry;
+                }
+            }
+            for (const auto& [entry, now] : after) {
+                const std::string name = entry.filename().string();
+                const bool beside =
+                    std::any_of(writer.alsoMade.begin(), writer.alsoMade.end(),
+                                [&](const std::string& start) { return name.starts_with(start); });
+                if (!before.contains(entry) && !(entry == namedHere && exit == 0) && !beside) {
+                    ADD_FAILURE() << entry << " was made: " << now.substr(0, 40);
+                }
+            }
+        }
+    }
+}
+
+// Waits until the process has loaded the library (its memory map names it): by then a run has
+// looked at its outputs. False when it ended first.
+bool loaded(pid_t pid, const std::string& library) {
+    const std::string maps = "/proc/" + std::to_string(pid) + "/maps";
+    for (;;) {
+        std::ifstream in(maps);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        if (text.empty()) {
+            return false;
+        }
+        if (text.find(library) != std::string::npos) {
+            return true;
+        }
+        std::this_thread::yield();
+    }
+}
+
+// Runs that overlap over one results file, each started before any ends (its window waits an
+// hour) and ended in turn by SIGTERM, which saves what it has: the first replaces the file
+// they named (existing) or makes it (new), every later one finds another file there and keeps
+// its results beside it, saying so; each says where its results went, no two the same file.
+TEST_F(Writers, RunsOverOneResultsFileEachKeepTheirResultsAndSayWhere) {
+    writeFile(file("wait.txt"),
+              "window FFakeTestGuide after 3600000 click cmdPass ; click cmdNext\n");
+    struct Case {
+        const char* name;
+        int runs;
+        bool existing;
+    };
+    const Case cases[] = {
+        {"two runs over an existing file", 2, true},
+        {"four runs over an existing file", 4, true},
+        {"four runs over a new file", 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string same = file("same.xml");
+        for (int n = 1; n <= 4; ++n) {
+            fs::remove(n == 1 ? same : file("same-" + std::to_string(n) + ".xml"));
+        }
+        if (c.existing) {
+            writeFile(same, "earlier\n");
+        }
+        std::vector<std::unique_ptr<ChildProcess>> runs;
+        for (int n = 0; n < c.runs; ++n) {
+            runs.push_back(std::make_unique<ChildProcess>(fakeRun(same, "wait.txt"),
+                                                          std::vector<std::string>{}, file("")));
+            ASSERT_TRUE(loaded(runs.back()->pid(), "libOvantFake.so")) << "run " << n + 1;
+        }
+        std::set<std::string> savedTo;
+        for (int n = 1; n <= c.runs; ++n) {
+            ChildProcess& run = *runs[static_cast<std::size_t>(n - 1)];
+            run.signal(SIGTERM);
+            EXPECT_EQ(run.finish(), kExitFailed) << run.all;
+            const std::string name = n == 1 ? same : file("same-" + std::to_string(n) + ".xml");
+            EXPECT_THAT(run.all, HasSubstr("; results saved to " + name + "\n")) << run.all;
+            if (n > 1) {
+                EXPECT_THAT(
+                    run.all,
+                    HasSubstr("ovant: " + same + " " +
+                              (c.existing ? "was changed or replaced during the run "
+                                            "(another program saved to it)"
+                                          : "appeared during the run") +
+                              " and was not replaced; the results are saved to " + name + "\n"))
+                    << run.all;
+            }
+            EXPECT_THAT(readFile(name), HasSubstr("<TestResults")) << name;
+            savedTo.insert(name);
+        }
+        EXPECT_EQ(savedTo.size(), static_cast<std::size_t>(c.runs));
+        EXPECT_THAT(host::testing::hiddenFiles(file("")), ::testing::IsEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace ovant

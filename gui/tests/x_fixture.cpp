@@ -1,0 +1,243 @@
+#include "x_fixture.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include <forms/Application.h>
+
+#include "FormWindow.h"
+#include "Views.h"
+#include "child_process.h"
+
+namespace gui {
+namespace {
+
+using ovant::testing::ChildProcess;
+
+bool installed(const char* program) {
+    return std::filesystem::exists(std::string("/usr/bin/") + program);
+}
+
+std::string displayName;
+
+// Xvfb on the first free display with openbox managing it; the test program's QApplication
+// draws there. Ready once openbox has started (its start-up command writes to a FIFO).
+class XDisplay : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (!installed("Xvfb") || !installed("openbox") || !installed("xdotool")) {
+            return;
+        }
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            return;
+        }
+        server_.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd",
+                                                 std::to_string(fds[1]), "-nolisten", "tcp",
+                                                 "-screen", "0", "1280x1024x24"});
+        ::close(fds[1]);
+        std::string said;
+        char c = 0;
+        while (waitReadable(fds[0]) && ::read(fds[0], &c, 1) == 1 && c != '\n') {
+            said += c;
+        }
+        ::close(fds[0]);
+        if (c != '\n' || said.empty()) {
+            return;
+        }
+        char folder[] = "/tmp/ovant-x-XXXXXX";
+        if (::mkdtemp(folder) == nullptr) {
+            return;
+        }
+        folder_ = folder;
+        const std::string ready = folder_ + "/ready";
+        ::mkfifo(ready.c_str(), 0600);
+        const int readyFd = ::open(ready.c_str(), O_RDONLY | O_NONBLOCK);
+        manager_.emplace(std::vector<std::string>{"/usr/bin/openbox", "--startup",
+                                                  "/bin/sh -c 'echo ready > " + ready + "'"},
+                         std::vector<std::string>{"DISPLAY=:" + said});
+        const bool managed = readyFd >= 0 && waitReadable(readyFd);
+        if (readyFd >= 0) {
+            ::close(readyFd);
+        }
+        if (!managed) {
+            return;
+        }
+        displayName = ":" + said;
+        setenv("DISPLAY", displayName.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // No session bus: libdbus leaks what it allocates when Qt finds none to reach.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    void TearDown() override {
+        app_.reset();
+        manager_.reset();
+        server_.reset();
+        if (!folder_.empty()) {
+            std::filesystem::remove_all(folder_);
+        }
+    }
+
+  private:
+    // A generous hang guard: a loaded machine starts a server in far less.
+    static bool waitReadable(int fd) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 60'000) == 1;
+    }
+
+    std::optional<ChildProcess> server_;
+    std::optional<ChildProcess> manager_;
+    std::string folder_;
+    int argc_ = 1;
+    char program_[12] = "gui_x_tests";
+    char* argv_[2] = {program_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const xDisplay =
+    ::testing::AddGlobalTestEnvironment(new XDisplay);  // gtest owns it
+
+// A connection of the test's own to the server, for what the server has.
+class ServerConnection {
+  public:
+    ServerConnection() : connection_(xcb_connect(displayName.c_str(), nullptr)) {}
+    ~ServerConnection() { xcb_disconnect(connection_); }
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    xcb_connection_t* get() const { return connection_; }
+    xcb_window_t root() const {
+        return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    }
+
+  private:
+    xcb_connection_t* connection_;
+};
+
+// An xcb reply, freed with the holder.
+template <typename Reply>
+using Held = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply>
+Held<Reply> held(Reply* reply) {
+    return Held<Reply>(reply, &std::free);
+}
+
+}  // namespace
+
+const std::string& xDisplayName() {
+    return displayName;
+}
+
+bool xdotool(const std::string& arguments) {
+    const std::string command = "DISPLAY=" + displayName + " timeout 60 xdotool " + arguments;
+    return std::system(command.c_str()) == 0;
+}
+
+std::vector<xcb_window_t> stacking() {
+    std::vector<xcb_window_t> order;
+    const ServerConnection server;
+    const char name[] = "_NET_CLIENT_LIST_STACKING";
+    const auto atom = held(xcb_intern_atom_reply(
+        server.get(), xcb_intern_atom(server.get(), 1, sizeof name - 1, name), nullptr));
+    if (atom) {
+        const auto reply = held(xcb_get_property_reply(
+            server.get(),
+            xcb_get_property(server.get(), 0, server.root(), atom->atom, XCB_ATOM_WINDOW, 0, 1024),
+            nullptr));
+        if (reply) {
+            const auto* windows =
+                static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+            order.assign(windows, windows + xcb_get_property_value_length(reply.get()) / 4);
+        }
+    }
+    return order;
+}
+
+std::string screenMiddleOf(Session& session, const forms::VisualControl& control) {
+    const View* view = session.viewOf(control);
+    const QWidget* widget = view != nullptr ? view->widget() : nullptr;
+    if (widget == nullptr) {
+        return "0 0";
+    }
+    const QPoint middle = widget->mapToGlobal(widget->rect().center());
+    return std::to_string(middle.x()) + " " + std::to_string(middle.y());
+}
+
+ServerRect serverRect(WId window) {
+    const ServerConnection server;
+    const auto id = static_cast<xcb_window_t>(window);
+    const auto geometry =
+        held(xcb_get_geometry_reply(server.get(), xcb_get_geometry(server.get(), id), nullptr));
+    const auto origin = held(xcb_translate_coordinates_reply(
+        server.get(), xcb_translate_coordinates(server.get(), id, server.root(), 0, 0), nullptr));
+    if (!geometry || !origin) {
+        return {};
+    }
+    return {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+}
+
+QPoint serverPointer() {
+    const ServerConnection server;
+    const auto pointer = held(xcb_query_pointer_reply(
+        server.get(), xcb_query_pointer(server.get(), server.root()), nullptr));
+    return pointer ? QPoint(pointer->root_x, pointer->root_y) : QPoint(-1, -1);
+}
+
+void XDisplayTest::SetUp() {
+    if (displayName.empty()) {
+        GTEST_SKIP() << "no Xvfb with openbox and xdotool";
+    }
+    session_ = std::make_unique<Session>();
+}
+
+bool XDisplayTest::runUntil(const std::function<bool()>& done) {
+    auto& application = forms::Application::instance();
+    bool late = false;
+    const auto guard = application.setTimeout(60'000, [&] { late = true; });
+    application.runUntil([&] { return done() || late; }, "the window system");
+    application.killTimer(guard);
+    return !late;
+}
+
+QWindow* XDisplayTest::exposedWindowOf(const forms::Form& form) {
+    QWindow* window = nullptr;
+    runUntil([&] {
+        FormWindow* widget = session_->windowOf(form);
+        window = widget ? widget->windowHandle() : nullptr;
+        return window != nullptr && window->isExposed();
+    });
+    return window;
+}
+
+bool XDisplayTest::activate(const QWindow& window) {
+    return xdotool("windowactivate --sync " + std::to_string(window.winId())) &&
+           runUntil([&] { return QGuiApplication::focusWindow() == &window; });
+}
+
+void XDisplayTest::onActiveModal(const std::string& formName,
+                                 const std::function<void(forms::Form&, QWindow&)>& look) {
+    script_->onModal(formName, [this, look](forms::Form& window) {
+        struct Hide {
+            forms::Form& window;
+            ~Hide() { window.Hide(); }
+        } hide{window};
+        QWindow* frame = exposedWindowOf(window);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(activate(*frame));
+        look(window, *frame);
+    });
+}
+
+}  // namespace gui

@@ -1,0 +1,72 @@
+// The windows on a real X server with a window manager: Xvfb and openbox of the test program's
+// own, started once for the program (skipped where either or xdotool is missing), the session
+// drawing there, and the ways a test waits for the window system and works it as another
+// program does (xdotool) and reads what the server has (xcb).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <forms/Form.h>
+#include <forms/ScriptedOperator.h>
+
+#include <xcb/xcb.h>
+
+#include "Session.h"
+
+namespace gui {
+
+// The display the test program's server runs on (":N"); empty when there is none.
+const std::string& xDisplayName();
+
+// xdotool's command against the test's display; true when it succeeded.
+bool xdotool(const std::string& arguments);
+
+// The window system's stacking of the managed windows, bottom to top
+// (_NET_CLIENT_LIST_STACKING, which the window manager keeps).
+std::vector<xcb_window_t> stacking();
+
+// Where a control is on the screen: the middle of its widget, as "x y" for xdotool.
+std::string screenMiddleOf(Session& session, const forms::VisualControl& control);
+
+// A rectangle on the screen as the X server has it, in pixels.
+struct ServerRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+// A window's client area on the screen, as the server has it (not as Qt believes it).
+ServerRect serverRect(WId window);
+// Where the pointer is on the screen, as the server has it.
+QPoint serverPointer();
+
+class XDisplayTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+
+    // Runs the loop until done, waiting on the window system's events; false past a hang
+    // guard no loaded machine comes near.
+    bool runUntil(const std::function<bool()>& done);
+    // A form's window as the window system has it: shown and exposed.
+    QWindow* exposedWindowOf(const forms::Form& form);
+    // The window that has the keys: activated by openbox on a request (a window's own click
+    // would do the same).
+    bool activate(const QWindow& window);
+    // On the next modal show of the form: once its window is exposed and active, look runs
+    // with that window; the form hides after it, which ends its modal run.
+    void onActiveModal(const std::string& formName,
+                       const std::function<void(forms::Form&, QWindow&)>& look);
+
+    std::shared_ptr<forms::ScriptedOperator> script_ = std::make_shared<forms::ScriptedOperator>();
+    forms::ScopedOperator scoped_{script_};
+    std::unique_ptr<Session> session_;
+};
+
+}  // namespace gui

@@ -1,0 +1,41 @@
+// The rules of the one writer (platform/atomic_file.h) that every output passes: the name,
+// the links on the way, what stands at the name, the files of the system.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/atomic_file.h"
+
+namespace platform::detail {
+
+// Raises the FileError of a rule that refuses path: reason starts "it" or "its".
+[[noreturn]] void refuse(const std::filesystem::path& path, int error, const std::string& reason);
+// Raises the FileError of an operation that failed on path.
+[[noreturn]] void fail(const std::string& what, const std::filesystem::path& path, int error);
+
+// The longest name the folder (or its nearest existing parent) takes.
+std::size_t nameMax(const std::filesystem::path& folder);
+
+// stem and tail, the stem cut (at a character's start) so that the two take at most most
+// bytes.
+std::string cutToFit(std::string_view stem, std::string_view tail, std::size_t most);
+
+// What stands at an output's name once the rules have passed it: the file it writes and,
+// when there is one, its status (lstat).
+struct Inspection {
+    std::filesystem::path target;
+    std::optional<struct stat> info;
+};
+
+// Applies every rule of the output to path (see atomic_file.h); raises FileError.
+Inspection inspectOutput(const std::filesystem::path& path, OutputUse use);
+
+// The file of the system the status describes, in words; empty when it is none.
+std::string systemFileWords(const struct stat& info);
+
+}  // namespace platform::detail
