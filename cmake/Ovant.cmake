@@ -16,20 +16,55 @@ if(OVANT_SANITIZE)
     set(OVANT_SANITIZE_FLAGS
         -fsanitize=${_ovant_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=${_ovant_san})
-endif()
-
-if(OVANT_FUZZ)
-    # Coverage for the libraries the fuzzers link; the fuzzer driver is linked per target.
-    add_compile_options(-fsanitize=fuzzer-no-link)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND _ovant_san MATCHES "address")
+        # clang links the sanitizer's run-time into each program unless told otherwise. Shared,
+        # as gcc links it, it is loaded first and unloaded last: the leak check at exit then
+        # comes after the libraries' static objects have handed back what they keep to the end
+        # (the report's font caches). Programs find it by their run path.
+        execute_process(
+            COMMAND ${CMAKE_CXX_COMPILER}
+                    -print-file-name=libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so
+            OUTPUT_VARIABLE _ovant_san_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+        get_filename_component(OVANT_SANITIZER_RUNTIME_DIR ${_ovant_san_runtime} DIRECTORY)
+        add_link_options(-shared-libsan)
+        # gcc gives a library that exports C++ inline statics unique symbols, which keep it
+        # loaded to the end of the process (every library of ours but the protocol library,
+        # whose version script keeps them local); clang does not. A library of clang's would
+        # leave at its last close, and what its statics and the system libraries it brought in
+        # hold would then be reported as leaks that no gcc build has. They stay loaded as
+        # gcc's do; a library that leaves at its last close in both says so (OVANT_UNLOADS).
+        set(OVANT_KEEP_LIBRARIES_LOADED ON)
+    endif()
 endif()
 
 # Build outputs in one folder so programs find the shared libraries of the system.
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
-set(CMAKE_BUILD_RPATH ${CMAKE_BINARY_DIR}/lib)
+set(CMAKE_BUILD_RPATH ${CMAKE_BINARY_DIR}/lib ${OVANT_SANITIZER_RUNTIME_DIR})
 
 include(TestShards)
+
+# Test code is compiled by one compiler in every preset: the one the plain build takes (CMake's
+# own first choice). A preset built with another (the address sanitizer's, clang, which gives
+# the fuzz targets their coverage) then finds the tests' objects in the compiler cache, and the
+# tests need not suit two compilers. The objects hold no instrumentation: the other compiler's
+# sanitizer run-time links them as it links any library.
+if(OVANT_TESTS)
+    find_program(OVANT_TEST_CXX NAMES c++ g++ DOC "The compiler of the tests' own code")
+    set(OVANT_TEST_LAUNCHER "")
+    if(OVANT_TEST_CXX)
+        file(REAL_PATH ${OVANT_TEST_CXX} _ovant_test_cxx)
+        file(REAL_PATH ${CMAKE_CXX_COMPILER} _ovant_cxx)
+        if(NOT _ovant_test_cxx STREQUAL _ovant_cxx)
+            set(OVANT_TEST_LAUNCHER bash ${CMAKE_CURRENT_LIST_DIR}/test_compiler.sh)
+            if(OVANT_CCACHE)
+                list(APPEND OVANT_TEST_LAUNCHER ${OVANT_CCACHE})
+            endif()
+            list(APPEND OVANT_TEST_LAUNCHER ${OVANT_TEST_CXX} --)
+        endif()
+    endif()
+endif()
 
 # Eight sources of a target are compiled as one unit (the headers they share are read once).
 # -DOVANT_UNITY=OFF, or CMake's own -DCMAKE_UNITY_BUILD=OFF, compiles each source alone, which
@@ -46,6 +81,16 @@ endif()
 function(ovant_target_defaults target)
     target_compile_options(${target} PRIVATE ${OVANT_WARNINGS} ${OVANT_BUILD_FLAGS}
                                              ${OVANT_SANITIZE_FLAGS})
+    # Coverage for the libraries the fuzz targets link (a fuzz target's own driver is linked
+    # per target). Programs and test code go without: the fuzzers never run them.
+    get_target_property(_type ${target} TYPE)
+    if(OVANT_FUZZ AND NOT _type STREQUAL "EXECUTABLE")
+        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+    if(OVANT_KEEP_LIBRARIES_LOADED AND _type STREQUAL "SHARED_LIBRARY")
+        target_link_options(${target} PRIVATE
+                            $<$<NOT:$<BOOL:$<TARGET_PROPERTY:OVANT_UNLOADS>>>:-Wl,-z,nodelete>)
+    endif()
     target_compile_features(${target} PUBLIC cxx_std_20)
     # Eight sources are compiled as one unit, so the headers they share are read once: names
     # in a source's anonymous namespace must not repeat those of another source of its target.
@@ -90,6 +135,14 @@ function(ovant_add_tests target)
     if(OVANT_SANITIZE MATCHES "thread")
         target_compile_options(${target} PRIVATE ${OVANT_SANITIZE_FLAGS})
     endif()
+    if(OVANT_TEST_LAUNCHER)
+        set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${OVANT_TEST_LAUNCHER}")
+    endif()
+    # The tests' code reads Qt's headers one way in every preset too: Qt adds QT_NO_DEBUG to
+    # every build type but Debug, and names the build folder for QFINDTESTDATA, which no test
+    # uses.
+    target_compile_definitions(${target} PRIVATE QT_NO_DEBUG)
+    set_target_properties(${target} PROPERTIES QT_TESTCASE_BUILDDIR ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_features(${target} PUBLIC cxx_std_20)
     # One target per label builds every test binary of that label (and what it declares it
     # needs), so a preset that runs only some labels builds only those; `tests` builds them all.
@@ -163,8 +216,15 @@ function(ovant_add_fuzzer target)
     add_executable(${target} ${ARG_SOURCES})
     ovant_target_defaults(${target})
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
-    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+    if(OVANT_SANITIZER_RUNTIME_DIR)
+        # The fuzzer driver after the program's own objects: -fsanitize=fuzzer would link the
+        # C++ library ahead of the shared sanitizer run-time, which must come first.
+        target_link_libraries(${target} PRIVATE
+            ${OVANT_SANITIZER_RUNTIME_DIR}/libclang_rt.fuzzer-${CMAKE_SYSTEM_PROCESSOR}.a)
+    else()
+        target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    endif()
     add_dependencies(fuzzers ${target})
     # New inputs go to a work folder in the build tree; the seed corpus is only read.
     set(_work ${CMAKE_CURRENT_BINARY_DIR}/${target}.corpus)

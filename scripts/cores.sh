@@ -60,6 +60,32 @@ cores() {
     echo "$n"
 }
 
+# The cores that other work leaves idle now, in whole cores from 1 up to $1 (cores): the idle
+# share of /proc/stat's time over $2 seconds (two). A machine can show eight CPUs, no quota, and have
+# six of them busy with other work: tests that wait on the simulator's real time then starve
+# if they are started by the CPUs it shows. $3: the statistics file.
+idle_cores() {
+    local most=${1:-$(cores)} seconds=${2:-2} stat=${3:-/proc/stat} before after idle
+    before=$(_idle_and_total "$stat")
+    sleep "$seconds"
+    after=$(_idle_and_total "$stat")
+    # idle jiffies * CPUs / all jiffies, rounded to the nearest core.
+    read -r idle <<<"$(awk -v b="$before" -v a="$after" 'BEGIN {
+        split(b, x); split(a, y); all = y[2] - x[2]
+        if (all <= 0) { print 0; exit }
+        printf "%d", (y[1] - x[1]) * y[3] / all + 0.5 }')"
+    ((idle < 1)) && idle=1
+    ((idle > most)) && idle=$most
+    echo "$idle"
+}
+
+# Idle (with waiting on I/O) and all jiffies of every CPU, and the CPUs counted.
+_idle_and_total() {
+    awk '$1 == "cpu" { for (i = 2; i <= 9 && i <= NF; ++i) all += $i; idle = $5 + $6 }
+         $1 ~ /^cpu[0-9]+$/ { ++cpus }
+         END { print idle, all, cpus }' "$1"
+}
+
 # The jobs a build script builds and tests with: OVANT_BUILD_JOBS when it is set (a whole
 # number from 1, for a machine shared with other work), else every core cores counts.
 build_jobs() {

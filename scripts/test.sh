@@ -19,9 +19,10 @@ Options:
   -h, --help        this text
 
 Settings:
-  OVANT_BUILD_JOBS  how many jobs build, and (three for each) run the tests: a
-                    whole number from 1 (on a machine shared with other work);
-                    unset, every core the process may keep busy
+  OVANT_BUILD_JOBS  how many jobs build, and (three for each, as far as other
+                    work leaves cores idle) run the tests: a whole number from 1
+                    (on a machine shared with other work); unset, every core the
+                    process may keep busy
 
 Exit codes:
   0  every build and every test passed
@@ -37,9 +38,12 @@ source scripts/cores.sh
 jobs=$(build_jobs)
 # Most cases wait on real time (the simulator's exposures, radio scans, the programs they
 # start): with three test processes per core the cores stay busy. More starve the cases that
-# wait on the simulator, as on a machine whose quota allows fewer cores than it shows. The
-# fuzz targets compute throughout and get one each.
-test_jobs=$((jobs * 3))
+# wait on the simulator, as on a machine whose quota allows fewer cores than it shows, or
+# whose other cores other work keeps busy: the cores are those left idle when the tests
+# start, after the build. The fuzz targets compute throughout and get one each.
+test_jobs() {
+    echo $(($(idle_cores "$jobs") * 3))
+}
 # Compiled objects are shared between presets and clones of the repository.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 run_preset() {
@@ -50,17 +54,17 @@ run_preset() {
 }
 
 run_preset default --target tests
-ctest --test-dir build/default -j "$test_jobs" --output-on-failure
+ctest --test-dir build/default -j "$(test_jobs)" --output-on-failure
 
-run_preset asan --target tests
+# One build serves the address and undefined-behaviour sanitizers and the fuzz targets: clang,
+# its libraries carrying the fuzzers' coverage.
+run_preset asan --target tests fuzzers
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build/asan -j "$test_jobs" --output-on-failure
+    ctest --test-dir build/asan -j "$(test_jobs)" --output-on-failure -LE fuzz
+ctest --test-dir build/asan -j "$(idle_cores "$jobs")" --output-on-failure -L fuzz
 
 # The thread sanitizer runs the threaded layers and the instrument library, which drives the
 # protocol library's threads in the process; only their tests are built.
 run_preset tsan --target tests.platform tests.protocol tests.devices tests.instrument
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir build/tsan -j "$test_jobs" --output-on-failure -L 'platform|protocol|devices|instrument'
-
-run_preset fuzz --target fuzzers
-ctest --test-dir build/fuzz -j "$jobs" --output-on-failure -L fuzz
+    ctest --test-dir build/tsan -j "$(test_jobs)" --output-on-failure -L 'platform|protocol|devices|instrument'
