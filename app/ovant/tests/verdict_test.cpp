@@ -199,6 +199,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "not evaluated",
                 "exposure 3: \"CL\" is not judged: its adjacency \"yes\" does not read",
                 "de_DE.UTF-8", true},
+        // An adjacency left out chooses no limits, as one that does not read.
+        Mistake{"AdjacencyLeftOut", "linearity", "<MachineAdjacent2>1</MachineAdjacent2>", "",
+                "Passed over: The configuration leaves out the adjacency \"MachineAdjacent2\" of "
+                "test 300 (4 exposures): 0 or 1 expected; the coefficient of linearity it "
+                "chooses limits for is not judged",
+                "not evaluated",
+                "exposure 3: \"CL\" is not judged: its adjacency is left out (0 or 1 expected)",
+                "C", true},
         Mistake{"AdjacencyTrue", "linearity", "<MachineAdjacent2>1<", "<MachineAdjacent2>True<",
                 "The value \"MachineAdjacent2\" (\"True\") does not read"},
         Mistake{"AdjacencyTwo", "linearity", "<MachineAdjacent2>1<", "<MachineAdjacent2>2<",
@@ -448,6 +456,18 @@ const TemplateMistake kTemplateMistakes[] = {
      "the limit key \"ER Adjacnt\" of the standard \"OWN\" names no measurement of test 300",
      kExitFailed},
     // A row left blank is told, whatever the verdict.
+    // An error the exposure's pass/fail criterion judges by, which no limit bounds, judged
+    // nothing: beside a percentage error that failed under "either", and alone, no pass.
+    {"template-mistakes-reading/criterion-either-without-absolute-limit.xml", "kvp-accuracy", "",
+     "not evaluated", kExitFailed,
+     "exposures 1, 2 and 3: \"Absolute kVp Avg. Error\" is not judged: no limit of the selected "
+     "standards bounds it, and the exposure's pass/fail criterion \"% OR Absolute kVp Avg. "
+     "Error\" judges by it"},
+    {"template-mistakes-reading/criterion-absolute-without-its-limit.xml", "kvp-accuracy", "",
+     "not evaluated", kExitFailed,
+     "exposures 2 and 3: \"Absolute kVp Avg. Error\" is not judged: no limit of the selected "
+     "standards bounds it, and the exposure's pass/fail criterion \"Absolute kVp Avg. Error\" "
+     "judges by it"},
     {"template-mistakes-reading/set-point-zero.xml", "kvp-accuracy", "", "fail", kExitTestsFailed,
      "exposure 2: \"%kVp Avg. Error\" could not be computed: the set-point it is computed "
      "against is 0, below 0 or none"},
