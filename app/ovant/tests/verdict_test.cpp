@@ -199,14 +199,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "not evaluated",
                 "exposure 3: \"CL\" is not judged: its adjacency \"yes\" does not read",
                 "de_DE.UTF-8", true},
-        // An adjacency left out chooses no limits, as one that does not read.
-        Mistake{"AdjacencyLeftOut", "linearity", "<MachineAdjacent2>1</MachineAdjacent2>", "",
-                "Passed over: The configuration leaves out the adjacency \"MachineAdjacent2\" of "
-                "test 300 (4 exposures): 0 or 1 expected; the coefficient of linearity it "
-                "chooses limits for is not judged",
-                "not evaluated",
-                "exposure 3: \"CL\" is not judged: its adjacency is left out (0 or 1 expected)",
-                "C", true},
         Mistake{"AdjacencyTrue", "linearity", "<MachineAdjacent2>1<", "<MachineAdjacent2>True<",
                 "The value \"MachineAdjacent2\" (\"True\") does not read"},
         Mistake{"AdjacencyTwo", "linearity", "<MachineAdjacent2>1<", "<MachineAdjacent2>2<",
@@ -265,8 +257,8 @@ struct TemplateMistake {
     // tells of the rows it left blank.
     const char* why;
     // kExitFailed when the mistake is stored with the results (their report tells it again);
-    // else the report ends as the run's record does: 1 for a test not evaluated, 4 for one
-    // that failed, 0 for a pass.
+    // else the report ends as the run's record does: 1 for a run that ended with 1 (the results
+    // keep why) or a test not evaluated, 4 for one that failed, 0 for a pass.
     int resultsReport = kExitOK;
     const char* alsoSaid = "";  // a second word of the load, where the mistake has two
     bool saidIsANote = false;   // nothing is passed over: the template's report ends 0
@@ -468,6 +460,13 @@ const TemplateMistake kTemplateMistakes[] = {
      "exposures 2 and 3: \"Absolute kVp Avg. Error\" is not judged: no limit of the selected "
      "standards bounds it, and the exposure's pass/fail criterion \"Absolute kVp Avg. Error\" "
      "judges by it"},
+    // An adjacency left out counts as not adjacent: with no limit for a coefficient that is
+    // not adjacent, it chose limits for nothing.
+    {"template-mistakes-reading/adjacency-left-out.xml", "linearity", "", "not evaluated",
+     kExitFailed,
+     "exposure 3: \"CL\" is not judged: its adjacency is left out (0 or 1 expected): it counts "
+     "as not adjacent, and no limit of the selected standards bounds a coefficient that is not "
+     "adjacent"},
     {"template-mistakes-reading/set-point-zero.xml", "kvp-accuracy", "", "fail", kExitTestsFailed,
      "exposure 2: \"%kVp Avg. Error\" could not be computed: the set-point it is computed "
      "against is 0, below 0 or none"},
@@ -551,7 +550,9 @@ TEST_P(TemplateRead, EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing) {
     EXPECT_THAT(readFile(results), HasSubstr(m.why));
     EXPECT_THAT(readFile(results), HasSubstr(m.stored));
     const std::string verdict = m.verdict;
-    const int reported = m.resultsReport == kExitFailed || verdict.starts_with("not evaluated")
+    // The report ends as the run did: the results keep what ended it with exit code 1.
+    const int reported = m.resultsReport == kExitFailed || m.run == kExitFailed ||
+                                 verdict.starts_with("not evaluated")
                              ? kExitFailed
                          : verdict == "fail" ? kExitTestsFailed
                                              : kExitOK;

@@ -740,9 +740,6 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
         return true;
     };
     std::vector<std::string> leftOut;  // per-exposure set-points the element does not hold
-    // Test 300's adjacency flags left out or empty from the second exposure on: each chooses
-    // the limits of a coefficient of linearity.
-    std::vector<std::string> adjacencyLeftOut;
     // The generator set-up decides which set-points a radiographic test takes: the mAs (1), or
     // the mA and the time (2). It is read after the exposures: looked at here first.
     std::int32_t generatorSetup = 1;  // as a missing one loads
@@ -841,12 +838,6 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                 }
                 if (found == nullptr && key.setPoint && setPointUsed(key.name)) {
                     leftOut.push_back(name);
-                }
-                if (key.column == C::ExposureAdjacent && i > 0 &&
-                    (found == nullptr ||
-                     std::string_view(found->text).find_first_not_of(" \t\n\r") ==
-                         std::string_view::npos)) {
-                    adjacencyLeftOut.push_back(name);
                 }
                 const std::string_view text = found != nullptr ? found->text : std::string_view{};
                 std::string& entry = columns_[key.column](i);
@@ -963,7 +954,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                 kSource);
         }
     }
-    tellUnread(fields, leftOut, adjacencyLeftOut, log);
+    tellUnread(fields, leftOut, log);
     if (log && !othersFields.empty()) {
         std::string names;
         for (std::size_t i = 0; i < othersFields.size(); ++i) {
@@ -987,7 +978,6 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
 // load log, one line each, naming the first few.
 void CConfigCommon::tellUnread(const std::vector<std::string_view>& unread,
                                const std::vector<std::string>& leftOut,
-                               const std::vector<std::string>& adjacencyLeftOut,
                                const std::shared_ptr<host::ILoadLog>& log) const {
     const std::string test = "test " + std::to_string(OwnerTestID_) + " (" +
                              std::to_string(pNoOfExposures_) +
@@ -1029,21 +1019,6 @@ void CConfigCommon::tellUnread(const std::vector<std::string_view>& unread,
                     (leftOut.size() == 1
                          ? ": it is left empty, and what is computed from it is not judged"
                          : ": they are left empty, and what is computed from them is not judged")),
-            kSource);
-    }
-    // Nor does an adjacency say which limits judge the coefficient of linearity when it is
-    // left out: that coefficient is not judged.
-    if (!adjacencyLeftOut.empty()) {
-        const bool one = adjacencyLeftOut.size() == 1;
-        host::errorReporter().LogError(
-            automation::Error(automation::err::kTypeMismatch, kSource,
-                              (one ? "The configuration leaves out the adjacency "
-                                   : "The configuration leaves out the adjacencies ") +
-                                  names(adjacencyLeftOut) + " of " + test +
-                                  (one ? ": 0 or 1 expected; the coefficient of linearity it "
-                                         "chooses limits for is not judged"
-                                       : ": 0 or 1 expected; the coefficients of linearity they "
-                                         "choose limits for are not judged")),
             kSource);
     }
 }

@@ -233,14 +233,37 @@ void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElemen
     if (flags.unjudged && status_ == host::kStatusPass) {
         status_ = host::kStatusNotEvaluated;
     }
-    const std::size_t told = std::min(flags.reasons.size(), kMostReasons);
-    for (std::size_t i = 0; i < told; ++i) {
-        statusText_ +=
-            (i == 0 ? "" : "; ") + reasonText(flags.reasons[i].what, flags.reasons[i].exposures);
+    statusText_ = flags.told();
+}
+
+std::string CResultCommon::EvalFlags::told() const {
+    std::string text;
+    const std::size_t shown = std::min(reasons.size(), kMostReasons);
+    for (std::size_t i = 0; i < shown; ++i) {
+        text += (i == 0 ? "" : "; ") + reasonText(reasons[i].what, reasons[i].exposures);
     }
-    if (flags.reasons.size() > told) {
-        statusText_ += "; and " + automation::countText(flags.reasons.size() - told) + " more";
+    if (reasons.size() > shown) {
+        text += "; and " + automation::countText(reasons.size() - shown) + " more";
     }
+    return text;
+}
+
+std::string CResultCommon::FailedWithoutLimits() const {
+    if (status_ != host::kStatusFail) {
+        return {};
+    }
+    EvalFlags flags;
+    for (std::size_t i = 0; i < snapshots_.size(); ++i) {
+        for (std::int32_t p = 1; snapshots_[i] && p <= snapshots_[i]->Count(); ++p) {
+            const auto row = snapshots_[i]->Item(p);
+            const std::string text = valueText(row->Value());
+            if (row->Status() == host::kStatusFail && !IsInRangeReading(text)) {
+                flags.judgedWithout(static_cast<std::uint8_t>(i + 1), *row,
+                                    underRange(text) ? "reads under range" : "reads over range");
+            }
+        }
+    }
+    return flags.told();
 }
 
 std::int32_t CResultCommon::kvpChoice(const CConfigCommon* config, std::uint8_t n) const {
@@ -362,6 +385,30 @@ RowJudgement CResultCommon::judgementOf(
     return judgement;
 }
 
+bool CResultCommon::adjacencyLeftOut(const CMeasurement& row, std::uint8_t n) const {
+    // The exposure's "Adjacent" row stands before its coefficient: in the rows being judged,
+    // or in the exposure's stored copy.
+    const auto inRows = [&](const std::shared_ptr<MeasurementRows>& rows) -> std::optional<bool> {
+        std::optional<bool> blank;
+        for (std::int32_t p = 1; rows && p <= rows->Count(); ++p) {
+            const auto item = rows->Item(p);
+            if (item->Key() == "Adjacent") {
+                blank = valueText(item->Value()).find_first_not_of(" \t\n\r") == std::string::npos;
+            }
+            if (item.get() == &row) {
+                return blank;
+            }
+        }
+        return std::nullopt;
+    };
+    if (const auto blank = inRows(rows_)) {
+        return *blank;
+    }
+    const std::size_t slot = static_cast<std::size_t>(n) - 1;
+    const auto blank = slot < snapshots_.size() ? inRows(snapshots_[slot]) : std::nullopt;
+    return blank.value_or(false);
+}
+
 std::string CResultCommon::criterionTaking(const std::string& key, std::uint8_t n,
                                            const CConfigCommon* config) const {
     if (testID_ != kRadioAccuracy ||
@@ -401,6 +448,16 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
     RowJudgement judgement;
     automation::skipOnError([&] {
         judgement = judgementOf(row, n, config.get(), heldStandards(owner));
+        // An adjacency left out counts as not adjacent: where no limit bounds a coefficient
+        // that is not adjacent, it chose limits for nothing, as a set-point left out would.
+        if (testID_ == kRadioLinearity && row.Key() == kNonAdjacentKey && n >= 2 &&
+            judgement.by.empty() && !judgement.leftUnjudged && !valueText(row.Value()).empty() &&
+            adjacencyLeftOut(row, n) && anyLimitCanJudge(owner)) {
+            judgement.leftUnjudged = true;
+            judgement.why =
+                "its adjacency is left out (0 or 1 expected): it counts as not adjacent, and no "
+                "limit of the selected standards bounds a coefficient that is not adjacent";
+        }
         // The exposure's pass/fail criterion takes this error: without a limit of its own,
         // nothing judged it (a test no limit can judge at all is told as such, once).
         const std::string text = valueText(row.Value());
@@ -501,20 +558,16 @@ bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& o
             row.Status(host::kStatusPass);
             return true;
         }
-        // The adjacency chooses the coefficient's limits: one left out or that does not read
-        // chooses none.
-        const bool leftOut = flags.adjacency.find_first_not_of(" \t\n\r") == std::string::npos;
-        if (testID_ == kRadioLinearity && (leftOut || !ReadsAsFlag(flags.adjacency))) {
+        // The adjacency chooses the coefficient's limits: one that does not read chooses none.
+        if (testID_ == kRadioLinearity && !ReadsAsFlag(flags.adjacency)) {
             row.Status(host::kStatusNotEvaluated);
             RowJudgement judgement;
             judgement.leftUnjudged = true;
             row.Judgement(std::move(judgement));
             flags.unjudgedBecause(n, row,
-                                  leftOut ? std::string("is not judged: its adjacency is left out "
-                                                        "(0 or 1 expected)")
-                                          : "is not judged: its adjacency " +
-                                                automation::quoted(flags.adjacency) +
-                                                " does not read (0 or 1 expected)");
+                                  "is not judged: its adjacency " +
+                                      automation::quoted(flags.adjacency) +
+                                      " does not read (0 or 1 expected)");
             return true;
         }
         if (kvpError && kvpChoice(config.get(), n) == 3) {

@@ -201,10 +201,8 @@ class CConfigCommon : public host::IConfigData, public std::enable_shared_from_t
                       const std::shared_ptr<host::IDataElement>& element) const;
     void readElement(const std::shared_ptr<host::IDataElement>& element,
                      const std::shared_ptr<host::ILoadLog>& log);
-    // The children the load did not read, the set-points and adjacency flags left out.
     void tellUnread(const std::vector<std::string_view>& unread,
                     const std::vector<std::string>& leftOut,
-                    const std::vector<std::string>& adjacencyLeftOut,
                     const std::shared_ptr<host::ILoadLog>& log) const;
 
     std::array<TextColumn, kColumnCount> columns_;

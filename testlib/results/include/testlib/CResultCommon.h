@@ -160,6 +160,9 @@ class CResultCommon : public host::IResultData,
     std::int32_t Status() const override { return status_; }
     // Why a result with stored exposures is not evaluated (stored as the status's text).
     std::string StatusText() const { return statusText_; }
+    // What failed a failed test where no limit did: its readings out of range, with their
+    // exposures; empty for any other.
+    std::string FailedWithoutLimits() const;
     std::shared_ptr<host::IMeasurement> Measurement(const automation::Variant& index) override;
     std::int32_t MeasurementCount() const override;
     std::shared_ptr<host::IServiceRecord> ServiceRecord() const override { return serviceRecord_; }
@@ -196,6 +199,8 @@ class CResultCommon : public host::IResultData,
         void unjudgedBecause(std::uint8_t n, const CMeasurement& row, const std::string& why);
         void unjudgedBecause(const std::string& what, std::uint8_t n = 0);
         void judgedWithout(std::uint8_t n, const CMeasurement& row, const std::string& why);
+        // The reasons as a status text: the first few in full, the rest counted.
+        std::string told() const;
         // Takes what another told; what it left unjudged stays so only when asked.
         void take(const EvalFlags& other, bool unjudgedToo);
         std::vector<Reason> held;  // the percentage error's, until the absolute one is seen
@@ -224,6 +229,8 @@ class CResultCommon : public host::IResultData,
     // either (choices 1, 2 and 3): a limit must judge it. Empty when none does.
     std::string criterionTaking(const std::string& key, std::uint8_t n,
                                 const CConfigCommon* config) const;
+    // Whether test 300's adjacency of exposure n, beside its coefficient row, was left out.
+    bool adjacencyLeftOut(const CMeasurement& row, std::uint8_t n) const;
     // Test 200's kVp errors under "% OR Absolute": the second decides what the two tell.
     void judgeEither(const std::shared_ptr<host::ITestElement>& owner, CMeasurement& row,
                      std::uint8_t n, EvalFlags& flags) const;
