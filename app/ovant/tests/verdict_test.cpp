@@ -358,8 +358,10 @@ const TemplateMistake kTemplateMistakes[] = {
      "Passed over: The high limit \"<0.1\" of the form \"Y\" of \"ER Adjacent\" in the standard "
      "\"OWN\" does not read (a number expected): it is left out and judges nothing (line 32, "
      "column 11)",
-     "fail", kExitFailed, "exposure 3: \"CL\" fails a bound that read: the high limit", kExitFailed,
-     "", false, "", "CL -0.11 -0.1 Linearity limits \xE2\x9C\x97\n", "CL 0.02 \xE2\x9C\x97"},
+     "fail", kExitFailed,
+     "exposure 3: \"CL\" fails the bound that read; the other judged nothing: the high limit",
+     kExitFailed, "", false, "", "CL -0.11 -0.1 Linearity limits \xE2\x9C\x97\n",
+     "CL 0.02 \xE2\x9C\x97"},
     {"template-mistakes/low-limit-not-a-number.xml", "linearity",
      "Passed over: The low limit \"-0.1.\" of the form \"Y\" of \"ER Adjacent\" in the standard "
      "\"OWN\" does not read (a number expected)",

@@ -502,7 +502,8 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
     } else if (!judgement.idle.empty()) {
         flags.judgedWithout(n, row, "is judged by the other standards alone: " + judgement.why);
     } else if (!judgement.why.empty()) {
-        flags.judgedWithout(n, row, "fails a bound that read: " + judgement.why);
+        flags.judgedWithout(
+            n, row, "fails the bound that read; the other judged nothing: " + judgement.why);
     }
     if (!why.empty()) {
         flags.unjudgedBecause(n, row, why);

@@ -449,7 +449,8 @@ TEST_P(Result, NoPassOnWhatALimitDidNotJudge) {
          },
          {first, "1,1,80,81,80,1,4,100,2.8,1,-0.15"},
          2,
-         "exposure 2: \"CL\" fails a bound that read: the high limit \"NaN\""},
+         "exposure 2: \"CL\" fails the bound that read; the other judged nothing: the high limit "
+         "\"NaN\""},
         // Limits that judge nothing take nothing from another standard that judged.
         {"a second standard's limits judge nothing",
          300,
