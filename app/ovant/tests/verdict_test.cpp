@@ -134,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"LimitOfNoForm", "kvp-accuracy", "<High Type=\"Y\">", "<High Type=\"Q\">",
                 "The high limit \"5\" of the form \"Q\" of \"ER RA Percentage kVp Avg Error\" in "
                 "the standard \"OWN\" does not read (a form Y, X+Y, X+(X*Y%) or CV expected)",
-                "not evaluated", "is not judged: the high limit \"5\"", "de_DE.UTF-8"},
+                "not evaluated", "is not judged: the form \"Q\" of the high limit \"5\"",
+                "de_DE.UTF-8"},
         // Another row failed: the test fails, whatever the limit that did not read.
         Mistake{"LowLimitOfNoForm", "kvp-accuracy", "<Low Type=\"Y\">", "<Low Type=\"Q\">",
                 "The low limit \"-5\" of the form \"Q\"", "fail"},
