@@ -55,6 +55,7 @@ constexpr const char* kNotSaved = "NotSaved";
 constexpr const char* kElement = "TestElement";
 constexpr const char* kEndedEarly = "EndedEarly";
 constexpr const char* kNotEvaluated = "NotEvaluated";
+constexpr const char* kExitCauses = "ExitCauses";
 
 std::vector<std::shared_ptr<IDataElement>> childElements(const IDataElement& parent,
                                                          const std::string& name) {
@@ -149,7 +150,16 @@ RunRecord readRunRecord(const IDataElement& root, const std::shared_ptr<ILoadLog
                   root.GetAttribute("StoppedIn"),
                   root.GetAttribute("StopReason"),
                   {},
+                  {},
                   {}};
+    const std::string causes = root.GetAttribute(kExitCauses);
+    for (std::size_t at = 0; at < causes.size();) {
+        const std::size_t end = std::min(causes.find("; ", at), causes.size());
+        if (end > at) {
+            run.causes.push_back(causes.substr(at, end - at));
+        }
+        at = end + 2;
+    }
     const auto passOver = [&](std::string& value, const char* name, const std::string& expected) {
         notePassedOver(log, errors::kInvalidElementContent, kSequenceSource,
                        std::string("The value \"") + name + "\" (" + automation::quoted(value) +
@@ -236,7 +246,7 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
     for (const auto& text : unreadAttributeTexts(
              *root, "the " + automation::quoted(rootName),
              results ? std::vector<std::string_view>{"Template", "Started", "Finished", "Outcome",
-                                                     "StoppedIn", "StopReason"}
+                                                     "StoppedIn", "StopReason", kExitCauses}
                      : std::vector<std::string_view>{})) {
         tell(text);
     }
@@ -306,6 +316,13 @@ SavedSequence saveSequence(const std::string& path, const std::string& rootName,
         if (!value.empty()) {
             root->SetAttribute(name, value);
         }
+    }
+    std::string causes;
+    for (const auto& cause : sequence.run.causes) {
+        causes += (causes.empty() ? "" : "; ") + cause;
+    }
+    if (!causes.empty()) {
+        root->SetAttribute(kExitCauses, causes);
     }
     if (sequence.selectedStandards && sequence.selectedStandards->Count() > 0) {
         if (const auto standards = sequence.selectedStandards->Save(document)) {

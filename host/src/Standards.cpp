@@ -353,9 +353,14 @@ Standard::Judging Standard::JudgingOf(
                 (!isLimitForm(own->Unread(index)->form) || accepts(own->Unread(index)->form))) {
                 judging.meant = true;
                 if (judging.unjudged.empty()) {
-                    judging.unjudged = "the " + std::string(which) + " limit " +
-                                       automation::quoted(own->Unread(index)->text) + of +
-                                       " does not read";
+                    // A form that does not read is named as the form, not as its number.
+                    const std::string& form = own->Unread(index)->form;
+                    judging.unjudged =
+                        (isLimitForm(form) ? std::string()
+                                           : "the form " + automation::quoted(form) + " of ") +
+                        "the " + which + " limit " + automation::quoted(own->Unread(index)->text) +
+                        of + " does not read" +
+                        (isLimitForm(form) ? "" : " (Y, X+Y, X+(X*Y%) or CV expected)");
                 }
                 continue;
             }

@@ -394,8 +394,10 @@ TEST(Standard, TellsWhatIsMeantToJudgeARowAndWhatCannot) {
         {"ER Exposure", 80.0, false, ""},  // a coefficient's limit does not judge a reading
         {"ER HVL", automation::Variant(), true,
          "the low limit \"NaN\" of \"ER HVL\" in the standard \"OWN\" does not read"},
+        // A form that does not read is named as the form.
         {"ER mA", automation::Variant(), true,
-         "the low limit \"1\" of \"ER mA\" in the standard \"OWN\" does not read"},
+         "the form \"Q\" of the low limit \"1\" of \"ER mA\" in the standard \"OWN\" does not "
+         "read (Y, X+Y, X+(X*Y%) or CV expected)"},
         {"ER mAs", 80.0, false, ""},  // a key without a limit
         {"ER kV PPV", 80.0, false, ""},
     };

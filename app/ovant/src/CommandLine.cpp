@@ -134,7 +134,7 @@ const std::vector<CommandSpec>& commandSpecs() {
          "prints results, or a template's configurations, to a PDF",
          "Prints a results file to a PDF: the run's record and equipment, then each test's "
          "heading (test ID, name, result) and what it prints. Given a template, prints each "
-         "test's limits and configuration.",
+         "test's configuration; limits print beside the rows of results.",
          "RESULTS|TEMPLATE",
          "a results file of run, or a test template",
          {{"--pdf",
@@ -142,7 +142,7 @@ const std::vector<CommandSpec>& commandSpecs() {
            "as it was"},
           {"--options",
            "what the tests print, the sum of 2 (limit columns and standards), 4 (survey "
-           "pages), 8 (waveforms) and 16 (only what failed); a whole number from 0, default " +
+           "pages), 8 (waveforms) and 16 (only what failed); 0 or such a sum, default " +
                std::to_string(kDefaultReportOptions)},
           {"--verbose", kVerboseHelp},
           {"--plugin", plugInHelp()}}},
@@ -357,6 +357,13 @@ std::int32_t reportOptionsValue(const std::string& value) {
     if (ec != std::errc{} || ptr != value.data() + value.size() || bits < 0) {
         throw UsageError("--options takes the report's option bits as a whole number from 0, not " +
                          automation::quoted(value));
+    }
+    // A bit that prints nothing would be taken without a word for one that does.
+    constexpr std::int32_t kKnownBits = 2 | 4 | 8 | 16;
+    if ((bits & ~kKnownBits) != 0) {
+        throw UsageError("--options takes the report's option bits, the sum of 2, 4, 8 and 16; " +
+                         automation::quoted(value) + " holds " +
+                         std::to_string(bits & ~kKnownBits) + ", which prints nothing");
     }
     return bits;
 }

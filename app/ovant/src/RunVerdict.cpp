@@ -110,6 +110,11 @@ std::vector<std::string> recordedCauses(const host::Sequence& sequence) {
     if (groupLeft) {
         causes.emplace_back(kGroupNotEvaluatedCause);
     }
+    for (const auto& kept : run.causes) {
+        if (std::find(causes.begin(), causes.end(), kept) == causes.end()) {
+            causes.push_back(kept);
+        }
+    }
     return causes;
 }
 

@@ -23,6 +23,10 @@ inline constexpr const char* kGroupNotEvaluatedCause = "a group is not evaluated
 inline constexpr const char* kNoTestJudgedCause = "no test was judged";
 inline constexpr const char* kNothingDoneCause = "nothing was judged or marked by the operator";
 inline constexpr const char* kNotSavedCause = "a test gave nothing to save";
+// Causes of exit code 1 the results keep (their report ends as the run did).
+inline constexpr const char* kScriptWentWrongCause = "the operator's script went wrong";
+inline constexpr const char* kLeftOutCause = "elements of the template were left out";
+inline constexpr const char* kPassedOverCause = "values of the template were passed over";
 // "2 tests measured and not evaluated".
 std::string unjudgedCause(std::size_t tests);
 

@@ -131,7 +131,7 @@ TEST_F(CommandLine, HelpDescribesEachCommandAndItsOptions) {
          {"--pdf", "--template"}},
         {"report --help",
          {"usage: ovant report RESULTS|TEMPLATE", "--pdf FILE", "--options BITS",
-          "16 (only what failed)", "from 0, default 2", "--plugin PROGID"},
+          "16 (only what failed)", "0 or such a sum, default 2", "--plugin PROGID"},
          {"--results", "--gui"}},
         {"setup -h",
          {"usage: ovant setup", "--template FILE", "Ovant Halvex.mpc", "-v,--verbose"},

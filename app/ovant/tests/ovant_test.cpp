@@ -154,7 +154,7 @@ TEST_F(Ovant, ReportPassesItsOptionBitsToTheElements) {
     };
     EXPECT_THAT(pageText({"--options", "0"}), ContainsRegex("Report options +0\n"));
     EXPECT_THAT(pageText({"--options", "22"}), ContainsRegex("Report options +22\n"));
-    for (const char* bad : {"-2", "x", "2.5", "99999999999"}) {
+    for (const char* bad : {"-2", "x", "2.5", "99999999999", "1", "3", "32"}) {
         const Outcome refused =
             command({"report", file("results.xml"), "--pdf", file("r.pdf"), "--options", bad});
         EXPECT_EQ(refused.exit, kExitUsage) << bad;

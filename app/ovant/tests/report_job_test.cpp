@@ -652,5 +652,47 @@ INSTANTIATE_TEST_SUITE_P(Jobs, ShippedJob, ::testing::ValuesIn(measuringJobs()),
                              return name;
                          });
 
+// A reading over range fails the test with no limit behind its mark: words stand beside the
+// mark and under the heading. A value of the template passed over ended the run with exit code
+// 1: the results keep it, so their report ends as the run did and says why.
+TEST_F(ReportJob, AMarkWithoutALimitStandsBesideWordsAndTheReportEndsAsItsRun) {
+    const std::filesystem::path job = kJobs / "kvp-accuracy";
+    std::string written = readFile((job / "kvp-accuracy.xml").string());
+    const std::string at = "<MachineKV0>";
+    ASSERT_NE(written.find(at), std::string::npos);
+    written.replace(written.find(at), at.size(), "<OverridePrint>yes</OverridePrint>" + at);
+    host::testing::writeFile(file("job.xml"), written);
+    host::testing::writeFile(file("exposures.txt"),
+                             "kvp=80.0 dose=1.2 time=100 mas=10\n"
+                             "kvp=80.0 dose=OL time=100 mas=10\n"
+                             "kvp=81.0 dose=1.2 time=100 mas=10\n");
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string results = file("job.results.xml");
+    {
+        const Simulator simulator(binaries_, file("exposures.txt"));
+        ASSERT_TRUE(simulator.ready());
+        ASSERT_EQ(ovant("run '" + file("job.xml") + "' --operator '" +
+                        (job / "operator.txt").string() + "' --results '" + results + "'"),
+                  kExitFailed)
+            << output();
+    }
+    EXPECT_THAT(output(), ::testing::HasSubstr("  200  kVp Accuracy  fail\n"));
+    EXPECT_THAT(output(), ::testing::HasSubstr("\nrun ended: values of the template were passed "
+                                               "over; results saved to "));
+    EXPECT_THAT(readFile(results),
+                ::testing::HasSubstr("ExitCauses=\"values of the template were passed over\""));
+    const std::string pdf = file("r.pdf");
+    EXPECT_EQ(ovant("report '" + results + "' --pdf '" + pdf + "'"), kExitFailed) << output();
+    EXPECT_THAT(output(), ::testing::HasSubstr("the record gives exit code 1, as its run's: "
+                                               "values of the template were passed over"));
+    const std::string text = testing::pdfText(pdf, file("r.txt"));
+    EXPECT_THAT(text, ::testing::HasSubstr(
+                          "Run ended completed (values of the template were passed over)"));
+    EXPECT_THAT(text, ::testing::HasSubstr("kVp Accuracy: fail\n Failed without a limit: exposure "
+                                           "2: \"Exposure\" reads over range"))
+        << text;
+    EXPECT_THAT(text, ::testing::HasSubstr("Exposure OL over range \xE2\x9C\x97\n")) << text;
+}
+
 }  // namespace
 }  // namespace ovant

@@ -134,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"LimitOfNoForm", "kvp-accuracy", "<High Type=\"Y\">", "<High Type=\"Q\">",
                 "The high limit \"5\" of the form \"Q\" of \"ER RA Percentage kVp Avg Error\" in "
                 "the standard \"OWN\" does not read (a form Y, X+Y, X+(X*Y%) or CV expected)",
-                "not evaluated", "is not judged: the high limit \"5\"", "de_DE.UTF-8"},
+                "not evaluated", "is not judged: the form \"Q\" of the high limit \"5\"",
+                "de_DE.UTF-8"},
         // Another row failed: the test fails, whatever the limit that did not read.
         Mistake{"LowLimitOfNoForm", "kvp-accuracy", "<Low Type=\"Y\">", "<Low Type=\"Q\">",
                 "The low limit \"-5\" of the form \"Q\"", "fail"},
@@ -257,8 +258,8 @@ struct TemplateMistake {
     // tells of the rows it left blank.
     const char* why;
     // kExitFailed when the mistake is stored with the results (their report tells it again);
-    // else the report ends as the run's record does: 1 for a test not evaluated, 4 for one
-    // that failed, 0 for a pass.
+    // else the report ends as the run's record does: 1 for a run that ended with 1 (the results
+    // keep why) or a test not evaluated, 4 for one that failed, 0 for a pass.
     int resultsReport = kExitOK;
     const char* alsoSaid = "";  // a second word of the load, where the mistake has two
     bool saidIsANote = false;   // nothing is passed over: the template's report ends 0
@@ -358,8 +359,10 @@ const TemplateMistake kTemplateMistakes[] = {
      "Passed over: The high limit \"<0.1\" of the form \"Y\" of \"ER Adjacent\" in the standard "
      "\"OWN\" does not read (a number expected): it is left out and judges nothing (line 32, "
      "column 11)",
-     "fail", kExitFailed, "exposure 3: \"CL\" fails a bound that read: the high limit", kExitFailed,
-     "", false, "", "CL -0.11 -0.1 Linearity limits \xE2\x9C\x97\n", "CL 0.02 \xE2\x9C\x97"},
+     "fail", kExitFailed,
+     "exposure 3: \"CL\" fails the bound that read; the other judged nothing: the high limit",
+     kExitFailed, "", false, "", "CL -0.11 -0.1 Linearity limits \xE2\x9C\x97\n",
+     "CL 0.02 \xE2\x9C\x97"},
     {"template-mistakes/low-limit-not-a-number.xml", "linearity",
      "Passed over: The low limit \"-0.1.\" of the form \"Y\" of \"ER Adjacent\" in the standard "
      "\"OWN\" does not read (a number expected)",
@@ -448,6 +451,25 @@ const TemplateMistake kTemplateMistakes[] = {
      "the limit key \"ER Adjacnt\" of the standard \"OWN\" names no measurement of test 300",
      kExitFailed},
     // A row left blank is told, whatever the verdict.
+    // An error the exposure's pass/fail criterion judges by, which no limit bounds, judged
+    // nothing: beside a percentage error that failed under "either", and alone, no pass.
+    {"template-mistakes-reading/criterion-either-without-absolute-limit.xml", "kvp-accuracy", "",
+     "not evaluated", kExitFailed,
+     "exposures 1, 2 and 3: \"Absolute kVp Avg. Error\" is not judged: no limit of the selected "
+     "standards bounds it, and the exposure's pass/fail criterion \"% OR Absolute kVp Avg. "
+     "Error\" judges by it"},
+    {"template-mistakes-reading/criterion-absolute-without-its-limit.xml", "kvp-accuracy", "",
+     "not evaluated", kExitFailed,
+     "exposures 2 and 3: \"Absolute kVp Avg. Error\" is not judged: no limit of the selected "
+     "standards bounds it, and the exposure's pass/fail criterion \"Absolute kVp Avg. Error\" "
+     "judges by it"},
+    // An adjacency left out counts as not adjacent: with no limit for a coefficient that is
+    // not adjacent, it chose limits for nothing.
+    {"template-mistakes-reading/adjacency-left-out.xml", "linearity", "", "not evaluated",
+     kExitFailed,
+     "exposure 3: \"CL\" is not judged: its adjacency is left out (0 or 1 expected): it counts "
+     "as not adjacent, and no limit of the selected standards bounds a coefficient that is not "
+     "adjacent"},
     {"template-mistakes-reading/set-point-zero.xml", "kvp-accuracy", "", "fail", kExitTestsFailed,
      "exposure 2: \"%kVp Avg. Error\" could not be computed: the set-point it is computed "
      "against is 0, below 0 or none"},
@@ -531,7 +553,9 @@ TEST_P(TemplateRead, EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing) {
     EXPECT_THAT(readFile(results), HasSubstr(m.why));
     EXPECT_THAT(readFile(results), HasSubstr(m.stored));
     const std::string verdict = m.verdict;
-    const int reported = m.resultsReport == kExitFailed || verdict.starts_with("not evaluated")
+    // The report ends as the run did: the results keep what ended it with exit code 1.
+    const int reported = m.resultsReport == kExitFailed || m.run == kExitFailed ||
+                                 verdict.starts_with("not evaluated")
                              ? kExitFailed
                          : verdict == "fail" ? kExitTestsFailed
                                              : kExitOK;

@@ -70,6 +70,10 @@ struct RunRecord {
     // The elements left not evaluated, by element ID: why, as the summary told it, for their
     // headings ("the plug-in showed \"No Detector Found\"").
     std::map<std::string, std::string> notEvaluated;
+    // The causes of the run's exit code 1 known when its results were saved (values of the
+    // template passed over, the operator's script that went wrong ...), in its last line's
+    // words, so that their report ends as the run did; none in results that do not keep them.
+    std::vector<std::string> causes;
 };
 
 struct Sequence {

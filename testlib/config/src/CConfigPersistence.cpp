@@ -136,7 +136,16 @@ struct Reading {
 constexpr Reading kNumber{readsAsNumber, "a number expected"};
 constexpr Reading kBoolean{readsAsBoolean, "True or False expected"};
 constexpr Reading kFlag{ReadsAsFlag, "0 or 1 expected"};
-constexpr Reading kByte{nullptr, "a whole number from 0 to 255 expected"};
+// A count as a whole number is written: digits alone ("3.0" and "+3" are read all the same, told).
+bool readsAsWholeNumber(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\n\r");
+    const auto last = text.find_last_not_of(" \t\n\r");
+    return first != std::string_view::npos &&
+           std::all_of(text.begin() + static_cast<std::ptrdiff_t>(first),
+                       text.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+constexpr Reading kByte{readsAsWholeNumber, "a whole number from 0 to 255 expected"};
 
 // One stored value: its key, the test IDs that store it (none: all), how it is written and
 // read, what a missing child does (nothing when unset) and what reads.

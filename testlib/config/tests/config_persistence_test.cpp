@@ -475,6 +475,10 @@ TEST_F(ConfigPersistence, AFlagThatDoesNotReadIsNamed) {
         {200, "MeasurementIncludeDelay", "abc", "0 or 1 expected; 0 is taken"},
         {300, "MachineKV", "80,5", ""},
         {300, "MachineKV", "abc", "a number expected; 0 is taken"},
+        // A count reads as digits alone, as "NumberOfExposures" does.
+        {200, "MeasurementPercentKV", "10", ""},
+        {200, "MeasurementPercentKV", "10.0", "a whole number from 0 to 255 expected; 10 is taken"},
+        {200, "MeasurementPercentKV", "+3", "a whole number from 0 to 255 expected; 3 is taken"},
         {1100, "NominalKV", "28", ""},
         {1100, "NominalKV", "high", "a number expected; 0 is taken"},
     };

@@ -9,6 +9,7 @@
 #include <forms/Form.h>
 #include <host/ErrorReporter.h>
 #include <host/IDataElement.h>
+#include <host/IReport.h>
 #include <host/IRunContext.h>
 #include <host/IStandardCollection.h>
 #include <host/LanguageService.h>
@@ -78,6 +79,20 @@ void CTestCommon::Terminate() {
 }
 
 void CTestCommon::PrintReport(const std::shared_ptr<host::IReport>& report, std::int32_t option) {
+    // Under the heading, what failed the test where no limit did (a reading out of range): its
+    // mark stands beside those words on its row.
+    if (const auto result = std::dynamic_pointer_cast<CResultCommon>(core_->Result());
+        result && report) {
+        if (const std::string why = result->FailedWithoutLimits(); !why.empty()) {
+            automation::skipOnError([&] {
+                std::string format = "<+2400|<+8400;";
+                std::string header;
+                std::string body =
+                    "|" + host::escapeReportText("Failed without a limit: " + why) + ";";
+                report->PrintTable(format, header, body, 0, 0, 0);
+            });
+        }
+    }
     core_->PrintReport(report, option);
 }
 

@@ -393,9 +393,15 @@ std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& rep
         // its column. Meant to be judged and not: no limits, and "not judged" where the judging
         // standard would stand (the mark column is too narrow for words; why stands under the
         // test's heading).
+        // A reading out of range fails without a limit: words say so where a standard would.
+        const bool under = equalsIgnoringCase(FormatValue(value_), halvexText("22421::UL")) ||
+                           equalsIgnoringCase(FormatValue(value_), "UL");
+        const std::string failedBy = IsInRangeReading(value) ? ""
+                                     : under                 ? "{\\i under range}"
+                                                             : "{\\i over range}";
         const auto unlimited = [&] {
             return plain + unit +
-                   (status_ == host::kStatusFail ? "|||" + failedCell
+                   (status_ == host::kStatusFail ? "|||" + failedBy + failedCell
                     : judgement.leftUnjudged     ? "|||{\\i not judged}"
                                                  : "") +
                    ";";

@@ -329,14 +329,37 @@ void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElemen
     if (flags.unjudged && status_ == host::kStatusPass) {
         status_ = host::kStatusNotEvaluated;
     }
-    const std::size_t told = std::min(flags.reasons.size(), kMostReasons);
-    for (std::size_t i = 0; i < told; ++i) {
-        statusText_ +=
-            (i == 0 ? "" : "; ") + reasonText(flags.reasons[i].what, flags.reasons[i].exposures);
+    statusText_ = flags.told();
+}
+
+std::string CResultCommon::EvalFlags::told() const {
+    std::string text;
+    const std::size_t shown = std::min(reasons.size(), kMostReasons);
+    for (std::size_t i = 0; i < shown; ++i) {
+        text += (i == 0 ? "" : "; ") + reasonText(reasons[i].what, reasons[i].exposures);
     }
-    if (flags.reasons.size() > told) {
-        statusText_ += "; and " + automation::countText(flags.reasons.size() - told) + " more";
+    if (reasons.size() > shown) {
+        text += "; and " + automation::countText(reasons.size() - shown) + " more";
     }
+    return text;
+}
+
+std::string CResultCommon::FailedWithoutLimits() const {
+    if (status_ != host::kStatusFail) {
+        return {};
+    }
+    EvalFlags flags;
+    for (std::size_t i = 0; i < snapshots_.size(); ++i) {
+        for (std::int32_t p = 1; snapshots_[i] && p <= snapshots_[i]->Count(); ++p) {
+            const auto row = snapshots_[i]->Item(p);
+            const std::string text = valueText(row->Value());
+            if (row->Status() == host::kStatusFail && !IsInRangeReading(text)) {
+                flags.judgedWithout(static_cast<std::uint8_t>(i + 1), *row,
+                                    underRange(text) ? "reads under range" : "reads over range");
+            }
+        }
+    }
+    return flags.told();
 }
 
 std::int32_t CResultCommon::kvpChoice(const CConfigCommon* config, std::uint8_t n) const {
@@ -458,6 +481,50 @@ RowJudgement CResultCommon::judgementOf(
     return judgement;
 }
 
+bool CResultCommon::adjacencyLeftOut(const CMeasurement& row, std::uint8_t n) const {
+    // The exposure's "Adjacent" row stands before its coefficient: in the rows being judged,
+    // or in the exposure's stored copy.
+    const auto inRows = [&](const std::shared_ptr<MeasurementRows>& rows) -> std::optional<bool> {
+        std::optional<bool> blank;
+        for (std::int32_t p = 1; rows && p <= rows->Count(); ++p) {
+            const auto item = rows->Item(p);
+            if (item->Key() == "Adjacent") {
+                blank = valueText(item->Value()).find_first_not_of(" \t\n\r") == std::string::npos;
+            }
+            if (item.get() == &row) {
+                return blank;
+            }
+        }
+        return std::nullopt;
+    };
+    if (const auto blank = inRows(rows_)) {
+        return *blank;
+    }
+    const std::size_t slot = static_cast<std::size_t>(n) - 1;
+    const auto blank = slot < snapshots_.size() ? inRows(snapshots_[slot]) : std::nullopt;
+    return blank.value_or(false);
+}
+
+std::string CResultCommon::criterionTaking(const std::string& key, std::uint8_t n,
+                                           const CConfigCommon* config) const {
+    if (testID_ != kRadioAccuracy ||
+        (key != kRAPercentageKVpAvgErrorKey && key != kRAAbsoluteKVpAvgErrorKey)) {
+        return {};
+    }
+    static constexpr std::array<const char*, 4> kCriteria = {
+        "22388::%kVp Avg. Error", "22529::Absolute kVp Avg. Error",
+        "23014::% OR Absolute kVp Avg. Error", "23015::% AND Absolute kVp Avg. Error"};
+    const std::int32_t choice = kvpChoice(config, n);
+    const bool takes = choice == 3 || (choice == 1 && key == kRAPercentageKVpAvgErrorKey) ||
+                       (choice == 2 && key == kRAAbsoluteKVpAvgErrorKey);
+    if (!takes) {
+        return {};
+    }
+    const std::string stored = kCriteria[static_cast<std::size_t>(choice - 1)];
+    const std::string text = HalvexText(stored);
+    return text.empty() ? stored.substr(stored.find("::") + 2) : text;
+}
+
 void CResultCommon::judgedAgainst(const std::shared_ptr<host::IStandardCollection>& selected) {
     std::vector<std::pair<std::string, std::string>> named;
     automation::skipOnError([&] {
@@ -475,8 +542,33 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
                              std::uint8_t n, EvalFlags& flags) const {
     const auto config = results::ownerConfig(owner);
     RowJudgement judgement;
-    automation::skipOnError(
-        [&] { judgement = judgementOf(row, n, config.get(), heldStandards(owner)); });
+    automation::skipOnError([&] {
+        judgement = judgementOf(row, n, config.get(), heldStandards(owner));
+        // An adjacency left out counts as not adjacent: where no limit bounds a coefficient
+        // that is not adjacent, it chose limits for nothing, as a set-point left out would.
+        if (testID_ == kRadioLinearity && row.Key() == kNonAdjacentKey && n >= 2 &&
+            judgement.by.empty() && !judgement.leftUnjudged && !valueText(row.Value()).empty() &&
+            adjacencyLeftOut(row, n) && anyLimitCanJudge(owner)) {
+            judgement.leftUnjudged = true;
+            judgement.why =
+                "its adjacency is left out (0 or 1 expected): it counts as not adjacent, and no "
+                "limit of the selected standards bounds a coefficient that is not adjacent";
+        }
+        // The exposure's pass/fail criterion takes this error: without a limit of its own,
+        // nothing judged it (a test no limit can judge at all is told as such, once).
+        const std::string text = valueText(row.Value());
+        if (judgement.by.empty() && !judgement.leftUnjudged && !text.empty() &&
+            IsInRangeReading(text) && anyLimitCanJudge(owner)) {
+            if (const std::string criterion = criterionTaking(row.Key(), n, config.get());
+                !criterion.empty()) {
+                judgement.leftUnjudged = true;
+                judgement.why =
+                    "no limit of the selected standards bounds it, and the exposure's pass/fail "
+                    "criterion " +
+                    automation::quoted(criterion) + " judges by it";
+            }
+        }
+    });
     row.Status(statusOf(row, judgement));
     flags.judged = flags.judged || !judgement.by.empty();
     // A row a limit of the selected standards is meant to judge, and none did, is not passed:
@@ -509,7 +601,8 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
     } else if (!judgement.idle.empty()) {
         flags.judgedWithout(n, row, "is judged by the other standards alone: " + judgement.why);
     } else if (!judgement.why.empty()) {
-        flags.judgedWithout(n, row, "fails a bound that read: " + judgement.why);
+        flags.judgedWithout(
+            n, row, "fails the bound that read; the other judged nothing: " + judgement.why);
     }
     if (!why.empty()) {
         flags.unjudgedBecause(n, row, why);
@@ -577,20 +670,21 @@ bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& o
                                       " does not read (0 or 1 expected)");
             return true;
         }
-        evaluate(owner, row, n, flags);
-        // "% OR absolute": the exposure passes when either error is within its limits; one
-        // that could not be computed (status 0) is neither.
         if (kvpError && kvpChoice(config.get(), n) == 3) {
-            const bool computed = !valueText(row.Value()).empty();
+            judgeEither(owner, row, n, flags);
+            return true;
+        }
+        evaluate(owner, row, n, flags);
+        // "% AND absolute": an exposure that no limit of either error judged, nothing judged.
+        if (kvpError && kvpChoice(config.get(), n) == 4 && !valueText(row.Value()).empty()) {
+            const bool judged = row.Judgement() && !row.Judgement()->by.empty();
             if (key == kRAPercentageKVpAvgErrorKey) {
-                flags.eitherPassed = row.Status() == host::kStatusPass;
-                flags.eitherJudged = row.Status() != host::kStatusNotEvaluated;
-                flags.eitherComputed = computed;
-            } else {
-                flags.eitherPassed = flags.eitherPassed || row.Status() == host::kStatusPass;
-                flags.eitherJudged =
-                    flags.eitherJudged || row.Status() != host::kStatusNotEvaluated;
-                flags.eitherComputed = flags.eitherComputed || computed;
+                flags.firstJudged = judged;
+            } else if (!judged && !flags.firstJudged && anyLimitCanJudge(owner)) {
+                flags.unjudgedBecause(
+                    "the kVp errors are not judged: no limit of the selected standards bounds "
+                    "either, and the exposure's pass/fail criterion judges by both",
+                    n);
             }
         }
         return true;
@@ -618,6 +712,63 @@ bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& o
         default:
             return false;
     }
+}
+
+// "% OR absolute": the exposure passes when either error is judged within its limits and
+// fails when both are judged and broke them; one failing beside one not judged (no limit, not
+// computed) is not a pass. What the first told waits for the second: beside one that passed,
+// a limit that judged nothing leaves nothing unjudged.
+void CResultCommon::judgeEither(const std::shared_ptr<host::ITestElement>& owner, CMeasurement& row,
+                                std::uint8_t n, EvalFlags& flags) const {
+    EvalFlags own;
+    evaluate(owner, row, n, own);
+    flags.judged = flags.judged || own.judged;
+    const bool passed = row.Status() == host::kStatusPass;
+    const bool unjudged = row.Status() == host::kStatusNotEvaluated;
+    const bool computed = !valueText(row.Value()).empty();
+    if (row.Key() == kRAPercentageKVpAvgErrorKey) {
+        flags.eitherPassed = passed;
+        flags.eitherUnjudged = unjudged;
+        flags.eitherComputed = computed;
+        flags.held = std::move(own.reasons);
+        return;
+    }
+    const bool failedFirst = !flags.eitherPassed && !flags.eitherUnjudged && flags.eitherComputed;
+    flags.eitherPassed = flags.eitherPassed || passed;
+    flags.eitherUnjudged = flags.eitherUnjudged || unjudged;
+    flags.eitherComputed = flags.eitherComputed || computed;
+    EvalFlags first;
+    first.reasons = std::move(flags.held);
+    first.unjudged = std::any_of(first.reasons.begin(), first.reasons.end(),
+                                 [](const EvalFlags::Reason& r) { return r.leftUnjudged; });
+    flags.take(first, !flags.eitherPassed);
+    flags.take(own, !flags.eitherPassed);
+    const std::string criterion = criterionTaking(row.Key(), n, results::ownerConfig(owner).get());
+    if (flags.eitherPassed && row.Status() == host::kStatusFail) {
+        flags.judgedWithout(n, row,
+                            "broke its limits; the exposure passes on the other kVp error under "
+                            "its pass/fail criterion " +
+                                automation::quoted(criterion));
+    } else if (flags.eitherPassed && failedFirst) {
+        flags.judgedWithout(n, row,
+                            "passed its limits, and the exposure passes on it under its "
+                            "pass/fail criterion " +
+                                automation::quoted(criterion) +
+                                " though the other kVp error broke its limits");
+    }
+}
+
+void CResultCommon::EvalFlags::take(const EvalFlags& other, bool unjudgedToo) {
+    for (const Reason& reason : other.reasons) {
+        const bool left = reason.leftUnjudged && unjudgedToo;
+        if (reason.exposures.empty()) {
+            note(reason.what, 0, left);
+        }
+        for (const std::uint8_t n : reason.exposures) {
+            note(reason.what, n, left);
+        }
+    }
+    unjudged = unjudged || (other.unjudged && unjudgedToo);
 }
 
 std::shared_ptr<host::IServiceRecord> MakeServiceRecord(
@@ -738,7 +889,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
                     (now == kRAAbsoluteKVpAvgErrorKey || now == kRAPercentageKVpAvgErrorKey)) {
                     if (choice == 3) {
                         if (now == kRAAbsoluteKVpAvgErrorKey && !flags.eitherPassed &&
-                            flags.eitherJudged) {
+                            !flags.eitherUnjudged) {
                             status_ = host::kStatusFail;
                         }
                     } else if (row->Status() == host::kStatusFail) {
@@ -897,7 +1048,7 @@ std::optional<std::array<std::int32_t, 3>> CResultCommon::judgeStored(
                     if (key == kRAAbsoluteKVpAvgErrorKey || key == kRAPercentageKVpAvgErrorKey) {
                         if (choice == 3) {
                             if (key == kRAAbsoluteKVpAvgErrorKey && !flags.eitherPassed &&
-                                flags.eitherJudged) {
+                                !flags.eitherUnjudged) {
                                 status_ = host::kStatusFail;
                             }
                         } else if (copy->Status() == host::kStatusFail) {

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <automation/error.h>
@@ -279,6 +280,44 @@ TEST_P(Result, AccuracyChoices) {
     }
 }
 
+// A criterion's error that no limit bounds judged nothing: the exposure is no pass on it. One
+// exposure 5 % and 1 kV off; "" leaves the error's limit out.
+TEST_P(Result, ACriterionsErrorWithoutALimitIsNotJudged) {
+    struct Case {
+        const char* choice;
+        const char* percent;
+        const char* absolute;
+        std::int32_t status;
+    };
+    const Case cases[] = {
+        {"3", "2", "", 0}, {"3", "6", "", 1}, {"3", "", "0.5", 0}, {"3", "2", "0.5", 2},
+        {"3", "", "2", 1}, {"2", "2", "", 0}, {"2", "6", "", 0},   {"1", "", "2", 0},
+        {"1", "6", "", 1}, {"4", "2", "", 2}, {"4", "6", "", 1},   {"4", "", "2", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("choice ") + c.choice + " % " + c.percent + " kV " + c.absolute);
+        Element e(200, 1);
+        e.config->SetValue(0, 3, c.choice);
+        if (*c.percent != '\0') {
+            e.limit("ER RA Percentage kVp Avg Error", c.percent, "");
+        }
+        if (*c.absolute != '\0') {
+            e.limit("ER RA Absolute kVp Avg Error", c.absolute, "");
+        }
+        e.init();
+        e.store("1,80,81,80,1,4,100,2.8,5,1", 1, 1);
+        EXPECT_EQ(e.result->Status(), c.status);
+        e.all();
+        EXPECT_EQ(e.result->Status(), c.status);
+        if (c.status == 0) {
+            EXPECT_THAT(e.result->StatusText(),
+                        ::testing::HasSubstr("Error\" is not judged: no limit of the selected "
+                                             "standards bounds it, and the exposure's pass/fail "
+                                             "criterion \""));
+        }
+    }
+}
+
 // The kVp errors against the set kV, from the reading to the verdict: a set kV of 0, below 0
 // or none gives no error to judge, and the element is not passed under any kVp choice.
 TEST_P(Result, KvErrorsAgainstNoSetKvAreNotJudged) {
@@ -412,7 +451,8 @@ TEST_P(Result, NoPassOnWhatALimitDidNotJudge) {
          },
          {first, "1,1,80,81,80,1,4,100,2.8,1,-0.15"},
          2,
-         "exposure 2: \"CL\" fails a bound that read: the high limit \"NaN\""},
+         "exposure 2: \"CL\" fails the bound that read; the other judged nothing: the high limit "
+         "\"NaN\""},
         // Limits that judge nothing take nothing from another standard that judged.
         {"a second standard's limits judge nothing",
          300,

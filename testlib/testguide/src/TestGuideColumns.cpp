@@ -498,8 +498,7 @@ void FHalvexTestGuide::DefineResultColumns(const std::shared_ptr<host::IConfigDa
 
     skipOnError([&] {
         const auto result = CommonResult(mTestElement);
-        if (result && result->Status() != host::kStatusPass &&
-            result->Status() != host::kStatusFail) {
+        if (result && !Measured(*result)) {
             result->Initialize(automation::objectRef(mTestElement).Configuration());
         }
     });

@@ -187,8 +187,7 @@ void FHalvexTestGuide::CheckDetectorSupport() {
             }
             skipOnError([&] {
                 const auto result = CommonResult(mTestElement);
-                if (result && result->Status() != host::kStatusPass &&
-                    result->Status() != host::kStatusFail) {
+                if (result && !Measured(*result)) {
                     result->Initialize(automation::objectRef(mTestElement).Configuration());
                 }
             });

@@ -26,6 +26,13 @@ inline std::shared_ptr<CResultCommon> CommonResult(const std::shared_ptr<host::I
     return e ? std::dynamic_pointer_cast<CResultCommon>(e->Result()) : nullptr;
 }
 
+// Whether the result holds a measurement: judged, or stored exposures that no limit judged (a
+// test not evaluated keeps what it measured).
+inline bool Measured(const CResultCommon& result) {
+    return result.Status() == host::kStatusPass || result.Status() == host::kStatusFail ||
+           result.StoredExposureCount() > 0;
+}
+
 // Toolbar buttons of the window's own.
 inline constexpr std::int32_t kWakeUp = 300;
 inline constexpr std::int32_t kIonChamber = 400;

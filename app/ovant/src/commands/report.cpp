@@ -66,9 +66,12 @@ void printRunRecord(host::IReport& report, const host::Sequence& sequence,
         notes += "Judged again|" + cell(automation::clipped(note, kMostReasonCharacters)) + ";";
     }
     // How a run that ended early ended, unless its outcome says it already ("aborted").
-    const std::string ended = run.stopReason.empty() || run.stopReason == run.outcome
-                                  ? run.outcome
-                                  : run.outcome + " (" + run.stopReason + ")";
+    // The causes the run ended with exit code 1 for stand beside it, as its last line gave them.
+    std::string why = run.stopReason == run.outcome ? std::string() : run.stopReason;
+    for (const auto& cause : run.causes) {
+        why += (why.empty() ? "" : "; ") + cause;
+    }
+    const std::string ended = why.empty() ? run.outcome : run.outcome + " (" + why + ")";
     printTable(report, "<+2400|<+8400;", "",
                "Template|" + valueCell(run.templateFile) + ";Started|" + valueCell(run.started) +
                    ";Finished|" + valueCell(run.finished) + ";Run ended|" + valueCell(ended) +
@@ -85,21 +88,19 @@ void printRunRecord(host::IReport& report, const host::Sequence& sequence,
                "Equipment|Model|Serial number|Firmware version;", body);
 }
 
-// Why an element of the results reads "not evaluated": what its result keeps, else what the
-// run told of it (results written before keep only the first). A test that ended early was
-// left unjudged for that: the run's word, which names the early end first, stands.
+// Why an element of the results reads "not evaluated": the cause the run told of it (a test
+// that ended early, limits under a standard the run did not select), then what its result
+// keeps where that adds to it (results written before keep only the one or the other).
 std::string whyNotEvaluated(const host::ITestElement& element, const host::RunRecord& run) {
+    const std::string kept = notEvaluatedWhy(element);
     const auto told = run.notEvaluated.find(element.ID());
-    if (told != run.notEvaluated.end() && run.endedEarly.contains(element.ID()) &&
-        outcomeText(element, run) == "not evaluated") {
-        return told->second;
+    if (told == run.notEvaluated.end() || outcomeText(element, run) != "not evaluated") {
+        return kept;
     }
-    if (std::string why = notEvaluatedWhy(element); !why.empty()) {
-        return why;
-    }
-    return told == run.notEvaluated.end() || outcomeText(element, run) != "not evaluated"
-               ? std::string()
-               : told->second;
+    const std::string& said = told->second;
+    return kept.empty() || said.find(kept) != std::string::npos ? said
+           : kept.find(said) != std::string::npos               ? kept
+                                                                : said + "; " + kept;
 }
 
 // Per element a bold heading (test ID, name, result unless a template's; a test judged on fewer
@@ -151,7 +152,8 @@ void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
 }
 
 // A template's report: its title, so that nobody takes it for a run's, its file, then per
-// element the heading and what it prints (limits and configuration; it has no result).
+// element the heading and what it prints (its configuration; it has no result, so no rows for
+// limits to stand beside).
 void printTemplate(host::report::PdfReport& pdf, const std::shared_ptr<host::IReport>& report,
                    const std::string& path, const host::Sequence& sequence) {
     resetReportSettings(pdf);

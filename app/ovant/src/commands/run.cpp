@@ -986,6 +986,18 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     sequence.run.finished = now();
     sequence.run.outcome = failed || didNothing ? "failed" : host::outcomeText(outcome);
     sequence.equipment = distinctEquipment(*context->TestEquipment());
+    // The causes of exit code 1 known now are kept with the results: their report ends as the
+    // run does. Those of the save itself the results cannot hold.
+    sequence.run.causes.clear();
+    if (!op->problems(true).empty()) {
+        sequence.run.causes.emplace_back(kScriptWentWrongCause);
+    }
+    if (!held->leftOut.empty()) {
+        sequence.run.causes.emplace_back(kLeftOutCause);
+    }
+    if (plugInsPassedOver > 0 || held->passedOver) {
+        sequence.run.causes.emplace_back(kPassedOverCause);
+    }
     std::vector<std::string> notSaved;
     bool keptElsewhere = false;
     try {
@@ -1110,9 +1122,9 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     because(didNothing, summary.unjudged > 0 ? kNoTestJudgedCause : kNothingDoneCause);
     because(!didNothing && summary.unjudged > 0, unjudgedCause(summary.unjudged));
     because(!summary.groupsNotEvaluated.empty(), kGroupNotEvaluatedCause);
-    because(problems, "the operator's script went wrong");
-    because(leftOut, "elements of the template were left out");
-    because(passedOver, "values of the template were passed over");
+    because(problems, kScriptWentWrongCause);
+    because(leftOut, kLeftOutCause);
+    because(passedOver, kPassedOverCause);
     const int code = exitCodeOf(!ended.empty(), outcome == host::RunOutcome::aborted,
                                 anyFailed(sequence.elements));
     if (!failed && outcome == host::RunOutcome::aborted) {

@@ -174,6 +174,9 @@ class CResultCommon : public host::IResultData,
     std::int32_t Status() const override { return status_; }
     // Why a result with stored exposures is not evaluated (stored as the status's text).
     std::string StatusText() const { return statusText_; }
+    // What failed a failed test where no limit did: its readings out of range, with their
+    // exposures; empty for any other.
+    std::string FailedWithoutLimits() const;
     std::shared_ptr<host::IMeasurement> Measurement(const automation::Variant& index) override;
     std::int32_t MeasurementCount() const override;
     std::shared_ptr<host::IServiceRecord> ServiceRecord() const override { return serviceRecord_; }
@@ -190,9 +193,11 @@ class CResultCommon : public host::IResultData,
     struct EvalFlags {
         bool adjacent = false;
         std::string adjacency;  // the exposure's adjacency as stored
-        bool eitherPassed = false;
-        bool eitherJudged = false;    // one of the two kVp errors was judged
-        bool eitherComputed = false;  // one of the two kVp errors could be computed
+        // Test 200's two kVp errors of one exposure, the percentage row first.
+        bool eitherPassed = false;    // one was judged and passed
+        bool eitherUnjudged = false;  // one the criterion takes was not judged
+        bool eitherComputed = false;  // one could be computed
+        bool firstJudged = false;     // a limit judged the percentage error
         // A row a limit was meant to judge was not judged: why, each once, in order, with the
         // exposures it holds for (none: the whole element).
         // Beside them, in the same list, the rows others judged beside a standard whose limits
@@ -208,6 +213,11 @@ class CResultCommon : public host::IResultData,
         void unjudgedBecause(std::uint8_t n, const CMeasurement& row, const std::string& why);
         void unjudgedBecause(const std::string& what, std::uint8_t n = 0);
         void judgedWithout(std::uint8_t n, const CMeasurement& row, const std::string& why);
+        // The reasons as a status text: the first few in full, the rest counted.
+        std::string told() const;
+        // Takes what another told; what it left unjudged stays so only when asked.
+        void take(const EvalFlags& other, bool unjudgedToo);
+        std::vector<Reason> held;  // the percentage error's, until the absolute one is seen
 
       private:
         void note(const std::string& what, std::uint8_t n, bool leftUnjudged);
@@ -234,6 +244,15 @@ class CResultCommon : public host::IResultData,
     // Whether the evaluation holds the row of exposure n against the limits; the rows it
     // reads or passes without them print none.
     bool judgedByLimits(const std::string& key, std::uint8_t n, const CConfigCommon* config) const;
+    // The pass/fail criterion of exposure n that takes the kVp error row alone or as one of
+    // either (choices 1, 2 and 3): a limit must judge it. Empty when none does.
+    std::string criterionTaking(const std::string& key, std::uint8_t n,
+                                const CConfigCommon* config) const;
+    // Whether test 300's adjacency of exposure n, beside its coefficient row, was left out.
+    bool adjacencyLeftOut(const CMeasurement& row, std::uint8_t n) const;
+    // Test 200's kVp errors under "% OR Absolute": the second decides what the two tell.
+    void judgeEither(const std::shared_ptr<host::ITestElement>& owner, CMeasurement& row,
+                     std::uint8_t n, EvalFlags& flags) const;
     // Test 100's rows computed over the exposures so far (its averages and coefficients of
     // variation, not the mAs meter's readings): the series is judged and printed by the last
     // exposure's; an earlier exposure's are progress.
