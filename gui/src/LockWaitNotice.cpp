@@ -21,9 +21,7 @@ QString noticeText(const std::string& told) {
     if (!text.isEmpty()) {
         text[0] = text[0].toUpper();
     }
-    return text + QStringLiteral(
-                      ".\n\nThe windows do not answer until the wait ends; what you "
-                      "press meanwhile reaches them then.");
+    return text + QStringLiteral(".\n\nThe windows do not answer until the wait ends.");
 }
 
 }  // namespace
@@ -52,7 +50,7 @@ void LockWaitNotice::tell(const std::string& told) {
     } else if (text_ && text_->text() != noticeText(told)) {
         text_->setText(noticeText(told));
     }
-    // The windows are drawn meanwhile; what a person presses waits for the end of the wait.
+    // The windows are drawn meanwhile; nothing a person presses acts inside the wait.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
