@@ -1180,7 +1180,7 @@ TEST_F(Job, AnExposureAddedOnThePageIsTakenInTheRun) {
 TEST_F(Job, EachExposureIsJudgedAgainstItsOwnSetKV) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     const auto element = [](const char* id, const char* settings, const char* form,
-                            const char* bound) {
+                            const char* bound, const std::string& more = {}) {
         return std::string("<TestElement PlugIn=\"Halvex\" TestID=\"") + id +
                "\"><Configuration><PlugInData PlugIn=\"Halvex\">"
                "<NumberOfExposures>2</NumberOfExposures><MachineKV0>70</MachineKV0>"
@@ -1189,7 +1189,7 @@ TEST_F(Job, EachExposureIsJudgedAgainstItsOwnSetKV) {
                "</PlugInData></Configuration><ExpectedResult><Standard ID=\"OWN\" Name=\"Own\">"
                "<Result Key=\"ER kVp Avg\" Unit=\"\"><High Type=\"" +
                form + "\">" + bound + "</High><Low Type=\"" + form + "\">-" + bound +
-               "</Low></Result></Standard></ExpectedResult></TestElement>";
+               "</Low></Result>" + more + "</Standard></ExpectedResult></TestElement>";
     };
     const char* fluoro =
         "<MeasurementMode>2</MeasurementMode><MachinemA0>2</MachinemA0>"
@@ -1203,7 +1203,10 @@ TEST_F(Job, EachExposureIsJudgedAgainstItsOwnSetKV) {
                           "<MachinemA0>100</MachinemA0><MachinemA1>100</MachinemA1>"
                           "<MachinemAs0>10</MachinemAs0><MachinemAs1>10</MachinemAs1>"
                           "<MachineTime0>100</MachineTime0><MachineTime1>100</MachineTime1>",
-                          "X+(X*Y%)", "6") +
+                          "X+(X*Y%)", "6",
+                          // The error its pass/fail criterion judges by, bounded too.
+                          "<Result Key=\"ER RA Percentage kVp Avg Error\" Unit=\"%\">"
+                          "<High Type=\"Y\">6</High><Low Type=\"Y\">-6</Low></Result>") +
                   element("700", fluoro, "X+Y", "4") + "</TestTemplate>\n");
     writeFile(
         file("exposures.txt"),
