@@ -959,6 +959,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     try {
         platform::AtomicSaveOptions save;
         save.seen = seen;
+        save.chosenName = !options.results;
         save.beside = namesBeside(options, resultsPath);
         savedTo = saveResults(resultsPath, save, sequence, notSaved);
     } catch (const CommandError& error) {
@@ -1078,6 +1079,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     because(problems, "the operator's script went wrong");
     because(leftOut, "elements of the template were left out");
     because(passedOver, "values of the template were passed over");
+    because(picturesNotSaved(renderer.get()), "pictures of the windows could not be saved");
     const int code = exitCodeOf(!ended.empty(), outcome == host::RunOutcome::aborted,
                                 anyFailed(sequence.elements));
     if (!failed && outcome == host::RunOutcome::aborted) {
