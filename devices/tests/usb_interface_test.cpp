@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -138,16 +140,35 @@ TEST_F(UsbInterface, AFailureToListOrOpenSaysWhy) {
     EXPECT_EQ(errno, ENOENT);
 }
 
+// A device folder others may write to, or a file in its place: refused, saying which.
 TEST_F(UsbInterface, RefusesADeviceFolderThatOthersMayWriteTo) {
-    auto shared = runtime_.folder() / "shared";
-    std::filesystem::create_directory(shared);
-    std::filesystem::permissions(shared, std::filesystem::perms::all);
-    ::setenv("NRUSB_DIR", shared.c_str(), 1);
-    EXPECT_EQ(NRUSBRegisterDeviceNotification([](int, const wchar_t*, void*) {}, nullptr), nullptr);
-    halvex_sim::Simulator simulator({});
-    std::string error;
-    EXPECT_FALSE(simulator.start(error));
-    EXPECT_NE(error.find("USB device folder"), std::string::npos) << error;
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> plant;
+        const char* told;
+    } cases[] = {
+        {"shared",
+         [](const std::filesystem::path& at) {
+             std::filesystem::create_directory(at);
+             std::filesystem::permissions(at, std::filesystem::perms::all);
+         },
+         ": others may write to it (it must be the user's own and writable by nobody else)"},
+        {"file", [](const std::filesystem::path& at) { std::ofstream(at) << "x\n"; },
+         ": it is a file, not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = runtime_.folder() / c.name;
+        c.plant(folder);
+        ::setenv("NRUSB_DIR", folder.c_str(), 1);
+        EXPECT_EQ(NRUSBRegisterDeviceNotification([](int, const wchar_t*, void*) {}, nullptr),
+                  nullptr);
+        halvex_sim::Simulator simulator({});
+        std::string error;
+        EXPECT_FALSE(simulator.start(error));
+        EXPECT_NE(error.find("USB device folder " + folder.string() + c.told), std::string::npos)
+            << error;
+    }
 }
 
 TEST_F(UsbInterface, BlockedReadReturnsZeroWhenTheEventIsSet) {

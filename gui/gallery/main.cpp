@@ -300,6 +300,9 @@ int main(int argc, char** argv) {
             Unload(*form);
         }
         Unload(*menuForm);
+        if (session.picturesNotSaved() > 0) {
+            return 1;  // each told where it failed
+        }
     } catch (const std::exception& error) {
         std::cerr << "gui_gallery: " << error.what() << "\n";
         return 1;

@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include <cerrno>
 #include <cmath>
 
 #include <QAbstractEventDispatcher>
@@ -607,7 +608,10 @@ void Session::shoot(QWidget& widget, const std::string& name) {
     const std::string file =
         (std::filesystem::path(shotsFolder_) / (number + safe.toStdString() + ".png")).string();
     if (const std::string problem = savePicture(widget.grab().toImage(), file); !problem.empty()) {
-        std::cerr << "ovant: cannot save the picture " << file << ": " << problem << "\n";
+        ++picturesNotSaved_;
+        // In the words of the program that shows the windows (ovant, a gallery).
+        std::cerr << program_invocation_short_name << ": cannot save the picture " << file << ": "
+                  << problem << "\n";
     }
 }
 
@@ -618,8 +622,10 @@ std::string savePicture(const QImage& image, const std::filesystem::path& file) 
         return "it could not be made";
     }
     try {
-        platform::saveFile(file,
-                           std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+        platform::AtomicSaveOptions save;
+        save.chosenName = true;  // the pictures' names are the program's
+        platform::saveFile(
+            file, std::string_view(png.constData(), static_cast<std::size_t>(png.size())), save);
         return {};
     } catch (const platform::FileError& error) {
         return error.reason();

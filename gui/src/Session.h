@@ -55,6 +55,7 @@ class Session final : public forms::Renderer {
     // the views no longer follow their models.
     bool displayLost() const override;
     std::string unseenPlatform() const override;
+    int picturesNotSaved() const override { return picturesNotSaved_; }
 
     // The session of the process, when one lives.
     static Session* current();
@@ -125,6 +126,7 @@ class Session final : public forms::Renderer {
     int reportedErrors_ = 0;
     std::string shotsFolder_;
     int shotNumber_ = 0;
+    int picturesNotSaved_ = 0;
     bool synchronizing_ = false;
     bool acted_ = false;
     std::uint64_t cursorMovesSeen_ = 0;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <fstream>
@@ -42,6 +43,55 @@ Fault& saveFault() {
 int injectedError(const fs::path& target, testing::SaveStep step) {
     const std::lock_guard lock(faultMutex());
     return saveFault() ? saveFault()(target, step) : 0;
+}
+
+// Descriptors held from the program's start for the writer: an output that finds the
+// process's open files run out gives them back and is tried once more, so that what a long
+// work made (a run's results) is not lost for want of one. Taken again after it.
+class DescriptorReserve {
+  public:
+    DescriptorReserve() { take(); }
+    // Gives the held descriptors back to the process: false when none were held.
+    bool release() {
+        const std::lock_guard lock(mutex_);
+        bool held = false;
+        for (detail::UniqueFd& fd : held_) {
+            held = held || static_cast<bool>(fd);
+            fd.reset();
+        }
+        return held;
+    }
+    // Takes as many as the process has to give.
+    void take() {
+        const std::lock_guard lock(mutex_);
+        for (detail::UniqueFd& fd : held_) {
+            if (!fd) {
+                fd = detail::UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+            }
+        }
+    }
+
+  private:
+    std::mutex mutex_;
+    std::array<detail::UniqueFd, 4> held_;
+};
+
+DescriptorReserve reserve;  // taken as the library loads, when the program starts
+
+// Runs an output; one that failed for want of descriptors runs again with the reserve's.
+template <class Output>
+auto withReserve(const Output& output) {
+    try {
+        return output();
+    } catch (const FileError& error) {
+        if ((error.error() != EMFILE && error.error() != ENFILE) || !reserve.release()) {
+            throw;
+        }
+    }
+    const struct Retake {
+        ~Retake() { reserve.take(); }
+    } retake;
+    return output();
 }
 
 // When the process with this id started (seconds since the epoch); empty when none runs.
@@ -299,6 +349,12 @@ bool syncFolder(const fs::path& folder, const fs::path& target) {
 SaveResult saveBeside(const fs::path& path, std::string_view content,
                       const AtomicSaveOptions& options, bool changed) {
     if (!options.beside) {
+        if (struct stat there{};
+            options.chosenName && ::lstat(path.c_str(), &there) == 0 && S_ISLNK(there.st_mode)) {
+            detail::refuse(path, EEXIST,
+                           "it is a link, and a name the program chose is never written through "
+                           "a link");
+        }
         if (changed) {
             detail::refuse(path, EEXIST,
                            "it is not the file that was there when the work began: another "
@@ -321,17 +377,18 @@ SaveResult saveBeside(const fs::path& path, std::string_view content,
     detail::refuse(path, EEXIST, "it is taken, and so is every name beside it");
 }
 
-}  // namespace
-
-SaveResult saveFile(const fs::path& path, std::string_view content,
+SaveResult saveOnce(const fs::path& path, std::string_view content,
                     const AtomicSaveOptions& options) {
     // What the save is meant to replace: what the caller saw, else what is there now. A save
     // that saw nothing makes a new file, and so does one that must not replace: it never
     // follows a link at its name (one to nowhere included), which is a name taken.
     const bool replace = options.seen ? options.seen->file.has_value() : options.replace;
-    const detail::Inspection found =
-        detail::inspectOutput(path, replace ? OutputUse::replace : OutputUse::create);
+    const detail::Inspection found = detail::inspectOutput(
+        path, replace ? OutputUse::replace : OutputUse::create, !options.chosenName);
     std::optional<FileIdentity> expected;
+    if (found.info && S_ISLNK(found.info->st_mode)) {
+        return saveBeside(path, content, options, false);
+    }
     if (replace && found.info) {
         expected = FileIdentity::of(*found.info);
         if (options.seen &&
@@ -359,12 +416,21 @@ SaveResult saveFile(const fs::path& path, std::string_view content,
     return {path, syncFolder(folder, target)};
 }
 
+}  // namespace
+
+SaveResult saveFile(const fs::path& path, std::string_view content,
+                    const AtomicSaveOptions& options) {
+    return withReserve([&] { return saveOnce(path, content, options); });
+}
+
 bool saveFileAtomically(const fs::path& path, std::string_view content,
                         const AtomicSaveOptions& options) {
     return saveFile(path, content, options).synced;
 }
 
-void appendToFile(const fs::path& path, std::string_view text) {
+namespace {
+
+void appendOnce(const fs::path& path, std::string_view text) {
     // A file made or replaced between the look and the open is looked at again, once.
     for (int look = 1;; ++look) {
         const detail::Inspection found = detail::inspectOutput(path, OutputUse::append);
@@ -396,6 +462,12 @@ void appendToFile(const fs::path& path, std::string_view text) {
         }
         return;
     }
+}
+
+}  // namespace
+
+void appendToFile(const fs::path& path, std::string_view text) {
+    withReserve([&] { appendOnce(path, text); });
 }
 
 namespace testing {

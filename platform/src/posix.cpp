@@ -58,6 +58,9 @@ namespace {
 
 // What stands at path when it is no regular file of the user's; empty when it is one.
 std::string notTheUsers(const struct stat& info) {
+    if (S_ISLNK(info.st_mode) && info.st_uid != ::geteuid()) {
+        return "is a link of another user (uid " + std::to_string(info.st_uid) + "), not a file";
+    }
     if (!S_ISREG(info.st_mode)) {
         return std::string("is ") + platform::fileKind(info.st_mode) + ", not a file";
     }
@@ -69,6 +72,27 @@ std::string notTheUsers(const struct stat& info) {
 
 }  // namespace
 
+std::string notAFolder(const std::filesystem::path& at, const struct stat& info) {
+    return at.string() + " is " + (S_ISREG(info.st_mode) ? "a file" : fileKind(info.st_mode)) +
+           ", not a folder";
+}
+
+std::string unreachableFolder(const std::filesystem::path& folder, int error) {
+    if (error == ENOENT) {
+        return "the folder " + folder.string() + " does not exist";
+    }
+    for (std::filesystem::path at = folder.parent_path(); error == ENOTDIR && !at.empty();
+         at = at.parent_path()) {
+        if (struct stat info{}; ::stat(at.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+            return notAFolder(at, info);
+        }
+        if (at == at.parent_path()) {
+            break;
+        }
+    }
+    return {};
+}
+
 UniqueFd openRuntimeFile(const std::filesystem::path& path, const std::string& what, int access) {
     const std::string named = what + " " + path.string();
     UniqueFd fd(
@@ -79,10 +103,15 @@ UniqueFd openRuntimeFile(const std::filesystem::path& path, const std::string& w
         if (error == ENOENT && (access & O_CREAT) == 0) {
             return fd;
         }
-        // A link (refused by O_NOFOLLOW) or a folder (refused for writing) is told as such.
-        if ((error == ELOOP || error == EISDIR) && ::lstat(path.c_str(), &info) == 0 &&
-            !notTheUsers(info).empty()) {
+        // A link (refused by O_NOFOLLOW, or by the kernel's protection of a shared sticky
+        // folder) or a folder (refused for writing) is told as such.
+        if ((error == ELOOP || error == EISDIR || error == EACCES || error == EPERM) &&
+            ::lstat(path.c_str(), &info) == 0 && !notTheUsers(info).empty()) {
             refuseRuntimeFile(named + " " + notTheUsers(info) + ": remove it");
+        }
+        if (const std::string why = unreachableFolder(path.parent_path(), error);
+            error == ENOTDIR && !why.empty()) {
+            refuseRuntimeFile("cannot open " + named + ": " + why);
         }
         raiseErrnoFailure("cannot open " + named, error);
     }

@@ -1,6 +1,7 @@
 // Small POSIX helpers shared by the platform sources.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <cstddef>
@@ -52,6 +53,12 @@ std::string errnoText(int error);
 // Raises PlatformError "<what>: <why>" for errno value error; a shortage of open files or
 // memory is told in its own words, noted for the program and raised as a ShortageError.
 [[noreturn]] void raiseErrnoFailure(const std::string& what, int error);
+
+// What stands at `at` where a folder should, in words ("/x/f is a file, not a folder").
+std::string notAFolder(const std::filesystem::path& at, const struct stat& info);
+// Why folder could not be reached (error ENOENT or ENOTDIR), in words: "the folder X does not
+// exist", or what stands on its way where a folder should; empty for any other error.
+std::string unreachableFolder(const std::filesystem::path& folder, int error);
 
 // Opens a file the system keeps for itself (a lock, the bus's table, a hive) as a regular file
 // of this user: never through a link, never waiting on a named pipe or device, checked with

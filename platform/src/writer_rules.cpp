@@ -177,15 +177,12 @@ void checkFolder(const fs::path& path, const fs::path& target) {
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
         const int error = errno;
-        throw FileError(
-            "cannot save " + path.string() + ": " + errnoText(error), error, path,
-            error == ENOENT ? "the folder " + folder.string() + " does not exist" : std::string());
+        throw FileError("cannot save " + path.string() + ": " + errnoText(error), error, path,
+                        unreachableFolder(folder, error));
     }
     if (!S_ISDIR(info.st_mode)) {
         throw FileError("cannot save " + path.string() + ": " + errnoText(ENOTDIR), ENOTDIR, path,
-                        folder.string() + " is " +
-                            (S_ISREG(info.st_mode) ? "a file" : fileKind(info.st_mode)) +
-                            ", not a folder");
+                        notAFolder(folder, info));
     }
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
         const int error = errno;
@@ -235,7 +232,7 @@ struct SystemFile {
 
 constexpr const char* kProgram = ", the program itself";
 constexpr const char* kLoaded = ", a library the program has loaded";
-constexpr const char* kInstalled = ", a program or library of the system's installation";
+constexpr const char* kInstalled = ", a file of the system's installation";
 
 // The program and every file the process has mapped, each known both by the device and inode
 // the mapping names and by its path's now.
@@ -250,6 +247,9 @@ std::vector<SystemFile> runningFiles() {
     std::error_code error;
     add("/proc/self/exe", fs::read_symlink("/proc/self/exe", error).string() + kProgram);
     std::ifstream maps("/proc/self/maps");
+    if (!maps && (errno == EMFILE || errno == ENFILE)) {
+        fail("read the files mapped by", "/proc/self/maps", errno);  // not passed
+    }
     for (std::string line; std::getline(maps, line);) {
         // address perms offset major:minor inode path
         std::istringstream fields(line);
@@ -297,28 +297,12 @@ std::vector<fs::path> installationFolders() {
     return {folders.begin(), folders.end()};
 }
 
-// Whether the file is a program or a library: executable, or an ELF file (a library need not
-// be executable). The installation's other files (data, the plug-in's template) are not
-// meant: the folder of a program may hold a person's files too.
-bool programOrLibrary(const fs::path& file, const struct stat& info) {
-    if ((info.st_mode & 0111) != 0) {
-        return true;
-    }
-    const UniqueFd fd(
-        ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-    char magic[4] = {};
-    return fd && ::read(fd.get(), magic, sizeof magic) == sizeof magic &&
-           std::string_view(magic, sizeof magic) ==
-               "\x7f"
-               "ELF";
-}
-
 // The regular files of a folder and of its subfolders, each folder listed again only when it
 // changed (its modification time tells a name added, removed or renamed).
 class FolderIndex {
   public:
-    // The program or library of the folder (or a subfolder) with the status' device and
-    // inode; empty when none.
+    // The file of the folder (or a subfolder) with the status' device and inode, whatever it
+    // holds; empty when none.
     std::string find(const fs::path& folder, const struct stat& info) {
         const std::lock_guard lock(mutex_);
         return find(folder, info, 1);
@@ -342,8 +326,7 @@ class FolderIndex {
         const Listing& listing = list(folder);
         for (const Listed& file : listing.files) {
             if (file.device == info.st_dev && file.inode == info.st_ino) {
-                return programOrLibrary(file.path, info) ? file.path.string() + kInstalled
-                                                         : std::string();
+                return file.path.string() + kInstalled;
             }
         }
         if (depth > 0) {
@@ -371,6 +354,11 @@ class FolderIndex {
         listing = {now.st_dev, now.st_ino, now.st_mtim, {}, {}};
         DIR* dir = ::opendir(folder.c_str());
         if (dir == nullptr) {
+            const int error = errno;
+            listing = {};  // listed again at the next look
+            if (error == EMFILE || error == ENFILE) {
+                fail("look into the installation's folder", folder, error);  // not passed
+            }
             return listing;
         }
         const struct Closer {
@@ -481,12 +469,12 @@ std::string systemFileWords(const struct stat& info) {
     return {};
 }
 
-Inspection inspectOutput(const fs::path& path, OutputUse use) {
+Inspection inspectOutput(const fs::path& path, OutputUse use, bool followName) {
     if (path.empty()) {
         refuse(path, ENOENT, "its name is empty");
     }
     checkName(path);
-    const Followed followed = followLinks(path, use != OutputUse::create);
+    const Followed followed = followLinks(path, use != OutputUse::create && followName);
     const fs::path& target = followed.target;
     // Whether made yet or not: a lock is made by whoever takes it first.
     if (const std::string kept = runtimeFileWords(target); !kept.empty()) {
@@ -511,7 +499,7 @@ Inspection inspectOutput(const fs::path& path, OutputUse use) {
         }
         return {target, std::nullopt};
     }
-    if (use == OutputUse::create) {
+    if (use == OutputUse::create || S_ISLNK(info.st_mode)) {
         checkFolder(path, target);  // the name is taken: the content goes beside it
         return {target, info};
     }

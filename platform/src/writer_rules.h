@@ -32,8 +32,10 @@ struct Inspection {
     std::optional<struct stat> info;
 };
 
-// Applies every rule of the output to path (see atomic_file.h); raises FileError.
-Inspection inspectOutput(const std::filesystem::path& path, OutputUse use);
+// Applies every rule of the output to path (see atomic_file.h); raises FileError. A link at
+// the name itself is followed only when followName (a name the person gave); one not followed
+// is what stands there (its info a link's).
+Inspection inspectOutput(const std::filesystem::path& path, OutputUse use, bool followName = true);
 
 // The file of the system the status describes, in words; empty when it is none.
 std::string systemFileWords(const struct stat& info);

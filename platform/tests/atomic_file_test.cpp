@@ -1,10 +1,10 @@
 // The one writer writes the file named and nothing else: every output (a save that replaces,
-// a save of a new file, an append) against every shape planted at its name (links of the
-// user's and of another user, a hard link, a named pipe, a folder, a read-only file, another
-// user's file in a shared folder, a file of the system, a lock's name, a name too long); a
-// replacing save replaces only the file it saw and keeps its content beside any other; a save
-// cleans only the user's own temporaries; content past the file-size limit fails as a full disk
-// does, without the signal that would end the process.
+// a save of a new file, an append, a save at a name the program chose) against every shape planted
+// at its name (links of the user's and of another user, a hard link, a named pipe, a folder, a
+// read-only file, another user's file in a shared folder, a file of the system, a lock's name, a
+// name too long); a replacing save replaces only the file it saw and keeps its content beside any
+// other; a save cleans only the user's own temporaries; content past the file-size limit fails as a
+// full disk does, without the signal that would end the process.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -69,7 +69,9 @@ Outcome attempt(const std::function<void()>& output) {
     return {};
 }
 
-Outcome save(const fs::path& path, const std::string& content, OutputUse use) {
+// chosenName: the program chose the name, not the person.
+Outcome save(const fs::path& path, const std::string& content, OutputUse use,
+             bool chosenName = false) {
     return attempt([&] {
         if (use == OutputUse::append) {
             appendToFile(path, content);
@@ -77,6 +79,7 @@ Outcome save(const fs::path& path, const std::string& content, OutputUse use) {
         }
         AtomicSaveOptions options;
         options.replace = use == OutputUse::replace;
+        options.chosenName = chosenName;
         saveFile(path, content, options);
     });
 }
@@ -138,51 +141,53 @@ TEST(AtomicFile, AnOutputWritesOnlyTheFileNamed) {
     const Outcome refused{EACCES, true};
     const Outcome theSystems{EPERM, true};
     const Outcome tooLong{ENAMETOOLONG, true};
+    const Outcome chosenTaken{EEXIST, true};  // a link at a name the program chose
     struct Case {
         const char* name;
         bool needsRoot;
         // Plants the shape and gives the name the output is given.
         std::function<fs::path()> plant;
-        Outcome outcome[3];     // replaced, made new, appended to
-        const char* victim[3];  // what other/victim holds afterwards; null: it is not there
+        // replaced, made new, appended to, replaced at a name the program chose
+        Outcome outcome[4];
+        const char* victim[4];  // what other/victim holds afterwards; null: it is not there
     };
     const Case cases[] = {
-        {"a free name", false, [&] { return named; }, {ok, ok, ok}, {}},
+        {"a free name", false, [&] { return named; }, {ok, ok, ok, ok}, {}},
         {"a name as long as the folder takes",
          false,
          [&] { return folders.out() / std::string(255, 'n'); },
-         {ok, ok, ok},
+         {ok, ok, ok, ok},
          {}},
         {"a link to nowhere",
          false,
          [&] { return link(folders.victim(), named); },
-         {noLink, taken, noLink},
+         {noLink, taken, noLink, chosenTaken},
          {}},
         {"a relative link to nowhere",
          false,
          [&] { return link("../other/victim", named); },
-         {noLink, taken, noLink},
+         {noLink, taken, noLink, chosenTaken},
          {}},
         {"a chain of links to nowhere",
          false,
          [&] { return link(link(folders.victim(), folders.other() / "hop"), named); },
-         {noLink, taken, noLink},
+         {noLink, taken, noLink, chosenTaken},
          {}},
         {"the user's own link to the user's file",
          false,
          [&] { return link(victim(), named); },
-         {ok, taken, ok},
-         {"new", "theirs", "theirsnew"}},
+         {ok, taken, ok, chosenTaken},
+         {"new", "theirs", "theirsnew", "theirs"}},
         {"a link to a folder",
          false,
          [&] { return link(folders.other(), named); },
-         {aFolder, taken, aFolder},
+         {aFolder, taken, aFolder, chosenTaken},
          {}},
         {"another user's link in a shared sticky folder",
          true,
          [&] { return link(victim(), inShared, kOtherUser); },
-         {notFollowed, taken, notFollowed},
-         {"theirs", "theirs", "theirs"}},
+         {notFollowed, taken, notFollowed, chosenTaken},
+         {"theirs", "theirs", "theirs", "theirs"}},
         {"a folder on the way reached by another user's link in a shared folder",
          true,
          [&] {
@@ -190,28 +195,28 @@ TEST(AtomicFile, AnOutputWritesOnlyTheFileNamed) {
              victim();
              return folders.shared() / "way" / "victim";
          },
-         {notFollowed, notFollowed, notFollowed},
-         {"theirs", "theirs", "theirs"}},
+         {notFollowed, notFollowed, notFollowed, notFollowed},
+         {"theirs", "theirs", "theirs", "theirs"}},
         {"the folder owner's link in a shared sticky folder",
          true,
          [&] { return link(victim(), inShared); },
-         {ok, taken, ok},
-         {"new", "theirs", "theirsnew"}},
+         {ok, taken, ok, chosenTaken},
+         {"new", "theirs", "theirsnew", "theirs"}},
         {"a hard link to a file elsewhere",
          false,
          [&] {
              fs::create_hard_link(victim(), named);
              return named;
          },
-         {ok, taken, {EMLINK, true}},
-         {"theirs", "theirs", "theirs"}},
+         {ok, taken, {EMLINK, true}, ok},
+         {"theirs", "theirs", "theirs", "theirs"}},
         {"a named pipe",
          false,
          [&] {
              EXPECT_EQ(::mkfifo(named.c_str(), 0600), 0);
              return named;
          },
-         {notAFile, taken, notAFile},
+         {notAFile, taken, notAFile, notAFile},
          {}},
         {"a folder",
          false,
@@ -219,7 +224,7 @@ TEST(AtomicFile, AnOutputWritesOnlyTheFileNamed) {
              fs::create_directory(named);
              return named;
          },
-         {aFolder, taken, aFolder},
+         {aFolder, taken, aFolder, aFolder},
          {}},
         {"a read-only file",
          false,
@@ -228,7 +233,7 @@ TEST(AtomicFile, AnOutputWritesOnlyTheFileNamed) {
              fs::permissions(named, fs::perms::owner_read);
              return named;
          },
-         {refused, taken, refused},
+         {refused, taken, refused, refused},
          {}},
         {"another user's file in a shared sticky folder",
          true,
@@ -237,17 +242,17 @@ TEST(AtomicFile, AnOutputWritesOnlyTheFileNamed) {
              EXPECT_EQ(::chown(inShared.c_str(), kOtherUser, kOtherUser), 0);
              return inShared;
          },
-         {refused, taken, refused},
+         {refused, taken, refused, refused},
          {}},
         {"a link to the program itself",
          false,
          [&] { return link(program, named); },
-         {theSystems, taken, theSystems},
+         {theSystems, taken, theSystems, chosenTaken},
          {}},
         {"a link to a program of the installation it has not loaded",
          false,
          [&] { return link(unloaded, named); },
-         {theSystems, taken, theSystems},
+         {theSystems, taken, theSystems, chosenTaken},
          {}},
         {"the name of a lock the system keeps in its runtime folder, not made yet",
          false,
@@ -255,14 +260,18 @@ TEST(AtomicFile, AnOutputWritesOnlyTheFileNamed) {
              fs::create_directories(folders.runtime());
              return folders.runtime() / "lock.OVANTNRDLL";
          },
-         {theSystems, theSystems, theSystems},
+         {theSystems, theSystems, theSystems, theSystems},
          {}},
         {"a name longer than the folder takes",
          false,
          [&] { return folders.out() / std::string(256, 'n'); },
-         {tooLong, tooLong, tooLong},
+         {tooLong, tooLong, tooLong, tooLong},
          {}},
-        {"a path longer than the system takes", false, deepPath, {tooLong, tooLong, tooLong}, {}},
+        {"a path longer than the system takes",
+         false,
+         deepPath,
+         {tooLong, tooLong, tooLong, tooLong},
+         {}},
     };
     const auto identity = [](const fs::path& file) {
         struct stat info {};
@@ -271,15 +280,17 @@ TEST(AtomicFile, AnOutputWritesOnlyTheFileNamed) {
     };
     const FileIdentity programBefore = identity(program);
     const FileIdentity unloadedBefore = identity(unloaded);
-    const OutputUse uses[] = {OutputUse::replace, OutputUse::create, OutputUse::append};
-    const char* const useNames[] = {"replaced", "made new", "appended to"};
+    const OutputUse uses[] = {OutputUse::replace, OutputUse::create, OutputUse::append,
+                              OutputUse::replace};
+    const char* const useNames[] = {"replaced", "made new", "appended to",
+                                    "replaced at a name the program chose"};
     for (const Case& c : cases) {
         if (c.needsRoot && !root) {
             std::cout << "[  SKIPPED ] " << c.name
                       << ": planting another user's files needs root\n";
             continue;
         }
-        for (int u = 0; u < 3; ++u) {
+        for (int u = 0; u < 4; ++u) {
             SCOPED_TRACE(std::string(c.name) + ", " + useNames[u]);
             folders.reset();
             const fs::path path = c.plant();
@@ -287,7 +298,7 @@ TEST(AtomicFile, AnOutputWritesOnlyTheFileNamed) {
             const auto before = fs::symlink_status(path, tooLong).type();
             const std::string contentBefore =
                 before == fs::file_type::regular ? readFile(path) : std::string();
-            const Outcome outcome = save(path, "new", uses[u]);
+            const Outcome outcome = save(path, "new", uses[u], u == 3);
             EXPECT_EQ(outcome.error, c.outcome[u].error);
             EXPECT_EQ(outcome.refused, c.outcome[u].refused);
             if (outcome.error == 0) {

@@ -513,6 +513,10 @@ std::shared_ptr<forms::Renderer> makeRenderer(const Options& options) {
     }
 }
 
+bool picturesNotSaved(const forms::Renderer* renderer) {
+    return renderer != nullptr && renderer->picturesNotSaved() > 0;
+}
+
 std::shared_ptr<UnattendedOperator> makeOperator(const Options& options, std::ostream& err,
                                                  const std::shared_ptr<forms::Renderer>& renderer) {
     auto op = std::make_shared<UnattendedOperator>();

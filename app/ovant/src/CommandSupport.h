@@ -104,6 +104,9 @@ bool tellJudgedAgain(const HeldSequence& held, const std::string& path, std::ost
 // The renderer of a windowed run, loaded by identifier so that ovant itself never needs a
 // window system; OVANT_GUI_SHOTS names a folder for pictures of the windows.
 std::shared_ptr<forms::Renderer> makeRenderer(const Options& options);
+// Whether pictures of the windows could not be saved (each told where it failed): output not
+// written, exit code 1.
+bool picturesNotSaved(const forms::Renderer* renderer);
 
 // The operator of the command's windows: the script of --operator, then the person of a
 // windowed command. Windows drawn where no one sees them (the offscreen platform) are said on

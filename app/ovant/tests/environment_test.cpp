@@ -183,7 +183,8 @@ TEST_F(Environment, AnUnusableRuntimeFolderIsToldWithItsFixAndTheRunKeepsItsEnd)
 // template, the detector scan, a thread), the words name it and the run, if one was made, ends
 // with it: never ended by a signal, never "no detector answered", never waiting for its
 // time-out. Where the limit leaves enough, the run completes. Each kind is named at one of its
-// limits at least.
+// limits at least. A run that was made keeps its results: the writer's reserve of descriptors
+// serves the save when open files ran out.
 TEST_F(Environment, AShortageOfOpenFilesOrMemoryIsNamedAndEndsTheRun) {
     if (std::system("prlimit --version >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "no prlimit";
@@ -197,7 +198,7 @@ TEST_F(Environment, AShortageOfOpenFilesOrMemoryIsNamedAndEndsTheRun) {
         std::string ended;  // the cause the last line gives
     };
     std::vector<Limit> limits;
-    for (const int files : {8, 11, 14}) {
+    for (const int files : {8, 11, 12, 14, 16}) {
         limits.push_back(
             {"--nofile=" + std::to_string(files), "too many open files (", "open files"});
     }
@@ -227,6 +228,9 @@ TEST_F(Environment, AShortageOfOpenFilesOrMemoryIsNamedAndEndsTheRun) {
         if (said_.find("\n  1  Radiography  ") != std::string::npos) {
             const std::string last = said_.substr(said_.rfind("\nrun ended: ") + 1);
             EXPECT_THAT(last, HasSubstr(limit.ended)) << said_;
+            EXPECT_THAT(last, HasSubstr("; results saved to " + file("t.results.xml") + "\n"))
+                << said_;
+            EXPECT_TRUE(fs::exists(file("t.results.xml")));
         }
     }
     for (const Limit& limit : limits) {

@@ -585,7 +585,9 @@ TEST_F(Ovant, SetupNamesTheTemplateOnceAndRefusesANonTemplate) {
     const Outcome first = command({"setup", "--template", file("t.mpc")}, false);
     EXPECT_EQ(first.exit, kExitOK) << first.err;
     EXPECT_THAT(first.out, HasSubstr("Configuration set to " + file("t.mpc")));
-    const Outcome second = command({"setup", "--template", file("t.mpc")}, false);
+    // Another spelling of the same file names the same file.
+    std::filesystem::create_directories(file("sub"));
+    const Outcome second = command({"setup", "--template", file("sub/../t.mpc")}, false);
     EXPECT_EQ(second.exit, kExitOK) << second.err;
     EXPECT_THAT(second.out, HasSubstr("nothing changed"));
     // What is not the plug-in's template is refused, saying what setup wants.

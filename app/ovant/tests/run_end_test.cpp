@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -830,9 +831,10 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
     }
 }
 
-// An output over a file of the system (its program, a library it loaded, and every program and
-// library of its installation loaded or not: the plug-in and its test library before they
-// load, the renderer of a run without --gui, the other programs of bin/) is refused before
+// An output over a file of the system (its program, a library it loaded, and every file of its
+// installation loaded or not, whatever it holds: the plug-in and its test library before they
+// load, the renderer of a run without --gui, the other programs of bin/, a static library, a
+// data file) is refused before
 // anything is written, however it is named: on a copy of the build's programs and libraries,
 // so that a fault never breaks the build itself. The copies stay byte for byte the build's.
 TEST_F(RunEnd, TheSystemsOwnFilesAreNoOutputs) {
@@ -853,6 +855,12 @@ TEST_F(RunEnd, TheSystemsOwnFilesAreNoOutputs) {
     }
     const auto lib = [&](const std::string& name) { return (copy / "lib" / name).string(); };
     const auto bin = [&](const std::string& name) { return (copy / "bin" / name).string(); };
+    // Neither executable nor ELF: known by where they stand, not by what they hold.
+    const std::map<std::string, std::string> planted = {
+        {lib("libgui_system_windows.a"), "!<arch>\n"}, {bin("notes.txt"), "kept"}};
+    for (const auto& [path, content] : planted) {
+        writeFile(path, content);
+    }
     fs::create_symlink(lib("libOvantHalvex.so"), file("plug-in.pdf"));
     fs::create_hard_link(lib("libhost.so"), file("host.xml"));
     const auto ovantCopy = [&](std::vector<std::string> args, const std::string& errorLog = {}) {
@@ -877,7 +885,7 @@ TEST_F(RunEnd, TheSystemsOwnFilesAreNoOutputs) {
     };
     const std::string breaks = ": writing it would break the system\n";
     const auto installed = [&](const std::string& file) {
-        return "it is " + file + ", a program or library of the system's installation" + breaks;
+        return "it is " + file + ", a file of the system's installation" + breaks;
     };
     const auto report = [&](const std::string& pdf) {
         return std::vector<std::string>{"report", results, "--pdf", pdf};
@@ -914,6 +922,17 @@ TEST_F(RunEnd, TheSystemsOwnFilesAreNoOutputs) {
         {{"list-tests"},
          lib("libOvantHalvexTest.so"),
          log + lib("libOvantHalvexTest.so") + ": " + installed(lib("libOvantHalvexTest.so"))},
+        {run(lib("libgui_system_windows.a")), "",
+         "cannot save the results to " + lib("libgui_system_windows.a") + ": " +
+             installed(lib("libgui_system_windows.a"))},
+        {report(lib("libgui_system_windows.a")), "",
+         savePdf + lib("libgui_system_windows.a") + ": " +
+             installed(lib("libgui_system_windows.a"))},
+        {{"list-tests"},
+         lib("libgui_system_windows.a"),
+         log + lib("libgui_system_windows.a") + ": " + installed(lib("libgui_system_windows.a"))},
+        {report(bin("notes.txt")), "",
+         savePdf + bin("notes.txt") + ": " + installed(bin("notes.txt"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front() + " " + c.args.back() + " " + c.errorLog);
@@ -925,7 +944,10 @@ TEST_F(RunEnd, TheSystemsOwnFilesAreNoOutputs) {
         for (const auto& entry : fs::directory_iterator(copy / folder)) {
             if (entry.is_regular_file()) {
                 const std::string name = entry.path().filename().string();
-                EXPECT_EQ(readFile(entry.path()), readFile(binaries_ + "/" + folder + "/" + name))
+                const std::string build = binaries_ + "/" + folder + "/" + name;
+                EXPECT_EQ(readFile(entry.path()), planted.contains(entry.path().string())
+                                                      ? planted.at(entry.path().string())
+                                                      : readFile(build))
                     << name;
             }
         }

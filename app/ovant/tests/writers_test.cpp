@@ -1,8 +1,8 @@
 // Every writer of the system through the built programs, against each shape planted at the
 // name it is given: the results (--results), the report (--pdf), configure's template, the
 // error log (OVANT_ERROR_LOG), a registry hive (OVANT_REGISTRY, by setup), the simulator's
-// control socket (--control) and the pictures of the windows (OVANT_GUI_SHOTS, where the
-// renderer is built). Nothing but the file named is written, truncated or removed: every other
+// control socket (--control) and the pictures of the windows (OVANT_GUI_SHOTS, and
+// gui_gallery's, where they are built). Nothing but the file named is written, truncated or removed: every other
 // entry of the test's folders stays as it was. As root another user's shapes are planted with
 // lchown and chown; without root those rows are skipped. Runs that overlap over one results
 // file each keep their results and say where, one "saved to" per file.
@@ -86,6 +86,7 @@ struct Writer {
     std::vector<Expected> expected;       // by shape, in the order of the shapes
     std::set<std::string> alsoMade = {};  // names it makes beside (its locks)
     bool goesOn = false;                  // a file refused is told and the command goes on
+    const char* program = "ovant";        // the name its words are told under
 };
 
 // A shape planted at the name an output is given.
@@ -95,6 +96,7 @@ struct Shape {
     bool inShared;  // in the shared sticky folder
     bool tooLong;   // the name (or the folder given) longer than the file system takes
     std::function<void(const fs::path& named, const fs::path& victim, const Writer&)> plant;
+    bool underAFile = false;  // a file stands where a folder of its path should
 };
 
 class Writers : public testing::BuiltPrograms {
@@ -183,6 +185,8 @@ TEST_F(Writers, EveryWriterWritesOnlyTheFileNamedWhateverStandsThere) {
          }},
         {"a name longer than the file system takes", false, false, true,
          [](const fs::path&, const fs::path&, const Writer&) {}},
+        {"a file where a folder of the path should be", false, false, false,
+         [](const fs::path&, const fs::path&, const Writer&) {}, true},
     };
     constexpr Victim A = Victim::absent;
     constexpr Victim T = Victim::theirs;
@@ -190,7 +194,7 @@ TEST_F(Writers, EveryWriterWritesOnlyTheFileNamedWhateverStandsThere) {
     // Refused before any work: exit 1, nothing written; written through the user's own link;
     // a hard link's other name kept.
     const std::vector<Expected> saver = {{0, A}, {1, A}, {0, W}, {1, T}, {0, T},
-                                         {1, A}, {1, A}, {1, A}, {1, A}};
+                                         {1, A}, {1, A}, {1, A}, {1, A}, {1, A}};
     // A hive is a file the system keeps for itself: a link there, the user's own too, is
     // refused as it is read, before any save.
     std::vector<Expected> hive = saver;
@@ -225,7 +229,7 @@ TEST_F(Writers, EveryWriterWritesOnlyTheFileNamedWhateverStandsThere) {
          },
          // Appended to through the user's own link (the listing logs nothing); a file with a
          // second name would grow under both.
-         {{0, A}, {1, A}, {0, T}, {1, T}, {1, T}, {1, A}, {1, A}, {1, A}, {1, A}}},
+         {{0, A}, {1, A}, {0, T}, {1, T}, {1, T}, {1, A}, {1, A}, {1, A}, {1, A}, {1, A}}},
         {"a registry hive",
          "HKEY_LOCAL_MACHINE.txt",
          true,
@@ -249,10 +253,14 @@ TEST_F(Writers, EveryWriterWritesOnlyTheFileNamedWhateverStandsThere) {
                                              given.string()};
          },
          // Only a free name (or an ended socket of the user's) takes it.
-         {{0, A}, {1, A}, {1, T}, {1, T}, {1, T}, {1, A}, {1, A}, {1, A}, {1, A}}},
+         {{0, A}, {1, A}, {1, T}, {1, T}, {1, T}, {1, A}, {1, A}, {1, A}, {1, A}, {1, A}}},
     };
+    // A picture the rules refuse is told and the command goes on, to end with exit code 1:
+    // output not written. Its name is the program's: never written through a link, the
+    // user's own included; a hard link's name is replaced, the other file kept.
+    const std::vector<Expected> pictures = {{0, A}, {1, A}, {1, T}, {1, T}, {0, T},
+                                            {1, A}, {1, A}, {1, A}, {1, A}, {1, A}};
     if (fs::exists(binaries_ + "/lib/libOvantGui.so")) {
-        // A picture the rules refuse is told; the run goes on.
         writers.push_back({"the pictures of the windows",
                            "001-FFakeTestGuide.png",
                            true,
@@ -268,11 +276,32 @@ TEST_F(Writers, EveryWriterWritesOnlyTheFileNamedWhateverStandsThere) {
                                             "OVANT_GUI_SHOTS=" + given.string()});
                                return args;
                            },
-                           {{0, A}, {0, A}, {0, W}, {0, T}, {0, T}, {0, A}, {0, A}, {0, A}, {0, A}},
+                           pictures,
                            {"002-", "003-"},
                            true});
     } else {
         std::cout << "[  SKIPPED ] the pictures: the renderer libOvantGui.so is not built\n";
+    }
+    if (fs::exists(program("gui_gallery"))) {
+        // The same writer from another program: its words in its own name.
+        writers.push_back({"the gallery's pictures",
+                           "001-Intrinsics.png",
+                           true,
+                           "",
+                           "theirs",
+                           "\x89PNG",
+                           [&](const fs::path& given) {
+                               return std::vector<std::string>{
+                                   "/usr/bin/env", "QT_QPA_PLATFORM=offscreen",
+                                   "DBUS_SESSION_BUS_ADDRESS=disabled:", program("gui_gallery"),
+                                   given.string()};
+                           },
+                           pictures,
+                           {"00", "01"},
+                           true,
+                           "gui_gallery"});
+    } else {
+        std::cout << "[  SKIPPED ] the gallery's pictures: gui_gallery is not built\n";
     }
     for (const Writer& writer : writers) {
         for (std::size_t s = 0; s < std::size(shapes); ++s) {
@@ -291,7 +320,10 @@ TEST_F(Writers, EveryWriterWritesOnlyTheFileNamedWhateverStandsThere) {
             fs::permissions(shared, fs::perms(01777));
             fs::path folder = shape.inShared ? shared : out;
             const std::string longName(256, 'n');
-            if (writer.givenAFolder && shape.tooLong) {
+            if (shape.underAFile) {
+                writeFile(out / "file", "kept");
+                folder = out / "file" / (writer.givenAFolder ? "sub" : "");
+            } else if (writer.givenAFolder && shape.tooLong) {
                 folder /= longName;
             } else if (writer.givenAFolder) {
                 fs::create_directories(folder);
@@ -323,8 +355,13 @@ TEST_F(Writers, EveryWriterWritesOnlyTheFileNamedWhateverStandsThere) {
                         "its (name is (256 bytes long|longer than)|path is [0-9]+ bytes long)"))
                     << command.all;
             }
+            if (shape.underAFile && writer.existing.empty()) {  // not read first
+                EXPECT_THAT(command.all, HasSubstr((out / "file").string())) << command.all;
+                EXPECT_THAT(command.all, HasSubstr(" is a file, not a folder")) << command.all;
+            }
             if (writer.goesOn && !namedWritten) {
-                EXPECT_THAT(command.all, HasSubstr("ovant: cannot save the picture "))
+                EXPECT_THAT(command.all,
+                            HasSubstr(std::string(writer.program) + ": cannot save the picture "))
                     << command.all;
             }
             if (expected.victim == Victim::written) {

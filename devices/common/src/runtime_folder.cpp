@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -43,16 +44,33 @@ std::filesystem::path controlSocketPath() {
 }
 
 bool ensurePrivateFolder(const std::filesystem::path& folder) {
+    return privateFolderProblem(folder).empty();
+}
+
+std::string privateFolderProblem(const std::filesystem::path& folder) {
     std::error_code error;
-    bool made = std::filesystem::create_directories(folder, error);
-    if (made) {
+    if (std::filesystem::create_directories(folder, error)) {
         ::chmod(folder.c_str(), 0700);
     }
     // Only the user may plug devices or talk to them: a folder of someone else's, or one
     // that others may write to (as /tmp), is refused rather than used.
     struct stat info {};
-    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::getuid() && (info.st_mode & 022) == 0;
+    if (::lstat(folder.c_str(), &info) != 0) {
+        return "it cannot be made (" +
+               (error ? error : std::error_code(errno, std::generic_category())).message() + ")";
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return S_ISREG(info.st_mode)   ? "it is a file, not a folder"
+               : S_ISLNK(info.st_mode) ? "it is a link, not a folder"
+                                       : "it is not a folder";
+    }
+    if (info.st_uid != ::getuid()) {
+        return "it belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+    }
+    if ((info.st_mode & 022) != 0) {
+        return "others may write to it (it must be the user's own and writable by nobody else)";
+    }
+    return {};
 }
 
 }  // namespace devices

@@ -203,9 +203,8 @@ bool Simulator::Impl::setUp(std::string& error) {
         loop.watch(control.fd(), POLLIN, [this](short) { acceptControl(); });
     }
     auto folder = devices::usbDeviceFolder();
-    if (!devices::ensurePrivateFolder(folder)) {
-        error = "cannot use the USB device folder " + folder.string() +
-                " (it must be the user's own and writable by nobody else)";
+    if (const std::string problem = devices::privateFolderProblem(folder); !problem.empty()) {
+        error = "cannot use the USB device folder " + folder.string() + ": " + problem;
         return false;
     }
     int number = 0;

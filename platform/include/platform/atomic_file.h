@@ -17,9 +17,10 @@
 // - A file without any write permission is neither replaced nor appended to, root included.
 // - A file of the system is never written, however it is named (a link, a hard link,
 //   another path), known by device and inode: its program, every file it has mapped (its
-//   libraries, the plug-ins and renderer it loaded), every program and library of its
-//   installation loaded or not (the folders of its program and of its own libraries, the
-//   bin/ and lib/ beside them and their subfolders); nor are the locks and message-bus files
+//   libraries, the plug-ins and renderer it loaded), every file of its installation whatever
+//   it holds, loaded or not (the folders of its program and of its own libraries, the bin/
+//   and lib/ beside them and their subfolders: known by where it stands, never by its
+//   content); nor are the locks and message-bus files
 //   it keeps in its runtime folder, made yet or not.
 // - An append also refuses a file with a second name (a hard link): that file would grow.
 //
@@ -117,6 +118,11 @@ struct AtomicSaveOptions {
     // false: a file or link that exists (or appears before the rename) is never replaced nor
     // followed; the content goes beside it, else the save raises FileError with EEXIST.
     bool replace = true;
+    // The program chose the name (the person named at most its folder: the results' default
+    // name, the pictures' "NNN-state.png"): a link at it is never followed, the user's own
+    // included, but is a name taken (the content beside it, else FileError with EEXIST); only
+    // a new file or, when replacing, the user's own regular file there is written.
+    bool chosenName = false;
     // The file the save is meant to replace, as checkOutput saw it when the work began (no
     // file: the save makes a new one). Empty: the file there when the save begins.
     std::optional<OutputCheck> seen;

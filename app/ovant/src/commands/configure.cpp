@@ -138,7 +138,10 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
     const bool leftOut = reportLeftOut(
         *held, options.operand,
         changed > 0 ? "the template is not saved, so they are not lost from it" : "", err);
-    return reportProblems(*op, err) || timedOut || leftOut || displaced ? kExitFailed : kExitOK;
+    return reportProblems(*op, err) || timedOut || leftOut || displaced ||
+                   picturesNotSaved(renderer.get())
+               ? kExitFailed
+               : kExitOK;
 }
 
 }  // namespace ovant

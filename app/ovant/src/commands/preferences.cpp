@@ -58,7 +58,8 @@ int preferences(const Options& options, std::ostream& out, std::ostream& err) {
         err << "ovant: nothing answered the preferences: \"ovant preferences --gui\" shows them "
                "to you, --operator SCRIPT answers them from a script\n";
     }
-    return problems || notWritten || timedOut ? kExitFailed : kExitOK;
+    return problems || notWritten || timedOut || picturesNotSaved(renderer.get()) ? kExitFailed
+                                                                                  : kExitOK;
 }
 
 }  // namespace ovant

@@ -1003,6 +1003,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     try {
         platform::AtomicSaveOptions save;
         save.seen = seen;
+        save.chosenName = !options.results;
         save.beside = namesBeside(options, resultsPath);
         savedTo = saveResults(resultsPath, save, sequence, notSaved);
     } catch (const CommandError& error) {
@@ -1125,6 +1126,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     because(problems, kScriptWentWrongCause);
     because(leftOut, kLeftOutCause);
     because(passedOver, kPassedOverCause);
+    because(picturesNotSaved(renderer.get()), "pictures of the windows could not be saved");
     const int code = exitCodeOf(!ended.empty(), outcome == host::RunOutcome::aborted,
                                 anyFailed(sequence.elements));
     if (!failed && outcome == host::RunOutcome::aborted) {

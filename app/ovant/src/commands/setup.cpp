@@ -62,13 +62,22 @@ std::string notThePlugInsTemplate(const std::string& file, const std::string& ro
     return file + " is not the plug-in's template (it has no TemplateData): " + wanted;
 }
 
+// The file as one spelling, whichever the person typed ("bin/../lib/t.mpc"): what the
+// registry stores and compares.
+std::filesystem::path canonicalFile(const std::filesystem::path& given) {
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(given, error);
+    const auto canonical = std::filesystem::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal() : canonical;
+}
+
 }  // namespace
 
 // Installs the plug-in's preferences as an installer does: the key, and "Configuration"
 // naming the template when it names none, names a file that is gone (a build that moved) or
 // is no file, or another than the one given. Other values stay as they are.
 int setup(const Options& options, std::ostream& out) {
-    const auto file = std::filesystem::absolute(
+    const auto file = canonicalFile(
         options.templateFile ? std::filesystem::path(*options.templateFile) : installedTemplate());
     try {
         const auto document = host::persistenceService().CreateDocument();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace devices {
 
@@ -20,5 +21,8 @@ std::filesystem::path controlSocketPath();
 // Creates the folder (private to the user, 0700) when it is missing. False when it cannot
 // be made, is not a folder, belongs to someone else or others may write to it.
 bool ensurePrivateFolder(const std::filesystem::path& folder);
+// ensurePrivateFolder, saying why the folder cannot be used ("it is a file, not a folder");
+// empty when it can.
+std::string privateFolderProblem(const std::filesystem::path& folder);
 
 }  // namespace devices

@@ -63,6 +63,19 @@ inline std::vector<Planted> plantedFiles() {
              giveAway(at);
          },
          "belongs to another user (uid " + std::to_string(kOtherUser) + "): remove it", true},
+        // The kernel refuses its own words (EACCES) for a link in a shared sticky folder.
+        {"another user's link in a shared sticky folder",
+         [](const std::filesystem::path& at) {
+             std::filesystem::permissions(at.parent_path(), std::filesystem::perms(01777));
+             std::ofstream(at.parent_path() / "target") << "kept\n";
+             std::filesystem::create_symlink("target", at);
+             if (::lchown(at.c_str(), kOtherUser, kOtherUser) != 0) {
+                 throw std::runtime_error("cannot give " + at.string() + " to another user");
+             }
+         },
+         "is a link of another user (uid " + std::to_string(kOtherUser) +
+             "), not a file: remove it",
+         true},
     };
 }
 
