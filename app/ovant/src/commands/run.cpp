@@ -199,6 +199,8 @@ struct RunNotice {
     // A box that followed a window the operator's script ended (closed for want of a line, or
     // acted on where it should have waited): how the script ended it.
     std::optional<ScriptEnding> after = {};
+    // A box the script's own action brought up (Abort's question): the action.
+    std::optional<ScriptEnding> by = {};
     bool scriptsOwn = false;  // a stall that is the script's own fault
 };
 
@@ -217,7 +219,10 @@ std::string shownFor(const std::vector<RunNotice>& shown,
     for (const auto& notice : shown) {
         if (notice.element == element) {
             text += (text.empty() ? "\"" : "; \"") + notice.text + "\"" +
-                    (notice.after && !scriptTold ? " " + afterTheScript(notice) : "");
+                    (notice.by ? ", which the operator's script brought up itself (" +
+                                     notice.by->how + ")"
+                     : notice.after && !scriptTold ? " " + afterTheScript(notice)
+                                                   : "");
         }
     }
     return text;
@@ -258,9 +263,11 @@ class NoticeWatch {
     // A message box the plug-in showed while the element performed, and how the script ended
     // the window before it, when it did.
     void box(const std::shared_ptr<host::ITestElement>& performing, const std::string& prompt,
-             const std::optional<ScriptEnding>& after) {
+             const std::optional<ScriptEnding>& after, const std::optional<ScriptEnding>& by) {
         if (const std::string text = firstLine(prompt); !text.empty()) {
-            note(boxes, performing, text)->after = after;
+            RunNotice* box = note(boxes, performing, text);
+            box->after = after;
+            box->by = by;
         }
     }
 
@@ -538,9 +545,10 @@ std::string whyNotMeasured(const std::shared_ptr<host::ITestElement>& element, c
     if (const std::string notices = shownFor(end.watch.notices, element); !notices.empty()) {
         texts += (texts.empty() ? "" : "; ") + notices;
     }
+    // A box the script brought up itself is told with its test, not as the plug-in's own.
     for (const auto* list : {&end.watch.boxes, &end.watch.notices}) {
         for (const auto& notice : *list) {
-            if (notice.element == element) {
+            if (notice.element == element && !notice.by) {
                 shown.insert(notice.text);
             }
         }
@@ -879,7 +887,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     UnattendedOperator& scripted = *op;
     op->watchMessageBoxes([&notices, context, &scripted](const forms::MessageBoxRequest& request) {
         const auto& after = scripted.lastEndedByTheScript();
-        notices.box(context->current, request.prompt, after);
+        notices.box(context->current, request.prompt, after, scripted.actionUnderWay());
         // A scan that found no detector by itself leaves the script's plan behind.
         if (!after && saysNoDetector(firstLine(request.prompt))) {
             scripted.runLeftTheScript();
