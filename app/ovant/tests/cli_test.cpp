@@ -231,6 +231,11 @@ TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
         {"run t.xml --operator ''", kExitUsage, "--operator needs a file name, not an empty one"},
         {"setup --template ''", kExitUsage, "--template needs a file name, not an empty one"},
         {"run ''", kExitUsage, "run needs a file name, not an empty one"},
+        // "--option=" gives an empty value: the next word is never taken for it.
+        {"run --timeout= 5 t.xml", kExitUsage, "--timeout needs a value, not an empty one"},
+        {"run t.xml --results= rr.xml", kExitUsage,
+         "--results needs a file name, not an empty one"},
+        {"report --pdf= r.xml", kExitUsage, "--pdf needs a file name, not an empty one"},
         // The refused output names the file, with the command's own usage.
         {"report r.xml --pdf r.xml", kExitUsage,
          "--pdf r.xml is r.xml, the file report prints: writing it would destroy it",
