@@ -29,9 +29,9 @@ Options:
   -h, --help       this text
 
 Settings:
-  OVANT_BUILD_JOBS  how many jobs build: a whole number from 1 (on a machine
-                    shared with other work); unset, every core the process may
-                    keep busy
+  OVANT_BUILD_JOBS  how many jobs build: a whole number from 1 to 4096 (on a
+                    machine shared with other work); unset, every core the
+                    process may keep busy
 
 Exit codes:
   0  the job completed: every test passed, or a test failed its limits (the

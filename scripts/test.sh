@@ -21,8 +21,8 @@ Options:
 
 Settings:
   OVANT_BUILD_JOBS  how many jobs build, and (three for each) run the tests: a
-                    whole number from 1 (on a machine shared with other work);
-                    unset, every core the process may keep busy
+                    whole number from 1 to 4096 (on a machine shared with other
+                    work); unset, every core the process may keep busy
 
 Exit codes:
   0  every build and every test passed
