@@ -887,7 +887,12 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     UnattendedOperator& scripted = *op;
     op->watchMessageBoxes([&notices, context, &scripted](const forms::MessageBoxRequest& request) {
         const auto& after = scripted.lastEndedByTheScript();
-        notices.box(context->current, request.prompt, after, scripted.actionUnderWay());
+        // A question the script's action asked (Abort's "Do you want to abort the test run?")
+        // is the script's doing; a notice the action led to (Start that found no detector) is
+        // the run's.
+        const bool asked = request.buttonSet() != forms::okOnly;
+        notices.box(context->current, request.prompt, after,
+                    asked ? scripted.actionUnderWay() : std::nullopt);
         // A scan that found no detector by itself leaves the script's plan behind.
         if (!after && saysNoDetector(firstLine(request.prompt))) {
             scripted.runLeftTheScript();
