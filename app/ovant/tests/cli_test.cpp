@@ -206,6 +206,8 @@ TEST_F(CommandLine, HelpDescribesEachCommandAndItsOptions) {
 }
 
 TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
+    const std::string longTemplate =
+        "run " + std::string(5000, 'a') + ".xml --plugin OvantFake.CFakePlugIn";
     const LineCase cases[] = {
         // What does not read: exit code 2, what is wrong named, and the usage.
         {"run --bogus", kExitUsage, "unknown option --bogus"},
@@ -273,6 +275,9 @@ TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
         {"run /dev/null --plugin OvantFake.CFakePlugIn", kExitFailed,
          "cannot read /dev/null: it is a device, not a file\n", "error"},
         {"setup --template missing/t.mpc", kExitFailed, "its folder does not exist\n", "error"},
+        // The template's own problem before that of the results' name made from it.
+        {longTemplate.c_str(), kExitFailed, "its name is longer than the file system takes\n",
+         "results"},
         {"list-tests --plugin Foo.Bar", kExitFailed,
          "cannot load the plug-in \"Foo.Bar\": no library libFoo.so in the folders searched "
          "(LD_LIBRARY_PATH, the run path, the system's): /",

@@ -31,6 +31,7 @@
 #include <host/RunContext.h>
 #include <host/Standards.h>
 #include <host/TestElementCore.h>
+#include <host/atomic_file.h>
 #include <host/testguide/DisplayMessage.h>
 #include <host/testguide/XTgToolbar.h>
 #include <platform/atomic_file.h>
@@ -862,9 +863,25 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
         options.results &&
         std::filesystem::exists(std::filesystem::symlink_status(resultsPath, ignored));
     // Refused before any work; what stands there now is what the save may replace.
-    const platform::OutputCheck seen =
-        requireSavable(resultsPath, "the results",
-                       replaceResults ? platform::OutputUse::replace : platform::OutputUse::create);
+    const platform::OutputCheck seen = [&] {
+        try {
+            return requireSavable(
+                resultsPath, "the results",
+                replaceResults ? platform::OutputUse::replace : platform::OutputUse::create);
+        } catch (const CommandError&) {
+            // A default name made from the template's: a template that cannot be read (no
+            // such file, a name too long) is the problem to tell.
+            if (!options.results) {
+                try {
+                    host::readWholeFile(options.operand);
+                } catch (const automation::Error& error) {
+                    throw CommandError("cannot read " + automation::clipped(options.operand) +
+                                       ": " + describeNamedFile(error));
+                }
+            }
+            throw;
+        }
+    }();
     const auto renderer = makeRenderer(options);  // outlives the plug-ins and their forms
     const auto op = makeOperator(options, err, renderer);
     host::PlugInHost plugIns;
