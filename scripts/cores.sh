@@ -87,16 +87,17 @@ _idle_and_total() {
 }
 
 # The jobs a build script builds and tests with: OVANT_BUILD_JOBS when it is set (a whole
-# number from 1, for a machine shared with other work), else every core cores counts.
+# number from 1 to 4096, for a machine shared with other work), else every core cores counts.
 build_jobs() {
     local jobs=${OVANT_BUILD_JOBS:-}
     if [[ -z $jobs ]]; then
         cores
-    elif [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+    elif [[ $jobs =~ ^[1-9][0-9]{0,3}$ ]] && ((jobs <= 4096)); then
         echo "$jobs"
     else
-        echo "OVANT_BUILD_JOBS is \"$jobs\": set it to a whole number of jobs from 1, or unset" \
-            "it to use every core" >&2
+        # Beyond 4096 no machine could run them (and a long number would overflow).
+        echo "OVANT_BUILD_JOBS is \"$jobs\": set it to a whole number of jobs from 1 to 4096," \
+            "or unset it to use every core" >&2
         return 1
     fi
 }

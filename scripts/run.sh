@@ -29,16 +29,19 @@ Options:
   -h, --help       this text
 
 Settings:
-  OVANT_BUILD_JOBS  how many jobs build: a whole number from 1 (on a machine
-                    shared with other work); unset, every core the process may
-                    keep busy
+  OVANT_BUILD_JOBS  how many jobs build: a whole number from 1 to 4096 (on a
+                    machine shared with other work); unset, every core the
+                    process may keep busy
 
 Exit codes:
   0  the job completed: every test passed, or a test failed its limits (the
      verdict says which; the main job's test 200 fails on purpose)
   1  the run failed, or could not start (with ovant's code 1 and why)
   2  a command line that does not read
-  3  the run was aborted"
+  3  the run was aborted
+  129, 130, 143
+     the script was told to end (SIGHUP, SIGINT, SIGTERM): the run was stopped
+     and its results saved and printed"
 
 source "$root/scripts/command_line.sh"
 
@@ -98,10 +101,38 @@ else
 fi
 bin=$built/bin
 out=$built/job
-mkdir -p "$out"
 results=$out/$name.results.xml
 pdf=$out/$name.pdf
 log=$out/$name.halvex-sim.log
+
+# A failure of the job's own: why and what to do, exit code 1.
+fail() {
+    echo "$script: $1" >&2
+    exit 1
+}
+
+# The job's outputs go to its folder: one this user cannot write is told before anything starts.
+if ! why=$(mkdir -p "$out" 2>&1); then
+    fail "cannot make the job's output folder $out (${why##*: }): name a build folder of yours with --built"
+fi
+if [[ ! -w $out || ! -x $out ]]; then
+    owner=$(stat -c %U "$out")
+    fail "cannot write the job's output folder $out (it is $owner's, $(stat -c %A "$out")): run the job as $owner, or name a build folder of yours with --built"
+fi
+# This job's outputs of an earlier run are removed, so that none stands beside this run's as
+# if it were this run's; what is not a regular file there is no earlier output: left alone.
+for earlier in "$results" "$pdf" "$log"; do
+    if [[ -L $earlier || (-e $earlier && ! -f $earlier) ]]; then
+        fail "$earlier is no file of an earlier run (a link, a folder or a device): move it away"
+    fi
+    rm -f -- "$earlier"
+done
+
+# A signal before the run starts ends the script at once (its code: 128 and the signal's
+# number); the exit trap ends what it started.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 # The plug-in's preferences, as an installer sets them.
 "$bin/ovant" setup
@@ -110,36 +141,74 @@ log=$out/$name.halvex-sim.log
 # each once the run has taken the last (its progress line goes to the simulator as "taken"
 # on its standard input: a busy machine loses none; one the run never takes is followed after
 # 20 s, said in its log); the run starts once it says it is running (its devices are there).
+# The simulator, the run and the run's reader each have a process group of their own: a
+# signal to the script's group (Ctrl+C) reaches the script alone, which passes it to the run.
 fifo=$(mktemp -d)
 trap 'rm -rf "$fifo"' EXIT
 commands=$fifo/halvex-sim.in
-mkfifo -m 600 "$commands"
+lines=$fifo/run.out
+mkfifo -m 600 "$commands" "$lines"
+: >"$log" 2>/dev/null || fail "cannot write the simulator's log $log"
+set -m
 "$bin/halvex-sim" --no-control --period 1000 --hold 20000 \
     --exposures "$job/exposures.txt" <"$commands" >/dev/null 2>"$log" &
 sim=$!
+set +m
 exec 3>"$commands"
 trap 'exec 3>&-; kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true; rm -rf "$fifo"' EXIT
 for _ in $(seq 100); do
-    grep -q "running" "$log" 2>/dev/null && break
+    grep -q "running" "$log" && break
     kill -0 "$sim" 2>/dev/null || { cat "$log" >&2; exit 1; }
     sleep 0.1
 done
-grep -q "running" "$log" || {
-    echo "run.sh: the simulator did not say it runs in 10 s (its log: $log)" >&2
-    exit 1
-}
+grep -q "running" "$log" || fail "the simulator did not say it runs in 10 s (its log: $log)"
 
-status=0
-set +o pipefail
-"$bin/ovant" run "$template" --operator "$job/operator.txt" --results "$results" --timeout 300 |
+# The run's lines, each printed, its progress told to the simulator.
+read_run() {
     while IFS= read -r line; do
         printf '%s\n' "$line"
         case "$line" in
         *"  exposure "*" so far") echo taken >&3 ;;
         esac
+    done <"$lines"
+}
+
+# A signal to the script is passed to the run, which ends as told and saves its results; the
+# first one is kept for the verdict and the exit code.
+stopped=""
+signalled=0
+run=""
+pass_on() {
+    signalled=1
+    stopped=${stopped:-$1}
+    [[ -z $run ]] || kill -s "$1" "$run" 2>/dev/null || true
+}
+trap 'pass_on INT' INT
+trap 'pass_on TERM' TERM
+trap 'pass_on HUP' HUP
+
+# Waits for the process $1 to end, through any signal passed on meanwhile (a trapped signal
+# ends wait early); its exit code in ended.
+wait_for() {
+    while :; do
+        signalled=0
+        wait "$1" && ended=0 || ended=$?
+        ((signalled)) || return 0
     done
-status=${PIPESTATUS[0]}
-set -o pipefail
+}
+
+set -m
+read_run &
+reader=$!
+"$bin/ovant" run "$template" --operator "$job/operator.txt" --results "$results" \
+    --timeout 300 </dev/null >"$lines" &
+run=$!
+set +m
+wait_for "$run"
+status=$ended
+wait_for "$reader"
+
+# Only what this run wrote: its earlier outputs were removed before it started.
 if [ -f "$results" ]; then
     echo "results: $(realpath "$results")"
     report=0
@@ -154,6 +223,10 @@ fi
 if grep -v "running" "$log" >/dev/null; then
     echo "the simulator said ($log):" >&2
     grep -v "running" "$log" >&2
+fi
+if [[ -n $stopped ]] && [ "$status" -ne 0 ] && [ "$status" -ne 4 ]; then
+    echo "verdict: the run was stopped (SIG$stopped): the results hold what it measured until then"
+    exit $((128 + $(kill -l "$stopped")))
 fi
 case "$status" in
 0) echo "verdict: every test passed" ;;

@@ -3,7 +3,8 @@
 # undefined-behaviour sanitizer build, the thread sanitizer build of the threaded layers,
 # and a short run of every fuzz target. Each build makes only what its tests run.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
 
 script=test.sh
 usage="usage: bash scripts/test.sh"
@@ -21,14 +22,14 @@ Options:
 Settings:
   OVANT_BUILD_JOBS  how many jobs build, and (three for each, as far as other
                     work leaves cores idle) run the tests: a whole number from 1
-                    (on a machine shared with other work); unset, every core the
-                    process may keep busy
+                    to 4096 (on a machine shared with other work); unset, every
+                    core the process may keep busy
 
 Exit codes:
   0  every build and every test passed
   1  a build or a test failed (the failing one is named above)
   2  a command line that does not read"
-source "$(dirname "$0")/command_line.sh"
+source "$root/scripts/command_line.sh"
 help_or_nothing "$@"
 
 bash scripts/setup.sh

@@ -16,6 +16,7 @@
 #include "OvantNRDll.h"
 #include "platform/clock.h"
 #include "platform/shared_section.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -228,6 +229,8 @@ bool printReadings(const Connected& detector) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything opens a file: a closed standard descriptor is no file's to take.
+    platform::openClosedStandardDescriptors();
     Options options;
     try {
         options = parse(argc, argv);

@@ -21,7 +21,6 @@
 #include <automation/error.h>
 
 #include "host/ErrorReporter.h"
-#include "host/FormatService.h"
 #include "host/HostErrors.h"
 #include "host/IDataElement.h"
 #include "host/IDataNodeList.h"
@@ -1077,17 +1076,17 @@ std::shared_ptr<IDataElement> DataDocument::CreateElement(const std::string& nam
     return wrap(state_, state_->detached.append_child(name.c_str()));
 }
 
+// A file's name is a Linux name, taken as written: a backslash is a character of the name.
 void DataDocument::LoadFile(const std::string& path) {
-    const std::string normalized = formatService().NormalizePath(path);
     // A value longer than the system writes ends the read as soon as it is in.
-    LongValueScan scan(normalized);
-    std::string bytes = readWholeFile(
-        normalized, [&scan](std::string_view read, bool whole) { scan.look(read, whole); });
-    if (!load(bytes, &bytes, normalized)) {
+    LongValueScan scan(path);
+    std::string bytes =
+        readWholeFile(path, [&scan](std::string_view read, bool whole) { scan.look(read, whole); });
+    if (!load(bytes, &bytes, path)) {
         // A fault is told with its line and column: those of the file as read again.
-        LoadXml(readWholeFile(normalized), normalized);
+        LoadXml(readWholeFile(path), path);
     }
-    fileName_ = normalized;
+    fileName_ = path;
 }
 
 void DataDocument::SaveFile(const std::string& path) {
@@ -1106,8 +1105,7 @@ std::string DataDocument::SaveFileBy(const std::string& path,
         raiseHostError(errors::kDocumentNotSaved, kDataDocumentSource,
                        "The document has no root element and cannot be saved to " + path);
     }
-    const std::string normalized = formatService().NormalizePath(path);
-    fileName_ = writeFile(normalized, XmlText(), options).string();
+    fileName_ = writeFile(path, XmlText(), options).string();
     return fileName_;
 }
 

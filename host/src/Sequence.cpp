@@ -14,7 +14,6 @@
 #include <forms/CommandButton.h>
 #include <forms/Form.h>
 #include "host/DataDocument.h"
-#include "host/FormatService.h"
 #include "host/atomic_file.h"
 
 #include "host/DefaultCallBack.h"
@@ -388,9 +387,7 @@ SavedSequence saveSequence(const std::string& path, const std::string& rootName,
     }
     if (!keepCommentsOf.empty()) {
         // A file that cannot be read again has no comments to give.
-        automation::skipOnError([&] {
-            document->KeepComments(readWholeFile(formatService().NormalizePath(keepCommentsOf)));
-        });
+        automation::skipOnError([&] { document->KeepComments(readWholeFile(keepCommentsOf)); });
     }
     const std::string savedTo = document->SaveFileBy(path, options);
     return {std::move(notes), savedTo};

@@ -570,12 +570,29 @@ TEST(DataDocument, MissingOrUnreadableFilesRaiseFileErrors) {
     }
 }
 
-TEST(DataDocument, BackslashPathsAreTheSystemsSpelling) {
+TEST(DataDocument, ABackslashIsACharacterOfTheName) {
+    // "a\\b.xml" beside a folder "a" holding "b.xml": the file named is the one read and
+    // written, never a/b.xml.
     TempFolder folder;
-    writeFile(folder / "Ovant Halvex.mpc", "<TemplateData/>");
+    std::filesystem::create_directory(folder / "a");
+    writeFile(folder / "a" / "b.xml", "<Other/>");
+    writeFile(folder / "a\\b.xml", "<Named/>");
+    const std::string named = (folder / "a\\b.xml").string();
     DataDocument document;
-    document.LoadFile(folder.path().string() + "\\Ovant Halvex.mpc");
-    EXPECT_EQ(document.RootElement()->Name(), "TemplateData");
+    document.LoadFile(named);
+    EXPECT_EQ(document.RootElement()->Name(), "Named");
+    EXPECT_EQ(document.FileName(), named);
+    document.SaveFile((folder / "c\\d.xml").string());
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "c\\d.xml"));
+    EXPECT_EQ(readFile(folder / "a" / "b.xml"), "<Other/>");
+    // Without a file of that name, the error names it as written.
+    try {
+        document.LoadFile((folder / "x\\y.xml").string());
+        ADD_FAILURE() << "loaded";
+    } catch (const automation::Error& error) {
+        EXPECT_EQ(error.number(), automation::err::kFileNotFound);
+        EXPECT_NE(error.description().find("x\\y.xml"), std::string::npos) << error.description();
+    }
 }
 
 TEST(DataDocument, DeepNestingIsRefused) {

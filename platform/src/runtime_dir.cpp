@@ -34,15 +34,23 @@ void ensurePrivateDir(const std::filesystem::path& dir, const std::string& what,
     const std::string named = what + " " + dir.string();
     const std::string elsewhere = "set " + variable + " to a folder of your own";
     struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 && errno == ENOENT) {
-        std::error_code ec;
-        std::filesystem::create_directories(dir.parent_path(), ec);
-        if (!ec && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-            ec.assign(errno, std::generic_category());
+    if (::lstat(dir.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        // Only the system's own folder is made: a folder it goes in that does not exist was
+        // named wrongly, and is told rather than made.
+        const std::filesystem::path parent =
+            dir.has_parent_path() ? dir.parent_path() : std::filesystem::path(".");
+        struct stat in {};
+        if (::stat(parent.c_str(), &in) != 0) {
+            refuse("cannot make " + named + ": the folder " + parent.string() + " (" + variable +
+                   ") does not exist: " + elsewhere + " that exists");
         }
-        if (ec) {
-            refuse("cannot make " + named + ": " + resourceErrorText(ec.value()) + ": " +
-                   elsewhere);
+        if (!S_ISDIR(in.st_mode)) {
+            refuse("cannot make " + named + ": " + parent.string() + " (" + variable + ") is " +
+                   (S_ISREG(in.st_mode) ? "a file" : fileKind(in.st_mode)) +
+                   ", not a folder: " + elsewhere);
+        }
+        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+            refuse("cannot make " + named + ": " + resourceErrorText(errno) + ": " + elsewhere);
         }
     }
     if (::lstat(dir.c_str(), &st) != 0) {

@@ -11,10 +11,11 @@ namespace platform::detail {
 // Raises PlatformError when it cannot be made safe.
 std::filesystem::path runtimeDir();
 
-// Makes dir (and its parents) when missing, then checks that it is a real folder (not a link)
-// owned by this user, and makes it 0700. Raises PlatformError, noted for the program, naming
-// dir as what ("the runtime folder"), what is wrong with it and the fix: remove it, or set
-// variable (the setting that chose it) to a folder of one's own.
+// Makes dir when missing (never its parents: a folder it goes in that does not exist is told),
+// then checks that it is a real folder (not a link) owned by this user, and makes it 0700. Raises
+// PlatformError, noted for the program, naming dir as what ("the runtime folder"), what is wrong
+// with it and the fix: remove it, or set variable (the setting that chose it) to a folder of one's
+// own.
 void ensurePrivateDir(const std::filesystem::path& dir, const std::string& what,
                       const std::string& variable);
 

@@ -124,6 +124,43 @@ TEST(RuntimeFileTest, NoHolderIsReadFromWhatIsNoLockFile) {
     }
 }
 
+// A runtime folder given that does not exist, or is a file, is told with the fix and never made:
+// only the system's own folder inside an existing one is.
+TEST(RuntimeFileTest, AGivenRuntimeFolderThatIsNoFolderIsToldNotMade) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+        std::string told;  // after "cannot make the runtime folder R/run/ovant: "
+    };
+    const Case cases[] = {
+        {"none", [](const fs::path&) {},
+         "the folder R/run (XDG_RUNTIME_DIR) does not exist: set XDG_RUNTIME_DIR to a folder of "
+         "your own that exists"},
+        {"a file", [](const fs::path& at) { std::ofstream(at) << "kept\n"; },
+         "R/run (XDG_RUNTIME_DIR) is a file, not a folder: set XDG_RUNTIME_DIR to a folder of "
+         "your own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempWorld world;
+        world.set("OVANT_BUS_DIR", std::nullopt);
+        const fs::path given = world.root() / "run";
+        fs::remove(given);
+        c.plant(given);
+        const auto kindBefore = fs::symlink_status(given).type();
+        std::string told =
+            "cannot make the runtime folder " + (given / "ovant").string() + ": " + c.told;
+        told.replace(told.find("R/run"), 5, given.string());
+        try {
+            runtimeFolder();
+            ADD_FAILURE() << "not refused";
+        } catch (const PlatformError& e) {
+            EXPECT_EQ(e.what(), told);
+        }
+        EXPECT_EQ(fs::symlink_status(given).type(), kindBefore) << "made or changed";
+    }
+}
+
 // The runtime folder (and the bus folder in it) that cannot be used names its fault and the
 // fix in every use; one of the user's own that others could use is made private.
 TEST(RuntimeFileTest, AnUnusableRuntimeFolderIsToldWithItsFix) {

@@ -24,6 +24,8 @@ class TempWorld {
     TempWorld() {
         char pattern[] = "/tmp/ovant-test-XXXXXX";
         root_ = ::mkdtemp(pattern);
+        // A runtime folder given exists, as the session's does.
+        std::filesystem::create_directory(root_ / "run");
         set("XDG_RUNTIME_DIR", root_ / "run");
         set("OVANT_REGISTRY", root_ / "registry");
         set("OVANT_BUS_DIR", root_ / "bus");

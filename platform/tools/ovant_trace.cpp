@@ -16,6 +16,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/bound_socket.h"
+#include "platform/standard_streams.h"
 #include "platform/trace.h"
 
 namespace {
@@ -70,6 +71,8 @@ bool outputWritten() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything opens a file: a closed standard descriptor is no file's to take.
+    platform::openClosedStandardDescriptors();
     // A closed standard output is an error to tell, not a signal that ends the viewer.
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> sockets;

@@ -434,6 +434,16 @@ class Grammar {
         // The words after "--" are files, whatever they look like: the parser is given only
         // those before it, as it would hand them back to the program after a command's file.
         const auto mark = std::find(args.begin(), args.end(), "--");
+        // "--results=" gives an empty value; the parser would take the next word for it.
+        for (auto arg = args.begin(); arg != mark; ++arg) {
+            const OptionSpec* option =
+                arg->ends_with('=') ? findOptionSpec(arg->substr(0, arg->size() - 1)) : nullptr;
+            if (option != nullptr && option->value != nullptr) {
+                throw UsageError(arg->substr(0, arg->size() - 1) +
+                                 (takesFile(*option) ? " needs a file name, not an empty one"
+                                                     : " needs a value, not an empty one"));
+            }
+        }
         std::vector<std::string> reversed(std::make_reverse_iterator(mark), args.rend());
         try {
             app_.parse(reversed);

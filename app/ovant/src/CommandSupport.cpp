@@ -17,7 +17,6 @@
 #include <forms/Application.h>
 #include <forms/Form.h>
 #include <host/ErrorReporter.h>
-#include <host/FormatService.h>
 #include <host/HostErrors.h>
 #include <host/IDataDocument.h>
 #include <host/IDataDocumentFile.h>
@@ -600,7 +599,7 @@ std::string plugInTemplate() {
     try {
         const auto file =
             platform::Registry::text(platform::Hive::LocalMachine, kHalvexKey, "Configuration");
-        return file && !file->empty() ? host::formatService().NormalizePath(*file) : std::string();
+        return file ? *file : std::string();
     } catch (const platform::PlatformError&) {
         return {};
     }

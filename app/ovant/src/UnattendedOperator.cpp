@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include <automation/error.h>
 #include <automation/strings.h>
@@ -22,6 +23,7 @@
 #include <forms/TextBox.h>
 #include <forms/Toolbar.h>
 #include <host/DataDocument.h>
+#include <host/Sequence.h>
 #include <host/testguide/XTgToolbar.h>
 
 #include "TestWindow.h"
@@ -452,45 +454,74 @@ bool isToolbar(const forms::Control& control) {
            dynamic_cast<const forms::Toolbar*>(&control) != nullptr;
 }
 
+// What pressing a toolbar's button came to.
+enum class Press { done, notEnabled, noSuchButton };
+
+// Whether a forms toolbar's button is one a person can press at all (no separator or gap).
+bool pressable(const forms::Button& button) {
+    return button.Style() != forms::buttonSeparator && button.Style() != forms::buttonPlaceholder;
+}
+
 // Presses a toolbar's button as the operator does: a test-guide toolbar's by its ID, a
 // forms toolbar's by its key, or by index from 1 when the text is a whole number that is no
-// key. False when there is no such enabled, visible button.
-bool pressToolbarButton(forms::Control& control, const std::string& button) {
+// key. A button the toolbar has but does not show enabled is told apart from one it lacks.
+Press pressToolbarButton(forms::Control& control, const std::string& button) {
     std::int32_t number = 0;
     const auto [ptr, ec] = std::from_chars(button.data(), button.data() + button.size(), number);
     const bool whole = ec == std::errc{} && ptr == button.data() + button.size();
     if (auto* testGuide = dynamic_cast<host::testguide::XTgToolbar*>(&control)) {
         const auto found = whole ? testGuide->Button(number) : nullptr;
-        if (found && found->Enabled() && found->Visible()) {
-            testGuide->clickButton(number);
-            return true;
+        if (!found) {
+            return Press::noSuchButton;
         }
-        return false;
+        if (!found->Enabled() || !found->Visible()) {
+            return Press::notEnabled;
+        }
+        testGuide->clickButton(number);
+        return Press::done;
     }
-    auto* toolbar = dynamic_cast<forms::Toolbar*>(&control);
-    if (toolbar == nullptr || !toolbar->Enabled()) {
-        return false;
-    }
+    auto& toolbar = dynamic_cast<forms::Toolbar&>(control);
     automation::Variant which(button);
-    try {
-        toolbar->Buttons().Item(which);
-    } catch (const automation::Error&) {
-        if (!whole) {
-            return false;
+    if (!toolbar.Buttons().hasKey(button)) {
+        if (!whole || number < 1 || number > toolbar.Buttons().Count()) {
+            return Press::noSuchButton;
         }
         which = automation::Variant(number);
     }
-    try {
-        const forms::Button& found = toolbar->Buttons().Item(which);
-        if (!found.Enabled() || !found.Visible() || found.Style() == forms::buttonSeparator ||
-            found.Style() == forms::buttonPlaceholder) {
-            return false;
-        }
-    } catch (const automation::Error&) {
-        return false;
+    const forms::Button& found = toolbar.Buttons().Item(which);
+    if (!pressable(found)) {
+        return Press::noSuchButton;
     }
-    toolbar->clickButton(which);
-    return true;
+    if (!toolbar.Enabled() || !found.Enabled() || !found.Visible()) {
+        return Press::notEnabled;
+    }
+    toolbar.clickButton(which);
+    return Press::done;
+}
+
+// The buttons a script can name on a toolbar: "101 Abort, 102 Previous, ..." (a test-guide
+// toolbar's IDs), or a forms toolbar's keys (its positions from 1 for a button with none).
+std::string toolbarButtons(forms::Control& control) {
+    std::vector<std::string> names;
+    if (auto* testGuide = dynamic_cast<host::testguide::XTgToolbar*>(&control)) {
+        for (const auto& button : testGuide->tbrButtons->Buttons()) {
+            const std::string& key = button->Key();
+            names.push_back((key.rfind("ID", 0) == 0 ? key.substr(2) : key) + " " +
+                            automation::clipped(button->Caption()));
+        }
+    } else {
+        for (const auto& button : dynamic_cast<forms::Toolbar&>(control).Buttons()) {
+            if (pressable(*button)) {
+                names.push_back(button->Key().empty() ? std::to_string(button->Index())
+                                                      : automation::clipped(button->Key()));
+            }
+        }
+    }
+    std::string text;
+    for (const auto& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text.empty() ? "it has none" : "its buttons: " + text;
 }
 
 // Whether a script can name a cell of the control: a flex grid, survey grid or list view.
@@ -674,10 +705,16 @@ std::optional<Refusal> perform(forms::Form& target, const ScriptAction& action) 
             if (!isToolbar(*control)) {
                 return Refusal{"has no toolbar " + name, true};
             }
-            return pressToolbarButton(*control, action.text)
-                       ? std::nullopt
-                       : std::optional(
-                             Refusal{"shows no enabled button " + item + " on " + name + waiting});
+            switch (pressToolbarButton(*control, action.text)) {
+                case Press::done:
+                    return std::nullopt;
+                case Press::noSuchButton:
+                    return Refusal{"has no button " + item + " on " + name + " (" +
+                                       toolbarButtons(*control) + ")",
+                                   true};
+                default:
+                    return Refusal{"shows no enabled button " + item + " on " + name + waiting};
+            }
         case ScriptAction::cell:
             if (!isGrid(*control)) {
                 return Refusal{"cannot click a cell of " + name + ", which is no grid", true};
@@ -706,6 +743,37 @@ std::optional<Refusal> perform(forms::Form& target, const ScriptAction& action) 
 }
 
 constexpr const char* kClosed = "; closed as by its close box";
+
+// The windows the system shows, by the names a script gives them.
+constexpr std::array kSystemWindows{"FHalvexTestGuide",
+                                    "FScanForDetectors",
+                                    "FConnect",
+                                    "FZeroMeasurement",
+                                    "FLimits",
+                                    host::kConfigureWindow,
+                                    host::kPreferencesWindow,
+                                    "FDialogWrapper",
+                                    "DisplayMessage",
+                                    "FrmTimer",
+                                    "frmIonChamberSetup",
+                                    "frmEditIonChamber",
+                                    "frmDeleteIC",
+                                    "frmDateTime"};
+
+// What an unused entry for the window name says when no window of that name exists: neither
+// one of the system's nor one shown during the run (shown).
+std::string unknownWindowWords(const std::string& name, const std::set<std::string>& shown) {
+    if (shown.contains(name) ||
+        std::find(kSystemWindows.begin(), kSystemWindows.end(), name) != kSystemWindows.end()) {
+        return {};
+    }
+    std::string names;
+    for (const char* known : kSystemWindows) {
+        names += (names.empty() ? "" : ", ") + std::string(known);
+    }
+    return "the system has no window " + automation::clipped(name) + " (its windows: " + names +
+           "), so ";
+}
 
 }  // namespace
 
@@ -859,7 +927,11 @@ void UnattendedOperator::act(forms::Form& target, std::size_t line,
             }
             return;
         }
-        if (const auto refusal = perform(target, actions[a])) {
+        acting_ = ScriptEnding{target.Name(), scriptName_ + ":" + std::to_string(line) + ": " +
+                                                  automation::clipped(actions[a].words)};
+        const auto refusal = perform(target, actions[a]);
+        acting_.reset();
+        if (refusal) {
             problem(told(line, subject, elementOf(target), refusal->what + kClosed),
                     refusal->scriptsOwn);
             closeWindow(target);
@@ -944,6 +1016,7 @@ void UnattendedOperator::stopping() {
 
 void UnattendedOperator::modalShown(forms::Form& form) {
     lastEnded_.reset();
+    shownWindows_.insert(form.Name());
     Show& show = shows_[&form];
     show = Show{};
     show.element = element_;
@@ -1097,21 +1170,25 @@ std::vector<std::string> UnattendedOperator::problems(bool withConsequences) con
     }
     if (!stopping_) {
         // A run stopped early leaves entries for what never came: no fault.
-        std::vector<Entry> unused;
+        // Each with what comes before its words: why it could not be used, when that is known.
+        std::vector<std::pair<Entry, std::string>> unused;
         for (const auto& box : boxEntries_) {
-            unused.push_back(box.entry);
+            unused.emplace_back(box.entry, std::string());
         }
-        unused.insert(unused.end(), menuEntries_.begin(), menuEntries_.end());
+        for (const auto& entry : menuEntries_) {
+            unused.emplace_back(entry, std::string());
+        }
         for (const auto& [form, entries] : windowScripts_) {
             for (const auto& [closesItself, entry] : entries) {
-                unused.push_back(entry);
+                unused.emplace_back(entry, unknownWindowWords(form, shownWindows_));
             }
         }
         std::sort(unused.begin(), unused.end(),
-                  [](const Entry& a, const Entry& b) { return a.line < b.line; });
-        for (const auto& entry : unused) {
-            all.push_back(told(entry.line, {}, {},
-                               "this entry was not used: " + automation::clipped(entry.text)));
+                  [](const auto& a, const auto& b) { return a.first.line < b.first.line; });
+        for (const auto& [entry, why] : unused) {
+            all.push_back(
+                told(entry.line, {}, {},
+                     why + "this entry was not used: " + automation::clipped(entry.text)));
         }
     }
     // Each message once, with how often it came.

@@ -37,6 +37,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -126,6 +127,9 @@ class UnattendedOperator : public forms::Operator {
     // How the script ended the latest modal window to end, when no window was shown since;
     // empty when it ended by itself or by a person.
     const std::optional<ScriptEnding>& lastEndedByTheScript() const { return lastEnded_; }
+    // The script's action being done now, when one is (a box shown meanwhile is its doing:
+    // Abort's question); how: "s.txt:1: press xtbToolbar 101".
+    const std::optional<ScriptEnding>& actionUnderWay() const { return acting_; }
 
     // The message boxes answered for the script (with their default button, or to stop the
     // run), each distinct box once with how often it came: its text as its lines.
@@ -193,6 +197,8 @@ class UnattendedOperator : public forms::Operator {
     std::vector<AnsweredBox> answeredBoxes_;
     std::map<const forms::Form*, Show> shows_;  // the modal shows going on
     std::optional<ScriptEnding> lastEnded_;
+    std::optional<ScriptEnding> acting_;
+    std::set<std::string> shownWindows_;  // the names of the windows shown so far
     // Timers that close a window the script has nothing (more) for, by window.
     std::vector<std::pair<const forms::Form*, std::uint64_t>> closing_;
     std::vector<OperatorProblem> problems_;

@@ -206,6 +206,8 @@ TEST_F(CommandLine, HelpDescribesEachCommandAndItsOptions) {
 }
 
 TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
+    const std::string longTemplate =
+        "run " + std::string(5000, 'a') + ".xml --plugin OvantFake.CFakePlugIn";
     const LineCase cases[] = {
         // What does not read: exit code 2, what is wrong named, and the usage.
         {"run --bogus", kExitUsage, "unknown option --bogus"},
@@ -231,6 +233,11 @@ TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
         {"run t.xml --operator ''", kExitUsage, "--operator needs a file name, not an empty one"},
         {"setup --template ''", kExitUsage, "--template needs a file name, not an empty one"},
         {"run ''", kExitUsage, "run needs a file name, not an empty one"},
+        // "--option=" gives an empty value: the next word is never taken for it.
+        {"run --timeout= 5 t.xml", kExitUsage, "--timeout needs a value, not an empty one"},
+        {"run t.xml --results= rr.xml", kExitUsage,
+         "--results needs a file name, not an empty one"},
+        {"report --pdf= r.xml", kExitUsage, "--pdf needs a file name, not an empty one"},
         // The refused output names the file, with the command's own usage.
         {"report r.xml --pdf r.xml", kExitUsage,
          "--pdf r.xml is r.xml, the file report prints: writing it would destroy it",
@@ -268,6 +275,9 @@ TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
         {"run /dev/null --plugin OvantFake.CFakePlugIn", kExitFailed,
          "cannot read /dev/null: it is a device, not a file\n", "error"},
         {"setup --template missing/t.mpc", kExitFailed, "its folder does not exist\n", "error"},
+        // The template's own problem before that of the results' name made from it.
+        {longTemplate.c_str(), kExitFailed, "its name is longer than the file system takes\n",
+         "results"},
         {"list-tests --plugin Foo.Bar", kExitFailed,
          "cannot load the plug-in \"Foo.Bar\": no library libFoo.so in the folders searched "
          "(LD_LIBRARY_PATH, the run path, the system's): /",

@@ -39,15 +39,15 @@ check "a quota above nproc" '0::/\n' cpu.max="$(((all + 4) * 100000)) 100000" "$
 check "no groups mounted" '0::/ci\n1:cpu:/ci\n' "$all"
 
 # OVANT_BUILD_JOBS sets the build scripts' jobs; unset, they are the cores; anything but a
-# whole number from 1 is refused with what to set.
-for case in "3=3" "=$(cores)"; do
+# whole number from 1 to 4096 is refused with what to set.
+for case in "3=3" "4096=4096" "=$(cores)"; do
     got=$(OVANT_BUILD_JOBS=${case%%=*} build_jobs)
     [[ $got == "${case#*=}" ]] || { echo "FAIL: OVANT_BUILD_JOBS=${case%%=*}: $got jobs" >&2; failures=$((failures + 1)); }
 done
-for bad in 0 x -2 "2 3"; do
+for bad in 0 x -2 "2 3" 4097 99999999999999999999; do
     if err=$(OVANT_BUILD_JOBS=$bad build_jobs 2>&1 >/dev/null); then
         echo "FAIL: OVANT_BUILD_JOBS=$bad was taken" >&2; failures=$((failures + 1))
-    elif [[ $err != *"set it to a whole number of jobs from 1"* ]]; then
+    elif [[ $err != *"set it to a whole number of jobs from 1 to 4096"* ]]; then
         echo "FAIL: OVANT_BUILD_JOBS=$bad: $err" >&2; failures=$((failures + 1))
     fi
 done

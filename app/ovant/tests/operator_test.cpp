@@ -598,7 +598,18 @@ TEST_F(ScriptThroughTheJob, EachMistakeIsToldOnceWithItsLineAndCause) {
              connect,
          {"op.txt:2: the message box \"Do you want to abort the test run?\" of test 100 "
           "(Reproducibility) does not hold \"Quit\"; answered with its default button, No\n"},
-         {}},
+         {"; the plug-in showed \"Do you want"}},
+        // A button the toolbar lacks is the script's mistake, with the buttons it has.
+        {"a button the toolbar lacks",
+         "window FHalvexTestGuide press xtbToolbar 999 ; press xtbToolbar 103\n" + connect,
+         {scriptFirst,
+          "op.txt:1: the window FHalvexTestGuide of test 100 (Reproducibility) has no button 999 "
+          "on xtbToolbar (its buttons: 101 Abort, 102 Previous, 103 Next, "},
+         {"as when the detector is lost", "shows no enabled button", noDetector}},
+        {"a misspelt window",
+         "window FHalvexTestGuid press xtbToolbar 202 ; press xtbToolbar 103\n" + connect,
+         {"op.txt:1: the system has no window FHalvexTestGuid (its windows: FHalvexTestGuide, "},
+         {noDetector}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 // simulator's own tests), so a busy machine loses none: every exposure lands in its test and
 // nothing waited out a hold. No load is made here: a test that loads the machine slows every
 // other test beside it.
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,6 +72,39 @@ TEST_F(OwnJob, RunsAsTheShippedOneAndEveryExposureWaitsUntilTaken) {
     EXPECT_THAT(valuesByTest(xml, "kVp Avg"), ElementsAre("500: 71 95", "900: 28.2 28.3 28.4"));
     EXPECT_THAT(valuesByTest(xml, "ER FA kVp Avg"), ElementsAre("500: 1.43 5.56", "900:"));
     EXPECT_TRUE(std::filesystem::is_regular_file(pdf));
+}
+
+// A signal to the script (Ctrl+C, kill, a closed terminal) is passed to the run, which ends as
+// told and saves; the simulator is ended after it, and the script prints what it prints after
+// every run: the results, the report's PDF of those results and the verdict, with the signal's
+// exit code. No earlier run's outputs stand beside this one's.
+TEST_F(OwnJob, ASignalToTheScriptStopsTheRunWhichSavesAndIsPrinted) {
+    const std::string results = binaries_ + "/job/linearity.results.xml";
+    const std::string pdf = binaries_ + "/job/linearity.pdf";
+    for (const auto& [number, name] :
+         {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}}) {
+        SCOPED_TRACE(name);
+        std::filesystem::create_directories(binaries_ + "/job");
+        host::testing::writeFile(results, "an earlier run's");
+        host::testing::writeFile(pdf, "an earlier run's");
+        ChildProcess job({"/bin/bash", (kRoot / "scripts/run.sh").string(), "--built", binaries_,
+                          (kRoot / "app/ovant/jobs/linearity").string()});
+        bool sent = false;
+        const int exit = job.finish([&](const std::string& line) {
+            if (!sent && line.find("  exposure 1 of ") != std::string::npos) {
+                job.signal(number);
+                sent = true;
+            }
+        });
+        EXPECT_EQ(exit, 128 + number) << job.all;
+        EXPECT_THAT(job.all, HasSubstr(std::string("ovant: the run was told to end (") + name));
+        EXPECT_THAT(job.all, Not(HasSubstr("Connection Lost")));
+        EXPECT_THAT(job.all, HasSubstr("\nresults: " + results + "\n"));
+        EXPECT_THAT(job.all, HasSubstr("\nPDF: " + pdf + "\n"));
+        EXPECT_THAT(job.all, HasSubstr(std::string("\nverdict: the run was stopped (") + name));
+        EXPECT_THAT(readFile(results), HasSubstr("<TestElement "));
+        EXPECT_THAT(readFile(pdf), Not(HasSubstr("an earlier run's")));
+    }
 }
 
 }  // namespace

@@ -23,19 +23,22 @@ namespace {
 using host::testing::readFile;
 using host::testing::writeFile;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::Outcome;
 
 class ProgramLine : public testing::BuiltPrograms {
   protected:
     // Runs the program with the arguments (shell words) in the test's folder, its standard
-    // output to `to` when given; a simulator that wrongly starts is ended after 20 s.
-    Outcome program(const std::string& name, const std::string& args, const std::string& to) const {
+    // output to `to` when given, then the redirections `redirect` (">&-" closes the standard
+    // output); a simulator that wrongly starts is ended after 20 s.
+    Outcome program(const std::string& name, const std::string& args, const std::string& to,
+                    const std::string& redirect = {}) const {
         const std::string errFile = (runtime_.folder() / "err.txt").string();
         const std::string outFile = to.empty() ? (runtime_.folder() / "out.txt").string() : to;
         const std::string command = "cd '" + runtime_.folder().string() +
                                     "' && env -u OVANT_TRACE timeout 20 '" + binaries_ + "/bin/" +
                                     name + "' " + args + " </dev/null >'" + outFile + "' 2>'" +
-                                    errFile + "'";
+                                    errFile + "' " + redirect;
         const int status = std::system(command.c_str());
         Outcome outcome;
         outcome.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -122,6 +125,50 @@ TEST_F(ProgramLine, EachProgramRefusesWhatItCannotTakeWithWhy) {
     EXPECT_TRUE(std::filesystem::is_fifo(folder / "pipe"));
     EXPECT_FALSE(std::filesystem::exists(runtime_.folder() / "missing"));
     EXPECT_TRUE(std::filesystem::is_empty(runtime_.folder() / "shared"));
+}
+
+// A standard descriptor the program was started without is no file's of the system to take:
+// the output meant for it is told as output that cannot be written (exit code 1), never
+// written into the lock or another file the program opens.
+TEST_F(ProgramLine, EachProgramStartedWithAClosedDescriptorWritesIntoNoFile) {
+    ASSERT_EQ(program("ovant", "setup", "").exit, kExitOK);
+    struct Case {
+        const char* program;
+        const char* args;
+        const char* redirect;
+        int exit;
+        const char* err;     // the whole first line of the standard error
+        const char* output;  // a text of what the program meant to write
+    };
+    const Case cases[] = {
+        {"ovant", "list-tests", ">&-", kExitFailed, "ovant: the output could not be written",
+         "Reproducibility"},
+        {"ovant", "list-tests", "2>&- >/dev/full", kExitFailed, "", "could not be written"},
+        {"ovant", "list-tests --bogus", "2>&-", kExitUsage, "", "--bogus"},
+        {"halvex-sim", "--help", ">&-", kExitFailed,
+         "halvex-sim: cannot write the help to the standard output: No space left on device",
+         "--exposures"},
+        {"nrdiag", "--help", ">&-", kExitFailed,
+         "nrdiag: cannot write to the standard output: No space left on device", "--seconds"},
+        {"ovant-trace", "--help", ">&-", kExitFailed,
+         "ovant-trace: cannot write to the standard output: No space left on device", "socket"},
+        // A closed standard input reads as an empty one.
+        {"ovant", "list-tests", "<&-", kExitOK, "", "Reproducibility"},
+    };
+    const std::string errFile = (runtime_.folder() / "err.txt").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args + " " + c.redirect);
+        const Outcome ran = program(c.program, c.args, "", c.redirect);
+        EXPECT_EQ(ran.exit, c.exit) << ran.err;
+        EXPECT_EQ(ran.err.substr(0, ran.err.find('\n')), c.err);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(runtime_.folder())) {
+            if (entry.is_regular_file() && entry.path() != errFile &&
+                entry.path().filename() != "out.txt") {
+                EXPECT_THAT(readFile(entry.path().string()), Not(HasSubstr(c.output)))
+                    << entry.path();
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 # they install and build with (cmake, ctest, dpkg-query, apt-get, sudo), which record being
 # called: --help describes the script and its settings on the standard output in lines of 80
 # columns, exit code 0; an argument a script does not take is refused with why and the usage,
-# exit code 2; help that cannot be written is told, exit code 1. Nothing is installed or built.
+# exit code 2; help that cannot be written is told, exit code 1; each is called from any
+# folder. Nothing is installed or built.
 set -euo pipefail
 scripts="$(cd "$(dirname "$0")/../../.." && pwd)/scripts"
 fake=$(mktemp -d)
@@ -63,6 +64,18 @@ for script in run.sh test.sh setup.sh; do
     err=$(PATH="$fake/bin:$PATH" bash "$scripts/$script" --help 2>&1 >/dev/full) || code=$?
     [[ $code == 1 && $err == "$script: cannot write the help to the standard output: No space left on device" ]] ||
         fail "$script --help >/dev/full: exit code $code, said \"$err\""
+done
+# Called by a relative name from any folder: from scripts/ itself and from the repository's
+# parent folder.
+repository=$(dirname "$scripts")
+for script in run.sh test.sh setup.sh; do
+    for place in "$scripts:$script" "$(dirname "$repository"):$(basename "$repository")/scripts/$script"; do
+        code=0
+        (cd "${place%%:*}" && PATH="$fake/bin:$PATH" bash "${place#*:}" --help >"$fake/out" 2>"$fake/err") ||
+            code=$?
+        [[ $code == 0 && ! -s $fake/err ]] ||
+            fail "bash ${place#*:} --help in ${place%%:*}: exit code $code, said $(cat "$fake/err")"
+    done
 done
 
 [[ -e $fake/called ]] && fail "installed or built: $(cat "$fake/called")"

@@ -10,12 +10,16 @@
 #include <iostream>
 #include <string>
 
+#include <platform/standard_streams.h>
+
 #include "devices/unix_socket.h"
 #include "halvex_sim/command.h"
 #include "halvex_sim/options.h"
 #include "halvex_sim/simulator.h"
 
 int main(int argc, char** argv) {
+    // Before anything opens a file: a closed standard descriptor is no file's to take.
+    platform::openClosedStandardDescriptors();
     using namespace halvex_sim;
     std::string error;
     auto options = parseProgramOptions(argc, argv, error);

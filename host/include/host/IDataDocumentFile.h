@@ -7,6 +7,7 @@
 
 namespace host {
 
+// A path is a Linux name, taken as written: a backslash is a character of the name.
 class IDataDocumentFile : public virtual IDataDocument {
   public:
     // Replaces the content by the file's. Raises the file errors 53 (not found), 76 (path

@@ -31,6 +31,7 @@
 #include <host/RunContext.h>
 #include <host/Standards.h>
 #include <host/TestElementCore.h>
+#include <host/atomic_file.h>
 #include <host/testguide/DisplayMessage.h>
 #include <host/testguide/XTgToolbar.h>
 #include <platform/atomic_file.h>
@@ -199,6 +200,8 @@ struct RunNotice {
     // A box that followed a window the operator's script ended (closed for want of a line, or
     // acted on where it should have waited): how the script ended it.
     std::optional<ScriptEnding> after = {};
+    // A box the script's own action brought up (Abort's question): the action.
+    std::optional<ScriptEnding> by = {};
     bool scriptsOwn = false;  // a stall that is the script's own fault
 };
 
@@ -217,7 +220,10 @@ std::string shownFor(const std::vector<RunNotice>& shown,
     for (const auto& notice : shown) {
         if (notice.element == element) {
             text += (text.empty() ? "\"" : "; \"") + notice.text + "\"" +
-                    (notice.after && !scriptTold ? " " + afterTheScript(notice) : "");
+                    (notice.by ? ", which the operator's script brought up itself (" +
+                                     notice.by->how + ")"
+                     : notice.after && !scriptTold ? " " + afterTheScript(notice)
+                                                   : "");
         }
     }
     return text;
@@ -258,9 +264,11 @@ class NoticeWatch {
     // A message box the plug-in showed while the element performed, and how the script ended
     // the window before it, when it did.
     void box(const std::shared_ptr<host::ITestElement>& performing, const std::string& prompt,
-             const std::optional<ScriptEnding>& after) {
+             const std::optional<ScriptEnding>& after, const std::optional<ScriptEnding>& by) {
         if (const std::string text = firstLine(prompt); !text.empty()) {
-            note(boxes, performing, text)->after = after;
+            RunNotice* box = note(boxes, performing, text);
+            box->after = after;
+            box->by = by;
         }
     }
 
@@ -541,9 +549,10 @@ std::string whyNotMeasured(const std::shared_ptr<host::ITestElement>& element, c
     if (const std::string notices = shownFor(end.watch.notices, element); !notices.empty()) {
         texts += (texts.empty() ? "" : "; ") + notices;
     }
+    // A box the script brought up itself is told with its test, not as the plug-in's own.
     for (const auto* list : {&end.watch.boxes, &end.watch.notices}) {
         for (const auto& notice : *list) {
-            if (notice.element == element) {
+            if (notice.element == element && !notice.by) {
                 shown.insert(notice.text);
             }
         }
@@ -885,9 +894,25 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
         options.results &&
         std::filesystem::exists(std::filesystem::symlink_status(resultsPath, ignored));
     // Refused before any work; what stands there now is what the save may replace.
-    const platform::OutputCheck seen =
-        requireSavable(resultsPath, "the results",
-                       replaceResults ? platform::OutputUse::replace : platform::OutputUse::create);
+    const platform::OutputCheck seen = [&] {
+        try {
+            return requireSavable(
+                resultsPath, "the results",
+                replaceResults ? platform::OutputUse::replace : platform::OutputUse::create);
+        } catch (const CommandError&) {
+            // A default name made from the template's: a template that cannot be read (no
+            // such file, a name too long) is the problem to tell.
+            if (!options.results) {
+                try {
+                    host::readWholeFile(options.operand);
+                } catch (const automation::Error& error) {
+                    throw CommandError("cannot read " + automation::clipped(options.operand) +
+                                       ": " + describeNamedFile(error));
+                }
+            }
+            throw;
+        }
+    }();
     const auto renderer = makeRenderer(options);  // outlives the plug-ins and their forms
     const auto op = makeOperator(options, err, renderer);
     host::PlugInHost plugIns;
@@ -910,7 +935,12 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     UnattendedOperator& scripted = *op;
     op->watchMessageBoxes([&notices, context, &scripted](const forms::MessageBoxRequest& request) {
         const auto& after = scripted.lastEndedByTheScript();
-        notices.box(context->current, request.prompt, after);
+        // A question the script's action asked (Abort's "Do you want to abort the test run?")
+        // is the script's doing; a notice the action led to (Start that found no detector) is
+        // the run's.
+        const bool asked = request.buttonSet() != forms::okOnly;
+        notices.box(context->current, request.prompt, after,
+                    asked ? scripted.actionUnderWay() : std::nullopt);
         // A scan that found no detector by itself leaves the script's plan behind.
         if (!after && saysNoDetector(firstLine(request.prompt))) {
             scripted.runLeftTheScript();

@@ -1,0 +1,45 @@
+#include "platform/standard_streams.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+bool isOpen(int fd) {
+    return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
+}
+
+// Also as the platform library loads: the initialisers of the libraries above it (the
+// protocol library's instance lock) open files before a program's main runs.
+[[gnu::constructor]] void openAtLoad() {
+    openClosedStandardDescriptors();
+}
+
+}  // namespace
+
+void openClosedStandardDescriptors() noexcept {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (isOpen(fd)) {
+            continue;
+        }
+        const bool input = fd == 0;
+        int opened = ::open(input ? "/dev/null" : "/dev/full", input ? O_RDONLY : O_WRONLY);
+        if (opened < 0 && !input) {
+            // Without /dev/full (a bare container), output is lost rather than written into
+            // another file.
+            opened = ::open("/dev/null", O_WRONLY);
+        }
+        if (opened < 0 || opened == fd) {
+            continue;
+        }
+        // The lowest free number is fd itself, as 0..fd-1 are open by now; kept for safety.
+        ::dup2(opened, fd);
+        ::close(opened);
+    }
+}
+
+}  // namespace platform
