@@ -1015,6 +1015,17 @@ TEST_F(Job, ASurveyEnteredByScriptIsMarkedAndSaved) {
         ++marks;
     }
     EXPECT_EQ(marks, 49U);
+
+    // The summary judges the light field the script entered; the sections left empty were
+    // measured by nothing and read so, neither pass nor fail.
+    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("s.pdf") + "' --options 4"),
+              kExitTestsFailed)
+        << output();
+    const std::string text = pdfText(file("s.pdf"), file("s.txt"));
+    EXPECT_THAT(text, HasSubstr("light field is less than 2% of SID Pass Pass\n"));
+    EXPECT_THAT(text, HasSubstr("large focal spot Not measured Not measured\n"));
+    EXPECT_THAT(text, HasSubstr("AEC density control function is adequate Not measured NA\n"));
+    EXPECT_THAT(text, HasSubstr("masses are visible Not measured Not measured\n"));
 }
 
 // The configure command shows each top-level element's page; what the operator changes there

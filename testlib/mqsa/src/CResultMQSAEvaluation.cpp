@@ -4,6 +4,11 @@
 // Both evaluations run every check under an error trap: a check whose cell the table lacks
 // (a smaller table handed to a let) counts as failed, except the density control steps,
 // which then make no comparison. Each evaluation keeps its own rules, which differ in detail.
+//
+// A row whose tables hold nothing the physicist entered is judged by no limit: it reads "Not
+// measured", neither pass nor fail. Once a table holds an entry its row is judged as before,
+// an empty cell beside the entry reading as the checks say (the physicist left it so).
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -173,10 +178,41 @@ bool artifactFails(const Cells& artifacts, std::int32_t r, std::int32_t c) {
     });
 }
 
+// The light-field table's first two rows are the configuration's set-up headings, which the
+// result view copies in: the physicist's entries start below them.
+std::int32_t firstEntryRow(SurveyTableId id) {
+    return id == SurveyTableId::DeviXrayLightField ? 2 : 0;
+}
+
+// Whether the physicist entered anything in these tables: a cell holding other text than a
+// new record writes there (its label, or nothing). A table that cannot be read counts as
+// entered, so its checks run as before.
+bool anyEntered(const SurveyRecord& record, std::initializer_list<SurveyTableId> ids) {
+    return automation::conditionOrThen([&] {
+        for (const SurveyTableId id : ids) {
+            const Table& table = record.table(id);
+            Table created = table;
+            for (auto& cell : created) {
+                cell.clear();
+            }
+            WriteSurveyLabels(created, id);
+            for (std::int32_t r = std::max(table.LBound(1), firstEntryRow(id));
+                 r <= table.UBound(1); ++r) {
+                for (std::int32_t c = table.LBound(2); c <= table.UBound(2); ++c) {
+                    if (table(r, c) != created(r, c)) {
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    });
+}
+
 // The status keys a row of a status table is written with.
 class StatusTable {
   public:
-    explicit StatusTable(Table& table) : table_(table) {}
+    StatusTable(Table& table, const SurveyRecord& record) : table_(table), record_(record) {}
     void mark(std::int32_t row, const char* key) {
         markColumn(row, 0, key);
         markColumn(row, 1, key);
@@ -188,9 +224,24 @@ class StatusTable {
     bool passes(std::int32_t row, std::int32_t column = 0) const {
         return automation::conditionOrThen([&] { return table_(row, column) == kSurveyPass; });
     }
+    // Whether the tables the row's checks read hold an entry; without one the row is marked
+    // not measured in its columns (both, or the one given) and its checks are not made.
+    bool measured(std::int32_t row, std::initializer_list<SurveyTableId> ids,
+                  std::int32_t column = -1) {
+        if (anyEntered(record_, ids)) {
+            return true;
+        }
+        if (column < 0) {
+            mark(row, kSurveyNotMeasured);
+        } else {
+            markColumn(row, column, kSurveyNotMeasured);
+        }
+        return false;
+    }
 
   private:
     Table& table_;
+    const SurveyRecord& record_;
 };
 
 const char* instrumentKey(std::int32_t status) {
@@ -217,10 +268,42 @@ const char* assemblyMark(const std::shared_ptr<CResultMQSA::Checklist>& checklis
     return key;
 }
 
+// The density control row, column 0 only (the ACR guides).
+void markDensityControl(StatusTable& table, std::int32_t row, const Cells& density,
+                        const DensityRules& rules) {
+    table.markColumn(row, 0, kSurveyPass);
+    if (densityControlFails(density, rules)) {
+        table.markColumn(row, 0, kSurveyFail);
+    }
+}
+
+// Screen speed uniformity: the control densities' spread, then their range, small cassettes
+// before large, until one fails. With filledTest an empty cell is skipped, else it reads 0.
+void markUniformity(StatusTable& table, std::int32_t row, const Cells& small, const Cells& large,
+                    bool filledTest) {
+    table.mark(row, kSurveyPass);
+    const std::pair<const Cells*, double> checks[] = {
+        {&small, 0.05}, {&small, 0.3}, {&large, 0.05}, {&large, 0.3}};
+    for (std::size_t i = 0; i < std::size(checks); ++i) {
+        const Cells* cassettes = checks[i].first;
+        const double limit = checks[i].second;
+        const std::int32_t cell = i % 2 == 0 ? 6 : 34;
+        if (!table.passes(row)) {
+            break;
+        }
+        if (fails([&] {
+                return (!filledTest || cassettes->filled(cell, 3)) &&
+                       cassettes->number(cell, 3) > limit;
+            })) {
+            table.mark(row, kSurveyFail);
+        }
+    }
+}
+
 }  // namespace
 
 void CResultMQSA::EvaluatePreliminaryResults(const std::shared_ptr<host::ITestElement>&) {
-    StatusTable p(record_.PreliminaryResults);
+    StatusTable p(record_.PreliminaryResults, record_);
     const Cells lightField(record_.DeviXrayLightField);
     const Cells edges(record_.DeviXrayEdgeImageReceptor);
     const Cells alignment(record_.Alignment);
@@ -233,121 +316,122 @@ void CResultMQSA::EvaluatePreliminaryResults(const std::shared_ptr<host::ITestEl
     const Cells artifacts(record_.ArtifactEvaluation);
     const Cells viewbox(record_.Viewbox);
 
+    using Id = SurveyTableId;
     p.mark(0, assemblyMark(checklist_));
 
     // Collimation.
-    p.mark(1, kSurveyPass);
-    if (fails([&] { return lightField.filled(3, 1) && lightField.number(3, 1) > 200.0; })) {
-        p.mark(1, kSurveyFail);
-    }
-    if (p.passes(1) &&
-        fails([&] { return lightField.filled(7, 1) && lightField.number(7, 1) > 200.0; })) {
-        p.mark(1, kSurveyFail);
-    }
-    if (p.passes(1)) {
-        for (const std::int32_t r : {1, 3, 5, 7}) {
-            if (fails([&] { return edges.filled(r, 1) && edges.number(r, 1) > 200.0; })) {
-                p.mark(1, kSurveyFail);
-                break;
+    if (p.measured(1, {Id::DeviXrayLightField, Id::DeviXrayEdgeImageReceptor, Id::Alignment})) {
+        p.mark(1, kSurveyPass);
+        if (fails([&] { return lightField.filled(3, 1) && lightField.number(3, 1) > 200.0; })) {
+            p.mark(1, kSurveyFail);
+        }
+        if (p.passes(1) &&
+            fails([&] { return lightField.filled(7, 1) && lightField.number(7, 1) > 200.0; })) {
+            p.mark(1, kSurveyFail);
+        }
+        if (p.passes(1)) {
+            for (const std::int32_t r : {1, 3, 5, 7}) {
+                if (fails([&] { return edges.filled(r, 1) && edges.number(r, 1) > 200.0; })) {
+                    p.mark(1, kSurveyFail);
+                    break;
+                }
             }
         }
-    }
-    if (p.passes(1) &&
-        fails([&] { return alignment.filled(1, 1) && alignment.number(1, 1) > 200.0; })) {
-        p.mark(1, kSurveyFail);
-    }
-    if (p.passes(1) && (anyAbove(lightField, {5, 9}, 2.0) || anyAbove(edges, {1, 3, 5, 7}, 2.0) ||
-                        anyAbove(alignment, {1}, 1.0))) {
-        p.mark(1, kSurveyFail);
+        if (p.passes(1) &&
+            fails([&] { return alignment.filled(1, 1) && alignment.number(1, 1) > 200.0; })) {
+            p.mark(1, kSurveyFail);
+        }
+        if (p.passes(1) && (anyAbove(lightField, {5, 9}, 2.0) ||
+                            anyAbove(edges, {1, 3, 5, 7}, 2.0) || anyAbove(alignment, {1}, 1.0))) {
+            p.mark(1, kSurveyFail);
+        }
     }
 
     // Focal spot performance.
-    p.mark(2, kSurveyPass);
-    for (std::int32_t c = 2; c <= 5; ++c) {
-        if (fails([&] { return resolution.filled(7, c) && resolution.number(7, c) < 13.0; }) ||
-            fails([&] { return resolution.filled(8, c) && resolution.number(8, c) < 11.0; })) {
-            p.mark(2, kSurveyFail);
-            break;
+    if (p.measured(2, {Id::Resolution})) {
+        p.mark(2, kSurveyPass);
+        for (std::int32_t c = 2; c <= 5; ++c) {
+            if (fails([&] { return resolution.filled(7, c) && resolution.number(7, c) < 13.0; }) ||
+                fails([&] { return resolution.filled(8, c) && resolution.number(8, c) < 11.0; })) {
+                p.mark(2, kSurveyFail);
+                break;
+            }
         }
     }
 
     // AEC compensation for thickness and imaging mode (MQSA): no filled test but at 8 cm.
-    const auto failAec = [&] { p.markColumn(3, 1, kSurveyFail); };
-    p.markColumn(3, 1, kSurveyPass);
-    if (fails([&] { return thickness.number(9, 5) > thickness.number(9, 2); })) {
-        failAec();
-    }
-    if (p.passes(3, 1) && fails([&] { return thickness.number(9, 7) < thickness.number(9, 4); })) {
-        failAec();
-    }
-    if (p.passes(3, 1)) {
-        for (std::int32_t r = 4; r <= 6; ++r) {
-            if (fails([&] { return thickness.number(r, 7) < 1.2; })) {
-                failAec();
-                break;
+    if (p.measured(3, {Id::ThicknesskVpTracking, Id::ImageModeTracking}, 1)) {
+        const auto failAec = [&] { p.markColumn(3, 1, kSurveyFail); };
+        p.markColumn(3, 1, kSurveyPass);
+        if (fails([&] { return thickness.number(9, 5) > thickness.number(9, 2); })) {
+            failAec();
+        }
+        if (p.passes(3, 1) &&
+            fails([&] { return thickness.number(9, 7) < thickness.number(9, 4); })) {
+            failAec();
+        }
+        if (p.passes(3, 1)) {
+            for (std::int32_t r = 4; r <= 6; ++r) {
+                if (fails([&] { return thickness.number(r, 7) < 1.2; })) {
+                    failAec();
+                    break;
+                }
             }
         }
-    }
-    if (p.passes(3, 1) &&
-        fails([&] { return thickness.filled(7, 7) && !(thickness.number(7, 7) > 1.2); })) {
-        failAec();
-    }
-    if (p.passes(3, 1) &&
-        fails([&] { return imageMode.number(10, 5) > imageMode.number(10, 2); })) {
-        failAec();
-    }
-    if (p.passes(3, 1) &&
-        fails([&] { return imageMode.number(10, 7) < imageMode.number(10, 4); })) {
-        failAec();
-    }
-    if (p.passes(3, 1)) {
-        for (std::int32_t r = 4; r <= 6; ++r) {
-            if (fails([&] { return imageMode.number(r, 7) < 1.2; })) {
-                failAec();
-                break;
+        if (p.passes(3, 1) &&
+            fails([&] { return thickness.filled(7, 7) && !(thickness.number(7, 7) > 1.2); })) {
+            failAec();
+        }
+        if (p.passes(3, 1) &&
+            fails([&] { return imageMode.number(10, 5) > imageMode.number(10, 2); })) {
+            failAec();
+        }
+        if (p.passes(3, 1) &&
+            fails([&] { return imageMode.number(10, 7) < imageMode.number(10, 4); })) {
+            failAec();
+        }
+        if (p.passes(3, 1)) {
+            for (std::int32_t r = 4; r <= 6; ++r) {
+                if (fails([&] { return imageMode.number(r, 7) < 1.2; })) {
+                    failAec();
+                    break;
+                }
             }
         }
     }
 
     // AEC density control (ACR).
-    p.markColumn(3, 0, kSurveyPass);
-    if (densityControlFails(density,
-                            {.belowReadsNeighbourFirst = true, .aboveNeedsBothFilled = false})) {
-        p.markColumn(3, 0, kSurveyFail);
+    if (p.measured(3, {Id::DensityControlFunction}, 0)) {
+        markDensityControl(p, 3, density,
+                           {.belowReadsNeighbourFirst = true, .aboveNeedsBothFilled = false});
     }
 
     // Screen speed uniformity.
-    p.mark(4, kSurveyPass);
-    const std::pair<const Cells*, double> uniformity[] = {
-        {&small, 0.05}, {&small, 0.3}, {&large, 0.05}, {&large, 0.3}};
-    for (std::size_t i = 0; i < std::size(uniformity); ++i) {
-        const Cells* cassettes = uniformity[i].first;
-        const double limit = uniformity[i].second;
-        const std::int32_t row = i % 2 == 0 ? 6 : 34;
-        if (!p.passes(4)) {
-            break;
-        }
-        if (fails([&] { return cassettes->filled(row, 3) && cassettes->number(row, 3) > limit; })) {
-            p.mark(4, kSurveyFail);
-        }
+    if (p.measured(4, {Id::SmallCassettes, Id::LargeCassettes})) {
+        markUniformity(p, 4, small, large, true);
     }
 
     // Artifacts.
-    p.mark(5, kSurveyPass);
-    for (const std::int32_t r : {5, 8, 11}) {
-        if (!p.passes(5)) {
-            break;
-        }
-        for (std::int32_t c = 1; c <= 5; ++c) {
-            if (artifactFails(artifacts, r, c)) {
-                p.mark(5, kSurveyFail);
+    if (p.measured(5, {Id::ArtifactEvaluation})) {
+        p.mark(5, kSurveyPass);
+        for (const std::int32_t r : {5, 8, 11}) {
+            if (!p.passes(5)) {
                 break;
+            }
+            for (std::int32_t c = 1; c <= 5; ++c) {
+                if (artifactFails(artifacts, r, c)) {
+                    p.mark(5, kSurveyFail);
+                    break;
+                }
             }
         }
     }
 
     // Viewbox luminance and room illuminance (ACR).
     [&] {
+        if (!p.measured(12, {Id::Viewbox}, 0)) {
+            return;
+        }
         p.markColumn(12, 0, kSurveyPass);
         for (std::int32_t c = 1; c <= 4; ++c) {
             if (fails([&] { return viewbox.filled(3, c) && viewbox.number(3, c) < 3000.0; })) {
@@ -370,7 +454,7 @@ void CResultMQSA::EvaluatePreliminaryResults(const std::shared_ptr<host::ITestEl
 }
 
 void CResultMQSA::EvaluateSummaryPage(const std::shared_ptr<host::ITestElement>&) {
-    StatusTable s(record_.SummaryPage);
+    StatusTable s(record_.SummaryPage, record_);
     const Cells lightField(record_.DeviXrayLightField);
     const Cells edges(record_.DeviXrayEdgeImageReceptor);
     const Cells alignment(record_.Alignment);
@@ -391,59 +475,71 @@ void CResultMQSA::EvaluateSummaryPage(const std::shared_ptr<host::ITestElement>&
         return fails([&] { return t.filled(r, c) && t.number(r, c) < limit; });
     };
 
+    using Id = SurveyTableId;
     s.mark(0, assemblyMark(checklist_));
 
     // X-ray field against light field: both edges, also after a failure.
-    s.mark(2, kSurveyPass);
-    if (above(lightField, 3, 1, 200.0)) {
-        s.mark(2, kSurveyFail);
-    }
-    if (above(lightField, 7, 1, 200.0)) {
-        s.mark(2, kSurveyFail);
-    }
-    if (s.passes(2) && anyAbove(lightField, {5, 9}, 2.0)) {
-        s.mark(2, kSurveyFail);
+    if (s.measured(2, {Id::DeviXrayLightField})) {
+        s.mark(2, kSurveyPass);
+        if (above(lightField, 3, 1, 200.0)) {
+            s.mark(2, kSurveyFail);
+        }
+        if (above(lightField, 7, 1, 200.0)) {
+            s.mark(2, kSurveyFail);
+        }
+        if (s.passes(2) && anyAbove(lightField, {5, 9}, 2.0)) {
+            s.mark(2, kSurveyFail);
+        }
     }
 
     // X-ray field against image receptor.
-    s.mark(3, kSurveyPass);
-    for (const std::int32_t r : {1, 3, 5, 7}) {
-        if (above(edges, r, 1, 200.0)) {
-            s.mark(3, kSurveyFail);
-            break;
+    if (s.measured(3, {Id::DeviXrayEdgeImageReceptor})) {
+        s.mark(3, kSurveyPass);
+        for (const std::int32_t r : {1, 3, 5, 7}) {
+            if (above(edges, r, 1, 200.0)) {
+                s.mark(3, kSurveyFail);
+                break;
+            }
         }
-    }
-    if (s.passes(3) && anyAbove(edges, {1, 3, 5, 7}, 2.0)) {
-        s.mark(3, kSurveyFail);
+        if (s.passes(3) && anyAbove(edges, {1, 3, 5, 7}, 2.0)) {
+            s.mark(3, kSurveyFail);
+        }
     }
 
     // Compression paddle against film.
-    s.mark(4, kSurveyPass);
-    if (above(alignment, 1, 1, 200.0)) {
-        s.mark(4, kSurveyFail);
-    }
-    if (s.passes(4) && anyAbove(alignment, {1}, 1.0)) {
-        s.mark(4, kSurveyFail);
+    if (s.measured(4, {Id::Alignment})) {
+        s.mark(4, kSurveyPass);
+        if (above(alignment, 1, 1, 200.0)) {
+            s.mark(4, kSurveyFail);
+        }
+        if (s.passes(4) && anyAbove(alignment, {1}, 1.0)) {
+            s.mark(4, kSurveyFail);
+        }
     }
 
-    // Focal spot performance, two rows.
-    s.mark(6, kSurveyPass);
-    s.mark(7, kSurveyPass);
-    for (std::int32_t c = 2; c <= 5; ++c) {
-        if (below(resolution, 7, c, 13.0) || below(resolution, 8, c, 11.0)) {
-            s.mark(6, kSurveyFail);
-            s.mark(7, kSurveyFail);
-            break;
+    // Focal spot performance, two rows: both marked not measured alike.
+    const bool focalSpotEntered = s.measured(6, {Id::Resolution});
+    if (s.measured(7, {Id::Resolution}) && focalSpotEntered) {
+        s.mark(6, kSurveyPass);
+        s.mark(7, kSurveyPass);
+        for (std::int32_t c = 2; c <= 5; ++c) {
+            if (below(resolution, 7, c, 13.0) || below(resolution, 8, c, 11.0)) {
+                s.mark(6, kSurveyFail);
+                s.mark(7, kSurveyFail);
+                break;
+            }
         }
     }
 
     // Exposure reproducibility.
-    s.mark(9, kSurveyPass);
-    if (above(small, 6, 3, 0.05)) {
-        s.mark(9, kSurveyFail);
-    }
-    if (s.passes(9) && above(large, 6, 3, 0.05)) {
-        s.mark(9, kSurveyFail);
+    if (s.measured(9, {Id::SmallCassettes, Id::LargeCassettes})) {
+        s.mark(9, kSurveyPass);
+        if (above(small, 6, 3, 0.05)) {
+            s.mark(9, kSurveyFail);
+        }
+        if (s.passes(9) && above(large, 6, 3, 0.05)) {
+            s.mark(9, kSurveyFail);
+        }
     }
 
     // AEC compensation: every step tests its cells filled.
@@ -486,81 +582,79 @@ void CResultMQSA::EvaluateSummaryPage(const std::shared_ptr<host::ITestElement>&
             return false;
         }),
     };
-    s.mark(10, kSurveyPass);
-    for (const auto& step : aecSteps) {
-        if (!s.passes(10)) {
-            break;
-        }
-        if (fails(step)) {
-            s.mark(10, kSurveyFail);
+    if (s.measured(10, {Id::ThicknesskVpTracking, Id::ImageModeTracking})) {
+        s.mark(10, kSurveyPass);
+        for (const auto& step : aecSteps) {
+            if (!s.passes(10)) {
+                break;
+            }
+            if (fails(step)) {
+                s.mark(10, kSurveyFail);
+            }
         }
     }
 
     // AEC density control function (ACR).
-    s.markColumn(11, 0, kSurveyPass);
-    if (densityControlFails(density,
-                            {.belowReadsNeighbourFirst = false, .aboveNeedsBothFilled = true})) {
-        s.markColumn(11, 0, kSurveyFail);
+    if (s.measured(11, {Id::DensityControlFunction}, 0)) {
+        markDensityControl(s, 11, density,
+                           {.belowReadsNeighbourFirst = false, .aboveNeedsBothFilled = true});
     }
 
     // Screen speed uniformity: no filled test, an empty cell reads 0.
-    s.mark(13, kSurveyPass);
-    const std::pair<const Cells*, double> uniformity[] = {
-        {&small, 0.05}, {&small, 0.3}, {&large, 0.05}, {&large, 0.3}};
-    for (std::size_t i = 0; i < std::size(uniformity); ++i) {
-        const Cells* cassettes = uniformity[i].first;
-        const double limit = uniformity[i].second;
-        const std::int32_t row = i % 2 == 0 ? 6 : 34;
-        if (!s.passes(13)) {
-            break;
-        }
-        if (fails([&] { return cassettes->number(row, 3) > limit; })) {
-            s.mark(13, kSurveyFail);
-        }
+    if (s.measured(13, {Id::SmallCassettes, Id::LargeCassettes})) {
+        markUniformity(s, 13, small, large, false);
     }
 
     // Artifacts: each acceptability row is walked.
-    s.mark(15, kSurveyPass);
-    for (const std::int32_t r : {5, 8, 11}) {
-        for (std::int32_t c = 1; c <= 5; ++c) {
-            if (artifactFails(artifacts, r, c)) {
-                s.mark(15, kSurveyFail);
-                break;
+    if (s.measured(15, {Id::ArtifactEvaluation})) {
+        s.mark(15, kSurveyPass);
+        for (const std::int32_t r : {5, 8, 11}) {
+            for (std::int32_t c = 1; c <= 5; ++c) {
+                if (artifactFails(artifacts, r, c)) {
+                    s.mark(15, kSurveyFail);
+                    break;
+                }
             }
         }
     }
 
     // Phantom image quality on the current film.
-    s.mark(17, kSurveyPass);
-    const std::pair<std::int32_t, double> seen[] = {{7, 1.2}, {13, 4.0}, {16, 3.0}, {19, 3.0}};
-    for (const auto& [row, limit] : seen) {
-        if (!s.passes(17)) {
-            break;
-        }
-        if (below(quality, row, 2, limit)) {
-            s.mark(17, kSurveyFail);
+    if (s.measured(17, {Id::ImageQuality})) {
+        s.mark(17, kSurveyPass);
+        const std::pair<std::int32_t, double> seen[] = {{7, 1.2}, {13, 4.0}, {16, 3.0}, {19, 3.0}};
+        for (const auto& [row, limit] : seen) {
+            if (!s.passes(17)) {
+                break;
+            }
+            if (below(quality, row, 2, limit)) {
+                s.mark(17, kSurveyFail);
+            }
         }
     }
 
     // Viewbox luminance (ACR).
-    s.markColumn(31, 0, kSurveyPass);
-    for (std::int32_t c = 1; c <= 4; ++c) {
-        if (below(viewbox, 3, c, 3000.0)) {
-            s.markColumn(31, 0, kSurveyFail);
-            break;
+    if (s.measured(31, {Id::Viewbox}, 0)) {
+        s.markColumn(31, 0, kSurveyPass);
+        for (std::int32_t c = 1; c <= 4; ++c) {
+            if (below(viewbox, 3, c, 3000.0)) {
+                s.markColumn(31, 0, kSurveyFail);
+                break;
+            }
         }
     }
 
     // Room illuminance (ACR).
-    s.markColumn(32, 0, kSurveyPass);
-    for (const std::int32_t r : {4, 5}) {
-        if (!s.passes(32)) {
-            break;
-        }
-        for (std::int32_t c = 1; c <= 4; ++c) {
-            if (above(viewbox, r, c, 50.0)) {
-                s.markColumn(32, 0, kSurveyFail);
+    if (s.measured(32, {Id::Viewbox}, 0)) {
+        s.markColumn(32, 0, kSurveyPass);
+        for (const std::int32_t r : {4, 5}) {
+            if (!s.passes(32)) {
                 break;
+            }
+            for (std::int32_t c = 1; c <= 4; ++c) {
+                if (above(viewbox, r, c, 50.0)) {
+                    s.markColumn(32, 0, kSurveyFail);
+                    break;
+                }
             }
         }
     }
@@ -568,8 +662,8 @@ void CResultMQSA::EvaluateSummaryPage(const std::shared_ptr<host::ITestElement>&
 
 void CResultMQSA::UpdateInstrumentTestRows() {
     namespace rs = RegistrySettings;
-    StatusTable s(record_.SummaryPage);
-    StatusTable p(record_.PreliminaryResults);
+    StatusTable s(record_.SummaryPage, record_);
+    StatusTable p(record_.PreliminaryResults, record_);
     s.mark(22, instrumentKey(rs::kVpL38()));
     s.mark(23, instrumentKey(rs::kVpL39()));
     s.markColumn(25, 0, instrumentKey(rs::BQC79()));

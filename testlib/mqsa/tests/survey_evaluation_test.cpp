@@ -63,6 +63,13 @@ struct Mark {
     const char* key;
 };
 
+// One entry in each table in a cell that no check reads: a setting, a deviation, a location.
+const Cell kUnreadEntries[] = {
+    {DXLF, 2, 1, "0.3"}, {DXEIR, 0, 1, "18x24"}, {Align, 0, 1, "18x24"}, {Res, 0, 2, "0.3"},
+    {TkT, 2, 1, "28"},   {IMT, 0, 1, "28"},      {DCF, 1, 1, "28"},      {Small, 2, 2, "40"},
+    {Large, 2, 2, "40"}, {Art, 2, 1, "1.4"},     {IQ, 2, 2, "28"},       {View, 2, 1, "room 1"},
+};
+
 class SurveyEvaluationTest : public testing::TestlibTest {
   protected:
     SurveyEvaluationTest() {
@@ -74,9 +81,17 @@ class SurveyEvaluationTest : public testing::TestlibTest {
             let(0);
         }
     }
-    std::shared_ptr<CResultMQSA> fresh() {
+    static std::shared_ptr<CResultMQSA> blank() {
         auto result = std::make_shared<CResultMQSA>();
         result->Initialize(nullptr);
+        return result;
+    }
+    // A survey with an entry in every table that no check reads, so every row is judged.
+    static std::shared_ptr<CResultMQSA> fresh() {
+        auto result = blank();
+        for (const Cell& cell : kUnreadEntries) {
+            set(*result, cell);
+        }
         return result;
     }
     static void set(CResultMQSA& result, const Cell& cell) {
@@ -132,6 +147,76 @@ class SurveyEvaluationTest : public testing::TestlibTest {
 
     std::shared_ptr<CTestMQSA> owner = std::make_shared<CTestMQSA>();
 };
+
+// A row whose tables hold nothing entered is judged by no limit: not measured, neither pass nor
+// fail, while the entered sections are judged; the survey's status follows the checklist alone.
+TEST_F(SurveyEvaluationTest, RowsOfSectionsWithNothingEnteredAreNotMeasured) {
+    constexpr const char* NM = "22947::Not measured";
+    std::vector<Mark> nothingMeasured;
+    for (const int row : {1, 2, 3, 4, 5}) {
+        nothingMeasured.push_back({'P', row, -1, NM});
+    }
+    nothingMeasured.push_back({'P', 12, 0, NM});
+    for (const int row : {2, 3, 4, 6, 7, 9, 10, 13, 15, 17}) {
+        nothingMeasured.push_back({'S', row, -1, NM});
+    }
+    for (const int row : {11, 31, 32}) {
+        nothingMeasured.push_back({'S', row, 0, NM});
+    }
+    const auto with = [](std::vector<Mark> marks, const std::vector<Mark>& more) {
+        marks.insert(marks.end(), more.begin(), more.end());
+        return marks;
+    };
+    struct Case {
+        const char* name;
+        bool everyTableEntered;
+        std::vector<Cell> cells;
+        std::vector<std::pair<std::uint8_t, std::uint8_t>> clicks;
+        std::vector<Mark> marks;
+        std::int32_t status;
+    };
+    const Case cases[] = {
+        {"nothing entered, nothing marked", false, {}, {}, nothingMeasured, 0},
+        {"nothing entered, one item passed",
+         false,
+         {},
+         {{1, 2}},
+         with(nothingMeasured, {{'P', 0, -1, P}, {'S', 0, -1, P}}),
+         1},
+        {"labels and set-up headings as created",
+         false,
+         {{Art, 5, 3, "0"}, {IQ, 7, 3, "  "}, {DXLF, 0, 1, "Mo"}, {DXLF, 1, 1, "18x24"}},
+         {},
+         nothingMeasured,
+         0},
+        {"the focal spot alone entered, below its limit",
+         false,
+         {{Res, 7, 2, "12.9"}},
+         {},
+         with(nothingMeasured, {{'P', 2, -1, F}, {'S', 6, -1, F}, {'S', 7, -1, F}}),
+         0},
+        {"the viewbox alone entered, within its limits",
+         false,
+         {{View, 3, 1, "3500"}},
+         {},
+         with(nothingMeasured, {{'P', 12, 0, P}, {'S', 31, 0, P}, {'S', 32, 0, P}}),
+         0},
+        {"every table entered", true, {}, {}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = c.everyTableEntered ? fresh() : blank();
+        for (const Cell& cell : c.cells) {
+            set(*result, cell);
+        }
+        for (const auto& [row, column] : c.clicks) {
+            result->MQSAClickHandle(row, column);
+        }
+        evaluate(*result);
+        expectMarks(*result, c.marks);
+        EXPECT_EQ(result->Status(), c.status);
+    }
+}
 
 TEST_F(SurveyEvaluationTest, FreshSurveyPassesAllButTheEmptyOpticalDensities) {
     auto result = fresh();

@@ -38,6 +38,9 @@ namespace testlib {
 inline constexpr const char* kSurveyPass = "22237::Pass";
 inline constexpr const char* kSurveyFail = "22238::Fail";
 inline constexpr const char* kSurveyNA = "22239::NA";
+// A row whose tables hold nothing the physicist entered: judged by no limit, neither pass nor
+// fail.
+inline constexpr const char* kSurveyNotMeasured = "22947::Not measured";
 
 class CConfigMQSA;
 class CMeasurement;
@@ -117,8 +120,8 @@ struct SurveyRecord {
     std::string pSummPage1Fiber;
     std::string pSummPage1Speck;
     std::string pSummPage1Mass;
-    // 13 x 2 and 33 x 2: kSurveyPass, kSurveyFail, kSurveyNA or "-"; column 0 by the ACR guides,
-    // column 1 by the MQSA regulations.
+    // 13 x 2 and 33 x 2: kSurveyPass, kSurveyFail, kSurveyNA, kSurveyNotMeasured or "-"; column 0
+    // by the ACR guides, column 1 by the MQSA regulations.
     automation::Array<std::string> PreliminaryResults;
     automation::Array<std::string> SummaryPage;
 
