@@ -2,10 +2,10 @@
 // name it is given: the results (--results), the report (--pdf), configure's template, the
 // error log (OVANT_ERROR_LOG), a registry hive (OVANT_REGISTRY, by setup), the simulator's
 // control socket (--control) and the pictures of the windows (OVANT_GUI_SHOTS, and
-// gui_gallery's, where they are built). Nothing but the file named is written, truncated or removed: every other
-// entry of the test's folders stays as it was. As root another user's shapes are planted with
-// lchown and chown; without root those rows are skipped. Runs that overlap over one results
-// file each keep their results and say where, one "saved to" per file.
+// gui_gallery's, where they are built). Nothing but the file named is written, truncated or
+// removed: every other entry of the test's folders stays as it was. As root another user's shapes
+// are planted with lchown and chown; without root those rows are skipped. Runs that overlap over
+// one results file each keep their results and say where, one "saved to" per file.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
