@@ -146,6 +146,11 @@ void drawBox(const forms::MessageBoxRequest& request, DrawnBox& drawn, const Ses
         box->setEscapeButton(cancel);
     } else if (answers.size() == 1) {
         box->setEscapeButton(answers.begin()->first);  // an OK-only box closes with Escape
+    } else {
+        // A box without Cancel (Yes/No, Abort/Retry/Ignore) must be answered by a button: no
+        // close box is offered that would do nothing.
+        box->setWindowFlags((box->windowFlags() | Qt::CustomizeWindowHint) &
+                            ~Qt::WindowCloseButtonHint);
     }
     if (defaultButton) {
         box->setDefaultButton(defaultButton);

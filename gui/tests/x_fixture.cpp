@@ -175,6 +175,34 @@ std::string screenMiddleOf(Session& session, const forms::VisualControl& control
     return std::to_string(middle.x()) + " " + std::to_string(middle.y());
 }
 
+// Whether the window manager is told that a window may be closed from its frame
+// (_MOTIF_WM_HINTS: with no functions hint, every function is; MWM_FUNC_ALL lists those left out).
+bool closeBoxOffered(WId window) {
+    const ServerConnection server;
+    const char name[] = "_MOTIF_WM_HINTS";
+    const auto atom = held(xcb_intern_atom_reply(
+        server.get(), xcb_intern_atom(server.get(), 1, sizeof name - 1, name), nullptr));
+    if (!atom) {
+        return true;
+    }
+    const auto reply = held(
+        xcb_get_property_reply(server.get(),
+                               xcb_get_property(server.get(), 0, static_cast<xcb_window_t>(window),
+                                                atom->atom, XCB_ATOM_ANY, 0, 5),
+                               nullptr));
+    if (!reply || xcb_get_property_value_length(reply.get()) < 8) {
+        return true;
+    }
+    const auto* hints = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    constexpr std::uint32_t kFunctionsHint = 1;
+    constexpr std::uint32_t kAll = 1;
+    constexpr std::uint32_t kClose = 32;
+    if ((hints[0] & kFunctionsHint) == 0) {
+        return true;
+    }
+    return (hints[1] & kAll) != 0 ? (hints[1] & kClose) == 0 : (hints[1] & kClose) != 0;
+}
+
 ServerRect serverRect(WId window) {
     const ServerConnection server;
     const auto id = static_cast<xcb_window_t>(window);

@@ -46,6 +46,8 @@ struct ServerRect {
 ServerRect serverRect(WId window);
 // Where the pointer is on the screen, as the server has it.
 QPoint serverPointer();
+// Whether the window manager is told that the window may be closed from its frame.
+bool closeBoxOffered(WId window);
 
 class XDisplayTest : public ::testing::Test {
   protected:

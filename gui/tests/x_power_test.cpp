@@ -558,5 +558,31 @@ TEST_F(XPowerTest, ALockWaitOfTheWindowsIsToldOverThemAndNoCloseBoxActsInsideIt)
     }
 }
 
+// A Yes/No box (the abort question) has no Cancel: it offers no close box that would do
+// nothing, and Escape and a close request leave it up until Yes or No answers it.
+TEST_F(XPowerTest, AYesNoBoxOffersNoCloseBoxAndWaitsForYesOrNo) {
+    const forms::ScopedOperator answering(session_->person());
+    bool offered = true;
+    int looks = 0;
+    WId box = 0;
+    Person person({
+        [&] {
+            const QWidget* active = QApplication::activeWindow();
+            if (active == nullptr || !active->inherits("QMessageBox")) {
+                return false;
+            }
+            box = active->windowHandle()->winId();
+            offered = closeBoxOffered(box);
+            return key("Escape") && pressCloseBox(box);
+        },
+        [&] { return ++looks >= 10 && key("n"); },  // still up a second later: No
+    });
+    const std::int32_t said = forms::MsgBox("Do you want to abort the test run?",
+                                            forms::yesNo + forms::iconQuestion, "Abort");
+    EXPECT_TRUE(person.done());
+    EXPECT_FALSE(offered) << "a close box that does nothing is offered";
+    EXPECT_EQ(said, forms::answerNo) << "Escape or the close box answered it";
+}
+
 }  // namespace
 }  // namespace gui::power_watch

@@ -842,9 +842,13 @@ bool CHalvexKivo::CheckDetectorStatus() {
     return result;
 }
 
+// Only a connected detector can be woken: a shut-down one keeps its Asleep flag, but its entry
+// is empty until the connect window fills the list again.
 void CHalvexKivo::CheckSleepStatus() {
-    for (const DetectorState& s : libraryState().DetectorStates) {
-        if (s.Asleep != 0) {
+    const auto& detectors = connectedDetectors();
+    const auto& states = libraryState().DetectorStates;
+    for (std::size_t i = 0; i < detectors.size() && i < states.size(); ++i) {
+        if (signedId(detectors[i]) > 0 && states[i].Asleep != 0 && states[i].ShutDown == 0) {
             AddWakeUpButton.raise(true);
             return;
         }

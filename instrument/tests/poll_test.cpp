@@ -384,6 +384,13 @@ TEST_F(PowerTest, IdleDetectorsSleepThenShutDown) {
     nr.calls.clear();
     EXPECT_FALSE(kivo->CheckDetectorPowerStatus(300000, 1200000));
     EXPECT_TRUE(nr.calls.empty());
+
+    // A shut-down detector is no longer connected: there is nothing to wake.
+    events.clear();
+    kivo->CheckSleepStatus();
+    kivo->DetectorWakeUp();
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(nr.calls.empty());
 }
 
 TEST_F(PowerTest, TheCountersWrapIsNoIdleTime) {

@@ -221,6 +221,14 @@ class FFakeTestGuide : public forms::Form {
                 Hide();
             });
         };
+        // What the detector's plug-in shows when its power management shut the detector
+        // down, then a scan finds none.
+        add<forms::CommandButton>("cmdShutDown")->Click.connect([] {
+            forms::MsgBox("Detector is shutdown. Please restart the detector.",
+                          forms::iconCritical | forms::okOnly, "Detector Shutdown");
+            forms::MsgBox("No Detector Found\n\n1) Please turn on the detector.",
+                          forms::iconCritical | forms::okOnly, "Fake");
+        });
         leave("cmdNext", host::kNavigateNext);
         leave("cmdPrevious", host::kNavigatePrevious);
         leave("cmdSkip", host::kNavigateSkip);

@@ -374,6 +374,26 @@ TEST_F(RunEnd, ASignalStopsTheRunAndAnIgnoredOneStaysIgnored) {
     EXPECT_THAT(readFile(file("t.results.xml")), HasSubstr("StopReason=\"stopped by SIGTERM\""));
 }
 
+// A detector the power management shut down answered in the run: the run names the shut-down,
+// and never says that no detector answered, though a scan after it found none.
+TEST_F(RunEnd, ADetectorShutDownIsToldAsSuchNotAsNoDetector) {
+    writeFile(file("t.xml"),
+              "<TestTemplate><TestElement PlugIn=\"Fake\" TestID=\"100\"/>"
+              "</TestTemplate>\n");
+    writeFile(file("op.txt"), "window FFakeTestGuide click cmdShutDown; click cmdNext\n");
+    std::ostringstream out;
+    std::ostringstream err;
+    runCommand({"run", file("t.xml"), "--plugin", "OvantFake.CFakePlugIn", "--operator",
+                file("op.txt"), "--results", file("t.results.xml")},
+               out, err);
+    EXPECT_THAT(err.str(), HasSubstr("ovant: the detector was shut down by the power management "
+                                     "after it was left idle (the plug-in said \"Detector is "
+                                     "shutdown. Please restart the detector.\"): turn the "
+                                     "detector on, then run again"))
+        << err.str();
+    EXPECT_THAT(err.str(), Not(HasSubstr("no detector answered"))) << err.str();
+}
+
 // A signal that comes as the run ends (its results being saved, or saved already) cannot stop
 // the run any more: the save is finished and the results are whole. One during the save ends
 // the run with 1 as a signalled run does, its last line saying why; one after that line stops

@@ -330,6 +330,16 @@ bool saysNoDetector(const std::string& firstLine) {
     return firstLine == host::languageService().GetText("Halvex", "22453::No Detector Found");
 }
 
+constexpr const char* kShutDownCause =
+    "the detector was shut down by the power management after it was left idle";
+
+// Whether a box's first line says that the power management shut the detector down after it was
+// left idle: a scan that finds no detector after it is that shut-down's doing.
+bool saysShutDown(const std::string& firstLine) {
+    return firstLine == host::languageService().GetText(
+                            "Halvex", "22430::Detector is shutdown. Please restart the detector.");
+}
+
 // The boxes in which the plug-in said that its scan found no detector ("No Detector Found").
 std::vector<const RunNotice*> noDetectorBoxes(const NoticeWatch& watch) {
     std::vector<const RunNotice*> found;
@@ -1105,13 +1115,26 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     // want of a line, or acted on it where it should have waited) is the script's doing; a
     // detector the environment kept the run from is no detector to turn on: the cause is told
     // above.
+    // A detector the power management shut down answered before: "No Detector Found" after
+    // that is the shut-down's doing, not a detector missing from the run.
+    const auto shutDown = std::find_if(notices.boxes.begin(), notices.boxes.end(),
+                                       [](const RunNotice& box) { return saysShutDown(box.text); });
     const auto noDetectorShown = noDetectorBoxes(notices);
+    const auto beforeShutDown = [&](const RunNotice* box) {
+        return shutDown == notices.boxes.end() || box < &*shutDown;
+    };
     const bool noDetector =
-        environment.empty() && std::any_of(noDetectorShown.begin(), noDetectorShown.end(),
-                                           [](const RunNotice* box) { return !box->after; });
+        environment.empty() &&
+        std::any_of(noDetectorShown.begin(), noDetectorShown.end(),
+                    [&](const RunNotice* box) { return !box->after && beforeShutDown(box); });
     const auto scriptsDoing =
         std::find_if(noDetectorShown.begin(), noDetectorShown.end(),
                      [](const RunNotice* box) { return box->after.has_value(); });
+    if (shutDown != notices.boxes.end()) {
+        err << "ovant: " << kShutDownCause << " (the plug-in said \"" << shutDown->text
+            << "\"): turn the detector on, then run again; the plug-in's preferences set how "
+               "long it may stay idle (Shut Down Time)\n";
+    }
     if (noDetector) {
         err << "ovant: no detector answered: " << howToFindADetector() << "\n";
     } else if (scriptsDoing != noDetectorShown.end()) {
@@ -1122,7 +1145,8 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     const bool problems = reportProblems(*op, err,
                                          !environment.empty() ? endCause(environment.front().what)
                                          : noDetector         ? "no detector answered"
-                                                              : "");
+                                         : shutDown != notices.boxes.end() ? kShutDownCause
+                                                                           : "");
     const bool leftOut =
         reportLeftOut(*held, options.operand, "the run went on without what was left out", err);
     const bool passedOver = tellPassedOver(plugInsPassedOver, *held, options.operand,
