@@ -267,21 +267,6 @@ void ionChamberWindow(gui::Session& session, const Look& look) {
     instrument::libraryState().NoOfIonChambers = 0;
 }
 
-void notice(gui::Session& session, const Look& look) {
-    auto window = std::make_shared<host::testguide::DisplayMessage>();
-    window->Caption("Halvex", 0, 0);
-    window->Heading("Connection lost", 0, 0, -1, -1, 0);
-    window->Message(
-        "The connection to detector 10234 was lost. Check that it is switched on "
-        "and within range.",
-        0, 0, -1, -1, 0);
-    window->Button1Caption("OK", 0, 0, 0, 0, -1);
-    window->Button2Caption("", 0, 0, 0, 0, 0);
-    window->Show();
-    lookAt(session, look, "DisplayMessage-connection-lost", *window);
-    window->CloseWindow();
-}
-
 void preferences(gui::Session& session, const Look& look) {
     // The preferences as a first start writes them (without touching the registry).
     const auto setup = std::make_shared<plugin::CHalvexSetUp>();
@@ -527,6 +512,35 @@ void sleepNotice(gui::Session& session, const Look& look) {
             if (const auto notice = OneDetectorInstruments::sleep(*window)) {
                 lookAt(session, look, "DisplayMessage-sleep-over-FHalvexTestGuide", *notice);
                 notice->CloseWindow();
+            }
+            shown.Hide();
+        },
+        [&] { window->Show(forms::modal); });
+    forms::Unload(*window);
+}
+
+// "Connection Lost" as the watch shows it when the detector's link goes during a test: the
+// instrument's own notice, with its own words, over test 200's window.
+void notice(gui::Session& session, const Look& look) {
+    const WatchedDetectorInstruments instruments;
+    StandInProtocol::connection(1);
+    struct Disconnected {
+        ~Disconnected() { StandInProtocol::connection(0); }
+    } disconnected;
+    auto window = loadTestGuide(200, {});
+    whileModal(
+        "FHalvexTestGuide",
+        [&](forms::Form& shown) {
+            const auto kivo = std::dynamic_pointer_cast<instrument::CHalvexKivo>(window->Kivo());
+            window->xtbToolbar->clickButton(host::testguide::kButtonStart);
+            window->Timer1_Timer();
+            StandInProtocol::connection(2);  // the link went
+            window->Timer1_Timer();
+            if (const auto lost = kivo->generalNotice()) {
+                lookAt(session, look, "DisplayMessage-connection-lost", *lost);
+                lost->CloseWindow();
+            } else {
+                std::fprintf(stderr, "gallery: the watch showed no Connection Lost notice\n");
             }
             shown.Hide();
         },
