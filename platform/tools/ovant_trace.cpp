@@ -127,17 +127,27 @@ int main(int argc, char** argv) {
     const int fd = socket.fd();
 
     struct sigaction action {};
-    action.sa_handler = requestStop;  // no SA_RESTART: poll() returns to check the flag
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
+    action.sa_handler = requestStop;  // no SA_RESTART: the wait returns to check the flag
+    sigset_t stopping;
+    ::sigemptyset(&stopping);
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaction(stop, &action, nullptr);
+        ::sigaddset(&stopping, stop);
+    }
+    // The stop signals are let through only inside the wait (ppoll), so one that comes
+    // between the check of the flag and the wait ends the wait instead of being missed.
+    sigset_t waiting;
+    ::sigprocmask(SIG_BLOCK, &stopping, &waiting);
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigdelset(&waiting, stop);
+    }
 
     std::fprintf(stderr, "ovant-trace: listening on %s\n", path.c_str());
     std::vector<char> buffer(65536);
     bool written = true;
     while (stopRequested == 0) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, -1) <= 0) {
+        if (::ppoll(&p, 1, nullptr, &waiting) <= 0) {
             continue;
         }
         const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
