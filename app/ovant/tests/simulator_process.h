@@ -37,9 +37,9 @@ class Simulator {
     // more: further options (--detector ..., --control PATH); without --control the
     // simulator takes commands on a socket in the test's runtime folder.
     Simulator(const std::string& binaries, const std::string& exposures,
-              const std::vector<std::string>& more = {}, int periodMs = 1000)
+              const std::vector<std::string>& more = {}, int periodMs = 1000, int holdMs = kHoldMs)
         : control_(controlPath(more)),
-          process_(arguments(binaries, exposures, more, periodMs, control_), {}, {},
+          process_(arguments(binaries, exposures, more, periodMs, holdMs, control_), {}, {},
                    ChildProcess::Piped::errorOnly) {
         // Until it runs, or ends (the pipe closes).
         std::string said;
@@ -105,13 +105,13 @@ class Simulator {
     static std::vector<std::string> arguments(const std::string& binaries,
                                               const std::string& exposures,
                                               const std::vector<std::string>& more, int periodMs,
-                                              const std::string& control) {
+                                              int holdMs, const std::string& control) {
         std::vector<std::string> args{binaries + "/bin/halvex-sim",
                                       "--no-stdin",
                                       "--period",
                                       std::to_string(periodMs),
                                       "--hold",
-                                      std::to_string(kHoldMs),
+                                      std::to_string(holdMs),
                                       "--exposures",
                                       exposures};
         if (std::find(more.begin(), more.end(), "--control") == more.end()) {
