@@ -519,9 +519,11 @@ void sleepNotice(gui::Session& session, const Look& look) {
     forms::Unload(*window);
 }
 
-// "Connection Lost" as the watch shows it when the detector's link goes during a test: the
-// instrument's own notice, with its own words, over test 200's window.
-void notice(gui::Session& session, const Look& look) {
+// Test 200's window shown as in a run, its detector watched and connected, after Start found
+// the detector (its target/filters, Disconnect From Detectors) and the watch's first look read
+// the battery; `during` looks at it, the window and the link put back after.
+void duringTest200(const std::function<void(testlib::FHalvexTestGuide&, instrument::CHalvexKivo&,
+                                            forms::Form&)>& during) {
     const WatchedDetectorInstruments instruments;
     StandInProtocol::connection(1);
     struct Disconnected {
@@ -534,18 +536,27 @@ void notice(gui::Session& session, const Look& look) {
             const auto kivo = std::dynamic_pointer_cast<instrument::CHalvexKivo>(window->Kivo());
             window->xtbToolbar->clickButton(host::testguide::kButtonStart);
             window->Timer1_Timer();
+            during(*window, *kivo, shown);
+            shown.Hide();
+        },
+        [&] { window->Show(forms::modal); });
+    forms::Unload(*window);
+}
+
+// "Connection Lost" as the watch shows it when the detector's link goes during a test: the
+// instrument's own notice, with its own words, over test 200's window.
+void notice(gui::Session& session, const Look& look) {
+    duringTest200(
+        [&](testlib::FHalvexTestGuide& window, instrument::CHalvexKivo& kivo, forms::Form&) {
             StandInProtocol::connection(2);  // the link went
-            window->Timer1_Timer();
-            if (const auto lost = kivo->generalNotice()) {
+            window.Timer1_Timer();
+            if (const auto lost = kivo.generalNotice()) {
                 lookAt(session, look, "DisplayMessage-connection-lost", *lost);
                 lost->CloseWindow();
             } else {
                 std::fprintf(stderr, "gallery: the watch showed no Connection Lost notice\n");
             }
-            shown.Hide();
-        },
-        [&] { window->Show(forms::modal); });
-    forms::Unload(*window);
+        });
 }
 
 // The details of test 200 as its element gives them, with the window's instrument object
@@ -565,58 +576,43 @@ void showStatusLines(testlib::FHalvexTestGuide& window) {
 // settings under their step, the detector asleep with its notice closed by the close box, the
 // shut-down message over the window, the window after "Connection Lost", a lock wait.
 void powerStates(gui::Session& session, const Look& look) {
-    const WatchedDetectorInstruments instruments;
-    StandInProtocol::connection(1);
-    struct Disconnected {
-        ~Disconnected() { StandInProtocol::connection(0); }
-    } disconnected;
-    auto window = loadTestGuide(200, {});
-    whileModal(
-        "FHalvexTestGuide",
-        [&](forms::Form& shown) {
-            const auto kivo = std::dynamic_pointer_cast<instrument::CHalvexKivo>(window->Kivo());
-            // Start found the detector: its target/filters, Disconnect From Detectors.
-            window->xtbToolbar->clickButton(host::testguide::kButtonStart);
-            window->Timer1_Timer();  // the watch's look reads the battery
-            showStatusLines(*window);
-            auto running = automation::Array<std::int16_t>::fromVector(
-                testlib::RunningLayoutItems(200, true, 0));
-            window->SetDetailsItems(running);
-            lookAt(session, look, "FHalvexTestGuide-200-running-step-shown-whole", shown);
-            showStatusLines(*window);
-            // Asleep; its notice closed by its close box, as Cancel: Wake Up Detector offered.
-            kivo->CheckDetectorPowerStatus(0, OneDetectorKivo::kNever);
-            if (const auto notice = kivo->sleepNotice()) {
-                forms::Unload(*notice, forms::unloadFromControlMenu);
-            }
-            lookAt(session, look, "FHalvexTestGuide-200-asleep-notice-closed-by-its-close-box",
-                   shown);
-            // Shut down: the message stands over the window until it is answered.
-            {
-                const forms::ScopedOperator person(session.person());
-                const auto answer = forms::Application::instance().setTimeout(0, [&] {
-                    lookAt(session, look, "FHalvexTestGuide-200-detector-shut-down", shown);
-                    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                        box && !box->buttons().isEmpty()) {
-                        box->buttons().front()->click();
-                    }
-                });
-                kivo->CheckDetectorPowerStatus(OneDetectorKivo::kNever, 0);
-                forms::Application::instance().killTimer(answer);
-            }
-            window->Timer1_Timer();  // the watch's next look: the detector went
-            showStatusLines(*window);
-            lookAt(session, look, "FHalvexTestGuide-200-after-the-detector-went", shown);
-            session.tellLockWait(
-                "another process (process 4242) holds the registry's lock "
-                "/home/physicist/.config/ovant/registry/HKEY_CURRENT_USER.lock; waiting up to "
-                "9 s");
-            lookAt(session, look, "FHalvexTestGuide-200-lock-wait-told", shown);
-            session.tellLockWait({});
-            shown.Hide();
-        },
-        [&] { window->Show(forms::modal); });
-    forms::Unload(*window);
+    duringTest200([&](testlib::FHalvexTestGuide& window, instrument::CHalvexKivo& kivo,
+                      forms::Form& shown) {
+        showStatusLines(window);
+        auto running =
+            automation::Array<std::int16_t>::fromVector(testlib::RunningLayoutItems(200, true, 0));
+        window.SetDetailsItems(running);
+        lookAt(session, look, "FHalvexTestGuide-200-running-step-shown-whole", shown);
+        showStatusLines(window);
+        // Asleep; its notice closed by its close box, as Cancel: Wake Up Detector offered.
+        kivo.CheckDetectorPowerStatus(0, OneDetectorKivo::kNever);
+        if (const auto notice = kivo.sleepNotice()) {
+            forms::Unload(*notice, forms::unloadFromControlMenu);
+        }
+        lookAt(session, look, "FHalvexTestGuide-200-asleep-notice-closed-by-its-close-box", shown);
+        // Shut down: the message stands over the window until it is answered.
+        {
+            const forms::ScopedOperator person(session.person());
+            const auto answer = forms::Application::instance().setTimeout(0, [&] {
+                lookAt(session, look, "FHalvexTestGuide-200-detector-shut-down", shown);
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    box && !box->buttons().isEmpty()) {
+                    box->buttons().front()->click();
+                }
+            });
+            kivo.CheckDetectorPowerStatus(OneDetectorKivo::kNever, 0);
+            forms::Application::instance().killTimer(answer);
+        }
+        window.Timer1_Timer();  // the watch's next look: the detector went
+        showStatusLines(window);
+        lookAt(session, look, "FHalvexTestGuide-200-after-the-detector-went", shown);
+        session.tellLockWait(
+            "another process (process 4242) holds the registry's lock "
+            "/home/physicist/.config/ovant/registry/HKEY_CURRENT_USER.lock; waiting up to "
+            "9 s");
+        lookAt(session, look, "FHalvexTestGuide-200-lock-wait-told", shown);
+        session.tellLockWait({});
+    });
 }
 
 void testGuide(gui::Session& session, const Look& look) {
