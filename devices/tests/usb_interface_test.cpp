@@ -140,7 +140,8 @@ TEST_F(UsbInterface, AFailureToListOrOpenSaysWhy) {
     EXPECT_EQ(errno, ENOENT);
 }
 
-// A device folder others may write to, or a file in its place: refused, saying which.
+// A device folder others may write to, a file in its place, or one in a folder that does not
+// exist: refused, saying which, and nothing made.
 TEST_F(UsbInterface, RefusesADeviceFolderThatOthersMayWriteTo) {
     const struct {
         const char* name;
@@ -155,19 +156,28 @@ TEST_F(UsbInterface, RefusesADeviceFolderThatOthersMayWriteTo) {
          ": others may write to it (it must be the user's own and writable by nobody else)"},
         {"file", [](const std::filesystem::path& at) { std::ofstream(at) << "x\n"; },
          ": it is a file, not a folder"},
+        // Only the folder NRUSB_DIR names is made, never the folders it goes in.
+        {"misspelt/deeper", [](const std::filesystem::path&) {},
+         ": the folder RUNTIME/misspelt (NRUSB_DIR) does not exist: set NRUSB_DIR to a folder of "
+         "your own"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto folder = runtime_.folder() / c.name;
         c.plant(folder);
+        std::string told = c.told;
+        if (const auto at = told.find("RUNTIME"); at != std::string::npos) {
+            told.replace(at, 7, runtime_.folder().string());
+        }
         ::setenv("NRUSB_DIR", folder.c_str(), 1);
         EXPECT_EQ(NRUSBRegisterDeviceNotification([](int, const wchar_t*, void*) {}, nullptr),
                   nullptr);
         halvex_sim::Simulator simulator({});
         std::string error;
         EXPECT_FALSE(simulator.start(error));
-        EXPECT_NE(error.find("USB device folder " + folder.string() + c.told), std::string::npos)
+        EXPECT_NE(error.find("USB device folder " + folder.string() + told), std::string::npos)
             << error;
+        EXPECT_FALSE(std::filesystem::exists(runtime_.folder() / "misspelt")) << "made";
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 
@@ -415,7 +417,9 @@ std::string Session::unseenPlatform() const {
 void Session::setShotsFolder(const std::string& folder) {
     shotsFolder_ = folder;
     if (!folder.empty()) {
-        QDir().mkpath(qs(folder));
+        // The pictures' own folder only: a missing folder above it was named wrongly, and each
+        // picture then says so.
+        ::mkdir(folder.c_str(), 0700);
     }
 }
 

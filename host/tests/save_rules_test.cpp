@@ -211,16 +211,20 @@ TEST_F(SaveRules, KilledSaverLeavesATemporaryTheNextSaveRemoves) {
     EXPECT_EQ(readFile(document_), "<Doc>old</Doc>\n");
     const auto left = hiddenFiles(folder_.path());
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_NE(left.front().find(".daily.xml." + std::to_string(child) + "."), std::string::npos);
+    EXPECT_TRUE(left.front().starts_with(".daily.xml~ovant-save." + std::to_string(child) + "."))
+        << left.front();
 
-    // Another file's temporaries and files not of our naming are not touched.
-    testing::writeFile(folder_ / ".other.xml.1.abcdef", "x");
+    // Another file's temporaries and files not of the writer's naming are not touched.
+    testing::writeFile(folder_ / ".other.xml~ovant-save.1.abcd0123", "x");
     testing::writeFile(folder_ / ".daily.xml.keep", "x");
+    testing::writeFile(folder_ / (".daily.xml." + std::to_string(child) + ".abcdef"), "x");
     writeFileAtomically(document_, "<Doc>next</Doc>\n");
     EXPECT_EQ(readFile(document_), "<Doc>next</Doc>\n");
     auto remaining = hiddenFiles(folder_.path());
     std::sort(remaining.begin(), remaining.end());
-    EXPECT_EQ(remaining, (std::vector<std::string>{".daily.xml.keep", ".other.xml.1.abcdef"}));
+    EXPECT_EQ(remaining,
+              (std::vector<std::string>{".daily.xml." + std::to_string(child) + ".abcdef",
+                                        ".daily.xml.keep", ".other.xml~ovant-save.1.abcd0123"}));
 }
 
 // A saver that is still at work (between writing its temporary file and the rename) keeps

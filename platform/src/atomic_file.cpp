@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,12 +11,14 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <fstream>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <sstream>
 
+#include "platform/standard_streams.h"
 #include "platform/trace.h"
 #include "posix.h"
 #include "writer_rules.h"
@@ -27,6 +30,16 @@ namespace fs = std::filesystem;
 namespace {
 
 using detail::fail;
+
+// Marks the writer's temporary names: ".<name>~ovant-save.<pid>.<random part>".
+constexpr std::string_view kMarker = "~ovant-save.";
+constexpr std::size_t kRandomLength = 8;
+constexpr const char* kRandomAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+fs::path folderOf(const fs::path& path) {
+    const fs::path parent = path.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
 
 std::mutex& faultMutex() {
     static std::mutex mutex;
@@ -45,12 +58,19 @@ int injectedError(const fs::path& target, testing::SaveStep step) {
     return saveFault() ? saveFault()(target, step) : 0;
 }
 
-// Descriptors held from the program's start for the writer: an output that finds the
-// process's open files run out gives them back and is tried once more, so that what a long
-// work made (a run's results) is not lost for want of one. Taken again after it.
+}  // namespace
+
+// Descriptors held for the writer: an output that finds the process's open files run out
+// gives them back and is tried once more, so that what a long work made (a run's results) is
+// not lost for want of one. Taken again after it.
 class DescriptorReserve {
   public:
-    DescriptorReserve() { take(); }
+    // The standard descriptors are filled first, whatever order the program's files load in:
+    // none of them may be one of the reserve's.
+    DescriptorReserve() {
+        openClosedStandardDescriptors();
+        take();
+    }
     // Gives the held descriptors back to the process: false when none were held.
     bool release() {
         const std::lock_guard lock(mutex_);
@@ -73,23 +93,40 @@ class DescriptorReserve {
 
   private:
     std::mutex mutex_;
-    std::array<detail::UniqueFd, 4> held_;
+    // A save holds its folder, the temporary, and one more to list or sync the folder.
+    std::array<detail::UniqueFd, 6> held_;
 };
 
-DescriptorReserve reserve;  // taken as the library loads, when the program starts
+namespace detail {
+
+DescriptorReserve& descriptorReserve() {
+    static DescriptorReserve held;
+    return held;
+}
+
+}  // namespace detail
+
+namespace {
+
+DescriptorReserve& reserve() {
+    return detail::descriptorReserve();
+}
 
 // Runs an output; one that failed for want of descriptors runs again with the reserve's.
 template <class Output>
 auto withReserve(const Output& output) {
+    // A standard descriptor the program closed since it started is filled again first: no
+    // file of the writer's may take its number and receive the program's output.
+    openClosedStandardDescriptors();
     try {
         return output();
     } catch (const FileError& error) {
-        if ((error.error() != EMFILE && error.error() != ENFILE) || !reserve.release()) {
+        if ((error.error() != EMFILE && error.error() != ENFILE) || !reserve().release()) {
             throw;
         }
     }
     const struct Retake {
-        ~Retake() { reserve.take(); }
+        ~Retake() { reserve().take(); }
     } retake;
     return output();
 }
@@ -136,14 +173,16 @@ std::optional<double> processStart(long pid) {
     return static_cast<double>(bootTime) + static_cast<double>(ticks) / perSecond;
 }
 
-// The process id in a temporary file name of ours for this file (".<name>.<pid>.XXXXXX").
+// The process id in a temporary file name of ours for this file: prefix, then the process id
+// (1 to 10 digits), a dot and the random part, nothing else.
 std::optional<long> temporaryOwner(std::string_view entry, std::string_view prefix) {
-    if (entry.size() <= prefix.size() + 7 || entry.substr(0, prefix.size()) != prefix) {
+    if (!entry.starts_with(prefix)) {
         return std::nullopt;
     }
-    std::string_view rest = entry.substr(prefix.size());
+    const std::string_view rest = entry.substr(prefix.size());
     const auto dot = rest.find('.');
-    if (dot == 0 || dot == std::string_view::npos || rest.size() - dot - 1 != 6 || dot > 10) {
+    if (dot == 0 || dot == std::string_view::npos || dot > 10 ||
+        rest.size() - dot - 1 != kRandomLength) {
         return std::nullopt;
     }
     long pid = 0;
@@ -154,66 +193,160 @@ std::optional<long> temporaryOwner(std::string_view entry, std::string_view pref
         pid = pid * 10 + (c - '0');
     }
     for (char c : rest.substr(dot + 1)) {
-        const bool plain =
-            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!plain) {
+        if (std::string_view(kRandomAlphabet).find(c) == std::string_view::npos) {
             return std::nullopt;
         }
     }
     return pid > 0 && pid <= INT_MAX ? std::optional<long>(pid) : std::nullopt;
 }
 
-// Removes the user's own temporary files of this file (names starting with prefix) whose
-// process has ended, or that are older than the process now bearing their process id. A
-// file's change time counts: a file a live save has just moved there is never stale.
-void removeStaleTemporaries(const fs::path& folder, const std::string& prefix) {
-    DIR* dir = ::opendir(folder.c_str());
+// The folder of the file a save writes, opened once: every step of the save is made in it,
+// so that a folder swapped on the way (for a link, for another folder) cannot split the save
+// between two folders. Opened one name at a time without following any link: the writer's
+// rules followed those already, so a link found now was put there meanwhile.
+class HeldFolder {
+  public:
+    // Empty, errno set (ELOOP, ENOTDIR: something else stands on the way now), when it cannot
+    // be opened.
+    static std::optional<HeldFolder> open(const fs::path& folder) {
+        const int base = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        detail::UniqueFd at(::open(folder.is_absolute() ? "/" : ".", base));
+        for (const fs::path& part : folder.relative_path()) {
+            if (!at || part.empty()) {
+                break;
+            }
+            at = detail::UniqueFd(::openat(at.get(), part.c_str(), base | O_NOFOLLOW));
+        }
+        if (!at) {
+            return std::nullopt;
+        }
+        return HeldFolder(std::move(at));
+    }
+
+    int fd() const { return fd_.get(); }
+    // What stands at name (never followed); empty when nothing does (errno set).
+    std::optional<struct stat> look(const std::string& name) const {
+        struct stat info {};
+        if (::fstatat(fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            return std::nullopt;
+        }
+        return info;
+    }
+    bool exchange(const std::string& a, const std::string& b) const {
+        return ::renameat2(fd(), a.c_str(), fd(), b.c_str(), RENAME_EXCHANGE) == 0;
+    }
+    bool moveNew(const std::string& from, const std::string& to) const {
+        return ::renameat2(fd(), from.c_str(), fd(), to.c_str(), RENAME_NOREPLACE) == 0;
+    }
+    // Removes name only while it is the file with the identity given.
+    bool removeIfSame(const std::string& name, dev_t device, ino_t inode) const {
+        const auto info = look(name);
+        return info && info->st_dev == device && info->st_ino == inode &&
+               ::unlinkat(fd(), name.c_str(), 0) == 0;
+    }
+    // The folder opened for reading (listing, syncing); invalid (errno set) when it cannot be.
+    detail::UniqueFd reopen() const {
+        return detail::UniqueFd(::openat(fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+
+  private:
+    explicit HeldFolder(detail::UniqueFd fd) : fd_(std::move(fd)) {}
+    detail::UniqueFd fd_;
+};
+
+// Removes the user's own temporary files of this file (exactly prefix, a process id, the
+// random part) whose process has ended, or that are older than the process now bearing their
+// process id. A file's change time counts: a file a live save has just moved there is never
+// stale.
+void removeStaleTemporaries(const HeldFolder& folder, const std::string& prefix) {
+    detail::UniqueFd listing = folder.reopen();
+    DIR* dir = listing ? ::fdopendir(listing.get()) : nullptr;
     if (dir == nullptr) {
         return;
     }
+    listing.release();
     const struct Closer {
         DIR* dir;
         ~Closer() { ::closedir(dir); }
     } closer{dir};
     while (const dirent* entry = ::readdir(dir)) {
         const auto pid = temporaryOwner(entry->d_name, prefix);
-        if (!pid) {
-            continue;
-        }
-        struct stat info {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        const auto info = pid ? folder.look(entry->d_name) : std::nullopt;
+        if (!info || !S_ISREG(info->st_mode) || info->st_uid != ::geteuid()) {
             continue;
         }
         const auto started = processStart(*pid);
         // A second of slack: the start time is coarser than the file's time.
-        if (!started || static_cast<double>(info.st_ctime) < *started - 1.0) {
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        if (!started || static_cast<double>(info->st_ctime) < *started - 1.0) {
+            folder.removeIfSame(entry->d_name, info->st_dev, info->st_ino);
         }
     }
 }
 
-// The start of the hidden temporary names of a file: ".<name>." with the name cut so that
-// the process id and the random part fit the folder's names whatever the process.
+// The start of the hidden temporary names of a file: ".<name>" and the writer's marker, the
+// name cut so that the process id and the random part fit the folder's names whatever the
+// process.
 std::string temporaryPrefix(const fs::path& folder, const std::string& name) {
-    const std::string tail(sizeof(".4294967295.XXXXXX") - 1, 'x');
+    const std::string tail = std::string(kMarker) + "4294967295." + std::string(kRandomLength, 'x');
     const std::string fitted = fittingName(folder, "." + name, tail);
-    return fitted.substr(0, fitted.size() - tail.size()) + ".";
+    return fitted.substr(0, fitted.size() - tail.size()) + std::string(kMarker);
 }
 
-// The temporary file a save writes, removed unless the save keeps it.
+std::string randomPart() {
+    std::array<unsigned char, kRandomLength> bytes{};
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (errno != EINTR) {
+            break;  // the clock and the process stand in; O_EXCL keeps the name ours anyway
+        }
+    }
+    const auto mix = static_cast<unsigned long long>(::clock()) ^
+                     static_cast<unsigned long long>(::time(nullptr)) ^
+                     (static_cast<unsigned long long>(::getpid()) << 20);
+    const std::string_view alphabet(kRandomAlphabet);
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned value = i < got ? bytes[i] : static_cast<unsigned>(mix >> (i * 7));
+        text += alphabet[value % alphabet.size()];
+    }
+    return text;
+}
+
+// The temporary file a save writes in the folder it holds, removed unless the save keeps it
+// (only while its name still holds this file).
 class Temporary {
   public:
-    Temporary(const fs::path& folder, const std::string& prefix, const fs::path& target)
-        : name_((folder / (prefix + std::to_string(::getpid()) + ".XXXXXX")).string()),
-          file_(::mkostemp(name_.data(), O_CLOEXEC)) {
+    Temporary(const HeldFolder& folder, const std::string& prefix, const fs::path& target,
+              mode_t mode)
+        : folder_(folder) {
+        const std::string start = prefix + std::to_string(::getpid()) + ".";
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            name_ = start + randomPart();
+            file_ = detail::UniqueFd(
+                ::openat(folder.fd(), name_.c_str(),
+                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
+            if (file_ || errno != EEXIST) {
+                break;
+            }
+        }
         if (!file_) {
             fail("create a file beside", target, errno);
         }
+        struct stat info {};
+        if (::fstat(file_.get(), &info) != 0) {
+            const int error = errno;
+            ::unlinkat(folder.fd(), name_.c_str(), 0);
+            fail("create a file beside", target, error);
+        }
+        device_ = info.st_dev;
+        inode_ = info.st_ino;
     }
     ~Temporary() {
         if (!kept_) {
-            ::unlink(name_.c_str());
+            folder_.removeIfSame(name_, device_, inode_);
         }
     }
     Temporary(const Temporary&) = delete;
@@ -221,20 +354,59 @@ class Temporary {
 
     int fd() const { return file_.get(); }
     const std::string& name() const { return name_; }
+    // Whether the status is of this file.
+    bool is(const std::optional<struct stat>& info) const {
+        return info && info->st_dev == device_ && info->st_ino == inode_;
+    }
     // Closes it, written: false (errno set) when the close fails.
     bool close() { return ::close(file_.release()) == 0; }
     // It has its place now (or holds no file of ours any more): it is not removed.
     void keep() { kept_ = true; }
 
   private:
+    const HeldFolder& folder_;
     std::string name_;
     detail::UniqueFd file_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
     bool kept_ = false;
 };
 
+// The mode of a file saved in place of old: old's, but never wider than old gave. Without its
+// owner or group kept, the set-id bits go, and the group may do no more than others could.
+mode_t keptMode(const struct stat& old, bool ownerKept, bool groupKept) {
+    mode_t mode = old.st_mode & 07777;
+    if (!ownerKept || !groupKept) {
+        mode &= 0777;
+    }
+    if (!groupKept) {
+        mode = (mode & ~mode_t{070}) | (mode & 070 & ((mode & 07) << 3));
+    }
+    return mode;
+}
+
+// Gives the temporary the owner, group and mode of the file it replaces, as far as the user
+// may: a group the user is not in is not kept, and the mode then narrowed, never refused.
+void takeOwnerAndMode(int fd, const fs::path& target, const struct stat& old) {
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) {
+        fail("write", target, errno);
+    }
+    bool ownerKept = made.st_uid == old.st_uid;
+    bool groupKept = made.st_gid == old.st_gid;
+    if ((!ownerKept || !groupKept) && ::fchown(fd, old.st_uid, old.st_gid) == 0) {
+        ownerKept = groupKept = true;
+    } else if (!groupKept && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) {
+        groupKept = true;
+    }
+    if (::fchmod(fd, keptMode(old, ownerKept, groupKept)) != 0) {
+        fail("set the mode of", target, errno);
+    }
+}
+
 // Writes content to the temporary with the mode and owner the file is to have, and syncs it.
 void writeTemporary(Temporary& temporary, const fs::path& target, std::string_view content,
-                    const std::optional<struct stat>& old, mode_t newFileMode) {
+                    const std::optional<struct stat>& old) {
     if (const int injected = injectedError(target, testing::SaveStep::write); injected != 0) {
         fail("write", target, injected);
     }
@@ -247,18 +419,8 @@ void writeTemporary(Temporary& temporary, const fs::path& target, std::string_vi
     if (!detail::writeAll(temporary.fd(), content)) {
         fail("write", target, errno);
     }
-    if (::fchmod(temporary.fd(), old ? (old->st_mode & 07777) : newFileMode) != 0) {
-        fail("set the mode of", target, errno);
-    }
     if (old) {
-        struct stat made {};
-        if (::fstat(temporary.fd(), &made) != 0) {
-            fail("write", target, errno);
-        }
-        if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) &&
-            ::fchown(temporary.fd(), old->st_uid, old->st_gid) != 0) {
-            fail("keep the owner of", target, errno);
-        }
+        takeOwnerAndMode(temporary.fd(), target, *old);
     }
     if (::fsync(temporary.fd()) != 0) {
         fail("write", target, errno);
@@ -268,20 +430,17 @@ void writeTemporary(Temporary& temporary, const fs::path& target, std::string_vi
     }
 }
 
-bool renameWithFlag(const std::string& from, const fs::path& to, unsigned flag) {
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flag) == 0;
-}
-
 // Puts the temporary in place as a new file. false when a file or link holds the name.
-bool placeNew(Temporary& temporary, const fs::path& target) {
-    if (renameWithFlag(temporary.name(), target, RENAME_NOREPLACE)) {
+bool placeNew(const HeldFolder& folder, Temporary& temporary, const std::string& name,
+              const fs::path& target) {
+    if (folder.moveNew(temporary.name(), name)) {
+        temporary.keep();
         return true;
     }
     // File systems without the flag: a hard link is just as exclusive.
     if (errno == EINVAL || errno == ENOSYS) {
-        if (::link(temporary.name().c_str(), target.c_str()) == 0) {
-            ::unlink(temporary.name().c_str());
-            return true;
+        if (::linkat(folder.fd(), temporary.name().c_str(), folder.fd(), name.c_str(), 0) == 0) {
+            return true;  // the temporary's name goes with it
         }
     }
     if (errno == EEXIST) {
@@ -290,48 +449,73 @@ bool placeNew(Temporary& temporary, const fs::path& target) {
     fail("save", target, errno);
 }
 
-bool isTheFile(const fs::path& path, const FileIdentity& expected) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           FileIdentity::of(info) == expected;
+bool isTheFile(const std::optional<struct stat>& info, const FileIdentity& expected) {
+    return info && S_ISREG(info->st_mode) && FileIdentity::of(*info) == expected;
+}
+
+// Another file came out of the name in the exchange (another program's, put there meanwhile):
+// exchanged back until the temporary's name holds the save's own content again, so every file
+// of others stands at a name of theirs. A program exchanging names as fast as the save bounds
+// the tries; the file then held is kept and told.
+void putBack(const HeldFolder& folder, Temporary& temporary, const std::string& name,
+             const fs::path& target) {
+    constexpr int kTries = 64;
+    for (int tries = 0; tries < kTries; ++tries) {
+        if (!folder.exchange(temporary.name(), name)) {
+            const int error = errno;
+            temporary.keep();
+            detail::refuse(target, error,
+                           "it was replaced by another file while it was saved, and that file "
+                           "could not be put back: it is kept as " +
+                               (folderOf(target) / temporary.name()).string() + " (" +
+                               detail::errnoText(error) + ")");
+        }
+        if (temporary.is(folder.look(temporary.name()))) {
+            return;  // the name holds what it held; the temporary holds the content again
+        }
+    }
+    temporary.keep();
+    detail::refuse(target, EAGAIN,
+                   "another program kept exchanging it with other files while it was saved: "
+                   "the file that was last there is kept as " +
+                       (folderOf(target) / temporary.name()).string());
 }
 
 // Puts the temporary in place of the file expected. The two are exchanged in one step and the
 // file taken out compared: another one (a save of another process landed meanwhile) is put
 // back, so no file but the one expected is ever removed. false when another file stands there.
-bool placeOver(Temporary& temporary, const fs::path& target, const FileIdentity& expected) {
-    if (renameWithFlag(temporary.name(), target, RENAME_EXCHANGE)) {
-        if (isTheFile(temporary.name(), expected)) {
-            ::unlink(temporary.name().c_str());  // the file replaced
+bool placeOver(const HeldFolder& folder, Temporary& temporary, const std::string& name,
+               const fs::path& target, const FileIdentity& expected) {
+    if (folder.exchange(temporary.name(), name)) {
+        const auto out = folder.look(temporary.name());
+        if (isTheFile(out, expected)) {
+            folder.removeIfSame(temporary.name(), out->st_dev, out->st_ino);  // the file replaced
+            temporary.keep();
             return true;
         }
-        if (!renameWithFlag(temporary.name(), target, RENAME_EXCHANGE)) {
-            temporary.keep();  // the other file stands at the temporary's name: never removed
-            fail("put back", target, errno);
-        }
+        putBack(folder, temporary, name, target);
         return false;
     }
     if (errno == ENOENT) {
-        return placeNew(temporary, target);  // the file went: nobody's file is there to keep
+        return placeNew(folder, temporary, name, target);  // the file went: nobody's to keep
     }
     if (errno != EINVAL && errno != ENOSYS) {
         fail("replace", target, errno);
     }
     // File systems without the exchange: compared just before the rename.
-    if (!isTheFile(target, expected)) {
-        struct stat there {};
-        const bool gone = ::lstat(target.c_str(), &there) != 0 && errno == ENOENT;
-        return gone && placeNew(temporary, target);
+    if (const auto there = folder.look(name); !isTheFile(there, expected)) {
+        return !there && errno == ENOENT && placeNew(folder, temporary, name, target);
     }
-    if (::rename(temporary.name().c_str(), target.c_str()) != 0) {
+    if (::renameat(folder.fd(), temporary.name().c_str(), folder.fd(), name.c_str()) != 0) {
         fail("replace", target, errno);
     }
+    temporary.keep();
     return true;
 }
 
 // Syncs the folder after the rename: false (traced) when it cannot, the file being saved.
-bool syncFolder(const fs::path& folder, const fs::path& target) {
-    detail::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+bool syncFolder(const HeldFolder& folder, const fs::path& target) {
+    const detail::UniqueFd dir = folder.reopen();
     int syncError = !dir ? errno : ::fsync(dir.get()) != 0 ? errno : 0;
     if (const int injected = injectedError(target, testing::SaveStep::syncFolder); injected != 0) {
         syncError = injected;
@@ -345,9 +529,21 @@ bool syncFolder(const fs::path& folder, const fs::path& target) {
 }
 
 // The file named is not the one the save was meant to replace (or its name is taken): the
-// content goes beside it, as a new file under the first free name the caller gives.
+// content goes beside it, as a new file under the first free name the caller gives; never in
+// a folder of the system's (devices, processes), where no file is made.
 SaveResult saveBeside(const fs::path& path, std::string_view content,
                       const AtomicSaveOptions& options, bool changed) {
+    const std::string notThere =
+        changed ? "it is not the file that was there when the work began: another program "
+                  "changed or replaced it, and it is not replaced"
+                : "";
+    if (const fs::path folder = outputTarget(folderOf(path));
+        options.beside && !detail::systemFolderWords(folder).empty()) {
+        detail::refuse(path, EEXIST,
+                       (changed ? notThere : std::string("its name is taken")) +
+                           "; nothing is saved beside it in " + folder.string() + ", " +
+                           detail::systemFolderWords(folder));
+    }
     if (!options.beside) {
         if (struct stat there{};
             options.chosenName && ::lstat(path.c_str(), &there) == 0 && S_ISLNK(there.st_mode)) {
@@ -356,11 +552,9 @@ SaveResult saveBeside(const fs::path& path, std::string_view content,
                            "a link");
         }
         if (changed) {
-            detail::refuse(path, EEXIST,
-                           "it is not the file that was there when the work began: another "
-                           "program changed or replaced it, and it is not replaced");
+            detail::refuse(path, EEXIST, notThere);
         }
-        fail("save", path, EEXIST);
+        detail::refuse(path, EEXIST, "its name is taken by another file");
     }
     AtomicSaveOptions asNew;
     asNew.replace = false;
@@ -377,8 +571,10 @@ SaveResult saveBeside(const fs::path& path, std::string_view content,
     detail::refuse(path, EEXIST, "it is taken, and so is every name beside it");
 }
 
-SaveResult saveOnce(const fs::path& path, std::string_view content,
-                    const AtomicSaveOptions& options) {
+// The save, once its folder is held: empty when the folder could not be opened as the rules
+// saw it (a link or another file stands on its way now: it was swapped meanwhile).
+std::optional<SaveResult> saveOnce(const fs::path& path, std::string_view content,
+                                   const AtomicSaveOptions& options) {
     // What the save is meant to replace: what the caller saw, else what is there now. A save
     // that saw nothing makes a new file, and so does one that must not replace: it never
     // follows a link at its name (one to nowhere included), which is a name taken.
@@ -399,28 +595,55 @@ SaveResult saveOnce(const fs::path& path, std::string_view content,
         return saveBeside(path, content, options, false);
     }
     const fs::path& target = found.target;
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    const std::string prefix = temporaryPrefix(folder, target.filename().string());
-    removeStaleTemporaries(folder, prefix);
+    const std::string name = target.filename().string();
+    const auto folder = HeldFolder::open(folderOf(target));
+    if (!folder) {
+        if (errno == ELOOP || errno == ENOTDIR) {
+            return std::nullopt;  // a link or a file stands on its way now
+        }
+        fail("open the folder of", target, errno);
+    }
+    // What stands at the name in the folder held is what the rules passed, or the file is
+    // another's now.
+    if (const auto now = folder->look(name);
+        expected ? !isTheFile(now, *expected) : now.has_value()) {
+        return saveBeside(path, content, options, expected.has_value());
+    }
+    const std::string prefix = temporaryPrefix(folderOf(target), name);
+    removeStaleTemporaries(*folder, prefix);
 
-    Temporary temporary(folder, prefix, target);
-    writeTemporary(temporary, target, content, expected ? found.info : std::nullopt,
-                   options.newFileMode);
+    // In place of a file: made private, then given that file's owner and mode.
+    Temporary temporary(*folder, prefix, target, expected ? 0600 : options.newFileMode);
+    writeTemporary(temporary, target, content, expected ? found.info : std::nullopt);
     if (options.beforeRename) {
         options.beforeRename();
     }
-    if (!(expected ? placeOver(temporary, target, *expected) : placeNew(temporary, target))) {
+    if (!(expected ? placeOver(*folder, temporary, name, target, *expected)
+                   : placeNew(*folder, temporary, name, target))) {
         return saveBeside(path, content, options, expected.has_value());
     }
-    temporary.keep();
-    return {path, syncFolder(folder, target)};
+    return SaveResult{path, syncFolder(*folder, target)};
 }
 
 }  // namespace
 
 SaveResult saveFile(const fs::path& path, std::string_view content,
                     const AtomicSaveOptions& options) {
-    return withReserve([&] { return saveOnce(path, content, options); });
+    return withReserve([&] {
+        // A folder swapped on the way between the rules' look and the save is looked at once
+        // more, from the name.
+        for (int look = 1;; ++look) {
+            if (auto saved = saveOnce(path, content, options)) {
+                return *saved;
+            }
+            if (look == 2) {
+                detail::refuse(path, EAGAIN,
+                               "its folder " + folderOf(outputTarget(path)).string() +
+                                   " was replaced (by a link or another file) while it was "
+                                   "saved, twice: nothing was written");
+            }
+        }
+    });
 }
 
 bool saveFileAtomically(const fs::path& path, std::string_view content,
@@ -430,27 +653,48 @@ bool saveFileAtomically(const fs::path& path, std::string_view content,
 
 namespace {
 
+// Opens the file an append writes, in its folder held; invalid when what stands there now is
+// not what the rules passed (made, replaced or swapped on the way meanwhile).
+detail::UniqueFd openToAppend(const fs::path& path, const detail::Inspection& found,
+                              struct stat& opened) {
+    const auto folder = HeldFolder::open(folderOf(found.target));
+    if (!folder) {
+        if (errno == ELOOP || errno == ENOTDIR) {
+            return {};  // a link or a file stands on its way now
+        }
+        fail("open", path, errno);
+    }
+    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+    detail::UniqueFd file(::openat(folder->fd(), found.target.filename().c_str(),
+                                   found.info ? flags : flags | O_CREAT | O_EXCL, 0666));
+    if (!file) {
+        const int error = errno;
+        if (error == EEXIST || error == ENOENT || error == ELOOP || error == ENXIO) {
+            return {};
+        }
+        fail("open", path, error);
+    }
+    if (::fstat(file.get(), &opened) != 0) {
+        fail("open", path, errno);
+    }
+    const bool same =
+        !found.info || (opened.st_dev == found.info->st_dev && opened.st_ino == found.info->st_ino);
+    return same ? std::move(file) : detail::UniqueFd();
+}
+
 void appendOnce(const fs::path& path, std::string_view text) {
     // A file made or replaced between the look and the open is looked at again, once.
     for (int look = 1;; ++look) {
         const detail::Inspection found = detail::inspectOutput(path, OutputUse::append);
-        const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
-        detail::UniqueFd file(
-            ::open(found.target.c_str(), found.info ? flags : flags | O_CREAT | O_EXCL, 0644));
         struct stat opened {};
-        if (file && ::fstat(file.get(), &opened) != 0) {
-            fail("open", path, errno);
-        }
-        const bool same = file && (!found.info || (opened.st_dev == found.info->st_dev &&
-                                                   opened.st_ino == found.info->st_ino));
-        if (!same) {
-            const int error = file ? EAGAIN : errno;
-            const bool changed =
-                error == EAGAIN || error == EEXIST || error == ENOENT || error == ELOOP;
-            if (changed && look == 1) {
+        const detail::UniqueFd file = openToAppend(path, found, opened);
+        if (!file) {
+            if (look == 1) {
                 continue;
             }
-            fail("open", path, error);
+            detail::refuse(path, EAGAIN,
+                           "it (or its folder) was replaced by another file or a link while it "
+                           "was opened, twice: nothing was written");
         }
         if (struct rlimit limit{};
             ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&

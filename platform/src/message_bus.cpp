@@ -11,8 +11,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -44,13 +47,18 @@ constexpr std::size_t kDatagramSize = 24;
 constexpr std::size_t kMaxTable = std::size_t{16} << 20;
 
 fs::path busDir() {
-    fs::path dir = detail::envOr("OVANT_BUS_DIR");
+    fs::path dir = fs::path(detail::envOr("OVANT_BUS_DIR")).lexically_normal();
+    if (!dir.empty() && !dir.has_filename()) {
+        dir = dir.parent_path();  // named with a slash at its end
+    }
     if (!dir.empty()) {
-        detail::ensurePrivateDir(dir, "the bus folder", "OVANT_BUS_DIR");
+        detail::ensurePrivateDir(dir, "the bus folder", "OVANT_BUS_DIR",
+                                 dir.has_parent_path() ? dir.parent_path() : ".", false);
         return dir;
     }
-    dir = detail::runtimeDir() / "bus";
-    detail::ensurePrivateDir(dir, "the bus folder", "XDG_RUNTIME_DIR");
+    const fs::path runtime = detail::runtimeDir();
+    dir = runtime / "bus";
+    detail::ensurePrivateDir(dir, "the bus folder", "XDG_RUNTIME_DIR", runtime, true);
     return dir;
 }
 
@@ -104,6 +112,28 @@ std::uint32_t lookUpOrAdd(const fs::path& dir, const std::string& folded) {
         }
     }
     return 0;
+}
+
+// A listener's socket of the user's own ("<pid>-<n>.sock", a socket), with the process id it
+// was named by; empty for any other file.
+std::optional<long> ownListenerSocket(const fs::path& path) {
+    const std::string name = path.filename().string();
+    const auto dash = name.find('-');
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && text.size() <= 10 &&
+               text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (dash == std::string::npos || !name.ends_with(".sock") ||
+        !digits(std::string_view(name).substr(0, dash)) ||
+        !digits(std::string_view(name).substr(dash + 1, name.size() - dash - 1 - 5))) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) ||
+        info.st_uid != ::geteuid()) {
+        return std::nullopt;
+    }
+    return std::stol(name.substr(0, dash));
 }
 
 }  // namespace
@@ -162,7 +192,12 @@ int MessageBus::broadcast(const BusMessage& message) {
         if (sent == static_cast<ssize_t>(sizeof datagram)) {
             ++reached;
         } else if (errno == ECONNREFUSED) {
-            fs::remove(path, ec);  // nobody reads it any more: its listener died
+            // Nobody reads it any more: removed when a listener of the user's left it and its
+            // process has ended; nobody else's file is.
+            if (const auto pid = ownListenerSocket(path);
+                pid && ::kill(static_cast<pid_t>(*pid), 0) != 0 && errno == ESRCH) {
+                fs::remove(path, ec);
+            }
         }
     }
     return reached;
@@ -245,7 +280,9 @@ MessageBus::Listener::Listener(std::function<void(const BusMessage&)> callback)
     if (!address) {
         throw PlatformError("bus folder path too long for a socket: " + impl_->path.string());
     }
-    ::unlink(impl_->path.c_str());  // left by an earlier process with our pid
+    if (ownListenerSocket(impl_->path)) {
+        ::unlink(impl_->path.c_str());  // left by an earlier process with our pid
+    }
     if (::bind(state.socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) !=
         0) {
         detail::raiseErrnoFailure("cannot listen on " + impl_->path.string(), errno);

@@ -15,6 +15,7 @@
 #include "posix.h"
 #include "registry_file.h"
 #include "registry_hooks.h"
+#include "runtime_dir.h"
 #include "text.h"
 
 namespace platform {
@@ -90,9 +91,53 @@ void commitHive(Hive hive, const Key& root) {
     try {
         AtomicSaveOptions options;
         options.newFileMode = 0600;
+        options.chosenName = true;  // the reader refuses a link there: never written through one
         options.beforeRename = beforeRename();
         saveFileAtomically(path, text, options);
     } catch (const FileError& e) {
+        throw PlatformError(std::string("registry: ") + e.what());
+    }
+}
+
+// Where the registry folder is made, and the variable that named it: only the folders below
+// it are the system's to make.
+struct RegistryPlace {
+    fs::path folder;
+    fs::path base;
+    std::string variable;
+};
+
+RegistryPlace registryPlace() {
+    if (auto folder = detail::envOr("OVANT_REGISTRY"); !folder.empty()) {
+        fs::path named = fs::path(folder).lexically_normal();
+        if (!named.has_filename()) {
+            named = named.parent_path();
+        }
+        return {named, named.has_parent_path() ? named.parent_path() : ".", "OVANT_REGISTRY"};
+    }
+    if (auto config = detail::envOr("XDG_CONFIG_HOME"); !config.empty() && config[0] == '/') {
+        return {fs::path(config) / "ovant" / "registry", config, "XDG_CONFIG_HOME"};
+    }
+    std::string home = detail::envOr("HOME");
+    if (home.empty()) {
+        if (const passwd* user = ::getpwuid(::geteuid()); user != nullptr && user->pw_dir) {
+            home = user->pw_dir;
+        }
+    }
+    if (home.empty()) {
+        throw PlatformError("registry: no OVANT_REGISTRY, XDG_CONFIG_HOME or home folder");
+    }
+    return {fs::path(home) / ".config" / "ovant" / "registry", home, "HOME"};
+}
+
+// The registry folder, made when missing: never a folder the variable named, nor one in
+// another user's private folder.
+void makeRegistryFolder() {
+    const RegistryPlace place = registryPlace();
+    try {
+        detail::makePrivateDir(place.folder, "the registry folder", place.variable, place.base,
+                               place.variable != "OVANT_REGISTRY");
+    } catch (const PlatformError& e) {
         throw PlatformError(std::string("registry: ") + e.what());
     }
 }
@@ -108,12 +153,7 @@ auto modifyHive(Hive hive, Change change) {
             return result;
         }
     }
-    std::error_code ec;
-    fs::create_directories(Registry::location(), ec);
-    if (ec) {
-        throw PlatformError("registry: cannot create folder " + Registry::location().string() +
-                            ": " + ec.message());
-    }
+    makeRegistryFolder();
     const fs::path lockPath = hivePath(hive, ".lock");
     const detail::UniqueFd lock =
         detail::openRuntimeFile(lockPath, "the registry's lock", O_RDWR | O_CREAT);
@@ -184,22 +224,7 @@ std::vector<fs::path> Registry::files() {
 }
 
 fs::path Registry::location() {
-    if (auto folder = detail::envOr("OVANT_REGISTRY"); !folder.empty()) {
-        return folder;
-    }
-    if (auto config = detail::envOr("XDG_CONFIG_HOME"); !config.empty() && config[0] == '/') {
-        return fs::path(config) / "ovant" / "registry";
-    }
-    std::string home = detail::envOr("HOME");
-    if (home.empty()) {
-        if (const passwd* user = ::getpwuid(::geteuid()); user != nullptr && user->pw_dir) {
-            home = user->pw_dir;
-        }
-    }
-    if (home.empty()) {
-        throw PlatformError("registry: no OVANT_REGISTRY, XDG_CONFIG_HOME or home folder");
-    }
-    return fs::path(home) / ".config" / "ovant" / "registry";
+    return registryPlace().folder;
 }
 
 std::optional<RegistryValue> Registry::value(Hive hive, const std::string& keyPath,

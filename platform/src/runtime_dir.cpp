@@ -17,7 +17,6 @@ namespace platform::detail {
 namespace {
 
 [[noreturn]] void refuse(const std::string& text) {
-    noteEnvironmentProblem(Refused::runtimeFolder, text);
     throw PlatformError(text);
 }
 
@@ -29,30 +28,41 @@ std::string octal(mode_t mode) {
 
 }  // namespace
 
-void ensurePrivateDir(const std::filesystem::path& dir, const std::string& what,
-                      const std::string& variable) {
+void makePrivateDir(const std::filesystem::path& dir, const std::string& what,
+                    const std::string& variable, const std::filesystem::path& base,
+                    bool nameIsOurs) {
     const std::string named = what + " " + dir.string();
     const std::string elsewhere = "set " + variable + " to a folder of your own";
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-        // Only the system's own folder is made: a folder it goes in that does not exist was
-        // named wrongly, and is told rather than made.
-        const std::filesystem::path parent =
-            dir.has_parent_path() ? dir.parent_path() : std::filesystem::path(".");
-        struct stat in {};
-        if (::stat(parent.c_str(), &in) != 0) {
-            refuse("cannot make " + named + ": the folder " + parent.string() + " (" + variable +
-                   ") does not exist: " + elsewhere + " that exists");
+    struct stat in {};
+    if (::stat(base.c_str(), &in) != 0) {
+        refuse("cannot make " + named + ": the folder " + base.string() + " (" + variable +
+               ") does not exist: " + elsewhere + " that exists");
+    }
+    if (!S_ISDIR(in.st_mode)) {
+        refuse("cannot make " + named + ": " + base.string() + " (" + variable + ") is " +
+               (S_ISREG(in.st_mode) ? "a file" : fileKind(in.st_mode)) +
+               ", not a folder: " + elsewhere);
+    }
+    // Another user's private folder: only root could write there, and that user's own
+    // commands would then meet a folder of root's.
+    if (in.st_uid != ::geteuid() && (in.st_mode & 022) == 0) {
+        refuse("cannot use " + named + ": the folder " + base.string() + " (" + variable +
+               ") belongs to another user (uid " + std::to_string(in.st_uid) + "): " + elsewhere);
+    }
+    // Only the system's own folders below it are made; each made private.
+    std::filesystem::path at = base;
+    for (const auto& part : dir.lexically_relative(base)) {
+        at /= part;
+        if (part == "." || part.empty()) {
+            continue;
         }
-        if (!S_ISDIR(in.st_mode)) {
-            refuse("cannot make " + named + ": " + parent.string() + " (" + variable + ") is " +
-                   (S_ISREG(in.st_mode) ? "a file" : fileKind(in.st_mode)) +
-                   ", not a folder: " + elsewhere);
-        }
-        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (::mkdir(at.c_str(), 0700) == 0) {
+            ::chmod(at.c_str(), 0700);  // whatever the umask took
+        } else if (errno != EEXIST) {
             refuse("cannot make " + named + ": " + resourceErrorText(errno) + ": " + elsewhere);
         }
     }
+    struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) {
         refuse("cannot read " + named + ": " + resourceErrorText(errno) + ": " + elsewhere);
     }
@@ -64,21 +74,38 @@ void ensurePrivateDir(const std::filesystem::path& dir, const std::string& what,
         refuse(named + " belongs to another user (uid " + std::to_string(st.st_uid) +
                "): have it removed, or " + elsewhere);
     }
-    // Ours: made private, and usable by us, whatever mode it was left with.
-    if ((st.st_mode & 07777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) {
+    if ((st.st_mode & 07777) == 0700) {
+        return;
+    }
+    // A folder the person named keeps its mode: the rules of the files in it guard them (never
+    // through a link, only the user's own). The system's own is made private, and usable by
+    // us, whatever mode it was left with.
+    if (!nameIsOurs) {
+        return;
+    }
+    if (::chmod(dir.c_str(), 0700) != 0) {
         refuse(named + " (mode " + octal(st.st_mode) +
                ") cannot be made private: " + errnoText(errno) + ": remove it, or " + elsewhere);
     }
 }
 
-std::filesystem::path runtimeDir() {
-    std::filesystem::path dir;
-    if (const std::string xdg = envOr("XDG_RUNTIME_DIR"); !xdg.empty() && xdg.front() == '/') {
-        dir = std::filesystem::path(xdg) / "ovant";
-    } else {
-        dir = "/tmp/ovant-" + std::to_string(::geteuid());
+void ensurePrivateDir(const std::filesystem::path& dir, const std::string& what,
+                      const std::string& variable, const std::filesystem::path& base,
+                      bool nameIsOurs) {
+    try {
+        makePrivateDir(dir, what, variable, base, nameIsOurs);
+    } catch (const PlatformError& e) {
+        noteEnvironmentProblem(Refused::runtimeFolder, e.what());
+        throw;
     }
-    ensurePrivateDir(dir, "the runtime folder", "XDG_RUNTIME_DIR");
+}
+
+std::filesystem::path runtimeDir() {
+    const std::string xdg = envOr("XDG_RUNTIME_DIR");
+    const std::filesystem::path base = !xdg.empty() && xdg.front() == '/' ? xdg : "/tmp";
+    const std::filesystem::path dir =
+        base == "/tmp" ? base / ("ovant-" + std::to_string(::geteuid())) : base / "ovant";
+    ensurePrivateDir(dir, "the runtime folder", "XDG_RUNTIME_DIR", base, true);
     return dir;
 }
 

@@ -11,12 +11,19 @@ namespace platform::detail {
 // Raises PlatformError when it cannot be made safe.
 std::filesystem::path runtimeDir();
 
-// Makes dir when missing (never its parents: a folder it goes in that does not exist is told),
-// then checks that it is a real folder (not a link) owned by this user, and makes it 0700. Raises
-// PlatformError, noted for the program, naming dir as what ("the runtime folder"), what is wrong
-// with it and the fix: remove it, or set variable (the setting that chose it) to a folder of one's
-// own.
+// Makes dir when missing with the folders between base (the folder variable named, which
+// must exist and is never made) and it, each 0700; then checks that it is a real folder (not
+// a link) owned by this user. One whose name the system chose (nameIsOurs) is made 0700; one the
+// person named keeps its mode. Another user's private
+// folder as base is refused, root too. Raises PlatformError, noted for the program, naming dir as
+// what ("the runtime folder"), what is wrong with it and the fix: remove it, or set variable (the
+// setting that chose it) to a folder of one's own.
 void ensurePrivateDir(const std::filesystem::path& dir, const std::string& what,
-                      const std::string& variable);
+                      const std::string& variable, const std::filesystem::path& base,
+                      bool nameIsOurs);
+// ensurePrivateDir for a folder that is no runtime folder (the registry's): not noted.
+void makePrivateDir(const std::filesystem::path& dir, const std::string& what,
+                    const std::string& variable, const std::filesystem::path& base,
+                    bool nameIsOurs);
 
 }  // namespace platform::detail

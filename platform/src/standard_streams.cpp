@@ -1,5 +1,7 @@
 #include "platform/standard_streams.h"
 
+#include "writer_rules.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,9 +16,12 @@ bool isOpen(int fd) {
 }
 
 // Also as the platform library loads: the initialisers of the libraries above it (the
-// protocol library's instance lock) open files before a program's main runs.
+// protocol library's instance lock) open files before a program's main runs. The writer's
+// reserve of descriptors is taken then too, in this order whatever order the files link in:
+// none of its descriptors may take a standard one's number.
 [[gnu::constructor]] void openAtLoad() {
     openClosedStandardDescriptors();
+    detail::descriptorReserve();
 }
 
 }  // namespace

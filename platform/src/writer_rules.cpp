@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -187,7 +189,15 @@ void checkFolder(const fs::path& path, const fs::path& target) {
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
         const int error = errno;
         throw FileError("cannot save " + path.string() + ": " + errnoText(error), error, path,
-                        "the folder " + folder.string() + " does not take new files");
+                        "the folder " + folder.string() +
+                            (error == EROFS ? " is on a read-only file system"
+                             : error == EACCES || error == EPERM
+                                 ? " does not take new files (no write permission)"
+                                 : " cannot be written: " + errnoText(error)));
+    }
+    if (const std::string system = systemFolderWords(folder); !system.empty()) {
+        refuse(path, EACCES,
+               "its folder " + folder.string() + " is " + system + ", where no file is made");
     }
 }
 
@@ -453,6 +463,37 @@ std::string cutToFit(std::string_view stem, std::string_view tail, std::size_t m
         }
     }
     return std::string(stem.substr(0, keep)) + std::string(tail);
+}
+
+std::string systemFolderWords(const fs::path& folder) {
+    struct statfs kind {};
+    if (::statfs(folder.c_str(), &kind) == 0) {
+        switch (static_cast<unsigned long>(kind.f_type)) {
+            case PROC_SUPER_MAGIC:
+                return "the system's folder of processes";
+            case SYSFS_MAGIC:
+                return "the system's folder of the kernel's objects";
+            case DEVPTS_SUPER_MAGIC:
+                return "the system's folder of terminals";
+            default:
+                break;
+        }
+    }
+    // /dev is a file system of memory like any other: known by its place. Its folders of
+    // shared memory and message queues hold files.
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(fs::absolute(folder, error), error);
+    const auto under = [&real](const char* top) {
+        const std::string text = real.string();
+        return text == top || text.starts_with(std::string(top) + "/");
+    };
+    if (under("/dev") && !under("/dev/shm") && !under("/dev/mqueue")) {
+        return "the system's folder of devices";
+    }
+    if (under("/proc") || under("/sys")) {
+        return "a folder of the system's";
+    }
+    return {};
 }
 
 std::string systemFileWords(const struct stat& info) {

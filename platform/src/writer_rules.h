@@ -11,7 +11,15 @@
 
 #include "platform/atomic_file.h"
 
+namespace platform {
+class DescriptorReserve;
+}
+
 namespace platform::detail {
+
+// The writer's reserve of descriptors, taken on its first use, after the standard
+// descriptors are filled (standard_streams.cpp takes it as the library loads).
+DescriptorReserve& descriptorReserve();
 
 // Raises the FileError of a rule that refuses path: reason starts "it" or "its".
 [[noreturn]] void refuse(const std::filesystem::path& path, int error, const std::string& reason);
@@ -36,6 +44,10 @@ struct Inspection {
 // the name itself is followed only when followName (a name the person gave); one not followed
 // is what stands there (its info a link's).
 Inspection inspectOutput(const std::filesystem::path& path, OutputUse use, bool followName = true);
+
+// What the folder is when it is a folder of the system's, where no file is made ("the system's
+// folder of devices"); empty for a folder of files.
+std::string systemFolderWords(const std::filesystem::path& folder);
 
 // The file of the system the status describes, in words; empty when it is none.
 std::string systemFileWords(const struct stat& info);

@@ -34,16 +34,8 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kOtherUser = 4321;  // a user the tests play, as root
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using test::readFile;
+using test::writeFile;
 
 // Entries of the folder whose name starts with a dot: temporary files a save left.
 std::size_t hiddenEntries(const fs::path& folder) {
@@ -133,7 +125,7 @@ TEST(AtomicFile, AnOutputWritesOnlyTheFileNamed) {
         return deep / "r.xml";
     };
     const Outcome ok{};
-    const Outcome taken{EEXIST, false};
+    const Outcome taken{EEXIST, true};  // told in words: "its name is taken ..."
     const Outcome noLink{ENOENT, true};
     const Outcome notFollowed{EACCES, true};
     const Outcome notAFile{EINVAL, true};
@@ -404,27 +396,47 @@ TEST(AtomicFile, AReplacingSaveReplacesOnlyTheFileItSaw) {
     EXPECT_EQ(readFile(file), "theirs, longer");
 }
 
-// A save removes the temporaries of its file that a killed save of the user's left, and
-// nothing of another user's named like one.
+// A save removes the temporaries of its file that a killed save of the user's left (the
+// writer's marker, the process id, the random part, exactly), and nothing else: not another
+// user's named like one, nor the user's own files that look like one, nor one of a process
+// that still runs.
 TEST(AtomicFile, OnlyTheUsersOwnStaleTemporariesAreRemoved) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "planting another user's file needs root";
-    }
     Folders folders;
     const pid_t ended = ::fork();
     if (ended == 0) {
         ::_exit(0);
     }
     ::waitpid(ended, nullptr, 0);
-    const std::string stale = ".r.xml." + std::to_string(ended) + ".";
-    const fs::path own = folders.shared() / (stale + "abcdef");
-    const fs::path theirs = folders.shared() / (stale + "ghijkl");
+    const std::string stale = ".r.xml~ovant-save." + std::to_string(ended) + ".";
+    const std::string running = ".r.xml~ovant-save." + std::to_string(::getpid()) + ".";
+    const fs::path own = folders.shared() / (stale + "abcd0123");
+    const std::vector<std::string> kept{
+        ".r.xml.20261216.backup",  // the user's: the old pattern's shape
+        ".r.xml." + std::to_string(ended) + ".abcdef",
+        stale + "abcd012",       // a random part too short
+        stale + "abcd01234",     // too long
+        stale + "ABCD0123",      // not the writer's letters
+        stale + "abcd0123.old",  // something after it
+        running + "abcd0123",    // of a process that runs
+        ".r.xml~ovant-save.x" + std::to_string(ended) + ".abcd0123",
+    };
     writeFile(own, "own");
-    writeFile(theirs, "theirs");
-    ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
+    for (const std::string& name : kept) {
+        writeFile(folders.shared() / name, name);
+    }
+    const fs::path theirs = folders.shared() / (stale + "efgh4567");
+    if (::geteuid() == 0) {
+        writeFile(theirs, "theirs");
+        ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
+    }
     saveFile(folders.shared() / "r.xml", "saved");
     EXPECT_FALSE(fs::exists(own));
-    EXPECT_EQ(readFile(theirs), "theirs");
+    for (const std::string& name : kept) {
+        EXPECT_EQ(readFile(folders.shared() / name), name) << name;
+    }
+    if (::geteuid() == 0) {
+        EXPECT_EQ(readFile(theirs), "theirs");
+    }
 }
 
 // In a child, whose limit and signals are its own: the default action of SIGXFSZ ends the

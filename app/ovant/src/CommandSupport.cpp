@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -490,6 +491,22 @@ bool tellJudgedAgain(const HeldSequence& held, const std::string& path, std::ost
     return !held.judgedAgain.empty();
 }
 
+std::string missingParent(const std::filesystem::path& folder, const std::string& variable,
+                          const std::string& what) {
+    const std::filesystem::path named = folder.lexically_normal();
+    const std::filesystem::path parent =
+        (named.has_filename() ? named : named.parent_path()).parent_path();
+    std::error_code error;
+    if (parent.empty() || std::filesystem::is_directory(parent, error)) {
+        return {};
+    }
+    const bool there = std::filesystem::exists(std::filesystem::symlink_status(parent, error));
+    return variable + " names " + automation::clipped(folder.string()) + " for " + what +
+           ", but the folder " + automation::clipped(parent.string()) + " it goes in " +
+           (there ? "is no folder" : "does not exist") + ": only " + what +
+           " itself is made; name a folder that exists, or make it first";
+}
+
 std::shared_ptr<forms::Renderer> makeRenderer(const Options& options) {
     if (!options.gui) {
         return nullptr;
@@ -497,6 +514,12 @@ std::shared_ptr<forms::Renderer> makeRenderer(const Options& options) {
     try {
         auto renderer = automation::createObjectAs<forms::Renderer>("OvantGui.Session");
         if (const char* shots = std::getenv("OVANT_GUI_SHOTS"); shots && *shots) {
+            // Told once here; each picture then says it was not saved, and the run goes on.
+            if (const std::string words =
+                    missingParent(shots, "OVANT_GUI_SHOTS", "the pictures' folder");
+                !words.empty()) {
+                std::cerr << "ovant: " << words << "\n";
+            }
             renderer->setShotsFolder(shots);
         }
         return renderer;
@@ -637,6 +660,25 @@ std::vector<NamedFile> systemFiles() {
     return files;
 }
 
+// The program's own standard output and error when they are files: its progress goes there
+// as it works, so no save may take either (named by the file they are).
+std::vector<NamedFile> standardStreamFiles() {
+    std::vector<NamedFile> files;
+    const std::pair<int, const char*> streams[] = {
+        {1, "the program's own standard output, where it writes its progress"},
+        {2, "the program's own standard error, where it writes its progress"}};
+    for (const auto& [fd, what] : streams) {
+        struct stat info {};
+        std::error_code error;
+        const auto name =
+            std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !error) {
+            files.push_back({what, name.string()});
+        }
+    }
+    return files;
+}
+
 const NamedFile* findSame(const std::vector<NamedFile>& files, const std::string& path) {
     const auto found = std::find_if(files.begin(), files.end(), [&](const NamedFile& file) {
         return sameFile(file.path, path);
@@ -659,6 +701,8 @@ std::vector<NamedFile> readAndKeptFiles(const Options& options) {
     if (const auto log = host::errorReporter().LogFile(); !log.empty()) {
         files.push_back({"the error log (OVANT_ERROR_LOG)", log.string()});
     }
+    const auto streams = standardStreamFiles();
+    files.insert(files.end(), streams.begin(), streams.end());
     return files;
 }
 

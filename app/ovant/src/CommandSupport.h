@@ -101,6 +101,11 @@ bool tellPassedOver(std::size_t plugInErrors, const HeldSequence& held, const st
 // the command: the report prints the judgement made now. Says so last; true when there were any.
 bool tellJudgedAgain(const HeldSequence& held, const std::string& path, std::ostream& err);
 
+// Words for a folder a variable names for one of the system's own folders that stands in a
+// folder that does not exist (no folder but its own is made); empty when its folder is there.
+std::string missingParent(const std::filesystem::path& folder, const std::string& variable,
+                          const std::string& what);
+
 // The renderer of a windowed run, loaded by identifier so that ovant itself never needs a
 // window system; OVANT_GUI_SHOTS names a folder for pictures of the windows.
 std::shared_ptr<forms::Renderer> makeRenderer(const Options& options);

@@ -235,6 +235,9 @@ Start withSystemFiles(const std::string& errorLog = "@errors.log") {
 
 // One bad input: what it prepares in the folder, the command ("@name" is a file in the
 // folder), how it must end, and what must hold of the files afterwards.
+// How a folder without write permission is told.
+constexpr const char* kNoNewFiles = "does not take new files (no write permission)";
+
 struct BadFile {
     std::string name;
     std::function<void(const fs::path& folder)> prepare;
@@ -284,7 +287,11 @@ TEST_P(BadFiles, EndAsStatedAndKeepEarlierFiles) {
     const Ran ran = runOvant(folder_.path(), args, c.boundSeconds, start);
     EXPECT_EQ(ran.exit, c.exit) << ran.output.substr(0, 2000);
     EXPECT_LT(ran.seconds, c.boundSeconds);
-    for (const auto& part : c.said) {
+    for (std::string part : c.said) {
+        // A read-only mount is told as one; a folder without write permission as that.
+        if (part == kNoNewFiles && readOnly.mounted()) {
+            part = "is on a read-only file system";
+        }
         EXPECT_THAT(ran.output, HasSubstr(part));
     }
     for (const auto& part : c.notSaid) {
@@ -316,7 +323,7 @@ const BadFile kBadFiles[] = {
      [](const fs::path& folder) { writeFile(folder / "r.xml", kResults); },
      {"report", "@r.xml", "--pdf", "@ro/out.pdf"},
      kExitFailed,
-     {"cannot save the report to ", "ro/out.pdf: the folder ", "does not take new files"},
+     {"cannot save the report to ", "ro/out.pdf: the folder ", kNoNewFiles},
      {"cannot remove", "partial"},
      [](const fs::path& folder) { EXPECT_FALSE(fs::exists(folder / "ro/out.pdf")); }},
     {"ReportBesideAPlantedPartialLink",

@@ -464,6 +464,19 @@ TEST_F(Writers, RunsOverOneResultsFileEachKeepTheirResultsAndSayWhere) {
             }
             EXPECT_THAT(readFile(name), HasSubstr("<TestResults")) << name;
             savedTo.insert(name);
+            if (n > 1) {
+                // The results kept beside hold why: their report ends as the run did.
+                ChildProcess report(
+                    {program("ovant"), "report", name, "--pdf",
+                     file("beside-" + std::to_string(n) + ".pdf"), "--plugin", kFakePlugIn},
+                    {}, file(""));
+                EXPECT_EQ(report.finish(), kExitFailed) << report.all;
+                EXPECT_THAT(report.all,
+                            HasSubstr(c.existing ? "the results file was changed or replaced "
+                                                   "during the run"
+                                                 : "the results file appeared during the run"))
+                    << report.all;
+            }
         }
         EXPECT_EQ(savedTo.size(), static_cast<std::size_t>(c.runs));
         EXPECT_THAT(host::testing::hiddenFiles(file("")), ::testing::IsEmpty());

@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <cerrno>
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -12,6 +13,7 @@
 #include <automation/error.h>
 #include <automation/strings.h>
 #include <host/atomic_file.h>
+#include <platform/environment_problem.h>
 
 #include "host/utf8.h"
 
@@ -92,6 +94,17 @@ const char* installedFace(const std::string& family) {
 
 // The PDF is made in memory and saved whole by the system's one rule for saves when the
 // report closes, so a failed or abandoned report never replaces an earlier file.
+// A PDF that could not be made: a shortage of memory is told as one, not as a file that
+// cannot be opened.
+[[noreturn]] void raisePdfError(const std::string& what, cairo_status_t status) {
+    if (status == CAIRO_STATUS_NO_MEMORY) {
+        automation::raise(automation::err::kOutOfMemory, "Report",
+                          what + ": " + platform::resourceErrorText(ENOMEM));
+    }
+    automation::raise(automation::err::kPathFileAccessError, "Report",
+                      what + ": " + cairo_status_to_string(status));
+}
+
 class CairoPdfSurface : public ReportSurface {
   public:
     CairoPdfSurface(const std::filesystem::path& file, const PageSetup& page,
@@ -102,9 +115,8 @@ class CairoPdfSurface : public ReportSurface {
                                                        page.width / kTwipsPerPoint,
                                                        page.height / kTwipsPerPoint)) {
         if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) {
-            automation::raise(automation::err::kPathFileAccessError, "Report",
-                              "Cannot create the PDF file " + file.string() + ": " +
-                                  cairo_status_to_string(cairo_surface_status(surface_.get())));
+            raisePdfError("Cannot create the PDF file " + file.string(),
+                          cairo_surface_status(surface_.get()));
         }
         cairo_.reset(cairo_create(surface_.get()));
         cairo_scale(cairo_.get(), 1 / kTwipsPerPoint, 1 / kTwipsPerPoint);
@@ -184,9 +196,7 @@ class CairoPdfSurface : public ReportSurface {
             drawing != CAIRO_STATUS_SUCCESS ? drawing : cairo_surface_status(surface_.get());
         surface_.reset();
         if (status != CAIRO_STATUS_SUCCESS) {
-            automation::raise(automation::err::kPathFileAccessError, "Report",
-                              "Cannot write the PDF file " + file_.string() + ": " +
-                                  cairo_status_to_string(status));
+            raisePdfError("Cannot write the PDF file " + file_.string(), status);
         }
         const std::string content = std::move(content_);
         savedTo_ = host::writeFile(file_, content, save_);

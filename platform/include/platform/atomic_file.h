@@ -25,10 +25,15 @@
 // - An append also refuses a file with a second name (a hard link): that file would grow.
 //
 // A save (saveFile):
-// - The content goes to a hidden temporary file beside the file (".<name>.<pid>.XXXXXX", the
-//   name cut so that it fits), is synced and renamed over it; then the folder is synced. Any
-//   failure removes the temporary file and leaves the previous file as it was.
-// - It keeps the existing file's mode and owner; a new file gets newFileMode.
+// - The folder of the file is opened once, no link followed on the way (the rules followed
+//   them already), and every step is made in it: a folder swapped meanwhile cannot split a
+//   save between two folders.
+// - The content goes to a hidden temporary file beside the file
+//   (".<name>~ovant-save.<pid>.<8 random of a-z0-9>", the name cut so that it fits), is synced
+//   and put in place; then the folder is synced. Any failure removes the temporary file and
+//   leaves the previous file as it was.
+// - A new file is made newFileMode less the umask; one saved in place of another takes its
+//   owner, group and mode as far as the user may, never a wider mode.
 // - It replaces only the file it is meant to: the one its caller saw when the work began
 //   (options.seen, from checkOutput), else the one there when the save began; a save that
 //   must not replace (or saw none) only makes a new file, and never follows a link at its
@@ -41,7 +46,8 @@
 // - When the folder cannot be synced after the rename, the file is saved but the rename may
 //   not survive a power loss: that is traced and the save counts as done.
 // - The user's own temporary files of the same file left by a process that has ended (killed
-//   mid-save) are removed by the next save; no other file is.
+//   mid-save), named exactly so, are removed by the next save; no other file is.
+// - Nothing is made, nor saved beside a file, in a folder of the system's (/dev, /proc, /sys).
 #pragma once
 
 #include <sys/stat.h>
@@ -113,8 +119,8 @@ struct OutputCheck {
 OutputCheck checkOutput(const std::filesystem::path& path, OutputUse use);
 
 struct AtomicSaveOptions {
-    // The mode of a file that does not exist yet.
-    mode_t newFileMode = 0644;
+    // The mode of a file that does not exist yet, the user's umask taken from it.
+    mode_t newFileMode = 0666;
     // false: a file or link that exists (or appears before the rename) is never replaced nor
     // followed; the content goes beside it, else the save raises FileError with EEXIST.
     bool replace = true;
@@ -149,8 +155,9 @@ bool saveFileAtomically(const std::filesystem::path& path, std::string_view cont
                         const AtomicSaveOptions& options = {});
 
 // Appends text to the end of the file at path in one write (entries of several processes do
-// not interleave), under the rules above, making the file (0644) when it is not there; one
-// with another name too (a hard link) is refused, since that file would grow as well.
+// not interleave), under the rules above, making the file when it is not there; one
+// with another name too (a hard link) is refused, since that file would grow as well. Made
+// 0666 less the umask.
 // Empty text makes the file and checks it, writing nothing. Raises FileError.
 void appendToFile(const std::filesystem::path& path, std::string_view text);
 

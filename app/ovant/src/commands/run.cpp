@@ -106,6 +106,21 @@ std::string saveResults(const std::string& name, const platform::AtomicSaveOptio
     }
 }
 
+// The cause of exit code 1 that the save itself gave (the results kept elsewhere than asked) is
+// kept in what it saved, so that their report ends as the run did: the file it just made is
+// saved again with it. Should that fail, the results stand saved without it.
+void keepSaveCause(const std::string& savedTo, const std::string& cause, host::Sequence& sequence) {
+    sequence.run.causes.push_back(cause);
+    try {
+        platform::AtomicSaveOptions again;
+        again.seen = platform::checkOutput(savedTo, platform::OutputUse::replace);
+        std::vector<std::string> notSaved;
+        saveResults(savedTo, again, sequence, notSaved);
+    } catch (const platform::FileError&) {
+    } catch (const CommandError&) {
+    }
+}
+
 // Saves the results as a new file under the first of names that takes it: never over a file
 // or through a link. Returns the name used.
 std::string saveResultsNew(const std::function<std::filesystem::path()>& names,
@@ -1027,7 +1042,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     sequence.run.outcome = failed || didNothing ? "failed" : host::outcomeText(outcome);
     sequence.equipment = distinctEquipment(*context->TestEquipment());
     // The causes of exit code 1 known now are kept with the results: their report ends as the
-    // run does. Those of the save itself the results cannot hold.
+    // run does. Those of the save itself are added when it has saved (keepSaveCause).
     sequence.run.causes.clear();
     if (!op->problems(true).empty()) {
         sequence.run.causes.emplace_back(kScriptWentWrongCause);
@@ -1062,6 +1077,15 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     if (displaced) {
         err << "ovant: " << resultsPath << " " << whyNotReplaced(seen, "during the run")
             << " and was not replaced; the results are saved to " << savedTo << "\n";
+    }
+    const std::string notWhereAsked = savedTo.empty()
+                                          ? "the results could not be saved"
+                                          : "the results could not be saved where asked";
+    const std::string displacedCause =
+        seen.file ? "the results file was changed or replaced during the run"
+                  : "the results file appeared during the run";
+    if (displaced || (keptElsewhere && !savedTo.empty())) {
+        keepSaveCause(savedTo, displaced ? displacedCause : notWhereAsked, sequence);
     }
     // A lock another process held during the run (a plug-in's value in the registry) was done
     // without.
@@ -1160,11 +1184,9 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     };
     because(failed, context->halt ? context->halt->word : "stopped by an error");
     because(unsaved, kNotSavedCause);
-    because(keptElsewhere, savedTo.empty() ? "the results could not be saved"
-                                           : "the results could not be saved where asked");
+    because(keptElsewhere, notWhereAsked);
     because(signalledInSave, "a signal to end came while the results were saved");
-    because(displaced, seen.file ? "the results file was changed or replaced during the run"
-                                 : "the results file appeared during the run");
+    because(displaced, displacedCause);
     because(!locksNotTaken.empty(), "a lock another process held was not taken");
     for (const auto& problem : environment) {
         const std::string cause = endCause(problem.what);

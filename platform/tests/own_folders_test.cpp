@@ -1,0 +1,115 @@
+// The system makes no folder but its own private ones: a variable naming a folder in a folder
+// that does not exist is told with that variable, and nothing is made; a folder the person named
+// keeps its mode, and of its files only the user's own ended listeners' sockets are removed;
+// another user's private folder is never written, root too.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "platform/environment_problem.h"
+#include "platform/message_bus.h"
+#include "platform/registry.h"
+#include "platform/runtime_folder.h"
+#include "test_support.h"
+
+namespace platform::own_folders {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a use of the folder raised; empty when it went through.
+std::string raised(const std::function<void()>& use) {
+    try {
+        use();
+    } catch (const PlatformError& error) {
+        return error.what();
+    }
+    return {};
+}
+
+TEST(OwnFolders, AVariableNamingAMissingFolderIsToldAndNothingIsMade) {
+    struct Case {
+        const char* variable;
+        std::function<void()> use;
+    };
+    const Case cases[] = {
+        {"OVANT_REGISTRY",
+         [] { Registry::setValue(Hive::CurrentUser, "Software", "x", std::uint32_t{1}); }},
+        {"OVANT_BUS_DIR",
+         [] {
+             if (MessageBus::registerMessage("Nimbrel Device Arrival") == 0) {
+                 throw PlatformError(takeEnvironmentProblems().at(0).text);
+             }
+         }},
+        {"XDG_RUNTIME_DIR", [] { runtimeFolder(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable);
+        test::TempWorld world;
+        const fs::path missing = world.root() / "misspelt";
+        world.set(c.variable, std::nullopt);
+        ::setenv(c.variable, (missing / "deeper" / "folder").c_str(), 1);
+        takeEnvironmentProblems();
+        const std::string words = raised(c.use);
+        EXPECT_NE(words.find(std::string("(") + c.variable + ") does not exist"), std::string::npos)
+            << words;
+        EXPECT_FALSE(fs::exists(missing)) << "a folder no one named was made";
+    }
+}
+
+// A socket bound and closed: nobody listens on it any more.
+void plantEndedSocket(const fs::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+TEST(OwnFolders, ANamedBusFolderKeepsItsModeAndOthersFiles) {
+    test::TempWorld world;
+    const fs::path bus = world.root() / "bus";
+    fs::create_directory(bus);
+    ASSERT_EQ(::chmod(bus.c_str(), 0755), 0);
+    const pid_t ended = ::fork();
+    if (ended == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(ended, nullptr, 0);
+    const fs::path someonesSocket = bus / "service.sock";
+    const fs::path endedListener = bus / (std::to_string(ended) + "-0.sock");
+    plantEndedSocket(someonesSocket);
+    plantEndedSocket(endedListener);
+    MessageBus::broadcast({MessageBus::registerMessage("Nimbrel Device Arrival"), 0, 0});
+    struct stat info {};
+    ASSERT_EQ(::stat(bus.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755U) << "the mode of a folder the person named changed";
+    EXPECT_TRUE(fs::exists(fs::symlink_status(someonesSocket))) << "another program's removed";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(endedListener)));
+}
+
+TEST(OwnFolders, AnotherUsersPrivateRuntimeFolderIsNeverWrittenRootToo) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "another user's folder needs root to plant";
+    }
+    test::TempWorld world;
+    world.set("OVANT_BUS_DIR", std::nullopt);
+    const fs::path theirs = world.root() / "run";
+    ASSERT_EQ(::chown(theirs.c_str(), 4321, 4321), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0700), 0);
+    const std::string words = raised([] { runtimeFolder(); });
+    EXPECT_NE(words.find("belongs to another user (uid 4321)"), std::string::npos) << words;
+    EXPECT_NE(words.find("XDG_RUNTIME_DIR"), std::string::npos) << words;
+    EXPECT_TRUE(fs::is_empty(theirs)) << "written in another user's folder";
+    EXPECT_EQ(MessageBus::registerMessage("Nimbrel Device Arrival"), 0U);
+    EXPECT_TRUE(fs::is_empty(theirs)) << "written in another user's folder";
+}
+
+}  // namespace
+}  // namespace platform::own_folders

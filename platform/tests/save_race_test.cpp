@@ -1,0 +1,346 @@
+// The one writer between its steps and around the file: a save while another process swaps
+// its folder with a link to another folder, or its name with another file, in a tight loop;
+// every try is checked (nothing lost, nothing left, the words true), whether or not the swap
+// came between the save's steps. And the modes it gives: the umask for a new file, the old
+// file's for one saved in its place, never wider.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "test_support.h"
+
+namespace platform::save_race {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTries = 300;
+
+using test::readFile;
+using test::writeFile;
+
+// Exchanges two names in a loop until stopped (at most a bounded number of times), as a
+// person's program could.
+class Swapper {
+  public:
+    Swapper(fs::path a, fs::path b)
+        : thread_([this, a = std::move(a), b = std::move(b)] {
+              for (long n = 0; n < 10'000'000 && !stop_; ++n) {
+                  ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+                  ++swaps_;
+              }
+          }) {}
+    ~Swapper() {
+        stop_ = true;
+        thread_.join();
+    }
+    Swapper(const Swapper&) = delete;
+    Swapper& operator=(const Swapper&) = delete;
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::atomic<long> swaps_{0};
+    std::thread thread_;
+};
+
+// Every entry of a folder (never followed) with its content; hidden ones listed apart.
+struct Listing {
+    std::map<std::string, std::string> files;
+    std::vector<std::string> hidden;
+};
+
+Listing list(const fs::path& folder) {
+    Listing listing;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".")) {
+            listing.hidden.push_back(name);
+        } else if (entry.is_regular_file() && !entry.is_symlink()) {
+            listing.files[name] = readFile(entry.path());
+        }
+    }
+    return listing;
+}
+
+std::size_t copiesOf(const std::vector<Listing>& listings, const std::string& content) {
+    std::size_t n = 0;
+    for (const Listing& listing : listings) {
+        for (const auto& [name, text] : listing.files) {
+            n += text == content ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+// How a save ended, as its caller learns it.
+struct Told {
+    bool saved = false;
+    fs::path savedTo;
+    std::string words;
+};
+
+// The save as a command makes it: the file seen when the work began, before the swaps.
+Told trySave(const fs::path& path, const OutputCheck& seen, const std::string& content,
+             const fs::path& besideFolder) {
+    AtomicSaveOptions options;
+    options.seen = seen;
+    options.beside = [besideFolder, n = 2]() mutable {
+        return besideFolder / ("r-" + std::to_string(n++) + ".xml");
+    };
+    try {
+        return {true, saveFile(path, content, options).savedTo, {}};
+    } catch (const FileError& error) {
+        return {false, {}, error.what()};
+    }
+}
+
+// The folder d/ holding r.xml is exchanged with a link to e/ holding its own r.xml. Whatever
+// the save met, d/r.xml is replaced only in d/ and only when the save says so; each old
+// content stays where it was unless it was the one replaced; the new content is at the name
+// the save gives, once; and nothing hidden is left in either folder.
+TEST(SaveRace, AFolderSwappedWithALinkNeitherSplitsTheSaveNorLeavesAFile) {
+    const test::TempWorld world;
+    const fs::path d = world.root() / "d";
+    const fs::path e = world.root() / "e";
+    const fs::path link = world.root() / "link";
+    fs::create_directory(d);
+    fs::create_directory(e);
+    fs::create_directory_symlink("e", link);
+    struct stat dInfo {};
+    ASSERT_EQ(::stat(d.c_str(), &dInfo), 0);
+    for (int n = 0; n < kTries; ++n) {
+        SCOPED_TRACE("try " + std::to_string(n));
+        const std::string oldD = "old of d " + std::to_string(n);
+        const std::string oldE = "old of e " + std::to_string(n);
+        const std::string saved = "new " + std::to_string(n);
+        writeFile(d / "r.xml", oldD);
+        writeFile(e / "r.xml", oldE);
+        const OutputCheck seen = checkOutput(d / "r.xml", OutputUse::replace);
+        Told told;
+        {
+            const Swapper swapper(d, link);
+            told = trySave(d / "r.xml", seen, saved, d);
+        }
+        // Back in place: d/ the folder again, link/ the link.
+        if (struct stat now{}; ::lstat(d.c_str(), &now) == 0 && S_ISLNK(now.st_mode)) {
+            ASSERT_EQ(::renameat2(AT_FDCWD, d.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE), 0);
+        }
+        const Listing inD = list(d);
+        const Listing inE = list(e);
+        EXPECT_TRUE(inD.hidden.empty()) << inD.hidden.front() << "; " << told.words;
+        EXPECT_TRUE(inE.hidden.empty()) << inE.hidden.front() << "; " << told.words;
+        EXPECT_EQ(inE.files.at("r.xml"), oldE) << "the other folder's file was replaced";
+        if (!told.saved) {
+            EXPECT_EQ(inD.files.at("r.xml"), oldD) << told.words;
+            EXPECT_EQ(copiesOf({inD, inE}, saved), 0U) << told.words;
+        } else if (told.savedTo == d / "r.xml") {
+            EXPECT_EQ(inD.files.at("r.xml"), saved);
+        } else {
+            // Beside: in whichever folder the name reached then, and nothing replaced.
+            EXPECT_EQ(inD.files.at("r.xml"), oldD);
+            EXPECT_EQ(copiesOf({inD, inE}, saved), 1U);
+        }
+        for (const fs::path& folder : {d, e}) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                if (entry.path().filename() != "r.xml") {
+                    fs::remove(entry.path());
+                }
+            }
+        }
+    }
+}
+
+// The name r.xml is exchanged with another file x in its folder. The file the save saw is
+// replaced only when the save says so, another file never; every content is somewhere, the
+// new one once (or nowhere, when the save failed), and nothing hidden is left unless the
+// words name it.
+TEST(SaveRace, ANameSwappedWithAFileLosesNothingAndLeavesNothing) {
+    const test::TempWorld world;
+    const fs::path d = world.root() / "d";
+    fs::create_directory(d);
+    for (int n = 0; n < kTries; ++n) {
+        SCOPED_TRACE("try " + std::to_string(n));
+        const std::string old = "old " + std::to_string(n);
+        const std::string other = "other " + std::to_string(n);
+        const std::string saved = "new " + std::to_string(n);
+        for (const auto& entry : fs::directory_iterator(d)) {
+            fs::remove(entry.path());
+        }
+        writeFile(d / "r.xml", old);
+        writeFile(d / "x", other);
+        const OutputCheck seen = checkOutput(d / "r.xml", OutputUse::replace);
+        Told told;
+        {
+            const Swapper swapper(d / "r.xml", d / "x");
+            told = trySave(d / "r.xml", seen, saved, d);
+        }
+        const Listing in = list(d);
+        for (const std::string& hidden : in.hidden) {
+            EXPECT_NE(told.words.find(hidden), std::string::npos)
+                << hidden << " left, untold: " << told.words;
+        }
+        Listing withHidden = in;
+        for (const std::string& hidden : in.hidden) {
+            withHidden.files[hidden] = readFile(d / hidden);
+        }
+        EXPECT_EQ(copiesOf({withHidden}, other), 1U) << "another file lost: " << told.words;
+        if (!told.saved) {
+            EXPECT_EQ(copiesOf({withHidden}, old), 1U) << told.words;
+            EXPECT_EQ(copiesOf({withHidden}, saved), 0U) << told.words;
+        } else if (told.savedTo == d / "r.xml") {
+            EXPECT_EQ(copiesOf({withHidden}, old), 0U);
+            EXPECT_EQ(copiesOf({withHidden}, saved), 1U);
+        } else {
+            EXPECT_EQ(copiesOf({withHidden}, old), 1U);
+            EXPECT_EQ(in.files.at(told.savedTo.filename().string()), saved);
+        }
+    }
+}
+
+// Sets the umask for the scope.
+class Umask {
+  public:
+    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+    ~Umask() { ::umask(old_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+  private:
+    mode_t old_;
+};
+
+mode_t modeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// A new file takes the user's umask (the registry's and runtime files stay private); one saved
+// in place of another takes that one's mode, whatever the umask.
+TEST(SaveModes, ANewFileTakesTheUmaskAndAReplacedOneItsMode) {
+    const test::TempWorld world;
+    const fs::path file = world.root() / "r.xml";
+    const fs::path appended = world.root() / "error.log";
+    struct Case {
+        mode_t umask;
+        mode_t newFile;
+        mode_t privateFile;
+    };
+    for (const Case& c : {Case{077, 0600, 0600}, Case{022, 0644, 0600}, Case{000, 0666, 0600},
+                          Case{027, 0640, 0600}}) {
+        SCOPED_TRACE("umask " + std::to_string(c.umask));
+        const Umask umask(c.umask);
+        fs::remove(file);
+        fs::remove(appended);
+        saveFile(file, "new");
+        EXPECT_EQ(modeOf(file), c.newFile);
+        appendToFile(appended, "line\n");
+        EXPECT_EQ(modeOf(appended), c.newFile);
+        AtomicSaveOptions privately;
+        privately.newFileMode = 0600;
+        fs::remove(file);
+        saveFile(file, "private", privately);
+        EXPECT_EQ(modeOf(file), c.privateFile);
+        for (const mode_t kept : {mode_t{0600}, mode_t{0640}, mode_t{0604}, mode_t{0666}}) {
+            ASSERT_EQ(::chmod(file.c_str(), kept), 0);
+            saveFile(file, "again");
+            EXPECT_EQ(modeOf(file), kept) << "replaced, mode " << kept;
+        }
+    }
+}
+
+// Saves file as user and group 6666 in a child: 0 when saved, 1 when refused.
+int saveAsAnotherUser(const fs::path& file, const std::string& content) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(6666) != 0 || ::setuid(6666) != 0) {
+            ::_exit(2);
+        }
+        try {
+            saveFile(file, content);
+        } catch (const FileError&) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// As root: a file of another user and group is saved in its owner's and group's name. As a
+// user: a file of a group the user is not in is saved, not refused, and its group's rights
+// go no further than others' had.
+TEST(SaveModes, AReplacedFileKeepsItsOwnerAndGroupOrNarrows) {
+    const test::TempWorld world;
+    const fs::path file = world.root() / "r.xml";
+    writeFile(file, "old");
+    ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+    constexpr uid_t kOther = 4321;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(file.c_str(), kOther, kOther), 0);
+        saveFile(file, "new");
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, kOther);
+        EXPECT_EQ(info.st_gid, kOther);
+        EXPECT_EQ(info.st_mode & 07777, 0664U);
+        // As a user who may write it but is not in its group.
+        ASSERT_EQ(::chmod(world.root().c_str(), 0777), 0);
+        struct Case {
+            mode_t before;
+            mode_t after;  // the group may do no more than others could
+        };
+        for (const Case& c : {Case{0666, 0666}, Case{0662, 0622}, Case{02646, 0646}}) {
+            SCOPED_TRACE("mode " + std::to_string(c.before));
+            ASSERT_EQ(::chown(file.c_str(), 5555, kOther), 0);
+            ASSERT_EQ(::chmod(file.c_str(), c.before), 0);
+            EXPECT_EQ(saveAsAnotherUser(file, "as a user"), 0) << "the save was refused";
+            ASSERT_EQ(::stat(file.c_str(), &info), 0);
+            EXPECT_EQ(readFile(file), "as a user");
+            EXPECT_EQ(info.st_gid, 6666U);
+            EXPECT_EQ(info.st_mode & 07777, c.after);
+        }
+    } else {
+        GTEST_SKIP() << "another user's and group's files need root to plant";
+    }
+}
+
+// A program that closed its standard output (or was started with it closed) saves and appends
+// into the files named only: descriptor 1 never becomes one of the writer's files, whatever
+// order the program's files were loaded in, the reserve given back or not.
+TEST(SaveStreams, AClosedStandardOutputNeverBecomesAFileOfTheWriters) {
+    const test::TempWorld world;
+    const fs::path file = world.root() / "r.xml";
+    const fs::path log = world.root() / "error.log";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(1);
+        saveFile(file, "saved");
+        appendToFile(log, "logged\n");
+        struct stat out {};
+        if (::fstat(1, &out) != 0 || S_ISREG(out.st_mode)) {
+            ::_exit(1);  // descriptor 1 is one of the files written
+        }
+        // Printed output goes nowhere it could harm.
+        ::_exit(::write(1, "x", 1) == 1 ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a file took descriptor 1; 2: it took writes";
+    EXPECT_EQ(readFile(file), "saved");
+    EXPECT_EQ(readFile(log), "logged\n");
+}
+
+}  // namespace
+}  // namespace platform::save_race
