@@ -83,15 +83,6 @@ void checkLinkMayBeFollowed(const fs::path& named, const fs::path& link, const s
            isTheName ? "it is " + what : "its path passes through " + link.string() + ", " + what);
 }
 
-std::string readLink(const fs::path& link, const fs::path& named) {
-    std::string text(PATH_MAX, '\0');
-    const ssize_t n = ::readlink(link.c_str(), text.data(), text.size());
-    if (n < 0) {
-        fail("read the link", named, errno);
-    }
-    text.resize(static_cast<std::size_t>(n));
-    return text;
-}
 
 // The path with every link on the way followed under the protected-link rule; a link at the
 // last name is followed only when followLast. lastWasLink: the name (at its last hop) was a
@@ -132,10 +123,22 @@ Followed followLinks(const fs::path& named, bool followLast) {
             continue;
         }
         if (++hops > kMaxLinks) {
-            fail("follow the links of", named, ELOOP);
+            refuse(named, ELOOP,
+                   "its path holds more than " + std::to_string(kMaxLinks) +
+                       " links on the way, or links that kept changing while they were followed");
         }
         checkLinkMayBeFollowed(named, next, info, hops == 1 && last);
-        const fs::path link(readLink(next, named));
+        std::string text(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(next.c_str(), text.data(), text.size());
+        if (n < 0 && (errno == EINVAL || errno == ENOENT)) {
+            rest.push_back(part);  // no link there any more (swapped meanwhile): looked at again
+            continue;
+        }
+        if (n < 0) {
+            fail("read the link", named, errno);
+        }
+        text.resize(static_cast<std::size_t>(n));
+        const fs::path link(text);
         if (link.empty()) {
             fail("follow the link", named, ENOENT);
         }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/registry.h"
 #include "test_support.h"
 
 namespace platform::save_race {
@@ -204,6 +205,38 @@ TEST(SaveRace, ANameSwappedWithAFileLosesNothingAndLeavesNothing) {
             EXPECT_EQ(copiesOf({withHidden}, old), 1U);
             EXPECT_EQ(in.files.at(told.savedTo.filename().string()), saved);
         }
+    }
+}
+
+// The hive's name exchanged with the user's own link to another file: the hive is read and
+// saved only as the file it is, never through the link (its reader refuses links).
+TEST(SaveRace, AHiveSwappedWithALinkIsNeverWrittenThroughIt) {
+    const test::TempWorld world;
+    const fs::path folder = world.root() / "registry";
+    fs::create_directory(folder);
+    const fs::path hive = folder / "HKEY_CURRENT_USER.txt";
+    const fs::path link = folder / "aside";
+    const fs::path victim = world.root() / "victim";
+    writeFile(victim, "the user's");
+    fs::create_symlink(victim, link);
+    Registry::setValue(Hive::CurrentUser, "Software", "n", std::uint32_t{0});
+    for (int n = 1; n <= kTries; ++n) {
+        SCOPED_TRACE("try " + std::to_string(n));
+        {
+            const Swapper swapper(hive, link);
+            try {
+                Registry::setValue(Hive::CurrentUser, "Software", "n", std::uint32_t(n));
+            } catch (const PlatformError&) {
+                // refused: the hive was a link when read or saved
+            }
+        }
+        if (struct stat now{}; ::lstat(hive.c_str(), &now) == 0 && S_ISLNK(now.st_mode)) {
+            ASSERT_EQ(::renameat2(AT_FDCWD, hive.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE),
+                      0);
+        }
+        ASSERT_EQ(readFile(victim), "the user's") << "written through the link";
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(list(folder).hidden.empty());
     }
 }
 

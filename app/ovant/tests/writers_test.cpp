@@ -6,10 +6,12 @@
 // removed: every other entry of the test's folders stays as it was. As root another user's shapes
 // are planted with lchown and chown; without root those rows are skipped. Runs that overlap over
 // one results file each keep their results and say where, one "saved to" per file.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -410,6 +412,112 @@ bool loaded(pid_t pid, const std::string& library) {
             return true;
         }
         std::this_thread::yield();
+    }
+}
+
+// Exchanges two names in a loop until it ends, as a person's program could (bounded).
+class Swapper {
+  public:
+    Swapper(fs::path a, fs::path b)
+        : thread_([this, a = std::move(a), b = std::move(b)] {
+              for (long n = 0; n < 10'000'000 && !stop_; ++n) {
+                  ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+              }
+          }) {}
+    ~Swapper() {
+        stop_ = true;
+        thread_.join();
+    }
+    Swapper(const Swapper&) = delete;
+    Swapper& operator=(const Swapper&) = delete;
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The results and the report, each saved while another program exchanges the folder named
+// (out/) with the user's link to another folder (other/): on every try nothing hidden is left in
+// either, a save that failed replaced nothing, and one that saved wrote exactly one file and
+// replaced one file only when it said it saved to the name (out/'s, or other/'s when the name
+// led there), none when it said it saved beside it.
+TEST_F(Writers, ASaveWhileItsFolderIsSwappedWithALinkLosesAndLeavesNothing) {
+    ASSERT_EQ(ovant("run '" + file("f.xml") + "' --plugin " + kFakePlugIn + " --operator '" +
+                    file("pass.txt") + "' --results '" + file("made.results.xml") + "'"),
+              kExitOK)
+        << output();
+    const fs::path out = file("out");
+    const fs::path other = file("other");
+    const fs::path link = file("link");
+    fs::create_directory(out);
+    fs::create_directory(other);
+    fs::create_directory_symlink(other, link);
+    struct Saver {
+        const char* name;
+        const char* file;
+        const char* written;
+        std::vector<std::string> command;
+    };
+    const Saver savers[] = {
+        {"the results", "r.xml", "<?xml", fakeRun((out / "r.xml").string(), "pass.txt")},
+        {"the report",
+         "r.pdf",
+         "%PDF",
+         {program("ovant"), "report", file("made.results.xml"), "--pdf", (out / "r.pdf").string(),
+          "--plugin", kFakePlugIn}},
+    };
+    constexpr int kTries = 100;
+    for (const Saver& saver : savers) {
+        for (int n = 0; n < kTries; ++n) {
+            SCOPED_TRACE(std::string(saver.name) + ", try " + std::to_string(n));
+            for (const fs::path& folder : {out, other}) {
+                for (const auto& entry : fs::directory_iterator(folder)) {
+                    fs::remove(entry.path());
+                }
+                writeFile(folder / saver.file, "old of " + folder.filename().string());
+            }
+            int exit = 0;
+            std::string said;
+            {
+                const Swapper swapper(out, link);
+                ChildProcess command(saver.command, {}, file(""));
+                exit = command.finish();
+                said = command.all;
+            }
+            if (fs::is_symlink(out)) {
+                ASSERT_EQ(
+                    ::renameat2(AT_FDCWD, out.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE), 0);
+            }
+            int olds = 0;
+            int written = 0;
+            for (const fs::path& folder : {out, other}) {
+                for (const auto& entry : fs::directory_iterator(folder)) {
+                    const std::string name = entry.path().filename().string();
+                    EXPECT_FALSE(name.starts_with(".")) << name << " left; " << said;
+                    const std::string text = readFile(entry.path());
+                    said += "\n[" + entry.path().string() + ": " + text.substr(0, 12) + "]";
+                    olds += text.starts_with("old of ") ? 1 : 0;
+                    written += text.starts_with(saver.written) ? 1 : 0;
+                }
+            }
+            // What the command says it did: saved (the name given, or beside it), or not.
+            const bool saved = said.find("written to ") != std::string::npos ||
+                               said.find("saved to ") != std::string::npos;
+            const bool beside = said.find("was not replaced") != std::string::npos;
+            const bool elsewhere = said.find("the results are kept in ") != std::string::npos;
+            EXPECT_EQ(said.find("cannot be opened as a file"), std::string::npos) << said;
+            if (elsewhere) {
+                EXPECT_EQ(olds, 2) << "replaced what it did not say; " << said;
+                EXPECT_LE(written, 1) << said;  // beside, or in the working folder
+            } else if (saved) {
+                EXPECT_EQ(written, 1) << said;
+                EXPECT_EQ(olds, beside ? 2 : 1) << "replaced what it did not say; " << said;
+            } else {
+                EXPECT_NE(exit, kExitOK) << said;
+                EXPECT_EQ(olds, 2) << "a file replaced by a save that failed; " << said;
+                EXPECT_EQ(written, 0) << said;
+            }
+        }
     }
 }
 

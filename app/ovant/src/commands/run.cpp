@@ -106,18 +106,15 @@ std::string saveResults(const std::string& name, const platform::AtomicSaveOptio
     }
 }
 
-// The cause of exit code 1 that the save itself gave (the results kept elsewhere than asked) is
-// kept in what it saved, so that their report ends as the run did: the file it just made is
-// saved again with it. Should that fail, the results stand saved without it.
-void keepSaveCause(const std::string& savedTo, const std::string& cause, host::Sequence& sequence) {
-    sequence.run.causes.push_back(cause);
+// Whether the results file named is no longer the one seen when the run began (changed,
+// replaced or made meanwhile): the save will keep the results beside it.
+bool changedSinceSeen(const std::string& resultsPath, const platform::OutputCheck& seen) {
     try {
-        platform::AtomicSaveOptions again;
-        again.seen = platform::checkOutput(savedTo, platform::OutputUse::replace);
-        std::vector<std::string> notSaved;
-        saveResults(savedTo, again, sequence, notSaved);
+        const platform::OutputCheck now =
+            platform::checkOutput(resultsPath, platform::OutputUse::replace);
+        return now.target != seen.target || now.file != seen.file;
     } catch (const platform::FileError&) {
-    } catch (const CommandError&) {
+        return false;  // the save tells why
     }
 }
 
@@ -1042,7 +1039,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     sequence.run.outcome = failed || didNothing ? "failed" : host::outcomeText(outcome);
     sequence.equipment = distinctEquipment(*context->TestEquipment());
     // The causes of exit code 1 known now are kept with the results: their report ends as the
-    // run does. Those of the save itself are added when it has saved (keepSaveCause).
+    // run does. Those of the save itself are added as it saves.
     sequence.run.causes.clear();
     if (!op->problems(true).empty()) {
         sequence.run.causes.emplace_back(kScriptWentWrongCause);
@@ -1055,6 +1052,14 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     }
     std::vector<std::string> notSaved;
     bool keptElsewhere = false;
+    const std::string displacedCause =
+        seen.file ? "the results file was changed or replaced during the run"
+                  : "the results file appeared during the run";
+    // The causes the save itself gives are kept in what it saves, so that the report of
+    // results kept elsewhere ends as their run did: known before it saves them.
+    if (options.results && changedSinceSeen(resultsPath, seen)) {
+        sequence.run.causes.emplace_back(displacedCause);
+    }
     try {
         platform::AtomicSaveOptions save;
         save.seen = seen;
@@ -1063,6 +1068,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
         savedTo = saveResults(resultsPath, save, sequence, notSaved);
     } catch (const CommandError& error) {
         // Whatever became of the file, the summary below tells every test's verdict.
+        sequence.run.causes.emplace_back("the results could not be saved where asked");
         savedTo = keepResultsElsewhere(options, resultsPath, sequence, notSaved);
         err << "ovant: " << error.what()
             << (savedTo.empty() ? ", nor beside it, in the working folder or in the runtime "
@@ -1077,15 +1083,6 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     if (displaced) {
         err << "ovant: " << resultsPath << " " << whyNotReplaced(seen, "during the run")
             << " and was not replaced; the results are saved to " << savedTo << "\n";
-    }
-    const std::string notWhereAsked = savedTo.empty()
-                                          ? "the results could not be saved"
-                                          : "the results could not be saved where asked";
-    const std::string displacedCause =
-        seen.file ? "the results file was changed or replaced during the run"
-                  : "the results file appeared during the run";
-    if (displaced || (keptElsewhere && !savedTo.empty())) {
-        keepSaveCause(savedTo, displaced ? displacedCause : notWhereAsked, sequence);
     }
     // A lock another process held during the run (a plug-in's value in the registry) was done
     // without.
@@ -1184,7 +1181,8 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     };
     because(failed, context->halt ? context->halt->word : "stopped by an error");
     because(unsaved, kNotSavedCause);
-    because(keptElsewhere, notWhereAsked);
+    because(keptElsewhere, savedTo.empty() ? "the results could not be saved"
+                                           : "the results could not be saved where asked");
     because(signalledInSave, "a signal to end came while the results were saved");
     because(displaced, displacedCause);
     because(!locksNotTaken.empty(), "a lock another process held was not taken");
