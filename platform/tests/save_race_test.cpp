@@ -18,6 +18,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/registry.h"
+#include "platform/testing/NameSwapper.h"
 #include "test_support.h"
 
 namespace platform::save_race {
@@ -30,29 +31,7 @@ constexpr int kTries = 300;
 using test::readFile;
 using test::writeFile;
 
-// Exchanges two names in a loop until stopped (at most a bounded number of times), as a
-// person's program could.
-class Swapper {
-  public:
-    Swapper(fs::path a, fs::path b)
-        : thread_([this, a = std::move(a), b = std::move(b)] {
-              for (long n = 0; n < 10'000'000 && !stop_; ++n) {
-                  ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
-                  ++swaps_;
-              }
-          }) {}
-    ~Swapper() {
-        stop_ = true;
-        thread_.join();
-    }
-    Swapper(const Swapper&) = delete;
-    Swapper& operator=(const Swapper&) = delete;
-
-  private:
-    std::atomic<bool> stop_{false};
-    std::atomic<long> swaps_{0};
-    std::thread thread_;
-};
+using Swapper = platform::testing::NameSwapper;
 
 // Every entry of a folder (never followed) with its content; hidden ones listed apart.
 struct Listing {

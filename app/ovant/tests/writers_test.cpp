@@ -30,6 +30,7 @@
 #include "Ovant.h"
 #include "built_programs.h"
 #include "command_outcome.h"
+#include "platform/testing/NameSwapper.h"
 
 namespace ovant {
 namespace {
@@ -415,26 +416,7 @@ bool loaded(pid_t pid, const std::string& library) {
     }
 }
 
-// Exchanges two names in a loop until it ends, as a person's program could (bounded).
-class Swapper {
-  public:
-    Swapper(fs::path a, fs::path b)
-        : thread_([this, a = std::move(a), b = std::move(b)] {
-              for (long n = 0; n < 10'000'000 && !stop_; ++n) {
-                  ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
-              }
-          }) {}
-    ~Swapper() {
-        stop_ = true;
-        thread_.join();
-    }
-    Swapper(const Swapper&) = delete;
-    Swapper& operator=(const Swapper&) = delete;
-
-  private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
+using Swapper = platform::testing::NameSwapper;
 
 // The results and the report, each saved while another program exchanges the folder named
 // (out/) with the user's link to another folder (other/): on every try nothing hidden is left in
