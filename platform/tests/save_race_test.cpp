@@ -140,6 +140,50 @@ TEST(SaveRace, AFolderSwappedWithALinkNeitherSplitsTheSaveNorLeavesAFile) {
     }
 }
 
+// An append (the error log) while its folder is exchanged with a link to another folder: the
+// line goes to one log once, the log its name led to when it was opened, or to none when it
+// failed; each log keeps what it held, and nothing else is made.
+TEST(SaveRace, AnAppendWhileItsFolderIsSwappedAddsItsLineOnceOrNowhere) {
+    const test::TempWorld world;
+    const fs::path d = world.root() / "d";
+    const fs::path e = world.root() / "e";
+    const fs::path link = world.root() / "link";
+    fs::create_directory(d);
+    fs::create_directory(e);
+    fs::create_directory_symlink("e", link);
+    writeFile(d / "e.log", "of d\n");
+    writeFile(e / "e.log", "of e\n");
+    std::size_t lines = 0;
+    for (int n = 0; n < kTries; ++n) {
+        SCOPED_TRACE("try " + std::to_string(n));
+        std::string words;
+        {
+            const Swapper swapper(d, link);
+            try {
+                appendToFile(d / "e.log", "line " + std::to_string(n) + "\n");
+                ++lines;
+            } catch (const FileError& error) {
+                words = error.what();
+                EXPECT_TRUE(error.refused()) << "told in the system's words: " << words;
+            }
+        }
+        if (struct stat now{}; ::lstat(d.c_str(), &now) == 0 && S_ISLNK(now.st_mode)) {
+            ASSERT_EQ(::renameat2(AT_FDCWD, d.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE), 0);
+        }
+        const std::string both = readFile(d / "e.log") + readFile(e / "e.log");
+        EXPECT_TRUE(readFile(d / "e.log").starts_with("of d\n"));
+        EXPECT_TRUE(readFile(e / "e.log").starts_with("of e\n"));
+        std::size_t found = 0;
+        for (std::size_t at = both.find("line "); at != std::string::npos;
+             at = both.find("line ", at + 1)) {
+            ++found;
+        }
+        EXPECT_EQ(found, lines) << words;
+        EXPECT_EQ(list(d).files.size() + list(d).hidden.size(), 1U);
+        EXPECT_EQ(list(e).files.size() + list(e).hidden.size(), 1U);
+    }
+}
+
 // The name r.xml is exchanged with another file x in its folder. The file the save saw is
 // replaced only when the save says so, another file never; every content is somewhere, the
 // new one once (or nowhere, when the save failed), and nothing hidden is left unless the

@@ -41,6 +41,7 @@ using host::testing::writeFile;
 using testing::ChildProcess;
 using ::testing::HasSubstr;
 using testing::kFakePlugIn;
+using ::testing::Not;
 
 constexpr uid_t kOtherUser = 4321;  // the second user, as root plays it
 
@@ -500,6 +501,38 @@ TEST_F(Writers, ASaveWhileItsFolderIsSwappedWithALinkLosesAndLeavesNothing) {
                 EXPECT_EQ(written, 0) << said;
             }
         }
+    }
+}
+
+// The program's own standard output (or error) named as its results file, as a device's name
+// or the file's own: refused at once, named as such, the file left as the shell made it and
+// nothing made beside it (in /dev neither).
+TEST_F(Writers, TheProgramsOwnStandardOutputIsNoResultsFile) {
+    const std::string run = "run '" + file("f.xml") + "' --plugin " + kFakePlugIn +
+                            " --operator '" + file("pass.txt") + "' --results ";
+    struct Case {
+        const char* name;
+        std::string args;
+        const char* stream;
+    };
+    const Case cases[] = {
+        {"/dev/stdout", run + "/dev/stdout > '" + file("run.out") + "' 2>&1", "standard output"},
+        {"the file itself", run + "'" + file("run.out") + "' > '" + file("run.out") + "' 2>&1",
+         "standard output"},
+        {"/dev/stderr", run + "/dev/stderr 2> '" + file("run.out") + "'", "standard error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file("run.out"));
+        EXPECT_EQ(ovant(c.args), kExitUsage) << output();
+        // The words go where its standard error goes: the output seen, or the file.
+        const std::string told = output() + readFile(file("run.out"));
+        EXPECT_THAT(told, HasSubstr(file("run.out") + ", the program's own " + c.stream +
+                                    ", where it writes its progress"));
+        EXPECT_THAT(readFile(file("run.out")), Not(HasSubstr("<TestResults")));
+        EXPECT_FALSE(fs::exists(file("run-2.out")));
+        EXPECT_FALSE(fs::exists("/dev/stdout-2"));
+        EXPECT_FALSE(fs::exists("/dev/stderr-2"));
     }
 }
 
