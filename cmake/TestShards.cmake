@@ -35,5 +35,8 @@ set(OVANT_TESTS_protocol_transport_tests SHARDS 3 SHARD_SECONDS 20)
 set(OVANT_TESTS_plugin_tests SHARDS 1 SHARD_SECONDS 15)
 set(OVANT_TESTS_gui_tests SHARDS 1 SHARD_SECONDS 25)
 set(OVANT_TESTS_gui_system_tests SHARDS 2 SHARD_SECONDS 20)
+# The power watch's X cases drive a run through many steps, each bounded by a minute: each in
+# a process of its own, so that one slowed by a loaded machine never takes the others with it.
+set(OVANT_TESTS_gui_x_tests SHARDS 1 SHARD_SECONDS 30 OWN_PROCESS "XPowerTest.*")
 # The main job done by a person, twice: one run per shard.
 set(OVANT_TESTS_gui_job_tests SHARDS 2 SHARD_SECONDS 15)

@@ -5,12 +5,11 @@
 // ends. A wait on another thread is told on the standard error only.
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
+#include <QWidget>
 
 #include <string>
-
-class QLabel;
-class QWidget;
 
 namespace gui {
 

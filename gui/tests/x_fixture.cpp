@@ -165,6 +165,24 @@ std::vector<xcb_window_t> stacking() {
     return order;
 }
 
+std::string shownWindows() {
+    std::string names;
+    const ServerConnection server;
+    for (const xcb_window_t window : stacking()) {
+        const auto reply = held(xcb_get_property_reply(
+            server.get(),
+            xcb_get_property(server.get(), 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256),
+            nullptr));
+        const char* name =
+            reply ? static_cast<const char*>(xcb_get_property_value(reply.get())) : nullptr;
+        names += (names.empty() ? "\"" : ", \"") +
+                 (name != nullptr ? std::string(name, xcb_get_property_value_length(reply.get()))
+                                  : std::string()) +
+                 "\"";
+    }
+    return names.empty() ? "no window" : names;
+}
+
 std::string screenMiddleOf(Session& session, const forms::VisualControl& control) {
     const View* view = session.viewOf(control);
     const QWidget* widget = view != nullptr ? view->widget() : nullptr;

@@ -32,6 +32,9 @@ bool xdotool(const std::string& arguments);
 // (_NET_CLIENT_LIST_STACKING, which the window manager keeps).
 std::vector<xcb_window_t> stacking();
 
+// The titles of the managed windows, bottom to top, for a failure: "\"Test 200\", \"Abort\"".
+std::string shownWindows();
+
 // Where a control is on the screen: the middle of its widget, as "x y" for xdotool.
 std::string screenMiddleOf(Session& session, const forms::VisualControl& control);
 

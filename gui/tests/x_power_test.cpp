@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,6 +112,30 @@ class JumpClock final : public platform::Clock {
     std::atomic<std::uint32_t> offset_{0};
 };
 
+// An environment variable set for the object's life, then put back.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        ::setenv(name, value, 1);
+    }
+    ~ScopedVariable() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
 class XPowerTest : public XDisplayTest {
   protected:
     void SetUp() override {
@@ -119,11 +144,18 @@ class XPowerTest : public XDisplayTest {
     }
 
     // A person who looks every 100 ms while the models run their own loops (a test's run,
-    // a modal window, a message box): each look does the first step whose time has come, and
-    // the steps end with the last. A look past a generous hang guard ends the steps there.
+    // a modal window, a message box): each look does the step whose time has come, and the
+    // steps end with the last. Each step, and the close of what the person drove after the
+    // last, is bounded: past kStepBound the case fails naming what it waited for (an event
+    // the window manager dropped, a window that never came), and the person closes every
+    // window and box still up, which ends the loops that hold the test.
+    struct Step {
+        std::string waitsFor;       // for the failure: "waited 60 s for <waitsFor>"
+        std::function<bool()> act;  // true: done, go on with the next
+    };
+    static constexpr std::chrono::seconds kStepBound{60};
     class Person {
       public:
-        using Step = std::function<bool()>;  // true: done, go on with the next
         explicit Person(std::vector<Step> steps) : steps_(std::move(steps)) {
             timer_ = forms::Application::instance().setTimer(100, [this] { look(); });
         }
@@ -131,34 +163,78 @@ class XPowerTest : public XDisplayTest {
         Person(const Person&) = delete;
         Person& operator=(const Person&) = delete;
 
-        bool done() const { return next_ >= steps_.size(); }
-        // The step the person stood at (steps_.size(): all done).
-        std::size_t reached() const { return next_; }
+        bool done() const { return next_ >= steps_.size() && !gaveUp_; }
+        bool gaveUp() const { return gaveUp_; }
+        // Where the person stopped, for the failure: "stopped at step N".
+        std::string reached() const {
+            return next_ >= steps_.size() && !gaveUp_
+                       ? "the end"
+                       : "step " + std::to_string(next_ + 1) + " (" + waitsFor() + ")";
+        }
 
       private:
+        std::string waitsFor() const {
+            return next_ < steps_.size() ? steps_[next_].waitsFor
+                                         : "the windows it drove to close after the last step";
+        }
         void look() {
-            if (done() || busy_) {
+            if (busy_) {
                 return;
             }
-            if (std::chrono::steady_clock::now() > guard_) {
-                ADD_FAILURE() << "the person waited in vain at step " << next_ + 1;
-                next_ = steps_.size();
+            if (gaveUp_) {
+                closeEverything();
+                return;
+            }
+            if (std::chrono::steady_clock::now() - stepStart_ > kStepBound) {
+                ADD_FAILURE() << "stopped at step " << next_ + 1 << ": waited "
+                              << kStepBound.count() << " s for " << waitsFor()
+                              << "; the screen showed (bottom to top) " << shownWindows()
+                              << ", the keys with "
+                              << (QGuiApplication::focusWindow() != nullptr
+                                      ? QGuiApplication::focusWindow()->title().toStdString()
+                                      : std::string("no window of this program"));
+                gaveUp_ = true;
+                closeEverything();
+                return;
+            }
+            if (next_ >= steps_.size()) {
+                // The loops the last step ends are closing. A press the window manager passed
+                // over (it may, or the window was busy) is made again a second later, as a
+                // person does; the step's own checks keep it from a window that went.
+                if (!steps_.empty() && ++looksAfterLast_ % 10 == 0) {
+                    busy_ = true;
+                    steps_.back().act();
+                    busy_ = false;
+                }
                 return;
             }
             busy_ = true;  // a step's own loop (a click that runs a command) looks no further
-            const bool stepped = steps_[next_]();
+            const bool stepped = steps_[next_].act();
             busy_ = false;
             if (stepped) {
                 ++next_;
+                stepStart_ = std::chrono::steady_clock::now();
+            }
+        }
+        // What holds the test: message boxes and dialogs, then the forms shown.
+        static void closeEverything() {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialog->done(QDialog::Rejected);
+            }
+            for (const auto& form : forms::Forms()) {
+                if (form->Visible()) {
+                    form->Hide();
+                }
             }
         }
 
         std::vector<Step> steps_;
         std::size_t next_ = 0;
         bool busy_ = false;
+        bool gaveUp_ = false;
+        int looksAfterLast_ = 0;
         forms::Application::TimerId timer_ = 0;
-        std::chrono::steady_clock::time_point guard_ =
-            std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        std::chrono::steady_clock::time_point stepStart_ = std::chrono::steady_clock::now();
     };
 
     // A form's window as the window system shows it: exposed (nullptr: not yet).
@@ -167,11 +243,13 @@ class XPowerTest : public XDisplayTest {
         QWindow* handle = window != nullptr ? window->windowHandle() : nullptr;
         return handle != nullptr && handle->isExposed() ? handle : nullptr;
     }
-    // The notice shows and has the keys.
-    bool active(const std::shared_ptr<Notice>& notice) const {
-        QWindow* window = notice ? exposed(*notice) : nullptr;
+    // The form's window shows and has the keys: input sent now reaches it, not a window
+    // over it that is still going.
+    bool focused(const forms::Form& form) const {
+        QWindow* window = exposed(form);
         return window != nullptr && QGuiApplication::focusWindow() == window;
     }
+    bool active(const std::shared_ptr<Notice>& notice) const { return notice && focused(*notice); }
     // A click on a toolbar button of the test window, where it is drawn. (The pointer is moved
     // without waiting for it to move: it may be there already, from the last case.)
     bool click(testlib::FHalvexTestGuide& window, std::int32_t id) const {
@@ -200,28 +278,40 @@ class XPowerTest : public XDisplayTest {
     }
     // The first steps with a test window: once it shows with the keys, a click on Start; once
     // Start found the detector (Disconnect From Detectors offered), then.
-    std::vector<std::function<bool()>> startThen(testlib::FHalvexTestGuide& window,
-                                                 std::function<void()> then) {
-        return {[this, &window] {
-                    QWindow* frame = exposed(window);
-                    return frame != nullptr && QGuiApplication::focusWindow() == frame &&
-                           click(window, host::testguide::kButtonStart);
-                },
-                [&window, then = std::move(then)] {
-                    if (!enabled(window, kDisconnect)) {
-                        return false;
-                    }
-                    then();
-                    return true;
-                }};
+    std::vector<Step> startThen(testlib::FHalvexTestGuide& window, std::function<void()> then) {
+        return {{"the test window to show with the keys, to click Start",
+                 [this, &window] {
+                     return focused(window) && click(window, host::testguide::kButtonStart);
+                 }},
+                {"Start to find the detector (Disconnect From Detectors offered)",
+                 [&window, then = std::move(then)] {
+                     if (!enabled(window, kDisconnect)) {
+                         return false;
+                     }
+                     then();
+                     return true;
+                 }}};
     }
     // Shows the window modally while the person does the steps (the last one hides it); then
     // unloads it.
-    static void showModalWhile(forms::Form& window, std::vector<std::function<bool()>> script) {
+    static void showModalWhile(forms::Form& window, std::vector<Step> script) {
         Person steps(std::move(script));
         window.Show(forms::modal);
         forms::Unload(window);
-        EXPECT_TRUE(steps.done()) << "stopped at step " << steps.reached() + 1;
+        EXPECT_TRUE(steps.done()) << "stopped at " << steps.reached();
+    }
+    // Runs the loop while the person does the steps, until they are done and what they drove
+    // is over (or the person gave up); whether it is.
+    static bool walk(std::vector<Step> script, const std::function<bool()>& over) {
+        Person steps(std::move(script));
+        forms::Application::instance().runUntil(
+            [&] { return (steps.done() && over()) || steps.gaveUp(); }, "the person's steps");
+        EXPECT_TRUE(steps.done()) << "stopped at " << steps.reached();
+        return steps.done() && over();
+    }
+    // A press of the close box once the window manager is told the window offers one.
+    static bool pressOfferedCloseBox(WId window) {
+        return closeBoxOffered(window) && pressCloseBox(window);
     }
     static bool enabled(testlib::FHalvexTestGuide& window, std::int32_t id) {
         const auto button = window.xtbToolbar->Button(id);
@@ -284,55 +374,64 @@ TEST_F(XPowerTest, TheToolbarsWakeUpThenTheNoticesEachHoldForAWholeSleepTime) {
     };
     std::vector<std::uint32_t> modesAwake;
     Person person({
-        [&] {
-            window = shownTestWindow();
-            QWindow* frame = window ? exposed(*window) : nullptr;
-            return frame != nullptr && QGuiApplication::focusWindow() == frame &&
-                   click(*window, host::testguide::kButtonStart);
-        },
-        [&] { return testlib::RunInProgress() && jump(sleepTime = window->SleepTime()); },
-        [&] { return nextNotice() && click(*notice->cmdButton2); },  // Cancel
-        [&] {
-            return noticeGone() && enabled(*window, kWakeUpDetector) &&
-                   click(*window, kWakeUpDetector);
-        },
-        [&] {
-            if (enabled(*window, kWakeUpDetector)) {
-                return false;  // the element takes it back once the detector woke
-            }
-            watchedDuringRun = watchedDuringRun || window->Timer1->Enabled();
-            return jump(sleepTime);
-        },
-        [&] {
-            watchedDuringRun = watchedDuringRun || window->Timer1->Enabled();
-            return nextNotice() && key("Return");  // Wake Up, the default button
-        },
-        [&] {
-            modesAwake = gallery::StandInProtocol::powerModes();
-            readsBefore = gallery::StandInProtocol::statusReads();
-            return noticeGone() && jump(sleepTime / 2);
-        },
-        [&] {
-            // A poll of the run after the jump: the detector stays awake, no notice.
-            if (gallery::StandInProtocol::statusReads() < readsBefore + 2) {
-                return false;
-            }
-            EXPECT_EQ(gallery::StandInProtocol::powerModes(), modesAwake);
-            EXPECT_TRUE(noticeGone()) << "a notice within half a sleep time of the wake-up";
-            return jump(sleepTime / 2);
-        },
-        [&] { return nextNotice() && key("Escape"); },
-        [&] {
-            return noticeGone() && enabled(*window, kWakeUpDetector) &&
-                   click(*window, host::testguide::kButtonStop);
-        },
-        [&] {
-            return !testlib::RunInProgress() && window->Timer1->Enabled() &&
-                   pressCloseBox(exposed(*window)->winId());
-        },
+        {"the test window to show with the keys, to click Start",
+         [&] {
+             window = shownTestWindow();
+             return window && focused(*window) && click(*window, host::testguide::kButtonStart);
+         }},
+        {"the run to start, to pass a sleep time",
+         [&] { return testlib::RunInProgress() && jump(sleepTime = window->SleepTime()); }},
+        {"the first sleep notice with the keys, to click Cancel",
+         [&] { return nextNotice() && click(*notice->cmdButton2); }},
+        {"the notice to go and the test window to have the keys, to click Wake Up Detector",
+         [&] {
+             return noticeGone() && focused(*window) && enabled(*window, kWakeUpDetector) &&
+                    click(*window, kWakeUpDetector);
+         }},
+        {"the element to take Wake Up Detector back once the detector woke",
+         [&] {
+             if (enabled(*window, kWakeUpDetector)) {
+                 return false;
+             }
+             watchedDuringRun = watchedDuringRun || window->Timer1->Enabled();
+             return jump(sleepTime);
+         }},
+        {"the second sleep notice with the keys, to press Return (Wake Up, its default)",
+         [&] {
+             watchedDuringRun = watchedDuringRun || window->Timer1->Enabled();
+             return nextNotice() && key("Return");
+         }},
+        {"the second notice to go, to pass half a sleep time",
+         [&] {
+             modesAwake = gallery::StandInProtocol::powerModes();
+             readsBefore = gallery::StandInProtocol::statusReads();
+             return noticeGone() && jump(sleepTime / 2);
+         }},
+        {"two polls of the run after half a sleep time",
+         [&] {
+             // The detector stays awake, no notice.
+             if (gallery::StandInProtocol::statusReads() < readsBefore + 2) {
+                 return false;
+             }
+             EXPECT_EQ(gallery::StandInProtocol::powerModes(), modesAwake);
+             EXPECT_TRUE(noticeGone()) << "a notice within half a sleep time of the wake-up";
+             return jump(sleepTime / 2);
+         }},
+        {"the third sleep notice with the keys, to press Escape",
+         [&] { return nextNotice() && key("Escape"); }},
+        {"the third notice to go and the test window to have the keys, to click Stop",
+         [&] {
+             return noticeGone() && focused(*window) && enabled(*window, kWakeUpDetector) &&
+                    click(*window, host::testguide::kButtonStop);
+         }},
+        {"the run to end and the window's watch to run, to press the close box",
+         [&] {
+             return !testlib::RunInProgress() && window->Timer1->Enabled() && focused(*window) &&
+                    pressOfferedCloseBox(exposed(*window)->winId());
+         }},
     });
     element->Perform(std::make_shared<host::RunContext>());
-    EXPECT_TRUE(person.done()) << "stopped at step " << person.reached() + 1;
+    EXPECT_TRUE(person.done()) << "stopped at " << person.reached();
     EXPECT_EQ(notices, 3) << "one notice a sleep time";
     EXPECT_FALSE(watchedDuringRun) << "the window's watch ran inside the run";
     EXPECT_EQ(modesAwake, (std::vector<std::uint32_t>{1, 2, 1, 2}))
@@ -364,46 +463,52 @@ TEST_F(XPowerTest, TheShutDownMessageStaysOverTheTestWindowUntilReturn) {
     script.insert(
         script.end(),
         {
-            [&] {
-                notice = kivo->sleepNotice();
-                if (!active(notice)) {
-                    return false;
-                }
-                clock_->jump(window->ShutdownTime() - window->SleepTime());
-                return true;
-            },
-            [&] {
-                auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                QWindow* frame = shown != nullptr ? shown->windowHandle() : nullptr;
-                if (frame == nullptr || !frame->isExposed() ||
-                    QGuiApplication::focusWindow() != frame) {
-                    return false;
-                }
-                box = shown;
-                text = box->text().toStdString();
-                overTheTestWindow = frame->transientParent() == exposed(*window);
-                return true;
-            },
-            [&] {
-                if (session_->windowOf(*notice) != nullptr) {
-                    return false;  // the notice's window goes at the next look of the session
-                }
-                stayed = box && box->isVisible() && box->windowHandle()->isExposed();
-                return key("Return");
-            },
-            [&] {
-                // The watch's look went on once the box was answered: it counted the failure.
-                if (testlib::FHalvexTestGuide::PowerFailCount() == 0) {
-                    return false;
-                }
-                for (const std::int32_t id : {1200, 1201, kWakeUpDetector, kDisconnect}) {
-                    if (enabled(*window, id)) {
-                        detectorButtons.push_back(id);
-                    }
-                }
-                window->Hide();
-                return true;
-            },
+            {"the sleep notice with the keys, to pass the shut-down time",
+             [&] {
+                 notice = kivo->sleepNotice();
+                 if (!active(notice)) {
+                     return false;
+                 }
+                 clock_->jump(window->ShutdownTime() - window->SleepTime());
+                 return true;
+             }},
+            {"the shut-down message with the keys",
+             [&] {
+                 auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                 QWindow* frame = shown != nullptr ? shown->windowHandle() : nullptr;
+                 if (frame == nullptr || !frame->isExposed() ||
+                     QGuiApplication::focusWindow() != frame) {
+                     return false;
+                 }
+                 box = shown;
+                 text = box->text().toStdString();
+                 overTheTestWindow = frame->transientParent() == exposed(*window);
+                 return true;
+             }},
+            {"the notice's window to go with the message keeping the keys, to press Return",
+             [&] {
+                 if (session_->windowOf(*notice) != nullptr) {
+                     return false;  // the notice's window goes at the next look of the session
+                 }
+                 stayed = box && box->isVisible() && box->windowHandle()->isExposed();
+                 return (!box || QGuiApplication::focusWindow() == box->windowHandle()) &&
+                        key("Return");
+             }},
+            {"the window's watch to count the power failure once Return answered the message",
+             [&] {
+                 // The watch's look went on once the box was answered: it counted the failure.
+                 if (testlib::FHalvexTestGuide::PowerFailCount() == 0) {
+                     return false;
+                 }
+                 detectorButtons.clear();
+                 for (const std::int32_t id : {1200, 1201, kWakeUpDetector, kDisconnect}) {
+                     if (enabled(*window, id)) {
+                         detectorButtons.push_back(id);
+                     }
+                 }
+                 window->Hide();
+                 return true;
+             }},
         });
     showModalWhile(*window, std::move(script));
     EXPECT_EQ(text, "Detector is shutdown. Please restart the detector.");
@@ -449,25 +554,27 @@ TEST_F(XPowerTest, EscapeAndTheCloseBoxAnswerTheNoticesAsTheirCancelButton) {
         script.insert(
             script.end(),
             {
-                [&] {
-                    notice = held();
-                    return active(notice) &&
-                           (c.escape ? key("Escape") : pressCloseBox(exposed(*notice)->winId()));
-                },
-                [&] {
-                    if (held() != nullptr || session_->windowOf(*notice) != nullptr) {
-                        // A close box the window manager passed over (it may, just after it took
-                        // the window in) is pressed again a second later, as a person does.
-                        QWindow* frame = exposed(*notice);
-                        if (!c.escape && frame != nullptr && ++looksSincePress % 10 == 0) {
-                            pressCloseBox(frame->winId());
-                        }
-                        return false;
-                    }
-                    wakeUpOffered = enabled(*window, kWakeUpDetector);
-                    window->Hide();
-                    return true;
-                },
+                {"the notice with the keys, to press Escape or its close box",
+                 [&] {
+                     notice = held();
+                     return active(notice) &&
+                            (c.escape ? key("Escape") : pressCloseBox(exposed(*notice)->winId()));
+                 }},
+                {"the notice to go, answered",
+                 [&] {
+                     if (held() != nullptr || session_->windowOf(*notice) != nullptr) {
+                         // A close box the window manager passed over (it may, just after it took
+                         // the window in) is pressed again a second later, as a person does.
+                         QWindow* frame = exposed(*notice);
+                         if (!c.escape && frame != nullptr && ++looksSincePress % 10 == 0) {
+                             pressCloseBox(frame->winId());
+                         }
+                         return false;
+                     }
+                     wakeUpOffered = enabled(*window, kWakeUpDetector);
+                     window->Hide();
+                     return true;
+                 }},
             });
         showModalWhile(*window, std::move(script));
         EXPECT_FALSE(notice->isLoaded());
@@ -486,6 +593,9 @@ TEST_F(XPowerTest, EscapeAndTheCloseBoxAnswerTheNoticesAsTheirCancelButton) {
 // closes the window. (Whether the press made during the wait arrives after it is the window
 // manager's: not asked here.)
 TEST_F(XPowerTest, ALockWaitOfTheWindowsIsToldOverThemAndNoCloseBoxActsInsideIt) {
+    // The wait ends when the test lets go, once it saw the notice: its own bound, the
+    // process's usual 10 s, would end it first on a loaded machine.
+    const ScopedVariable bound("OVANT_LOCK_WAIT_MS", "120000");
     platform::Registry::setValue(platform::Hive::CurrentUser, "Software\\Waits", "Attempt",
                                  std::uint32_t{0});
     auto form = std::make_shared<forms::Form>("FWaiting");
@@ -493,12 +603,9 @@ TEST_F(XPowerTest, ALockWaitOfTheWindowsIsToldOverThemAndNoCloseBoxActsInsideIt)
     form->Move(1500, 1500, 6000, 3000);
     form->Show();
     bool showing = false;
-    Person steps({[&] {
-        QWindow* frame = exposed(*form);
-        return showing = frame != nullptr && QGuiApplication::focusWindow() == frame;
-    }});
-    forms::Application::instance().runUntil([&] { return steps.done(); }, "the window");
-    ASSERT_TRUE(showing);
+    ASSERT_TRUE(
+        walk({{"the window to show with the keys", [&] { return showing = focused(*form); }}},
+             [] { return true; }));
     const WId formWindow = exposed(*form)->winId();
     // Held as by another process: flock belongs to the open file.
     int held = ::open((platform::Registry::location() / "HKEY_CURRENT_USER.lock").c_str(),
@@ -550,8 +657,10 @@ TEST_F(XPowerTest, ALockWaitOfTheWindowsIsToldOverThemAndNoCloseBoxActsInsideIt)
     EXPECT_EQ(session_->lockWaitNotice(), nullptr) << "it goes with the wait";
     EXPECT_EQ(platform::Registry::number(platform::Hive::CurrentUser, "Software\\Waits", "Attempt"),
               1u);
-    pressCloseBox(formWindow);
-    EXPECT_TRUE(runUntil([&] { return !form->isLoaded(); }))
+    EXPECT_TRUE(walk({{"the window, its close box offered, to press it after the wait",
+                       // The press made inside the wait may have closed it after.
+                       [&] { return !form->isLoaded() || pressOfferedCloseBox(formWindow); }}},
+                     [&] { return !form->isLoaded(); }))
         << "the close box pressed after the wait closes the window";
     if (form->isLoaded()) {
         forms::Unload(*form);
@@ -566,20 +675,29 @@ TEST_F(XPowerTest, AYesNoBoxOffersNoCloseBoxAndWaitsForYesOrNo) {
     int looks = 0;
     WId box = 0;
     Person person({
-        [&] {
-            const QWidget* active = QApplication::activeWindow();
-            if (active == nullptr || !active->inherits("QMessageBox")) {
-                return false;
-            }
-            box = active->windowHandle()->winId();
-            offered = closeBoxOffered(box);
-            return key("Escape") && pressCloseBox(box);
-        },
-        [&] { return ++looks >= 10 && key("n"); },  // still up a second later: No
+        {"the box with the keys, to press Escape and its close box",
+         [&] {
+             const QWidget* active = QApplication::activeWindow();
+             if (active == nullptr || !active->inherits("QMessageBox") ||
+                 QGuiApplication::focusWindow() != active->windowHandle()) {
+                 return false;
+             }
+             box = active->windowHandle()->winId();
+             offered = closeBoxOffered(box);
+             return key("Escape") && pressCloseBox(box);
+         }},
+        // Still up ten looks later: No.
+        {"ten looks at the box with the keys, to press n",
+         [&] {
+             const QWidget* active = QApplication::activeWindow();
+             return ++looks >= 10 && active != nullptr && active->windowHandle() != nullptr &&
+                    active->windowHandle()->winId() == box &&
+                    QGuiApplication::focusWindow() == active->windowHandle() && key("n");
+         }},
     });
     const std::int32_t said = forms::MsgBox("Do you want to abort the test run?",
                                             forms::yesNo + forms::iconQuestion, "Abort");
-    EXPECT_TRUE(person.done());
+    EXPECT_TRUE(person.done()) << "stopped at " << person.reached();
     EXPECT_FALSE(offered) << "a close box that does nothing is offered";
     EXPECT_EQ(said, forms::answerNo) << "Escape or the close box answered it";
 }

@@ -130,15 +130,17 @@ TEST(RuntimeFileTest, AGivenRuntimeFolderThatIsNoFolderIsToldNotMade) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> plant;
-        std::string told;  // after "cannot make the runtime folder R/run/ovant: "
+        // Told after "cannot make the runtime folder GIVEN/ovant: ", around the given folder.
+        std::string before;
+        std::string after;
     };
     const Case cases[] = {
-        {"none", [](const fs::path&) {},
-         "the folder R/run (XDG_RUNTIME_DIR) does not exist: set XDG_RUNTIME_DIR to a folder of "
-         "your own that exists"},
-        {"a file", [](const fs::path& at) { std::ofstream(at) << "kept\n"; },
-         "R/run (XDG_RUNTIME_DIR) is a file, not a folder: set XDG_RUNTIME_DIR to a folder of "
-         "your own"},
+        {"none", [](const fs::path&) {}, "the folder ",
+         " (XDG_RUNTIME_DIR) does not exist: set XDG_RUNTIME_DIR to a folder of your own that "
+         "exists"},
+        {"a file", [](const fs::path& at) { std::ofstream(at) << "kept\n"; }, "",
+         " (XDG_RUNTIME_DIR) is a file, not a folder: set XDG_RUNTIME_DIR to a folder of your "
+         "own"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,9 +150,8 @@ TEST(RuntimeFileTest, AGivenRuntimeFolderThatIsNoFolderIsToldNotMade) {
         fs::remove(given);
         c.plant(given);
         const auto kindBefore = fs::symlink_status(given).type();
-        std::string told =
-            "cannot make the runtime folder " + (given / "ovant").string() + ": " + c.told;
-        told.replace(told.find("R/run"), 5, given.string());
+        const std::string told = "cannot make the runtime folder " + (given / "ovant").string() +
+                                 ": " + c.before + given.string() + c.after;
         try {
             runtimeFolder();
             ADD_FAILURE() << "not refused";

@@ -24,14 +24,19 @@ class BuiltPrograms : public ::testing::Test {
         binaries_ = binaries;
     }
 
-    // Runs ovant with the arguments; its exit code, and what it printed in output.
-    // env: assignments put before the command ("LC_ALL=C"); atLine: called with each line as
-    // it comes.
+    // Runs ovant with the arguments (a run given kRunTimeoutSeconds unless they name a
+    // time-out); its exit code, and what it printed in output. env: assignments put before the
+    // command ("LC_ALL=C"); atLine: called with each line as it comes.
     int ovant(const std::string& args, const std::string& env = {},
               const std::function<void(const std::string&)>& atLine = {}) {
+        const std::string timeout = takesTimeout(args.substr(0, args.find(' '))) &&
+                                            args.find("--timeout") == std::string::npos
+                                        ? std::string(" --timeout ") + kRunTimeoutSeconds
+                                        : "";
         // Through a shell for the quoting; its lines pass the line watch as they come.
         ChildProcess shell(
-            {"/bin/sh", "-c", (env.empty() ? "" : env + " ") + binaries_ + "/bin/ovant " + args});
+            {"/bin/sh", "-c",
+             (env.empty() ? "" : env + " ") + binaries_ + "/bin/ovant " + args + timeout});
         const int exit = shell.finish(atLine);
         host::testing::writeFile(output_, shell.all);
         return exit;

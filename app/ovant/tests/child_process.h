@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -14,6 +15,26 @@
 extern char** environ;
 
 namespace ovant::testing {
+
+// A run (and a configure, preferences) a test starts ends by this time-out when it gives none
+// of its own: a run that waits for what never comes then fails the case with its own words,
+// well inside CTest's time-out, rather than taking the whole test process with it.
+inline constexpr const char* kRunTimeoutSeconds = "300";
+
+// Whether the ovant command (its first word) ends by a time-out.
+inline bool takesTimeout(const std::string& command) {
+    return command == "run" || command == "configure" || command == "preferences";
+}
+
+// ovant's arguments with "--timeout kRunTimeoutSeconds" after them when the command takes a
+// time-out and they give none.
+inline std::vector<std::string> withRunTimeout(std::vector<std::string> args) {
+    if (!args.empty() && takesTimeout(args.front()) &&
+        std::find(args.begin(), args.end(), "--timeout") == args.end()) {
+        args.insert(args.end(), {"--timeout", kRunTimeoutSeconds});
+    }
+    return args;
+}
 
 // Every line a built program prints, as finish() reads it, passes here too: a simulator that
 // waits for the run to take each exposure watches the run's progress lines.

@@ -633,9 +633,7 @@ TEST_P(ShippedJob, ResultsReadBackAsStored) {
     const std::string results = file("job.results.xml");
     ASSERT_EQ(ovant("setup"), 0) << output();
     {
-        // Held as scripts/run.sh holds a shipped job's exposures: a run slowed by the
-        // sanitizers on a busy machine takes one later than the tests' usual hold.
-        const Simulator simulator(binaries_, (job / "exposures.txt").string(), {}, 1000, 20000);
+        const Simulator simulator(binaries_, (job / "exposures.txt").string());
         ASSERT_TRUE(simulator.ready());
         ovant("run '" + (job / (GetParam() + ".xml")).string() + "' --operator '" +
               (job / "operator.txt").string() + "' --results '" + results + "'");

@@ -2,15 +2,19 @@
 // programs.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,15 +28,18 @@
 namespace ovant::testing {
 
 // The simulator in its own process for as long as this object lives, ready (its devices
-// present) when made: it says so on its standard error. Its exposures come a period apart
-// (periodMs), and each waits until the run has taken the last one: a detector latches its
-// reading until the host collects it, and a host slower than the period (a loaded machine)
-// would otherwise lose one. The run's progress line of each stored exposure ("exposure 2 of
-// 4") tells the simulator, through its control socket; an exposure no test stores is followed
-// after kHoldMs all the same.
+// present) when made: it says so on its standard error, within kStartSeconds. Its exposures
+// come a period apart (periodMs), and each waits until the run has taken the last one: a
+// detector latches its reading until the host collects it, and a host slower than the period
+// (a loaded machine) would otherwise lose one. The run's progress line of each stored exposure
+// ("exposure 2 of 4") tells the simulator, through its control socket, so a stored exposure
+// waits however slow the run; only one no test stores is followed after kHoldMs, a bound no
+// loaded machine comes near. What the simulator said of its exposures (one replaced before
+// it was taken) is printed when it goes, for the case that failed.
 class Simulator {
   public:
-    static constexpr int kHoldMs = 5000;
+    static constexpr int kHoldMs = 60000;
+    static constexpr int kStartSeconds = 60;
 
     // more: further options (--detector ..., --control PATH); without --control the
     // simulator takes commands on a socket in the test's runtime folder.
@@ -41,23 +48,30 @@ class Simulator {
         : control_(controlPath(more)),
           process_(arguments(binaries, exposures, more, periodMs, holdMs, control_), {}, {},
                    ChildProcess::Piped::errorOnly) {
-        // Until it runs, or ends (the pipe closes).
-        std::string said;
-        char buffer[256];
-        while (process_.started() && said.find("running") == std::string::npos) {
-            const ssize_t n = ::read(process_.output(), buffer, sizeof buffer);
-            if (n <= 0) {
-                break;
-            }
-            said.append(buffer, static_cast<std::size_t>(n));
+        // Until it runs, or ends (the pipe closes), or kStartSeconds passed.
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
+        while (process_.started() && said_.find("running") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline && readSaid(deadline)) {
         }
-        ready_ = said.find("running") != std::string::npos;
+        ready_ = said_.find("running") != std::string::npos;
+        if (!ready_) {
+            std::cerr << "waited " << kStartSeconds
+                      << " s for the simulator to say it runs; it said: " << said_ << "\n";
+        }
         lineWatch() = [this](const std::string& line) { watch(line); };
     }
     ~Simulator() {
         lineWatch() = {};
         if (connection_ >= 0) {
             ::close(connection_);
+        }
+        // What it said since it ran, unread until now (a few lines of faults at most).
+        const std::size_t ran = said_.size();
+        while (readSaid(std::chrono::steady_clock::now())) {
+        }
+        if (said_.find("not taken", ran) != std::string::npos) {
+            std::cout << "the simulator said: " << said_.substr(ran);
         }
         process_.end(SIGTERM);
     }
@@ -92,6 +106,23 @@ class Simulator {
     }
 
   private:
+    // Reads what the simulator said until the deadline; false when nothing more came by then
+    // or it ended.
+    bool readSaid(std::chrono::steady_clock::time_point deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{process_.output(), POLLIN, 0};
+        if (::poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0))) <= 0) {
+            return false;
+        }
+        char buffer[256];
+        const ssize_t n = ::read(process_.output(), buffer, sizeof buffer);
+        if (n <= 0) {
+            return false;
+        }
+        said_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
     static std::string controlPath(const std::vector<std::string>& more) {
         const auto given = std::find(more.begin(), more.end(), "--control");
         if (given != more.end() && given + 1 != more.end()) {
@@ -123,6 +154,7 @@ class Simulator {
 
     std::string control_;
     ChildProcess process_;
+    std::string said_;  // its standard error, as far as read
     bool ready_ = false;
     int connection_ = -1;
 };
@@ -182,7 +214,7 @@ inline int runClosingTheTestWindow(const std::vector<std::string>& args, const s
             }
         }
     });
-    const int exit = runCommand(args, out, err);
+    const int exit = runCommand(withRunTimeout(args), out, err);
     application.killTimer(watch);
     said = out.str() + err.str();
     return exit;

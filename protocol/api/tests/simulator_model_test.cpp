@@ -255,11 +255,15 @@ TEST_F(SimulatorModel, UnchosenDetectorReceivesTheDisconnect) {
         auto connections = unchosen.connections();
         return !connections.empty() && connections.back().closed &&
                contains(connections.back().toDevice, disconnect);
-    }));
-    const auto connections = chosen.connections();
-    ASSERT_FALSE(connections.empty());
-    EXPECT_TRUE(contains(connections.back().toDevice, connect));
-    EXPECT_FALSE(contains(connections.back().toDevice, disconnect));
+    })) << "waited "
+        << kPatienceMs / 1000 << " s for the unchosen detector's disconnect";
+    // The chosen one's connect is sent on another connection: its tap may see it later.
+    ASSERT_TRUE(eventually([&] {
+        const auto connections = chosen.connections();
+        return !connections.empty() && contains(connections.back().toDevice, connect);
+    })) << "waited "
+        << kPatienceMs / 1000 << " s for the chosen detector's connect";
+    EXPECT_FALSE(contains(chosen.connections().back().toDevice, disconnect));
 }
 
 TEST_F(SimulatorModel, ReadingsAreAcknowledgedOnTheWireAndTheSimulatorCountsThem) {

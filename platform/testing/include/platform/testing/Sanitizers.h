@@ -5,6 +5,8 @@
 
 #include <dlfcn.h>
 
+#include <initializer_list>
+
 namespace platform::testing {
 
 // Whether this process (and so the programs of its build) runs under a sanitizer.
