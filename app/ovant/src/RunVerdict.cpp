@@ -40,21 +40,20 @@ std::string unjudgedCause(std::size_t tests) {
 }
 
 bool measuredNotEvaluated(const host::ITestElement& test) {
-    bool measured = false;
-    automation::skipOnError([&] {
-        measured = hasStatus(test, host::kStatusNotEvaluated) && storedExposures(test) > 0;
-    });
-    return measured;
+    const host::ResultVerdict verdict = verdictOf(test);
+    return verdict.status == host::kStatusNotEvaluated && verdict.exposures > 0;
 }
 
 bool judgedInPart(const host::ITestElement& test) {
-    const std::string why = notEvaluatedWhy(test);
-    return !why.empty() && why.find(kJudgedByNoLimit) == std::string::npos;
+    const host::ResultVerdict verdict = verdictOf(test);
+    return verdict.status == host::kStatusNotEvaluated && verdict.reasons > 0 &&
+           !verdict.noLimitJudged;
 }
 
-bool groupNotEvaluated(const host::ITestElement& element, const host::RunRecord& run) {
+bool groupNotEvaluated(const host::ITestElement& element) {
+    const host::ResultVerdict verdict = verdictOf(element);
     return dynamic_cast<const host::ITestContainer*>(&element) != nullptr &&
-           hasStatus(element, host::kStatusPass) && outcomeText(element, run) == "not evaluated";
+           verdict.status == host::kStatusNotEvaluated && verdict.limitJudged;
 }
 
 bool anyFailed(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
@@ -86,7 +85,7 @@ std::vector<std::string> recordedCauses(const host::Sequence& sequence) {
             for (const auto& element : elements) {
                 if (const auto container =
                         std::dynamic_pointer_cast<host::ITestContainer>(element)) {
-                    groupLeft = groupLeft || groupNotEvaluated(*element, run);
+                    groupLeft = groupLeft || groupNotEvaluated(*element);
                     groups(container->NewEnum());
                 }
             }

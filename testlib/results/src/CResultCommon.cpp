@@ -434,8 +434,11 @@ void CResultCommon::AddCalculatedMeasurements(const CConfigCommon* config) {
                        "22595::Inverse Square Corrected Skin Exposure", "", 5);
                 addRow(kDoseConversionFactorKey, "22597::Dose Conversion Factor", "23026::mrad/R",
                        5);
+                // In mrad for an exposure in R, else in mGy, as its limits are written.
+                const bool roentgen =
+                    halvex ? config->MeasurementExposure() == 1 : config->TVDoseUnit() == 0;
                 addRow(kComputedAverageGlandularDoseKey, "22596::Computed Average Glandular Dose",
-                       "23025::mrad", 1, f4);
+                       roentgen ? "23025::mrad" : "23024::mGy", 1, f4);
             }
             break;
         case kMammoRadiation:

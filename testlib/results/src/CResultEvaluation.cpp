@@ -310,6 +310,9 @@ void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElemen
         }
     });
     statusText_.clear();
+    limitJudged_ = flags.judged;
+    noLimitJudged_ = false;
+    reasonCount_ = 0;
     // A pass needs a limit that judged: a test that none of the selected standards' limits
     // judged (none selected, its limits under another standard or all passed over) is not one.
     // Judged over the whole test: an exposure alone may hold no row a limit judges (test 300's
@@ -319,10 +322,13 @@ void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElemen
     if ((whole || (selected && !anyLimitCanJudge(owner))) && !flags.judged &&
         status_ == host::kStatusPass && HasLimitKeys(testID_)) {
         flags.unjudgedBecause(kJudgedByNoLimit);
+        noLimitJudged_ = true;
     }
     if (flags.reasons.empty() || status_ == host::kStatusNotApplicable) {
+        noLimitJudged_ = false;
         return;
     }
+    reasonCount_ = flags.reasons.size();
     // Not a pass: what a limit was meant to judge was not judged. A test that failed keeps
     // its verdict, and says which rows were left blank all the same; any verdict says which
     // limits judged nothing beside those that judged.
@@ -330,6 +336,26 @@ void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElemen
         status_ = host::kStatusNotEvaluated;
     }
     statusText_ = flags.told();
+}
+
+host::ResultVerdict CResultCommon::Verdict() const {
+    host::ResultVerdict verdict;
+    verdict.status = status_;
+    // The exposures it keeps, as it saves them: none for a result not applicable.
+    if (status_ != host::kStatusNotApplicable) {
+        for (const auto& snapshot : snapshots_) {
+            if (!snapshot) {
+                break;
+            }
+            ++verdict.exposures;
+        }
+    }
+    verdict.limitJudged = limitJudged_;
+    verdict.noLimitJudged = noLimitJudged_;
+    // A status read back and not judged since names its reasons in its words alone.
+    verdict.reasons = statusText_.empty() ? 0 : std::max<std::size_t>(reasonCount_, 1);
+    verdict.why = statusText_;
+    return verdict;
 }
 
 std::string CResultCommon::EvalFlags::told() const {
@@ -448,6 +474,7 @@ RowJudgement CResultCommon::judgementOf(
             if (!judging.meant && testID_ == kFluoroExposureRate && IsMaxExposureRateKey(key) &&
                 boundsAnExposureRate(*standard)) {
                 meant = true;
+                judgement.lacking.push_back(standard);
                 return;
             }
             if (!judging.meant) {
@@ -606,6 +633,15 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
     }
     if (!why.empty()) {
         flags.unjudgedBecause(n, row, why);
+    } else if (!judgement.by.empty()) {
+        // Another standard judged it: the one that forgot this exposure is told all the same.
+        for (const auto& standard : judgement.lacking) {
+            flags.judgedWithout(
+                n, row,
+                "is judged by the other standards alone: " + automation::quoted(standard->Name()) +
+                    " has no limit for exposure " + std::to_string(n) + " (no \"" +
+                    row.LimitLookupKey() + "\")");
+        }
     }
     row.Judgement(std::move(judgement));
 }

@@ -509,10 +509,6 @@ std::string testsEndedEarly(const host::ITestContainer& group) {
     return text + " ended early";
 }
 
-constexpr const char* kGroupNotEvaluated =
-    "a test in it was left not evaluated, neither judged nor marked not applicable or skipped by "
-    "the operator";
-
 // The summary of a run: a line per element, and how its tests (not groups) ended.
 struct Summary {
     std::string lines;
@@ -527,7 +523,7 @@ struct Summary {
     std::vector<std::string> failuresMarked;  // a failure the operator marked not applicable
     // The tests judged on fewer exposures, by ID: "2 of 4 exposures, stopped by the time-out".
     std::map<std::string, std::string> endedEarly;
-    std::vector<std::string> groupsNotEvaluated;  // that would pass with a test left out
+    std::vector<std::string> groupsNotEvaluated;  // beside tests judged, one left unjudged
     // Why each test (and group) was left not evaluated, by ID, for the report's headings.
     std::map<std::string, std::string> notEvaluatedWhy;
     std::set<std::string> shown;  // what the plug-in showed in the tests not evaluated
@@ -607,7 +603,9 @@ std::string whyNotEvaluated(const std::shared_ptr<host::ITestElement>& element, 
     std::string why = notEvaluatedWhy(*element);
     if (const std::string exposures = exposureShortfall(element); !exposures.empty()) {
         const std::string early = earlyEnd(element, end).told + ", after " + exposures;
-        return why.empty() || why == kJudgedByNoLimit ? early : early + "; " + why;
+        const host::ResultVerdict verdict = verdictOf(*element);
+        const bool noLimitAlone = verdict.noLimitJudged && verdict.reasons == 1;
+        return why.empty() || noLimitAlone ? early : early + "; " + why;
     }
     if (!why.empty()) {
         return why;
@@ -628,10 +626,12 @@ void summarize(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
             skippedWhole(*element, end.skipped)) {
             word = "skipped by the operator";
         }
-        if (container && word == "not evaluated" && hasStatus(*element, host::kStatusPass)) {
+        if (container && word == "not evaluated" && groupNotEvaluated(*element)) {
+            const std::string why = verdictOf(*element).why;
             summary.groupsNotEvaluated.push_back(std::to_string(element->TestID()) + " (" +
-                                                 elementTitle(*element) + ")");
-            summary.notEvaluatedWhy[element->ID()] = kGroupNotEvaluated;
+                                                 elementTitle(*element) +
+                                                 ") is not evaluated: " + why);
+            summary.notEvaluatedWhy[element->ID()] = why;
         }
         if (!container) {
             ++summary.tests;
@@ -1092,7 +1092,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
         err << "ovant: " << note << "\n";
     }
     for (const auto& group : summary.groupsNotEvaluated) {
-        err << "ovant: group " << group << " is not evaluated: " << kGroupNotEvaluated << "\n";
+        err << "ovant: group " << group << "\n";
     }
     if (didNothing && summary.unjudged > 0) {
         // Exposures were taken: what was measured is saved, only the judgement is missing.

@@ -174,6 +174,7 @@ class CResultCommon : public host::IResultData,
     std::int32_t Status() const override { return status_; }
     // Why a result with stored exposures is not evaluated (stored as the status's text).
     std::string StatusText() const { return statusText_; }
+    host::ResultVerdict Verdict() const override;
     // What failed a failed test where no limit did: its readings out of range, with their
     // exposures; empty for any other.
     std::string FailedWithoutLimits() const;
@@ -344,6 +345,10 @@ class CResultCommon : public host::IResultData,
     std::uint8_t currentExposure_ = 0;
     std::int32_t status_ = host::kStatusNotEvaluated;
     std::string statusText_;
+    // What the last judgement over the rows found, beside the status and its text.
+    bool limitJudged_ = false;
+    bool noLimitJudged_ = false;
+    std::size_t reasonCount_ = 0;
     std::string statusStoredAt_;  // where the stored status stood (placeNote)
     std::string comment_;
     std::shared_ptr<host::IServiceRecord> serviceRecord_;
