@@ -1171,7 +1171,8 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
     const std::int32_t storedStatus = status_;
     const std::string storedText = statusText_;
     judgeStored(owner, standardsJudgedAgainst(owner));
-    bool keptUnjudged = false;
+    // Computed again to other values, or a row judged otherwise than stored.
+    bool judgedOtherwise = !told.empty();
     for (std::size_t e = 0; e < snapshots_.size(); ++e) {
         const auto& snapshot = snapshots_[e];
         for (std::int32_t i = 1; snapshot && i <= snapshot->Count(); ++i) {
@@ -1182,21 +1183,25 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
                 continue;
             }
             // Stored as not judged: what the run's limits could not judge it by (limits written
-            // twice, a key misspelled) the results need not hold. It stays not judged: a verdict
-            // never rests on a limit that judged nothing.
+            // twice, a key misspelled) the results need not hold as the run read them. Told all
+            // the same, as a hand's edit would be; it stays not judged: a verdict never rests on
+            // a limit that judged nothing in its run.
             if (was == host::kStatusNotEvaluated) {
+                told.push_back(keptUnjudgedNote(row, e + 1));
                 RowJudgement unjudged;
                 unjudged.leftUnjudged = true;
                 row.Status(was);
                 row.Judgement(std::move(unjudged));
-                keptUnjudged = true;
                 continue;
             }
             told.push_back(judgedAgainNote(row, e + 1, was));
+            judgedOtherwise = true;
         }
     }
     if (storedStatus != status_) {
-        if (told.empty() && (keptUnjudged || storedStatus == host::kStatusNotEvaluated)) {
+        // A result stored as not evaluated whose rows no limit judges otherwise stays so: the
+        // limits its run could not judge by (a result without a key) the results need not hold.
+        if (storedStatus == host::kStatusNotEvaluated && !judgedOtherwise) {
             status_ = storedStatus;
             statusText_ = storedText;
         } else {
@@ -1244,6 +1249,15 @@ std::string CResultCommon::judgedAgainNote(const CMeasurement& row, std::size_t 
            std::to_string(exposure) + row.StoredAt() + " does not follow from its value " +
            automation::quoted(valueText(row.Value())) + " and its limits: judged again it is " +
            automation::quoted(host::statusText(row.Status()));
+}
+
+std::string CResultCommon::keptUnjudgedNote(const CMeasurement& row, std::size_t exposure) const {
+    return "The stored status \"not evaluated\" of " + captionOf(row) + " of test " +
+           std::to_string(testID_) + " in exposure " + std::to_string(exposure) + row.StoredAt() +
+           " does not follow from its value " + automation::quoted(valueText(row.Value())) +
+           " and the limits saved with it, which judge it " +
+           automation::quoted(host::statusText(row.Status())) +
+           ": it stays not evaluated, as its run left it";
 }
 
 std::vector<std::shared_ptr<MeasurementRows>> CResultCommon::readingsWith(

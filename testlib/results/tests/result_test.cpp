@@ -735,7 +735,7 @@ std::shared_ptr<host::LoadLog> readLinearity(Element& loaded, const std::string&
 
 // A result read back is judged again as its run judged it: a stored status that its value and
 // limits do not give (edited by hand) is noted with the place of its element, and the result
-// holds the judgement made now; one stored as not evaluated stays so, noting nothing.
+// holds the judgement made now; a row stored as not evaluated is noted and stays so.
 TEST_P(Result, StoredStatusesAreJudgedAgain) {
     struct Case {
         const char* name;
@@ -762,7 +762,17 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
          1,
          1,
          {"Judged again: The stored status \"fail\" of \"CL\" of test 300 in exposure 2 (line "}},
-        {"not evaluated", "<Status Code=\"1\"", "<Status Code=\"0\"", 0, 1, {}},
+        // A row stored as not evaluated is told, and stays so with its result: what its run
+        // could not judge it by the results need not hold as the run read them.
+        {"a row stored as not evaluated, its value inside its limit",
+         "<Status Code=\"1\"",
+         "<Status Code=\"0\"",
+         0,
+         1,
+         {"Judged again: The stored status \"not evaluated\" of \"CL\" of test 300 in exposure 2 "
+          "(line "}},
+        // The result stored as not evaluated beside rows that all follow stays so: the limit
+        // its run could not judge by (one without a key) the results need not hold.
         {"the result stored as not evaluated, its rows passing", "", "", 1, 0, {}, true},
     };
     const std::string stored = storedLinearity();

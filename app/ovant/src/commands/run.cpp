@@ -757,7 +757,7 @@ void tellBlankRows(const std::vector<std::shared_ptr<host::ITestElement>>& eleme
         if (const std::string why = statusWhy(*element, host::kStatusFail); !why.empty()) {
             err << test << " failed, and left rows unjudged: " << why << "\n";
         } else if (const std::string idle = statusWhy(*element, host::kStatusPass); !idle.empty()) {
-            err << test << " passed, beside limits that judged nothing: " << idle << "\n";
+            err << test << " passed; how it was judged: " << idle << "\n";
         }
     }
 }
