@@ -103,7 +103,8 @@ std::string withoutPlaces(const std::string& text) {
 std::string whyNotEvaluated(const host::ITestElement& element, const host::RunRecord& run) {
     const std::string kept = notEvaluatedWhy(element);
     const auto told = run.notEvaluated.find(element.ID());
-    if (told == run.notEvaluated.end() || outcomeText(element, run) != "not evaluated") {
+    if (told == run.notEvaluated.end() || holdsElement(element, run.stoppedIn) ||
+        verdictOf(element).status != host::kStatusNotEvaluated) {
         return kept;
     }
     const std::string& said = told->second;

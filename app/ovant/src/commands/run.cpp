@@ -626,7 +626,9 @@ void summarize(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
             skippedWhole(*element, end.skipped)) {
             word = "skipped by the operator";
         }
-        if (container && word == "not evaluated" && groupNotEvaluated(*element)) {
+        const bool groupLeft = container && !holdsElement(*element, end.run.stoppedIn) &&
+                               !skippedWhole(*element, end.skipped) && groupNotEvaluated(*element);
+        if (groupLeft) {
             const std::string why = verdictOf(*element).why;
             summary.groupsNotEvaluated.push_back(std::to_string(element->TestID()) + " (" +
                                                  elementTitle(*element) +
