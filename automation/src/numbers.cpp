@@ -232,4 +232,9 @@ std::string generalNumberText(double value, std::string_view decimalSeparator) {
     return detail::generalText(value, 15, decimalSeparator);
 }
 
+std::string generalNumberText(double value, std::string_view decimalSeparator,
+                              int significantDigits) {
+    return detail::generalText(value, std::clamp(significantDigits, 1, 15), decimalSeparator);
+}
+
 }  // namespace automation

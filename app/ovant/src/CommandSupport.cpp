@@ -808,35 +808,11 @@ bool holdsElement(const host::ITestElement& element, const std::string& id) {
     });
 }
 
-bool holdsTestNotEvaluated(const host::ITestElement& element) {
-    const auto* container = dynamic_cast<const host::ITestContainer*>(&element);
-    if (container == nullptr) {
-        return false;
-    }
-    const auto children = container->NewEnum();
-    return std::any_of(children.begin(), children.end(), [](const auto& child) {
-        if (!child) {
-            return false;
-        }
-        if (dynamic_cast<const host::ITestContainer*>(child.get()) != nullptr) {
-            return holdsTestNotEvaluated(*child);
-        }
-        bool notEvaluated = false;
-        automation::skipOnError([&] {
-            const auto result = child->Result();
-            notEvaluated = result && result->Status() == host::kStatusNotEvaluated;
-        });
-        return notEvaluated;
-    });
-}
-
 std::string outcomeText(const host::ITestElement& element, const host::RunRecord& run) {
     if (holdsElement(element, run.stoppedIn)) {
         return run.stopReason.empty() ? "aborted" : run.stopReason;
     }
-    return hasStatus(element, host::kStatusPass) && holdsTestNotEvaluated(element)
-               ? "not evaluated"
-               : resultText(element);
+    return resultText(element);
 }
 
 void closeOpenWindows() {

@@ -201,15 +201,10 @@ bool hasStatus(const host::ITestElement& element, host::ResultStatus status);
 // True when the element is a group that holds, at any depth, the element of that ID.
 bool holdsElement(const host::ITestElement& element, const std::string& id);
 
-// True when the element is a group that holds, at any depth, a test left not evaluated (status
-// 0; one the operator marked not applicable or skipped is not).
-bool holdsTestNotEvaluated(const host::ITestElement& element);
-
 // The result word of a run's summary and report: a group the run ended in early (its
 // stoppedIn) reads how it ended there (its stopReason: "aborted", "stopped by the time-out"
-// ...; "aborted" in results that do not say), whatever its children that ran make of it; a
-// group that would pass with a test in it left not evaluated reads "not evaluated"; any other
-// element reads its result.
+// ...; "aborted" in results that do not say), whatever its children that ran make of it; any
+// other element reads its result, as its library judged it.
 std::string outcomeText(const host::ITestElement& element, const host::RunRecord& run);
 
 // The element's name, the name its plug-in offers its test under, or its test ID.

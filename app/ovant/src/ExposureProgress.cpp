@@ -32,41 +32,25 @@ std::int32_t plannedExposures(const host::ITestElement& element) {
     return host::FormatService::TextToWholeNumber(count->Text()).value_or(0);
 }
 
-std::int32_t storedExposures(const host::ITestElement& element) {
-    const auto result = element.Result();
-    if (!result) {
-        return 0;
-    }
-    // A result not evaluated may hold exposures too (a value it is judged by could not be
-    // computed); one that holds none saves no more than its status.
-    const auto saved = result->Save(std::make_shared<host::DataDocument>());
-    if (!saved) {
-        return 0;
-    }
-    const auto children = saved->ChildNodes();
-    std::int32_t stored = 0;
-    for (std::int32_t i = 0; i < children->Count(); ++i) {
-        if (children->Item(i)->Name() == "Waveform") {
-            ++stored;
+host::ResultVerdict verdictOf(const host::ITestElement& element) {
+    host::ResultVerdict verdict;
+    automation::skipOnError([&] {
+        if (const auto result = element.Result()) {
+            verdict = result->Verdict();
         }
-    }
-    return stored;
+    });
+    return verdict;
+}
+
+std::int32_t storedExposures(const host::ITestElement& element) {
+    // A result not evaluated may hold exposures too (a value it is judged by could not be
+    // computed).
+    return verdictOf(element).exposures;
 }
 
 std::string statusWhy(const host::ITestElement& element, std::int32_t status) {
-    std::string why;
-    automation::skipOnError([&] {
-        const auto result = element.Result();
-        if (!result || result->Status() != status) {
-            return;
-        }
-        if (const auto saved = result->Save(std::make_shared<host::DataDocument>())) {
-            if (const auto stored = saved->FindChild("Status", 0)) {
-                why = stored->Text();
-            }
-        }
-    });
-    return why;
+    const host::ResultVerdict verdict = verdictOf(element);
+    return verdict.status == status ? verdict.why : std::string();
 }
 
 std::string notEvaluatedWhy(const host::ITestElement& element) {

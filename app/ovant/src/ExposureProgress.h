@@ -1,8 +1,8 @@
 // The terminal's view of a run in progress: a line for each exposure the current test stores,
-// learnt as a host learns it, through the element's interfaces. The element's result, saved
-// to a scratch document, holds one "Waveform" element per stored exposure; its configuration,
-// saved the same way, holds the exposures to take ("NumberOfExposures"; 0 or absent: no fixed
-// number). The status is the result's, as it stands after the exposure.
+// learnt as a host learns it, through the element's interfaces. The element's result tells
+// the exposures it stored in its verdict; its configuration, saved to a scratch document,
+// holds the exposures to take ("NumberOfExposures"; 0 or absent: no fixed number). The status
+// is the result's, as it stands after the exposure.
 #pragma once
 
 #include <chrono>
@@ -12,6 +12,8 @@
 #include <ostream>
 #include <string>
 
+#include <host/IResultData.h>
+
 namespace host {
 class ITestElement;
 }
@@ -20,13 +22,15 @@ namespace ovant {
 
 // The exposures the element is configured to take (0: no fixed number).
 std::int32_t plannedExposures(const host::ITestElement& element);
+// The verdict the element's result holds (not evaluated, with nothing stored, for none).
+host::ResultVerdict verdictOf(const host::ITestElement& element);
 // The exposures its result holds (0 while nothing is evaluated).
 std::int32_t storedExposures(const host::ITestElement& element);
-// Why a result not evaluated is not, as it stores it (the text of its "Status"): a limit that
-// judged nothing of what it was meant to. Empty for any other result.
+// Why a result not evaluated is not, as its verdict says: a limit that judged nothing of what
+// it was meant to. Empty for any other result.
 std::string notEvaluatedWhy(const host::ITestElement& element);
-// What the result of that status says of itself (its stored status text): for a failed test,
-// the rows it left blank and why; empty for a result of another status.
+// What the result of that status says of itself in its verdict: for a failed test, the rows
+// it left blank and why; empty for a result of another status.
 std::string statusWhy(const host::ITestElement& element, std::int32_t status);
 
 // A test that has waited this long for its next exposure is told once on the standard error
@@ -48,7 +52,7 @@ class ExposureProgress {
     // the last look; tells once when the next exposure has been awaited kLongWaitMs.
     void look();
     // A look, unless the last one was so recent that looking again would take more than a
-    // fifth of the time between them: a look saves the whole result, which grows with it.
+    // fifth of the time between them.
     void pacedLook();
 
   private:

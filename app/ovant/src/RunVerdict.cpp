@@ -40,21 +40,20 @@ std::string unjudgedCause(std::size_t tests) {
 }
 
 bool measuredNotEvaluated(const host::ITestElement& test) {
-    bool measured = false;
-    automation::skipOnError([&] {
-        measured = hasStatus(test, host::kStatusNotEvaluated) && storedExposures(test) > 0;
-    });
-    return measured;
+    const host::ResultVerdict verdict = verdictOf(test);
+    return verdict.status == host::kStatusNotEvaluated && verdict.exposures > 0;
 }
 
 bool judgedInPart(const host::ITestElement& test) {
-    const std::string why = notEvaluatedWhy(test);
-    return !why.empty() && why.find(kJudgedByNoLimit) == std::string::npos;
+    const host::ResultVerdict verdict = verdictOf(test);
+    return verdict.status == host::kStatusNotEvaluated && verdict.reasons > 0 &&
+           !verdict.noLimitJudged;
 }
 
-bool groupNotEvaluated(const host::ITestElement& element, const host::RunRecord& run) {
+bool groupNotEvaluated(const host::ITestElement& element) {
+    const host::ResultVerdict verdict = verdictOf(element);
     return dynamic_cast<const host::ITestContainer*>(&element) != nullptr &&
-           hasStatus(element, host::kStatusPass) && outcomeText(element, run) == "not evaluated";
+           verdict.status == host::kStatusNotEvaluated && verdict.limitJudged;
 }
 
 bool anyFailed(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
@@ -86,7 +85,7 @@ std::vector<std::string> recordedCauses(const host::Sequence& sequence) {
             for (const auto& element : elements) {
                 if (const auto container =
                         std::dynamic_pointer_cast<host::ITestContainer>(element)) {
-                    groupLeft = groupLeft || groupNotEvaluated(*element, run);
+                    groupLeft = groupLeft || groupNotEvaluated(*element);
                     groups(container->NewEnum());
                 }
             }
@@ -119,16 +118,24 @@ std::vector<std::string> recordedCauses(const host::Sequence& sequence) {
 }
 
 std::string verdictText(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
-    // The tests by their result's word, in this order.
-    std::array<std::pair<const char*, std::size_t>, 5> counts{
-        {{"pass", 0}, {"fail", 0}, {"not evaluated", 0}, {"not applicable", 0}, {"not run", 0}}};
+    // The tests by their result's status, in this order; one without a result was not run.
+    constexpr std::int32_t kNotRun = -1;
+    std::array<std::pair<std::int32_t, std::size_t>, 5> counts{{{host::kStatusPass, 0},
+                                                                {host::kStatusFail, 0},
+                                                                {host::kStatusNotEvaluated, 0},
+                                                                {host::kStatusNotApplicable, 0},
+                                                                {kNotRun, 0}}};
     std::size_t tests = 0;
     forEachTest(elements, [&](const host::ITestElement& test) {
         ++tests;
-        std::string word = "not run";
-        automation::skipOnError([&] { word = resultText(test); });
-        for (auto& [name, count] : counts) {
-            count += word == name ? 1 : 0;
+        std::int32_t status = kNotRun;
+        automation::skipOnError([&] {
+            if (const auto result = test.Result()) {
+                status = result->Verdict().status;
+            }
+        });
+        for (auto& [counted, count] : counts) {
+            count += status == counted ? 1 : 0;
         }
     });
     const auto count = [&](std::size_t at) { return counts[at].second; };
@@ -137,9 +144,10 @@ std::string verdictText(const std::vector<std::shared_ptr<host::ITestElement>>& 
                           : count(0) > 0 ? "pass"
                                          : "no test judged";
     std::string parts;
-    for (const auto& [name, n] : counts) {
+    for (const auto& [status, n] : counts) {
         if (n > 0) {
-            parts += (parts.empty() ? "" : ", ") + std::to_string(n) + " " + name;
+            parts += (parts.empty() ? "" : ", ") + std::to_string(n) + " " +
+                     (status == kNotRun ? std::string("not run") : host::statusText(status));
         }
     }
     return std::string(verdict) + " (" + counted(tests, "test", "tests") +

@@ -13,9 +13,6 @@
 
 namespace ovant {
 
-// Why a result judged by no limit is not evaluated, as it stores it.
-inline constexpr const char* kJudgedByNoLimit = "no limit of the selected standards judged it";
-
 // The causes of exit code 1 that a run's tests give, in the words of the run's last line.
 inline constexpr const char* kEndedEarlyCause =
     "a test was judged on fewer exposures than configured";
@@ -34,11 +31,11 @@ std::string unjudgedCause(std::size_t tests);
 // the exposures it stored.
 bool measuredNotEvaluated(const host::ITestElement& test);
 // Whether a limit judged a row of a test not evaluated all the same (test 700 judges two of
-// its three exposures): its result does not say that no limit judged it.
+// its three exposures): its verdict names reasons, and not that no limit judged it.
 bool judgedInPart(const host::ITestElement& test);
-// Whether the group would pass while a test in it was left not evaluated (its word in the
-// record, outcomeText, is "not evaluated").
-bool groupNotEvaluated(const host::ITestElement& element, const host::RunRecord& run);
+// Whether the group is not evaluated beside tests in it that were judged: a test in it was
+// left not evaluated.
+bool groupNotEvaluated(const host::ITestElement& element);
 // True when an element of the run (a group's children included) failed its judgement.
 bool anyFailed(const std::vector<std::shared_ptr<host::ITestElement>>& elements);
 

@@ -1282,7 +1282,7 @@ TEST_F(Job, MammoOutputInGrayIsThatInRoentgen) {
 }
 
 // The mAs meter alone (kind 2): no dose, so no dose per mAs, nor its average or coefficient,
-// printed as 0; the configuration prints its machine settings and mAs input type. A "CV"
+// printed as 0; its configuration prints nothing (it has no measurement settings). A "CV"
 // limit under "ER mAs" judges no reading; the coefficient is judged under "ER CV mAs", and
 // being a ratio it carries no unit.
 TEST_F(Job, AnMasMeterAloneIsPrintedAsMeasured) {
@@ -1311,11 +1311,13 @@ TEST_F(Job, AnMasMeterAloneIsPrintedAsMeasured) {
     ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("mas.pdf") + "'"), 0) << output();
     const std::string text = pdfText(file("mas.pdf"), file("mas.txt"));
     for (const char* printed :
-         {"Configuration Value", "Machine Settings", "mAs 10 mAs", "mAs Input Type",
-          "mAs 10.1 mAs\n", "mAs 9.9 mAs\n", "CV mAs 0.0151740917051517 0.05 Own"}) {
+         {"mAs 10.1 mAs\n", "mAs 9.9 mAs\n", "CV mAs 0.0151740917051517 0.05 Own"}) {
         EXPECT_THAT(text, HasSubstr(printed)) << text;
     }
-    EXPECT_THAT(text, ::testing::Not(HasSubstr("Dose/mAs 0"))) << text;
+    // The mAs meter alone has no measurement settings: no configuration table is printed.
+    for (const char* notPrinted : {"Dose/mAs 0", "Configuration Value", "mAs Input Type"}) {
+        EXPECT_THAT(text, ::testing::Not(HasSubstr(notPrinted))) << text;
+    }
 }
 
 // A template prints its configurations: per element the heading without a result word, the

@@ -27,7 +27,7 @@ class StoredResult : public host::IResultData {
   public:
     std::int32_t exposures = 0;
     std::int32_t status = 0;
-    bool refuses = false;  // its Save raises
+    bool refuses = false;  // its Save and its verdict raise
 
     std::string Comment() const override { return {}; }
     void Comment(const std::string&) override {}
@@ -58,6 +58,15 @@ class StoredResult : public host::IResultData {
         return element;
     }
     void PrintReport(const std::shared_ptr<host::IReport>&, const automation::ObjectPtr&) override {
+    }
+    host::ResultVerdict Verdict() const override {
+        if (refuses) {
+            automation::raise(automation::err::kInternalError, "StoredResult", "cannot judge");
+        }
+        host::ResultVerdict verdict;
+        verdict.status = status;
+        verdict.exposures = exposures;
+        return verdict;
     }
 };
 

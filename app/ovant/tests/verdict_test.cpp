@@ -577,7 +577,7 @@ TEST_P(TemplateRead, EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing) {
     // that passed it.
     EXPECT_THAT(text, HasSubstr(verdict.starts_with("not evaluated") ? "Not evaluated: "
                                 : verdict == "fail"                  ? "Rows not judged: "
-                                                    : "Limits that judged nothing: "));
+                                                                     : "How it was judged: "));
     EXPECT_THAT(text, HasSubstr(std::string(m.why).substr(0, 30)));
 }
 

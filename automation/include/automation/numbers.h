@@ -99,5 +99,8 @@ std::string Format(const Variant& value, std::string_view pattern = {});
 // The general form of a double (15 significant digits) with the given decimal separator;
 // the form CStr and Str share.
 std::string generalNumberText(double value, std::string_view decimalSeparator);
+// The same with at most significantDigits significant digits (1 to 15), rounded.
+std::string generalNumberText(double value, std::string_view decimalSeparator,
+                              int significantDigits);
 
 }  // namespace automation

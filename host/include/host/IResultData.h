@@ -1,6 +1,7 @@
 // A test element's result as the host sees it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,17 @@ class IDataElement;
 class IDataDocument;
 class ILoadLog;
 class IReport;
+
+// What a result's own library judged of it: the host and its commands read it, never work it
+// out again from the words of its status.
+struct ResultVerdict {
+    std::int32_t status = kStatusNotEvaluated;  // a ResultStatus
+    std::int32_t exposures = 0;                 // the exposures it stored
+    bool limitJudged = false;    // a limit of the selected standards judged a row of it
+    bool noLimitJudged = false;  // among its reasons: no limit of the selected standards judged it
+    std::size_t reasons = 0;     // how many reasons why names
+    std::string why;  // what was left unjudged, or judged without limits, beside its status
+};
 
 class IResultData : public virtual automation::Object {
   public:
@@ -39,6 +51,12 @@ class IResultData : public virtual automation::Object {
     virtual std::shared_ptr<IDataElement> Save(const std::shared_ptr<IDataDocument>& document) = 0;
     virtual void PrintReport(const std::shared_ptr<IReport>& report,
                              const automation::ObjectPtr& second) = 0;
+    // A result that keeps no judgement of its own has its status alone.
+    virtual ResultVerdict Verdict() const {
+        ResultVerdict verdict;
+        verdict.status = Status();
+        return verdict;
+    }
 };
 
 }  // namespace host

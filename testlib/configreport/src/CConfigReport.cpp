@@ -134,9 +134,8 @@ struct ExposureTable {
     std::function<std::string(std::int32_t)> row;
 };
 
-// The skeleton common to the six exposure tables: framed rows, continued over page breaks
-// with a rule on top of each page. No line runs along the page's right edge: beside a table
-// that ends far from it, it stood alone as a stray mark.
+// The skeleton common to the six exposure tables: framed rows with a line along the right
+// edge of the printable area, continued over page breaks with a rule on top of each page.
 class ExposureTablePrinter {
   public:
     ExposureTablePrinter(host::IReport& report, const ExposureTable& table)
@@ -154,7 +153,17 @@ class ExposureTablePrinter {
                 [&] { return report_.PageBottom(kTrue) < add(report_.CurrentY(), 500); })) {
             step([&] { report_.NewPage(); });
         }
+        noteMark();
+        edgeBelow(250);
         spacer();
+        if (markChanged()) {
+            step([&] {
+                const std::int32_t top = report_.PageTop(kTrue);
+                edge(top, add(top, 500));
+            });
+        } else {
+            edgeBelow(250);
+        }
         step([&] { rowTop_ = report_.CurrentY(); });
         if (automation::conditionOrThen(
                 [&] { return add(rowTop_, 195) < report_.PageBottom(kTrue); })) {
@@ -176,6 +185,7 @@ class ExposureTablePrinter {
 
         std::string header;
         step([&] { header = table_.header(); });
+        edgeBelow(250);
         std::string format = columnsFormat();
         noteMark();
         step([&] { report_.CurrentY(rowTop_); });
@@ -195,6 +205,7 @@ class ExposureTablePrinter {
             step([&] { rowTop_ = report_.CurrentY(); });
             // Every row is printed: a row taller than the room left can move to a page whose
             // mark was not noted, and skipping it then would drop it unseen.
+            edgeBelow(250);
             printRow(format, row);
             closeRow();
             format = columnsFormat();
@@ -217,6 +228,16 @@ class ExposureTablePrinter {
     void rowFont() {
         step([&] { report_.FontSize(kRowFont); });
         step([&] { report_.TextStyle(0); });
+    }
+    void edge(std::int32_t y1, std::int32_t y2) {
+        const std::int32_t right = report_.PageRight(kTrue);
+        report_.DrawLine(right, y1, right, y2);
+    }
+    void edgeBelow(std::int32_t length) {
+        step([&] {
+            const std::int32_t y = report_.CurrentY();
+            edge(y, add(y, length));
+        });
     }
     void rule(std::int32_t y) {
         step([&] {
@@ -245,8 +266,9 @@ class ExposureTablePrinter {
         return MMammoPrintConstant::ColumnsFormat(
             report_, static_cast<std::int32_t>(table_.columns.size()), rowTop_, widths_);
     }
-    // After a header or row: on a new page the rule over it starts 225 below the page top.
-    // The page mark also tells of a move, for a row so tall that it ends below where it began.
+    // After a header or row: on a new page the rule over it and the right edge start 225
+    // below the page top; else the right edge runs beside it. The page mark also tells of a
+    // move, for a row so tall that it ends below where it began.
     void closeRow() {
         const bool moved = automation::conditionOrThen(
             [&] { return rowTop_ > report_.CurrentY() || report_.CanFormat() != mark_; });
@@ -254,7 +276,10 @@ class ExposureTablePrinter {
             rowFont();
             step([&] { rowTop_ = add(report_.PageTop(report_.FontSize()), 225); });
             rule(rowTop_);
+            step([&] { edge(add(report_.PageTop(kTrue), 225), report_.CurrentY()); });
             noteMark();
+        } else {
+            step([&] { edge(report_.CurrentY(), rowTop_); });
         }
     }
 
@@ -382,15 +407,7 @@ std::string CConfigCommon::PrintMeasurementSettings(
         text += PrintMachineSettings(report);
         return text;
     }
-    if (kind == kMasMeter) {
-        // The mAs meter alone has no measurement settings: the machine's settings still print,
-        // and the mAs input type after them.
-        text = PrintMachineSettings(report);
-        if (text.starts_with(";")) {
-            text.erase(0, 1);
-        }
-        return text;
-    }
+    // The mAs meter alone has no measurement settings: nothing is printed for it.
     if (kind != kTavrin && kind != kTavrinMas) {
         return text;
     }

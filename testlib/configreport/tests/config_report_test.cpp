@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -179,18 +180,18 @@ TEST_F(ConfigReport, NothingPrintedWithoutReportOrForAnUnknownKind) {
     }
 }
 
-// The mAs meter alone has no measurement settings: its machine settings and mAs input type
-// print, and no exposure table.
-TEST_F(ConfigReport, AnMasMeterAlonePrintsItsMachineSettingsAndInputType) {
+// The mAs meter alone has no measurement settings: nothing is printed for it, its mAs input
+// type and exposures included.
+TEST_F(ConfigReport, AnMasMeterAlonePrintsNothing) {
     config->DetectorName(2);
     config->MASInput(true);
     exposures(100, 3);
+    EXPECT_EQ(body(), "");
     const auto report = print();
-    ASSERT_EQ(report->tables.size(), 1u);
-    const std::string& printed = report->tables.front().body;
-    EXPECT_TRUE(printed.starts_with("|Machine Settings;|      SDD|")) << printed;
-    EXPECT_NE(printed.find("|      mAs|10 mAs;"), std::string::npos) << printed;
-    EXPECT_TRUE(printed.ends_with("|      mAs Input Type|Shunt;")) << printed;
+    EXPECT_TRUE(report->tables.empty());
+    for (const auto& c : report->r->calls()) {
+        EXPECT_EQ(c.find("DrawLine"), std::string::npos);
+    }
 }
 
 TEST_F(ConfigReport, MasInputTypeRowFollowsTheDosimeterSettings) {
@@ -439,13 +440,29 @@ TEST_P(ConfigReportLocales, FluoroRateTable) {
                                 ", 2960)"))
             << x;
     }
-    // Every vertical line is one of the table's: none stands alone at the page's right edge.
-    for (const auto& line : lines) {
-        if (line.starts_with("DrawLine(")) {
-            const auto x = std::stoi(line.substr(9));
-            EXPECT_LE(x, 7220) << line;
+    // A continuous line at the right edge of the printable area beside the table, from above
+    // the header to below the last row, drawn in pieces.
+    const int right = report->r->PageRight(-1);
+    std::vector<std::pair<int, int>> pieces;
+    for (const auto& line : report->r->calls()) {
+        int x1 = 0;
+        int y1 = 0;
+        int x2 = 0;
+        int y2 = 0;
+        if (std::sscanf(line.c_str(), "DrawLine(%d, %d, %d, %d)", &x1, &y1, &x2, &y2) == 4 &&
+            x1 == right && x2 == right) {
+            pieces.emplace_back(std::min(y1, y2), std::max(y1, y2));
         }
     }
+    ASSERT_GE(pieces.size(), 5U) << "the spacer's, the header's and each row's";
+    std::sort(pieces.begin(), pieces.end());
+    int reached = pieces.front().second;
+    for (const auto& [from, to] : pieces) {
+        EXPECT_LE(from, reached) << "a gap in the right edge at " << reached;
+        reached = std::max(reached, to);
+    }
+    EXPECT_LE(pieces.front().first, 2800);
+    EXPECT_GE(reached, 2960);
 }
 
 TEST_F(ConfigReport, LongTableContinuesOverPagesEveryRowOnceInOrder) {

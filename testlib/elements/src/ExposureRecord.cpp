@@ -43,6 +43,13 @@ std::string plain(Number value) {
                                           : std::string();
 }
 
+// A value no limit judges, to four significant digits: an exposure in Gy is near 0.001, and
+// two decimals would leave nothing to check it by.
+std::string significant(Number value) {
+    return value && std::isfinite(*value) ? automation::generalNumberText(*value, ".", 4)
+                                          : std::string();
+}
+
 bool isNumber(const std::string& reading) {
     return IsInRangeReading(reading);
 }
@@ -115,6 +122,9 @@ struct Builder {
     std::string setting(std::uint8_t column) const { return config.GetValue(exposure, column); }
 };
 
+// The absorbed dose of one millirad, in mGy.
+constexpr double kMilligrayPerMillirad = 0.01;
+
 // The six AEC values (mean, sd, cv, ESE, factor, AGD) from a list of exposures and the scale
 // to R or Gy; the statuses whose value could not be computed are 0 (not evaluated).
 struct Aec {
@@ -173,7 +183,12 @@ Aec aecValues(const CConfigCommon& c, const std::vector<std::string>& readings, 
         }
     }
     RegistrySettings::Dose78(cv ? (*cv <= 0.005 ? 1 : 2) : 0);
+    // The survey's threshold is 300 mrad; the row shows the dose in mGy when the exposure is
+    // not in R (1 mrad is 0.01 mGy).
     RegistrySettings::Dose80(agd ? (*agd <= 300 ? 1 : 2) : 0);
+    if (agd && gray) {
+        *agd *= kMilligrayPerMillirad;
+    }
     return a;
 }
 
@@ -459,8 +474,8 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
             b.derive([&] { masCv = config.GetmASCV(); });
             Aec a;
             b.derive([&] { a = aecValues(config, values, scale, !unitR, false); });
-            for (const auto& v : {twoDecimals(a.mean), twoDecimals(a.sd), twoDecimals(a.cv), masCv,
-                                  twoDecimals(a.ese), twoDecimals(a.factor), twoDecimals(a.agd)}) {
+            for (const auto& v : {significant(a.mean), significant(a.sd), twoDecimals(a.cv), masCv,
+                                  significant(a.ese), twoDecimals(a.factor), twoDecimals(a.agd)}) {
                 b.add(v);
             }
             break;

@@ -259,21 +259,30 @@ TEST_F(ExposureRecordTest, AecAndGlandularDose) {
         const ScopedLocale scoped(LocaleSettings::fromName(locale));
         store.columns[5] = {"500", "9999"};  // a later exposure is not counted
         const Fields f = build(1100, kv("28", "520"), 1);
+        // The mean, its deviation and the skin exposure keep four significant digits.
         EXPECT_EQ(f[8], "0.51");
-        EXPECT_EQ(f[9], "0.01");
+        EXPECT_EQ(f[9], "0.01414");
         EXPECT_EQ(f[10], "0.03");
-        EXPECT_EQ(f[12], "0.69");
+        EXPECT_EQ(f[12], "0.692");
         EXPECT_EQ(f[13], "165.05");
         EXPECT_EQ(f[14], "114.22");
         EXPECT_EQ(RegistrySettings::Dose78(), 2);
         EXPECT_EQ(RegistrySettings::Dose80(), 1);
     }
-    // In the gray family the dose is taken back to R before the factor applies.
+    // In the gray family the dose is taken back to R before the factor applies, and the
+    // glandular dose is in mGy as its row shows it: 111.98 mrad. The survey's threshold of
+    // 300 mrad stands.
     config.MeasurementExposure(2);
     store.columns[5] = {"4365"};
     Fields f = build(1100, kv("28", "4365"), 1);
-    EXPECT_EQ(f[12], "0.01");
-    EXPECT_EQ(f[14], "111.98") << "as 0.5 R would";
+    EXPECT_EQ(f[8], "0.004365");
+    EXPECT_EQ(f[12], "0.005923");
+    EXPECT_EQ(f[14], "1.12") << "as 0.5 R would, in mGy";
+    EXPECT_EQ(RegistrySettings::Dose80(), 1);
+    store.columns[5] = {"13095"};
+    f = build(1100, kv("28", "13095"), 1);
+    EXPECT_EQ(f[14], "3.36") << "335.9 mrad";
+    EXPECT_EQ(RegistrySettings::Dose80(), 2);
     // Nothing to compute: fields empty, statuses not evaluated.
     config.pTargetMaterial("W");
     config.pSourceToBuckyDistance("4");

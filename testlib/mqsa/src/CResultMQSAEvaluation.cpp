@@ -184,22 +184,27 @@ std::int32_t firstEntryRow(SurveyTableId id) {
     return id == SurveyTableId::DeviXrayLightField ? 2 : 0;
 }
 
-// Whether the physicist entered anything in these tables: a cell holding other text than a
-// new record writes there (its label, or nothing). A table that cannot be read counts as
-// entered, so its checks run as before.
+// Whether the physicist entered anything in these tables: a cell holding other text than
+// its label or nothing (a label left empty is no entry either). A table of another shape
+// than a new record makes (rows left out) is judged by the checks, which fail what they
+// fail, and so is one that cannot be read.
 bool anyEntered(const SurveyRecord& record, std::initializer_list<SurveyTableId> ids) {
     return automation::conditionOrThen([&] {
         for (const SurveyTableId id : ids) {
             const Table& table = record.table(id);
+            const SurveyTable& made = surveyTable(id);
+            if (table.LBound(1) != 0 || table.UBound(1) != made.rows - 1 || table.LBound(2) != 0 ||
+                table.UBound(2) != made.columns - 1) {
+                return true;
+            }
             Table created = table;
             for (auto& cell : created) {
                 cell.clear();
             }
             WriteSurveyLabels(created, id);
-            for (std::int32_t r = std::max(table.LBound(1), firstEntryRow(id));
-                 r <= table.UBound(1); ++r) {
-                for (std::int32_t c = table.LBound(2); c <= table.UBound(2); ++c) {
-                    if (table(r, c) != created(r, c)) {
+            for (std::int32_t r = firstEntryRow(id); r <= table.UBound(1); ++r) {
+                for (std::int32_t c = 0; c <= table.UBound(2); ++c) {
+                    if (table(r, c) != created(r, c) && !automation::Trim(table(r, c)).empty()) {
                         return true;
                     }
                 }

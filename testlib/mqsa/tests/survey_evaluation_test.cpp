@@ -218,6 +218,42 @@ TEST_F(SurveyEvaluationTest, RowsOfSectionsWithNothingEnteredAreNotMeasured) {
     }
 }
 
+// Not measured is for a table with nothing entered, its labels kept or left empty; one with
+// rows left out is judged by the checks first, which fail it.
+TEST_F(SurveyEvaluationTest, NotMeasuredOnlyForATableWithNothingEntered) {
+    constexpr const char* NM = "22947::Not measured";
+    {
+        SCOPED_TRACE("the resolution's rows 0 to 7 only, labels kept");
+        auto result = blank();
+        const Table whole = result->Resolution();
+        Table cut;
+        cut.ReDim({{0, 7}, {whole.LBound(2), whole.UBound(2)}});
+        for (std::int32_t r = 0; r <= 7; ++r) {
+            for (std::int32_t c = whole.LBound(2); c <= whole.UBound(2); ++c) {
+                cut(r, c) = whole(r, c);
+            }
+        }
+        result->Resolution(cut);
+        evaluate(*result);
+        EXPECT_EQ(result->PreliminaryResults()(2, 0), F);
+        EXPECT_EQ(result->SummaryPage()(6, 0), F);
+        EXPECT_EQ(result->SummaryPage()(7, 0), F);
+    }
+    {
+        SCOPED_TRACE("every cell of the viewbox empty, labels included");
+        auto result = blank();
+        Table view = result->Viewbox();
+        for (auto& cell : view) {
+            cell.clear();
+        }
+        result->Viewbox(view);
+        evaluate(*result);
+        EXPECT_EQ(result->PreliminaryResults()(12, 0), NM);
+        EXPECT_EQ(result->SummaryPage()(31, 0), NM);
+        EXPECT_EQ(result->SummaryPage()(32, 0), NM);
+    }
+}
+
 TEST_F(SurveyEvaluationTest, FreshSurveyPassesAllButTheEmptyOpticalDensities) {
     auto result = fresh();
     evaluate(*result);

@@ -32,7 +32,9 @@ namespace {
          "ResultSaveAndLoad/100: 79-85 ms (6.9x pugixml) at first; 60-63 ms (6.6x) before the "
          "sample lists were read and written in one loop; 50 ms / pugixml 9.3 ms (5.3x) after. "
          "/255: 157-168 ms before, 121-127 ms after (pugixml 24-25 ms). "
-         "PugixmlWithSampleTexts/100: 31-33 ms beside 50 ms (3.4-3.6x pugixml, 9.2 ms)"),
+         "PugixmlWithSampleTexts/100: 31-33 ms beside 50 ms (3.4-3.6x pugixml, 9.2 ms). "
+         "Judged again after the load: /100 50.4 ms CPU beside PugixmlWithSampleTexts 27.4 ms "
+         "(1.84x), /255 135 ms beside 70.6 ms (1.91x)"),
      true);
 
 std::shared_ptr<testlib::CConfigCommon> config() {
@@ -85,6 +87,8 @@ void ResultSaveAndLoad(benchmark::State& state) {
         testlib::CResultCommon fresh;
         fresh.Initialize(config());
         fresh.Load(read->RootElement(), nullptr);
+        // A result read back is judged again, as every load of results does.
+        fresh.JudgeAgain(nullptr, nullptr);
         benchmark::DoNotOptimize(fresh.StoredExposureCount());
     }
 }

@@ -44,9 +44,15 @@ std::shared_ptr<host::IStandardCollection> newCollection() {
 }
 
 // The keys of the standard's limits (those that did not read included) that no measurement of
-// the test can produce; none for a test without results of its own (a group, the survey).
-std::vector<std::string> keysNamingNothing(const host::IStandard& standard, std::int32_t testID) {
-    std::vector<std::string> keys;
+// the test can produce, with their places; none for a test without results of its own
+// (a group, the survey).
+struct KeyAt {
+    std::string key;
+    std::string place;  // " (line 12, column 9)"; empty when not known
+};
+
+std::vector<KeyAt> keysNamingNothing(const host::IStandard& standard, std::int32_t testID) {
+    std::vector<KeyAt> keys;
     if (!HasLimitKeys(testID)) {
         return keys;
     }
@@ -59,7 +65,8 @@ std::vector<std::string> keysNamingNothing(const host::IStandard& standard, std:
             limited = limited || item->HasLimit(index) || (own != nullptr && own->Unread(index));
         }
         if (limited && !IsLimitKeyOf(testID, item->Key())) {
-            keys.push_back(item->Key());
+            const std::string place = own != nullptr ? own->Place() : std::string();
+            keys.push_back({item->Key(), place.empty() ? place : " (" + place + ")"});
         }
     }
     return keys;
@@ -263,7 +270,7 @@ std::vector<std::string> CLimitData::IdleLimits(
             if (!own) {
                 return;
             }
-            for (const auto& key : keysNamingNothing(*own, testID)) {
+            for (const auto& [key, place] : keysNamingNothing(*own, testID)) {
                 idle.push_back("the limit key " + automation::quoted(key) + " of the standard " +
                                automation::quoted(own->ID()) + " names no measurement of test " +
                                std::to_string(testID));
@@ -299,14 +306,14 @@ void CLimitData::Load(const std::shared_ptr<host::IDataElement>& node,
                 if (owner && HasLimitKeys(testID)) {
                     passOverForeignUnits(*standard, owner->Configuration());
                 }
-                for (const auto& key : keysNamingNothing(*standard, testID)) {
+                for (const auto& [key, place] : keysNamingNothing(*standard, testID)) {
                     reporter.LogError(
-                        automation::Error(host::errors::kInvalidElementContent, kLimitDataSource,
-                                          "The limit key " + automation::quoted(key) +
-                                              " of the standard " +
-                                              automation::quoted(standard->ID()) +
-                                              " names no measurement of test " +
-                                              std::to_string(testID) + ": it judges nothing"),
+                        automation::Error(
+                            host::errors::kInvalidElementContent, kLimitDataSource,
+                            "The limit key " + automation::quoted(key) + " of the standard " +
+                                automation::quoted(standard->ID()) +
+                                " names no measurement of test " + std::to_string(testID) +
+                                ": it judges nothing" + place),
                         kLimitDataSource);
                 }
             }

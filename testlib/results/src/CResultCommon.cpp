@@ -122,10 +122,13 @@ bool IsLimitKeyOf(std::int32_t testID, const std::string& key) {
     if (!HasLimitKeys(testID)) {
         return false;
     }
-    // Test 700 judges each exposure's maximum rate under its own key.
+    // Test 700 judges each exposure's maximum rate under its own key, the exposure's number
+    // (1 to 255) written as the run writes it: "0", "01" or none names no exposure.
     if (testID == kFluoroExposureRate && IsMaxExposureRateKey(key)) {
         const std::string number = key.substr(std::string_view(kMaxiExposureRateKey).size());
-        return number.find_first_not_of("0123456789") == std::string::npos && number.size() <= 3;
+        return !number.empty() && number.size() <= 3 && number.front() != '0' &&
+               number.find_first_not_of("0123456789") == std::string::npos &&
+               std::stoi(number) <= 255;
     }
     // The rows of every detector kind and setting that chooses rows, made once per test.
     static std::mutex mutex;
@@ -434,8 +437,11 @@ void CResultCommon::AddCalculatedMeasurements(const CConfigCommon* config) {
                        "22595::Inverse Square Corrected Skin Exposure", "", 5);
                 addRow(kDoseConversionFactorKey, "22597::Dose Conversion Factor", "23026::mrad/R",
                        5);
+                // In mrad for an exposure in R, else in mGy, as its limits are written.
+                const bool roentgen =
+                    halvex ? config->MeasurementExposure() == 1 : config->TVDoseUnit() == 0;
                 addRow(kComputedAverageGlandularDoseKey, "22596::Computed Average Glandular Dose",
-                       "23025::mrad", 1, f4);
+                       roentgen ? "23025::mrad" : "23024::mGy", 1, f4);
             }
             break;
         case kMammoRadiation:

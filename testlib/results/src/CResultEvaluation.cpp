@@ -310,6 +310,9 @@ void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElemen
         }
     });
     statusText_.clear();
+    limitJudged_ = flags.judged;
+    noLimitJudged_ = false;
+    reasonCount_ = 0;
     // A pass needs a limit that judged: a test that none of the selected standards' limits
     // judged (none selected, its limits under another standard or all passed over) is not one.
     // Judged over the whole test: an exposure alone may hold no row a limit judges (test 300's
@@ -319,10 +322,13 @@ void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElemen
     if ((whole || (selected && !anyLimitCanJudge(owner))) && !flags.judged &&
         status_ == host::kStatusPass && HasLimitKeys(testID_)) {
         flags.unjudgedBecause(kJudgedByNoLimit);
+        noLimitJudged_ = true;
     }
     if (flags.reasons.empty() || status_ == host::kStatusNotApplicable) {
+        noLimitJudged_ = false;
         return;
     }
+    reasonCount_ = flags.reasons.size();
     // Not a pass: what a limit was meant to judge was not judged. A test that failed keeps
     // its verdict, and says which rows were left blank all the same; any verdict says which
     // limits judged nothing beside those that judged.
@@ -330,6 +336,26 @@ void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElemen
         status_ = host::kStatusNotEvaluated;
     }
     statusText_ = flags.told();
+}
+
+host::ResultVerdict CResultCommon::Verdict() const {
+    host::ResultVerdict verdict;
+    verdict.status = status_;
+    // The exposures it keeps, as it saves them: none for a result not applicable.
+    if (status_ != host::kStatusNotApplicable) {
+        for (const auto& snapshot : snapshots_) {
+            if (!snapshot) {
+                break;
+            }
+            ++verdict.exposures;
+        }
+    }
+    verdict.limitJudged = limitJudged_;
+    verdict.noLimitJudged = noLimitJudged_;
+    // A status read back and not judged since names its reasons in its words alone.
+    verdict.reasons = statusText_.empty() ? 0 : std::max<std::size_t>(reasonCount_, 1);
+    verdict.why = statusText_;
+    return verdict;
 }
 
 std::string CResultCommon::EvalFlags::told() const {
@@ -448,6 +474,7 @@ RowJudgement CResultCommon::judgementOf(
             if (!judging.meant && testID_ == kFluoroExposureRate && IsMaxExposureRateKey(key) &&
                 boundsAnExposureRate(*standard)) {
                 meant = true;
+                judgement.lacking.push_back(standard);
                 return;
             }
             if (!judging.meant) {
@@ -606,6 +633,15 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
     }
     if (!why.empty()) {
         flags.unjudgedBecause(n, row, why);
+    } else if (!judgement.by.empty()) {
+        // Another standard judged it: the one that forgot this exposure is told all the same.
+        for (const auto& standard : judgement.lacking) {
+            flags.judgedWithout(
+                n, row,
+                "is judged by the other standards alone: " + automation::quoted(standard->Name()) +
+                    " has no limit for exposure " + std::to_string(n) + " (no \"" +
+                    row.LimitLookupKey() + "\")");
+        }
     }
     row.Judgement(std::move(judgement));
 }
@@ -1135,7 +1171,8 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
     const std::int32_t storedStatus = status_;
     const std::string storedText = statusText_;
     judgeStored(owner, standardsJudgedAgainst(owner));
-    bool keptUnjudged = false;
+    // Computed again to other values, or a row judged otherwise than stored.
+    bool judgedOtherwise = !told.empty();
     for (std::size_t e = 0; e < snapshots_.size(); ++e) {
         const auto& snapshot = snapshots_[e];
         for (std::int32_t i = 1; snapshot && i <= snapshot->Count(); ++i) {
@@ -1146,21 +1183,25 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
                 continue;
             }
             // Stored as not judged: what the run's limits could not judge it by (limits written
-            // twice, a key misspelled) the results need not hold. It stays not judged: a verdict
-            // never rests on a limit that judged nothing.
+            // twice, a key misspelled) the results need not hold as the run read them. Told all
+            // the same, as a hand's edit would be; it stays not judged: a verdict never rests on
+            // a limit that judged nothing in its run.
             if (was == host::kStatusNotEvaluated) {
+                told.push_back(keptUnjudgedNote(row, e + 1));
                 RowJudgement unjudged;
                 unjudged.leftUnjudged = true;
                 row.Status(was);
                 row.Judgement(std::move(unjudged));
-                keptUnjudged = true;
                 continue;
             }
             told.push_back(judgedAgainNote(row, e + 1, was));
+            judgedOtherwise = true;
         }
     }
     if (storedStatus != status_) {
-        if (told.empty() && (keptUnjudged || storedStatus == host::kStatusNotEvaluated)) {
+        // A result stored as not evaluated whose rows no limit judges otherwise stays so: the
+        // limits its run could not judge by (a result without a key) the results need not hold.
+        if (storedStatus == host::kStatusNotEvaluated && !judgedOtherwise) {
             status_ = storedStatus;
             statusText_ = storedText;
         } else {
@@ -1208,6 +1249,15 @@ std::string CResultCommon::judgedAgainNote(const CMeasurement& row, std::size_t 
            std::to_string(exposure) + row.StoredAt() + " does not follow from its value " +
            automation::quoted(valueText(row.Value())) + " and its limits: judged again it is " +
            automation::quoted(host::statusText(row.Status()));
+}
+
+std::string CResultCommon::keptUnjudgedNote(const CMeasurement& row, std::size_t exposure) const {
+    return "The stored status \"not evaluated\" of " + captionOf(row) + " of test " +
+           std::to_string(testID_) + " in exposure " + std::to_string(exposure) + row.StoredAt() +
+           " does not follow from its value " + automation::quoted(valueText(row.Value())) +
+           " and the limits saved with it, which judge it " +
+           automation::quoted(host::statusText(row.Status())) +
+           ": it stays not evaluated, as its run left it";
 }
 
 std::vector<std::shared_ptr<MeasurementRows>> CResultCommon::readingsWith(

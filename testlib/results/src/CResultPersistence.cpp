@@ -219,6 +219,9 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
             statusText_.clear();
             statusStoredAt_.clear();
             status_ = host::kStatusNotEvaluated;
+            limitJudged_ = false;
+            noLimitJudged_ = false;
+            reasonCount_ = 0;
             judgedAgainst_.reset();
             const auto children = node->ChildNodes();
             for (std::int32_t c = 0; c < children->Count(); ++c) {

@@ -37,6 +37,8 @@ void CResultTestGroup::UpdateStatus(const std::shared_ptr<host::ITestElement>& g
     status_ = host::kStatusPass;
     bool allNotApplicable = true;
     bool anyStatus = false;
+    bool anyUnjudged = false;
+    limitJudged_ = false;
     const auto container = std::dynamic_pointer_cast<host::ITestContainer>(group);
     if (container) {
         for (const auto& child : container->NewEnum()) {
@@ -52,9 +54,14 @@ void CResultTestGroup::UpdateStatus(const std::shared_ptr<host::ITestElement>& g
                 if (status != host::kStatusNotApplicable) {
                     allNotApplicable = false;
                     const auto filter = child->Filter();
-                    if (filter && filter->Included() && status == host::kStatusFail) {
+                    const bool included = filter && filter->Included();
+                    if (included && status == host::kStatusFail) {
                         status_ = host::kStatusFail;
                     }
+                    anyUnjudged = anyUnjudged || (included && status == host::kStatusNotEvaluated);
+                    limitJudged_ =
+                        limitJudged_ ||
+                        (included && (status == host::kStatusPass || status == host::kStatusFail));
                 }
             });
         }
@@ -63,7 +70,22 @@ void CResultTestGroup::UpdateStatus(const std::shared_ptr<host::ITestElement>& g
         status_ = host::kStatusNotEvaluated;
     } else if (allNotApplicable) {
         status_ = host::kStatusNotApplicable;
+    } else if (anyUnjudged && status_ == host::kStatusPass) {
+        // A pass of the group would rest on a test nothing judged.
+        status_ = host::kStatusNotEvaluated;
     }
+}
+
+host::ResultVerdict CResultTestGroup::Verdict() const {
+    host::ResultVerdict verdict;
+    verdict.status = status_;
+    // Not evaluated beside tests that were judged: a test in it was left unjudged.
+    if (status_ == host::kStatusNotEvaluated && limitJudged_) {
+        verdict.limitJudged = true;
+        verdict.reasons = 1;
+        verdict.why = kTestLeftUnjudged;
+    }
+    return verdict;
 }
 
 void CResultTestGroup::JudgeAgain(const std::shared_ptr<host::ITestElement>& group,

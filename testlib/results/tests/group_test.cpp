@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <automation/automation.h>
@@ -21,13 +22,14 @@ namespace testlib {
 namespace {
 
 using automation::testing::errorOf;
+using ::testing::HasSubstr;
 
 struct Child {
     std::int32_t status;  // -1: no result
     bool included = true;
 };
 
-std::int32_t groupStatus(const std::vector<Child>& children) {
+std::shared_ptr<host::TestContainerCore> groupOf(const std::vector<Child>& children) {
     auto group = std::make_shared<host::TestContainerCore>();
     group->Initialize("Halvex", 0, 0);
     for (const auto& c : children) {
@@ -41,19 +43,50 @@ std::int32_t groupStatus(const std::vector<Child>& children) {
         }
         group->Add(element, nullptr, 0);
     }
+    return group;
+}
+
+std::int32_t groupStatus(const std::vector<Child>& children) {
     CResultTestGroup result;
-    result.UpdateStatus(group, nullptr);
+    result.UpdateStatus(groupOf(children), nullptr);
     return result.Status();
+}
+
+// A group read back stored as a pass beside a test not evaluated is told and holds what its
+// tests give; its verdict says why, for the run's summary and the report to read.
+TEST(GroupResult, AStoredPassOverATestNotEvaluatedIsJudgedAgain) {
+    const auto group = groupOf({{1}, {0}});
+    CResultTestGroup result;
+    result.Status(1);
+    const auto log = std::make_shared<host::LoadLog>();
+    result.JudgeAgain(group, log);
+    EXPECT_EQ(result.Status(), 0);
+    EXPECT_THAT(log->Text(false), HasSubstr("Judged again: The stored status \"pass\" of the "
+                                            "group 0 does not follow from its tests: judged "
+                                            "again it is \"not evaluated\""));
+    const host::ResultVerdict verdict = result.Verdict();
+    EXPECT_EQ(verdict.status, 0);
+    EXPECT_TRUE(verdict.limitJudged);
+    EXPECT_EQ(verdict.why, kTestLeftUnjudged);
+    // Nothing judged in it: nothing to say beside its status.
+    result.UpdateStatus(groupOf({{0}, {0}}), nullptr);
+    EXPECT_FALSE(result.Verdict().limitJudged);
+    EXPECT_EQ(result.Verdict().why, "");
 }
 
 TEST(GroupResult, StatusOverTheChildren) {
     EXPECT_EQ(groupStatus({}), 0);
     EXPECT_EQ(groupStatus({{-1}, {-1}}), 0);
     EXPECT_EQ(groupStatus({{3}, {3}}), 3);
-    EXPECT_EQ(groupStatus({{3}, {0}}), 1);
     EXPECT_EQ(groupStatus({{3}, {1}}), 1);
     EXPECT_EQ(groupStatus({{1}, {2}}), 2);
     EXPECT_EQ(groupStatus({{1}, {2, false}}), 1);
+    // A pass never rests on a test nothing judged: an included test not evaluated leaves the
+    // group not evaluated, a failure still fails it, and one not included counts for neither.
+    EXPECT_EQ(groupStatus({{3}, {0}}), 0);
+    EXPECT_EQ(groupStatus({{1}, {1}, {0}}), 0);
+    EXPECT_EQ(groupStatus({{1}, {0}, {2}}), 2);
+    EXPECT_EQ(groupStatus({{1}, {0, false}}), 1);
     CResultTestGroup none;
     none.UpdateStatus(nullptr, nullptr);
     EXPECT_EQ(none.Status(), 0);

@@ -282,6 +282,13 @@ TEST(Limits, KeysThatNameAMeasurementOfTheTest) {
         {100, "ER Exposure In Pulses", true},
         {700, "ER Maxi. Exposure Rate12", true},
         {700, "ER Maxi. Exposure Ratex", false},
+        // A rate's key names an exposure, 1 to 255, as the run writes its number.
+        {700, "ER Maxi. Exposure Rate1", true},
+        {700, "ER Maxi. Exposure Rate255", true},
+        {700, "ER Maxi. Exposure Rate0", false},
+        {700, "ER Maxi. Exposure Rate01", false},
+        {700, "ER Maxi. Exposure Rate256", false},
+        {700, "ER Maxi. Exposure Rate", false},
         {1200, "ER Exposure Rate(mR/sec)", true},
         {1, "ER kVp Avg", false},
         {1300, "ER kVp Avg", false},
@@ -292,7 +299,8 @@ TEST(Limits, KeysThatNameAMeasurementOfTheTest) {
 }
 
 // A stored limit key that names no measurement of the element's test judges nothing: it is
-// logged (a value that does not read, passed over by the element's load); the limits load.
+// logged where it stands (a value that does not read, passed over by the element's load); the
+// limits load.
 TEST(Limits, AStoredKeyThatNamesNothingIsLogged) {
     host::errorReporter().Clear();
     Owned o(200);
@@ -311,7 +319,7 @@ TEST(Limits, AStoredKeyThatNamesNothingIsLogged) {
     ASSERT_EQ(entries.size(), 1U) << host::errorReporter().Text();
     EXPECT_EQ(entries[0].description,
               "The limit key \"ER RA Percentage kVp Avrg Error\" of the standard \"OWN\" names "
-              "no measurement of test 200: it judges nothing");
+              "no measurement of test 200: it judges nothing (line 1, column 47)");
 }
 
 }  // namespace

@@ -735,7 +735,7 @@ std::shared_ptr<host::LoadLog> readLinearity(Element& loaded, const std::string&
 
 // A result read back is judged again as its run judged it: a stored status that its value and
 // limits do not give (edited by hand) is noted with the place of its element, and the result
-// holds the judgement made now; one stored as not evaluated stays so, noting nothing.
+// holds the judgement made now; a row stored as not evaluated is noted and stays so.
 TEST_P(Result, StoredStatusesAreJudgedAgain) {
     struct Case {
         const char* name;
@@ -744,6 +744,7 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
         std::int32_t row;     // its status read back
         std::int32_t status;  // the result's
         std::vector<std::string> told;
+        bool resultStoredUnjudged = false;  // the result's own status edited to not evaluated
     };
     const Case cases[] = {
         {"as stored", "", "", 1, 1, {}},
@@ -761,7 +762,18 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
          1,
          1,
          {"Judged again: The stored status \"fail\" of \"CL\" of test 300 in exposure 2 (line "}},
-        {"not evaluated", "<Status Code=\"1\"", "<Status Code=\"0\"", 0, 1, {}},
+        // A row stored as not evaluated is told, and stays so with its result: what its run
+        // could not judge it by the results need not hold as the run read them.
+        {"a row stored as not evaluated, its value inside its limit",
+         "<Status Code=\"1\"",
+         "<Status Code=\"0\"",
+         0,
+         1,
+         {"Judged again: The stored status \"not evaluated\" of \"CL\" of test 300 in exposure 2 "
+          "(line "}},
+        // The result stored as not evaluated beside rows that all follow stays so: the limit
+        // its run could not judge by (one without a key) the results need not hold.
+        {"the result stored as not evaluated, its rows passing", "", "", 1, 0, {}, true},
     };
     const std::string stored = storedLinearity();
     // The coefficient of exposure 2 is its last measurement.
@@ -774,6 +786,11 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
             const auto at = xml.find(c.from, coefficient);
             ASSERT_NE(at, std::string::npos);
             xml.replace(at, std::string(c.from).size(), c.to);
+        }
+        if (c.resultStoredUnjudged) {
+            const auto at = xml.find("<Status Code=\"1\"");
+            ASSERT_NE(at, std::string::npos);
+            xml.replace(at, std::string_view("<Status Code=\"1\"").size(), "<Status Code=\"0\"");
         }
         Element loaded(300, 1);
         const auto log = readLinearity(loaded, xml);
@@ -1166,6 +1183,35 @@ Element exposureRateOfTwo() {
     return exposuresOf(
         700, 2, {{"ER Maxi. Exposure Rate1", "15", ""}, {"ER Maxi. Exposure Rate2", "10", ""}},
         "1,80,81,80,1,12,100,2.8,3,2");
+}
+
+// Two standards judge an entrance exposure rate of three exposures: one that forgot the third
+// exposure's limit is told beside the row all the same, the verdict the other's.
+TEST_P(Result, AStandardMissingAnExposuresRateIsToldBesideAnotherThatJudgedIt) {
+    Element e(700, 1);
+    e.limit("ER Maxi. Exposure Rate1", "15", "");
+    e.limit("ER Maxi. Exposure Rate2", "15", "");
+    std::string id = "SITEB";
+    std::string name = "Site B";
+    const auto siteB = e.limits->CreateStandard(id, name);
+    for (const char* key :
+         {"ER Maxi. Exposure Rate1", "ER Maxi. Exposure Rate2", "ER Maxi. Exposure Rate3"}) {
+        auto er = std::make_shared<host::ExpectedResult>();
+        er->Initialize(key, "", "15", "");
+        siteB->AddExpectedResult(er);
+    }
+    e.init();
+    for (std::uint8_t n = 1; n <= 3; ++n) {
+        e.store("1,80,81,80,1,12,100,2.8,3,2", 1, n);
+    }
+    e.all();
+    EXPECT_EQ(e.result->Status(), host::kStatusPass);
+    EXPECT_THAT(
+        e.result->StatusText(),
+        ::testing::HasSubstr("exposure 3: \"Exposure Rate\" is judged by the other standards "
+                             "alone: \"IEC\" has no limit for exposure 3 (no \"ER Maxi. Exposure "
+                             "Rate3\")"));
+    EXPECT_THAT(e.result->StatusText(), ::testing::Not(::testing::HasSubstr("exposure 1")));
 }
 
 // A kVp accuracy of one exposure 12.5 % off (outside +-5 %).

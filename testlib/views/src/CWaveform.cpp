@@ -11,6 +11,7 @@
 #include <automation/strings.h>
 #include <host/ErrorReporter.h>
 #include <host/FormatService.h>
+#include <host/HostErrors.h>
 #include <host/IDataDocument.h>
 #include <host/IDataElement.h>
 #include <host/ILoadLog.h>
@@ -108,6 +109,22 @@ void CWaveform::Initialize(const automation::Variant& text) {
     trace::Trace("$IWaveform_Initialize$ - @Finished WaveformData");
 }
 
+namespace {
+
+// The first child element of a stored waveform that is none of its settings.
+std::shared_ptr<host::IDataElement> elementAmongSamples(const host::IDataElement& element) {
+    const auto children = element.ChildNodes();
+    for (std::int32_t i = 0; children && i < children->Count(); ++i) {
+        auto child = std::dynamic_pointer_cast<host::IDataElement>(children->Item(i));
+        if (child && child->Name() != "PrintWaveform" && child->Name() != "WaveformResolution") {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void CWaveform::Load(const std::shared_ptr<host::IDataElement>& element,
                      const std::shared_ptr<host::ILoadLog>& log) {
     auto& reporter = host::errorReporter();
@@ -125,6 +142,16 @@ void CWaveform::Load(const std::shared_ptr<host::IDataElement>& element,
         // A saved record without any sample leaves the record as it was. One sample is a
         // waveform like any other.
         if (text.empty()) {
+            return;
+        }
+        // The samples are text alone: an element among them would join two into one.
+        if (const auto stray = elementAmongSamples(*element)) {
+            host::notePassedOver(log, host::errors::kInvalidElementContent, kWaveformSource,
+                                 "The waveform's samples do not read: they hold the element " +
+                                     automation::quoted("<" + stray->Name() + ">") +
+                                     ", where samples are text alone; the waveform is not "
+                                     "charted" +
+                                     host::placeNote(*stray));
             return;
         }
         values_ = samplesOf(

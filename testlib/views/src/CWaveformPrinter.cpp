@@ -108,6 +108,7 @@ PrinterRect CWaveformPrinter::layout(host::IReport& report, host::IReportCanvas&
     canvas.DrawBox(x1 + 70, y1 + 70, x2 + 70, y2 + 70, 0, 0);
     canvas.FillColor(0xFFFFFF);
     canvas.DrawBox(x1, y1, x2, y2, 0, 0);
+    canvas.DrawLine(report.PageRight(kAnyArea), y1 - 560, report.PageRight(kAnyArea), y2 + 210);
 
     setFont(report, 8, true, 1);
     {

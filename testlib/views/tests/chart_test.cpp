@@ -130,9 +130,8 @@ TEST_P(Chart, PanelPlotAndPrintPosition) {
     EXPECT_EQ(d[0], "page 1");
     EXPECT_EQ(d[1], "box 1350,1070 - 10470,4430 fill 12632256");
     EXPECT_EQ(d[2], "box 1280,1000 - 10400,4360 fill 16777215");
-    // No line along the page's right edge: it stood alone beside the panel.
-    EXPECT_THAT(d[3], HasSubstr("\"KV Waveform\" 8pt bold"));
-    EXPECT_THAT(d, ::testing::Not(Contains(HasSubstr("line 11520,"))));
+    EXPECT_EQ(d[3], "line 11520,440 - 11520,4570");
+    EXPECT_THAT(d[4], HasSubstr("\"KV Waveform\" 8pt bold"));
     // Time axis along the plot's bottom, value axis along its left edge.
     EXPECT_THAT(d, Contains("line 2260,3660 - 9840,3660"));
     EXPECT_THAT(d, Contains("line 2260,1560 - 2260,3660"));

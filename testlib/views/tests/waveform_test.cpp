@@ -24,6 +24,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 std::vector<float> valuesOf(const IWaveform& waveform) {
@@ -180,6 +181,20 @@ TEST_P(WaveformRecord, LoadClosesItsLogSectionAndLogsBadSamples) {
     EXPECT_THAT(valuesOf(*waveform_), ElementsAre(0, 2));
     EXPECT_EQ(host::errorReporter().Entries().size(), 2U);
     EXPECT_EQ(log->BeginSection("", ""), 3);  // two sections before, both ended
+}
+
+// An element among the samples would join the two beside it ("80<b/>80.5" read as 8080.5):
+// told with its place, and the waveform is not charted.
+TEST_P(WaveformRecord, AnElementAmongTheSamplesIsToldAndNothingIsCharted) {
+    auto log = std::make_shared<host::LoadLog>();
+    waveform_->Load(element(*document_,
+                            "<Waveform>79.5,80<b/>80.5,81<PrintWaveform>True</PrintWaveform>"
+                            "</Waveform>"),
+                    log);
+    EXPECT_THAT(valuesOf(*waveform_), ElementsAre());
+    EXPECT_THAT(log->Text(false), HasSubstr("The waveform's samples do not read: they hold the "
+                                            "element \"<b>\", where samples are text alone; the "
+                                            "waveform is not charted (line 1, column "));
 }
 
 // A document that cannot create elements.

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include <filesystem>
+#include <regex>
 
 #include <automation/error.h>
 #include <host/IReport.h>
@@ -88,19 +89,32 @@ void printRunRecord(host::IReport& report, const host::Sequence& sequence,
                "Equipment|Model|Serial number|Firmware version;", body);
 }
 
+// The text without the places it names (" (line 12, column 9)", " (line 3, column 9 and line
+// 7, column 9)").
+std::string withoutPlaces(const std::string& text) {
+    static const std::regex kPlace(
+        R"( ?\(line [0-9]+, column [0-9]+(( and|,) line [0-9]+, column [0-9]+)*\))");
+    return std::regex_replace(text, kPlace, "");
+}
+
 // Why an element of the results reads "not evaluated": the cause the run told of it (a test
 // that ended early, limits under a standard the run did not select), then what its result
 // keeps where that adds to it (results written before keep only the one or the other).
 std::string whyNotEvaluated(const host::ITestElement& element, const host::RunRecord& run) {
     const std::string kept = notEvaluatedWhy(element);
     const auto told = run.notEvaluated.find(element.ID());
-    if (told == run.notEvaluated.end() || outcomeText(element, run) != "not evaluated") {
+    if (told == run.notEvaluated.end() || holdsElement(element, run.stoppedIn) ||
+        verdictOf(element).status != host::kStatusNotEvaluated) {
         return kept;
     }
     const std::string& said = told->second;
-    return kept.empty() || said.find(kept) != std::string::npos ? said
-           : kept.find(said) != std::string::npos               ? kept
-                                                                : said + "; " + kept;
+    // The run names places in its template, the result read back in the results file: the
+    // same cause is said once.
+    const std::string saidCause = withoutPlaces(said);
+    const std::string keptCause = withoutPlaces(kept);
+    return kept.empty() || saidCause.find(keptCause) != std::string::npos ? said
+           : keptCause.find(saidCause) != std::string::npos               ? kept
+                                                                          : said + "; " + kept;
 }
 
 // Per element a bold heading (test ID, name, result unless a template's; a test judged on fewer
@@ -126,7 +140,8 @@ void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
             cell(indent + std::to_string(element->TestID()), true) + "|" + cell(title, true) + ";");
         // Not evaluated: why, under the heading, so it is never read as a pass. A test that
         // failed with rows left unjudged says which and why, as their "not judged" marks ask;
-        // one judged by some standards beside limits that judged nothing says which.
+        // one passed with notes on how it was judged (limits that judged nothing beside those
+        // that judged it, the kVp error the exposure passed on) says them.
         if (results) {
             std::string said;
             if (const std::string why = whyNotEvaluated(*element, *run); !why.empty()) {
@@ -136,7 +151,7 @@ void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
                 said = "Rows not judged: " + blank;
             } else if (const std::string idle = statusWhy(*element, host::kStatusPass);
                        !idle.empty()) {
-                said = "Limits that judged nothing: " + idle;
+                said = "How it was judged: " + idle;
             }
             if (!said.empty()) {
                 printTable(pdf, "<+2400|<+8400;", "",

@@ -521,10 +521,6 @@ std::string testsEndedEarly(const host::ITestContainer& group) {
     return text + " ended early";
 }
 
-constexpr const char* kGroupNotEvaluated =
-    "a test in it was left not evaluated, neither judged nor marked not applicable or skipped by "
-    "the operator";
-
 // The summary of a run: a line per element, and how its tests (not groups) ended.
 struct Summary {
     std::string lines;
@@ -539,7 +535,7 @@ struct Summary {
     std::vector<std::string> failuresMarked;  // a failure the operator marked not applicable
     // The tests judged on fewer exposures, by ID: "2 of 4 exposures, stopped by the time-out".
     std::map<std::string, std::string> endedEarly;
-    std::vector<std::string> groupsNotEvaluated;  // that would pass with a test left out
+    std::vector<std::string> groupsNotEvaluated;  // beside tests judged, one left unjudged
     // Why each test (and group) was left not evaluated, by ID, for the report's headings.
     std::map<std::string, std::string> notEvaluatedWhy;
     std::set<std::string> shown;  // what the plug-in showed in the tests not evaluated
@@ -619,7 +615,9 @@ std::string whyNotEvaluated(const std::shared_ptr<host::ITestElement>& element, 
     std::string why = notEvaluatedWhy(*element);
     if (const std::string exposures = exposureShortfall(element); !exposures.empty()) {
         const std::string early = earlyEnd(element, end).told + ", after " + exposures;
-        return why.empty() || why == kJudgedByNoLimit ? early : early + "; " + why;
+        const host::ResultVerdict verdict = verdictOf(*element);
+        const bool noLimitAlone = verdict.noLimitJudged && verdict.reasons == 1;
+        return why.empty() || noLimitAlone ? early : early + "; " + why;
     }
     if (!why.empty()) {
         return why;
@@ -640,10 +638,14 @@ void summarize(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
             skippedWhole(*element, end.skipped)) {
             word = "skipped by the operator";
         }
-        if (container && word == "not evaluated" && hasStatus(*element, host::kStatusPass)) {
+        const bool groupLeft = container && !holdsElement(*element, end.run.stoppedIn) &&
+                               !skippedWhole(*element, end.skipped) && groupNotEvaluated(*element);
+        if (groupLeft) {
+            const std::string why = verdictOf(*element).why;
             summary.groupsNotEvaluated.push_back(std::to_string(element->TestID()) + " (" +
-                                                 elementTitle(*element) + ")");
-            summary.notEvaluatedWhy[element->ID()] = kGroupNotEvaluated;
+                                                 elementTitle(*element) +
+                                                 ") is not evaluated: " + why);
+            summary.notEvaluatedWhy[element->ID()] = why;
         }
         if (!container) {
             ++summary.tests;
@@ -769,7 +771,7 @@ void tellBlankRows(const std::vector<std::shared_ptr<host::ITestElement>>& eleme
         if (const std::string why = statusWhy(*element, host::kStatusFail); !why.empty()) {
             err << test << " failed, and left rows unjudged: " << why << "\n";
         } else if (const std::string idle = statusWhy(*element, host::kStatusPass); !idle.empty()) {
-            err << test << " passed, beside limits that judged nothing: " << idle << "\n";
+            err << test << " passed; how it was judged: " << idle << "\n";
         }
     }
 }
@@ -1113,7 +1115,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
         err << "ovant: " << note << "\n";
     }
     for (const auto& group : summary.groupsNotEvaluated) {
-        err << "ovant: group " << group << " is not evaluated: " << kGroupNotEvaluated << "\n";
+        err << "ovant: group " << group << "\n";
     }
     if (didNothing && summary.unjudged > 0) {
         // Exposures were taken: what was measured is saved, only the judgement is missing.

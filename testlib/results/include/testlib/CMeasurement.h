@@ -50,6 +50,9 @@ struct RowJudgement {
     std::vector<std::shared_ptr<host::IStandard>> by;
     std::vector<std::shared_ptr<host::IStandard>> broke;
     std::vector<std::shared_ptr<host::IStandard>> idle;
+    // Meant to judge it and holding no limit for it: test 700's standards that bound the rate
+    // of other exposures and not this one's.
+    std::vector<std::shared_ptr<host::IStandard>> lacking;
     bool leftUnjudged = false;
     // Why the first limit meant for the row that could not judge it did not (a bound that does
     // not read, the low above the high); empty when every one judged.

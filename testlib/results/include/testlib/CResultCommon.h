@@ -118,9 +118,11 @@ class CResultCommon : public host::IResultData,
     // judged against (every one of the owner's for a result stored before it kept them), the
     // survey's statuses left alone. Each stored status the judgement does not give, a row's or
     // the result's, is noted in the log (host::kJudgedAgainNote) with where it stood; the
-    // result holds the judgement made now. A row or result stored as not evaluated stays so
-    // where nothing else disagrees: what the run's limits could not judge by the results need
-    // not hold, and a verdict never rests on a limit that judged nothing. Nothing to judge in
+    // result holds the judgement made now. A row stored as not evaluated that its limits would
+    // judge is noted too and stays so, and a result stored so stays so unless a row is judged
+    // otherwise: what the run's limits could not judge by the results need not hold as the
+    // run read them, and a verdict never rests on a limit that judged nothing. Nothing to
+    // judge in
     // a result without exposures or not applicable. Given the run's builders (records), each
     // computed value is first made again from the stored readings and set-points as the run
     // made it; one that differs from its stored value is noted the same way, and the row
@@ -174,6 +176,7 @@ class CResultCommon : public host::IResultData,
     std::int32_t Status() const override { return status_; }
     // Why a result with stored exposures is not evaluated (stored as the status's text).
     std::string StatusText() const { return statusText_; }
+    host::ResultVerdict Verdict() const override;
     // What failed a failed test where no limit did: its readings out of range, with their
     // exposures; empty for any other.
     std::string FailedWithoutLimits() const;
@@ -281,6 +284,8 @@ class CResultCommon : public host::IResultData,
     // give.
     std::string judgedAgainNote(const CMeasurement& row, std::size_t exposure,
                                 std::int32_t stored) const;
+    // The note for a row stored as not evaluated that the limits saved with it would judge.
+    std::string keptUnjudgedNote(const CMeasurement& row, std::size_t exposure) const;
     // The rows whose readings an error of this exposure's rows is computed from: the
     // exposure's, and for test 900 (computed over the series) every stored exposure's too.
     std::vector<std::shared_ptr<MeasurementRows>> readingsWith(
@@ -344,6 +349,10 @@ class CResultCommon : public host::IResultData,
     std::uint8_t currentExposure_ = 0;
     std::int32_t status_ = host::kStatusNotEvaluated;
     std::string statusText_;
+    // What the last judgement over the rows found, beside the status and its text.
+    bool limitJudged_ = false;
+    bool noLimitJudged_ = false;
+    std::size_t reasonCount_ = 0;
     std::string statusStoredAt_;  // where the stored status stood (placeNote)
     std::string comment_;
     std::shared_ptr<host::IServiceRecord> serviceRecord_;

@@ -18,7 +18,7 @@ namespace testlib {
 class CResultTestGroup : public host::IResultData {
   public:
     // 0 while no child has a status, 3 when every child with a status is not applicable, 2
-    // when an included child failed, else 1.
+    // when an included child failed, 0 when an included child is not evaluated, else 1.
     void UpdateStatus(const std::shared_ptr<host::ITestElement>& group,
                       const std::shared_ptr<host::IStandardCollection>& selected);
     void Status(std::int32_t status) { status_ = status; }
@@ -33,6 +33,7 @@ class CResultTestGroup : public host::IResultData {
     void Comment(const std::string&) override {}
     bool HasDialog() override { return false; }
     std::int32_t Status() const override { return status_; }
+    host::ResultVerdict Verdict() const override;
     std::shared_ptr<host::IMeasurement> Measurement(const automation::Variant&) override {
         return nullptr;
     }
@@ -50,7 +51,13 @@ class CResultTestGroup : public host::IResultData {
 
   private:
     std::int32_t status_ = host::kStatusNotEvaluated;
-    std::string storedAt_;  // where the stored status stood (placeNote)
+    std::string storedAt_;      // where the stored status stood (placeNote)
+    bool limitJudged_ = false;  // an included child was judged pass or fail
 };
+
+// Why a group whose other tests were judged is not evaluated.
+inline constexpr const char* kTestLeftUnjudged =
+    "a test in it was left not evaluated, neither judged nor marked not applicable or skipped by "
+    "the operator";
 
 }  // namespace testlib
