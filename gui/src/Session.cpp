@@ -44,6 +44,7 @@
 #include "Convert.h"
 #include "FormWindow.h"
 #include "LockWaitNotice.h"
+#include "ModalKeys.h"
 #include "PersonOperator.h"
 #include "Views.h"
 
@@ -359,6 +360,7 @@ Session::Session() {
     }
     person_ = std::make_shared<PersonOperator>(*this);
     lockWait_ = std::make_unique<LockWaitNotice>(*this);
+    modalKeys_ = std::make_unique<ModalKeys>();
     display_ = std::make_unique<DisplayWatch>();
     destroyed_ = std::make_unique<DestroyWatch>();
     events_ = std::make_shared<QtEvents>(*this);
@@ -377,6 +379,7 @@ Session::~Session() {
         theSession = nullptr;
     }
     lockWait_.reset();
+    modalKeys_.reset();
     windows_.clear();
     forms::setFontMetric(std::make_shared<forms::TableFontMetric>());
     if (offscreenNotesDropped && ownedApp_) {
