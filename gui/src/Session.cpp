@@ -545,7 +545,8 @@ View* Session::viewOf(const forms::Control& control) const {
 
 QWidget* Session::dockingParent(const forms::Control& holder) const {
     if (const auto* form = dynamic_cast<const forms::Form*>(&holder)) {
-        return windowOf(*form);
+        const FormWindow* window = windowOf(*form);
+        return window != nullptr ? window->clientArea() : nullptr;
     }
     // The form at the top of holder's hosts (a control of a user control on a form).
     const forms::ControlHost* top = holder.Host();
