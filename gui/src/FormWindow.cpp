@@ -73,6 +73,12 @@ FormWindow::FormWindow(Session& session, const std::shared_ptr<forms::Form>& for
     canvas_ = new QWidget;
     canvas_->setAutoFillBackground(false);
     scroller_->setWidget(canvas_);
+    // The control that gets the keys is scrolled into sight, however it got them.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && canvas_->isAncestorOf(now)) {
+            scroller_->ensureWidgetVisible(now, 0, 0);
+        }
+    });
 }
 
 FormWindow::~FormWindow() {

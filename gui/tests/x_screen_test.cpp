@@ -6,6 +6,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -203,6 +204,51 @@ TEST_F(XScreenTest, AClickBehindAModalBoxGivesTheBoxBackTheKeys) {
         EXPECT_TRUE(answered) << "Return answered it";
         EXPECT_EQ(owner->clicks, 0) << "the window behind took the click";
         forms::Unload(*owner);
+    }
+}
+
+// A window as large as the survey's (1092x593) and one wider than the screen: each stands on
+// the screen with its frame, at most the screen's size; Tab reaches the button at its far
+// corner, scrolled into sight, and Space presses it.
+TEST_F(XScreenTest, AWindowLargerThanTheScreenStandsOnItAndScrollsToEveryControl) {
+    struct Case {
+        const char* what;
+        double width;  // the client area's, in twips
+        double height;
+    };
+    const std::vector<Case> cases = {{"as the survey", 16380, 8895}, {"wider", 13500, 4200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto form = std::make_shared<forms::Form>("FLarge");
+        form->Caption("Large");
+        form->Move(3000, 3000, c.width + 120, c.height + 420);
+        auto first = form->add<forms::CommandButton>("cmdFirst");
+        first->Move(120, 120, 1215, 375);
+        auto last = form->add<forms::CommandButton>("cmdLast");
+        last->Caption("Last");
+        last->Move(form->ScaleWidth() - 1335, form->ScaleHeight() - 495, 1215, 375);
+        int pressed = 0;
+        last->Click.connect([&] { ++pressed; });
+        form->Show();
+        QWindow* window = exposedWindowOf(*form);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(activate(*window));
+        const QRect screen = window->screen()->geometry();
+        ASSERT_TRUE(runUntil([&] {
+            return screen.contains(window->frameGeometry()) &&
+                   (window->frameGeometry() != window->geometry()) == xManaged();
+        })) << "the window stands on the screen with its frame";
+        EXPECT_TRUE(xdotool("key --clearmodifiers Tab"));
+        ASSERT_TRUE(runUntil([&] { return form->ActiveControl() == last.get(); }))
+            << "Tab reached the far button";
+        const QWidget* button = session_->viewOf(*last)->widget();
+        ASSERT_TRUE(runUntil([&] {
+            const QRect seen(button->mapTo(button->window(), QPoint()), button->size());
+            return button->window()->rect().contains(seen) && !button->visibleRegion().isEmpty();
+        })) << "the far button scrolled into sight";
+        EXPECT_TRUE(xdotool("key --clearmodifiers space"));
+        EXPECT_TRUE(runUntil([&] { return pressed == 1; })) << "Space pressed it";
+        forms::Unload(*form);
     }
 }
 
