@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWindow>
 
 #include <algorithm>
@@ -205,7 +206,17 @@ void FormWindow::fit(QSize client, QPoint place) {
     const QMargins frame = frameOf(*this);
     const QSize edges(frame.left() + frame.right(), frame.top() + frame.bottom());
     const QRect free = screen != nullptr ? screen->availableGeometry() : QRect(place, client);
-    const QSize shown = client.boundedTo(free.size() - edges);
+    // Room for the scroll bar across a side that is cut, where the screen has it: then only
+    // that side scrolls.
+    const QSize room = free.size() - edges;
+    QSize shown = client.boundedTo(room);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (shown.width() < client.width()) {
+        shown.setHeight(std::min(room.height(), client.height() + bar));
+    }
+    if (shown.height() < client.height()) {
+        shown.setWidth(std::min(room.width(), client.width() + bar));
+    }
     if (shown != fitted_ || size() != shown) {
         fitted_ = shown;
         resize(shown);
