@@ -81,8 +81,10 @@ bool Toolbar::pressable(const Button& button) const {
 }
 
 std::int32_t Toolbar::hotButton() const {
-    if (hot_ >= 1 && hot_ <= buttons_.Count() && pressable(buttons_.Item(hot_))) {
-        return hot_;
+    if (hot_ >= 1 && hot_ <= buttons_.Count()) {
+        // A hot button that went (its own command took it back) leaves none, not another
+        // command for the next Space; the arrows go on from its place.
+        return pressable(buttons_.Item(hot_)) ? hot_ : 0;
     }
     for (std::int32_t i = 1; i <= buttons_.Count(); ++i) {
         if (pressable(buttons_.Item(i))) {
@@ -99,16 +101,15 @@ void Toolbar::hotButton(std::int32_t index) {
 
 void Toolbar::onKeyDown(std::int16_t keyCode, std::int16_t) {
     const std::int32_t hot = hotButton();
-    if (hot == 0) {
-        return;
-    }
     if (keyCode == keySpace || keyCode == keyReturn) {
-        hot_ = hot;
-        clickButton(hot);
+        if (hot != 0) {
+            hot_ = hot;
+            clickButton(hot);
+        }
         return;
     }
     const std::int32_t count = buttons_.Count();
-    std::int32_t from = hot;
+    std::int32_t from = hot != 0 ? hot : hot_;
     std::int32_t step = 0;
     switch (keyCode) {
         case keyLeft:

@@ -598,9 +598,12 @@ TEST_F(ControlsTest, ArrowsChooseAToolbarsButtonAndSpaceOrEnterPressesIt) {
     bar.pressKey(keyLeft);  // stays on the first
     bar.pressKey(keySpace);
     bar.pressKey(keyEnd);
-    bar.Buttons().Item("Stop").Enabled(false);  // the hot button goes: the first again
+    bar.Buttons().Item("Stop").Enabled(false);  // the hot button goes: none, Space presses none
+    EXPECT_EQ(bar.hotButton(), 0);
     bar.pressKey(keySpace);
-    EXPECT_EQ(pressed, (std::vector<std::string>{"Start", "Stop", "Abort", "Abort"}));
+    bar.pressKey(keyLeft);  // on from its place
+    bar.pressKey(keySpace);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"Start", "Stop", "Abort", "Start"}));
     // A click, or the program, chooses the button the keys press next.
     bar.Buttons().Item("Stop").Enabled(true);
     bar.clickButton("Start");

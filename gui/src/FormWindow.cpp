@@ -7,6 +7,10 @@
 #include <QIcon>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QWindow>
 
 #include <algorithm>
@@ -62,6 +66,20 @@ FormWindow::FormWindow(Session& session, const std::shared_ptr<forms::Form>& for
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAutoFillBackground(true);
     setObjectName(qs(form->Name()));
+    scroller_ = new QScrollArea(this);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setWidgetResizable(false);
+    scroller_->setAutoFillBackground(false);
+    scroller_->viewport()->setAutoFillBackground(false);
+    canvas_ = new QWidget;
+    canvas_->setAutoFillBackground(false);
+    scroller_->setWidget(canvas_);
+    // The control that gets the keys is scrolled into sight, however it got them.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && canvas_->isAncestorOf(now)) {
+            scroller_->ensureWidgetVisible(now, 0, 0);
+        }
+    });
 }
 
 FormWindow::~FormWindow() {
@@ -100,14 +118,8 @@ void FormWindow::synchronize() {
         setProperty("icon", icon);
         setWindowIcon(icon.isEmpty() ? QIcon() : QIcon(icon));
     }
-    const QSize client(px(form->ScaleWidth()), px(form->ScaleHeight()));
-    if (size() != client) {
-        resize(client);
-    }
-    if (const QPoint place(px(form->Left()), px(form->Top())); place != placed_) {
-        placed_ = place;
-        move(place);
-    }
+    const QPoint place(px(form->Left()), px(form->Top()));
+    fit(QSize(px(form->ScaleWidth()), px(form->ScaleHeight())), place);
     QPalette palette = this->palette();
     if (palette.color(QPalette::Window) != qcolor(form->BackColor())) {
         palette.setColor(QPalette::Window, qcolor(form->BackColor()));
@@ -160,6 +172,76 @@ void FormWindow::synchronize() {
     }
 }
 
+namespace {
+
+// The frame the window manager puts around a window: this one's once it has one, else that of
+// another window shown (the same window manager frames them alike); none offscreen.
+QMargins frameOf(const QWidget& window) {
+    if (const QWindow* handle = window.windowHandle(); handle != nullptr && window.isVisible()) {
+        if (const QMargins margins = handle->frameMargins(); !margins.isNull()) {
+            return margins;
+        }
+    }
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        const QWindow* handle = other->windowHandle();
+        if (other != &window && other->isVisible() && handle != nullptr &&
+            !handle->frameMargins().isNull()) {
+            return handle->frameMargins();
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+void FormWindow::fit(QSize client, QPoint place) {
+    if (canvas_->size() != client) {
+        canvas_->resize(client);
+    }
+    const QScreen* screen = QGuiApplication::screenAt(place + QPoint(1, 1));
+    if (screen == nullptr) {
+        screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    }
+    // A window's place is its frame's (move(), pos()); the frame is kept on the screen.
+    const QMargins frame = frameOf(*this);
+    const QSize edges(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QRect free = screen != nullptr ? screen->availableGeometry() : QRect(place, client);
+    // Room for the scroll bar across a side that is cut, where the screen has it: then only
+    // that side scrolls.
+    const QSize room = free.size() - edges;
+    QSize shown = client.boundedTo(room);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (shown.width() < client.width()) {
+        shown.setHeight(std::min(room.height(), client.height() + bar));
+    }
+    if (shown.height() < client.height()) {
+        shown.setWidth(std::min(room.width(), client.width() + bar));
+    }
+    if (shown != fitted_ || size() != shown) {
+        fitted_ = shown;
+        resize(shown);
+    }
+    if (scroller_->geometry() != rect()) {
+        scroller_->setGeometry(rect());
+    }
+    // The model's place, moved on to the screen where the window would leave it; where the
+    // window manager put the window, or the person moved it, it stays.
+    const QSize whole = shown + edges;
+    const auto onScreen = [&](QPoint at) {
+        return QPoint(std::clamp(at.x(), free.left(),
+                                 std::max(free.left(), free.right() + 1 - whole.width())),
+                      std::clamp(at.y(), free.top(),
+                                 std::max(free.top(), free.bottom() + 1 - whole.height())));
+    };
+    if (place != placed_) {
+        placed_ = place;
+        move(onScreen(place));
+    } else if (isVisible() && frame != frame_ && onScreen(pos()) != pos()) {
+        move(onScreen(pos()));  // the frame came: the window stays on the screen with it
+    }
+    frame_ = frame;
+}
+
 QWindow* FormWindow::ownerWindow(const forms::Form& form) const {
     const auto owner = form.owner();
     const FormWindow* window = owner ? session_.windowOf(*owner) : nullptr;
@@ -192,7 +274,7 @@ void FormWindow::pointAt(QPoint point) {
         }
         return;
     }
-    QCursor::setPos(mapToGlobal(*pointer_));
+    QCursor::setPos(canvas_->mapToGlobal(*pointer_));
     pointer_.reset();
 }
 
@@ -223,7 +305,7 @@ void FormWindow::synchronizeViews() {
             holder = dynamic_cast<const forms::Control*>(host);
         }
         if (!holder || holder == form.get()) {
-            return this;
+            return canvas_;
         }
         if (const View* view = viewOf(*holder)) {
             return view->inner();
@@ -250,7 +332,7 @@ void FormWindow::synchronizeViews() {
         const auto found = views_.find(control.get());
         QWidget* parent = parentOf(*control, host);
         if (found == views_.end()) {
-            views_.emplace(control.get(), makeView(session_, control, this));
+            views_.emplace(control.get(), makeView(session_, control, canvas_));
         } else if (QWidget* widget = found->second->widget();
                    widget && parent && widget->parentWidget() != parent) {
             widget->setParent(parent);
@@ -283,7 +365,7 @@ void FormWindow::reclaimFrom(const QWidget& leaving) {
         QWidget* widget = view->widget();
         if (widget && widget->parentWidget() != nullptr && leaving.isAncestorOf(widget)) {
             widget->hide();
-            widget->setParent(this);
+            widget->setParent(canvas_);
         }
     }
 }
@@ -317,7 +399,9 @@ void FormWindow::moveEvent(QMoveEvent* event) {
 
 void FormWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (applying_ || !event->spontaneous()) {
+    scroller_->setGeometry(rect());
+    // The size fit() gave a form larger than the screen is not the form's: its layout stays.
+    if (applying_ || !event->spontaneous() || event->size() == fitted_) {
         return;
     }
     session_.guarded([&] {

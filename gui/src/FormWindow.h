@@ -2,9 +2,12 @@
 // system or a person is written back), caption, modality, topmost, icon, the close box
 // (unloads as the control menu does) and one view per control, kept in line with the models by
 // synchronize(). A window shown while a modal one runs (a notice) belongs to the modal one: it
-// takes input despite the modality, stands above it and comes up active.
+// takes input despite the modality, stands above it and comes up active. A form larger than
+// the free area of its screen is shown at that size, its client area scrolled, and every
+// window stands on the screen with its frame.
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 
 #include <map>
@@ -14,6 +17,7 @@
 
 #include <forms/Form.h>
 
+class QScrollArea;
 class QWindow;
 
 namespace gui {
@@ -35,6 +39,9 @@ class FormWindow final : public QWidget {
     // Moves the pointer to that point of the client area once the window stands on the
     // screen (at once when it does).
     void pointAt(QPoint point);
+    // Where the form's controls sit: the client area at the form's size, scrolled within the
+    // window where the screen is smaller.
+    QWidget* clientArea() const { return canvas_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,10 +55,17 @@ class FormWindow final : public QWidget {
     QWindow* ownerWindow(const forms::Form& form) const;
     // Makes the window, about to show, belong to owner (nullptr: to none).
     void own(QWindow* owner);
+    // The window at the form's client size, or as much as the screen's free area holds with
+    // the frame; placed at place, moved on to the screen where it would leave it.
+    void fit(QSize client, QPoint place);
 
     Session& session_;
     std::weak_ptr<forms::Form> form_;
     std::map<const forms::Control*, std::unique_ptr<View>> views_;
+    QScrollArea* scroller_ = nullptr;  // owned by the window
+    QWidget* canvas_ = nullptr;
+    QSize fitted_;           // the window's size as fit() set it
+    QMargins frame_;         // the frame it was fitted with
     bool applying_ = false;  // geometry written from the model, not by a person
     // The place last written to the window or read back from it: the window moves only when
     // the model's place changes, so where the window manager put it, or the person moved it,

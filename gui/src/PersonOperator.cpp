@@ -128,6 +128,7 @@ void drawBox(const forms::MessageBoxRequest& request, DrawnBox& drawn, const Ses
     box->setIcon(iconOf(request.icon()));
     box->setWindowModality(Qt::ApplicationModal);
     QPushButton* cancel = nullptr;
+    QPushButton* no = nullptr;
     QPushButton* defaultButton = nullptr;
     const std::int32_t defaultAnswer = request.defaultAnswer();
     for (const BoxButton& button : buttonsOf(request.buttonSet())) {
@@ -138,6 +139,9 @@ void drawBox(const forms::MessageBoxRequest& request, DrawnBox& drawn, const Ses
         if (button.answer == forms::answerCancel) {
             cancel = added;
         }
+        if (button.answer == forms::answerNo) {
+            no = added;
+        }
         if (button.answer == defaultAnswer) {
             defaultButton = added;
         }
@@ -146,9 +150,13 @@ void drawBox(const forms::MessageBoxRequest& request, DrawnBox& drawn, const Ses
         box->setEscapeButton(cancel);
     } else if (answers.size() == 1) {
         box->setEscapeButton(answers.begin()->first);  // an OK-only box closes with Escape
+    } else if (no != nullptr) {
+        // A window manager may offer the close box whatever the box asks: Escape and the close
+        // box answer a question without Cancel as its safe answer, No.
+        box->setEscapeButton(no);
     } else {
-        // A box without Cancel (Yes/No, Abort/Retry/Ignore) must be answered by a button: no
-        // close box is offered that would do nothing.
+        // Abort/Retry/Ignore must be answered by a button: no close box is offered that would
+        // do nothing.
         box->setWindowFlags((box->windowFlags() | Qt::CustomizeWindowHint) &
                             ~Qt::WindowCloseButtonHint);
     }

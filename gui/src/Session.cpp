@@ -46,6 +46,7 @@
 #include "Convert.h"
 #include "FormWindow.h"
 #include "LockWaitNotice.h"
+#include "ModalKeys.h"
 #include "PersonOperator.h"
 #include "Views.h"
 
@@ -361,6 +362,7 @@ Session::Session() {
     }
     person_ = std::make_shared<PersonOperator>(*this);
     lockWait_ = std::make_unique<LockWaitNotice>(*this);
+    modalKeys_ = std::make_unique<ModalKeys>();
     display_ = std::make_unique<DisplayWatch>();
     destroyed_ = std::make_unique<DestroyWatch>();
     events_ = std::make_shared<QtEvents>(*this);
@@ -379,6 +381,7 @@ Session::~Session() {
         theSession = nullptr;
     }
     lockWait_.reset();
+    modalKeys_.reset();
     windows_.clear();
     forms::setFontMetric(std::make_shared<forms::TableFontMetric>());
     if (offscreenNotesDropped && ownedApp_) {
@@ -546,7 +549,8 @@ View* Session::viewOf(const forms::Control& control) const {
 
 QWidget* Session::dockingParent(const forms::Control& holder) const {
     if (const auto* form = dynamic_cast<const forms::Form*>(&holder)) {
-        return windowOf(*form);
+        const FormWindow* window = windowOf(*form);
+        return window != nullptr ? window->clientArea() : nullptr;
     }
     // The form at the top of holder's hosts (a control of a user control on a form).
     const forms::ControlHost* top = holder.Host();

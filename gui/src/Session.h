@@ -35,6 +35,7 @@ class DestroyWatch;
 class DisplayWatch;
 class FormWindow;
 class LockWaitNotice;
+class ModalKeys;
 class PersonOperator;
 class View;
 class QtEvents;
@@ -121,6 +122,7 @@ class Session final : public forms::Renderer {
     std::shared_ptr<QtEvents> events_;
     std::shared_ptr<PersonOperator> person_;
     std::unique_ptr<LockWaitNotice> lockWait_;
+    std::unique_ptr<ModalKeys> modalKeys_;
     std::vector<std::pair<std::weak_ptr<forms::Form>, std::unique_ptr<FormWindow>>> windows_;
     std::exception_ptr pending_;
     int reportedErrors_ = 0;

@@ -152,7 +152,7 @@ TEST_F(SyncTest, WidgetsSitInTheirContainersWhicheverCameFirst) {
     QWidget* frameWidget = widgetOf(*form, *frame);
     QWidget* window = session->windowOf(*form);
     EXPECT_EQ(widgetOf(*form, *button)->parentWidget(), frameWidget);
-    EXPECT_EQ(widgetOf(*form, *text)->parentWidget(), window);
+    EXPECT_EQ(widgetOf(*form, *text)->parentWidget(), session->windowOf(*form)->clientArea());
 
     text->Container(frame.get());
     pump();
@@ -160,7 +160,7 @@ TEST_F(SyncTest, WidgetsSitInTheirContainersWhicheverCameFirst) {
     EXPECT_TRUE(widgetOf(*form, *text)->isVisibleTo(window));
     text->Container(nullptr);
     pump();
-    EXPECT_EQ(widgetOf(*form, *text)->parentWidget(), window);
+    EXPECT_EQ(widgetOf(*form, *text)->parentWidget(), session->windowOf(*form)->clientArea());
     EXPECT_TRUE(widgetOf(*form, *text)->isVisibleTo(window));
     Unload(*form);
 }
@@ -194,7 +194,7 @@ TEST_F(SyncTest, APageDockedIntoAnotherFormsWindowIsDrawnAndTakesInputThere) {
     QWidget* window = session->windowOf(*dialog);
     QWidget* pageWidget = widgetOf(*holder, *page);
     ASSERT_NE(pageWidget, nullptr);
-    EXPECT_EQ(pageWidget->parentWidget(), window);
+    EXPECT_EQ(pageWidget->parentWidget(), session->windowOf(*dialog)->clientArea());
     EXPECT_TRUE(pageWidget->isVisibleTo(window));
     const QImage picture = window->grab().toImage();
     EXPECT_EQ(picture.pixelColor(px(300) + 150 / 15 + px(1200) + 4, px(300) + 4), QColor(0, 128, 0))

@@ -99,8 +99,7 @@ TEST_F(XDisplayTest, AWindowAnotherProgramDestroysIsClosedAsByItsCloseBox) {
 }
 
 // A question another program destroys is answered as its close box answers it: Cancel where
-// it has one; one that its close box cannot close (Yes and No) comes up again in a new window,
-// and the person answers it.
+// it has one, No on a Yes/No question.
 TEST_F(XDisplayTest, AQuestionAnotherProgramDestroysIsAnsweredAsByItsCloseBox) {
     const forms::ScopedOperator person(session_->person());
     auto& application = forms::Application::instance();
@@ -125,9 +124,6 @@ TEST_F(XDisplayTest, AQuestionAnotherProgramDestroysIsAnsweredAsByItsCloseBox) {
             QWidget* box = shownBox(0);
             const WId destroyed = box != nullptr ? box->winId() : 0;
             closed = box != nullptr && xdotool("windowclose " + std::to_string(destroyed));
-            if (c.answer == forms::answerNo && shownBox(destroyed) != nullptr) {
-                xdotool("key --clearmodifiers n");
-            }
         });
         // Unanswered, the box goes at the hang guard with Yes.
         const auto guard = application.setTimeout(120'000, [&] {

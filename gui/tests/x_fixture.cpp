@@ -29,13 +29,27 @@ bool installed(const char* program) {
 }
 
 std::string displayName;
+bool managed = false;
 
-// Xvfb on the first free display with openbox managing it; the test program's QApplication
-// draws there. Ready once openbox has started (its start-up command writes to a FIFO).
+// The screen's size ("1280x1024" unless OVANT_X_SCREEN names another) and whether openbox
+// manages it (unless OVANT_X_MANAGER is "none"): one test program runs under several.
+std::string screenSize() {
+    const char* size = std::getenv("OVANT_X_SCREEN");
+    return size != nullptr && *size != '\0' ? size : "1280x1024";
+}
+bool withManager() {
+    const char* manager = std::getenv("OVANT_X_MANAGER");
+    return manager == nullptr || std::string(manager) != "none";
+}
+
+// Xvfb on the first free display with openbox managing it (or none); the test program's
+// QApplication draws there. Ready once openbox has started (its start-up command writes to a
+// FIFO).
 class XDisplay : public ::testing::Environment {
   public:
     void SetUp() override {
-        if (!installed("Xvfb") || !installed("openbox") || !installed("xdotool")) {
+        if (!installed("Xvfb") || (withManager() && !installed("openbox")) ||
+            !installed("xdotool")) {
             return;
         }
         int fds[2];
@@ -44,7 +58,7 @@ class XDisplay : public ::testing::Environment {
         }
         server_.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd",
                                                  std::to_string(fds[1]), "-nolisten", "tcp",
-                                                 "-screen", "0", "1280x1024x24"});
+                                                 "-screen", "0", screenSize() + "x24"});
         ::close(fds[1]);
         std::string said;
         char c = 0;
@@ -53,6 +67,10 @@ class XDisplay : public ::testing::Environment {
         }
         ::close(fds[0]);
         if (c != '\n' || said.empty()) {
+            return;
+        }
+        if (!withManager()) {
+            start(said);
             return;
         }
         char folder[] = "/tmp/ovant-x-XXXXXX";
@@ -66,13 +84,17 @@ class XDisplay : public ::testing::Environment {
         manager_.emplace(std::vector<std::string>{"/usr/bin/openbox", "--startup",
                                                   "/bin/sh -c 'echo ready > " + ready + "'"},
                          std::vector<std::string>{"DISPLAY=:" + said});
-        const bool managed = readyFd >= 0 && waitReadable(readyFd);
+        const bool started = readyFd >= 0 && waitReadable(readyFd);
         if (readyFd >= 0) {
             ::close(readyFd);
         }
-        if (!managed) {
+        if (!started) {
             return;
         }
+        managed = true;
+        start(said);
+    }
+    void start(const std::string& said) {
         displayName = ":" + said;
         setenv("DISPLAY", displayName.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -138,6 +160,10 @@ Held<Reply> held(Reply* reply) {
 
 const std::string& xDisplayName() {
     return displayName;
+}
+
+bool xManaged() {
+    return managed;
 }
 
 bool xdotool(const std::string& arguments) {
@@ -268,7 +294,9 @@ QWindow* XDisplayTest::exposedWindowOf(const forms::Form& form) {
 }
 
 bool XDisplayTest::activate(const QWindow& window) {
-    return xdotool("windowactivate --sync " + std::to_string(window.winId())) &&
+    // Without a window manager the keys are given as a window manager gives them.
+    const std::string how = managed ? "windowactivate --sync " : "windowfocus --sync ";
+    return xdotool(how + std::to_string(window.winId())) &&
            runUntil([&] { return QGuiApplication::focusWindow() == &window; });
 }
 

@@ -1,5 +1,6 @@
 // The windows on a real X server with a window manager: Xvfb and openbox of the test program's
-// own, started once for the program (skipped where either or xdotool is missing), the session
+// own, started once for the program (skipped where either or xdotool is missing; the screen's
+// size and the window manager may be chosen, x_fixture.cpp), the session
 // drawing there, and the ways a test waits for the window system and works it as another
 // program does (xdotool) and reads what the server has (xcb).
 #pragma once
@@ -24,6 +25,9 @@ namespace gui {
 
 // The display the test program's server runs on (":N"); empty when there is none.
 const std::string& xDisplayName();
+
+// Whether a window manager (openbox) manages the display; none under OVANT_X_MANAGER=none.
+bool xManaged();
 
 // xdotool's command against the test's display; true when it succeeded.
 bool xdotool(const std::string& arguments);

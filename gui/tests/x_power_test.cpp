@@ -667,39 +667,33 @@ TEST_F(XPowerTest, ALockWaitOfTheWindowsIsToldOverThemAndNoCloseBoxActsInsideIt)
     }
 }
 
-// A Yes/No box (the abort question) has no Cancel: it offers no close box that would do
-// nothing, and Escape and a close request leave it up until Yes or No answers it.
-TEST_F(XPowerTest, AYesNoBoxOffersNoCloseBoxAndWaitsForYesOrNo) {
+// A Yes/No box (the abort question) has no Cancel: the close box the window manager offers
+// and Escape answer it as its safe answer, No.
+TEST_F(XPowerTest, TheAbortQuestionsCloseBoxAndEscapeAnswerNo) {
     const forms::ScopedOperator answering(session_->person());
-    bool offered = true;
-    int looks = 0;
-    WId box = 0;
-    Person person({
-        {"the box with the keys, to press Escape and its close box",
-         [&] {
-             const QWidget* active = QApplication::activeWindow();
-             if (active == nullptr || !active->inherits("QMessageBox") ||
-                 QGuiApplication::focusWindow() != active->windowHandle()) {
-                 return false;
-             }
-             box = active->windowHandle()->winId();
-             offered = closeBoxOffered(box);
-             return key("Escape") && pressCloseBox(box);
-         }},
-        // Still up ten looks later: No.
-        {"ten looks at the box with the keys, to press n",
-         [&] {
-             const QWidget* active = QApplication::activeWindow();
-             return ++looks >= 10 && active != nullptr && active->windowHandle() != nullptr &&
-                    active->windowHandle()->winId() == box &&
-                    QGuiApplication::focusWindow() == active->windowHandle() && key("n");
-         }},
-    });
-    const std::int32_t said = forms::MsgBox("Do you want to abort the test run?",
-                                            forms::yesNo + forms::iconQuestion, "Abort");
-    EXPECT_TRUE(person.done()) << "stopped at " << person.reached();
-    EXPECT_FALSE(offered) << "a close box that does nothing is offered";
-    EXPECT_EQ(said, forms::answerNo) << "Escape or the close box answered it";
+    for (const bool byCloseBox : {true, false}) {
+        SCOPED_TRACE(byCloseBox ? "the close box" : "Escape");
+        bool offered = false;
+        Person person({
+            {byCloseBox ? "the box with the keys, to press its close box"
+                        : "the box with the keys, to press Escape",
+             [&] {
+                 const QWidget* active = QApplication::activeWindow();
+                 if (active == nullptr || !active->inherits("QMessageBox") ||
+                     QGuiApplication::focusWindow() != active->windowHandle()) {
+                     return false;
+                 }
+                 const WId box = active->windowHandle()->winId();
+                 offered = closeBoxOffered(box);
+                 return byCloseBox ? pressCloseBox(box) : key("Escape");
+             }},
+        });
+        const std::int32_t said = forms::MsgBox("Do you want to abort the test run?",
+                                                forms::yesNo + forms::iconQuestion, "Abort");
+        EXPECT_TRUE(person.done()) << "stopped at " << person.reached();
+        EXPECT_TRUE(offered) << "the close box answers it, so it is offered";
+        EXPECT_EQ(said, forms::answerNo);
+    }
 }
 
 }  // namespace

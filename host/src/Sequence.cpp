@@ -13,10 +13,12 @@
 
 #include <forms/CommandButton.h>
 #include <forms/Form.h>
+#include <forms/Operator.h>
 #include "host/DataDocument.h"
 #include "host/atomic_file.h"
 
 #include "host/DefaultCallBack.h"
+#include "host/ErrorReporter.h"
 #include "host/HostErrors.h"
 #include "host/IConfigData.h"
 #include "host/IDataDocumentFile.h"
@@ -442,11 +444,17 @@ class DialogWindow : public forms::Form {
         cmdCancel->Cancel(true);
         layOut(nullptr);
         cmdOK->Click.connect([this] {
+            if (accepting && !accepting()) {
+                return;  // the window stays: what OK does failed, and the person was told
+            }
             accepted = true;
             Hide();
         });
         cmdCancel->Click.connect([this] { Hide(); });
     }
+
+    // Done by OK before the window goes; false keeps it open.
+    std::function<bool()> accepting;
 
     // The height the dialog gets: the window's inside, less the buttons' strip.
     double pageHeight() const { return ScaleHeight() - (cmdOK ? kButtonStrip : 0); }
@@ -532,9 +540,11 @@ std::string savedForm(const std::shared_ptr<IConfigData>& configuration) {
 // does not dock shows itself. It is unloaded also when showing fails. With a configuration,
 // the dialog also counts as changed when the configuration's saved form on closing differs
 // from the one it had when shown: pages tell the host of few of their edits.
+// accepting, when given, is done by OK with whether the page changed; false keeps the window.
 DialogOutcome showDocked(const std::shared_ptr<IDialog>& dialog, const automation::Variant* data,
                          DialogWindow& window,
-                         const std::shared_ptr<IConfigData>& configuration = nullptr) {
+                         const std::shared_ptr<IConfigData>& configuration = nullptr,
+                         const std::function<bool(bool changed)>& accepting = {}) {
     const auto callBack = std::make_shared<DefaultCallBack>();
     dialog->CallBack(callBack);
     const std::unique_ptr<IDialog, void (*)(IDialog*)> unloader(dialog.get(),
@@ -551,15 +561,19 @@ DialogOutcome showDocked(const std::shared_ptr<IDialog>& dialog, const automatio
     dialog->Show(1);
     const std::string shown = configuration ? savedForm(configuration) : std::string{};
     const bool docked = dialog->IsDocked();
+    const auto changed = [&] {
+        const auto& notices = callBack->Notifications();
+        return std::find(notices.begin(), notices.end(), "Change") != notices.end() ||
+               (configuration && savedForm(configuration) != shown);
+    };
+    if (accepting) {
+        window.accepting = [&] { return accepting(changed()); };
+    }
     if (docked) {
         window.Show(forms::modal);
     }
-    const auto& notices = callBack->Notifications();
-    bool changed = std::find(notices.begin(), notices.end(), "Change") != notices.end();
-    if (!changed && configuration) {
-        changed = savedForm(configuration) != shown;
-    }
-    return {changed, window.accepted, docked, shown};
+    window.accepting = nullptr;
+    return {changed(), window.accepted, docked, shown};
 }
 
 // The element's name, else the name its plug-in offers its test under; empty when neither has
@@ -664,13 +678,33 @@ bool editPreferences(const std::shared_ptr<ISetup>& setup, const std::string& pl
         return false;
     }
     const auto window = std::make_shared<DialogWindow>(kPreferencesWindow, plugInID, true);
-    // The plug-in's dialog comes bound to its preferences.
-    const DialogOutcome outcome = showDocked(dialog, nullptr, *window);
-    if (!outcome.accepted || !outcome.changed) {
+    // The plug-in's dialog comes bound to its preferences. OK saves them while the window
+    // stands: a save that failed is told there, and the window stays to try again or Cancel.
+    std::optional<ErrorLogEntry> failed;  // the last save's first failure
+    const auto save = [&](bool changed) {
+        if (!changed) {
+            return true;
+        }
+        const LoggedErrors logged;
+        setup->RegSave(HKEY_LOCAL_MACHINE, "Software\\Quelt\\ovant\\" + plugInID);
+        failed.reset();
+        if (logged.Entries().empty()) {
+            return true;
+        }
+        failed = logged.Entries().front();
+        forms::MsgBox(errorWords(failed->description) +
+                          "\n\nThe window stays open: OK saves them again, Cancel leaves them "
+                          "as they were.",
+                      forms::okOnly + forms::iconExclamation, plugInID + " preferences not saved");
         return false;
+    };
+    const DialogOutcome outcome = showDocked(dialog, nullptr, *window, nullptr, save);
+    if (failed) {
+        // Left with a save that failed: the caller learns it as from the save itself.
+        errorReporter().LogError(
+            automation::Error(failed->number, failed->source, failed->description), failed->source);
     }
-    setup->RegSave(HKEY_LOCAL_MACHINE, "Software\\Quelt\\ovant\\" + plugInID);
-    return true;
+    return outcome.accepted && outcome.changed;
 }
 
 }  // namespace host

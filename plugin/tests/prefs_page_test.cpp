@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <forms/Form.h>
 #include <forms/ScriptedOperator.h>
 #include <host/DefaultCallBack.h>
+#include <host/ErrorReporter.h>
 #include <host/Sequence.h>
 #include <testlib/FDialogWrapper.h>
 
@@ -241,6 +244,39 @@ TEST_P(EditPreferences, OkAfterAChangeSavesTheRestNothing) {
         EXPECT_EQ(stored()["DoseUnit"], "2");
     } else {
         EXPECT_EQ(hiveFile(runtime_), before);
+    }
+}
+
+// A save that fails at OK is told at the window, which stays: OK once the registry can be
+// written saves them; Cancel leaves them unsaved, and the caller learns of the failure.
+TEST_F(PlugInTest, ASaveThatFailsIsToldAndTheWindowStays) {
+    install("/t.mpc");
+    const auto hive = runtime_.folder() / "registry" / "HKEY_LOCAL_MACHINE.txt";
+    // Gy chosen and saved by the second OK; then R chosen and left unsaved by Cancel.
+    for (const char* then : {"cmdOK", "cmdCancel"}) {
+        SCOPED_TRACE(then);
+        const bool ok = std::string(then) == "cmdOK";
+        const auto setup = std::make_shared<CHalvexSetUp>();
+        setup->Initialize();
+        const auto op = std::make_shared<forms::ScriptedOperator>();
+        op->answerMessageBox(forms::answerOK, "The preferences were not all saved");
+        const forms::ScopedOperator installed(op);
+        bool stayed = false;
+        op->onModal(host::kPreferencesWindow, [&](forms::Form& window) {
+            shownPage()->cmbDoseUnit->chooseItem(ok ? 1 : 0);
+            std::filesystem::permissions(hive, std::filesystem::perms(0444));
+            dynamic_cast<forms::MouseInput*>(window.Controls().find("cmdOK"))->click();
+            std::filesystem::permissions(hive, std::filesystem::perms(0644));
+            stayed = window.Visible();
+            dynamic_cast<forms::MouseInput*>(window.Controls().find(then))->click();
+        });
+        const host::LoggedErrors logged;
+        const bool saved = host::editPreferences(setup, "Halvex");
+        EXPECT_TRUE(stayed) << "the window went after a save that failed";
+        EXPECT_EQ(op->messageBoxes().size(), 1u);
+        EXPECT_EQ(saved, ok);
+        EXPECT_EQ(logged.Entries().empty(), saved) << "the failure left standing is logged";
+        EXPECT_EQ(stored()["DoseUnit"], "2");
     }
 }
 

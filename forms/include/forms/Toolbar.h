@@ -75,7 +75,8 @@ struct ToolbarButtonRect {
 
 // The keyboard works a toolbar that has the focus (it is in the tab order): Left and Right
 // (Up and Down, Home and End) choose its hot button among those a click would reach, Space
-// and Enter press it as a click does.
+// and Enter press it as a click does. A hot button that can no longer be pressed (its command
+// took it back) leaves none until an arrow chooses one from its place.
 class Toolbar : public VisualControl, public MouseInput, public KeyboardInput {
   public:
     Toolbar() : VisualControl("Toolbar", 4800, 420) { BackColor(sysButtonFace); }
@@ -84,7 +85,7 @@ class Toolbar : public VisualControl, public MouseInput, public KeyboardInput {
     bool takesEnterByKind() const override { return true; }
     // The button the keyboard presses (1-based index; 0: none can be pressed): the one last
     // chosen (by the arrows, a click or code), else the first that can be pressed.
-    std::int32_t hotButton() const;
+    std::int32_t hotButton() const;  // 0: none
     void hotButton(std::int32_t index);
 
     forms::Buttons& Buttons() { return buttons_; }

@@ -44,9 +44,9 @@ int preferences(const Options& options, std::ostream& out, std::ostream& err) {
                 }
                 notWritten = notWritten || !logged.Entries().empty();
                 out << plugIn->ID()
-                    << (saved && logged.Entries().empty() ? ": preferences saved\n"
-                        : saved                           ? ": preferences not all saved\n"
-                                                          : ": preferences not changed\n");
+                    << (!logged.Entries().empty() ? ": preferences not all saved\n"
+                        : saved                   ? ": preferences saved\n"
+                                                  : ": preferences not changed\n");
             } catch (const automation::Error& error) {
                 throw CommandError("the preferences of " + plugIn->ID() +
                                    " cannot be edited: " + describe(error));

@@ -1,0 +1,256 @@
+// The windows on a small screen (800x600 as CTest runs it), with openbox and with no window
+// manager (x_fixture.cpp): a click behind a modal box gives the box back the keys, and Return
+// answers it; the owner takes nothing of it. Skipped where Xvfb or xdotool is missing.
+#include <gtest/gtest.h>
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <forms/Application.h>
+#include <forms/CommandButton.h>
+#include <forms/Form.h>
+#include <forms/Operator.h>
+
+#include <xcb/xcb.h>
+
+#include "FormWindow.h"
+#include "Session.h"
+#include "Views.h"
+#include "x_fixture.h"
+
+namespace gui::screens {
+namespace {
+
+// The head of an input extension's device event, as the X server sends it (Qt takes the
+// pointer through that extension where the server has it).
+struct DeviceEvent {
+    std::uint8_t responseType;
+    std::uint8_t extension;
+    std::uint16_t sequence;
+    std::uint32_t length;
+    std::uint16_t eventType;
+    std::uint16_t device;
+    std::uint32_t time;
+    std::uint32_t detail;
+    std::uint32_t root;
+    std::uint32_t event;
+};
+constexpr std::uint16_t kDeviceKeyPress = 2;
+constexpr std::uint16_t kDeviceButtonPress = 4;
+
+// Presses of a mouse button on a window and of any key, as the X server delivered them to
+// the program.
+class InputWatch final : public QAbstractNativeEventFilter {
+  public:
+    explicit InputWatch(WId window) : window_(static_cast<xcb_window_t>(window)) {
+        qApp->installNativeEventFilter(this);
+    }
+    ~InputWatch() override { qApp->removeNativeEventFilter(this); }
+    InputWatch(const InputWatch&) = delete;
+    InputWatch& operator=(const InputWatch&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") {
+            return false;
+        }
+        const int kind = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7F;
+        if (kind == XCB_BUTTON_PRESS) {
+            clicked =
+                clicked || static_cast<const xcb_button_press_event_t*>(message)->event == window_;
+        } else if (kind == XCB_KEY_PRESS) {
+            ++keys;
+        } else if (kind == XCB_GE_GENERIC) {
+            const auto* event = static_cast<const DeviceEvent*>(message);
+            clicked =
+                clicked || (event->eventType == kDeviceButtonPress && event->event == window_);
+            keys += event->eventType == kDeviceKeyPress ? 1 : 0;
+        }
+        return false;
+    }
+    bool clicked = false;
+    int keys = 0;
+
+  private:
+    xcb_window_t window_;
+};
+
+// The window behind the boxes: a command button counts what reaches it.
+class Owner : public forms::Form {
+  public:
+    Owner() : Form("FOwner") {
+        Caption("Test window");
+        Move(600, 600, 9000, 6000);
+        auto button = add<forms::CommandButton>("cmdStart");
+        button->Caption("Start");
+        button->Move(240, 240, 1815, 495);
+        button->Click.connect([this] { ++clicks; });
+        start = button;
+    }
+    std::shared_ptr<forms::CommandButton> start;
+    int clicks = 0;
+};
+
+// A modal dialog whose default button answers it.
+class Dialog : public forms::Form {
+  public:
+    Dialog() : Form("FDialog") {
+        Caption("Limits");
+        Move(0, 0, 3600, 1800);
+        auto button = add<forms::CommandButton>("cmdOK");
+        button->Caption("OK");
+        button->Default(true);
+        button->Move(1200, 600, 1215, 375);
+        button->Click.connect([this] {
+            answered = true;
+            Hide();
+        });
+    }
+    bool answered = false;
+};
+
+class XScreenTest : public XDisplayTest {
+  protected:
+    // The modal window that has the keys, once it shows (nullptr: not yet).
+    static QWindow* modalWithTheKeys() {
+        QWindow* modal = QGuiApplication::modalWindow();
+        return modal != nullptr && modal->isExposed() && QGuiApplication::focusWindow() == modal
+                   ? modal
+                   : nullptr;
+    }
+};
+
+// Each modal box over the test window: once it has the keys, a click on the window's Start
+// button behind it; the box gets the keys back (raised), the button took nothing, and Return
+// answers the box with its default answer.
+TEST_F(XScreenTest, AClickBehindAModalBoxGivesTheBoxBackTheKeys) {
+    const forms::ScopedOperator person(session_->person());
+    struct Case {
+        const char* what;
+        std::function<bool()> ask;  // true: answered with the default answer
+    };
+    const std::vector<Case> cases = {
+        {"the abort question",
+         [] {
+             return forms::MsgBox("Do you want to abort the test run?",
+                                  forms::yesNo + forms::iconQuestion + forms::defaultButton2,
+                                  "Ovant") == forms::answerNo;
+         }},
+        {"the shut-down box",
+         [] {
+             return forms::MsgBox("Detector is shutdown. Please restart the detector.",
+                                  forms::okOnly + forms::iconCritical,
+                                  "Detector Shutdown") == forms::answerOK;
+         }},
+        {"a modal dialog",
+         [] {
+             auto dialog = std::make_shared<Dialog>();
+             dialog->Show(forms::modal);
+             forms::Unload(*dialog);
+             return dialog->answered;
+         }},
+    };
+    auto& application = forms::Application::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto owner = std::make_shared<Owner>();
+        owner->Show();
+        QWindow* window = exposedWindowOf(*owner);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(activate(*window));
+        bool keyed = false;
+        const auto steps = application.setTimeout(0, [&] {
+            QWindow* box = nullptr;
+            ASSERT_TRUE(runUntil([&] { return (box = modalWithTheKeys()) != nullptr; }))
+                << "the box shows with the keys";
+            InputWatch input(window->winId());
+            ASSERT_TRUE(
+                xdotool("mousemove " + screenMiddleOf(*session_, *owner->start) + " click 1"));
+            ASSERT_TRUE(runUntil([&] { return input.clicked; })) << "the click reached the window";
+            // A key pressed while the keys are on their way back may reach the window behind;
+            // a person presses it again.
+            for (int tries = 0; tries < 3 && QGuiApplication::modalWindow() == box; ++tries) {
+                ASSERT_TRUE(runUntil([&] { return modalWithTheKeys() == box; }))
+                    << "the box has the keys again";
+                const int keys = input.keys;
+                keyed = xdotool("key --clearmodifiers Return");
+                ASSERT_TRUE(runUntil([&] { return input.keys > keys; })) << "the key reached it";
+            }
+        });
+        // Unanswered, the box goes at the hang guard.
+        const auto guard = application.setTimeout(120'000, [&] {
+            session_->person()->withdraw(
+                [](const forms::MessageBoxRequest&) { return std::int32_t{forms::answerYes}; });
+            for (const auto& form : forms::Forms()) {
+                if (form->Name() == "FDialog") {
+                    form->Hide();
+                }
+            }
+        });
+        const bool answered = c.ask();
+        application.killTimer(steps);
+        application.killTimer(guard);
+        session_->person()->withdraw({});
+        EXPECT_TRUE(keyed);
+        EXPECT_TRUE(answered) << "Return answered it";
+        EXPECT_EQ(owner->clicks, 0) << "the window behind took the click";
+        forms::Unload(*owner);
+    }
+}
+
+// A window as large as the survey's (1092x593) and one wider than the screen: each stands on
+// the screen with its frame, at most the screen's size; Tab reaches the button at its far
+// corner, scrolled into sight, and Space presses it.
+TEST_F(XScreenTest, AWindowLargerThanTheScreenStandsOnItAndScrollsToEveryControl) {
+    struct Case {
+        const char* what;
+        double width;  // the client area's, in twips
+        double height;
+    };
+    const std::vector<Case> cases = {{"as the survey", 16380, 8895}, {"wider", 13500, 4200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto form = std::make_shared<forms::Form>("FLarge");
+        form->Caption("Large");
+        form->Move(3000, 3000, c.width + 120, c.height + 420);
+        auto first = form->add<forms::CommandButton>("cmdFirst");
+        first->Move(120, 120, 1215, 375);
+        auto last = form->add<forms::CommandButton>("cmdLast");
+        last->Caption("Last");
+        last->Move(form->ScaleWidth() - 1335, form->ScaleHeight() - 495, 1215, 375);
+        int pressed = 0;
+        last->Click.connect([&] { ++pressed; });
+        form->Show();
+        QWindow* window = exposedWindowOf(*form);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(activate(*window));
+        const QRect screen = window->screen()->geometry();
+        ASSERT_TRUE(runUntil([&] {
+            return screen.contains(window->frameGeometry()) &&
+                   (window->frameGeometry() != window->geometry()) == xManaged();
+        })) << "the window stands on the screen with its frame";
+        EXPECT_TRUE(xdotool("key --clearmodifiers Tab"));
+        ASSERT_TRUE(runUntil([&] { return form->ActiveControl() == last.get(); }))
+            << "Tab reached the far button";
+        const QWidget* button = session_->viewOf(*last)->widget();
+        ASSERT_TRUE(runUntil([&] {
+            const QRect seen(button->mapTo(button->window(), QPoint()), button->size());
+            return button->window()->rect().contains(seen) && !button->visibleRegion().isEmpty();
+        })) << "the far button scrolled into sight";
+        EXPECT_TRUE(xdotool("key --clearmodifiers space"));
+        EXPECT_TRUE(runUntil([&] { return pressed == 1; })) << "Space pressed it";
+        forms::Unload(*form);
+    }
+}
+
+}  // namespace
+}  // namespace gui::screens
