@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -461,7 +462,7 @@ TEST_F(CommandLine, AWindowSystemNobodyServesOrSeesIsTold) {
         {"DISPLAY=nonsense QT_QPA_PLATFORM=xcb", "run t.xml --gui", {noName}},
         {"QT_QPA_PLATFORM=xcb",
          "configure t.xml --gui",
-         {"the windows cannot be shown: no window system: set DISPLAY"}},
+         {"the windows cannot be shown: no window system (DISPLAY is not set); set DISPLAY"}},
         {"QT_QPA_PLATFORM=offscreen",
          "preferences --gui --timeout 1",
          {unseen,
@@ -480,6 +481,68 @@ TEST_F(CommandLine, AWindowSystemNobodyServesOrSeesIsTold) {
             EXPECT_THAT(ran.err, HasSubstr(said)) << c.env << " " << c.args;
         }
         EXPECT_THAT(ran.err, Not(HasSubstr("qt.qpa"))) << c.env << " " << c.args;
+    }
+}
+
+// Every Qt platform a person may have set, through each windowed command: one that cannot show
+// the windows ends it with exit code 1 and words naming the platform and what would work,
+// never by Qt's abort; one that draws where no one sees is told and ended by the time-out.
+// The machine has no compositor, framebuffer or display device (a build machine's state).
+TEST_F(CommandLine, EveryQtPlatformStartsOrIsToldNeverAborts) {
+    ASSERT_EQ(ovant("setup").exit, kExitOK);
+    writeFile(runtime_.folder() / "t.xml",
+              "<TestTemplate><TestElement PlugIn=\"Fake\" TestID=\"100\"/></TestTemplate>\n");
+    if (std::filesystem::exists("/dev/fb0") || std::filesystem::exists("/dev/dri")) {
+        GTEST_SKIP() << "this machine has a display device: the platforms may start";
+    }
+    const std::string works =
+        "; set QT_QPA_PLATFORM=xcb and DISPLAY to a display that is served (or run under "
+        "xvfb-run), or QT_QPA_PLATFORM=offscreen for pictures only\n";
+    struct Case {
+        std::string env;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"QT_QPA_PLATFORM=wayland", {"the platform \"wayland\" (QT_QPA_PLATFORM): ", works}},
+        {"QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=none XDG_RUNTIME_DIR=/nonexistent",
+         {"the platform \"wayland\" (QT_QPA_PLATFORM): ", works}},
+        {"XDG_SESSION_TYPE=wayland",
+         {"the platform \"wayland\" (XDG_SESSION_TYPE): ",
+          "the platform \"xcb\" (Qt's default): no window system (DISPLAY is not set)", works}},
+        {"QT_QPA_PLATFORM=nosuchplatform",
+         {"the platform \"nosuchplatform\" (QT_QPA_PLATFORM): Qt has no platform "
+          "\"nosuchplatform\" here (its platforms: ",
+          "offscreen", works}},
+        {"QT_QPA_PLATFORM=linuxfb",
+         {"the platform \"linuxfb\" (QT_QPA_PLATFORM): its framebuffer \"/dev/fb0\" cannot be "
+          "opened (No such file or directory)",
+          works}},
+        {"QT_QPA_PLATFORM=eglfs",
+         {"the platform \"eglfs\" (QT_QPA_PLATFORM): the machine has no display device", works}},
+        {"QT_QPA_PLATFORM=eglfs QT_QPA_EGLFS_INTEGRATION=eglfs_kms",
+         {"the Qt platform \"eglfs\" (QT_QPA_PLATFORM) did not start (Qt said: ", works}},
+        {"QT_QPA_PLATFORM=minimalegl",
+         {"the Qt platform \"minimalegl\" (QT_QPA_PLATFORM) did not start (Qt said: ", works}},
+        {"QT_QPA_PLATFORM=vkkhrdisplay",
+         {"the windows are drawn on the vkkhrdisplay platform (QT_QPA_PLATFORM), where no one "
+          "sees them: what the script does not answer waits until the time-out closes it, after "
+          "1 s"}},
+        {"QT_QPA_PLATFORM=offscreen",
+         {"the windows are drawn on the offscreen platform (QT_QPA_PLATFORM), where no one "
+          "sees them"}},
+    };
+    for (const char* args : {"preferences --gui --timeout 1",
+                             "configure t.xml --gui --timeout 1 --plugin OvantFake.CFakePlugIn",
+                             "run t.xml --gui --timeout 1 --plugin OvantFake.CFakePlugIn"}) {
+        for (const auto& c : cases) {
+            const Outcome ran = ovant(args, c.env);
+            EXPECT_EQ(ran.exit, kExitFailed) << c.env << " " << args << "\n" << ran.err;
+            for (const auto& said : c.said) {
+                EXPECT_THAT(ran.err, HasSubstr(said)) << c.env << " " << args;
+            }
+            EXPECT_THAT(ran.err, Not(HasSubstr("Reinstalling the application")))
+                << c.env << " " << args;
+        }
     }
 }
 
