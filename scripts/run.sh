@@ -81,8 +81,15 @@ templates=()
 for template in "$job"/*.xml; do
     [[ -f $template ]] && templates+=("$template")
 done
-((${#templates[@]} == 1)) ||
-    refuse "$job holds ${#templates[@]} templates (.xml files): a job folder holds one"
+if ((${#templates[@]} != 1)); then
+    # The folder as typed, and where it is when typed relatively (".").
+    folder=$job
+    [[ $job == /* ]] || folder="$job ($(cd -- "$job" && pwd))"
+    ((${#templates[@]} > 0)) ||
+        refuse "$folder holds no template (.xml file): a job folder holds its template, operator.txt and exposures.txt"
+    names=$(printf ', %s' "${templates[@]##*/}")
+    refuse "$folder holds ${#templates[@]} .xml files (${names:2}): a job folder holds one, its template; move the others out of it"
+fi
 template=${templates[0]}
 for needed in operator.txt exposures.txt; do
     [[ -f $job/$needed ]] || refuse "$job has no $needed: a job folder holds its template, operator.txt and exposures.txt"
