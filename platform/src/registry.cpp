@@ -97,6 +97,11 @@ void commitHive(Hive hive, const Key& root) {
     }
 }
 
+// Where the registry can go instead, after why its folder cannot be made.
+constexpr const char* kElsewhere =
+    "; set OVANT_REGISTRY to a folder you can write (or XDG_CONFIG_HOME, under which it is "
+    "ovant/registry)";
+
 // Runs change on the hive under the hive's lock (shared by every process of the user) and
 // saves the hive when change reports that it changed something. A change that changes
 // nothing (the value set already there) neither waits for the lock nor writes.
@@ -112,7 +117,7 @@ auto modifyHive(Hive hive, Change change) {
     fs::create_directories(Registry::location(), ec);
     if (ec) {
         throw PlatformError("registry: cannot create folder " + Registry::location().string() +
-                            ": " + ec.message());
+                            ": " + ec.message() + kElsewhere);
     }
     const fs::path lockPath = hivePath(hive, ".lock");
     const detail::UniqueFd lock =

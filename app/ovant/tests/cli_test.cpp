@@ -2,6 +2,7 @@
 // bad command line named for what is wrong, and every documented command line read (the
 // command then fails on its missing files, exit code 1, not on its command line).
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -544,6 +545,30 @@ TEST_F(CommandLine, EveryQtPlatformStartsOrIsToldNeverAborts) {
                 << c.env << " " << args;
         }
     }
+}
+
+// A user whose HOME is missing (or read-only) cannot have the registry's folder made there:
+// setup says so with what moves it, and every other command says it after "run setup first".
+// Run as nobody when the test runs as root, which could make it.
+TEST_F(CommandLine, ARegistryFolderThatCannotBeMadeNamesWhatMovesIt) {
+    const std::string user =
+        "-u OVANT_REGISTRY -u XDG_CONFIG_HOME -u XDG_RUNTIME_DIR -u OVANT_BUS_DIR -u NRUSB_DIR "
+        "HOME=/nonexistent" +
+        std::string(::geteuid() == 0 ? " setpriv --reuid=65534 --regid=65534 --clear-groups" : "");
+    const std::string folder = "/nonexistent/.config/ovant/registry";
+    const Outcome setup = ovant("setup", user);
+    EXPECT_EQ(setup.exit, kExitFailed) << setup.err;
+    EXPECT_THAT(setup.err, HasSubstr("registry: cannot create folder " + folder +
+                                     ": Permission denied; set OVANT_REGISTRY to a folder you "
+                                     "can write (or XDG_CONFIG_HOME, under which it is "
+                                     "ovant/registry)\n"));
+    const Outcome listed = ovant("list-tests", user);
+    EXPECT_EQ(listed.exit, kExitFailed);
+    EXPECT_EQ(listed.err,
+              "ovant: the plug-in's preferences are not installed: run \"ovant setup\" first, "
+              "with OVANT_REGISTRY (or XDG_CONFIG_HOME) naming a folder you can write: the "
+              "registry's folder " +
+                  folder + " cannot be made\n");
 }
 
 // The number of characters of a UTF-8 line.
