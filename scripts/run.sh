@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 script=run.sh
-usage="usage: bash scripts/run.sh [--built FOLDER] [JOB_FOLDER]"
+usage="usage: bash scripts/run.sh [--built FOLDER] [--] [JOB_FOLDER]"
 help="Runs a job unattended against the detector simulator (halvex-sim) and prints its
 results to PDF: the system's main job, the radiographic test set
 (app/ovant/jobs/radiographic), or the job in JOB_FOLDER.
@@ -20,18 +20,24 @@ operator.txt and the simulator's exposure list exposures.txt (docs/host.md,
 preferences (ovant setup), starts the simulator, runs the job and prints the
 results to PDF. Each exposure waits until the run has taken the last one, so a
 busy machine loses none. It prints the results' and the PDF's paths and the
-verdict; they are in build/default/job/, named after the template.
+verdict; they are in build/default/job/, named after the template. The
+earlier results of the job are removed only once the simulator runs.
 
 Options:
   --built FOLDER   run the programs already built in FOLDER (a build folder
                    such as build/default, holding bin/ and lib/): nothing is
                    installed or built; the results go to FOLDER/job/
   -h, --help       this text
+  --               the end of the options: a job folder whose name starts with
+                   - follows it
 
 Settings:
   OVANT_BUILD_JOBS  how many jobs build: a whole number from 1 to 4096 (on a
                     machine shared with other work); unset, every core the
                     process may keep busy
+  TMPDIR            where its temporary folder goes (the simulator's and the
+                    run's named pipes), /tmp when unset; one it cannot write
+                    is named before anything is built or removed
 
 Exit codes:
   0  the job completed: every test passed, or a test failed its limits (the
