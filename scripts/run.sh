@@ -116,13 +116,6 @@ fail() {
     exit 1
 }
 
-# A standard output that is gone (a closed pipe or terminal) ends neither the script nor the
-# run: the results and the PDF are made all the same, and the exit code tells the verdict.
-trap '' PIPE
-say() {
-    printf '%s\n' "$1" 2>/dev/null || true
-}
-
 # The temporary folder (the simulator's and the run's named pipes), made before anything is
 # built or removed, and removed on every way out; the exit trap ends what the script started.
 if ! fifo=$(mktemp -d 2>&1); then
@@ -190,6 +183,13 @@ for earlier in "$results" "$pdf" "$log"; do
         fail "$earlier is no file of an earlier run (a link, a folder or a device): move it away"
     fi
 done
+
+# A standard output that is gone (a closed pipe or terminal) ends neither the script nor the
+# run: the results and the PDF are made all the same, and the exit code tells the verdict.
+trap '' PIPE
+say() {
+    printf '%s\n' "$1" 2>/dev/null || true
+}
 
 # The plug-in's preferences, as an installer sets them.
 "$bin/ovant" setup || fail "ovant setup could not install the plug-in's preferences (above); the job's earlier outputs are kept"
