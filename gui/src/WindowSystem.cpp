@@ -245,13 +245,18 @@ void catchFatalStart(QtMsgType type, const QMessageLogContext& context, const QS
             (startNotes.isEmpty() ? "" : "\n") + qFormatLogMessage(type, context, message);
         return;
     }
-    QString said = startNotes.isEmpty() ? message : startNotes + "; " + message;
-    said.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // Qt's last line before its end says why; where its runtime folder is, is no part of it.
+    QString said = message.simplified();
+    const QStringList lines = startNotes.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (!line->trimmed().isEmpty() && !line->startsWith(QLatin1String("QStandardPaths"))) {
+            said = line->simplified() + "; " + said;
+            break;
+        }
+    }
     std::cout.flush();
     std::fflush(nullptr);
-    std::fprintf(stderr,
-                 "%s: the windows cannot be shown: the Qt platform %s did not start (Qt said: "
-                 "%s); %s\n",
+    std::fprintf(stderr, "%s: the windows cannot be shown: the Qt platform %s (Qt said: %s); %s\n",
                  program_invocation_short_name, startingPlatforms.c_str(), qPrintable(said),
                  kUseX.c_str());
     std::_Exit(1);
@@ -281,9 +286,11 @@ std::unique_ptr<QApplication> startQt() {
                                                     : refused);
             continue;
         }
+        // Qt tries them in turn; one that fails inside ends Qt before the next is tried.
+        startingPlatforms +=
+            qtPlatforms.empty() ? quoted(platform.name) + " (" + platform.source + ") did not start"
+                                : ", and Qt ended before it tried " + quoted(platform.name);
         qtPlatforms += (qtPlatforms.empty() ? "" : ";") + platform.entry.toStdString();
-        startingPlatforms += (startingPlatforms.empty() ? "" : " or ") + quoted(platform.name) +
-                             " (" + platform.source + ")";
     }
     if (qtPlatforms.empty()) {
         automation::raise(5, "OvantGui.Session", why + "; " + whatWouldWork(tried));
