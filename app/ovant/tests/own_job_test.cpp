@@ -5,10 +5,12 @@
 // nothing waited out a hold. No load is made here: a test that loads the machine slows every
 // other test beside it.
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -167,14 +169,28 @@ TEST_F(OwnJob, AnOutputThatBlocksOrIsGoneHoldsUpNoExposure) {
         pid_t pid = -1;
         ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
         ::posix_spawn_file_actions_destroy(&actions);
-        // Read up to the first exposure's line, then fill the pipe or close it.
+        // Read up to the first exposure's line (this test holds a writing end too: no end of
+        // file comes, so the script's end is asked), then fill the pipe or close it.
         std::string printed;
         char buffer[4096];
-        for (ssize_t n; printed.find("exposure 1 of 3") == std::string::npos &&
-                        (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
-            printed.append(buffer, static_cast<std::size_t>(n));
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 1200 && !ended && printed.find("exposure 1 of 3") == std::string::npos;
+             ++i) {
+            pollfd ready{fds[0], POLLIN, 0};
+            if (::poll(&ready, 1, 100) > 0) {
+                const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+                printed.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+            }
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
         }
-        ASSERT_THAT(printed, HasSubstr("exposure 1 of 3")) << readFile(err);
+        if (!ended && printed.find("exposure 1 of 3") == std::string::npos) {
+            ::kill(pid, SIGTERM);
+            ended = ::waitpid(pid, &status, 0) == pid;
+        }
+        ASSERT_THAT(printed, HasSubstr("exposure 1 of 3"))
+            << "waited 120 s for the first exposure's line\n"
+            << readFile(err);
         if (gone) {
             ::close(fds[0]);
         } else {
@@ -196,8 +212,7 @@ TEST_F(OwnJob, AnOutputThatBlocksOrIsGoneHoldsUpNoExposure) {
             }
             ::close(fds[0]);
         }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(ended || ::waitpid(pid, &status, 0) == pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << readFile(err);
         EXPECT_EQ(countOf(readFile(out + ".halvex-sim.log"), "\n"), 1U)
             << readFile(out + ".halvex-sim.log");
