@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 script=run.sh
-usage="usage: bash scripts/run.sh [--built FOLDER] [JOB_FOLDER]"
+usage="usage: bash scripts/run.sh [--built FOLDER] [--] [JOB_FOLDER]"
 help="Runs a job unattended against the detector simulator (halvex-sim) and prints its
 results to PDF: the system's main job, the radiographic test set
 (app/ovant/jobs/radiographic), or the job in JOB_FOLDER.
@@ -20,18 +20,24 @@ operator.txt and the simulator's exposure list exposures.txt (docs/host.md,
 preferences (ovant setup), starts the simulator, runs the job and prints the
 results to PDF. Each exposure waits until the run has taken the last one, so a
 busy machine loses none. It prints the results' and the PDF's paths and the
-verdict; they are in build/default/job/, named after the template.
+verdict; they are in build/default/job/, named after the template. The
+earlier results of the job are removed only once the simulator runs.
 
 Options:
   --built FOLDER   run the programs already built in FOLDER (a build folder
                    such as build/default, holding bin/ and lib/): nothing is
                    installed or built; the results go to FOLDER/job/
   -h, --help       this text
+  --               the end of the options: a job folder whose name starts with
+                   - follows it
 
 Settings:
   OVANT_BUILD_JOBS  how many jobs build: a whole number from 1 to 4096 (on a
                     machine shared with other work); unset, every core the
                     process may keep busy
+  TMPDIR            where its temporary folder goes (the simulator's and the
+                    run's named pipes), /tmp when unset; one it cannot write
+                    is named before anything is built or removed
 
 Exit codes:
   0  the job completed: every test passed, or a test failed its limits (the
@@ -47,6 +53,11 @@ source "$root/scripts/command_line.sh"
 
 built=""
 job=""
+take_job() {
+    [[ -z $job ]] || refuse "one job folder at most, not \"$job\" and \"$1\""
+    [[ -n $1 ]] || refuse "the job folder's name is empty"
+    job=$1
+}
 while (($# > 0)); do
     case $1 in
     -h | --help) show_help ;;
@@ -56,12 +67,14 @@ while (($# > 0)); do
         built=$2
         shift
         ;;
-    -*) refuse "unknown option $1" ;;
-    *)
-        [[ -z $job ]] || refuse "one job folder at most, not \"$job\" and \"$1\""
-        [[ -n $1 ]] || refuse "the job folder's name is empty"
-        job=$1
+    --)
+        shift
+        (($# <= 1)) || refuse "one job folder at most, not \"$1\" and \"$2\""
+        (($# == 0)) || take_job "$1"
+        break
         ;;
+    -*) refuse "unknown option $1 (a job folder whose name starts with - is named after --)" ;;
+    *) take_job "$1" ;;
     esac
     shift
 done
@@ -74,23 +87,75 @@ templates=()
 for template in "$job"/*.xml; do
     [[ -f $template ]] && templates+=("$template")
 done
-((${#templates[@]} == 1)) ||
-    refuse "$job holds ${#templates[@]} templates (.xml files): a job folder holds one"
+if ((${#templates[@]} != 1)); then
+    # The folder as typed, and where it is when typed relatively (".").
+    folder=$job
+    [[ $job == /* ]] || folder="$job ($(cd -- "$job" && pwd))"
+    ((${#templates[@]} > 0)) ||
+        refuse "$folder holds no template (.xml file): a job folder holds its template, operator.txt and exposures.txt"
+    names=$(printf ', %s' "${templates[@]##*/}")
+    refuse "$folder holds ${#templates[@]} .xml files (${names:2}): a job folder holds one, its template; move the others out of it"
+fi
 template=${templates[0]}
 for needed in operator.txt exposures.txt; do
     [[ -f $job/$needed ]] || refuse "$job has no $needed: a job folder holds its template, operator.txt and exposures.txt"
 done
-name=$(basename "$template" .xml)
-job=$(cd "$job" && pwd)
+name=$(basename -- "$template" .xml)
+job=$(cd -- "$job" && pwd)
 template=$job/$name.xml
 
 if [[ -n $built ]]; then
     [[ -x $built/bin/ovant && -x $built/bin/halvex-sim ]] ||
         refuse "$built holds no built ovant and halvex-sim (in bin/): name a build folder"
-    built=$(cd "$built" && pwd)
-    cd "$root"
-else
-    cd "$root"
+    built=$(cd -- "$built" && pwd)
+fi
+
+# A failure of the job's own: why and what to do, exit code 1.
+fail() {
+    echo "$script: $1" >&2
+    exit 1
+}
+
+# The temporary folder (the simulator's and the run's named pipes), made before anything is
+# built or removed, and removed on every way out; the exit trap ends what the script started.
+if ! fifo=$(mktemp -d 2>&1); then
+    if [[ -n ${TMPDIR:-} ]]; then
+        fail "cannot make a temporary folder in $TMPDIR (TMPDIR): ${fifo##*: }: set TMPDIR to a folder you can write, or unset it"
+    fi
+    fail "cannot make a temporary folder in /tmp: ${fifo##*: }: set TMPDIR to a folder you can write"
+fi
+sim=""
+run=""
+reader=""
+printer=""
+watcher=""
+end_all() {
+    exec 3>&-
+    local process
+    for process in "$run" "$reader" "$printer" "$watcher" "$sim"; do
+        [[ -z $process ]] || kill "$process" 2>/dev/null || true
+        [[ -z $process ]] || wait "$process" 2>/dev/null || true
+    done
+    rm -rf -- "$fifo"
+}
+trap end_all EXIT
+
+# A signal before the run starts ends the script at once (its code: 128 and the signal's
+# number); the exit trap ends what it started.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+cd "$root"
+if [[ -z $built ]]; then
+    # The build goes to build/default: a checkout this user cannot write is told before
+    # anything is installed or built.
+    place=$root/build/default
+    [[ -d $place ]] || place=$root/build
+    [[ -d $place ]] || place=$root
+    if [[ ! -w $place || ! -x $place ]]; then
+        fail "cannot build in $place: it is $(stat -c %U "$place")'s, and this user cannot write it: clone the repository to a folder of yours, or run the programs built there with --built FOLDER"
+    fi
     bash scripts/setup.sh
     source scripts/cores.sh
     cmake --preset default >/dev/null
@@ -105,12 +170,6 @@ results=$out/$name.results.xml
 pdf=$out/$name.pdf
 log=$out/$name.halvex-sim.log
 
-# A failure of the job's own: why and what to do, exit code 1.
-fail() {
-    echo "$script: $1" >&2
-    exit 1
-}
-
 # The job's outputs go to its folder: one this user cannot write is told before anything starts.
 if ! why=$(mkdir -p "$out" 2>&1); then
     fail "cannot make the job's output folder $out (${why##*: }): name a build folder of yours with --built"
@@ -119,23 +178,24 @@ if [[ ! -w $out || ! -x $out ]]; then
     owner=$(stat -c %U "$out")
     fail "cannot write the job's output folder $out (it is $owner's, $(stat -c %A "$out")): run the job as $owner, or name a build folder of yours with --built"
 fi
-# This job's outputs of an earlier run are removed, so that none stands beside this run's as
-# if it were this run's; what is not a regular file there is no earlier output: left alone.
 for earlier in "$results" "$pdf" "$log"; do
     if [[ -L $earlier || (-e $earlier && ! -f $earlier) ]]; then
         fail "$earlier is no file of an earlier run (a link, a folder or a device): move it away"
     fi
-    rm -f -- "$earlier"
 done
 
-# A signal before the run starts ends the script at once (its code: 128 and the signal's
-# number); the exit trap ends what it started.
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+# A standard output that is gone (a closed pipe or terminal) ends neither the script nor the
+# run: the results and the PDF are made all the same, and the exit code tells the verdict.
+trap '' PIPE
+say() {
+    printf '%s\n' "$1" 2>/dev/null || true
+}
 
 # The plug-in's preferences, as an installer sets them.
-"$bin/ovant" setup
+"$bin/ovant" setup || fail "ovant setup could not install the plug-in's preferences (above); the job's earlier outputs are kept"
+
+# The simulator's log is this run's from here on, also when the simulator cannot start.
+rm -f -- "$log"
 
 # The simulator sends the job's exposures in order, one a second while the tests measure,
 # each once the run has taken the last (its progress line goes to the simulator as "taken"
@@ -143,10 +203,10 @@ trap 'exit 129' HUP
 # 20 s, said in its log); the run starts once it says it is running (its devices are there).
 # The simulator, the run and the run's reader each have a process group of their own: a
 # signal to the script's group (Ctrl+C) reaches the script alone, which passes it to the run.
-fifo=$(mktemp -d)
-trap 'rm -rf "$fifo"' EXIT
 commands=$fifo/halvex-sim.in
 lines=$fifo/run.out
+printed=$fifo/run.lines
+: >"$printed"
 mkfifo -m 600 "$commands" "$lines"
 : >"$log" 2>/dev/null || fail "cannot write the simulator's log $log"
 set -m
@@ -155,21 +215,34 @@ set -m
 sim=$!
 set +m
 exec 3>"$commands"
-trap 'exec 3>&-; kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true; rm -rf "$fifo"' EXIT
 for _ in $(seq 100); do
     grep -q "running" "$log" && break
-    kill -0 "$sim" 2>/dev/null || { cat "$log" >&2; exit 1; }
+    kill -0 "$sim" 2>/dev/null || fail "the simulator could not start: $(cat "$log")"
     sleep 0.1
 done
 grep -q "running" "$log" || fail "the simulator did not say it runs in 10 s (its log: $log)"
 
-# The run's lines, each printed, its progress told to the simulator.
+# Everything the run needs is there: this job's outputs of an earlier run are removed, so
+# that none stands beside this run's as if it were this run's.
+rm -f -- "$results" "$pdf"
+
+# The run's lines: each progress line goes to the simulator first, as "taken" (nothing but
+# the simulator's pipe stands between the run and it), then to a file that the printer copies
+# to the standard output: an output that blocks or is gone (a pager, a closed terminal or
+# pipe) holds up neither the feed nor the run. A simulator that has ended is told once.
 read_run() {
-    while IFS= read -r line; do
-        printf '%s\n' "$line"
+    trap '' PIPE
+    local line gone=0
+    while IFS= read -r line || [[ -n $line ]]; do
         case "$line" in
-        *"  exposure "*" so far") echo taken >&3 ;;
+        *"  exposure "*" so far")
+            if ! { echo taken >&3; } 2>/dev/null && ((gone == 0)); then
+                gone=1
+                echo "$script: the simulator has ended and takes no more of the run's progress (its log: $log): the run waits for exposures that do not come" >&2
+            fi
+            ;;
         esac
+        printf '%s\n' "$line" >>"$printed" || true
     done <"$lines"
 }
 
@@ -177,7 +250,6 @@ read_run() {
 # first one is kept for the verdict and the exit code.
 stopped=""
 signalled=0
-run=""
 pass_on() {
     signalled=1
     stopped=${stopped:-$1}
@@ -197,44 +269,65 @@ wait_for() {
     done
 }
 
+# What the simulator says during the run (an exposure held to the end of its hold and not
+# taken) goes to the standard error as it says it.
+said=$(($(stat -c %s "$log") + 1))
 set -m
 read_run &
 reader=$!
+tail -c "+$said" -s 0.2 -f --pid="$reader" "$log" >&2 &
+watcher=$!
+(
+    trap - PIPE
+    exec tail -n +1 -s 0.2 -f --pid="$reader" "$printed"
+) &
+printer=$!
 "$bin/ovant" run "$template" --operator "$job/operator.txt" --results "$results" \
     --timeout 300 </dev/null >"$lines" &
 run=$!
 set +m
 wait_for "$run"
 status=$ended
+run=""
 wait_for "$reader"
+reader=""
+# The printer and the watcher end once they have copied what the reader left.
+wait_for "$printer"
+wait_for "$watcher"
+printer=""
+watcher=""
 
 # Only what this run wrote: its earlier outputs were removed before it started.
 if [ -f "$results" ]; then
-    echo "results: $(realpath "$results")"
+    say "results: $(realpath "$results")"
     report=0
-    "$bin/ovant" report "$results" --pdf "$pdf" || report=$?
+    written=$("$bin/ovant" report "$results" --pdf "$pdf" 2>"$fifo/report.err") || report=$?
+    say "$written"
+    # The record's exit code 4 is the verdict's "a test failed its limits", said there.
+    grep -vx "ovant: the record gives exit code 4, as its run's: a test failed its limits" \
+        "$fifo/report.err" >&2 || true
     # A report that failed is the job's failure unless the run already went wrong.
     if [ "$report" -ne 0 ] && { [ "$status" -eq 0 ] || [ "$status" -eq 4 ]; }; then
         status=$report
     fi
-    [ -f "$pdf" ] && echo "PDF: $(realpath "$pdf")"
+    [ ! -f "$pdf" ] || say "PDF: $(realpath "$pdf")"
 fi
-# What the simulator said besides its start: an exposure the run did not take in time.
+# What the simulator said besides its start (above, as it said it): an exposure the run did
+# not take in time.
 if grep -v "running" "$log" >/dev/null; then
-    echo "the simulator said ($log):" >&2
-    grep -v "running" "$log" >&2
+    echo "the simulator said what stands above (its log: $log): an exposure it names was not taken by the run in its hold; run the job again, on a machine less busy" >&2
 fi
 if [[ -n $stopped ]] && [ "$status" -ne 0 ] && [ "$status" -ne 4 ]; then
-    echo "verdict: the run was stopped (SIG$stopped): the results hold what it measured until then"
+    say "verdict: the run was stopped (SIG$stopped): the results hold what it measured until then"
     exit $((128 + $(kill -l "$stopped")))
 fi
 case "$status" in
-0) echo "verdict: every test passed" ;;
+0) say "verdict: every test passed" ;;
 4)
     if [[ $job -ef $root/app/ovant/jobs/radiographic ]]; then
-        echo "verdict: a test failed its limits (test 200 does on purpose)"
+        say "verdict: a test failed its limits (test 200 does on purpose)"
     else
-        echo "verdict: a test failed its limits"
+        say "verdict: a test failed its limits"
     fi
     status=0
     ;;

@@ -163,6 +163,29 @@ TEST(ProgramOptions, ExposureFileThatIsNoFileIsRefusedAtOnce) {
     std::filesystem::remove_all(folder);
 }
 
+// A command line that does not read is told with what to do, and what came from outside is
+// quoted printable and short: bytes that are no ASCII as \xHH, a long option cut.
+TEST(ProgramOptions, RefusalsSayWhatToDoAndQuoteTheArgumentPrintably) {
+    const std::string longOption = "--" + std::string(5000, 'a');
+    const std::vector<std::pair<std::vector<const char*>, std::string>> cases = {
+        {{"halvex-sim", "--detector", ""},
+         "--detector needs the detector's options (kind=K,serial=S,link=...), not an empty "
+         "text; halvex-sim --help describes them"},
+        {{"halvex-sim", "--exposures", "/nonexistent/exposures.txt"},
+         "--exposures: cannot read /nonexistent/exposures.txt: No such file or directory: name an "
+         "exposure list that is there (halvex-sim --help describes its lines)"},
+        {{"halvex-sim", "--bogus\xFF\xFE"}, "unknown option '--bogus\\xFF\\xFE' (try --help)"},
+        {{"halvex-sim", longOption.c_str()},
+         "unknown option '--" + std::string(58, 'a') + "...' (try --help)"},
+        {{"halvex-sim", "--detector", "kind=1,bo\x01=1"}, "unknown detector option 'bo\\x01'"},
+    };
+    for (const auto& [argv, said] : cases) {
+        std::string error;
+        EXPECT_FALSE(parseProgramOptions(static_cast<int>(argv.size()), argv.data(), error));
+        EXPECT_EQ(error, said);
+    }
+}
+
 TEST(ProgramOptions, DetectorsAndTheirChecks) {
     std::string error;
     const char* args[] = {"halvex-sim",

@@ -49,6 +49,7 @@
 #include "ModalKeys.h"
 #include "PersonOperator.h"
 #include "Views.h"
+#include "WindowSystem.h"
 
 namespace gui {
 
@@ -280,76 +281,11 @@ void withoutOffscreenNotes(QtMsgType type, const QMessageLogContext& context,
     }
 }
 
-// Why the X display named by DISPLAY cannot be reached; empty when it answers.
-std::string unreachableX11() {
-    const QByteArray display = qgetenv("DISPLAY");
-    if (display.isEmpty()) {
-        return "no window system: set DISPLAY (or run under xvfb-run), or "
-               "QT_QPA_PLATFORM=offscreen for pictures only";
-    }
-    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
-        xcb_connect(nullptr, nullptr), &xcb_disconnect);
-    const char* why = nullptr;
-    switch (xcb_connection_has_error(connection.get())) {
-        case 0:
-            return {};
-        case XCB_CONN_CLOSED_PARSE_ERR:
-            why = "it is no display's name (a display is named as :0 or HOST:0)";
-            break;
-        case XCB_CONN_CLOSED_INVALID_SCREEN:
-            why = "that display has no such screen";
-            break;
-        default:
-            why = "no display server answers there, or it refused this program";
-            break;
-    }
-    return "the display " + automation::quoted(display.toStdString()) +
-           " (DISPLAY) cannot be reached: " + why +
-           "; set DISPLAY to a display that is served (or run under xvfb-run), or "
-           "QT_QPA_PLATFORM=offscreen for pictures only";
-}
-
-// Why the window system Qt would start cannot be reached, before Qt is asked: Qt ends the
-// process when its platform plug-in cannot connect. Qt takes the platforms QT_QPA_PLATFORM
-// names, in turn ("xcb;offscreen"), else the session's (XDG_SESSION_TYPE) or its own, xcb.
-// An X display is asked whether it answers; another platform is Qt's to start. Empty when
-// one will start.
-std::string unreachableWindowSystem() {
-    QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
-    if (platforms.isEmpty()) {
-        const bool gnome = qgetenv("XDG_CURRENT_DESKTOP").toLower().contains("gnome") ||
-                           qgetenv("XDG_SESSION_DESKTOP").toLower().contains("gnome");
-        platforms = qgetenv("XDG_SESSION_TYPE") == "wayland" && !gnome ? "wayland" : "xcb";
-    }
-    std::string why;
-    for (const QByteArray& entry : platforms.split(';')) {
-        const QByteArray name = entry.split(':').constFirst().trimmed().toLower();
-        if (name.isEmpty()) {
-            continue;
-        }
-        if (name != "xcb") {
-            return {};
-        }
-        why = unreachableX11();
-        if (why.empty()) {
-            return {};
-        }
-    }
-    return why;
-}
-
-int qtArgc = 1;
-char qtProgram[] = "ovant";
-char* qtArgv[] = {qtProgram, nullptr};
-
 }  // namespace
 
 Session::Session() {
     if (!QApplication::instance()) {
-        if (const std::string why = unreachableWindowSystem(); !why.empty()) {
-            automation::raise(5, "OvantGui.Session", why);
-        }
-        ownedApp_ = std::make_unique<QApplication>(qtArgc, qtArgv);
+        ownedApp_ = startQt();
         if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
             earlierHandler = qInstallMessageHandler(withoutOffscreenNotes);
             offscreenNotesDropped = true;
@@ -411,10 +347,7 @@ bool Session::displayLost() const {
 }
 
 std::string Session::unseenPlatform() const {
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")
-               ? platform.toStdString()
-               : std::string();
+    return unseenQtPlatform();
 }
 
 void Session::setShotsFolder(const std::string& folder) {

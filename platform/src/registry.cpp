@@ -99,6 +99,11 @@ void commitHive(Hive hive, const Key& root) {
     }
 }
 
+// Where the registry can go instead, after why its folder cannot be made.
+constexpr const char* kElsewhere =
+    "; or set OVANT_REGISTRY to a folder you can write (or XDG_CONFIG_HOME, under which it is "
+    "ovant/registry)";
+
 // Where the registry folder is made, and the variable that named it: only the folders below
 // it are the system's to make.
 struct RegistryPlace {
@@ -138,7 +143,8 @@ void makeRegistryFolder() {
         detail::makePrivateDir(place.folder, "the registry folder", place.variable, place.base,
                                place.variable != "OVANT_REGISTRY");
     } catch (const PlatformError& e) {
-        throw PlatformError(std::string("registry: ") + e.what());
+        throw PlatformError(std::string("registry: ") + e.what() +
+                            (place.variable != "OVANT_REGISTRY" ? kElsewhere : ""));
     }
 }
 

@@ -161,6 +161,29 @@ std::string numbered(const automation::Error& error) {
     return text.str();
 }
 
+// The registry's folder when it is not there and this user cannot make it: the nearest of its
+// paths that is there is no folder, or one this user cannot write. Empty otherwise.
+std::string unmakeableRegistryFolder() {
+    std::filesystem::path folder;
+    try {
+        folder = platform::Registry::location();
+    } catch (const std::exception&) {
+        return {};
+    }
+    std::error_code error;
+    for (auto there = folder; !there.empty(); there = there.parent_path()) {
+        if (std::filesystem::exists(there, error)) {
+            const bool makeable = there == folder || (std::filesystem::is_directory(there, error) &&
+                                                      ::access(there.c_str(), W_OK | X_OK) == 0);
+            return makeable ? std::string() : folder.string();
+        }
+        if (there == there.parent_path()) {
+            break;
+        }
+    }
+    return {};
+}
+
 // Why the system's plug-in may not have come up, as its preferences show it: not installed,
 // naming a template that is not there, or a registry that cannot be read. Empty when they
 // look sound.
@@ -171,7 +194,15 @@ std::string halvexPreferencesHint() {
         verboseMessages ? "the plug-in's preferences (" + key + ")" : "the plug-in's preferences";
     const std::string namedBy = verboseMessages ? " (named by " + key + " \"Configuration\")"
                                                 : std::string(" (named by its preferences)");
-    const std::string notInstalled = preferences + " are not installed: run \"ovant setup\" first";
+    std::string notInstalled = preferences + " are not installed: run \"ovant setup\" first";
+    // A registry folder that this user cannot make (HOME missing or read-only): where it is,
+    // and what moves it.
+    if (const std::string folder = unmakeableRegistryFolder(); !folder.empty()) {
+        notInstalled +=
+            ", with OVANT_REGISTRY (or XDG_CONFIG_HOME) naming a folder you can "
+            "write: the registry's folder " +
+            folder + " cannot be made";
+    }
     try {
         host::RegistryAccess registry;
         registry.OpenKey(host::HKEY_LOCAL_MACHINE, kHalvexKey);

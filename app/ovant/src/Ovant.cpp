@@ -134,7 +134,9 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         // What a command prints is what it is for (a list, a run's verdicts): output that could
         // not be written is a failure, whatever the command did.
         if (!out.flush()) {
-            said = "the output could not be written";
+            said =
+                "the standard output could not be written (it is closed, full or gone): send it to "
+                "a terminal or a file";
             code = kExitFailed;
         }
     } catch (const UsageError& error) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <forms/Form.h>
+#include <forms/Timer.h>
 #include <host/testguide/XTgToolbar.h>
 
 namespace ovant {
@@ -34,6 +35,16 @@ Awaited awaitedIn(const forms::Form& window) {
         default:
             return Awaited::start;
     }
+}
+
+bool mayCloseItself(const forms::Form& window) {
+    for (const auto& control : window.Controls()) {
+        if (const auto* timer = dynamic_cast<const forms::Timer*>(control.get());
+            timer != nullptr && timer->Enabled()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 const forms::Form* testWindowOf(const host::ITestElement& element) {

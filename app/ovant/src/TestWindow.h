@@ -19,6 +19,8 @@ enum class Awaited { detector, start, next, action };
 
 // What window waits for.
 Awaited awaitedIn(const forms::Form& window);
+// Whether the window may close by itself: a timer of its own runs (a scan's).
+bool mayCloseItself(const forms::Form& window);
 // The shown window that runs element's test (holds a test-guide toolbar given the element);
 // nullptr when none shows.
 const forms::Form* testWindowOf(const host::ITestElement& element);

@@ -1046,13 +1046,15 @@ void UnattendedOperator::closeUnscripted(forms::Form& form) {
     const std::string where = scriptName_.empty()  ? "with no operator script"
                               : lastLineUsed_ == 0 ? "before any line of the script was used"
                                                    : "after line " + std::to_string(lastLineUsed_);
-    // A window that waits for no test (a scan) may be one that closes by itself.
+    // A window that waits for no test and runs a timer (a scan's) may close by itself.
     const Awaited awaited = awaitedIn(form);
+    const std::string acts = automation::quoted("window " + form.Name() + " ...") + " acts on it";
     const std::string lines =
-        awaited == Awaited::action && !scriptName_.empty()
-            ? automation::quoted("window " + form.Name() + " ...") + " acts on it, " +
-                  automation::quoted("window " + form.Name() + " wait") + " lets it close by itself"
-            : "it waits for " + awaitedText(awaited);
+        awaited != Awaited::action || scriptName_.empty() ? "it waits for " + awaitedText(awaited)
+        : mayCloseItself(form)
+            ? acts + ", " + automation::quoted("window " + form.Name() + " wait") +
+                  " lets it close by itself"
+            : acts + "; it does not close by itself";
     problem(told(0, windowSubject(form), elementOf(form),
                  "was shown " + where + (scriptName_.empty() ? "" : ", and no line is for it") +
                      " (" + lines + ")" + kClosed),

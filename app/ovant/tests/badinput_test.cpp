@@ -794,7 +794,8 @@ const BadFile kBadFiles[] = {
      [](const fs::path&) {},
      {"list-tests"},
      kExitFailed,
-     {"ovant: the output could not be written"},
+     {"ovant: the standard output could not be written (it is closed, full or gone): send it "
+      "to a terminal or a file"},
      {},
      {},
      60,
@@ -807,7 +808,8 @@ const BadFile kBadFiles[] = {
      },
      {"run", "@t.xml", "--operator", "@s.txt", "--results", "@out.xml"},
      kExitFailed,
-     {"ovant: the output could not be written"},
+     {"ovant: the standard output could not be written (it is closed, full or gone): send it "
+      "to a terminal or a file"},
      {},
      [](const fs::path& folder) {
          EXPECT_THAT(readFile(folder / "out.xml"), HasSubstr("<Reading>pass</Reading>"));

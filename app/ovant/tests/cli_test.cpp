@@ -2,10 +2,12 @@
 // bad command line named for what is wrong, and every documented command line read (the
 // command then fails on its missing files, exit code 1, not on its command line).
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -461,7 +463,7 @@ TEST_F(CommandLine, AWindowSystemNobodyServesOrSeesIsTold) {
         {"DISPLAY=nonsense QT_QPA_PLATFORM=xcb", "run t.xml --gui", {noName}},
         {"QT_QPA_PLATFORM=xcb",
          "configure t.xml --gui",
-         {"the windows cannot be shown: no window system: set DISPLAY"}},
+         {"the windows cannot be shown: no window system (DISPLAY is not set); set DISPLAY"}},
         {"QT_QPA_PLATFORM=offscreen",
          "preferences --gui --timeout 1",
          {unseen,
@@ -481,6 +483,92 @@ TEST_F(CommandLine, AWindowSystemNobodyServesOrSeesIsTold) {
         }
         EXPECT_THAT(ran.err, Not(HasSubstr("qt.qpa"))) << c.env << " " << c.args;
     }
+}
+
+// Every Qt platform a person may have set, through each windowed command: one that cannot show
+// the windows ends it with exit code 1 and words naming the platform and what would work,
+// never by Qt's abort; one that draws where no one sees is told and ended by the time-out.
+// The machine has no compositor, framebuffer or display device (a build machine's state).
+TEST_F(CommandLine, EveryQtPlatformStartsOrIsToldNeverAborts) {
+    ASSERT_EQ(ovant("setup").exit, kExitOK);
+    writeFile(runtime_.folder() / "t.xml",
+              "<TestTemplate><TestElement PlugIn=\"Fake\" TestID=\"100\"/></TestTemplate>\n");
+    if (std::filesystem::exists("/dev/fb0") || std::filesystem::exists("/dev/dri")) {
+        GTEST_SKIP() << "this machine has a display device: the platforms may start";
+    }
+    const std::string works =
+        "; set QT_QPA_PLATFORM=xcb and DISPLAY to a display that is served (or run under "
+        "xvfb-run), or QT_QPA_PLATFORM=offscreen for pictures only\n";
+    struct Case {
+        std::string env;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"QT_QPA_PLATFORM=wayland", {"the platform \"wayland\" (QT_QPA_PLATFORM): ", works}},
+        {"QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=none XDG_RUNTIME_DIR=/nonexistent",
+         {"the platform \"wayland\" (QT_QPA_PLATFORM): ", works}},
+        {"XDG_SESSION_TYPE=wayland",
+         {"the platform \"wayland\" (XDG_SESSION_TYPE): ",
+          "the platform \"xcb\" (Qt's default): no window system (DISPLAY is not set)", works}},
+        {"QT_QPA_PLATFORM=nosuchplatform",
+         {"the platform \"nosuchplatform\" (QT_QPA_PLATFORM): Qt has no platform "
+          "\"nosuchplatform\" here (its platforms: ",
+          "offscreen", works}},
+        {"QT_QPA_PLATFORM=linuxfb",
+         {"the platform \"linuxfb\" (QT_QPA_PLATFORM): its framebuffer \"/dev/fb0\" cannot be "
+          "opened (No such file or directory)",
+          works}},
+        {"QT_QPA_PLATFORM=eglfs",
+         {"the platform \"eglfs\" (QT_QPA_PLATFORM): the machine has no display device", works}},
+        {"QT_QPA_PLATFORM=eglfs QT_QPA_EGLFS_INTEGRATION=eglfs_kms",
+         {"the Qt platform \"eglfs\" (QT_QPA_PLATFORM) did not start (Qt said: ", works}},
+        {"QT_QPA_PLATFORM=minimalegl",
+         {"the Qt platform \"minimalegl\" (QT_QPA_PLATFORM) did not start (Qt said: ", works}},
+        {"QT_QPA_PLATFORM=vkkhrdisplay",
+         {"the windows are drawn on the vkkhrdisplay platform (QT_QPA_PLATFORM), where no one "
+          "sees them: what the script does not answer waits until the time-out closes it, after "
+          "1 s"}},
+        {"QT_QPA_PLATFORM=offscreen",
+         {"the windows are drawn on the offscreen platform (QT_QPA_PLATFORM), where no one "
+          "sees them"}},
+    };
+    for (const char* args : {"preferences --gui --timeout 1",
+                             "configure t.xml --gui --timeout 1 --plugin OvantFake.CFakePlugIn",
+                             "run t.xml --gui --timeout 1 --plugin OvantFake.CFakePlugIn"}) {
+        for (const auto& c : cases) {
+            const Outcome ran = ovant(args, c.env);
+            EXPECT_EQ(ran.exit, kExitFailed) << c.env << " " << args << "\n" << ran.err;
+            for (const auto& said : c.said) {
+                EXPECT_THAT(ran.err, HasSubstr(said)) << c.env << " " << args;
+            }
+            EXPECT_THAT(ran.err, Not(HasSubstr("Reinstalling the application")))
+                << c.env << " " << args;
+        }
+    }
+}
+
+// A user whose HOME is missing (or read-only) cannot have the registry's folder made there:
+// setup says so with what moves it, and every other command says it after "run setup first".
+// Run as nobody when the test runs as root, which could make it.
+TEST_F(CommandLine, ARegistryFolderThatCannotBeMadeNamesWhatMovesIt) {
+    const std::string user =
+        "-u OVANT_REGISTRY -u XDG_CONFIG_HOME -u XDG_RUNTIME_DIR -u OVANT_BUS_DIR -u NRUSB_DIR "
+        "HOME=/nonexistent" +
+        std::string(::geteuid() == 0 ? " setpriv --reuid=65534 --regid=65534 --clear-groups" : "");
+    const std::string folder = "/nonexistent/.config/ovant/registry";
+    const Outcome setup = ovant("setup", user);
+    EXPECT_EQ(setup.exit, kExitFailed) << setup.err;
+    EXPECT_THAT(setup.err, HasSubstr("registry: cannot make the registry folder " + folder +
+                                     ": the folder /nonexistent (HOME) does not exist"));
+    EXPECT_THAT(setup.err, HasSubstr("; or set OVANT_REGISTRY to a folder you can write (or "
+                                     "XDG_CONFIG_HOME, under which it is ovant/registry)\n"));
+    const Outcome listed = ovant("list-tests", user);
+    EXPECT_EQ(listed.exit, kExitFailed);
+    EXPECT_EQ(listed.err,
+              "ovant: the plug-in's preferences are not installed: run \"ovant setup\" first, "
+              "with OVANT_REGISTRY (or XDG_CONFIG_HOME) naming a folder you can write: the "
+              "registry's folder " +
+                  folder + " cannot be made\n");
 }
 
 // The number of characters of a UTF-8 line.

@@ -439,8 +439,8 @@ TEST(UnattendedMistakes, AreToldOnceWithTheirLineWindowAndCause) {
              showTest();
          },
          {"s.txt: the window FTest of test 100 (Reproducibility) was shown after line 1, and no "
-          "line is for it (\"window FTest ...\" acts on it, \"window FTest wait\" lets it close "
-          "by itself); closed as by its close box"}},
+          "line is for it (\"window FTest ...\" acts on it; it does not close by itself); "
+          "closed as by its close box"}},
         {"the same window twice with no line: once, counted",
          "# nothing for it\n",
          [&] {
@@ -448,9 +448,8 @@ TEST(UnattendedMistakes, AreToldOnceWithTheirLineWindowAndCause) {
              showTest();
          },
          {"s.txt: the window FTest of test 100 (Reproducibility) was shown before any line of "
-          "the script was used, and no line is for it (\"window FTest ...\" acts on it, "
-          "\"window FTest wait\" lets it close by itself); closed as by its close box (2 "
-          "times)"}},
+          "the script was used, and no line is for it (\"window FTest ...\" acts on it; it "
+          "does not close by itself); closed as by its close box (2 times)"}},
         {"a line meant for the window's next showing",
          "window FTest type txtName \"Ann\"\nwindow FTest click cmdNav(0)\n",
          [&] {
@@ -506,8 +505,8 @@ TEST_F(Unattended, NeverWaitsWhereTheScriptIsSilentOrWrong) {
                 ElementsAre("s:1: the window FTest shows no enabled control cmdOff (it waits for "
                             "an action); closed as by its close box",
                             "s: the window FTest was shown after line 1, and no line is for it "
-                            "(\"window FTest ...\" acts on it, \"window FTest wait\" lets it close "
-                            "by itself); closed as by its close box"));
+                            "(\"window FTest ...\" acts on it; it does not close by itself); "
+                            "closed as by its close box"));
     EXPECT_THAT(
         op->notes(),
         ElementsAre("a message box answered with its default button, Cancel:\n    Continue?"));
@@ -574,6 +573,13 @@ TEST_F(ScriptThroughTheJob, EachMistakeIsToldOnceWithItsLineAndCause) {
           "FScanForDetectors wait\" lets it close by itself); closed as by its close box\n",
           scriptFirst, cutShort, "op.txt: no line for it): its search for detectors was cut short"},
          {noDetector}},
+        // The connect window runs no timer of its own: waiting for it would wait out the run.
+        {"no line for the connect window",
+         startNext + startNext + startNext + "window FScanForDetectors wait\n",
+         {"op.txt: the window FConnect of test 100 (Reproducibility) was shown after line 4, and "
+          "no line is for it (\"window FConnect ...\" acts on it; it does not close by itself); "
+          "closed as by its close box\n"},
+         {"\"window FConnect wait\""}},
         {"the scan window's control misnamed",
          startNext + startNext + startNext + "window FScanForDetectors click cmdCancel\n" +
              connectLine,

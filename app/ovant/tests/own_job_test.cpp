@@ -4,6 +4,13 @@
 // simulator's own tests), so a busy machine loses none: every exposure lands in its test and
 // nothing waited out a hold. No load is made here: a test that loads the machine slows every
 // other test beside it.
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -104,6 +111,117 @@ TEST_F(OwnJob, ASignalToTheScriptStopsTheRunWhichSavesAndIsPrinted) {
         EXPECT_THAT(job.all, HasSubstr(std::string("\nverdict: the run was stopped (") + name));
         EXPECT_THAT(readFile(results), HasSubstr("<TestElement "));
         EXPECT_THAT(readFile(pdf), Not(HasSubstr("an earlier run's")));
+    }
+}
+
+// The number of times the text holds what.
+std::size_t countOf(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Whether the file exists, asked every 100 ms for at most the seconds given.
+bool appears(const std::filesystem::path& file, int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+        if (std::filesystem::exists(file)) {
+            return true;
+        }
+        ::usleep(100'000);
+    }
+    return std::filesystem::exists(file);
+}
+
+// The script's standard output stops being read once the run's first exposure is printed: a
+// terminal or pager that is not read (the pipe then full) or that is gone (closed). The run's
+// progress still reaches the simulator: each exposure is taken in its own hold, none waits the
+// hold out, the results hold all three, and the PDF is made. What was printed meanwhile comes
+// once the output is read again.
+TEST_F(OwnJob, AnOutputThatBlocksOrIsGoneHoldsUpNoExposure) {
+    const std::filesystem::path job = runtime_.folder() / "feed";
+    std::filesystem::create_directories(job);
+    const std::filesystem::path shipped = kRoot / "app/ovant/jobs/exposure-rates";
+    std::filesystem::copy_file(shipped / "exposure-rates.xml", job / "feed.xml");
+    std::filesystem::copy_file(shipped / "operator.txt", job / "operator.txt");
+    std::filesystem::copy_file(shipped / "exposures.txt", job / "exposures.txt");
+    const std::string out = binaries_ + "/job/feed";
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "the output is gone" : "the output is not read");
+        std::filesystem::remove(out + ".results.xml");
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        ::fcntl(fds[0], F_SETPIPE_SZ, 4096);
+        const std::string err = (runtime_.folder() / "err.txt").string();
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                           O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> args = {"/bin/bash", (kRoot / "scripts/run.sh").string(),
+                                         "--built", binaries_, job.string()};
+        std::vector<char*> argv;
+        for (auto& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        ::posix_spawn_file_actions_destroy(&actions);
+        // Read up to the first exposure's line (this test holds a writing end too: no end of
+        // file comes, so the script's end is asked), then fill the pipe or close it.
+        std::string printed;
+        char buffer[4096];
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 1200 && !ended && printed.find("exposure 1 of 3") == std::string::npos;
+             ++i) {
+            pollfd ready{fds[0], POLLIN, 0};
+            if (::poll(&ready, 1, 100) > 0) {
+                const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+                printed.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+            }
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        }
+        if (!ended && printed.find("exposure 1 of 3") == std::string::npos) {
+            ::kill(pid, SIGTERM);
+            ended = ::waitpid(pid, &status, 0) == pid;
+        }
+        ASSERT_THAT(printed, HasSubstr("exposure 1 of 3"))
+            << "waited 120 s for the first exposure's line\n"
+            << readFile(err);
+        if (gone) {
+            ::close(fds[0]);
+        } else {
+            // Through an opening of its own: the script's writes must still wait, not fail.
+            const int filling = ::open(("/proc/self/fd/" + std::to_string(fds[1])).c_str(),
+                                       O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(filling, 0);
+            const std::string filler(4096, '.');
+            while (::write(filling, filler.data(), filler.size()) > 0) {
+            }
+            ::close(filling);
+        }
+        ::close(fds[1]);
+        EXPECT_TRUE(appears(out + ".results.xml", 120))
+            << "waited 120 s for the run's results with the output not read";
+        if (!gone) {
+            for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+                printed.append(buffer, static_cast<std::size_t>(n));
+            }
+            ::close(fds[0]);
+        }
+        ASSERT_TRUE(ended || ::waitpid(pid, &status, 0) == pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << readFile(err);
+        EXPECT_EQ(countOf(readFile(out + ".halvex-sim.log"), "\n"), 1U)
+            << readFile(out + ".halvex-sim.log");
+        EXPECT_EQ(countOf(readFile(out + ".results.xml"), "<TestElement "), 1U);
+        EXPECT_TRUE(std::filesystem::is_regular_file(out + ".pdf"));
+        if (!gone) {
+            EXPECT_THAT(printed, HasSubstr("exposure 3 of 3"));
+            EXPECT_THAT(printed, HasSubstr("\nverdict: every test passed\n"));
+        }
     }
 }
 

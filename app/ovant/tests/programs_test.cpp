@@ -141,7 +141,9 @@ TEST_F(ProgramLine, EachProgramStartedWithAClosedDescriptorWritesIntoNoFile) {
         const char* output;  // a text of what the program meant to write
     };
     const Case cases[] = {
-        {"ovant", "list-tests", ">&-", kExitFailed, "ovant: the output could not be written",
+        {"ovant", "list-tests", ">&-", kExitFailed,
+         "ovant: the standard output could not be written (it is closed, full or gone): send it to "
+         "a terminal or a file",
          "Reproducibility"},
         {"ovant", "list-tests", "2>&- >/dev/full", kExitFailed, "", "could not be written"},
         {"ovant", "list-tests --bogus", "2>&-", kExitUsage, "", "--bogus"},

@@ -13,6 +13,24 @@ namespace halvex_sim {
 
 namespace {
 
+// Text from the command line as an error quotes it: bytes other than printable ASCII as \xHH
+// (an option is ASCII; they would garble a terminal), cut after 60 characters.
+std::string shown(const std::string& text) {
+    constexpr std::size_t kMost = 60;
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && i < kMost; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out += text[i];
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        }
+    }
+    return text.size() > kMost ? out + "..." : out;
+}
+
 struct OptionHelp {
     const char* form;
     const char* meaning;
@@ -92,14 +110,15 @@ std::optional<std::vector<TargetFilterSpec>> parseFilters(const std::string& tex
         auto first = entry.find(':');
         auto second = first == std::string::npos ? first : entry.find(':', first + 1);
         if (second == std::string::npos || first == 0 || first > 15) {
-            error =
-                "filter '" + entry + "' is not NAME:FLAGS:VALUE with a name of 1 to 15 characters";
+            error = "filter '" + shown(entry) +
+                    "' is not NAME:FLAGS:VALUE with a name of 1 to 15 characters";
             return std::nullopt;
         }
         auto flags = parseHexByte(entry.substr(first + 1, second - first - 1));
         auto value = parseUnsigned(entry.substr(second + 1), 255);
         if (!flags || !value) {
-            error = "filter '" + entry + "' needs flags in hex (00 to FF) and a value of 0 to 255";
+            error = "filter '" + shown(entry) +
+                    "' needs flags in hex (00 to FF) and a value of 0 to 255";
             return std::nullopt;
         }
         filters.push_back({entry.substr(0, first), *flags, static_cast<std::uint8_t>(*value)});
@@ -124,7 +143,7 @@ std::optional<std::vector<ChamberSpec>> parseChambers(const std::string& text, s
         ChamberSpec chamber{entry.substr(0, slash), {}};
         if (chamber.name.empty() || chamber.name.size() > 15 ||
             chamber.name.find(':') != std::string::npos) {
-            error = "chamber '" + entry + "' needs a name of 1 to 15 characters";
+            error = "chamber '" + shown(entry) + "' needs a name of 1 to 15 characters";
             return std::nullopt;
         }
         if (slash != std::string::npos &&
@@ -146,13 +165,13 @@ std::optional<DetectorConfig> parseDetectorSpec(const std::string& spec, std::st
     while (std::getline(parts, part, ',')) {
         auto equals = part.find('=');
         if (equals == std::string::npos || equals == 0 || equals + 1 == part.size()) {
-            error = "detector option '" + part + "' is not key=value";
+            error = "detector option '" + shown(part) + "' is not key=value";
             return std::nullopt;
         }
         auto key = part.substr(0, equals);
         auto value = part.substr(equals + 1);
         if (!seen.insert(key).second) {
-            error = "detector option '" + key + "' is given twice";
+            error = "detector option '" + shown(key) + "' is given twice";
             return std::nullopt;
         }
         if (key == "kind") {
@@ -238,7 +257,7 @@ std::optional<DetectorConfig> parseDetectorSpec(const std::string& spec, std::st
             config.selected = std::make_pair(static_cast<std::uint16_t>(*chamber),
                                              static_cast<std::uint16_t>(*cal));
         } else {
-            error = "unknown detector option '" + key + "'";
+            error = "unknown detector option '" + shown(key) + "'";
             return std::nullopt;
         }
     }
@@ -269,13 +288,20 @@ std::optional<ProgramOptions> parseProgramOptions(int argc, const char* const* a
         std::string arg = argv[i];
         const std::string name = arg == "-h" ? "--help" : arg;
         if (name != "--detector" && name.starts_with("--") && !given.insert(name).second) {
-            error = name + " is given twice";
+            error = shown(name) + " is given twice";
             return std::nullopt;
         }
         if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--detector") {
             auto spec = value(i);
+            if (spec && spec->empty()) {
+                error =
+                    "--detector needs the detector's options (kind=K,serial=S,link=...), not an "
+                    "empty "
+                    "text; halvex-sim --help describes them";
+                return std::nullopt;
+            }
             auto config = spec ? parseDetectorSpec(*spec, error) : std::nullopt;
             if (!config) {
                 return std::nullopt;
@@ -294,6 +320,11 @@ std::optional<ProgramOptions> parseProgramOptions(int argc, const char* const* a
             auto file = value(i);
             auto exposures = file ? readExposureFile(*file, error) : std::nullopt;
             if (!exposures) {
+                if (error.starts_with("cannot read ")) {
+                    error = "--exposures: " + error +
+                            ": name an exposure list that is there (halvex-sim --help describes "
+                            "its lines)";
+                }
                 return std::nullopt;
             }
             options.simulator.exposures = std::move(*exposures);
@@ -316,7 +347,7 @@ std::optional<ProgramOptions> parseProgramOptions(int argc, const char* const* a
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else {
-            error = "unknown option '" + arg + "' (try --help)";
+            error = "unknown option '" + shown(arg) + "' (try --help)";
             return std::nullopt;
         }
     }

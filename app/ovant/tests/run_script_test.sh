@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# scripts/run.sh before its run, against stand-ins of the built programs (which record being
+# called): a TMPDIR that cannot hold its temporary folder (missing, a file, read-only) is
+# named with what to do before anything is called or removed; a simulator that cannot start
+# is told with its words, the job's earlier results and PDF kept and no temporary left;
+# "--" ends the options. Nothing is built.
+set -euo pipefail
+script="$(cd "$(dirname "$0")/../../.." && pwd)/scripts/run.sh"
+t=$(mktemp -d)
+trap 'chmod -R u+w "$t"; rm -rf "$t"' EXIT
+chmod 755 "$t"
+mkdir -p "$t/build/bin" "$t/build/job" "$t/job" "$t/readonly" "$t/tmp" "$t/-job"
+touch "$t/file" "$t/called"
+chmod 666 "$t/called"
+chmod 555 "$t/readonly"
+chmod 777 "$t/tmp"
+printf '#!/bin/sh\necho "ovant $*" >>"%s/called"\n' "$t" >"$t/build/bin/ovant"
+printf '#!/bin/sh\necho "halvex-sim $*" >>"%s/called"\necho "halvex-sim: USB device X is already plugged by another simulator" >&2\nexit 1\n' \
+    "$t" >"$t/build/bin/halvex-sim"
+chmod 755 "$t"/build/bin/*
+for job in job -job; do
+    touch "$t/$job/j.xml" "$t/$job/operator.txt" "$t/$job/exposures.txt"
+done
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# The earlier run's outputs, each checked to stand after a run that could not start.
+earlier() {
+    for output in j.results.xml j.pdf; do
+        echo "an earlier run's" >"$t/build/job/$output"
+    done
+}
+kept() {
+    for output in j.results.xml j.pdf; do
+        [[ $(cat "$t/build/job/$output" 2>/dev/null) == "an earlier run's" ]] ||
+            fail "$1: the earlier $output was removed"
+    done
+}
+
+# As a user who is not root (nobody, when the test runs as root): root writes a read-only
+# folder all the same.
+as_user() {
+    if [ "$(id -u)" -eq 0 ]; then
+        setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
+    else
+        "$@"
+    fi
+}
+
+# A TMPDIR that cannot hold the temporary folder: named, what to do, nothing called or removed.
+for case in "missing:No such file or directory" "file:Not a directory" \
+    "readonly:Permission denied"; do
+    folder=$t/${case%%:*}
+    earlier
+    : >"$t/called"
+    code=0
+    err=$(as_user env TMPDIR="$folder" bash "$script" --built "$t/build" "$t/job" 2>&1 >/dev/null) ||
+        code=$?
+    [[ $code == 1 ]] || fail "TMPDIR $folder: exit code $code, not 1: $err"
+    [[ $err == "run.sh: cannot make a temporary folder in $folder (TMPDIR): ${case#*:}: set TMPDIR to a folder you can write, or unset it" ]] ||
+        fail "TMPDIR $folder: said \"$err\""
+    [[ -s $t/called ]] && fail "TMPDIR $folder: called $(cat "$t/called")"
+    kept "TMPDIR $folder"
+done
+
+# A simulator that cannot start: its words, exit code 1, the earlier results kept, its
+# temporary folder gone; "--" names a job folder that starts with -.
+for job in "$t/job" "-- -job"; do
+    earlier
+    : >"$t/called"
+    code=0
+    err=$(cd "$t" && TMPDIR="$t/tmp" bash "$script" --built "$t/build" $job 2>&1 >/dev/null) ||
+        code=$?
+    [[ $code == 1 ]] || fail "$job: exit code $code, not 1: $err"
+    [[ $err == "run.sh: the simulator could not start: halvex-sim: USB device X is already plugged by another simulator" ]] ||
+        fail "$job: said \"$err\""
+    grep -q "^ovant setup$" "$t/called" || fail "$job: ovant setup not called: $(cat "$t/called")"
+    kept "$job"
+    [[ -z $(ls -A "$t/tmp") ]] && continue
+    fail "$job: left $(ls -A "$t/tmp") in TMPDIR"
+    rm -rf "${t:?}"/tmp/*
+done
+
+exit $((failures > 0))
