@@ -1316,6 +1316,23 @@ std::string writtenContent(const IDataElement& element) {
     return written;
 }
 
+WrittenElement writtenElement(const IDataElement& element) {
+    WrittenElement written{element.Name(), {}, writtenContent(element)};
+    for (const std::string& name : attributeNames(element)) {
+        written.attributes.emplace_back(name, element.GetAttribute(name));
+    }
+    return written;
+}
+
+std::shared_ptr<IDataElement> addWrittenElement(IDataElement& parent,
+                                                const WrittenElement& written) {
+    const auto child = addWrittenElement(parent, written.name, written.content);
+    for (const auto& [name, value] : written.attributes) {
+        child->SetAttribute(name, value);
+    }
+    return child;
+}
+
 std::shared_ptr<IDataElement> addWrittenElement(IDataElement& parent, const std::string& name,
                                                 const std::string& written) {
     const auto child = parent.AddTextElement(name, "");

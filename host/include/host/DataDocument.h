@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <platform/atomic_file.h>
@@ -82,5 +83,16 @@ std::string writtenContent(const IDataElement& element);
 // its text.
 std::shared_ptr<IDataElement> addWrittenElement(IDataElement& parent, const std::string& name,
                                                 const std::string& written);
+
+// An element as it was read: its name, its attributes in order and what it holds, so that a
+// save writes it again as it stood (a mistake kept to be told again).
+struct WrittenElement {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::string content;
+};
+WrittenElement writtenElement(const IDataElement& element);
+std::shared_ptr<IDataElement> addWrittenElement(IDataElement& parent,
+                                                const WrittenElement& written);
 
 }  // namespace host

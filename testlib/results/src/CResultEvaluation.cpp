@@ -1184,12 +1184,10 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
             if (was == row.Status() || row.Unread()) {
                 continue;
             }
-            // Stored as not judged: what the run's limits could not judge it by (limits written
-            // twice, a key misspelled) the results need not hold as the run read them. Told all
-            // the same, as a hand's edit would be; it stays not judged: a verdict never rests on
-            // a limit that judged nothing in its run.
-            if (was == host::kStatusNotEvaluated) {
-                told.push_back(keptUnjudgedNote(row, e + 1));
+            // Stored as not judged, and no limit judges it now either: nothing contradicts it.
+            // One a limit saved with it judges is told and stands as judged, as any other.
+            if (was == host::kStatusNotEvaluated && row.Status() == host::kStatusPass &&
+                (!row.Judgement() || row.Judgement()->by.empty())) {
                 RowJudgement unjudged;
                 unjudged.leftUnjudged = true;
                 row.Status(was);
@@ -1251,15 +1249,6 @@ std::string CResultCommon::judgedAgainNote(const CMeasurement& row, std::size_t 
            std::to_string(exposure) + row.StoredAt() + " does not follow from its value " +
            automation::quoted(valueText(row.Value())) + " and its limits: judged again it is " +
            automation::quoted(host::statusText(row.Status()));
-}
-
-std::string CResultCommon::keptUnjudgedNote(const CMeasurement& row, std::size_t exposure) const {
-    return "The stored status \"not evaluated\" of " + captionOf(row) + " of test " +
-           std::to_string(testID_) + " in exposure " + std::to_string(exposure) + row.StoredAt() +
-           " does not follow from its value " + automation::quoted(valueText(row.Value())) +
-           " and the limits saved with it, which judge it " +
-           automation::quoted(host::statusText(row.Status())) +
-           ": it stays not evaluated, as its run left it";
 }
 
 std::vector<std::shared_ptr<MeasurementRows>> CResultCommon::readingsWith(

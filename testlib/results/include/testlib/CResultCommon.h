@@ -288,8 +288,6 @@ class CResultCommon : public host::IResultData,
     // give.
     std::string judgedAgainNote(const CMeasurement& row, std::size_t exposure,
                                 std::int32_t stored) const;
-    // The note for a row stored as not evaluated that the limits saved with it would judge.
-    std::string keptUnjudgedNote(const CMeasurement& row, std::size_t exposure) const;
     // The rows whose readings an error of this exposure's rows is computed from: the
     // exposure's, and for test 900 (computed over the series) every stored exposure's too.
     std::vector<std::shared_ptr<MeasurementRows>> readingsWith(
