@@ -57,7 +57,9 @@ class DataDocument : public IDataDocumentFile {
     // LoadXml, parsing a text it may keep (owned, the bytes of text) where it is: a text read
     // from a file is not copied again. A text so parsed that is not well formed gives false
     // instead of raising, the place of the fault being lost with it.
-    bool load(std::string_view text, std::string* owned, const std::string& origin);
+    // scanned: text is what a LongValueScan already looked at whole as it was read.
+    bool load(std::string_view text, std::string* owned, const std::string& origin,
+              bool scanned = false);
     std::shared_ptr<State> state_;
     std::string fileName_;
     std::vector<std::string> loadNotes_;
