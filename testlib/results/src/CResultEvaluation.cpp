@@ -409,13 +409,16 @@ std::int32_t CResultCommon::kvpChoice(const CConfigCommon* config, std::uint8_t 
 }
 
 bool CResultCommon::seriesRow(const std::string& key) const {
-    return testID_ == kRadioRepro && automation::UCase(automation::Left(key, 2)) == "ER" &&
-           key != kMAKey && key != kMAsKey && key != kMAsPulseKey && key != kDosemAsKey;
+    const auto letter = [&](std::size_t i, char upper) {
+        return key.size() > i && (key[i] == upper || key[i] == upper - 'A' + 'a');
+    };
+    return testID_ == kRadioRepro && letter(0, 'E') && letter(1, 'R') && key != kMAKey &&
+           key != kMAsKey && key != kMAsPulseKey && key != kDosemAsKey;
 }
 
 bool CResultCommon::judgedByLimits(const std::string& key, std::uint8_t n,
                                    const CConfigCommon* config, const EvalFlags& flags) const {
-    if (seriesRow(key) && n < flags.lastExposure) {
+    if (n < flags.lastExposure && seriesRow(key)) {
         return false;  // progress: the series is judged by the last exposure
     }
     if (testID_ == kRadioAccuracy) {
