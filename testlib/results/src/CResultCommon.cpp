@@ -703,7 +703,7 @@ std::int32_t CResultCommon::UpdateAdjacentResult(
         linearity->Key(bValue != 0 ? kAdjacentKey : kNonAdjacentKey);
     }
     EvalFlags flags;
-    flags.adjacency = std::to_string(bValue);
+    flags.adjacency = bValue != 0 ? "1" : "0";
     evaluate(iteOwner, *linearity, bExposureNo, flags);
     if (linearity->Status() == host::kStatusFail) {
         status_ = host::kStatusFail;
