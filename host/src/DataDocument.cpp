@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -357,19 +358,25 @@ void walk(pugi::xml_node root, Visit visit) {
 // and a reader would take the first); empty when none does.
 pugi::xml_attribute repeatedAttribute(pugi::xml_node element) {
     constexpr std::size_t kCompareEach = 16;  // fewer: each pair compared, no allocation
-    std::vector<pugi::xml_attribute> attributes;
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-        attributes.push_back(a);
+    std::size_t count = 0;
+    for (pugi::xml_attribute a = element.first_attribute(); a && count <= kCompareEach;
+         a = a.next_attribute()) {
+        ++count;
     }
-    if (attributes.size() <= kCompareEach) {
-        for (std::size_t i = 1; i < attributes.size(); ++i) {
-            for (std::size_t j = 0; j < i; ++j) {
-                if (std::string_view(attributes[i].name()) == attributes[j].name()) {
-                    return attributes[i];
+    if (count <= kCompareEach) {
+        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+            for (pugi::xml_attribute b = element.first_attribute(); b != a;
+                 b = b.next_attribute()) {
+                if (std::strcmp(a.name(), b.name()) == 0) {
+                    return a;
                 }
             }
         }
         return {};
+    }
+    std::vector<pugi::xml_attribute> attributes;
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+        attributes.push_back(a);
     }
     std::vector<std::pair<std::string_view, std::size_t>> names;
     for (std::size_t i = 0; i < attributes.size(); ++i) {
@@ -1082,7 +1089,7 @@ void DataDocument::LoadFile(const std::string& path) {
     LongValueScan scan(path);
     std::string bytes =
         readWholeFile(path, [&scan](std::string_view read, bool whole) { scan.look(read, whole); });
-    if (!load(bytes, &bytes, path)) {
+    if (!load(bytes, &bytes, path, true)) {
         // A fault is told with its line and column: those of the file as read again.
         LoadXml(readWholeFile(path), path);
     }
@@ -1117,14 +1124,19 @@ void DataDocument::LoadXml(std::string_view bytes, const std::string& origin) {
     load(bytes, nullptr, origin);
 }
 
-bool DataDocument::load(std::string_view bytes, std::string* owned, const std::string& origin) {
+bool DataDocument::load(std::string_view bytes, std::string* owned, const std::string& origin,
+                        bool scanned) {
     std::string replacedText;
     std::size_t replaced = 0;
     std::size_t firstReplaced = 0;
     const std::string_view text =
         xmlCharacters(bytes, origin, replacedText, replaced, firstReplaced);
     checkProlog(text, origin);
-    LongValueScan(origin).look(text, true);
+    // A file was scanned as it was read; a text made anew from it (recoded, characters
+    // replaced) is looked at again.
+    if (!scanned || text.data() != bytes.data() || text.size() != bytes.size()) {
+        LongValueScan(origin).look(text, true);
+    }
     auto loaded = std::make_shared<State>();
     loaded->lineStarts.push_back(0);
     for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) {
@@ -1144,15 +1156,15 @@ bool DataDocument::load(std::string_view bytes, std::string* owned, const std::s
         }
     } else {
         result = parsed.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
-    }
-    if (!result) {
-        raiseHostError(errors::kDocumentNotWellFormed, kDataDocumentSource,
-                       origin + " is not a well-formed document: " + result.description() + " at " +
-                           position(text, result.offset));
-    }
-    if (const std::string fault = treeFault(parsed, text); !fault.empty()) {
-        raiseHostError(errors::kDocumentNotWellFormed, kDataDocumentSource,
-                       origin + " is not a well-formed document: " + fault);
+        if (!result) {
+            raiseHostError(errors::kDocumentNotWellFormed, kDataDocumentSource,
+                           origin + " is not a well-formed document: " + result.description() +
+                               " at " + position(text, result.offset));
+        }
+        if (const std::string fault = treeFault(parsed, text); !fault.empty()) {
+            raiseHostError(errors::kDocumentNotWellFormed, kDataDocumentSource,
+                           origin + " is not a well-formed document: " + fault);
+        }
     }
     const pugi::xml_node root = parsed.document_element();
     joinTextPieces(root);
@@ -1314,6 +1326,23 @@ std::string writtenContent(const IDataElement& element) {
         child.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
     }
     return written;
+}
+
+WrittenElement writtenElement(const IDataElement& element) {
+    WrittenElement written{element.Name(), {}, writtenContent(element)};
+    for (const std::string& name : attributeNames(element)) {
+        written.attributes.emplace_back(name, element.GetAttribute(name));
+    }
+    return written;
+}
+
+std::shared_ptr<IDataElement> addWrittenElement(IDataElement& parent,
+                                                const WrittenElement& written) {
+    const auto child = addWrittenElement(parent, written.name, written.content);
+    for (const auto& [name, value] : written.attributes) {
+        child->SetAttribute(name, value);
+    }
+    return child;
 }
 
 std::shared_ptr<IDataElement> addWrittenElement(IDataElement& parent, const std::string& name,

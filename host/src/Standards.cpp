@@ -265,6 +265,8 @@ std::shared_ptr<IStandard> Standard::Clone() const {
     auto copy = std::make_shared<Standard>();
     copy->Initialize(id_, name_, flags_);
     copy->unkeyed_ = unkeyed_;
+    copy->unkeyedWritten_ = unkeyedWritten_;
+    copy->savedApart_ = savedApart_;
     for (const auto& item : results_->items) {
         const auto* own = dynamic_cast<const ExpectedResult*>(item.get());
         copy->results_->items.push_back(own != nullptr ? own->Copy() : item);
@@ -508,9 +510,11 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
                   ", not \"Result\"";
         }
         std::string key = result->GetAttribute("Key");
+        std::string keyName = "Key";
         for (const std::string& name : attributeNames(*result)) {
             if (key.empty() && !nameInOtherCase(name, {"Key"}).empty()) {
                 key = result->GetAttribute(name);
+                keyName = name;
                 if (why.empty()) {
                     why = "their key is written " + automation::quoted(name) + ", not \"Key\"";
                 }
@@ -531,11 +535,13 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
                         placeNote(*result));
             }
             standard.AddUnkeyed(unkeyed);
+            standard.KeepUnkeyed(writtenElement(*result));
             continue;
         }
         auto expected = std::make_shared<ExpectedResult>();
         expected->Initialize(key, result->GetAttribute("Unit"), "", "");
         expected->Place(placeOf(*result));
+        expected->WrittenAs(result->Name(), keyName);
         if (const std::string stray = strayText(*result); !stray.empty()) {
             problem("The text " + automation::quoted(stray) + " in the result " + ofKey +
                     " is not read: a result holds \"High\" and \"Low\"" + placeNote(*result));
@@ -747,6 +753,10 @@ std::shared_ptr<IDataElement> StandardCollection::Save(
     const std::shared_ptr<IDataDocument>& document) {
     auto node = document->CreateElement("ExpectedResult");
     for (const auto& standard : standards_) {
+        const auto* held = dynamic_cast<const Standard*>(standard.get());
+        if (held != nullptr && held->SavedApart()) {
+            continue;
+        }
         auto element = document->CreateElement("Standard");
         element->SetAttribute("ID", standard->ID());
         element->SetAttribute("Name", standard->Name());
@@ -756,10 +766,14 @@ std::shared_ptr<IDataElement> StandardCollection::Save(
         const auto results = standard->ExpectedResults();
         for (std::int32_t j = 1; j <= results->Count(); ++j) {
             const auto expected = results->Item(j);
-            auto result = document->CreateElement("Result");
-            result->SetAttribute("Key", expected->Key());
-            result->SetAttribute("Unit", expected->Unit());
             const auto* own = dynamic_cast<const ExpectedResult*>(expected.get());
+            if (own != nullptr && own->SavedApart()) {
+                continue;
+            }
+            // A name misspelled as read is written so, and passes the limits over again.
+            auto result = document->CreateElement(own != nullptr ? own->ElementName() : "Result");
+            result->SetAttribute(own != nullptr ? own->KeyName() : "Key", expected->Key());
+            result->SetAttribute("Unit", expected->Unit());
             for (std::int32_t index = 0; index < 2; ++index) {
                 if (!expected->HasLimit(index)) {
                     // Kept as written: the results say again why it judged nothing.
@@ -780,6 +794,11 @@ std::shared_ptr<IDataElement> StandardCollection::Save(
                 }
             }
             element->AppendChild(result);
+        }
+        if (held != nullptr) {
+            for (const auto& unkeyed : held->UnkeyedWritten()) {
+                addWrittenElement(*element, unkeyed);
+            }
         }
         node->AppendChild(element);
     }

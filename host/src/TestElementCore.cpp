@@ -87,7 +87,8 @@ void printStep(Step&& step) {
 }
 
 // An element that holds its limits twice ("ExpectedResult" written twice): which the person
-// meant cannot be known, so the limits of both are kept and judge nothing.
+// meant cannot be known, so the limits of both are kept and judge nothing. What the second
+// brought is saved apart, as it was written.
 void passOverLimitsWrittenTwice(ILimitData& limits, const IDataElement& first,
                                 const std::shared_ptr<IDataElement>& second,
                                 const std::shared_ptr<ILoadLog>& log) {
@@ -98,6 +99,11 @@ void passOverLimitsWrittenTwice(ILimitData& limits, const IDataElement& first,
     if (!own) {
         limits.Load(second, log);
         own = limits.Standards();
+        for (std::int32_t i = 1; own && i <= own->Count(); ++i) {
+            if (auto* standard = dynamic_cast<Standard*>(own->Item(i).get())) {
+                standard->SavedApart(true);
+            }
+        }
     } else {
         StandardCollection extra;
         extra.Load(second, log);
@@ -111,11 +117,17 @@ void passOverLimitsWrittenTwice(ILimitData& limits, const IDataElement& first,
                 }
             }
             if (!held) {
+                if (auto* apart = dynamic_cast<Standard*>(standard.get())) {
+                    apart->SavedApart(true);
+                }
                 own->Add(standard);
                 continue;
             }
             const auto results = standard->ExpectedResults();
             for (std::int32_t e = 1; e <= results->Count(); ++e) {
+                if (auto* apart = dynamic_cast<ExpectedResult*>(results->Item(e).get())) {
+                    apart->SavedApart(true);
+                }
                 held->AddExpectedResult(results->Item(e));
             }
             const auto* from = dynamic_cast<const Standard*>(standard.get());
@@ -286,10 +298,12 @@ void TestElementCore::Load(const std::shared_ptr<IDataElement>& node,
         tell("The limits written on the group" + placeNote(*limits) +
              " judge nothing: a group is judged by the limits of its tests");
     }
+    limitsAgain_.reset();
     if (limits && limits_) {
         limits_->Load(limits, log);
         if (const auto second = node->FindChild("ExpectedResult", 1)) {
             passOverLimitsWrittenTwice(*limits_, *limits, second, log);
+            limitsAgain_ = writtenElement(*second);
         }
     }
     loadContent(node, log);
@@ -327,6 +341,9 @@ std::shared_ptr<IDataElement> TestElementCore::Save(const std::shared_ptr<IDataD
     if (limits_) {
         if (const auto element = limits_->Save(document)) {
             node->AppendChild(element);
+        }
+        if (limitsAgain_) {
+            addWrittenElement(*node, *limitsAgain_);
         }
     }
     if ((flags & kSaveResult) != 0 && result_) {

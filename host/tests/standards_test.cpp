@@ -367,6 +367,45 @@ TEST(StandardCollection, LimitsAreReadAsMeantAndKeptAsWritten) {
     }
 }
 
+// A result the load passed over for how it is named (its element or its key misspelled, no key
+// at all) is saved as written: read back, it judges nothing again, for the same reason.
+TEST(StandardCollection, ResultsPassedOverForTheirNamesAreSavedAsWritten) {
+    DataDocument document;
+    document.LoadXml(R"(<ExpectedResult><Standard ID="IEC" Name="IEC 61223">
+<result Key="ER CV" Unit=""><High>0.05</High></result>
+<Result key="ER HVL" Unit=""><Low>2</Low></Result>
+<Result Unit="%"><High>5</High></Result>
+<Result Key="ER kVp Avg" Unit=""><High>1</High></Result>
+</Standard></ExpectedResult>)",
+                     "edited");
+    const auto whyOf = [](const StandardCollection& standards) {
+        std::vector<std::string> why;
+        const auto results = standards.Item(1)->ExpectedResults();
+        for (std::int32_t i = 1; i <= results->Count(); ++i) {
+            why.push_back(dynamic_cast<const ExpectedResult&>(*results->Item(i)).PassedOver());
+        }
+        return why;
+    };
+    StandardCollection standards;
+    standards.Load(document.RootElement(), std::make_shared<LoadLog>());
+    const std::vector<std::string> expected = {
+        "they stand in an element \"result\", not \"Result\"",
+        "their key is written \"key\", not \"Key\"", ""};
+    EXPECT_EQ(whyOf(standards), expected);
+    const auto saved = std::make_shared<DataDocument>();
+    saved->RootElement(standards.Save(saved));
+    StandardCollection again;
+    const auto log = std::make_shared<LoadLog>();
+    again.Load(saved->RootElement(), log);
+    EXPECT_EQ(whyOf(again), expected) << saved->XmlText();
+    const auto* held = dynamic_cast<const Standard*>(again.Item(1).get());
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(held->Unkeyed().size(), 1U) << saved->XmlText();
+    EXPECT_NE(log->Text().find("A result of the standard \"IEC\" has no key and is left out"),
+              std::string::npos)
+        << log->Text();
+}
+
 TEST(Standard, TellsWhatIsMeantToJudgeARowAndWhatCannot) {
     DataDocument document;
     document.LoadXml(R"x(<ExpectedResult><Standard ID="OWN" Name="Own">

@@ -376,13 +376,12 @@ TEST_F(ReportJob, StoredValuesThatDoNotReadArePassedOver) {
          "1 (line 967, column 7) does not follow from its value \"0.274914\" and its limits: "
          "judged again it is \"pass\"\n",
          "Exposure Rate 0.274914 R/sec 0.3 Site limits\n", "", kJudgedAgain},
-        // A failing row stored as not evaluated hides nothing: told, though it stays so (what
-        // its run could not judge it by the results need not hold as the run read them).
+        // A failing row stored as not evaluated hides nothing: told, and printed as judged.
         {"a failing row stored as not evaluated", "<Measurement Key=\"ER Maxi. Exposure Rate2\">",
          "<Status Code=\"2\">", "<Status Code=\"0\">", kExitFailed,
          "Judged again: The stored status \"not evaluated\" of \"Exposure Rate\" of test 700 in "
          "exposure 2 (line ",
-         "Entrance Exposure Rate: fail", "", kJudgedAgain},
+         "Exposure Rate 0.274914 R/sec 0.25 Site limits \xE2\x9C\x97\n", "", kJudgedAgain},
         {"a test's status that its rows do not give",
          "<Measurement Key=\"ER Maxi. Exposure Rate2\">", "<Value Type=\"1\">0.274914<",
          "<Value Type=\"1\">0.2<", kExitFailed,

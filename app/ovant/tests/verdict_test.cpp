@@ -562,6 +562,8 @@ TEST_P(TemplateRead, EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing) {
     EXPECT_EQ(ovant("report '" + results + "' --pdf '" + file("r.pdf") + "'"), reported)
         << output();
     EXPECT_THAT(output(), HasSubstr(m.resultsSaid));
+    // The limits saved with the results judge as the run's did: nothing is judged otherwise.
+    EXPECT_THAT(output(), Not(HasSubstr("Judged again"))) << output();
     std::string text = testing::pdfText(file("r.pdf"), file("r.txt"));
     EXPECT_THAT(text, HasSubstr(m.printed)) << text;
     if (*m.notPrinted != '\0') {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <platform/atomic_file.h>
@@ -56,7 +57,9 @@ class DataDocument : public IDataDocumentFile {
     // LoadXml, parsing a text it may keep (owned, the bytes of text) where it is: a text read
     // from a file is not copied again. A text so parsed that is not well formed gives false
     // instead of raising, the place of the fault being lost with it.
-    bool load(std::string_view text, std::string* owned, const std::string& origin);
+    // scanned: text is what a LongValueScan already looked at whole as it was read.
+    bool load(std::string_view text, std::string* owned, const std::string& origin,
+              bool scanned = false);
     std::shared_ptr<State> state_;
     std::string fileName_;
     std::vector<std::string> loadNotes_;
@@ -82,5 +85,16 @@ std::string writtenContent(const IDataElement& element);
 // its text.
 std::shared_ptr<IDataElement> addWrittenElement(IDataElement& parent, const std::string& name,
                                                 const std::string& written);
+
+// An element as it was read: its name, its attributes in order and what it holds, so that a
+// save writes it again as it stood (a mistake kept to be told again).
+struct WrittenElement {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::string content;
+};
+WrittenElement writtenElement(const IDataElement& element);
+std::shared_ptr<IDataElement> addWrittenElement(IDataElement& parent,
+                                                const WrittenElement& written);
 
 }  // namespace host

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/DataDocument.h"
 #include "host/IExpectedResult.h"
 #include "host/IExpectedResultCollection.h"
 #include "host/ILimitCalculator.h"
@@ -88,6 +89,20 @@ class ExpectedResult : public IExpectedResult, public ILimitCalculator {
     const std::string& Place() const { return place_; }
     void Place(std::string place) { place_ = std::move(place); }
 
+    // The names its element and its key were written under ("result", "key" misspelled): a
+    // save writes them so, and the results read back pass it over again with the same words.
+    const std::string& ElementName() const { return elementName_; }
+    const std::string& KeyName() const { return keyName_; }
+    void WrittenAs(std::string element, std::string key) {
+        elementName_ = std::move(element);
+        keyName_ = std::move(key);
+    }
+
+    // Read from a second "ExpectedResult" of its element, which is saved again as written:
+    // the first's save leaves it out.
+    bool SavedApart() const { return savedApart_; }
+    void SavedApart(bool apart) { savedApart_ = apart; }
+
     std::shared_ptr<ExpectedResult> Copy() const { return std::make_shared<ExpectedResult>(*this); }
 
   private:
@@ -106,6 +121,9 @@ class ExpectedResult : public IExpectedResult, public ILimitCalculator {
     std::string passedOver_;
     std::vector<UnreadLimit> writtenAgain_;
     std::string place_;
+    std::string elementName_ = "Result";
+    std::string keyName_ = "Key";
+    bool savedApart_ = false;
 };
 
 class Standard : public IStandard {
@@ -144,10 +162,20 @@ class Standard : public IStandard {
     // hold.
     const std::vector<std::string>& Unkeyed() const { return unkeyed_; }
     void AddUnkeyed(std::string why) { unkeyed_.push_back(std::move(why)); }
+    // The results without a key as written: a save writes them again, so the results read back
+    // leave them out with the same words.
+    const std::vector<WrittenElement>& UnkeyedWritten() const { return unkeyedWritten_; }
+    void KeepUnkeyed(WrittenElement written) { unkeyedWritten_.push_back(std::move(written)); }
+
+    // Read from a second "ExpectedResult" of its element (see ExpectedResult::SavedApart).
+    bool SavedApart() const { return savedApart_; }
+    void SavedApart(bool apart) { savedApart_ = apart; }
 
   private:
     class Results;
     std::vector<std::string> unkeyed_;
+    std::vector<WrittenElement> unkeyedWritten_;
+    bool savedApart_ = false;
     std::string id_;
     std::string name_;
     std::int32_t flags_ = 0;

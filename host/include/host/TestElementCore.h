@@ -15,8 +15,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "host/DataDocument.h"
 #include "host/ITestElement.h"
 
 namespace host {
@@ -95,6 +97,9 @@ class TestElementCore : public virtual ITestElement,
     std::shared_ptr<ElementFilter> filter_;
     std::shared_ptr<IConfigData> configuration_;
     std::shared_ptr<ILimitData> limits_;
+    // A second "ExpectedResult" as written: saved again after the first, so that the element
+    // read back passes its limits over again.
+    std::optional<WrittenElement> limitsAgain_;
     std::shared_ptr<IResultData> result_;
 };
 

@@ -384,8 +384,19 @@ bool IsAllowedNumericKey(std::int16_t& keyCode) {
     return (keyCode >= 48 && keyCode <= 57) || keyCode == 8 || keyCode == 46;
 }
 
+namespace {
+
+// A number as written (digits with a sign, point, comma or exponent): never a mark, and known
+// without looking the marks up.
+bool numberShaped(std::string_view text) {
+    return text.find_first_of("0123456789") != std::string_view::npos &&
+           text.find_first_not_of("0123456789+-.,eE") == std::string_view::npos;
+}
+
+}  // namespace
+
 bool IsInRangeReading(const std::string& text) {
-    return ReadingMarks().IsInRange(text);
+    return text.empty() || numberShaped(text) || ReadingMarks().IsInRange(text);
 }
 
 ReadingMarks::ReadingMarks()

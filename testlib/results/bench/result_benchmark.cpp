@@ -34,7 +34,11 @@ namespace {
          "/255: 157-168 ms before, 121-127 ms after (pugixml 24-25 ms). "
          "PugixmlWithSampleTexts/100: 31-33 ms beside 50 ms (3.4-3.6x pugixml, 9.2 ms). "
          "Judged again after the load: /100 50.4 ms CPU beside PugixmlWithSampleTexts 27.4 ms "
-         "(1.84x), /255 135 ms beside 70.6 ms (1.91x)"),
+         "(1.84x), /255 135 ms beside 70.6 ms (1.91x). Instructions (callgrind, one iteration of "
+         "/100, set-up left out): 335.5 M beside 165.9 M (2.02x); 302.0 M (1.82x) once a file "
+         "read is scanned for long values once and its tree checked once, and a number is "
+         "known for no range mark without looking the marks up. Of 302.0 M the samples' texts "
+         "are 100 M, as in PugixmlWithSampleTexts: cheaper, they raise the ratio"),
      true);
 
 std::shared_ptr<testlib::CConfigCommon> config() {

@@ -701,11 +701,10 @@ std::int32_t CResultCommon::UpdateAdjacentResult(
         [&] { snapshot->Item(std::string("Adjacent"))->Value(automation::Variant(bValue)); });
     if (bExposureNo >= 2) {
         linearity->Key(bValue != 0 ? kAdjacentKey : kNonAdjacentKey);
-        EvalFlags flags;
-        evaluate(iteOwner, *linearity, bExposureNo, flags);
-    } else {
-        linearity->Status(host::kStatusPass);
     }
+    EvalFlags flags;
+    flags.adjacency = bValue != 0 ? "1" : "0";
+    evaluate(iteOwner, *linearity, bExposureNo, flags);
     if (linearity->Status() == host::kStatusFail) {
         status_ = host::kStatusFail;
         return 0;

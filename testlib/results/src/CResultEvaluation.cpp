@@ -156,8 +156,12 @@ bool boundsAnExposureRate(const host::IStandard& standard) {
 // The status a row's judgement gives it: a reading out of range fails, judged or not; a value
 // that breaks a limit fails, one that limits judged and it breaks none passes; one a limit was
 // meant to judge and none did is not evaluated, and so is a number that could not be computed
-// (it would be taken for 0); any other row passes.
+// (it would be taken for 0); any other row passes, and so does one its test's rule passes
+// without limits.
 std::int32_t statusOf(const CMeasurement& row, const RowJudgement& judgement) {
+    if (judgement.withoutLimits) {
+        return host::kStatusPass;
+    }
     const std::string text = valueText(row.Value());
     if (!IsInRangeReading(text) || !judgement.broke.empty()) {
         return host::kStatusFail;
@@ -405,12 +409,18 @@ std::int32_t CResultCommon::kvpChoice(const CConfigCommon* config, std::uint8_t 
 }
 
 bool CResultCommon::seriesRow(const std::string& key) const {
-    return testID_ == kRadioRepro && automation::UCase(automation::Left(key, 2)) == "ER" &&
-           key != kMAKey && key != kMAsKey && key != kMAsPulseKey && key != kDosemAsKey;
+    const auto letter = [&](std::size_t i, char upper) {
+        return key.size() > i && (key[i] == upper || key[i] == upper - 'A' + 'a');
+    };
+    return testID_ == kRadioRepro && letter(0, 'E') && letter(1, 'R') && key != kMAKey &&
+           key != kMAsKey && key != kMAsPulseKey && key != kDosemAsKey;
 }
 
 bool CResultCommon::judgedByLimits(const std::string& key, std::uint8_t n,
-                                   const CConfigCommon* config) const {
+                                   const CConfigCommon* config, const EvalFlags& flags) const {
+    if (n < flags.lastExposure && seriesRow(key)) {
+        return false;  // progress: the series is judged by the last exposure
+    }
     if (testID_ == kRadioAccuracy) {
         if (key == kRAPercentageKVpAvgErrorKey) {
             return kvpChoice(config, n) != 2;
@@ -436,11 +446,19 @@ bool CResultCommon::judgedByLimits(const std::string& key, std::uint8_t n,
 
 RowJudgement CResultCommon::judgementOf(
     const CMeasurement& row, std::uint8_t n, const CConfigCommon* config,
-    const std::vector<std::shared_ptr<host::IStandard>>& standards) const {
+    const std::vector<std::shared_ptr<host::IStandard>>& standards, const EvalFlags& flags) const {
     RowJudgement judgement;
     // The rows the evaluation reads or passes without limits (the adjacency flag, the first
     // coefficient of linearity, a kVp error the criterion leaves out) no limit was meant to judge.
-    if (!judgedByLimits(row.Key(), n, config)) {
+    if (!judgedByLimits(row.Key(), n, config, flags)) {
+        judgement.withoutLimits = true;
+        return judgement;
+    }
+    // The adjacency chooses the coefficient's limits: one that does not read chooses none.
+    if (testID_ == kRadioLinearity && linearityKey(row.Key()) && !ReadsAsFlag(flags.adjacency)) {
+        judgement.leftUnjudged = true;
+        judgement.why = "its adjacency " + automation::quoted(flags.adjacency) +
+                        " does not read (0 or 1 expected)";
         return judgement;
     }
     const auto judgedAgainst = [&](const host::IStandard& standard) {
@@ -505,6 +523,28 @@ RowJudgement CResultCommon::judgementOf(
         });
     }
     judgement.leftUnjudged = meant && judgement.by.empty();
+    if (!judgement.by.empty() || judgement.leftUnjudged || text.empty() || outOfRange ||
+        !anyLimitCanJudge(standards)) {
+        return judgement;
+    }
+    // An adjacency left out counts as not adjacent: where no limit bounds a coefficient that is
+    // not adjacent, it chose limits for nothing, as a set-point left out would.
+    if (testID_ == kRadioLinearity && row.Key() == kNonAdjacentKey && n >= 2 &&
+        adjacencyLeftOut(row, n)) {
+        judgement.leftUnjudged = true;
+        judgement.why =
+            "its adjacency is left out (0 or 1 expected): it counts as not adjacent, and no "
+            "limit of the selected standards bounds a coefficient that is not adjacent";
+    } else if (const std::string criterion = criterionTaking(row.Key(), n, config);
+               !criterion.empty()) {
+        // The exposure's pass/fail criterion takes this error: without a limit of its own,
+        // nothing judged it (a test no limit can judge at all is told as such, once).
+        judgement.leftUnjudged = true;
+        judgement.why =
+            "no limit of the selected standards bounds it, and the exposure's pass/fail "
+            "criterion " +
+            automation::quoted(criterion) + " judges by it";
+    }
     return judgement;
 }
 
@@ -569,35 +609,14 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
                              std::uint8_t n, EvalFlags& flags) const {
     const auto config = results::ownerConfig(owner);
     RowJudgement judgement;
-    automation::skipOnError([&] {
-        judgement = judgementOf(row, n, config.get(), heldStandards(owner));
-        // An adjacency left out counts as not adjacent: where no limit bounds a coefficient
-        // that is not adjacent, it chose limits for nothing, as a set-point left out would.
-        if (testID_ == kRadioLinearity && row.Key() == kNonAdjacentKey && n >= 2 &&
-            judgement.by.empty() && !judgement.leftUnjudged && !valueText(row.Value()).empty() &&
-            adjacencyLeftOut(row, n) && anyLimitCanJudge(owner)) {
-            judgement.leftUnjudged = true;
-            judgement.why =
-                "its adjacency is left out (0 or 1 expected): it counts as not adjacent, and no "
-                "limit of the selected standards bounds a coefficient that is not adjacent";
-        }
-        // The exposure's pass/fail criterion takes this error: without a limit of its own,
-        // nothing judged it (a test no limit can judge at all is told as such, once).
-        const std::string text = valueText(row.Value());
-        if (judgement.by.empty() && !judgement.leftUnjudged && !text.empty() &&
-            IsInRangeReading(text) && anyLimitCanJudge(owner)) {
-            if (const std::string criterion = criterionTaking(row.Key(), n, config.get());
-                !criterion.empty()) {
-                judgement.leftUnjudged = true;
-                judgement.why =
-                    "no limit of the selected standards bounds it, and the exposure's pass/fail "
-                    "criterion " +
-                    automation::quoted(criterion) + " judges by it";
-            }
-        }
-    });
+    automation::skipOnError(
+        [&] { judgement = judgementOf(row, n, config.get(), heldStandards(owner), flags); });
     row.Status(statusOf(row, judgement));
     flags.judged = flags.judged || !judgement.by.empty();
+    if (judgement.withoutLimits) {
+        row.Judgement(std::move(judgement));
+        return;
+    }
     // A row a limit of the selected standards is meant to judge, and none did, is not passed:
     // it has no value (what it is computed from is missing), or the limits meant for it did not
     // read or have no set value to be computed from. One that others judged says so.
@@ -660,7 +679,11 @@ std::vector<std::shared_ptr<host::IStandard>> CResultCommon::heldStandards(
 }
 
 bool CResultCommon::anyLimitCanJudge(const std::shared_ptr<host::ITestElement>& owner) const {
-    const auto held = heldStandards(owner);
+    return anyLimitCanJudge(heldStandards(owner));
+}
+
+bool CResultCommon::anyLimitCanJudge(
+    const std::vector<std::shared_ptr<host::IStandard>>& held) const {
     return std::any_of(held.begin(), held.end(), [&](const auto& standard) {
         if (!standard || !judgedAgainst_) {
             return standard != nullptr;
@@ -690,22 +713,6 @@ bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& o
             return false;
         }
         const auto config = results::ownerConfig(owner);
-        if (!judgedByLimits(key, n, config.get())) {
-            row.Status(host::kStatusPass);
-            return true;
-        }
-        // The adjacency chooses the coefficient's limits: one that does not read chooses none.
-        if (testID_ == kRadioLinearity && !ReadsAsFlag(flags.adjacency)) {
-            row.Status(host::kStatusNotEvaluated);
-            RowJudgement judgement;
-            judgement.leftUnjudged = true;
-            row.Judgement(std::move(judgement));
-            flags.unjudgedBecause(n, row,
-                                  "is not judged: its adjacency " +
-                                      automation::quoted(flags.adjacency) +
-                                      " does not read (0 or 1 expected)");
-            return true;
-        }
         if (kvpError && kvpChoice(config.get(), n) == 3) {
             judgeEither(owner, row, n, flags);
             return true;
@@ -854,8 +861,9 @@ std::shared_ptr<CMeasurement> CResultCommon::copyOf(const CMeasurement& row,
     return copy;
 }
 
-// The copies of a row in every stored exposure take its value and status; copies are found
-// by position, since keys of special rows change between exposures.
+// The copies of a row in every stored exposure take its value and the one judgement made of it,
+// with the status that gives; copies are found by position, since keys of special rows change
+// between exposures.
 void CResultCommon::propagate(const CMeasurement& row) {
     if (!Snapshot(0)) {
         return;
@@ -1039,7 +1047,7 @@ std::optional<std::array<std::int32_t, 3>> CResultCommon::judgeStored(
     std::int32_t k39 = 1;
     EvalFlags flags;
     const auto config = results::ownerConfig(iteOwner);
-    const std::size_t last = snapshots_.size() - 1;
+    flags.lastExposure = static_cast<std::uint8_t>(snapshots_.size());
     for (std::size_t i = 0; i < snapshots_.size(); ++i) {
         const auto snapshot = snapshots_[i];
         if (!snapshot) {
@@ -1052,10 +1060,7 @@ std::optional<std::array<std::int32_t, 3>> CResultCommon::judgeStored(
             automation::skipOnError([&] {
                 const std::string key = copy->Key();
                 copy->Judgement(std::nullopt);
-                if (i < last && seriesRow(key)) {
-                    copy->Status(
-                        host::kStatusPass);  // progress: the series is judged by the last exposure
-                } else if (CheckSpecialRow(iteOwner, *copy, 1, exposure, flags)) {
+                if (CheckSpecialRow(iteOwner, *copy, 1, exposure, flags)) {
                     if (testID_ == kRadioLinearity && linearityKey(key) &&
                         copy->Status() == host::kStatusFail) {
                         status_ = host::kStatusFail;
@@ -1182,12 +1187,10 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
             if (was == row.Status() || row.Unread()) {
                 continue;
             }
-            // Stored as not judged: what the run's limits could not judge it by (limits written
-            // twice, a key misspelled) the results need not hold as the run read them. Told all
-            // the same, as a hand's edit would be; it stays not judged: a verdict never rests on
-            // a limit that judged nothing in its run.
-            if (was == host::kStatusNotEvaluated) {
-                told.push_back(keptUnjudgedNote(row, e + 1));
+            // Stored as not judged, and no limit judges it now either: nothing contradicts it.
+            // One a limit saved with it judges is told and stands as judged, as any other.
+            if (was == host::kStatusNotEvaluated && row.Status() == host::kStatusPass &&
+                (!row.Judgement() || row.Judgement()->by.empty())) {
                 RowJudgement unjudged;
                 unjudged.leftUnjudged = true;
                 row.Status(was);
@@ -1249,15 +1252,6 @@ std::string CResultCommon::judgedAgainNote(const CMeasurement& row, std::size_t 
            std::to_string(exposure) + row.StoredAt() + " does not follow from its value " +
            automation::quoted(valueText(row.Value())) + " and its limits: judged again it is " +
            automation::quoted(host::statusText(row.Status()));
-}
-
-std::string CResultCommon::keptUnjudgedNote(const CMeasurement& row, std::size_t exposure) const {
-    return "The stored status \"not evaluated\" of " + captionOf(row) + " of test " +
-           std::to_string(testID_) + " in exposure " + std::to_string(exposure) + row.StoredAt() +
-           " does not follow from its value " + automation::quoted(valueText(row.Value())) +
-           " and the limits saved with it, which judge it " +
-           automation::quoted(host::statusText(row.Status())) +
-           ": it stays not evaluated, as its run left it";
 }
 
 std::vector<std::shared_ptr<MeasurementRows>> CResultCommon::readingsWith(

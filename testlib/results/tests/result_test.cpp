@@ -745,6 +745,7 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
         std::int32_t status;  // the result's
         std::vector<std::string> told;
         bool resultStoredUnjudged = false;  // the result's own status edited to not evaluated
+        bool rowStoredUnjudged = false;     // and the row's too
     };
     const Case cases[] = {
         {"as stored", "", "", 1, 1, {}},
@@ -762,15 +763,25 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
          1,
          1,
          {"Judged again: The stored status \"fail\" of \"CL\" of test 300 in exposure 2 (line "}},
-        // A row stored as not evaluated is told, and stays so with its result: what its run
-        // could not judge it by the results need not hold as the run read them.
+        // A row stored as not evaluated that its limit judges is told and stands as judged.
         {"a row stored as not evaluated, its value inside its limit",
          "<Status Code=\"1\"",
          "<Status Code=\"0\"",
-         0,
+         1,
          1,
          {"Judged again: The stored status \"not evaluated\" of \"CL\" of test 300 in exposure 2 "
           "(line "}},
+        {"a row stored as not evaluated, its value beyond its limit",
+         ">0.05<",
+         ">0.5<",
+         2,
+         2,
+         {"Judged again: The stored status \"not evaluated\" of \"CL\" of test 300 in exposure 2 "
+          "(line ",
+          "Judged again: The stored status \"pass\" of test 300 (line 3, column 3) does not "
+          "follow from its rows: judged again it is \"fail\""},
+         false,
+         true},
         // The result stored as not evaluated beside rows that all follow stays so: the limit
         // its run could not judge by (one without a key) the results need not hold.
         {"the result stored as not evaluated, its rows passing", "", "", 1, 0, {}, true},
@@ -786,6 +797,11 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
             const auto at = xml.find(c.from, coefficient);
             ASSERT_NE(at, std::string::npos);
             xml.replace(at, std::string(c.from).size(), c.to);
+        }
+        if (c.rowStoredUnjudged) {
+            const auto at = xml.find("<Status Code=\"1\"", coefficient);
+            ASSERT_NE(at, std::string::npos);
+            xml.replace(at, std::string_view("<Status Code=\"1\"").size(), "<Status Code=\"0\"");
         }
         if (c.resultStoredUnjudged) {
             const auto at = xml.find("<Status Code=\"1\"");

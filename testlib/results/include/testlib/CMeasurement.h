@@ -54,6 +54,9 @@ struct RowJudgement {
     // of other exposures and not this one's.
     std::vector<std::shared_ptr<host::IStandard>> lacking;
     bool leftUnjudged = false;
+    // No limit is meant to judge it: its test's rule reads it or passes it as it stands (a kVp
+    // error the criterion leaves out, the first linearity coefficient, a series in progress).
+    bool withoutLimits = false;
     // Why the first limit meant for the row that could not judge it did not (a bound that does
     // not read, the low above the high); empty when every one judged.
     std::string why;

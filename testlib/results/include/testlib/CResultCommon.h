@@ -196,6 +196,9 @@ class CResultCommon : public host::IResultData,
     struct EvalFlags {
         bool adjacent = false;
         std::string adjacency;  // the exposure's adjacency as stored
+        // The last stored exposure when all are judged (0 while one is stored): an earlier
+        // one's series rows are progress.
+        std::uint8_t lastExposure = 0;
         // Test 200's two kVp errors of one exposure, the percentage row first.
         bool eitherPassed = false;    // one was judged and passed
         bool eitherUnjudged = false;  // one the criterion takes was not judged
@@ -246,7 +249,8 @@ class CResultCommon : public host::IResultData,
     std::int32_t kvpChoice(const CConfigCommon* config, std::uint8_t n) const;
     // Whether the evaluation holds the row of exposure n against the limits; the rows it
     // reads or passes without them print none.
-    bool judgedByLimits(const std::string& key, std::uint8_t n, const CConfigCommon* config) const;
+    bool judgedByLimits(const std::string& key, std::uint8_t n, const CConfigCommon* config,
+                        const EvalFlags& flags) const;
     // The pass/fail criterion of exposure n that takes the kVp error row alone or as one of
     // either (choices 1, 2 and 3): a limit must judge it. Empty when none does.
     std::string criterionTaking(const std::string& key, std::uint8_t n,
@@ -284,8 +288,6 @@ class CResultCommon : public host::IResultData,
     // give.
     std::string judgedAgainNote(const CMeasurement& row, std::size_t exposure,
                                 std::int32_t stored) const;
-    // The note for a row stored as not evaluated that the limits saved with it would judge.
-    std::string keptUnjudgedNote(const CMeasurement& row, std::size_t exposure) const;
     // The rows whose readings an error of this exposure's rows is computed from: the
     // exposure's, and for test 900 (computed over the series) every stored exposure's too.
     std::vector<std::shared_ptr<MeasurementRows>> readingsWith(
@@ -319,8 +321,11 @@ class CResultCommon : public host::IResultData,
     // whose limits were meant for it and judged nothing, and whether a limit was meant to judge
     // it and none did. A row no limit was meant to judge has none of it. The evaluation records
     // it on the row, and it is made nowhere else.
+    // The rules of its test come first: a row they pass without limits, one whose adjacency does
+    // not read, a coefficient left not adjacent or an error the criterion takes with no limit.
     RowJudgement judgementOf(const CMeasurement& row, std::uint8_t n, const CConfigCommon* config,
-                             const std::vector<std::shared_ptr<host::IStandard>>& standards) const;
+                             const std::vector<std::shared_ptr<host::IStandard>>& standards,
+                             const EvalFlags& flags) const;
     // The judgement recorded on the row, with the printed standards in place of those it
     // names; nothing judged for a row that was not evaluated.
     static RowJudgement printedJudgement(const CMeasurement& row);
@@ -333,6 +338,7 @@ class CResultCommon : public host::IResultData,
     // Whether a standard the result is judged against holds a limit of the owner's: one that
     // could judge a row of it.
     bool anyLimitCanJudge(const std::shared_ptr<host::ITestElement>& owner) const;
+    bool anyLimitCanJudge(const std::vector<std::shared_ptr<host::IStandard>>& held) const;
     // Keeps the standards the result is judged against (by ID and Name).
     void judgedAgainst(const std::shared_ptr<host::IStandardCollection>& selected);
     bool waveformHasValues(const std::vector<std::shared_ptr<IWaveform>>& list,
