@@ -334,6 +334,47 @@ TEST_F(Job, AReproducibilityIsJudgedOnItsSeries) {
     }
 }
 
+// Test 700 judges each exposure's rate under a key of its own: once one failed, the test is
+// failed so far on every later line, whatever the later exposures give (0.27 R/s each).
+TEST_F(Job, AnExposureRateTestStaysFailedSoFarOnceAnExposureFailed) {
+    struct Case {
+        const char* highs;  // the high limits of "ER Maxi. Exposure Rate1" to "...3"
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"0.2 0.3 0.3", "1 of 3  fail so far\n#2 of 3  fail so far\n#3 of 3  fail so far\n"},
+        {"0.3 0.2 0.3", "1 of 3  pass so far\n#2 of 3  fail so far\n#3 of 3  fail so far\n"},
+    };
+    const auto folder = kJob / ".." / "exposure-rates";
+    const std::string job = readFile((folder / "exposure-rates.xml").string());
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.highs);
+        std::string limited = job;
+        std::istringstream highs(c.highs);
+        std::string high;
+        for (int n = 1; highs >> high; ++n) {
+            const std::string key = "Key=\"ER Maxi. Exposure Rate" + std::to_string(n) + "\"";
+            const std::size_t at = limited.find("<High Type=\"Y\">", limited.find(key)) + 16;
+            limited.replace(at, limited.find('<', at) - at, high);
+        }
+        writeFile(file("rates.xml"), limited);
+        const Simulator simulator(binaries_, (folder / "exposures.txt").string());
+        ASSERT_TRUE(simulator.ready());
+        EXPECT_EQ(ovant("run '" + file("rates.xml") + "' --operator '" +
+                        (folder / "operator.txt").string() + "' --results '" +
+                        file("rates.results.xml") + "'"),
+                  kExitTestsFailed)
+            << output();
+        std::string lines = c.lines;
+        for (std::size_t at = lines.find('#'); at != std::string::npos; at = lines.find('#')) {
+            lines.replace(at, 1, "700  Entrance Exposure Rate  exposure ");
+        }
+        EXPECT_THAT(output(), HasSubstr("700  Entrance Exposure Rate  exposure " + lines))
+            << output();
+    }
+}
+
 // A selected standard the element has no limits of judges nothing of it: it is named, and the
 // test is judged by the others (templates share standards, so this is no fault).
 TEST_F(Job, ASelectedStandardWithoutLimitsIsNamed) {

@@ -163,7 +163,8 @@ TEST_F(Unattended, TicksListItemsByKeyOrIndex) {
     const auto second = std::make_shared<FTest>();
     second->Show(forms::modal);
     EXPECT_THAT(op->problems(),
-                ElementsAre("s:2: the window FTest has no item DOSE1 in lvwDetector; closed as by "
+                ElementsAre("s:2: the window FTest has no item DOSE1 in lvwDetector (its items: "
+                            "AIO0 \"HalvexWD 1234\", MAS0 \"HalvexWD mAs 1234\"); closed as by "
                             "its close box"));
 }
 
@@ -241,7 +242,8 @@ TEST_F(Unattended, PressesToolbarButtonsAndChoosesInDockedLists) {
     }
     EXPECT_THAT(
         op->problems(),
-        ElementsAre("s:2: the window FToolbar has no item 4 in isc; closed as by its close box",
+        ElementsAre("s:2: the window FToolbar has no item 4 in isc (its items: R, Gy, 10); closed "
+                    "as by its close box",
                     "s:3: the window FToolbar shows no enabled button 103 on xtbToolbar (it waits "
                     "for Start); closed as by its close box"));
     forms::Unload(*holder);

@@ -24,6 +24,7 @@
 #include "testlib/MMiscUtils.h"
 #include "testlib/RegistrySettings.h"
 #include "testlib/SeparatedTable.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 
@@ -307,6 +308,7 @@ void CResultMQSA::Load(const std::shared_ptr<host::IDataElement>& node,
             reporter.RaiseError("Halvex", kNotResultItem, kResultMQSAPersistenceSource, 4);
         }
         readChildren(node, log);
+        judgeStatusAgain(node, log);
     } catch (const automation::HostError& error) {
         if (error.number() == kNotResultItem) {
             reporter.RaiseError("", 0, "", 1);
@@ -331,6 +333,7 @@ void CResultMQSA::readChildren(const std::shared_ptr<host::IDataElement>& node,
     }
     comment_.clear();
     statusText_.clear();
+    statusStoredAt_.clear();
     status_ = host::kStatusNotEvaluated;
     // One date picker rebuilds the dates of the whole load.
     std::shared_ptr<FrmTimer> picker;
@@ -356,6 +359,7 @@ void CResultMQSA::readChild(const std::string& name,
         comment_ = value().value_or(std::string());
     } else if (name == "Status") {
         host::persistenceService().ReadStatusElement(child, status_, statusText_);
+        statusStoredAt_ = host::placeNote(*child);
     } else if (name == "ServiceRecord") {
         auto record = std::make_shared<host::ServiceRecord>();
         serviceRecord_ = record;
@@ -412,6 +416,37 @@ void CResultMQSA::readChild(const std::string& name,
                 break;
             }
         }
+    }
+}
+
+void CResultMQSA::judgeStatusAgain(const std::shared_ptr<host::IDataElement>& node,
+                                   const std::shared_ptr<host::ILoadLog>& log) {
+    // Marked not applicable, a survey keeps no checklist: nothing to judge it by.
+    if (status_ == host::kStatusNotApplicable) {
+        return;
+    }
+    const std::int32_t stored = status_;
+    // Items an earlier load left stand behind no status of this document.
+    const bool marked = node->FindChild("Measurement", 0) != nullptr;
+    if (marked) {
+        applyCompleteChecklistRule();
+    } else {
+        status_ = host::kStatusNotEvaluated;
+    }
+    if (stored == status_ && marked) {
+        return;
+    }
+    statusText_.clear();
+    const std::string told =
+        "The stored status " + automation::quoted(host::statusText(stored)) + " of test " +
+        std::to_string(kMqsaSurvey) + statusStoredAt_ +
+        (marked ? " does not follow from its checklist"
+                : " has no checklist item stored behind it") +
+        (stored == status_
+             ? ": it stays " + host::statusText(status_)
+             : ": judged again it is " + automation::quoted(host::statusText(status_)));
+    if (log) {
+        log->AddMessage(kNotResultItem, 2, std::string(host::kJudgedAgainNote) + told);
     }
 }
 
