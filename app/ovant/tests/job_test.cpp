@@ -884,6 +884,86 @@ TEST_F(SurveyJob, TheSurveyPagesPrintWithTheSurveyBit) {
                 ::testing::Not(HasSubstr("Preliminary Results")));
 }
 
+// A survey status read back is what the checklist items stored with it give: edited by hand,
+// it is told with its place, printed as judged again, and the report ends with exit code 1.
+TEST_F(SurveyJob, AStoredSurveyStatusIsJudgedAgainFromItsChecklist) {
+    struct Case {
+        bool filled;  // the filled fixture (a failed item stored) in place of the one marked NA
+        const char* code;
+        const char* told;
+        const char* heading;
+    };
+    const Case cases[] = {
+        {false, "1",
+         "\"pass\" of test 1300 (line # has no checklist item stored behind it: "
+         "judged again it is \"not evaluated\"",
+         "not evaluated"},
+        {false, "2",
+         "\"fail\" of test 1300 (line # has no checklist item stored behind it: "
+         "judged again it is \"not evaluated\"",
+         "not evaluated"},
+        {false, "0",
+         "\"not evaluated\" of test 1300 (line # has no checklist item stored "
+         "behind it: it stays not evaluated",
+         "not evaluated"},
+        {true, "1",
+         "\"pass\" of test 1300 (line # does not follow from its checklist: judged "
+         "again it is \"fail\"",
+         "fail"},
+    };
+    const std::string results = file("survey.results.xml");
+    ASSERT_NO_FATAL_FAILURE(runSurveyMarkedNA(results));
+    const std::string run = readFile(results);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        std::string xml = run;
+        const std::size_t from = xml.find("<ResultItem");
+        if (c.filled) {
+            std::string survey = readFile(OVANT_SURVEY_FIXTURE);
+            survey = survey.substr(survey.find("<ResultItem"));
+            const std::size_t to = xml.find("</ResultItem>", from);
+            xml.replace(from, to + std::string("</ResultItem>").size() - from, survey);
+        }
+        const std::string code = "<Status Code=\"";
+        const std::size_t at = xml.find(code, from) + code.size();
+        xml.replace(at, 1, c.code);
+        writeFile(file("edited.xml"), xml);
+        EXPECT_EQ(
+            ovant("report '" + file("edited.xml") + "' --pdf '" + file("e.pdf") + "' --options 6"),
+            kExitFailed)
+            << output();
+        std::string told = std::string("Judged again: The stored status ") + c.told;
+        const std::size_t place = told.find('#');
+        EXPECT_THAT(output(), HasSubstr(told.substr(0, place))) << output();
+        EXPECT_THAT(output(), HasSubstr(told.substr(place + 1))) << output();
+        EXPECT_THAT(pdfText(file("e.pdf"), file("e.txt")),
+                    HasSubstr(std::string("MQSA Survey: ") + c.heading));
+    }
+}
+
+// The survey's kVp rows are test 900's: a run of test 1200 alone leaves them NA, whatever
+// test 1200 gave, and the rows it measures (the output rate) print its marks.
+TEST_F(SurveyJob, TheSurveysKvpRowsReadNAWithoutTheKvpTest) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const auto folder = kJob / ".." / "mammo-output";
+    std::string job = readFile((folder / "mammo-output.xml").string());
+    job.insert(job.find("</TestTemplate>"), "<TestElement PlugIn=\"Halvex\" TestID=\"1300\"/>");
+    writeFile(file("mammo.xml"), job);
+    writeFile(file("operator.txt"), readFile((folder / "operator.txt").string()) +
+                                        "window FHalvexTestGuide press xtbToolbar 301\n");
+    const Simulator simulator(binaries_, (folder / "exposures.txt").string());
+    ASSERT_TRUE(simulator.ready());
+    const std::string results = file("mammo.results.xml");
+    ovant("run '" + file("mammo.xml") + "' --operator '" + file("operator.txt") + "' --results '" +
+          results + "'");
+    EXPECT_THAT(output(), HasSubstr("  1300  MQSA Survey  marked not applicable by the operator"))
+        << output();
+    ovant("report '" + results + "' --pdf '" + file("m.pdf") + "' --options 6");
+    const std::string text = pdfText(file("m.pdf"), file("m.txt"));
+    EXPECT_THAT(text, HasSubstr("Measured average kVp within + 5% of indicated kVp NA NA"));
+    EXPECT_THAT(text, HasSubstr("kVp coefficient of variation < 0.02 NA NA"));
+}
+
 // The same run with a filled survey in place of the one marked NA, every print mark set:
 // every page prints its tables, and each page is pictured for a person to look at.
 TEST_F(SurveyJob, AFilledSurveyPrintsEveryPage) {

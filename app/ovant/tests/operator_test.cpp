@@ -608,6 +608,13 @@ TEST_F(ScriptThroughTheJob, EachMistakeIsToldOnceWithItsLineAndCause) {
           "op.txt:1: the window FHalvexTestGuide of test 100 (Reproducibility) has no button 999 "
           "on xtbToolbar (its buttons: 101 Abort, 102 Previous, 103 Next, "},
          {"as when the detector is lost", "shows no enabled button", noDetector}},
+        // An item the list lacks, with the items it has: the detectors the scan found.
+        {"an item the detector list lacks",
+         startNext + startNext + startNext +
+             "window FScanForDetectors wait\nwindow FConnect check lvwDetector zzz ; click "
+             "btnConnect\n",
+         {"op.txt:5: the window FConnect", "has no item zzz in lvwDetector (its items: AIO0 \""},
+         {}},
         {"a misspelt window",
          "window FHalvexTestGuid press xtbToolbar 202 ; press xtbToolbar 103\n" + connect,
          {"op.txt:1: the system has no window FHalvexTestGuid (its windows: FHalvexTestGuide, "},
