@@ -8,6 +8,7 @@
 #include <automation/strings.h>
 #include <host/ErrorReporter.h>
 #include <host/FormatService.h>
+#include <host/HostErrors.h>
 #include <host/IDataDocument.h>
 #include <host/IDataElement.h>
 #include <host/IDataNodeList.h>
@@ -195,6 +196,31 @@ std::optional<std::string> childText(const std::shared_ptr<host::IDataElement>& 
         return storedValue(*child);
     }
     return std::nullopt;
+}
+
+// A status table's cells each hold a mark or "-": one left empty (an edited document) would
+// print blank beside its line, so it is told with its place; the cells read as stored.
+void readStatusTable(const host::IDataElement& element, automation::Array<std::string>& table,
+                     std::int32_t rows, const std::shared_ptr<host::ILoadLog>& log) {
+    std::size_t empty = 0;
+    std::string first;
+    ReadSeparatedBlock(storedValue(element).value_or(std::string()), table, rows, 2,
+                       [&](std::int32_t row, std::int32_t column, const std::string& piece) {
+                           if (piece.empty() && empty++ == 0) {
+                               first = "row " + std::to_string(row) + ", column " +
+                                       std::to_string(column);
+                           }
+                           return std::optional(piece);
+                       });
+    if (empty > 0) {
+        host::notePassedOver(
+            log, host::errors::kInvalidElementContent, kResultMQSAPersistenceSource,
+            "The survey's " + automation::quoted(element.Name()) + " holds " +
+                automation::countText(empty) + (empty == 1 ? " empty cell" : " empty cells") +
+                " (the first at " + first + "), where a cell holds a mark or \"-\": " +
+                std::string(empty == 1 ? "it prints" : "they print") + " blank" +
+                host::placeNote(element));
+    }
 }
 
 }  // namespace
@@ -402,9 +428,9 @@ void CResultMQSA::readChild(const std::string& name,
     } else if (name == "ImageQuality") {
         loadImageQuality(child);
     } else if (name == "SummaryPage") {
-        ReadSeparatedBlock(value().value_or(std::string()), record_.SummaryPage, 33, 2);
+        readStatusTable(*child, record_.SummaryPage, 33, log);
     } else if (name == "PreliminaryResults") {
-        ReadSeparatedBlock(value().value_or(std::string()), record_.PreliminaryResults, 13, 2);
+        readStatusTable(*child, record_.PreliminaryResults, 13, log);
     } else if (name == "ResultComment") {
         ReadSeparatedBlock(value().value_or(std::string()), record_.pComment, 10, 0);
     } else {

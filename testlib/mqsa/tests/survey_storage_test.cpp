@@ -516,6 +516,35 @@ TEST_F(SurveyStorage, AStoredStatusIsWhatItsChecklistGivesOrIsToldJudgedAgain) {
     }
 }
 
+// A status table's cell holds a mark or "-": cells left empty are told once per table, with
+// the first of them, and read as stored.
+TEST_F(SurveyDocument, EmptyStatusCellsAreToldAndReadAsStored) {
+    const std::string text = element->FindChild("SummaryPage", 0)->Text();
+    const std::size_t second = text.find(S) + S.size();
+    const std::size_t third = text.find(S, second) + S.size();
+    setText("SummaryPage", text.substr(0, second) + S + text.substr(third));
+    std::string blank;  // 26 empty cells
+    for (int i = 1; i < 26; ++i) {
+        blank += S;
+    }
+    setText("PreliminaryResults", blank);
+    auto loaded = fresh();
+    const auto log = std::make_shared<host::LoadLog>();
+    loaded->Load(element, log);
+    const std::string told = log->Text(false);
+    EXPECT_NE(told.find("Passed over: The survey's \"SummaryPage\" holds 1 empty cell (the first "
+                        "at row 0, column 1), where a cell holds a mark or \"-\": it prints "
+                        "blank"),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("Passed over: The survey's \"PreliminaryResults\" holds 26 empty cells "
+                        "(the first at row 0, column 0)"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(loaded->SummaryPage()(0, 1), "");
+    EXPECT_EQ(loaded->SummaryPage()(1, 0), original->SummaryPage()(1, 0));
+}
+
 TEST_F(SurveyDocument, AShortImageQualitySetsTheScoresItReached) {
     setText("ImageQuality/ImageQuality", pieces("ImageQuality/ImageQuality", 60));
     auto target = fresh();
