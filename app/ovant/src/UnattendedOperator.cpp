@@ -449,6 +449,28 @@ bool chooseListItem(forms::ListControl& list, const std::string& item) {
     return true;
 }
 
+// The items a script can name in a list, as it names them: a list view's keys (its positions
+// from 1 for an item with none) with their texts, a list's texts.
+std::string listItems(forms::Control& control) {
+    std::vector<std::string> names;
+    if (auto* view = dynamic_cast<forms::ListView*>(&control)) {
+        for (const auto& entry : view->ListItems()) {
+            names.push_back((entry->Key().empty() ? std::to_string(entry->Index())
+                                                  : automation::clipped(entry->Key())) +
+                            (entry->Text().empty() ? "" : " " + automation::quoted(entry->Text())));
+        }
+    } else if (auto* list = dynamic_cast<forms::ListControl*>(&control)) {
+        for (std::int32_t i = 0; i < list->ListCount(); ++i) {
+            names.push_back(automation::clipped(list->List(i)));
+        }
+    }
+    std::string text;
+    for (const auto& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text.empty() ? "it has none" : "its items: " + text;
+}
+
 bool isToolbar(const forms::Control& control) {
     return dynamic_cast<const host::testguide::XTgToolbar*>(&control) != nullptr ||
            dynamic_cast<const forms::Toolbar*>(&control) != nullptr;
@@ -688,7 +710,9 @@ std::optional<Refusal> perform(forms::Form& target, const ScriptAction& action) 
     const std::string item = automation::clipped(action.text);
     // What the list holds may follow from the run (no detector found, no item to tick).
     const auto picked = [&](bool found) {
-        return found ? std::nullopt : std::optional(Refusal{"has no item " + item + " in " + name});
+        return found ? std::nullopt
+                     : std::optional(Refusal{"has no item " + item + " in " + name + " (" +
+                                             listItems(*control) + ")"});
     };
     switch (action.kind) {
         case ScriptAction::check:

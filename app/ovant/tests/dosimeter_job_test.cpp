@@ -82,5 +82,39 @@ TEST_F(DosimeterJob, TheDoseIsRecordedInTheUnitTheDosimeterIsSetTo) {
     EXPECT_THAT(stored(xml, "Exposure Rate"), ElementsAre("1.37457 R/Sec", "0.72 Gy/Min"));
 }
 
+// Test 700 keys a dosimeter's rates "Exposure Rate", whatever the exposure: a maximum rate key
+// judges none of them, and the run says so where the key stands, naming the key that does.
+TEST_F(DosimeterJob, AMaximumRateKeyNamesTheKeyThatJudgesADosimetersRows) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    writeFile(file("rate.xml"),
+              "<TestTemplate><SelectedStandards><Standard ID=\"OWN\" Name=\"Own\"/>"
+              "</SelectedStandards><TestElement PlugIn=\"Halvex\" TestID=\"700\"><Configuration>"
+              "<PlugInData PlugIn=\"Halvex\"><DetectorName>3</DetectorName>"
+              "<NumberOfExposures>1</NumberOfExposures><MeasurementMode>2</MeasurementMode>"
+              "<TVDoseUnit>1</TVDoseUnit><TVDoseRateUnit>1</TVDoseRateUnit>"
+              "<MachineKV0>80</MachineKV0></PlugInData></Configuration>\n"
+              "<ExpectedResult><Standard ID=\"OWN\" Name=\"Own\">\n"
+              "  <Result Key=\"ER Maxi. Exposure Rate1\" Unit=\"\"><High Type=\"Y\">1</High>"
+              "</Result></Standard></ExpectedResult></TestElement></TestTemplate>\n");
+    writeFile(file("exposures.txt"), "mode=fluoro kvp=80 dose=1.2 rate=2.4 time=500\n");
+    writeFile(file("operator.txt"),
+              "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
+              "window FScanForDetectors wait\n"
+              "window FConnect check lvwDetector DOSE0 ; click btnConnect\n"
+              "box ok \"settings in Custom setup are different\"\n");
+    const Simulator simulator(binaries_, file("exposures.txt"),
+                              {"--detector", "kind=3,serial=200001,link=usb"});
+    ASSERT_TRUE(simulator.ready());
+    EXPECT_EQ(ovant("run '" + file("rate.xml") + "' --operator '" + file("operator.txt") +
+                    "' --results '" + file("rate.results.xml") + "'"),
+              kExitFailed)
+        << output();
+    EXPECT_THAT(output(),
+                ::testing::HasSubstr("the limit key \"ER Maxi. Exposure Rate1\" of the standard "
+                                     "\"OWN\" does not apply to the dosimeter's rows: \"ER "
+                                     "Exposure Rate\" judges them (line 3, column 3)"))
+        << output();
+}
+
 }  // namespace
 }  // namespace ovant

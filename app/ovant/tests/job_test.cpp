@@ -334,6 +334,47 @@ TEST_F(Job, AReproducibilityIsJudgedOnItsSeries) {
     }
 }
 
+// Test 700 judges each exposure's rate under a key of its own: once one failed, the test is
+// failed so far on every later line, whatever the later exposures give (0.27 R/s each).
+TEST_F(Job, AnExposureRateTestStaysFailedSoFarOnceAnExposureFailed) {
+    struct Case {
+        const char* highs;  // the high limits of "ER Maxi. Exposure Rate1" to "...3"
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"0.2 0.3 0.3", "1 of 3  fail so far\n#2 of 3  fail so far\n#3 of 3  fail so far\n"},
+        {"0.3 0.2 0.3", "1 of 3  pass so far\n#2 of 3  fail so far\n#3 of 3  fail so far\n"},
+    };
+    const auto folder = kJob / ".." / "exposure-rates";
+    const std::string job = readFile((folder / "exposure-rates.xml").string());
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.highs);
+        std::string limited = job;
+        std::istringstream highs(c.highs);
+        std::string high;
+        for (int n = 1; highs >> high; ++n) {
+            const std::string key = "Key=\"ER Maxi. Exposure Rate" + std::to_string(n) + "\"";
+            const std::size_t at = limited.find("<High Type=\"Y\">", limited.find(key)) + 16;
+            limited.replace(at, limited.find('<', at) - at, high);
+        }
+        writeFile(file("rates.xml"), limited);
+        const Simulator simulator(binaries_, (folder / "exposures.txt").string());
+        ASSERT_TRUE(simulator.ready());
+        EXPECT_EQ(ovant("run '" + file("rates.xml") + "' --operator '" +
+                        (folder / "operator.txt").string() + "' --results '" +
+                        file("rates.results.xml") + "'"),
+                  kExitTestsFailed)
+            << output();
+        std::string lines = c.lines;
+        for (std::size_t at = lines.find('#'); at != std::string::npos; at = lines.find('#')) {
+            lines.replace(at, 1, "700  Entrance Exposure Rate  exposure ");
+        }
+        EXPECT_THAT(output(), HasSubstr("700  Entrance Exposure Rate  exposure " + lines))
+            << output();
+    }
+}
+
 // A selected standard the element has no limits of judges nothing of it: it is named, and the
 // test is judged by the others (templates share standards, so this is no fault).
 TEST_F(Job, ASelectedStandardWithoutLimitsIsNamed) {
@@ -841,6 +882,86 @@ TEST_F(SurveyJob, TheSurveyPagesPrintWithTheSurveyBit) {
         << output();
     EXPECT_THAT(pdfText(file("f.pdf"), file("f.txt")),
                 ::testing::Not(HasSubstr("Preliminary Results")));
+}
+
+// A survey status read back is what the checklist items stored with it give: edited by hand,
+// it is told with its place, printed as judged again, and the report ends with exit code 1.
+TEST_F(SurveyJob, AStoredSurveyStatusIsJudgedAgainFromItsChecklist) {
+    struct Case {
+        bool filled;  // the filled fixture (a failed item stored) in place of the one marked NA
+        const char* code;
+        const char* told;
+        const char* heading;
+    };
+    const Case cases[] = {
+        {false, "1",
+         "\"pass\" of test 1300 (line # has no checklist item stored behind it: "
+         "judged again it is \"not evaluated\"",
+         "not evaluated"},
+        {false, "2",
+         "\"fail\" of test 1300 (line # has no checklist item stored behind it: "
+         "judged again it is \"not evaluated\"",
+         "not evaluated"},
+        {false, "0",
+         "\"not evaluated\" of test 1300 (line # has no checklist item stored "
+         "behind it: it stays not evaluated",
+         "not evaluated"},
+        {true, "1",
+         "\"pass\" of test 1300 (line # does not follow from its checklist: judged "
+         "again it is \"fail\"",
+         "fail"},
+    };
+    const std::string results = file("survey.results.xml");
+    ASSERT_NO_FATAL_FAILURE(runSurveyMarkedNA(results));
+    const std::string run = readFile(results);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        std::string xml = run;
+        const std::size_t from = xml.find("<ResultItem");
+        if (c.filled) {
+            std::string survey = readFile(OVANT_SURVEY_FIXTURE);
+            survey = survey.substr(survey.find("<ResultItem"));
+            const std::size_t to = xml.find("</ResultItem>", from);
+            xml.replace(from, to + std::string("</ResultItem>").size() - from, survey);
+        }
+        const std::string code = "<Status Code=\"";
+        const std::size_t at = xml.find(code, from) + code.size();
+        xml.replace(at, 1, c.code);
+        writeFile(file("edited.xml"), xml);
+        EXPECT_EQ(
+            ovant("report '" + file("edited.xml") + "' --pdf '" + file("e.pdf") + "' --options 6"),
+            kExitFailed)
+            << output();
+        std::string told = std::string("Judged again: The stored status ") + c.told;
+        const std::size_t place = told.find('#');
+        EXPECT_THAT(output(), HasSubstr(told.substr(0, place))) << output();
+        EXPECT_THAT(output(), HasSubstr(told.substr(place + 1))) << output();
+        EXPECT_THAT(pdfText(file("e.pdf"), file("e.txt")),
+                    HasSubstr(std::string("MQSA Survey: ") + c.heading));
+    }
+}
+
+// The survey's kVp rows are test 900's: a run of test 1200 alone leaves them NA, whatever
+// test 1200 gave, and the rows it measures (the output rate) print its marks.
+TEST_F(SurveyJob, TheSurveysKvpRowsReadNAWithoutTheKvpTest) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const auto folder = kJob / ".." / "mammo-output";
+    std::string job = readFile((folder / "mammo-output.xml").string());
+    job.insert(job.find("</TestTemplate>"), "<TestElement PlugIn=\"Halvex\" TestID=\"1300\"/>");
+    writeFile(file("mammo.xml"), job);
+    writeFile(file("operator.txt"), readFile((folder / "operator.txt").string()) +
+                                        "window FHalvexTestGuide press xtbToolbar 301\n");
+    const Simulator simulator(binaries_, (folder / "exposures.txt").string());
+    ASSERT_TRUE(simulator.ready());
+    const std::string results = file("mammo.results.xml");
+    ovant("run '" + file("mammo.xml") + "' --operator '" + file("operator.txt") + "' --results '" +
+          results + "'");
+    EXPECT_THAT(output(), HasSubstr("  1300  MQSA Survey  marked not applicable by the operator"))
+        << output();
+    ovant("report '" + results + "' --pdf '" + file("m.pdf") + "' --options 6");
+    const std::string text = pdfText(file("m.pdf"), file("m.txt"));
+    EXPECT_THAT(text, HasSubstr("Measured average kVp within + 5% of indicated kVp NA NA"));
+    EXPECT_THAT(text, HasSubstr("kVp coefficient of variation < 0.02 NA NA"));
 }
 
 // The same run with a filled survey in place of the one marked NA, every print mark set:

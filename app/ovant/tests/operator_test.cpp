@@ -163,7 +163,8 @@ TEST_F(Unattended, TicksListItemsByKeyOrIndex) {
     const auto second = std::make_shared<FTest>();
     second->Show(forms::modal);
     EXPECT_THAT(op->problems(),
-                ElementsAre("s:2: the window FTest has no item DOSE1 in lvwDetector; closed as by "
+                ElementsAre("s:2: the window FTest has no item DOSE1 in lvwDetector (its items: "
+                            "AIO0 \"HalvexWD 1234\", MAS0 \"HalvexWD mAs 1234\"); closed as by "
                             "its close box"));
 }
 
@@ -241,7 +242,8 @@ TEST_F(Unattended, PressesToolbarButtonsAndChoosesInDockedLists) {
     }
     EXPECT_THAT(
         op->problems(),
-        ElementsAre("s:2: the window FToolbar has no item 4 in isc; closed as by its close box",
+        ElementsAre("s:2: the window FToolbar has no item 4 in isc (its items: R, Gy, 10); closed "
+                    "as by its close box",
                     "s:3: the window FToolbar shows no enabled button 103 on xtbToolbar (it waits "
                     "for Start); closed as by its close box"));
     forms::Unload(*holder);
@@ -612,6 +614,13 @@ TEST_F(ScriptThroughTheJob, EachMistakeIsToldOnceWithItsLineAndCause) {
           "op.txt:1: the window FHalvexTestGuide of test 100 (Reproducibility) has no button 999 "
           "on xtbToolbar (its buttons: 101 Abort, 102 Previous, 103 Next, "},
          {"as when the detector is lost", "shows no enabled button", noDetector}},
+        // An item the list lacks, with the items it has: the detectors the scan found.
+        {"an item the detector list lacks",
+         startNext + startNext + startNext +
+             "window FScanForDetectors wait\nwindow FConnect check lvwDetector zzz ; click "
+             "btnConnect\n",
+         {"op.txt:5: the window FConnect", "has no item zzz in lvwDetector (its items: AIO0 \""},
+         {}},
         {"a misspelt window",
          "window FHalvexTestGuid press xtbToolbar 202 ; press xtbToolbar 103\n" + connect,
          {"op.txt:1: the system has no window FHalvexTestGuid (its windows: FHalvexTestGuide, "},

@@ -8,6 +8,7 @@
 #include <automation/strings.h>
 #include <host/ErrorReporter.h>
 #include <host/FormatService.h>
+#include <host/HostErrors.h>
 #include <host/IDataDocument.h>
 #include <host/IDataElement.h>
 #include <host/IDataNodeList.h>
@@ -24,6 +25,7 @@
 #include "testlib/MMiscUtils.h"
 #include "testlib/RegistrySettings.h"
 #include "testlib/SeparatedTable.h"
+#include "testlib/TestIds.h"
 
 namespace testlib {
 
@@ -196,6 +198,31 @@ std::optional<std::string> childText(const std::shared_ptr<host::IDataElement>& 
     return std::nullopt;
 }
 
+// A status table's cells each hold a mark or "-": one left empty (an edited document) would
+// print blank beside its line, so it is told with its place; the cells read as stored.
+void readStatusTable(const host::IDataElement& element, automation::Array<std::string>& table,
+                     std::int32_t rows, const std::shared_ptr<host::ILoadLog>& log) {
+    std::size_t empty = 0;
+    std::string first;
+    ReadSeparatedBlock(storedValue(element).value_or(std::string()), table, rows, 2,
+                       [&](std::int32_t row, std::int32_t column, const std::string& piece) {
+                           if (piece.empty() && empty++ == 0) {
+                               first = "row " + std::to_string(row) + ", column " +
+                                       std::to_string(column);
+                           }
+                           return std::optional(piece);
+                       });
+    if (empty > 0) {
+        host::notePassedOver(
+            log, host::errors::kInvalidElementContent, kResultMQSAPersistenceSource,
+            "The survey's " + automation::quoted(element.Name()) + " holds " +
+                automation::countText(empty) + (empty == 1 ? " empty cell" : " empty cells") +
+                " (the first at " + first + "), where a cell holds a mark or \"-\": " +
+                std::string(empty == 1 ? "it prints" : "they print") + " blank" +
+                host::placeNote(element));
+    }
+}
+
 }  // namespace
 
 // One survey table's cells, as the document stores them.
@@ -307,6 +334,7 @@ void CResultMQSA::Load(const std::shared_ptr<host::IDataElement>& node,
             reporter.RaiseError("Halvex", kNotResultItem, kResultMQSAPersistenceSource, 4);
         }
         readChildren(node, log);
+        judgeStatusAgain(node, log);
     } catch (const automation::HostError& error) {
         if (error.number() == kNotResultItem) {
             reporter.RaiseError("", 0, "", 1);
@@ -331,6 +359,7 @@ void CResultMQSA::readChildren(const std::shared_ptr<host::IDataElement>& node,
     }
     comment_.clear();
     statusText_.clear();
+    statusStoredAt_.clear();
     status_ = host::kStatusNotEvaluated;
     // One date picker rebuilds the dates of the whole load.
     std::shared_ptr<FrmTimer> picker;
@@ -356,6 +385,7 @@ void CResultMQSA::readChild(const std::string& name,
         comment_ = value().value_or(std::string());
     } else if (name == "Status") {
         host::persistenceService().ReadStatusElement(child, status_, statusText_);
+        statusStoredAt_ = host::placeNote(*child);
     } else if (name == "ServiceRecord") {
         auto record = std::make_shared<host::ServiceRecord>();
         serviceRecord_ = record;
@@ -398,9 +428,9 @@ void CResultMQSA::readChild(const std::string& name,
     } else if (name == "ImageQuality") {
         loadImageQuality(child);
     } else if (name == "SummaryPage") {
-        ReadSeparatedBlock(value().value_or(std::string()), record_.SummaryPage, 33, 2);
+        readStatusTable(*child, record_.SummaryPage, 33, log);
     } else if (name == "PreliminaryResults") {
-        ReadSeparatedBlock(value().value_or(std::string()), record_.PreliminaryResults, 13, 2);
+        readStatusTable(*child, record_.PreliminaryResults, 13, log);
     } else if (name == "ResultComment") {
         ReadSeparatedBlock(value().value_or(std::string()), record_.pComment, 10, 0);
     } else {
@@ -412,6 +442,37 @@ void CResultMQSA::readChild(const std::string& name,
                 break;
             }
         }
+    }
+}
+
+void CResultMQSA::judgeStatusAgain(const std::shared_ptr<host::IDataElement>& node,
+                                   const std::shared_ptr<host::ILoadLog>& log) {
+    // Marked not applicable, a survey keeps no checklist: nothing to judge it by.
+    if (status_ == host::kStatusNotApplicable) {
+        return;
+    }
+    const std::int32_t stored = status_;
+    // Items an earlier load left stand behind no status of this document.
+    const bool marked = node->FindChild("Measurement", 0) != nullptr;
+    if (marked) {
+        applyCompleteChecklistRule();
+    } else {
+        status_ = host::kStatusNotEvaluated;
+    }
+    if (stored == status_ && marked) {
+        return;
+    }
+    statusText_.clear();
+    const std::string told =
+        "The stored status " + automation::quoted(host::statusText(stored)) + " of test " +
+        std::to_string(kMqsaSurvey) + statusStoredAt_ +
+        (marked ? " does not follow from its checklist"
+                : " has no checklist item stored behind it") +
+        (stored == status_
+             ? ": it stays " + host::statusText(status_)
+             : ": judged again it is " + automation::quoted(host::statusText(status_)));
+    if (log) {
+        log->AddMessage(kNotResultItem, 2, std::string(host::kJudgedAgainNote) + told);
     }
 }
 

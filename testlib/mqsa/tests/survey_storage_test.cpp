@@ -17,6 +17,7 @@
 #include <host/IDataElement.h>
 #include <host/IDataNodeList.h>
 #include <host/LanguageService.h>
+#include <host/LoadLog.h>
 
 #include "../../foundation/tests/testlib_fixture.h"
 #include "testlib/CResultMQSA.h"
@@ -459,6 +460,89 @@ TEST_F(SurveyDocument, ASurveyNotPassedOrFailedKeepsItsItemsOutOfTheDocument) {
         const auto names = childNames(save(*result));
         EXPECT_EQ(std::count(names.begin(), names.end(), "Measurement"), 0);
     }
+}
+
+// A status read back is what its checklist gives; one that is not, or that no marked item
+// stands behind (an edited document), is told and read as judged.
+TEST_F(SurveyStorage, AStoredStatusIsWhatItsChecklistGivesOrIsToldJudgedAgain) {
+    struct Case {
+        const char* name;
+        std::uint8_t failedRow;  // 0: every item passes; 255: nothing marked
+        const char* storedCode;
+        std::int32_t status;
+        const char* told;  // empty: nothing
+    };
+    const Case cases[] = {
+        {"a pass as its checklist gives", 0, "1", 1, ""},
+        {"a fail as its checklist gives", 7, "2", 2, ""},
+        {"a pass over a failed item", 7, "1", 2,
+         "The stored status \"pass\" of test 1300 does not follow from its checklist: judged "
+         "again it is \"fail\""},
+        {"a fail over passed items", 0, "2", 1,
+         "The stored status \"fail\" of test 1300 does not follow from its checklist: judged "
+         "again it is \"pass\""},
+        {"not evaluated over passed items", 0, "0", 1,
+         "The stored status \"not evaluated\" of test 1300 does not follow from its checklist: "
+         "judged again it is \"pass\""},
+        {"a pass with no item", 255, "1", 0,
+         "The stored status \"pass\" of test 1300 has no checklist item stored behind it: "
+         "judged again it is \"not evaluated\""},
+        {"a fail with no item", 255, "2", 0,
+         "The stored status \"fail\" of test 1300 has no checklist item stored behind it: "
+         "judged again it is \"not evaluated\""},
+        {"not evaluated with no item", 255, "0", 0,
+         "The stored status \"not evaluated\" of test 1300 has no checklist item stored behind "
+         "it: it stays not evaluated"},
+        {"not applicable keeps no item", 255, "3", 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = fresh();
+        for (std::uint8_t row = 1; c.failedRow != 255 && row <= 49; ++row) {
+            result->MQSAClickHandle(row, row == c.failedRow ? 3 : 2);
+        }
+        const auto element = save(*result);
+        element->FindChild("Status", 0)->SetAttribute("Code", c.storedCode);
+        auto loaded = fresh();
+        const auto log = std::make_shared<host::LoadLog>();
+        loaded->Load(element, log);
+        EXPECT_EQ(loaded->Status(), c.status);
+        const std::string text = log->Text(false);
+        if (*c.told == 0) {
+            EXPECT_EQ(text.find("Judged again"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find(std::string("Judged again: ") + c.told), std::string::npos) << text;
+        }
+    }
+}
+
+// A status table's cell holds a mark or "-": cells left empty are told once per table, with
+// the first of them, and read as stored.
+TEST_F(SurveyDocument, EmptyStatusCellsAreToldAndReadAsStored) {
+    const std::string text = element->FindChild("SummaryPage", 0)->Text();
+    const std::size_t second = text.find(S) + S.size();
+    const std::size_t third = text.find(S, second) + S.size();
+    setText("SummaryPage", text.substr(0, second) + S + text.substr(third));
+    std::string blank;  // 26 empty cells
+    for (int i = 1; i < 26; ++i) {
+        blank += S;
+    }
+    setText("PreliminaryResults", blank);
+    auto loaded = fresh();
+    const auto log = std::make_shared<host::LoadLog>();
+    loaded->Load(element, log);
+    const std::string told = log->Text(false);
+    EXPECT_NE(told.find("Passed over: The survey's \"SummaryPage\" holds 1 empty cell (the first "
+                        "at row 0, column 1), where a cell holds a mark or \"-\": it prints "
+                        "blank"),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("Passed over: The survey's \"PreliminaryResults\" holds 26 empty cells "
+                        "(the first at row 0, column 0)"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(loaded->SummaryPage()(0, 1), "");
+    EXPECT_EQ(loaded->SummaryPage()(1, 0), original->SummaryPage()(1, 0));
 }
 
 TEST_F(SurveyDocument, AShortImageQualitySetsTheScoresItReached) {

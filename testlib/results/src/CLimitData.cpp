@@ -72,6 +72,21 @@ std::vector<KeyAt> keysNamingNothing(const host::IStandard& standard, std::int32
     return keys;
 }
 
+// The maximum rate keys that hold a limit ("ER Maxi. Exposure Rate1" ...), with their places.
+std::vector<KeyAt> maximumRateKeys(const host::IStandard& standard) {
+    std::vector<KeyAt> keys;
+    const auto results = standard.ExpectedResults();
+    for (std::int32_t e = 1; results && e <= results->Count(); ++e) {
+        const auto item = results->Item(e);
+        const auto* own = dynamic_cast<const host::ExpectedResult*>(item.get());
+        if ((item->HasLimit(0) || item->HasLimit(1)) && IsMaxExposureRateKey(item->Key())) {
+            const std::string place = own != nullptr ? own->Place() : std::string();
+            keys.push_back({item->Key(), place.empty() ? place : " (" + place + ")"});
+        }
+    }
+    return keys;
+}
+
 struct Row {
     const char* key;
     const char* caption;
@@ -279,9 +294,23 @@ std::vector<std::string> CLimitData::IdleLimits(
                 held != nullptr && HasLimitKeys(testID)) {
                 idle.insert(idle.end(), held->Unkeyed().begin(), held->Unkeyed().end());
             }
+            if (testID == kFluoroExposureRate && dosimeterRows()) {
+                for (const auto& [key, place] : maximumRateKeys(*own)) {
+                    idle.push_back("the limit key " + automation::quoted(key) +
+                                   " of the standard " + automation::quoted(own->ID()) +
+                                   " does not apply to the dosimeter's rows: " +
+                                   automation::quoted(kExposureRateKey) + " judges them" + place);
+                }
+            }
         });
     }
     return idle;
+}
+
+bool CLimitData::dosimeterRows() const {
+    const auto config = results::ownerConfig(mOwner.lock());
+    // A dosimeter's record keys its rate "Exposure Rate", whatever the test.
+    return config && (config->DetectorName() == 3 || config->DetectorName() == 5);
 }
 
 void CLimitData::Load(const std::shared_ptr<host::IDataElement>& node,

@@ -886,6 +886,36 @@ void CResultCommon::propagate(const CMeasurement& row) {
     }
 }
 
+bool CResultCommon::failedBefore(const CConfigCommon* config, std::uint8_t n) const {
+    const auto failed = [](const std::shared_ptr<CMeasurement>& row) {
+        return row && row->Status() == host::kStatusFail;
+    };
+    for (std::size_t i = 0; i + 1 < n && i < snapshots_.size(); ++i) {
+        const auto& snapshot = snapshots_[i];
+        for (std::int32_t p = 1; snapshot && p <= snapshot->Count(); ++p) {
+            const auto row = snapshot->Item(p);
+            const std::string key = row->Key();
+            if (!failed(row) || seriesRow(key)) {
+                continue;  // a series is judged again by each exposure that follows
+            }
+            // "% OR absolute": the exposure failed only where the other way failed too.
+            if (testID_ == kRadioAccuracy &&
+                kvpChoice(config, static_cast<std::uint8_t>(i + 1)) == 3 &&
+                (key == kRAPercentageKVpAvgErrorKey || key == kRAAbsoluteKVpAvgErrorKey)) {
+                const char* other = key == kRAPercentageKVpAvgErrorKey
+                                        ? kRAAbsoluteKVpAvgErrorKey
+                                        : kRAPercentageKVpAvgErrorKey;
+                const auto* partner = snapshot->Find(other);
+                if (!partner || !failed(*partner)) {
+                    continue;
+                }
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteOwner,
                                  const std::shared_ptr<host::IStandardCollection>& iscSelected,
                                  std::uint8_t bExpNumber, bool fNA) {
@@ -946,6 +976,9 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
                     flags.unjudgedBecause(n, *row, notComputedWhy(readingsWith(rows_), key));
                 }
             });
+        }
+        if (failedBefore(config.get(), n)) {
+            status_ = host::kStatusFail;
         }
         judgeOnWhatWasJudged(iteOwner, iscSelected, flags, false);
     }
@@ -1023,7 +1056,9 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
                                         &rs::kVpL36, &rs::kVpL38, &rs::kVpL39}) {
             let(0);
         }
-    } else if (const auto kvp = judgeStored(iteOwner, iscSelected)) {
+    } else if (const auto kvp = judgeStored(iteOwner, iscSelected);
+               kvp && testID_ == kMammoAccRepro) {
+        // Only the kVp test measures the survey's kVp rows: another test leaves them as they are.
         RegistrySettings::kVpL36((*kvp)[0]);
         RegistrySettings::kVpL38((*kvp)[1]);
         RegistrySettings::kVpL39((*kvp)[2]);

@@ -554,6 +554,62 @@ TEST_P(Result, PerExposureAndSurveyKeys) {
     EXPECT_EQ(RegistrySettings::kVpL36(), 2);
     EXPECT_EQ(RegistrySettings::kVpL38(), 1);
     EXPECT_EQ(RegistrySettings::kVpL39(), 2);
+    // Only the kVp test measures the survey's kVp rows: another test judged leaves them.
+    rate.all();
+    EXPECT_EQ(RegistrySettings::kVpL36(), 2);
+    EXPECT_EQ(RegistrySettings::kVpL38(), 1);
+    EXPECT_EQ(RegistrySettings::kVpL39(), 2);
+}
+
+// A dosimeter's record keys each exposure's rate "Exposure Rate": the maximum rate keys judge
+// none of its rows, and say which key does; another detector's rows take them.
+TEST_P(Result, MaximumRateKeysSayTheyDoNotApplyToADosimetersRows) {
+    for (const std::int32_t kind : {1, 3}) {
+        Element rate(700, kind);
+        rate.config->pNoOfExposures(2);
+        rate.limit("ER Maxi. Exposure Rate1", "10", "");
+        rate.limit("ER Maxi. Exposure Rate2", "10", "");
+        rate.init();
+        const auto idle = rate.limits->IdleLimits(rate.limits->Standards(), 700);
+        if (kind == 1) {
+            EXPECT_TRUE(idle.empty()) << idle.front();
+            continue;
+        }
+        EXPECT_EQ(idle, (std::vector<std::string>{
+                            "the limit key \"ER Maxi. Exposure Rate1\" of the standard \"IEC\" "
+                            "does not apply to the dosimeter's rows: \"ER Exposure Rate\" judges "
+                            "them",
+                            "the limit key \"ER Maxi. Exposure Rate2\" of the standard \"IEC\" "
+                            "does not apply to the dosimeter's rows: \"ER Exposure Rate\" judges "
+                            "them"}));
+    }
+}
+
+// Each exposure's rate judged by a limit of its own: once one failed, the test is failed so
+// far after every later exposure, whatever the later ones give (12 each).
+TEST_P(Result, AnExposureThatFailedKeepsTheTestFailedSoFar) {
+    struct Case {
+        const char* highs[3];
+        std::int32_t soFar[3];
+    };
+    const Case cases[] = {
+        {{"10", "20", "20"}, {2, 2, 2}},
+        {{"20", "10", "20"}, {1, 2, 2}},
+        {{"20", "20", "20"}, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        Element rate(700, 1);
+        rate.config->pNoOfExposures(3);
+        for (int n = 0; n < 3; ++n) {
+            rate.limit("ER Maxi. Exposure Rate" + std::to_string(n + 1), c.highs[n], "");
+        }
+        rate.init();
+        for (std::uint8_t n = 1; n <= 3; ++n) {
+            rate.store("1,80,81,80,1,12,100,2.8,3,2", 1, n);
+            EXPECT_EQ(rate.result->Status(), c.soFar[n - 1])
+                << c.highs[0] << " " << c.highs[1] << ": exposure " << int(n);
+        }
+    }
 }
 
 TEST_P(Result, ReproducibilityRedoAndGaps) {

@@ -380,6 +380,10 @@ class CResultMQSA : public host::IResultData, public std::enable_shared_from_thi
                          const automation::Array<std::string>& value);
     void readChildren(const std::shared_ptr<host::IDataElement>& node,
                       const std::shared_ptr<host::ILoadLog>& log);
+    // A status read back is what the checklist items of its document give: one that is not,
+    // or that no stored item stands behind, is told in the log and read as judged.
+    void judgeStatusAgain(const std::shared_ptr<host::IDataElement>& node,
+                          const std::shared_ptr<host::ILoadLog>& log);
 
     // The survey's sections in the document (CResultMQSAPersistence.cpp). A failing value is
     // logged under its name and the save or load goes on with the next.
@@ -411,6 +415,7 @@ class CResultMQSA : public host::IResultData, public std::enable_shared_from_thi
     std::shared_ptr<Checklist> checklist_;
     std::int32_t status_ = host::kStatusNotEvaluated;
     std::string statusText_;
+    std::string statusStoredAt_;  // " (line 23, column 7)": where a loaded status stood
     std::string comment_;
     std::shared_ptr<host::IServiceRecord> serviceRecord_;
     std::int32_t mtiid_ = 0;

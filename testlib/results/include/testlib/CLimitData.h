@@ -75,6 +75,8 @@ class CLimitData : public host::ILimitData, public std::enable_shared_from_this<
 
   private:
     std::string exposureRateUnit(bool forEditor) const;
+    // Whether the owner's rows are a dosimeter's (one rate row for every exposure).
+    bool dosimeterRows() const;
     // Limits of the standard in a unit other than the one their rows are judged in (or "%")
     // judge nothing: each is passed over, and told.
     void passOverForeignUnits(const host::IStandard& standard,

@@ -264,6 +264,8 @@ class CResultCommon : public host::IResultData,
     // variation, not the mAs meter's readings): the series is judged and printed by the last
     // exposure's; an earlier exposure's are progress.
     bool seriesRow(const std::string& key) const;
+    // Whether an exposure before exposure n failed: the test is failed so far from then on.
+    bool failedBefore(const CConfigCommon* config, std::uint8_t n) const;
     // Judges the row of exposure n (judgementOf), records the judgement on it and sets its
     // status from it (statusOf); a row a limit was meant to judge and none did is noted, and so
     // is one other standards judged beside a limit that judged nothing.
