@@ -38,6 +38,7 @@
 #include <forms/Toolbar.h>
 #include <host/RunContext.h>
 #include <host/testguide/DisplayMessage.h>
+#include <host/testguide/XTestWizard.h>
 #include <host/testguide/XTgToolbar.h>
 #include <instrument/CHalvexKivo.h>
 #include <platform/clock.h>
@@ -796,6 +797,91 @@ TEST_F(XPowerTest, TheKeysStayWhereTheyWereAfterWakeUpDetector) {
     EXPECT_EQ(hotAfter, 0) << "a button is hot for the next Space";
     EXPECT_EQ(gallery::StandInProtocol::powerModes(), (std::vector<std::uint32_t>{1, 2}))
         << "asleep, woken by the toolbar";
+}
+
+// After a run, the test window's watch puts the detector to sleep and then shuts it down: while
+// "Detector is shutdown. Please restart the detector." is up, the window already shows nothing
+// of the detector (no battery or target/filter line, Disconnect From Detectors withdrawn),
+// not only once Return answered the box.
+TEST_F(XPowerTest, TheDetectorsLinesGoWithTheShutDownBox) {
+    const forms::ScopedOperator answering(session_->person());
+    const gallery::StandInProtocol protocol(1);
+    gallery::StandInProtocol::connection(1);
+    const gallery::WatchedDetectorInstruments instruments;
+    auto element = std::make_shared<testlib::CTestCommon>();
+    element->Initialize("OvantHalvexTest", 200, 1);
+    std::shared_ptr<testlib::FHalvexTestGuide> window;
+    // The lines of the window that tell of a detector.
+    const auto detectorLines = [&] {
+        std::vector<std::string> lines;
+        for (const std::string& line : window->xtwDetails->Lines()) {
+            if (line.find("Battery Status") != std::string::npos ||
+                line.find("Target/Filter") != std::string::npos) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    };
+    std::vector<std::string> linesBefore;
+    std::vector<std::string> linesWithBox;
+    bool disconnectWithBox = true;
+    std::string text;
+    Person person({
+        {"the test window to show with the keys, to click Start",
+         [&] {
+             window = shownTestWindow();
+             return window && focused(*window) && click(*window, host::testguide::kButtonStart);
+         }},
+        {"the run to find the detector, to click Stop",
+         [&] {
+             return testlib::RunInProgress() && enabled(*window, kDisconnect) &&
+                    click(*window, host::testguide::kButtonStop);
+         }},
+        {"the run to end and the window's watch to run, to pass a sleep time",
+         [&] {
+             if (testlib::RunInProgress() || !window->Timer1->Enabled()) {
+                 return false;
+             }
+             linesBefore = detectorLines();
+             clock_->jump(window->SleepTime());
+             return true;
+         }},
+        {"the window's sleep notice with the keys, to pass the shut-down time",
+         [&] {
+             const auto kivo = std::dynamic_pointer_cast<instrument::CHalvexKivo>(window->Kivo());
+             if (!kivo || !active(kivo->sleepNotice())) {
+                 return false;
+             }
+             clock_->jump(window->ShutdownTime() - window->SleepTime());
+             return true;
+         }},
+        {"the shut-down box with the keys and the window drawn under it, to press Return",
+         [&] {
+             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+             if (box == nullptr || !box->windowHandle()->isExposed() ||
+                 QGuiApplication::focusWindow() != box->windowHandle()) {
+                 return false;
+             }
+             text = box->text().toStdString();
+             linesWithBox = detectorLines();
+             disconnectWithBox = enabled(*window, kDisconnect);
+             return key("Return");
+         }},
+        {"the box to go, to close the window",
+         [&] {
+             if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr) {
+                 return false;
+             }
+             window->Hide();
+             return true;
+         }},
+    });
+    element->Perform(std::make_shared<host::RunContext>());
+    EXPECT_TRUE(person.done()) << "stopped at " << person.reached();
+    EXPECT_EQ(text, "Detector is shutdown. Please restart the detector.");
+    EXPECT_FALSE(linesBefore.empty()) << "the window told of no detector before";
+    EXPECT_EQ(linesWithBox, std::vector<std::string>{}) << "the lines stayed with the box";
+    EXPECT_FALSE(disconnectWithBox) << "Disconnect From Detectors stayed with the box";
 }
 
 }  // namespace
