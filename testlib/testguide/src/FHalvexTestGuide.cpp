@@ -11,6 +11,7 @@
 #include <forms/Application.h>
 #include <forms/Operator.h>
 #include <forms/PopupMenus.h>
+#include <forms/Screen.h>
 #include <forms/UserControl.h>
 #include <host/IConfigData.h>
 #include <host/ILimitData.h>
@@ -182,9 +183,12 @@ void FHalvexTestGuide::InitializeTestGuide(const std::shared_ptr<host::ITestElem
     });
     skipOnError([&] { xtwDetails->ShowText(message); });
     skipOnError([&] {
-        // The survey's pages and their comment boxes need a larger window than the grids.
+        // The survey's pages and their comment boxes need a larger window than the grids: as
+        // wide as they are, and as high as the screen allows, so that its toolbar stands on a
+        // small screen and only the width scrolls there.
         if (element->TestID() == kMqsaTest) {
-            Move(Left(), Top(), std::max(Width(), 16500.0), std::max(Height(), 9300.0));
+            Move(Left(), Top(), std::max(Width(), 16500.0),
+                 std::max(Height(), std::min(9300.0, forms::Screen::Height())));
         }
     });
     skipOnError([&] {
