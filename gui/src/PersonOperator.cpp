@@ -118,6 +118,28 @@ QWidget* ownerOfBox(const Session& session) {
     return active != nullptr ? active : session.topWindow();
 }
 
+// Opens the box centred on its window, frame on frame, as the notices stand: Qt's own place
+// allows for a title bar it guesses and stands the box above the middle. The box's frame is
+// taken as wide as its window's, which the same window manager drew.
+void openCentred(QMessageBox& box) {
+    const QWidget* owner = box.parentWidget() != nullptr ? box.parentWidget()->window() : nullptr;
+    const auto centre = [&] {
+        const QRect frame = owner->frameGeometry();
+        const QRect client = owner->geometry();
+        const QSize margins(frame.width() - client.width(), frame.height() - client.height());
+        const QSize framed = box.size() + margins;
+        box.move(frame.center() - QPoint((framed.width() - 1) / 2, (framed.height() - 1) / 2));
+    };
+    if (owner != nullptr) {
+        box.adjustSize();
+        centre();  // before it shows: Qt then leaves its place alone
+    }
+    box.open();
+    if (owner != nullptr) {
+        centre();  // the box takes its last size as it shows
+    }
+}
+
 void drawBox(const forms::MessageBoxRequest& request, DrawnBox& drawn, const Session& session) {
     drawn.box = new QMessageBox(ownerOfBox(session));
     QMessageBox* box = drawn.box.data();
@@ -187,7 +209,7 @@ std::int32_t PersonOperator::messageBox(const forms::MessageBoxRequest& request)
             answer = answers[pressed];
         }
     });
-    box->open();
+    openCentred(*box);
     // Raised and active, whatever window had the keys before (none, after the window under it
     // was resized): the keys go to the box from the start.
     box->raise();
@@ -220,7 +242,7 @@ void PersonOperator::messageBoxAnswered(const forms::MessageBoxRequest& request,
     }
     DrawnBox drawn;
     drawBox(request, drawn, session_);
-    drawn.box->open();
+    openCentred(*drawn.box);
     session_.shoot(*drawn.box, "msgbox");
     drawn.box->hide();
 }

@@ -15,6 +15,7 @@
 #include <forms/Application.h>
 #include <forms/InputEvents.h>
 #include <forms/OptionButton.h>
+#include <forms/Screen.h>
 #include <forms/ScriptedOperator.h>
 #include <forms/TextBox.h>
 #include <forms/Toolbar.h>
@@ -670,10 +671,11 @@ void testGuide(gui::Session& session, const Look& look) {
         forms::Unload(*window);
     }
     {
-        // Every column, before data arrive; then the window as large as a screen.
+        // Every column, before data arrive; then the window as large as the screen it is on,
+        // as maximised.
         auto window = openTestGuide(100, {.read = false, .limits = false});
         lookAt(session, look, "FHalvexTestGuide-100-before-data", *window);
-        window->Move(0, 0, 19200, 14400);
+        window->Move(0, 0, forms::Screen::Width(), forms::Screen::Height());
         lookAt(session, look, "FHalvexTestGuide-100-maximised", *window);
         forms::Unload(*window);
     }

@@ -38,6 +38,7 @@
 #include <forms/Toolbar.h>
 #include <host/RunContext.h>
 #include <host/testguide/DisplayMessage.h>
+#include <host/testguide/XTestWizard.h>
 #include <host/testguide/XTgToolbar.h>
 #include <instrument/CHalvexKivo.h>
 #include <platform/clock.h>
@@ -694,6 +695,193 @@ TEST_F(XPowerTest, TheAbortQuestionsCloseBoxAndEscapeAnswerNo) {
         EXPECT_TRUE(offered) << "the close box answers it, so it is offered";
         EXPECT_EQ(said, forms::answerNo);
     }
+}
+
+// During a run the detector sleeps and Cancel leaves it asleep. Wake Up Detector reached by
+// the keys alone (Tab to the toolbar, the arrows to the button) and pressed by Space wakes it:
+// the keys stay with the toolbar where they were, and no button is hot for the next Space.
+TEST_F(XPowerTest, TheKeysStayWhereTheyWereAfterWakeUpDetector) {
+    const gallery::StandInProtocol protocol(1);
+    gallery::StandInProtocol::connection(1);
+    const gallery::WatchedDetectorInstruments instruments;
+    auto element = std::make_shared<testlib::CTestCommon>();
+    element->Initialize("OvantHalvexTest", 200, 1);
+    std::shared_ptr<instrument::CHalvexKivo> runKivo;
+    element->SetKivoFactory([&] {
+        runKivo = std::make_shared<instrument::CHalvexKivo>();
+        return runKivo;
+    });
+    std::shared_ptr<testlib::FHalvexTestGuide> window;
+    const forms::Toolbar* bar = nullptr;
+    std::int32_t wakeUp = 0;  // its index on the toolbar
+    // A key pressed once the last one took: the person sees it took, then presses the next.
+    const forms::VisualControl* lastActive = nullptr;
+    std::int32_t lastHot = -1;
+    const auto pressWhenTook = [&](const char* name) {
+        const forms::VisualControl* active = window->ActiveControl();
+        const std::int32_t hot = bar->hotButton();
+        if (active == lastActive && hot == lastHot) {
+            return false;
+        }
+        lastActive = active;
+        lastHot = hot;
+        return key(name);
+    };
+    const forms::VisualControl* before = nullptr;
+    const forms::VisualControl* after = nullptr;
+    std::int32_t hotAfter = -1;
+    Person person({
+        {"the test window to show with the keys, to click Start",
+         [&] {
+             window = shownTestWindow();
+             return window && focused(*window) && click(*window, host::testguide::kButtonStart);
+         }},
+        {"the run to start, to pass a sleep time",
+         [&] {
+             bar = window->xtbToolbar->tbrButtons.get();
+             wakeUp = bar->Buttons()("ID" + std::to_string(kWakeUpDetector)).Index();
+             if (!testlib::RunInProgress()) {
+                 return false;
+             }
+             clock_->jump(window->SleepTime());
+             return true;
+         }},
+        {"the sleep notice with the keys, to press Escape (Cancel)",
+         [&] {
+             const auto notice = runKivo ? runKivo->sleepNotice() : nullptr;
+             return active(notice) && key("Escape");
+         }},
+        {"the notice to go and Wake Up Detector offered, to Tab to the toolbar",
+         [&] {
+             if (!(runKivo->sleepNotice() == nullptr && focused(*window) &&
+                   enabled(*window, kWakeUpDetector))) {
+                 return false;
+             }
+             if (window->ActiveControl() == bar) {
+                 return true;
+             }
+             pressWhenTook("Tab");
+             return false;
+         }},
+        {"the arrows to make Wake Up Detector the hot button, to press Space",
+         [&] {
+             if (bar->hotButton() == wakeUp && window->ActiveControl() == bar) {
+                 before = window->ActiveControl();
+                 return key("space");
+             }
+             pressWhenTook(bar->hotButton() < wakeUp ? "Right" : "Left");
+             return false;
+         }},
+        {"the element to take Wake Up Detector back once the detector woke, to click Stop",
+         [&] {
+             if (enabled(*window, kWakeUpDetector) || !focused(*window)) {
+                 return false;
+             }
+             after = window->ActiveControl();
+             hotAfter = bar->hotButton();
+             return click(*window, host::testguide::kButtonStop);
+         }},
+        {"the run to end, to close the window",
+         [&] {
+             if (testlib::RunInProgress()) {
+                 return false;
+             }
+             window->Hide();
+             return true;
+         }},
+    });
+    element->Perform(std::make_shared<host::RunContext>());
+    EXPECT_TRUE(person.done()) << "stopped at " << person.reached();
+    EXPECT_NE(before, nullptr);
+    EXPECT_EQ(after, before) << "the keys left the toolbar";
+    EXPECT_EQ(hotAfter, 0) << "a button is hot for the next Space";
+    EXPECT_EQ(gallery::StandInProtocol::powerModes(), (std::vector<std::uint32_t>{1, 2}))
+        << "asleep, woken by the toolbar";
+}
+
+// After a run, the test window's watch puts the detector to sleep and then shuts it down: while
+// "Detector is shutdown. Please restart the detector." is up, the window already shows nothing
+// of the detector (no battery or target/filter line, Disconnect From Detectors withdrawn),
+// not only once Return answered the box.
+TEST_F(XPowerTest, TheDetectorsLinesGoWithTheShutDownBox) {
+    const forms::ScopedOperator answering(session_->person());
+    const gallery::StandInProtocol protocol(1);
+    gallery::StandInProtocol::connection(1);
+    const gallery::WatchedDetectorInstruments instruments;
+    auto element = std::make_shared<testlib::CTestCommon>();
+    element->Initialize("OvantHalvexTest", 200, 1);
+    std::shared_ptr<testlib::FHalvexTestGuide> window;
+    // The lines of the window that tell of a detector.
+    const auto detectorLines = [&] {
+        std::vector<std::string> lines;
+        for (const std::string& line : window->xtwDetails->Lines()) {
+            if (line.find("Battery Status") != std::string::npos ||
+                line.find("Target/Filter") != std::string::npos) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    };
+    std::vector<std::string> linesBefore;
+    std::vector<std::string> linesWithBox;
+    bool disconnectWithBox = true;
+    std::string text;
+    Person person({
+        {"the test window to show with the keys, to click Start",
+         [&] {
+             window = shownTestWindow();
+             return window && focused(*window) && click(*window, host::testguide::kButtonStart);
+         }},
+        {"the run to find the detector, to click Stop",
+         [&] {
+             return testlib::RunInProgress() && enabled(*window, kDisconnect) &&
+                    click(*window, host::testguide::kButtonStop);
+         }},
+        {"the run to end and the window's watch to run, to pass a sleep time",
+         [&] {
+             if (testlib::RunInProgress() || !window->Timer1->Enabled()) {
+                 return false;
+             }
+             linesBefore = detectorLines();
+             clock_->jump(window->SleepTime());
+             return true;
+         }},
+        {"the window's sleep notice with the keys, to pass the shut-down time",
+         [&] {
+             const auto kivo = std::dynamic_pointer_cast<instrument::CHalvexKivo>(window->Kivo());
+             if (!kivo || !active(kivo->sleepNotice())) {
+                 return false;
+             }
+             clock_->jump(window->ShutdownTime() - window->SleepTime());
+             return true;
+         }},
+        {"the shut-down box with the keys and the window drawn under it, to press Return",
+         [&] {
+             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+             if (box == nullptr || !box->windowHandle()->isExposed() ||
+                 QGuiApplication::focusWindow() != box->windowHandle()) {
+                 return false;
+             }
+             text = box->text().toStdString();
+             linesWithBox = detectorLines();
+             disconnectWithBox = enabled(*window, kDisconnect);
+             return key("Return");
+         }},
+        {"the box to go, to close the window",
+         [&] {
+             if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr) {
+                 return false;
+             }
+             window->Hide();
+             return true;
+         }},
+    });
+    element->Perform(std::make_shared<host::RunContext>());
+    EXPECT_TRUE(person.done()) << "stopped at " << person.reached();
+    EXPECT_EQ(text, "Detector is shutdown. Please restart the detector.");
+    EXPECT_FALSE(linesBefore.empty()) << "the window told of no detector before";
+    EXPECT_EQ(linesWithBox, std::vector<std::string>{}) << "the lines stayed with the box";
+    EXPECT_FALSE(disconnectWithBox) << "Disconnect From Detectors stayed with the box";
 }
 
 }  // namespace

@@ -252,5 +252,42 @@ TEST_F(XScreenTest, AWindowLargerThanTheScreenStandsOnItAndScrollsToEveryControl
     }
 }
 
+// A message box stands on the middle of its window, frame on frame, as the notices do: not
+// above it by a title bar Qt guessed.
+TEST_F(XScreenTest, AMessageBoxStandsOnTheMiddleOfItsWindow) {
+    const forms::ScopedOperator person(session_->person());
+    auto owner = std::make_shared<Owner>();
+    owner->Show();
+    QWindow* window = exposedWindowOf(*owner);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(activate(*window));
+    auto& application = forms::Application::instance();
+    QPoint offset(9999, 9999);  // of the box's middle from its window's, once it stood
+    const auto steps = application.setTimeout(0, [&] {
+        QWindow* box = nullptr;
+        ASSERT_TRUE(runUntil([&] { return (box = modalWithTheKeys()) != nullptr; }))
+            << "the box shows with the keys";
+        const auto apart = [&] {
+            return box->frameGeometry().center() - window->frameGeometry().center();
+        };
+        // The window manager frames the box once it shows: its place settles after.
+        runUntil([&] { return apart().manhattanLength() <= 2; });
+        offset = apart();
+        xdotool("key --clearmodifiers Return");
+    });
+    const auto guard = application.setTimeout(120'000, [&] {
+        session_->person()->withdraw(
+            [](const forms::MessageBoxRequest&) { return std::int32_t{forms::answerOK}; });
+    });
+    forms::MsgBox("Detector is shutdown. Please restart the detector.",
+                  forms::okOnly + forms::iconCritical, "Detector Shutdown");
+    application.killTimer(steps);
+    application.killTimer(guard);
+    session_->person()->withdraw({});
+    EXPECT_LE(offset.manhattanLength(), 2)
+        << "the box stands " << offset.x() << ", " << offset.y() << " px from the middle";
+    forms::Unload(*owner);
+}
+
 }  // namespace
 }  // namespace gui::screens

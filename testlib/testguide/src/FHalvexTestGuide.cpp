@@ -11,6 +11,7 @@
 #include <forms/Application.h>
 #include <forms/Operator.h>
 #include <forms/PopupMenus.h>
+#include <forms/Screen.h>
 #include <forms/UserControl.h>
 #include <host/IConfigData.h>
 #include <host/ILimitData.h>
@@ -124,8 +125,12 @@ void FHalvexTestGuide::EnsureKivo() {
     }
     kivo = automation::createObjectAs<instrument::_CHalvexKivo>(kKivoProgId);
     // The window's own instrument object tells it when the Wake Up button applies.
-    automation::objectRef(kivo).AddWakeUpButton.connect(
-        [this](bool fWakeUp) { EnableWakeUpButton(fWakeUp); });
+    automation::objectRef(kivo).AddWakeUpButton.connect([this](bool fWakeUp) {
+        EnableWakeUpButton(fWakeUp);
+        if (!fWakeUp && mWakeUpWithdrawn) {
+            mWakeUpWithdrawn();
+        }
+    });
 }
 
 void FHalvexTestGuide::EnsureQuery() {
@@ -178,9 +183,12 @@ void FHalvexTestGuide::InitializeTestGuide(const std::shared_ptr<host::ITestElem
     });
     skipOnError([&] { xtwDetails->ShowText(message); });
     skipOnError([&] {
-        // The survey's pages and their comment boxes need a larger window than the grids.
+        // The survey's pages and their comment boxes need a larger window than the grids: as
+        // wide as they are, and as high as the screen allows, so that its toolbar stands on a
+        // small screen and only the width scrolls there.
         if (element->TestID() == kMqsaTest) {
-            Move(Left(), Top(), std::max(Width(), 16500.0), std::max(Height(), 9300.0));
+            Move(Left(), Top(), std::max(Width(), 16500.0),
+                 std::max(Height(), std::min(9300.0, forms::Screen::Height())));
         }
     });
     skipOnError([&] {
@@ -813,6 +821,41 @@ void FHalvexTestGuide::TearDownDetectorState() {
     });
 }
 
+void FHalvexTestGuide::CountPowerFailure() {
+    ++gPowerFailCount;
+    if (gPowerFailCount == 1) {
+        TearDownDetectorState();
+        ConnectionLost.raise();
+    }
+    if (gPowerFailCount >= 100) {
+        gPowerFailCount = 1;
+    }
+}
+
+bool FHalvexTestGuide::CheckPowerStatus(bool& countedEarly) {
+    // The instrument withdraws the wake-up control as it shuts a detector down, then holds the
+    // tick on its box until the person answers. The failure is counted from inside the box's
+    // loop once the detector is out of the list, so the window shows the detector gone with
+    // the box, not after it.
+    auto& application = forms::Application::instance();
+    forms::Application::TimerId early = 0;
+    mWakeUpWithdrawn = [&] {
+        if (early == 0) {
+            early = application.setTimeout(0, [&] {
+                countedEarly = true;
+                CountPowerFailure();
+            });
+        }
+    };
+    bool powered = false;
+    skipOnError([&] {
+        powered = automation::objectRef(kivo).CheckDetectorPowerStatus(mSleepTime, mShutdownTime);
+    });
+    mWakeUpWithdrawn = nullptr;
+    application.killTimer(early);
+    return powered;
+}
+
 void FHalvexTestGuide::Timer1_Timer() {
     DisablePowerWatch();
     bool restart = true;
@@ -824,18 +867,10 @@ void FHalvexTestGuide::Timer1_Timer() {
         restart = false;
     }
     skipOnError([&] { automation::objectRef(kivo).CheckDetectorStatus(); });
-    bool powered = false;
-    skipOnError([&] {
-        powered = automation::objectRef(kivo).CheckDetectorPowerStatus(mSleepTime, mShutdownTime);
-    });
-    if (!powered) {
-        ++gPowerFailCount;
-        if (gPowerFailCount == 1) {
-            TearDownDetectorState();
-            ConnectionLost.raise();
-        }
-        if (gPowerFailCount >= 100) {
-            gPowerFailCount = 1;
+    bool countedEarly = false;
+    if (!CheckPowerStatus(countedEarly)) {
+        if (!countedEarly) {
+            CountPowerFailure();
         }
         restart = false;
     } else {

@@ -6,6 +6,7 @@
 #include <automation/object.h>
 #include <forms/Application.h>
 #include <forms/PopupMenus.h>
+#include <forms/Screen.h>
 #include <forms/Timer.h>
 #include <host/ITestGuideConfig.h>
 #include <host/RunContext.h>
@@ -645,6 +646,29 @@ TEST_F(TestGuideTest, TheInstructionsStandAboveTheResultViewWhichFillsThePane) {
         }
         forms::Unload(*window);
     }
+}
+
+// The survey's window is as wide as its pages and as high as the screen allows: on a small
+// screen no higher than it, so that its toolbar stands on it; on a larger one as designed.
+TEST_F(TestGuideTest, TheSurveysWindowIsNoHigherThanASmallScreen) {
+    struct Case {
+        int width;
+        int height;
+        double expected;  // the window's height
+    };
+    for (const Case c : {Case{800, 600, 9000}, Case{1280, 1024, 9300}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        forms::Screen::setSizePixels(c.width, c.height);
+        makeElement(1300);
+        window.reset();
+        open();
+        EXPECT_DOUBLE_EQ(window->Width(), 16500);
+        EXPECT_DOUBLE_EQ(window->Height(), c.expected);
+        const auto& bar = *window->xtbToolbar;
+        EXPECT_DOUBLE_EQ(bar.Top() + bar.Height(), window->ScaleHeight());
+        forms::Unload(*window);
+    }
+    forms::Screen::setSizePixels(1024, 768);
 }
 
 // A click on the survey page marks the survey result's item before the window passes it on;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,6 +202,11 @@ class FHalvexTestGuide : public forms::Form {
     void EnablePowerWatch();
     void DisablePowerWatch();
     void TearDownDetectorState();
+    // One failed power check: the first of a run of them tears down and tells the element.
+    void CountPowerFailure();
+    // The instrument's power check; countedEarly: the failure was counted while its
+    // shut-down box was up.
+    bool CheckPowerStatus(bool& countedEarly);
     // Creates kivo when missing, with its wake-up handler.
     void EnsureKivo();
     void EnsureQuery();
@@ -235,6 +241,9 @@ class FHalvexTestGuide : public forms::Form {
     std::int32_t mMasWavePage = 0;
     std::int32_t mSleepTime = 0;
     std::int32_t mShutdownTime = 0;
+    // Run when the window's instrument object withdraws the wake-up control during a power
+    // check (a detector is being shut down); empty outside one.
+    std::function<void()> mWakeUpWithdrawn;
     // Toolbar commands being handled, one inside another.
     std::int32_t mCommandDepth = 0;
     // mA entries made during a run, stored when the run has ended.
