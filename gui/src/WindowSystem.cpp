@@ -212,6 +212,11 @@ std::string wontStart(const Platform& platform, const std::set<QString>& install
     if (platform.name == "linuxfb") {
         return unopenableFramebuffer(platform.entry);
     }
+    // Qt's Vulkan display platform shows Vulkan surfaces alone: a window of widgets is no such
+    // surface, and Qt only warns while nothing is drawn.
+    if (platform.name == "vkkhrdisplay") {
+        return "it shows Vulkan surfaces only, never windows of controls such as these";
+    }
     // eglfs draws on a display device unless told to draw through another window system.
     if (platform.name == "eglfs" && qgetenv("QT_QPA_EGLFS_INTEGRATION").isEmpty() &&
         !hasDisplayDevice()) {
@@ -318,8 +323,8 @@ std::string unseenQtPlatform() {
         return platform.toStdString();
     }
     // These draw on the machine's own display device: without one no one sees them.
-    if (platform == QLatin1String("vkkhrdisplay") || platform == QLatin1String("eglfs") ||
-        platform == QLatin1String("linuxfb") || platform == QLatin1String("minimalegl")) {
+    if (platform == QLatin1String("eglfs") || platform == QLatin1String("linuxfb") ||
+        platform == QLatin1String("minimalegl")) {
         return hasDisplayDevice() ? std::string() : platform.toStdString();
     }
     return {};

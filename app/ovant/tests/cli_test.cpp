@@ -525,9 +525,9 @@ TEST_F(CommandLine, EveryQtPlatformStartsOrIsToldNeverAborts) {
         {"QT_QPA_PLATFORM=minimalegl",
          {"the Qt platform \"minimalegl\" (QT_QPA_PLATFORM) did not start (Qt said: ", works}},
         {"QT_QPA_PLATFORM=vkkhrdisplay",
-         {"the windows are drawn on the vkkhrdisplay platform (QT_QPA_PLATFORM), where no one "
-          "sees them: what the script does not answer waits until the time-out closes it, after "
-          "1 s"}},
+         {"the platform \"vkkhrdisplay\" (QT_QPA_PLATFORM): it shows Vulkan surfaces only, never "
+          "windows of controls such as these",
+          works}},
         {"QT_QPA_PLATFORM=offscreen",
          {"the windows are drawn on the offscreen platform (QT_QPA_PLATFORM), where no one "
           "sees them"}},
