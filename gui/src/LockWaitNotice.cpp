@@ -24,6 +24,36 @@ QString noticeText(const std::string& told) {
     return text + QStringLiteral(".\n\nThe windows do not answer until the wait ends.");
 }
 
+// What a person does to the windows: dropped inside a wait. (Left to the window system's
+// own holding back of input, a close box pressed inside the wait was seen to leave the windows
+// deaf to their close boxes after it on a loaded machine.)
+class DropInput final : public QObject {
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (!event->spontaneous()) {
+            return false;  // the program's own, not the person's
+        }
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::Close:
+                event->ignore();
+                return true;
+            default:
+                return false;
+        }
+    }
+};
+
 }  // namespace
 
 LockWaitNotice::LockWaitNotice(Session& session) : session_(session) {
@@ -43,6 +73,7 @@ LockWaitNotice::~LockWaitNotice() {
 void LockWaitNotice::tell(const std::string& told) {
     if (told.empty()) {
         delete notice_.data();
+        dropInput_.reset();
         return;
     }
     if (!notice_) {
@@ -51,7 +82,7 @@ void LockWaitNotice::tell(const std::string& told) {
         text_->setText(noticeText(told));
     }
     // The windows are drawn meanwhile; nothing a person presses acts inside the wait.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents();
 }
 
 void LockWaitNotice::show(const std::string& told) {
@@ -73,6 +104,8 @@ void LockWaitNotice::show(const std::string& told) {
     notice->raise();
     notice_ = notice;
     text_ = text;
+    dropInput_ = std::make_unique<DropInput>();
+    qApp->installEventFilter(dropInput_.get());
 }
 
 }  // namespace gui

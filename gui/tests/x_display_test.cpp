@@ -178,7 +178,7 @@ TEST_F(XDisplayTest, TabReachesEveryPreferenceInTheOrderSeen) {
         ASSERT_NE(first, nullptr);
         for (int i = 0; i < 40 && (walk.empty() || window.ActiveControl() != first); ++i) {
             const forms::VisualControl* before = window.ActiveControl();
-            ASSERT_TRUE(xdotool("key --clearmodifiers Tab"));
+            ASSERT_TRUE(type("Tab"));
             ASSERT_TRUE(runUntil([&] { return window.ActiveControl() != before; }))
                 << "Tab moved on from " << before->Name();
             walk.push_back(window.ActiveControl()->Name());
@@ -226,14 +226,13 @@ TEST_F(XDisplayTest, TheArrowsChooseWithinAGroupOfOptionButtons) {
         forms::OptionButton* chosen = inches->Value() ? inches : centimeters;
         forms::OptionButton* other = chosen == inches ? centimeters : inches;
         const auto pressUntil = [&](const char* key, forms::OptionButton* focused) {
-            return xdotool(std::string("key --clearmodifiers ") + key) &&
-                   runUntil([&] { return window.ActiveControl() == focused; });
+            return type(key) && runUntil([&] { return window.ActiveControl() == focused; });
         };
         // Tab round to the chosen unit.
         for (int i = 0; i < 40 && window.ActiveControl() != chosen; ++i) {
             ASSERT_NE(window.ActiveControl(), other) << "Tab stopped at the unit not chosen";
             const forms::VisualControl* before = window.ActiveControl();
-            ASSERT_TRUE(xdotool("key --clearmodifiers Tab"));
+            ASSERT_TRUE(type("Tab"));
             ASSERT_TRUE(runUntil([&] { return window.ActiveControl() != before; }));
         }
         ASSERT_EQ(window.ActiveControl(), chosen);
@@ -245,7 +244,7 @@ TEST_F(XDisplayTest, TheArrowsChooseWithinAGroupOfOptionButtons) {
         ASSERT_TRUE(pressUntil("Down", other));
         // Out of the group and back in: the new choice is the stop.
         const forms::VisualControl* before = window.ActiveControl();
-        ASSERT_TRUE(xdotool("key --clearmodifiers Tab"));
+        ASSERT_TRUE(type("Tab"));
         ASSERT_TRUE(runUntil([&] { return window.ActiveControl() != before; }));
         ASSERT_TRUE(pressUntil("shift+Tab", other)) << "Shift+Tab comes back to the new choice";
     });
@@ -353,17 +352,16 @@ TEST_F(XDisplayTest, TheSleepNoticeOverTheModalTestWindowIsAnsweredByKeysAndByTh
         bool wakeUpOffered;
     };
     const auto click = [&](const forms::VisualControl& button) {
-        return xdotool("mousemove --sync " + screenMiddleOf(*session_, button) + " click 1");
+        return clickAt(screenMiddleOf(*session_, button));
     };
     const std::vector<Case> cases = {
-        {"Return", [](Notice&) { return xdotool("key --clearmodifiers Return"); }, {1, 2}, false},
+        {"Return", [&](Notice&) { return type("Return"); }, {1, 2}, false},
         {"a click on Wake Up", [&](Notice& n) { return click(*n.cmdButton1); }, {1, 2}, false},
         {"a click on Cancel", [&](Notice& n) { return click(*n.cmdButton2); }, {1}, true},
         {"Tab to Cancel and Space",
          [&](Notice& n) {
-             return xdotool("key --clearmodifiers Tab") &&
-                    runUntil([&] { return n.cmdButton2->hasFocus(); }) &&
-                    xdotool("key --clearmodifiers space");
+             return type("Tab") && runUntil([&] { return n.cmdButton2->hasFocus(); }) &&
+                    type("space");
          },
          {1},
          true},
@@ -418,7 +416,7 @@ TEST_F(XDisplayTest, SpaceTicksTheImportMarkOfTheCurrentExposure) {
         const std::string before = view->GetValue(1, 1);
         ASSERT_EQ(automation::Val(before), 1) << "the exposure is imported to begin with";
         for (const char* after : {"0", "1"}) {
-            ASSERT_TRUE(xdotool("key --clearmodifiers space"));
+            ASSERT_TRUE(type("space"));
             EXPECT_TRUE(runUntil([&] { return view->GetValue(1, 1) == after; }))
                 << "Space made it " << view->GetValue(1, 1);
         }

@@ -96,6 +96,7 @@ class XDisplay : public ::testing::Environment {
     }
     void start(const std::string& said) {
         displayName = ":" + said;
+        keepKeysFromRepeating();
         setenv("DISPLAY", displayName.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         // No session bus: libdbus leaks what it allocates when Qt finds none to reach.
@@ -112,6 +113,15 @@ class XDisplay : public ::testing::Environment {
     }
 
   private:
+    // A key xdotool holds down while a loaded machine keeps it from letting go would repeat:
+    // one key pressed is one key typed.
+    static void keepKeysFromRepeating() {
+        xcb_connection_t* server = xcb_connect(displayName.c_str(), nullptr);
+        const std::uint32_t off = XCB_AUTO_REPEAT_MODE_OFF;
+        std::free(xcb_request_check(
+            server, xcb_change_keyboard_control_checked(server, XCB_KB_AUTO_REPEAT_MODE, &off)));
+        xcb_disconnect(server);
+    }
     // A generous hang guard: a loaded machine starts a server in far less.
     static bool waitReadable(int fd) {
         pollfd p{fd, POLLIN, 0};
@@ -267,11 +277,67 @@ QPoint serverPointer() {
     return pointer ? QPoint(pointer->root_x, pointer->root_y) : QPoint(-1, -1);
 }
 
+// The releases of keys and mouse buttons the windows of this program took, as the window
+// system delivered them: an input sent has arrived once they grew by its own.
+class XDisplayTest::Arrivals : public QObject {
+  public:
+    Arrivals() { QCoreApplication::instance()->installEventFilter(this); }
+    ~Arrivals() override { QCoreApplication::instance()->removeEventFilter(this); }
+    Arrivals(const Arrivals&) = delete;
+    Arrivals& operator=(const Arrivals&) = delete;
+
+    int keys = 0;
+    int buttons = 0;
+
+  protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (qobject_cast<QWindow*>(receiver) != nullptr) {
+            keys += event->type() == QEvent::KeyRelease ? 1 : 0;
+            buttons += event->type() == QEvent::MouseButtonRelease ? 1 : 0;
+        }
+        return false;
+    }
+};
+
 void XDisplayTest::SetUp() {
     if (displayName.empty()) {
         GTEST_SKIP() << "no Xvfb with openbox and xdotool";
     }
     session_ = std::make_unique<Session>();
+    arrivals_ = std::make_shared<Arrivals>();
+}
+
+bool XDisplayTest::type(const std::string& keys) {
+    // One release for each key named: "shift+Tab" lets go of Tab and of Shift.
+    int count = 0;
+    bool inName = false;
+    for (const char c : keys) {
+        count += !inName && c != ' ' && c != '+' ? 1 : 0;
+        inName = c != ' ' && c != '+';
+    }
+    const int before = arrivals_->keys;
+    const bool sent = xdotool("key --clearmodifiers " + keys);
+    return sent && arrived(runUntil([&] { return arrivals_->keys >= before + count; }), keys);
+}
+
+bool XDisplayTest::clickAt(const std::string& where) {
+    // Not --sync: it waits for a motion that never comes when the pointer is there already.
+    const int before = arrivals_->buttons;
+    const bool sent = xdotool("mousemove " + where + " click 1");
+    return sent &&
+           arrived(runUntil([&] { return arrivals_->buttons > before; }), "a click at " + where);
+}
+
+bool XDisplayTest::arrived(bool came, const std::string& input) {
+    if (!came) {
+        const QWindow* keys = QGuiApplication::focusWindow();
+        ADD_FAILURE() << "waited 60 s for " << input << " to reach a window of this program; "
+                      << "the screen showed (bottom to top) " << shownWindows()
+                      << ", the keys with "
+                      << (keys != nullptr ? keys->title().toStdString()
+                                          : std::string("none of it"));
+    }
+    return came;
 }
 
 bool XDisplayTest::runUntil(const std::function<bool()>& done) {

@@ -72,7 +72,18 @@ class XDisplayTest : public ::testing::Test {
     // with that window; the form hides after it, which ends its modal run.
     void onActiveModal(const std::string& formName,
                        const std::function<void(forms::Form&, QWindow&)>& look);
+    // Input a person makes, sent by xdotool: keys ("Tab", "shift+Tab", "5"; pressed in turn
+    // and let go), or a click of the left button at a place of the screen ("x y"). True once
+    // a window of this program took the release that ends it, so that what the test looks at
+    // next follows it; false past the hang guard when it reached none (no window of it mapped
+    // with the keys, or another program's window under the pointer).
+    bool type(const std::string& keys);
+    bool clickAt(const std::string& where);
+    // Whether the input came; a failure naming it and what the screen showed when not.
+    static bool arrived(bool came, const std::string& input);
 
+    class Arrivals;
+    std::shared_ptr<Arrivals> arrivals_;
     std::shared_ptr<forms::ScriptedOperator> script_ = std::make_shared<forms::ScriptedOperator>();
     forms::ScopedOperator scoped_{script_};
     std::unique_ptr<Session> session_;

@@ -44,14 +44,12 @@ class XInputTest : public XDisplayTest {
     bool keyTo(forms::Form& window, const forms::VisualControl& control, const char* key) {
         for (int i = 0; i < 60 && window.ActiveControl() != &control; ++i) {
             const forms::VisualControl* before = window.ActiveControl();
-            if (!xdotool(std::string("key --clearmodifiers ") + key) ||
-                !runUntil([&] { return window.ActiveControl() != before; })) {
+            if (!type(key) || !runUntil([&] { return window.ActiveControl() != before; })) {
                 return false;
             }
         }
         return window.ActiveControl() == &control;
     }
-    bool press(const char* key) { return xdotool(std::string("key --clearmodifiers ") + key); }
 
     // A test's configuration page in the configure window, as `ovant configure` shows it; look
     // runs while it stands, active.
@@ -86,15 +84,14 @@ TEST_F(XInputTest, TabSelectsATextBoxsTextSoTypingReplacesItWhileAClickPlacesThe
             ASSERT_NE(line, nullptr);
             EXPECT_TRUE(runUntil([&] { return line->selectedText().toStdString() == before; }))
                 << "the person sees it selected: " << line->selectedText().toStdString();
-            ASSERT_TRUE(press("5"));
+            ASSERT_TRUE(type("5"));
             EXPECT_TRUE(runUntil([&] { return mAs->Text() == "5"; })) << mAs->Text();
 
-            // Not --sync: it waits for a motion that never comes when the pointer is there
-            // already (the box of the case before stood at the same place).
-            ASSERT_TRUE(xdotool("mousemove " + screenMiddleOf(*session_, *mAs) + " click 1"));
-            ASSERT_TRUE(runUntil([&] { return mAs->hasFocus(); }));
+            // The box has the keys from the Tab already: the click is waited for itself.
+            ASSERT_TRUE(clickAt(screenMiddleOf(*session_, *mAs))) << "the click reached the box";
+            EXPECT_TRUE(mAs->hasFocus());
             EXPECT_EQ(mAs->SelLength(), 0) << "a click selects nothing";
-            ASSERT_TRUE(press("7"));
+            ASSERT_TRUE(type("7"));
             EXPECT_TRUE(runUntil([&] { return mAs->Text().size() == 2; })) << mAs->Text();
             EXPECT_NE(mAs->Text().find('5'), std::string::npos) << mAs->Text();
         });
@@ -117,7 +114,7 @@ TEST_F(XInputTest, SpaceOnTheImportMarksActsOnTheRowTabFocused) {
         const std::uint8_t exposure = static_cast<std::uint8_t>(focused->Index() - 1);
         const bool ticked = focused->Checked();
         for (const bool after : {!ticked, ticked}) {
-            ASSERT_TRUE(press("space"));
+            ASSERT_TRUE(type("space"));
             EXPECT_TRUE(runUntil([&] { return focused->Checked() == after; }))
                 << "Space made it " << focused->Checked();
             EXPECT_TRUE(runUntil([&] {
@@ -207,7 +204,12 @@ TEST_F(XInputTest, DialogsAndNoticesComeUpOverTheirMovedWindowWithThePointerOnTh
             const double left = shown.Left();
             ASSERT_TRUE(xdotool("windowmove --sync " + std::to_string(frame.winId()) + " " +
                                 std::to_string(place.x) + " " + std::to_string(place.y)));
-            ASSERT_TRUE(runUntil([&] { return shown.Left() != left; })) << "the form was told";
+            // The window manager may keep the window on the screen after the move, and a
+            // loaded machine tells the form in steps: it waits for where the window ends up.
+            ASSERT_TRUE(runUntil([&] {
+                const ServerRect now = serverRect(frame.winId());
+                return shown.Left() != left && frame.geometry().topLeft() == QPoint(now.x, now.y);
+            })) << "the form was told where the window stands";
             const ServerRect owner = serverRect(frame.winId());
             const bool room = owner.x + owner.width < screenWidth;
             for (const Dialog& dialog : dialogs) {
