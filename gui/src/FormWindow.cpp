@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -233,13 +234,25 @@ void FormWindow::fit(QSize client, QPoint place) {
                       std::clamp(at.y(), free.top(),
                                  std::max(free.top(), free.bottom() + 1 - whole.height())));
     };
-    if (place != placed_) {
-        placed_ = place;
-        move(onScreen(place));
-    } else if (isVisible() && frame != frame_ && onScreen(pos()) != pos()) {
-        move(onScreen(pos()));  // the frame came: the window stays on the screen with it
+    // Where the window is kept elsewhere than the form says, the form is told where it stands
+    // (its dialogs come up over it from there), once this change of the form is done.
+    const QPoint from = place != placed_ ? place : pos();
+    if (place != placed_ || (isVisible() && frame != frame_)) {
+        placed_ = onScreen(from);
+        move(placed_);  // the frame came: the window stays on the screen with it
+        if (placed_ != place) {
+            QTimer::singleShot(0, this, [this] { tellFormWhereItIs(); });
+        }
     }
     frame_ = frame;
+}
+
+void FormWindow::tellFormWhereItIs() {
+    session_.guarded([&] {
+        if (const auto form = form_.lock()) {
+            form->Move(twips(placed_.x()), twips(placed_.y()));
+        }
+    });
 }
 
 QWindow* FormWindow::ownerWindow(const forms::Form& form) const {
@@ -390,11 +403,7 @@ void FormWindow::moveEvent(QMoveEvent* event) {
     // is (its pop-up menus and screen rectangles count from there), and the window is not
     // moved back.
     placed_ = pos();
-    session_.guarded([&] {
-        if (const auto form = form_.lock()) {
-            form->Move(twips(placed_.x()), twips(placed_.y()));
-        }
-    });
+    tellFormWhereItIs();
 }
 
 void FormWindow::resizeEvent(QResizeEvent* event) {

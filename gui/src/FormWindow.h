@@ -47,6 +47,8 @@ class FormWindow final : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    // The form is moved to where the window stands (placed_).
+    void tellFormWhereItIs();
     void resizeEvent(QResizeEvent* event) override;
 
   private:

@@ -208,14 +208,17 @@ TEST_F(XInputTest, DialogsAndNoticesComeUpOverTheirMovedWindowWithThePointerOnTh
             // loaded machine tells the form in steps: it waits for where the window ends up.
             ASSERT_TRUE(runUntil([&] {
                 const ServerRect now = serverRect(frame.winId());
-                return shown.Left() != left && frame.geometry().topLeft() == QPoint(now.x, now.y);
+                return shown.Left() != left && frame.geometry().topLeft() == QPoint(now.x, now.y) &&
+                       std::abs(shown.Left() / 15 - frame.framePosition().x()) <= 1;
             })) << "the form was told where the window stands";
-            const ServerRect owner = serverRect(frame.winId());
-            const bool room = owner.x + owner.width < screenWidth;
             for (const Dialog& dialog : dialogs) {
                 SCOPED_TRACE(dialog.name);
                 dialog.show(*window, [&](forms::Form&, QWindow& over,
                                          const forms::VisualControl* button) {
+                    // Where the window stands now: the window manager may have kept a window
+                    // moved beyond the edge on the screen after the move was told.
+                    const ServerRect owner = serverRect(frame.winId());
+                    const bool room = owner.x + owner.width < screenWidth;
                     EXPECT_EQ(over.transientParent(), &frame) << "it belongs to the test window";
                     const ServerRect r = serverRect(over.winId());
                     EXPECT_GE(r.x, 0);
@@ -227,7 +230,8 @@ TEST_F(XInputTest, DialogsAndNoticesComeUpOverTheirMovedWindowWithThePointerOnTh
                     if (room) {
                         // Centred on it, give or take the frames' few pixels.
                         EXPECT_LE(std::abs(centre.x() - ownerCentre.x()), 12)
-                            << centre.x() << " over " << ownerCentre.x();
+                            << centre.x() << " over " << ownerCentre.x() << " (the form at "
+                            << shown.Left() / 15 << ", Qt at " << frame.geometry().x() << ")";
                         EXPECT_LE(std::abs(centre.y() - ownerCentre.y()), 16)
                             << centre.y() << " over " << ownerCentre.y();
                     } else {
