@@ -291,28 +291,8 @@ class NoticeWatch {
         note(stalls, performing, what.text)->scriptsOwn = what.scriptsOwn;
     }
 
-    std::vector<RunNotice> notices;
-    std::vector<RunNotice> boxes;
-    std::vector<RunNotice> stalls;
-    std::vector<RunNotice> closed;  // modal windows closed with their close box
-
-  private:
-    // The notice of that text for the element, noted once.
-    static RunNotice* note(std::vector<RunNotice>& list,
-                           const std::shared_ptr<host::ITestElement>& performing,
-                           const std::string& text, const std::string& caption = {}) {
-        const auto known = std::find_if(list.begin(), list.end(), [&](const auto& n) {
-            return n.element == performing && n.text == text;
-        });
-        if (known != list.end()) {
-            return &*known;
-        }
-        list.push_back({performing, text, caption.empty() ? text : caption});
-        return &list.back();
-    }
-
     // A modal window closed with its close box (by a person or the script) while a test
-    // performs ends that test; each window showing is watched for it.
+    // performs ends that test; each window is watched for it from when it shows.
     void watchCloseBoxes(const std::shared_ptr<host::ITestElement>& performing) {
         performing_ = performing;
         std::erase_if(watched_, [](const auto& entry) { return entry.first.expired(); });
@@ -331,6 +311,26 @@ class NoticeWatch {
                 }
             }));
         }
+    }
+
+    std::vector<RunNotice> notices;
+    std::vector<RunNotice> boxes;
+    std::vector<RunNotice> stalls;
+    std::vector<RunNotice> closed;  // modal windows closed with their close box
+
+  private:
+    // The notice of that text for the element, noted once.
+    static RunNotice* note(std::vector<RunNotice>& list,
+                           const std::shared_ptr<host::ITestElement>& performing,
+                           const std::string& text, const std::string& caption = {}) {
+        const auto known = std::find_if(list.begin(), list.end(), [&](const auto& n) {
+            return n.element == performing && n.text == text;
+        });
+        if (known != list.end()) {
+            return &*known;
+        }
+        list.push_back({performing, text, caption.empty() ? text : caption});
+        return &list.back();
     }
 
     std::shared_ptr<host::ITestElement> performing_;
@@ -472,13 +472,18 @@ struct EarlyEnd {
     std::string told;   // "the run's time-out stopped it"
 };
 
+// Whether a modal window was closed with its close box while the element performed.
+bool windowClosed(const std::shared_ptr<host::ITestElement>& element, const RunEnd& end) {
+    const auto& closed = end.watch.closed;
+    return std::any_of(closed.begin(), closed.end(),
+                       [&](const auto& c) { return c.element == element; });
+}
+
 EarlyEnd earlyEnd(const std::shared_ptr<host::ITestElement>& element, const RunEnd& end) {
     if (end.halt && element == end.haltedIn) {
         return {end.halt->word, end.halt->cause + " stopped it"};
     }
-    const auto& closed = end.watch.closed;
-    if (std::any_of(closed.begin(), closed.end(),
-                    [&](const auto& c) { return c.element == element; })) {
+    if (windowClosed(element, end)) {
         return {"its window was closed", "its window was closed while it measured"};
     }
     std::string captions;
@@ -555,7 +560,8 @@ bool skippedWhole(const host::ITestElement& element,
 }
 
 // Why a test that stored nothing was not evaluated: the operator script's own fault first
-// (what the plug-in showed then followed from it), else what the plug-in showed, else where
+// (what the plug-in showed then followed from it), else its window closed, else what the
+// plug-in showed, else where
 // the script could not go on; what the plug-in showed goes to shown too.
 std::string whyNotMeasured(const std::shared_ptr<host::ITestElement>& element, const RunEnd& end,
                            std::set<std::string>& shown) {
@@ -578,6 +584,10 @@ std::string whyNotMeasured(const std::shared_ptr<host::ITestElement>& element, c
     if (own != stalls.end()) {
         return "nothing was measured: the operator's script could not go on: " + own->text +
                (texts.empty() ? "" : "; the plug-in then showed " + texts);
+    }
+    // A box answered before the window was closed (No to the abort question) did not end it.
+    if (windowClosed(element, end)) {
+        return "its window was closed before anything was measured";
     }
     if (!texts.empty()) {
         return "the plug-in showed " + texts;
@@ -973,6 +983,8 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     op->watchProblems([&notices, context](const OperatorProblem& what) {
         notices.stalled(context->current, what);
     });
+    op->watchModalWindows(
+        [&notices, context](forms::Form&) { notices.watchCloseBoxes(context->current); });
     bool failed = false;
     host::RunOutcome outcome = host::RunOutcome::aborted;
     {
