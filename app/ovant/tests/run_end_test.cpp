@@ -375,23 +375,44 @@ TEST_F(RunEnd, ASignalStopsTheRunAndAnIgnoredOneStaysIgnored) {
 }
 
 // A detector the power management shut down answered in the run: the run names the shut-down,
-// and never says that no detector answered, though a scan after it found none.
+// and never says that no detector answered, though a scan after it found none. Its advice ends
+// what the run tells only while it holds: a detector that answered again after it (its link
+// then lost, and the run aborted) makes the shut-down what happened, told before the run's end.
 TEST_F(RunEnd, ADetectorShutDownIsToldAsSuchNotAsNoDetector) {
+    const std::string shutDown =
+        "ovant: the detector was shut down by the power management "
+        "after it was left idle (the plug-in said \"Detector is "
+        "shutdown. Please restart the detector.\")";
+    const std::string advice = ": turn the detector on, then run again";
+    struct Case {
+        const char* name;
+        const char* script;
+        std::string told;
+        std::string notTold;
+    };
+    const Case cases[] = {
+        {"shut down", "window FFakeTestGuide click cmdShutDown; click cmdNext\n", advice,
+         "answered again"},
+        {"shut down, answered again, lost, aborted",
+         "window FFakeTestGuide click cmdShutDown; click cmdLoseConnection; click cmdAbort\n"
+         "box yes \"Abort the test sequence\"\n",
+         ", and answered again later in the run\n", advice},
+    };
     writeFile(file("t.xml"),
               "<TestTemplate><TestElement PlugIn=\"Fake\" TestID=\"100\"/>"
               "</TestTemplate>\n");
-    writeFile(file("op.txt"), "window FFakeTestGuide click cmdShutDown; click cmdNext\n");
-    std::ostringstream out;
-    std::ostringstream err;
-    runCommand({"run", file("t.xml"), "--plugin", "OvantFake.CFakePlugIn", "--operator",
-                file("op.txt"), "--results", file("t.results.xml")},
-               out, err);
-    EXPECT_THAT(err.str(), HasSubstr("ovant: the detector was shut down by the power management "
-                                     "after it was left idle (the plug-in said \"Detector is "
-                                     "shutdown. Please restart the detector.\"): turn the "
-                                     "detector on, then run again"))
-        << err.str();
-    EXPECT_THAT(err.str(), Not(HasSubstr("no detector answered"))) << err.str();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file("op.txt"), c.script);
+        std::ostringstream out;
+        std::ostringstream err;
+        runCommand({"run", file("t.xml"), "--plugin", "OvantFake.CFakePlugIn", "--operator",
+                    file("op.txt"), "--results", file("t.results.xml")},
+                   out, err);
+        EXPECT_THAT(err.str(), HasSubstr(shutDown + c.told)) << err.str();
+        EXPECT_THAT(err.str(), Not(HasSubstr(c.notTold))) << err.str();
+        EXPECT_THAT(err.str(), Not(HasSubstr("no detector answered"))) << err.str();
+    }
 }
 
 // A signal that comes as the run ends (its results being saved, or saved already) cannot stop
