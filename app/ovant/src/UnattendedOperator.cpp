@@ -1039,6 +1039,9 @@ void UnattendedOperator::stopping() {
 }
 
 void UnattendedOperator::modalShown(forms::Form& form) {
+    if (modalWatcher_) {
+        modalWatcher_(form);
+    }
     lastEnded_.reset();
     shownWindows_.insert(form.Name());
     Show& show = shows_[&form];

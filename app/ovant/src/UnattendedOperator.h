@@ -100,6 +100,11 @@ class UnattendedOperator : public forms::Operator {
     void watchProblems(std::function<void(const OperatorProblem&)> watcher) {
         problemWatcher_ = std::move(watcher);
     }
+    // Told of every modal window as it shows, before the script or a person acts on it (a run
+    // watches its close box from the start).
+    void watchModalWindows(std::function<void(forms::Form&)> watcher) {
+        modalWatcher_ = std::move(watcher);
+    }
 
     // Adds the entries of a script; name is what errors call it. A UTF-8 byte-order mark at
     // its start is passed over. Raises ScriptError.
@@ -186,6 +191,7 @@ class UnattendedOperator : public forms::Operator {
     std::shared_ptr<forms::Operator> person_;
     std::function<void(const forms::MessageBoxRequest&)> boxWatcher_;
     std::function<void(const OperatorProblem&)> problemWatcher_;
+    std::function<void(forms::Form&)> modalWatcher_;
     forms::ScriptedOperator scripted_;  // the windows' actions and the menus' choices
     // Scripted shows not yet used, by form, in order: true for a window that closes by itself.
     std::map<std::string, std::deque<std::pair<bool, Entry>>> windowScripts_;

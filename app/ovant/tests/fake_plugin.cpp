@@ -34,6 +34,7 @@
 #include <host/PersistenceService.h>
 #include <host/TestContainerCore.h>
 #include <host/TestEquipmentList.h>
+#include <host/testguide/DisplayMessage.h>
 
 namespace fake {
 namespace {
@@ -229,6 +230,14 @@ class FFakeTestGuide : public forms::Form {
             forms::MsgBox("No Detector Found\n\n1) Please turn on the detector.",
                           forms::iconCritical | forms::okOnly, "Fake");
         });
+        // The notice the detector's watch shows when its link goes during a test; it stays
+        // up as a person leaves it.
+        add<forms::CommandButton>("cmdLoseConnection")->Click.connect([this] {
+            lost_ = std::make_shared<host::testguide::DisplayMessage>();
+            lost_->Caption("Connection Lost", 0, 0);
+            lost_->Message("The connection to the detector was lost.", 0, 0, 0, 0, 0);
+            lost_->Show();
+        });
         leave("cmdNext", host::kNavigateNext);
         leave("cmdPrevious", host::kNavigatePrevious);
         leave("cmdSkip", host::kNavigateSkip);
@@ -243,6 +252,9 @@ class FFakeTestGuide : public forms::Form {
 
     std::shared_ptr<forms::Label> lblExposures;
     std::int32_t navigation = host::kNavigateAbort;  // closing the window aborts
+
+  private:
+    std::shared_ptr<host::testguide::DisplayMessage> lost_;
 };
 
 class CFakeTest : public host::TestElementCore {

@@ -1569,8 +1569,8 @@ TEST_F(Job, EveryEndOfARunKeepsWhatWasMeasuredAndSaysWhy) {
          "window FHalvexTestGuide close\nwindow FHalvexTestGuide close\n", 30, kExitFailed,
          "  1  Radiography  not evaluated\n    100  Reproducibility  not evaluated\n"
          "    300  Linearity  not evaluated\n2 of 2 tests not evaluated:\n"
-         "  100  Reproducibility: it was left before anything was measured\n"
-         "  300  Linearity: it was left before anything was measured\n",
+         "  100  Reproducibility: its window was closed before anything was measured\n"
+         "  300  Linearity: its window was closed before anything was measured\n",
          "the run did nothing: no test was judged or marked by the operator", "failed", 0},
     };
     ASSERT_EQ(ovant("setup"), 0) << output();

@@ -226,12 +226,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "200  Fake output  not run\n", "aborted",
                 "script.txt: the window FFakeTestGuide of test 100 (Fake exposure) was shown "
                 "before any line of the script was used, and no line is for it"},
-        RunCase{
-            "a control the window does not have", "window FFakeTestGuide click cmdStart\n",
-            kExitFailed, "not run\n", "aborted",
-            "script.txt:1: the window FFakeTestGuide of test 100 (Fake exposure) has no "
-            "control cmdStart (a script can name cmdShutDown, cmdSkip, cmdPass, cmdFail, cmdNext, "
-            "cmdPrevious, cmdAbort); closed as by its close box"},
+        RunCase{"a control the window does not have", "window FFakeTestGuide click cmdStart\n",
+                kExitFailed, "not run\n", "aborted",
+                "script.txt:1: the window FFakeTestGuide of test 100 (Fake exposure) has no "
+                "control cmdStart (a script can name cmdShutDown, cmdSkip, cmdPass, cmdFail, "
+                "cmdLoseConnection, cmdNext, cmdPrevious, cmdAbort); closed as by its close box"},
         RunCase{"script entries left over",
                 "window FFakeTestGuide click cmdPass; click cmdNext\n"
                 "window FFakeTestGuide click cmdNext\n"

@@ -375,23 +375,44 @@ TEST_F(RunEnd, ASignalStopsTheRunAndAnIgnoredOneStaysIgnored) {
 }
 
 // A detector the power management shut down answered in the run: the run names the shut-down,
-// and never says that no detector answered, though a scan after it found none.
+// and never says that no detector answered, though a scan after it found none. Its advice ends
+// what the run tells only while it holds: a detector that answered again after it (its link
+// then lost, and the run aborted) makes the shut-down what happened, told before the run's end.
 TEST_F(RunEnd, ADetectorShutDownIsToldAsSuchNotAsNoDetector) {
+    const std::string shutDown =
+        "ovant: the detector was shut down by the power management "
+        "after it was left idle (the plug-in said \"Detector is "
+        "shutdown. Please restart the detector.\")";
+    const std::string advice = ": turn the detector on, then run again";
+    struct Case {
+        const char* name;
+        const char* script;
+        std::string told;
+        std::string notTold;
+    };
+    const Case cases[] = {
+        {"shut down", "window FFakeTestGuide click cmdShutDown; click cmdNext\n", advice,
+         "answered again"},
+        {"shut down, answered again, lost, aborted",
+         "window FFakeTestGuide click cmdShutDown; click cmdLoseConnection; click cmdAbort\n"
+         "box yes \"Abort the test sequence\"\n",
+         ", and answered again later in the run\n", advice},
+    };
     writeFile(file("t.xml"),
               "<TestTemplate><TestElement PlugIn=\"Fake\" TestID=\"100\"/>"
               "</TestTemplate>\n");
-    writeFile(file("op.txt"), "window FFakeTestGuide click cmdShutDown; click cmdNext\n");
-    std::ostringstream out;
-    std::ostringstream err;
-    runCommand({"run", file("t.xml"), "--plugin", "OvantFake.CFakePlugIn", "--operator",
-                file("op.txt"), "--results", file("t.results.xml")},
-               out, err);
-    EXPECT_THAT(err.str(), HasSubstr("ovant: the detector was shut down by the power management "
-                                     "after it was left idle (the plug-in said \"Detector is "
-                                     "shutdown. Please restart the detector.\"): turn the "
-                                     "detector on, then run again"))
-        << err.str();
-    EXPECT_THAT(err.str(), Not(HasSubstr("no detector answered"))) << err.str();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file("op.txt"), c.script);
+        std::ostringstream out;
+        std::ostringstream err;
+        runCommand({"run", file("t.xml"), "--plugin", "OvantFake.CFakePlugIn", "--operator",
+                    file("op.txt"), "--results", file("t.results.xml")},
+                   out, err);
+        EXPECT_THAT(err.str(), HasSubstr(shutDown + c.told)) << err.str();
+        EXPECT_THAT(err.str(), Not(HasSubstr(c.notTold))) << err.str();
+        EXPECT_THAT(err.str(), Not(HasSubstr("no detector answered"))) << err.str();
+    }
 }
 
 // A signal that comes as the run ends (its results being saved, or saved already) cannot stop
@@ -465,28 +486,38 @@ TEST_F(RunEnd, ASignalAsTheRunEndsLeavesTheResultsWholeAndIsTold) {
 
 // A group passes only when each of its tests was judged or marked by the operator: test 100
 // done, then the idle windows of 200 and 300 closed with the close box leave the group not
-// evaluated and the run a problem (exit 1); marked not applicable, the group passes.
+// evaluated and the run a problem (exit 1), each told as closed, also after No to the abort
+// question (it did not end the test); marked not applicable, the group passes.
 TEST_F(RunEnd, AGroupWithATestLeftNotEvaluatedDoesNotPass) {
     struct Case {
         const char* name;
-        const char* later;  // the operator's entry for each of tests 200 and 300
+        std::string later;  // the operator's entry for each of tests 200 and 300
         int exit;
         std::string lines;
         std::string heading;
+        std::string why;  // test 200's, as the summary tells it
     };
+    const std::string closedLines =
+        "  1  Radiography  not evaluated\n    100  Reproducibility  pass\n"
+        "    200  kVp Accuracy  not evaluated\n    300  Linearity  not evaluated\n";
+    const std::string closedWhy =
+        "200  kVp Accuracy: its window was closed before anything "
+        "was measured";
     const Case cases[] = {
-        {"closed", "window FHalvexTestGuide close\n", kExitFailed,
-         "  1  Radiography  not evaluated\n    100  Reproducibility  pass\n"
-         "    200  kVp Accuracy  not evaluated\n    300  Linearity  not evaluated\n",
-         "1 Radiography: not evaluated\n"},
+        {"closed", "window FHalvexTestGuide close\n", kExitFailed, closedLines,
+         "1 Radiography: not evaluated\n", closedWhy},
+        {"closed after No to the abort question",
+         "window FHalvexTestGuide press xtbToolbar 101 ; close\nbox no \"abort\"\n", kExitFailed,
+         closedLines, "1 Radiography: not evaluated\n", closedWhy},
         {"marked not applicable", "window FHalvexTestGuide press xtbToolbar 301\n", kExitOK,
          "  1  Radiography  pass\n    100  Reproducibility  pass\n"
          "    200  kVp Accuracy  marked not applicable by the operator\n"
          "    300  Linearity  marked not applicable by the operator\n",
-         "1 Radiography: pass\n"},
+         "1 Radiography: pass\n", ""},
     };
     ASSERT_EQ(ovant("setup"), 0) << output();
-    const Simulator simulator(binaries_, exposures(2), {}, 600);
+    // One exposure for test 100 of each case.
+    const Simulator simulator(binaries_, exposures(static_cast<int>(std::size(cases))), {}, 600);
     ASSERT_TRUE(simulator.ready());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -509,6 +540,8 @@ TEST_F(RunEnd, AGroupWithATestLeftNotEvaluatedDoesNotPass) {
         const bool told =
             run.all.find("ovant: group 1 (Radiography) is not evaluated") != std::string::npos;
         EXPECT_EQ(told, c.exit == kExitFailed) << run.all;
+        EXPECT_THAT(run.all, HasSubstr(c.why)) << run.all;
+        EXPECT_THAT(run.all, Not(HasSubstr("the plug-in showed \"Do you want"))) << run.all;
         EXPECT_THAT(report(file("t.results.xml"), "C", c.exit), HasSubstr(c.heading));
     }
 }

@@ -215,6 +215,8 @@ struct RunNotice {
     // A box the script's own action brought up (Abort's question): the action.
     std::optional<ScriptEnding> by = {};
     bool scriptsOwn = false;  // a stall that is the script's own fault
+    bool asked = false;       // a box that asked a question rather than told
+    std::size_t order = 0;    // when it was first noted, among all the run noted
 };
 
 // A box that followed a window the script ended, in words: what the box says is then the
@@ -273,14 +275,17 @@ class NoticeWatch {
         }
         watchCloseBoxes(performing);
     }
-    // A message box the plug-in showed while the element performed, and how the script ended
-    // the window before it, when it did.
+
+    // A message box the plug-in showed while the element performed, whether it asked a
+    // question, and how the script ended the window before it, when it did.
     void box(const std::shared_ptr<host::ITestElement>& performing, const std::string& prompt,
-             const std::optional<ScriptEnding>& after, const std::optional<ScriptEnding>& by) {
+             bool asked, const std::optional<ScriptEnding>& after,
+             const std::optional<ScriptEnding>& by) {
         if (const std::string text = firstLine(prompt); !text.empty()) {
             RunNotice* box = note(boxes, performing, text);
             box->after = after;
             box->by = by;
+            box->asked = asked;
         }
     }
 
@@ -291,28 +296,8 @@ class NoticeWatch {
         note(stalls, performing, what.text)->scriptsOwn = what.scriptsOwn;
     }
 
-    std::vector<RunNotice> notices;
-    std::vector<RunNotice> boxes;
-    std::vector<RunNotice> stalls;
-    std::vector<RunNotice> closed;  // modal windows closed with their close box
-
-  private:
-    // The notice of that text for the element, noted once.
-    static RunNotice* note(std::vector<RunNotice>& list,
-                           const std::shared_ptr<host::ITestElement>& performing,
-                           const std::string& text, const std::string& caption = {}) {
-        const auto known = std::find_if(list.begin(), list.end(), [&](const auto& n) {
-            return n.element == performing && n.text == text;
-        });
-        if (known != list.end()) {
-            return &*known;
-        }
-        list.push_back({performing, text, caption.empty() ? text : caption});
-        return &list.back();
-    }
-
     // A modal window closed with its close box (by a person or the script) while a test
-    // performs ends that test; each window showing is watched for it.
+    // performs ends that test; each window is watched for it from when it shows.
     void watchCloseBoxes(const std::shared_ptr<host::ITestElement>& performing) {
         performing_ = performing;
         std::erase_if(watched_, [](const auto& entry) { return entry.first.expired(); });
@@ -332,6 +317,29 @@ class NoticeWatch {
             }));
         }
     }
+
+    std::vector<RunNotice> notices;
+    std::vector<RunNotice> boxes;
+    std::vector<RunNotice> stalls;
+    std::vector<RunNotice> closed;  // modal windows closed with their close box
+
+  private:
+    // The notice of that text for the element, noted once.
+    RunNotice* note(std::vector<RunNotice>& list,
+                    const std::shared_ptr<host::ITestElement>& performing, const std::string& text,
+                    const std::string& caption = {}) {
+        const auto known = std::find_if(list.begin(), list.end(), [&](const auto& n) {
+            return n.element == performing && n.text == text;
+        });
+        if (known != list.end()) {
+            return &*known;
+        }
+        list.push_back({performing, text, caption.empty() ? text : caption});
+        list.back().order = ++noted_;
+        return &list.back();
+    }
+
+    std::size_t noted_ = 0;
 
     std::shared_ptr<host::ITestElement> performing_;
     std::vector<std::pair<std::weak_ptr<forms::Form>, automation::ScopedConnection>> watched_;
@@ -472,13 +480,18 @@ struct EarlyEnd {
     std::string told;   // "the run's time-out stopped it"
 };
 
+// Whether a modal window was closed with its close box while the element performed.
+bool windowClosed(const std::shared_ptr<host::ITestElement>& element, const RunEnd& end) {
+    const auto& closed = end.watch.closed;
+    return std::any_of(closed.begin(), closed.end(),
+                       [&](const auto& c) { return c.element == element; });
+}
+
 EarlyEnd earlyEnd(const std::shared_ptr<host::ITestElement>& element, const RunEnd& end) {
     if (end.halt && element == end.haltedIn) {
         return {end.halt->word, end.halt->cause + " stopped it"};
     }
-    const auto& closed = end.watch.closed;
-    if (std::any_of(closed.begin(), closed.end(),
-                    [&](const auto& c) { return c.element == element; })) {
+    if (windowClosed(element, end)) {
         return {"its window was closed", "its window was closed while it measured"};
     }
     std::string captions;
@@ -555,7 +568,8 @@ bool skippedWhole(const host::ITestElement& element,
 }
 
 // Why a test that stored nothing was not evaluated: the operator script's own fault first
-// (what the plug-in showed then followed from it), else what the plug-in showed, else where
+// (what the plug-in showed then followed from it), else its window closed, else what the
+// plug-in showed, else where
 // the script could not go on; what the plug-in showed goes to shown too.
 std::string whyNotMeasured(const std::shared_ptr<host::ITestElement>& element, const RunEnd& end,
                            std::set<std::string>& shown) {
@@ -579,6 +593,18 @@ std::string whyNotMeasured(const std::shared_ptr<host::ITestElement>& element, c
         return "nothing was measured: the operator's script could not go on: " + own->text +
                (texts.empty() ? "" : "; the plug-in then showed " + texts);
     }
+    // A question answered before the window was closed (No to the abort question) did not end
+    // the test: the close did. What the plug-in told, or where the script could not go on, is
+    // told as before.
+    const auto stall = std::find_if(stalls.begin(), stalls.end(),
+                                    [&](const auto& s) { return s.element == element; });
+    const auto toldHere = [&](const auto& n) { return n.element == element && !n.asked; };
+    const bool told = std::any_of(end.watch.boxes.begin(), end.watch.boxes.end(), toldHere) ||
+                      std::any_of(end.watch.notices.begin(), end.watch.notices.end(), toldHere);
+    if (windowClosed(element, end) && !told && stall == stalls.end() &&
+        storedExposures(*element) == 0) {
+        return "its window was closed before anything was measured";
+    }
     if (!texts.empty()) {
         return "the plug-in showed " + texts;
     }
@@ -590,8 +616,6 @@ std::string whyNotMeasured(const std::shared_ptr<host::ITestElement>& element, c
     // The plug-in tells nothing of a detector lost between tests: the test's Start ends
     // without exposures, or it searches for detectors, and the script finds no way on. The
     // first is where it stopped; the operator's notes list them all.
-    const auto stall = std::find_if(stalls.begin(), stalls.end(),
-                                    [&](const auto& s) { return s.element == element; });
     return stall == stalls.end()
                ? "it was left before anything was measured"
                : "nothing was measured and the operator's script could not go on, as when the "
@@ -963,7 +987,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
         // is the script's doing; a notice the action led to (Start that found no detector) is
         // the run's.
         const bool asked = request.buttonSet() != forms::okOnly;
-        notices.box(context->current, request.prompt, after,
+        notices.box(context->current, request.prompt, asked, after,
                     asked ? scripted.actionUnderWay() : std::nullopt);
         // A scan that found no detector by itself leaves the script's plan behind.
         if (!after && saysNoDetector(firstLine(request.prompt))) {
@@ -973,6 +997,8 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     op->watchProblems([&notices, context](const OperatorProblem& what) {
         notices.stalled(context->current, what);
     });
+    op->watchModalWindows(
+        [&notices, context](forms::Form&) { notices.watchCloseBoxes(context->current); });
     bool failed = false;
     host::RunOutcome outcome = host::RunOutcome::aborted;
     {
@@ -1098,6 +1124,23 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     for (const auto& problem : environment) {
         err << "ovant: " << problem.text << "\n";
     }
+    // The last shut-down the plug-in told of; a notice after it (its detector's link lost)
+    // shows the detector answered again: the shut-down is then told as what happened, before
+    // how the run ended, and its advice is left out.
+    const auto lastShutDown =
+        std::find_if(notices.boxes.rbegin(), notices.boxes.rend(),
+                     [](const RunNotice& box) { return saysShutDown(box.text); });
+    const auto shutDown =
+        lastShutDown == notices.boxes.rend() ? notices.boxes.end() : std::prev(lastShutDown.base());
+    const bool answeredAgain =
+        shutDown != notices.boxes.end() &&
+        std::any_of(notices.notices.begin(), notices.notices.end(),
+                    [&](const RunNotice& notice) { return notice.order > shutDown->order; });
+    const bool shutDownHolds = shutDown != notices.boxes.end() && !answeredAgain;
+    if (answeredAgain) {
+        err << "ovant: " << kShutDownCause << " (the plug-in said \"" << shutDown->text
+            << "\"), and answered again later in the run\n";
+    }
     noteIdleLimits(sequence.elements, sequence.selectedStandards, err);
     tellBlankRows(sequence.elements, err);
     out << summary.lines;
@@ -1140,11 +1183,12 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     // above.
     // A detector the power management shut down answered before: "No Detector Found" after
     // that is the shut-down's doing, not a detector missing from the run.
-    const auto shutDown = std::find_if(notices.boxes.begin(), notices.boxes.end(),
-                                       [](const RunNotice& box) { return saysShutDown(box.text); });
     const auto noDetectorShown = noDetectorBoxes(notices);
+    const auto firstShutDown =
+        std::find_if(notices.boxes.begin(), notices.boxes.end(),
+                     [](const RunNotice& box) { return saysShutDown(box.text); });
     const auto beforeShutDown = [&](const RunNotice* box) {
-        return shutDown == notices.boxes.end() || box < &*shutDown;
+        return firstShutDown == notices.boxes.end() || box < &*firstShutDown;
     };
     const bool noDetector =
         environment.empty() &&
@@ -1153,7 +1197,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     const auto scriptsDoing =
         std::find_if(noDetectorShown.begin(), noDetectorShown.end(),
                      [](const RunNotice* box) { return box->after.has_value(); });
-    if (shutDown != notices.boxes.end()) {
+    if (shutDownHolds) {
         err << "ovant: " << kShutDownCause << " (the plug-in said \"" << shutDown->text
             << "\"): turn the detector on, then run again; the plug-in's preferences set how "
                "long it may stay idle (Shut Down Time)\n";
@@ -1168,8 +1212,8 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     const bool problems = reportProblems(*op, err,
                                          !environment.empty() ? endCause(environment.front().what)
                                          : noDetector         ? "no detector answered"
-                                         : shutDown != notices.boxes.end() ? kShutDownCause
-                                                                           : "");
+                                         : shutDownHolds      ? kShutDownCause
+                                                              : "");
     const bool leftOut =
         reportLeftOut(*held, options.operand, "the run went on without what was left out", err);
     const bool passedOver = tellPassedOver(plugInsPassedOver, *held, options.operand,
