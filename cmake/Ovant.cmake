@@ -41,7 +41,10 @@ endif()
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
-set(CMAKE_BUILD_RPATH ${CMAKE_BINARY_DIR}/lib ${OVANT_SANITIZER_RUNTIME_DIR})
+# Found relative to each program and library ($ORIGIN), so a copy of bin/ and lib/ loads its own
+# libraries, never the build's.
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+set(CMAKE_BUILD_RPATH "\$ORIGIN/../lib" ${OVANT_SANITIZER_RUNTIME_DIR})
 
 include(TestShards)
 

@@ -229,8 +229,9 @@ bool printReadings(const Connected& detector) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Before anything opens a file: a closed standard descriptor is no file's to take.
-    platform::openClosedStandardDescriptors();
+    // Before anything opens a file: a closed standard descriptor is no file's to take, and
+    // a closed reader fails a write that is told.
+    platform::startProgram();
     Options options;
     try {
         options = parse(argc, argv);
@@ -239,8 +240,6 @@ int main(int argc, char** argv) {
                      error.what.c_str(), kUsage);
         return 2;
     }
-    // A closed standard output is an error to tell, not a signal that ends the program.
-    std::signal(SIGPIPE, SIG_IGN);
     if (options.help) {
         std::fputs(kHelp, stdout);
         return outputWritten() ? 0 : 1;

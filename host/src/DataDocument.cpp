@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <typeinfo>
@@ -31,6 +32,16 @@
 
 namespace host {
 
+// A node or attribute pugixml made: an empty one means its memory ran out, told as such rather
+// than as a document that refuses the element.
+template <typename Made>
+Made madeOrOutOfMemory(Made node) {
+    if (!node) {
+        throw std::bad_alloc();
+    }
+    return node;
+}
+
 // The pugixml document and, as its first child, an unnamed holder of the elements that are
 // created and not placed yet. Nodes are never deleted while the document lives, so every
 // element handed out stays valid.
@@ -42,7 +53,7 @@ struct DataDocument::State {
     pugi::xml_document xml;
     pugi::xml_node detached;
 
-    State() { detached = xml.append_child(pugi::node_element); }
+    State() { detached = madeOrOutOfMemory(xml.append_child(pugi::node_element)); }
 
     pugi::xml_node root() const {
         for (pugi::xml_node child = xml.first_child(); child; child = child.next_sibling()) {
@@ -200,17 +211,19 @@ class DataElement : public IDataElement {
         checkName(name);
         pugi::xml_attribute attribute = node_.attribute(name.c_str());
         if (!attribute) {
-            attribute = node_.append_attribute(name.c_str());
+            attribute = madeOrOutOfMemory(node_.append_attribute(name.c_str()));
         }
-        attribute.set_value(text.c_str());
+        if (!attribute.set_value(text.c_str())) {
+            throw std::bad_alloc();
+        }
     }
 
     std::shared_ptr<IDataElement> AddTextElement(const std::string& name,
                                                  const std::string& text) override {
         checkName(name);
-        pugi::xml_node child = node_.append_child(name.c_str());
-        if (!text.empty()) {
-            child.text().set(text.c_str());
+        pugi::xml_node child = madeOrOutOfMemory(node_.append_child(name.c_str()));
+        if (!text.empty() && !child.text().set(text.c_str())) {
+            throw std::bad_alloc();
         }
         return wrap(state_, child);
     }
@@ -1080,7 +1093,7 @@ void DataDocument::RootElement(const std::shared_ptr<IDataElement>& element) {
 
 std::shared_ptr<IDataElement> DataDocument::CreateElement(const std::string& name) {
     checkName(name);
-    return wrap(state_, state_->detached.append_child(name.c_str()));
+    return wrap(state_, madeOrOutOfMemory(state_->detached.append_child(name.c_str())));
 }
 
 // A file's name is a Linux name, taken as written: a backslash is a character of the name.

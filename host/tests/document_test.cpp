@@ -1,11 +1,15 @@
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <automation/error.h>
 
@@ -74,6 +78,39 @@ void expectSampleContent(const IDataDocument& document) {
     EXPECT_EQ(element(children, 2)->Text(), "Ünïcödé µGy/s");
     EXPECT_EQ(errorNumberOf([&] { children->Item(3); }), automation::err::kSubscriptOutOfRange);
     EXPECT_EQ(errorNumberOf([&] { children->Item(-1); }), automation::err::kSubscriptOutOfRange);
+}
+
+// A document whose memory runs out says so (std::bad_alloc, told as memory by the program),
+// never as an element refused with empty names, nor an element silently missing.
+TEST(DataDocument, MemoryThatRunsOutIsToldAsMemory) {
+    auto document = std::make_shared<DataDocument>();
+    auto root = document->CreateElement("Sequence");
+    document->RootElement(root);
+    pugi::set_memory_management_functions([](std::size_t) -> void* { return nullptr; },
+                                          [](void* block) { std::free(block); });
+    const struct Restore {
+        ~Restore() { pugi::set_memory_management_functions(std::malloc, std::free); }
+    } restore;
+    const std::vector<std::pair<std::string, std::function<void()>>> makers{
+        {"a text element", [&] { root->AddTextElement("Measurement", std::string(64, 'v')); }},
+        {"an element", [&] { root->AppendChild(document->CreateElement("ResultItem")); }},
+        {"an attribute",
+         [&, n = 0]() mutable {
+             root->SetAttribute("A" + std::to_string(n++), std::string(64, 'v'));
+         }},
+    };
+    for (const auto& [name, make] : makers) {
+        SCOPED_TRACE(name);
+        bool ranOut = false;
+        for (int n = 0; n < 100000 && !ranOut; ++n) {
+            try {
+                make();
+            } catch (const std::bad_alloc&) {
+                ranOut = true;
+            }
+        }
+        EXPECT_TRUE(ranOut) << "no element was refused for want of memory";
+    }
 }
 
 TEST(DataDocument, SavedDocumentLoadsBackUnchanged) {

@@ -224,6 +224,14 @@ class HeldFolder {
     }
 
     int fd() const { return fd_.get(); }
+    // Which folder it is; empty when its status cannot be read.
+    std::optional<FolderIdentity> identity() const {
+        struct stat info {};
+        if (::fstat(fd(), &info) != 0) {
+            return std::nullopt;
+        }
+        return FolderIdentity{info.st_dev, info.st_ino};
+    }
     // What stands at name (never followed); empty when nothing does (errno set).
     std::optional<struct stat> look(const std::string& name) const {
         struct stat info {};
@@ -253,6 +261,15 @@ class HeldFolder {
     explicit HeldFolder(detail::UniqueFd fd) : fd_(std::move(fd)) {}
     detail::UniqueFd fd_;
 };
+
+}  // namespace
+
+std::optional<FolderIdentity> detail::heldFolderIdentity(const fs::path& folder) {
+    const auto held = HeldFolder::open(folder);
+    return held ? held->identity() : std::nullopt;
+}
+
+namespace {
 
 // Removes the user's own temporary files of this file (exactly prefix, a process id, the
 // random part) whose process has ended, or that are older than the process now bearing their
@@ -532,7 +549,8 @@ bool syncFolder(const HeldFolder& folder, const fs::path& target) {
 // content goes beside it, as a new file under the first free name the caller gives; never in
 // a folder of the system's (devices, processes), where no file is made.
 SaveResult saveBeside(const fs::path& path, std::string_view content,
-                      const AtomicSaveOptions& options, bool changed) {
+                      const AtomicSaveOptions& options, bool changed,
+                      const std::optional<FolderIdentity>& folderHeld, mode_t meantMode) {
     const std::string notThere =
         changed ? "it is not the file that was there when the work began: another program "
                   "changed or replaced it, and it is not replaced"
@@ -558,7 +576,10 @@ SaveResult saveBeside(const fs::path& path, std::string_view content,
     }
     AtomicSaveOptions asNew;
     asNew.replace = false;
-    asNew.newFileMode = options.newFileMode;
+    // The file it was meant to replace protected its content: the one beside is no wider.
+    asNew.newFileMode = options.newFileMode & meantMode;
+    asNew.folder =
+        folderHeld;  // beside it, in the folder it is in, never through a link swapped in
     for (fs::path name = options.beside(); !name.empty(); name = options.beside()) {
         try {
             return saveFile(name, content, asNew);
@@ -581,19 +602,6 @@ std::optional<SaveResult> saveOnce(const fs::path& path, std::string_view conten
     const bool replace = options.seen ? options.seen->file.has_value() : options.replace;
     const detail::Inspection found = detail::inspectOutput(
         path, replace ? OutputUse::replace : OutputUse::create, !options.chosenName);
-    std::optional<FileIdentity> expected;
-    if (found.info && S_ISLNK(found.info->st_mode)) {
-        return saveBeside(path, content, options, false);
-    }
-    if (replace && found.info) {
-        expected = FileIdentity::of(*found.info);
-        if (options.seen &&
-            (found.target != options.seen->target || expected != options.seen->file)) {
-            return saveBeside(path, content, options, true);
-        }
-    } else if (found.info) {
-        return saveBeside(path, content, options, false);
-    }
     const fs::path& target = found.target;
     const std::string name = target.filename().string();
     const auto folder = HeldFolder::open(folderOf(target));
@@ -603,11 +611,39 @@ std::optional<SaveResult> saveOnce(const fs::path& path, std::string_view conten
         }
         fail("open the folder of", target, errno);
     }
+    // The folder the work began with, or none made: a path that leads to another folder now
+    // (one swapped in, a link put in its place) must not take the save.
+    const auto here = folder->identity();
+    if (const auto& mustBe = options.seen ? options.seen->folder : options.folder;
+        mustBe && here != mustBe) {
+        detail::refuse(path, ESTALE,
+                       "its folder " + folderOf(path).string() +
+                           " is not the folder that was there when the work began (another "
+                           "folder or a link was put in its place): nothing is saved in it");
+    }
+    // A file saved beside the one meant takes no wider mode than that one had.
+    const mode_t meantMode = options.seen && options.seen->file ? options.seen->file->mode & 0777
+                             : replace && found.info && S_ISREG(found.info->st_mode)
+                                 ? found.info->st_mode & 0777
+                                 : 0777;
+    std::optional<FileIdentity> expected;
+    if (found.info && S_ISLNK(found.info->st_mode)) {
+        return saveBeside(path, content, options, false, here, meantMode);
+    }
+    if (replace && found.info) {
+        expected = FileIdentity::of(*found.info);
+        if (options.seen &&
+            (found.target != options.seen->target || expected != options.seen->file)) {
+            return saveBeside(path, content, options, true, here, meantMode);
+        }
+    } else if (found.info) {
+        return saveBeside(path, content, options, false, here, meantMode);
+    }
     // What stands at the name in the folder held is what the rules passed, or the file is
     // another's now.
     if (const auto now = folder->look(name);
         expected ? !isTheFile(now, *expected) : now.has_value()) {
-        return saveBeside(path, content, options, expected.has_value());
+        return saveBeside(path, content, options, expected.has_value(), here, meantMode);
     }
     const std::string prefix = temporaryPrefix(folderOf(target), name);
     removeStaleTemporaries(*folder, prefix);
@@ -620,7 +656,7 @@ std::optional<SaveResult> saveOnce(const fs::path& path, std::string_view conten
     }
     if (!(expected ? placeOver(*folder, temporary, name, target, *expected)
                    : placeNew(*folder, temporary, name, target))) {
-        return saveBeside(path, content, options, expected.has_value());
+        return saveBeside(path, content, options, expected.has_value(), here, meantMode);
     }
     return SaveResult{path, syncFolder(*folder, target)};
 }

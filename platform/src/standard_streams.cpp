@@ -3,6 +3,7 @@
 #include "writer_rules.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +46,28 @@ void openClosedStandardDescriptors() noexcept {
         ::dup2(opened, fd);
         ::close(opened);
     }
+}
+
+namespace {
+
+std::optional<timespec>& startTime() {
+    static std::optional<timespec> started;
+    return started;
+}
+
+}  // namespace
+
+void startProgram() noexcept {
+    if (timespec now{}; !startTime() && ::clock_gettime(CLOCK_REALTIME, &now) == 0) {
+        startTime() = now;
+    }
+    openClosedStandardDescriptors();
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::optional<timespec> programStarted() noexcept {
+    return startTime();
 }
 
 }  // namespace platform

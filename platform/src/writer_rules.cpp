@@ -35,7 +35,7 @@ FileError::FileError(const std::string& what, int error, fs::path path, std::str
       refused_(refused) {}
 
 FileIdentity FileIdentity::of(const struct stat& info) {
-    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_mode, info.st_ctim};
 }
 
 bool operator==(const FileIdentity& a, const FileIdentity& b) {
@@ -82,7 +82,6 @@ void checkLinkMayBeFollowed(const fs::path& named, const fs::path& link, const s
     refuse(named, EACCES,
            isTheName ? "it is " + what : "its path passes through " + link.string() + ", " + what);
 }
-
 
 // The path with every link on the way followed under the protected-link rule; a link at the
 // last name is followed only when followLast. lastWasLink: the name (at its last hop) was a
@@ -564,7 +563,10 @@ Inspection inspectOutput(const fs::path& path, OutputUse use, bool followName) {
 
 OutputCheck checkOutput(const fs::path& path, OutputUse use) {
     const detail::Inspection found = detail::inspectOutput(path, use);
-    OutputCheck check{found.target, std::nullopt};
+    OutputCheck check{found.target, std::nullopt,
+                      detail::heldFolderIdentity(found.target.parent_path().empty()
+                                                     ? fs::path(".")
+                                                     : found.target.parent_path())};
     if (found.info && use != OutputUse::create) {
         check.file = FileIdentity::of(*found.info);
     }

@@ -21,6 +21,10 @@ namespace platform::detail {
 // descriptors are filled (standard_streams.cpp takes it as the library loads).
 DescriptorReserve& descriptorReserve();
 
+// The folder at path as a save would hold it (opened one name at a time, no link followed);
+// empty when it cannot be opened so.
+std::optional<FolderIdentity> heldFolderIdentity(const std::filesystem::path& folder);
+
 // Raises the FileError of a rule that refuses path: reason starts "it" or "its".
 [[noreturn]] void refuse(const std::filesystem::path& path, int error, const std::string& reason);
 // Raises the FileError of an operation that failed on path.

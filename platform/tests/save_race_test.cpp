@@ -6,10 +6,13 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -18,6 +21,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/registry.h"
+#include "platform/standard_streams.h"
 #include "platform/testing/NameSwapper.h"
 #include "test_support.h"
 
@@ -126,10 +130,12 @@ TEST(SaveRace, AFolderSwappedWithALinkNeitherSplitsTheSaveNorLeavesAFile) {
         } else if (told.savedTo == d / "r.xml") {
             EXPECT_EQ(inD.files.at("r.xml"), saved);
         } else {
-            // Beside: in whichever folder the name reached then, and nothing replaced.
+            // Beside it, in the folder seen when the work began, and nothing replaced.
             EXPECT_EQ(inD.files.at("r.xml"), oldD);
-            EXPECT_EQ(copiesOf({inD, inE}, saved), 1U);
+            EXPECT_EQ(copiesOf({inD}, saved), 1U);
+            EXPECT_EQ(readFile(told.savedTo), saved) << "the words name " << told.savedTo;
         }
+        EXPECT_EQ(copiesOf({inE}, saved), 0U) << "saved in a folder a link swapped in led to";
         for (const fs::path& folder : {d, e}) {
             for (const auto& entry : fs::directory_iterator(folder)) {
                 if (entry.path().filename() != "r.xml") {
@@ -137,6 +143,50 @@ TEST(SaveRace, AFolderSwappedWithALinkNeitherSplitsTheSaveNorLeavesAFile) {
                 }
             }
         }
+    }
+}
+
+// The folder seen when the work began is replaced before the save (by a link to another
+// folder, by another folder): the save is refused, nothing made in either folder, the file
+// seen left as it was, and the words say it was the folder.
+TEST(SaveRace, AFolderReplacedSinceTheWorkBeganTakesNothing) {
+    const test::TempWorld world;
+    const fs::path d = world.root() / "d";
+    const fs::path e = world.root() / "e";
+    const fs::path away = world.root() / "away";
+    const std::vector<std::pair<std::string, std::function<void()>>> cases{
+        {"a link to another folder",
+         [&] {
+             fs::rename(d, away);
+             fs::create_directory_symlink("e", d);
+         }},
+        {"another folder",
+         [&] {
+             fs::rename(d, away);
+             fs::rename(e, d);
+             fs::create_directory(e);
+         }},
+    };
+    for (const auto& [name, replaceFolder] : cases) {
+        SCOPED_TRACE(name);
+        for (const fs::path& folder : {d, e, away}) {
+            fs::remove_all(folder);
+        }
+        fs::create_directory(d);
+        fs::create_directory(e);
+        writeFile(d / "r.xml", "old of d");
+        const OutputCheck seen = checkOutput(d / "r.xml", OutputUse::replace);
+        replaceFolder();
+        const Told told = trySave(d / "r.xml", seen, "new", d);
+        EXPECT_FALSE(told.saved) << told.savedTo;
+        EXPECT_NE(told.words.find("its folder"), std::string::npos) << told.words;
+        EXPECT_EQ(readFile(away / "r.xml"), "old of d");
+        for (const fs::path& folder : {fs::path(away), fs::path(e), fs::path(d)}) {
+            const Listing in = list(folder);
+            EXPECT_EQ(copiesOf({in}, "new"), 0U) << folder;
+            EXPECT_TRUE(in.hidden.empty()) << folder;
+        }
+        fs::remove(d);
     }
 }
 
@@ -315,6 +365,27 @@ TEST(SaveModes, ANewFileTakesTheUmaskAndAReplacedOneItsMode) {
     }
 }
 
+// A file saved beside the one it was meant to replace (that one replaced meanwhile) takes no
+// wider mode than the file meant had: a private file's results stay private.
+TEST(SaveModes, AFileSavedBesideIsNoWiderThanTheFileMeant) {
+    const test::TempWorld world;
+    const fs::path file = world.root() / "r.xml";
+    const Umask umask(022);
+    for (const mode_t meant : {mode_t{0600}, mode_t{0640}, mode_t{0644}}) {
+        SCOPED_TRACE("meant " + std::to_string(meant));
+        fs::remove(world.root() / "r-2.xml");
+        writeFile(file, "earlier");
+        ASSERT_EQ(::chmod(file.c_str(), meant), 0);
+        const OutputCheck seen = checkOutput(file, OutputUse::replace);
+        fs::remove(file);
+        writeFile(file, "another program's");
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        const Told told = trySave(file, seen, "ours", world.root());
+        ASSERT_EQ(told.savedTo, world.root() / "r-2.xml") << told.words;
+        EXPECT_EQ(modeOf(told.savedTo), meant & 0644);
+    }
+}
+
 // Saves file as user and group 6666 in a child: 0 when saved, 1 when refused.
 int saveAsAnotherUser(const fs::path& file, const std::string& content) {
     const pid_t child = ::fork();
@@ -369,6 +440,45 @@ TEST(SaveModes, AReplacedFileKeepsItsOwnerAndGroupOrNarrows) {
     } else {
         GTEST_SKIP() << "another user's and group's files need root to plant";
     }
+}
+
+// The file a command sees is compared with when its program started: a file written before
+// counts as there before it (however coarse the file system's clock), one written after as
+// changed while it ran (another run's save that landed before this one looked), once the
+// file system's clock has passed the start. And a program
+// started so ignores a closed reader: the write fails with EPIPE instead of ending it.
+TEST(SaveStreams, TheProgramsStartTellsFilesChangedSinceAndAClosedReaderIsAnError) {
+    const test::TempWorld world;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const auto changed = [](const fs::path& file) {
+            struct stat info {};
+            ::stat(file.c_str(), &info);
+            const timespec at = FileIdentity::of(info).statusChanged;
+            const timespec started = *programStarted();
+            return at.tv_sec > started.tv_sec ||
+                   (at.tv_sec == started.tv_sec && at.tv_nsec >= started.tv_nsec);
+        };
+        writeFile(world.root() / "before.xml", "before");
+        startProgram();
+        // The file system's clock lags the real one by up to a tick: rewritten until its time
+        // passes the start, within a second.
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        do {
+            writeFile(world.root() / "after.xml", "after");
+        } while (!changed(world.root() / "after.xml") && std::chrono::steady_clock::now() < bound);
+        int ends[2];
+        const bool pipeOk = ::pipe(ends) == 0 && ::close(ends[0]) == 0;
+        const bool epipe = pipeOk && ::write(ends[1], "x", 1) < 0 && errno == EPIPE;
+        ::_exit(!changed(world.root() / "before.xml") && changed(world.root() / "after.xml") &&
+                        epipe
+                    ? 0
+                    : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A program that closed its standard output (or was started with it closed) saves and appends

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,10 +72,9 @@ bool outputWritten() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Before anything opens a file: a closed standard descriptor is no file's to take.
-    platform::openClosedStandardDescriptors();
-    // A closed standard output is an error to tell, not a signal that ends the viewer.
-    std::signal(SIGPIPE, SIG_IGN);
+    // Before anything opens a file: a closed standard descriptor is no file's to take, and
+    // a closed reader fails a write that is told.
+    platform::startProgram();
     std::vector<std::string> sockets;
     bool help = false;
     for (int i = 1; i < argc; ++i) {
@@ -109,6 +109,14 @@ int main(int argc, char** argv) {
         return usageError(
             "no socket given, and OVANT_TRACE is not set: name the socket, or set "
             "OVANT_TRACE as for the programs traced");
+    }
+    // Another user's private folder takes no socket of ours, as root too.
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (struct stat info{}; ::stat(folder.empty() ? "." : folder.c_str(), &info) == 0 &&
+                            S_ISDIR(info.st_mode) && info.st_uid != ::getuid() &&
+                            (info.st_mode & 022) == 0) {
+        return fail("cannot listen on " + path + ": its folder belongs to another user (uid " +
+                    std::to_string(info.st_uid) + "): name a socket in a folder of your own");
     }
     // Bound by the one writer: a stale socket of an ended viewer is replaced, anything else
     // there is left as it is; only this user may send lines (its umask).

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string_view>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,6 +195,14 @@ std::string halvexPreferencesHint() {
         verboseMessages ? "the plug-in's preferences (" + key + ")" : "the plug-in's preferences";
     const std::string namedBy = verboseMessages ? " (named by " + key + " \"Configuration\")"
                                                 : std::string(" (named by its preferences)");
+    // A registry folder named where it cannot be made: setup would fail there too.
+    if (const char* named = std::getenv("OVANT_REGISTRY"); named != nullptr && *named != '\0') {
+        if (const std::string words =
+                missingParent(named, "OVANT_REGISTRY", "the registry's folder");
+            !words.empty()) {
+            return preferences + " cannot be found: " + words;
+        }
+    }
     std::string notInstalled = preferences + " are not installed: run \"ovant setup\" first";
     // A registry folder that this user cannot make (HOME missing or read-only): where it is,
     // and what moves it.
@@ -542,6 +551,18 @@ std::shared_ptr<forms::Renderer> makeRenderer(const Options& options) {
     if (!options.gui) {
         return nullptr;
     }
+    if (const char* shots = std::getenv("OVANT_GUI_SHOTS"); shots && *shots) {
+        // Another user's private folder is never written, as root too: refused before the
+        // work, as the other folders the variables name.
+        if (struct stat info{}; ::stat(shots, &info) == 0 && S_ISDIR(info.st_mode) &&
+                                info.st_uid != ::getuid() && (info.st_mode & 022) == 0) {
+            throw CommandError("OVANT_GUI_SHOTS names " + automation::clipped(shots) +
+                               " for the pictures' folder, but it belongs to another user "
+                               "(uid " +
+                               std::to_string(info.st_uid) +
+                               "): set OVANT_GUI_SHOTS to a folder of your own");
+        }
+    }
     try {
         auto renderer = automation::createObjectAs<forms::Renderer>("OvantGui.Session");
         if (const char* shots = std::getenv("OVANT_GUI_SHOTS"); shots && *shots) {
@@ -691,20 +712,31 @@ std::vector<NamedFile> systemFiles() {
     return files;
 }
 
-// The program's own standard output and error when they are files: its progress goes there
-// as it works, so no save may take either (named by the file they are).
+// The program's own standard output and error when they are files, or pipes or sockets of no
+// name: its progress goes there as it works, so no save may take either (named by the file
+// they are, a pipe by the name that reaches it).
 std::vector<NamedFile> standardStreamFiles() {
     std::vector<NamedFile> files;
-    const std::pair<int, const char*> streams[] = {
-        {1, "the program's own standard output, where it writes its progress"},
-        {2, "the program's own standard error, where it writes its progress"}};
-    for (const auto& [fd, what] : streams) {
+    const std::tuple<int, const char*, const char*> streams[] = {
+        {1, "the program's own standard output", "/dev/stdout"},
+        {2, "the program's own standard error", "/dev/stderr"}};
+    for (const auto& [fd, what, device] : streams) {
         struct stat info {};
         std::error_code error;
         const auto name =
             std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !error) {
-            files.push_back({what, name.string()});
+        if (::fstat(fd, &info) != 0 || error) {
+            continue;
+        }
+        if (S_ISREG(info.st_mode)) {
+            files.push_back({std::string(what) + ", where it writes its progress", name.string()});
+        } else if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+            if (!name.is_absolute()) {  // "pipe:[N]": no file reaches it but the descriptor
+                files.push_back({std::string(what) + " (" +
+                                     (S_ISFIFO(info.st_mode) ? "a pipe" : "a socket") +
+                                     "), where it writes its progress",
+                                 device});
+            }
         }
     }
     return files;
@@ -757,6 +789,8 @@ std::string errorLogProblem(const Options& options) {
     std::vector<NamedFile> files = inputFiles(options);
     const auto system = systemFiles();
     files.insert(files.end(), system.begin(), system.end());
+    const auto streams = standardStreamFiles();
+    files.insert(files.end(), streams.begin(), streams.end());
     if (const NamedFile* file = findSame(files, log.string())) {
         return log.string() + " is " + automation::clipped(file->path) + ", " + file->what +
                ": log lines would destroy it";

@@ -149,7 +149,8 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         said = describe(error);
         code = kExitFailed;
     } catch (const std::exception& error) {
-        said = error.what();
+        // Memory, open files or threads that ran out are told with the limit to raise.
+        said = platform::noteResourceFailure({}) ? std::string() : error.what();
         code = kExitFailed;
     }
     if (!said.empty()) {

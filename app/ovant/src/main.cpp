@@ -1,4 +1,3 @@
-#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,11 +7,9 @@
 #include "Ovant.h"
 
 int main(int argc, char** argv) {
-    // Before anything opens a file: a closed standard descriptor is no file's to take.
-    platform::openClosedStandardDescriptors();
-    // A write past the file-size limit fails with EFBIG, as a full disk does, and is told;
-    // the signal would end the program without a word and lose what it was saving.
-    ::signal(SIGXFSZ, SIG_IGN);
+    // Before anything opens a file: a closed standard descriptor is no file's to take, and
+    // a closed reader or a file-size limit fails a write that is told.
+    platform::startProgram();
     const std::vector<std::string> args(argv + 1, argv + argc);
     return ovant::runCommand(args, std::cout, std::cerr);
 }

@@ -2,18 +2,21 @@
 // viewer through the built programs, as `ovant`'s: an option given twice is refused, a control
 // socket's path that is no place for a socket is refused with what it is and nothing there is
 // replaced or made, and output that cannot be written is told with exit code 1.
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "Ovant.h"
 #include "built_programs.h"
+#include "child_process.h"
 #include "command_outcome.h"
 #include "test_support.h"
 
@@ -171,6 +174,89 @@ TEST_F(ProgramLine, EachProgramStartedWithAClosedDescriptorWritesIntoNoFile) {
             }
         }
     }
+}
+
+// A variable that names a folder where none can be made, or another user's private folder (as
+// root too), is refused with the variable and the folder named, and nothing is written there.
+TEST_F(ProgramLine, AVariableNamingAFolderNoneMayUseIsNamedAndNothingWritten) {
+    const auto theirs = runtime_.folder() / "theirs";
+    std::filesystem::create_directory(theirs);
+    ::chmod(theirs.c_str(), 0700);
+    const bool asRoot = ::geteuid() == 0 && ::chown(theirs.c_str(), 4321, 4321) == 0;
+    writeFile((runtime_.folder() / "f.xml").string(),
+              "<TestTemplate><TestElement PlugIn=\"Fake\" TestID=\"100\"/></TestTemplate>\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string environment;
+        bool needsRoot;
+        int exit;
+        std::string words;
+    };
+    const std::string ovant = binaries_ + "/bin/ovant";
+    const Case cases[] = {
+        {"a registry in a missing folder",
+         {ovant, "list-tests"},
+         "OVANT_REGISTRY=/missing-" + std::to_string(::getpid()) + "/x",
+         false,
+         kExitFailed,
+         "OVANT_REGISTRY names /missing-"},
+        {"pictures in another user's folder",
+         {ovant, "run", "f.xml", "--gui", "--plugin", "OvantFake.CFakePlugIn"},
+         "OVANT_GUI_SHOTS=" + theirs.string(),
+         true,
+         kExitFailed,
+         "OVANT_GUI_SHOTS names " + theirs.string() +
+             " for the pictures' folder, but it belongs to another user (uid 4321)"},
+        {"the simulator's devices in another user's folder",
+         {binaries_ + "/bin/halvex-sim"},
+         "NRUSB_DIR=" + theirs.string(),
+         true,
+         kExitFailed,
+         "it belongs to another user (uid 4321); set NRUSB_DIR to a folder of your own"},
+        {"a trace socket in another user's folder",
+         {binaries_ + "/bin/ovant-trace", (theirs / "t.sock").string()},
+         "",
+         true,
+         kExitFailed,
+         "its folder belongs to another user (uid 4321)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !asRoot) {
+            continue;  // another user's folder needs root to make
+        }
+        ChildProcess command(c.args, {c.environment.empty() ? "OVANT_UNUSED=" : c.environment},
+                             runtime_.folder().string());
+        EXPECT_EQ(command.finish(), c.exit) << command.all;
+        EXPECT_THAT(command.all, HasSubstr(c.words));
+        EXPECT_TRUE(std::filesystem::is_empty(theirs)) << command.all;
+    }
+}
+
+// The simulator ends on each signal that ends a program (its terminal closed, SIGHUP,
+// included) as on its quit command: exit code 0, its device sockets gone from NRUSB_DIR.
+TEST_F(ProgramLine, TheSimulatorEndsOnEachEndingSignalTakingItsSockets) {
+    const auto devices = runtime_.folder() / "nrusb";
+    std::filesystem::create_directory(devices);
+    ::chmod(devices.c_str(), 0700);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ChildProcess sim({binaries_ + "/bin/halvex-sim"}, {"NRUSB_DIR=" + devices.string()},
+                         runtime_.folder().string());
+        bool sent = false;
+        const int exit = sim.finish([&](const std::string& line) {
+            if (!sent && line.find("halvex-sim: running") != std::string::npos) {
+                EXPECT_FALSE(std::filesystem::is_empty(devices)) << "no device while it runs";
+                sim.signal(signal);
+                sent = true;
+            }
+        });
+        EXPECT_TRUE(sent) << sim.all;
+        EXPECT_EQ(exit, kExitOK) << sim.all;
+        EXPECT_TRUE(std::filesystem::is_empty(devices)) << sim.all;
+    }
+    EXPECT_THAT(program("halvex-sim", "--help", "").out, HasSubstr("SIGHUP"));
 }
 
 }  // namespace

@@ -504,6 +504,80 @@ TEST_F(Writers, ASaveWhileItsFolderIsSwappedWithALinkLosesAndLeavesNothing) {
     }
 }
 
+// The folder of the results named is replaced after the run looked at it (by a link to another
+// folder, by another folder) and before it saves: nothing is saved in the folder now at the
+// name, the file seen is left as it was, and the results are kept where the words say.
+TEST_F(Writers, AResultsFolderReplacedDuringTheRunTakesNothing) {
+    writeFile(file("wait.txt"),
+              "window FFakeTestGuide after 3600000 click cmdPass ; click cmdNext\n");
+    const fs::path out = file("out");
+    const fs::path away = file("away");
+    const fs::path other = file("other");
+    const std::vector<std::pair<std::string, std::function<void()>>> cases{
+        {"a link to another folder",
+         [&] {
+             fs::rename(out, away);
+             fs::create_directory_symlink(other, out);
+         }},
+        {"another folder",
+         [&] {
+             fs::rename(out, away);
+             fs::rename(other, out);
+             fs::create_directory(other);
+         }},
+    };
+    for (const auto& [name, replaceFolder] : cases) {
+        SCOPED_TRACE(name);
+        for (const fs::path& folder : {out, away, other}) {
+            fs::remove_all(folder);
+        }
+        fs::create_directory(out);
+        fs::create_directory(other);
+        writeFile(out / "r.xml", "old\n");
+        ChildProcess run(fakeRun((out / "r.xml").string(), "wait.txt"), {}, file(""));
+        ASSERT_TRUE(loaded(run.pid(), "libOvantFake.so")) << "the run ended before its window";
+        replaceFolder();
+        run.signal(SIGTERM);
+        EXPECT_EQ(run.finish(), kExitFailed) << run.all;
+        EXPECT_THAT(run.all, HasSubstr("is not the folder that was there when the work began"));
+        EXPECT_EQ(readFile(away / "r.xml"), "old\n");
+        const fs::path seenNow = fs::is_symlink(out) ? other : out;
+        EXPECT_TRUE(snapshot(seenNow).empty()) << run.all;
+        const auto kept = run.all.find("the results are kept in ");
+        ASSERT_NE(kept, std::string::npos) << run.all;
+        const std::string keptIn = run.all.substr(kept + 24, run.all.find('\n', kept) - kept - 24);
+        EXPECT_THAT(readFile(keptIn), HasSubstr("<TestResults")) << keptIn;
+        EXPECT_TRUE(fs::equivalent(fs::path(keptIn).parent_path(), file(""))) << keptIn;
+        fs::remove(keptIn);
+    }
+}
+
+// A reader that closes its end of the standard output early is a standard output that cannot
+// be written: told, exit code 1, the results saved, no signal ending the program.
+TEST_F(Writers, AClosedReaderOfTheOutputIsToldAndTheResultsSaved) {
+    fs::remove(file("piped.xml"));
+    const auto quoted = [](const std::vector<std::string>& words) {
+        std::string line;
+        for (const auto& word : words) {
+            line += "'" + word + "' ";
+        }
+        return line;
+    };
+    ChildProcess shell(
+        {"/bin/bash", "-c",
+         quoted(fakeRun(file("piped.xml"), "pass.txt")) + "| true; exit ${PIPESTATUS[0]}"},
+        {}, file(""));
+    EXPECT_EQ(shell.finish(), kExitFailed) << shell.all;
+    EXPECT_THAT(shell.all, HasSubstr("the standard output could not be written"));
+    EXPECT_THAT(readFile(file("piped.xml")), HasSubstr("<TestResults"));
+    ChildProcess report({"/bin/bash", "-c",
+                         quoted({program("ovant"), "report", file("piped.xml"), "--pdf",
+                                 file("piped.pdf"), "--plugin", kFakePlugIn}) +
+                             "| true; exit ${PIPESTATUS[0]}"},
+                        {}, file(""));
+    EXPECT_EQ(report.finish(), kExitFailed) << report.all;
+}
+
 // The program's own standard output (or error) named as its results file, as a device's name
 // or the file's own: refused at once, named as such, the file left as the shell made it and
 // nothing made beside it (in /dev neither).
@@ -534,6 +608,15 @@ TEST_F(Writers, TheProgramsOwnStandardOutputIsNoResultsFile) {
         EXPECT_FALSE(fs::exists("/dev/stdout-2"));
         EXPECT_FALSE(fs::exists("/dev/stderr-2"));
     }
+    // A pipe: named as such, not as a link to a file that does not exist.
+    ChildProcess piped(fakeRun("/dev/stdout", "pass.txt"), {}, file(""));
+    EXPECT_EQ(piped.finish(), kExitUsage) << piped.all;
+    EXPECT_THAT(piped.all, HasSubstr("the program's own standard output (a pipe)"));
+    ChildProcess logged(fakeRun(file("logged.xml"), "pass.txt"), {"OVANT_ERROR_LOG=/dev/stdout"},
+                        file(""));
+    EXPECT_EQ(logged.finish(), kExitFailed) << logged.all;
+    EXPECT_THAT(logged.all, HasSubstr("OVANT_ERROR_LOG) cannot be written: /dev/stdout is "
+                                      "/dev/stdout, the program's own standard output (a pipe)"));
 }
 
 // Runs that overlap over one results file, each started before any ends (its window waits an

@@ -18,8 +18,9 @@
 #include "halvex_sim/simulator.h"
 
 int main(int argc, char** argv) {
-    // Before anything opens a file: a closed standard descriptor is no file's to take.
-    platform::openClosedStandardDescriptors();
+    // Before anything opens a file: a closed standard descriptor is no file's to take, and
+    // a closed reader fails a write that is told.
+    platform::startProgram();
     using namespace halvex_sim;
     std::string error;
     auto options = parseProgramOptions(argc, argv, error);
@@ -27,8 +28,6 @@ int main(int argc, char** argv) {
         std::cerr << "halvex-sim: " << error << "\n";
         return 2;
     }
-    // A closed standard output is an error to tell, not a signal that ends the simulator.
-    ::signal(SIGPIPE, SIG_IGN);
     if (options->help) {
         std::cout << helpText() << std::flush;
         if (!std::cout) {
@@ -46,6 +45,7 @@ int main(int argc, char** argv) {
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);  // its terminal closed: ended as by SIGTERM
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     devices::Fd signalFd(::signalfd(-1, &signals, SFD_CLOEXEC));
     devices::Fd quitFd = devices::makeWakeFd();

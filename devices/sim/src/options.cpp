@@ -82,7 +82,7 @@ const OptionHelp kOptions[] = {
 
 // The exit codes main gives.
 constexpr OptionHelp kExitCodes[] = {
-    {"0", "ended by the quit command, SIGINT or SIGTERM, or the help was shown"},
+    {"0", "ended by the quit command, SIGINT, SIGTERM or SIGHUP, or the help was shown"},
     {"1",
      "it could not start, or its help or answers could not be written (the reason on the "
      "standard error)"},

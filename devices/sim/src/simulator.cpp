@@ -204,7 +204,9 @@ bool Simulator::Impl::setUp(std::string& error) {
     }
     auto folder = devices::usbDeviceFolder();
     if (const std::string problem = devices::privateFolderProblem(folder); !problem.empty()) {
-        error = "cannot use the USB device folder " + folder.string() + ": " + problem;
+        // What stands there is told; where the fix is not in the words already, it is added.
+        error = "cannot use the USB device folder " + folder.string() + ": " + problem +
+                (problem.starts_with("it ") ? "; set NRUSB_DIR to a folder of your own" : "");
         return false;
     }
     int number = 0;

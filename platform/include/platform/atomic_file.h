@@ -40,7 +40,8 @@
 //   name (a link there, one to nowhere included, is a name taken). Another file there at the
 //   end (changed, replaced or made meanwhile: another program saved to it) is kept as it is:
 //   the content goes beside it under the first free name options.beside gives, else the save
-//   fails with EEXIST.
+//   fails with EEXIST. Its folder must be the one seen (device and inode of the folder held):
+//   a path that leads elsewhere now is refused (ESTALE), nothing saved in it nor beside.
 // - Content larger than the process's file-size limit (RLIMIT_FSIZE) fails with EFBIG before
 //   anything is written, as a full disk fails.
 // - When the folder cannot be synced after the rename, the file is saved but the rename may
@@ -91,9 +92,20 @@ struct FileIdentity {
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
+    mode_t mode = 0;           // not compared: a file saved beside it takes no wider mode
+    timespec statusChanged{};  // not compared: when it was last changed in any way (ctime)
 
     static FileIdentity of(const struct stat& info);
     friend bool operator==(const FileIdentity& a, const FileIdentity& b);
+};
+
+// A folder as a save saw it: another folder at its path (one swapped in, or a link to another)
+// differs.
+struct FolderIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
 };
 
 // How an output takes its file.
@@ -104,10 +116,11 @@ enum class OutputUse {
 };
 
 // What checkOutput found: the file the output writes (every link followed but, for a new
-// file, the name itself) and the file that stands there now, if any.
+// file, the name itself), the file that stands there now, if any, and the folder it is in.
 struct OutputCheck {
     std::filesystem::path target;
     std::optional<FileIdentity> file;
+    std::optional<FolderIdentity> folder;
 };
 
 // Applies every rule of an output to path, writing nothing: for the layers above to refuse
@@ -131,7 +144,12 @@ struct AtomicSaveOptions {
     bool chosenName = false;
     // The file the save is meant to replace, as checkOutput saw it when the work began (no
     // file: the save makes a new one). Empty: the file there when the save begins.
+    // Its folder is seen.folder too: a save whose path leads to another folder now (the folder
+    // swapped for another, or for a link) is refused, nothing made in either.
     std::optional<OutputCheck> seen;
+    // The folder the save must be made in when there is no seen (a save beside another's, kept
+    // in the folder that one saw); empty: the one the path leads to.
+    std::optional<FolderIdentity> folder;
     // The next name to keep the content under when the file named is not the one the save is
     // meant to replace; empty when there is none left. Each is saved as a new file.
     std::function<std::filesystem::path()> beside;

@@ -1,6 +1,9 @@
 // The standard descriptors of a program, made safe before it opens any file.
 #pragma once
 
+#include <ctime>
+#include <optional>
+
 namespace platform {
 
 // Opens each of the descriptors 0, 1 and 2 that is closed on a device, so that no file the
@@ -10,5 +13,15 @@ namespace platform {
 // program's main calls it first; it runs as the platform library loads too, before the
 // initialisers of the libraries above it. Never throws.
 void openClosedStandardDescriptors() noexcept;
+
+// The start of every program's main: the standard descriptors filled as above, and the
+// signals of an output that fails ignored: a reader that closed its end (SIGPIPE) and a write
+// past the file-size limit (SIGXFSZ) fail that write (EPIPE, EFBIG) and are told, instead of
+// ending the program without a word and losing what it was saving. Never throws.
+void startProgram() noexcept;
+
+// When startProgram first ran (the real-time clock, finer than any file's time); empty in a
+// process whose main did not call it. A file changed later was changed while it ran.
+std::optional<timespec> programStarted() noexcept;
 
 }  // namespace platform

@@ -40,6 +40,7 @@
 #include <platform/lock_wait.h>
 #include <platform/runtime_folder.h>
 #include <platform/single_instance.h>
+#include <platform/standard_streams.h>
 
 #include "CommandSupport.h"
 #include "Counted.h"
@@ -106,22 +107,40 @@ std::string saveResults(const std::string& name, const platform::AtomicSaveOptio
     }
 }
 
+// The results file as it was when the program started: one saved since (by another run started
+// with this one, whose save landed before this one looked) is not the file the operator named
+// to replace, and is matched by no file, so the save keeps the results beside it.
+platform::OutputCheck seenAtStart(platform::OutputCheck seen) {
+    const auto started = platform::programStarted();
+    if (seen.file && started) {
+        const timespec& changed = seen.file->statusChanged;
+        if (changed.tv_sec > started->tv_sec ||
+            (changed.tv_sec == started->tv_sec && changed.tv_nsec >= started->tv_nsec)) {
+            seen.file = platform::FileIdentity{};
+        }
+    }
+    return seen;
+}
+
 // Whether the results file named is no longer the one seen when the run began (changed,
 // replaced or made meanwhile): the save will keep the results beside it.
 bool changedSinceSeen(const std::string& resultsPath, const platform::OutputCheck& seen) {
     try {
         const platform::OutputCheck now =
             platform::checkOutput(resultsPath, platform::OutputUse::replace);
-        return now.target != seen.target || now.file != seen.file;
+        // A folder replaced is the save's refusal to tell, not another program's save.
+        return now.folder == seen.folder && (now.target != seen.target || now.file != seen.file);
     } catch (const platform::FileError&) {
         return false;  // the save tells why
     }
 }
 
 // Saves the results as a new file under the first of names that takes it: never over a file
-// or through a link. Returns the name used.
+// or through a link; in the folder given (the one seen when the run began), when given, and no
+// wider than the file seen. Returns the name used.
 std::string saveResultsNew(const std::function<std::filesystem::path()>& names,
-                           const host::Sequence& sequence, std::vector<std::string>& notSaved) {
+                           const host::Sequence& sequence, std::vector<std::string>& notSaved,
+                           const platform::OutputCheck* seen = nullptr) {
     const std::string first = names().string();
     if (first.empty()) {
         throw CommandError("no free name");
@@ -129,6 +148,10 @@ std::string saveResultsNew(const std::function<std::filesystem::path()>& names,
     platform::AtomicSaveOptions save;
     save.replace = false;
     save.beside = names;
+    if (seen != nullptr) {
+        save.folder = seen->folder;
+        save.newFileMode &= seen->file ? seen->file->mode & 0777 : 0777;
+    }
     return saveResults(first, save, sequence, notSaved);
 }
 
@@ -137,7 +160,7 @@ std::string saveResultsNew(const std::function<std::filesystem::path()>& names,
 // working folder, else in the runtime folder, each named absolute and saved by the rules of
 // the first. Returns the name used; empty when no place takes them.
 std::string keepResultsElsewhere(const Options& options, const std::string& resultsPath,
-                                 const host::Sequence& sequence,
+                                 const platform::OutputCheck& seen, const host::Sequence& sequence,
                                  std::vector<std::string>& notSaved) {
     namespace fs = std::filesystem;
     const std::string name = fs::path(resultsPath).filename().string();
@@ -150,7 +173,7 @@ std::string keepResultsElsewhere(const Options& options, const std::string& resu
             std::error_code error;
             const fs::path file = fs::absolute(resultsPath, error);
             return saveResultsNew(namesBeside(options, error ? resultsPath : file.string()),
-                                  sequence, notSaved);
+                                  sequence, notSaved, &seen);
         },
         [&] {
             if (const std::string removed = removedWorkingFolder(); !removed.empty()) {
@@ -944,9 +967,9 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     // Refused before any work; what stands there now is what the save may replace.
     const platform::OutputCheck seen = [&] {
         try {
-            return requireSavable(
+            return seenAtStart(requireSavable(
                 resultsPath, "the results",
-                replaceResults ? platform::OutputUse::replace : platform::OutputUse::create);
+                replaceResults ? platform::OutputUse::replace : platform::OutputUse::create));
         } catch (const CommandError&) {
             // A default name made from the template's: a template that cannot be read (no
             // such file, a name too long) is the problem to tell.
@@ -1097,7 +1120,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     } catch (const CommandError& error) {
         // Whatever became of the file, the summary below tells every test's verdict.
         sequence.run.causes.emplace_back("the results could not be saved where asked");
-        savedTo = keepResultsElsewhere(options, resultsPath, sequence, notSaved);
+        savedTo = keepResultsElsewhere(options, resultsPath, seen, sequence, notSaved);
         err << "ovant: " << error.what()
             << (savedTo.empty() ? ", nor beside it, in the working folder or in the runtime "
                                   "folder: the run's results are lost"
