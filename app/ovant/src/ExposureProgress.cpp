@@ -53,6 +53,16 @@ std::string statusWhy(const host::ITestElement& element, std::int32_t status) {
     return verdict.status == status ? verdict.why : std::string();
 }
 
+JudgedNote judgedNote(const host::ITestElement& element) {
+    const host::ResultVerdict verdict = verdictOf(element);
+    if (verdict.why.empty() ||
+        (verdict.status != host::kStatusFail && verdict.status != host::kStatusPass)) {
+        return {};
+    }
+    const bool failed = verdict.status == host::kStatusFail;
+    return {verdict.why, failed, failed && verdict.rowsUnjudged};
+}
+
 std::string notEvaluatedWhy(const host::ITestElement& element) {
     return statusWhy(element, host::kStatusNotEvaluated);
 }

@@ -33,6 +33,16 @@ std::string notEvaluatedWhy(const host::ITestElement& element);
 // it left blank and why; empty for a result of another status.
 std::string statusWhy(const host::ITestElement& element, std::int32_t status);
 
+// What a judged test's reasons are, as its heading and the run's lines name them: the rows a
+// failed test left unjudged, or how a test was judged (limits that judged nothing beside those
+// that judged, a standard without a limit for a row another judged). Empty when none.
+struct JudgedNote {
+    std::string why;
+    bool failed = false;
+    bool rowsUnjudged = false;  // a failed test's rows left unjudged among them
+};
+JudgedNote judgedNote(const host::ITestElement& element);
+
 // A test that has waited this long for its next exposure is told once on the standard error
 // (what it waits for: the detector, or Start or Next in its window), as an unattended run
 // would otherwise say nothing until its time-out.

@@ -343,7 +343,7 @@ TEST_F(ReportJob, StoredValuesThatDoNotReadArePassedOver) {
          "2026-02-30"},
         {"a result's status code", "<ResultItem", "<Status Code=\"2\">", "<Status Code=\"99\">",
          kExitFailed, "The status code \"99\" is no status: 0 (not evaluated), 1 (pass), 2 (fail)",
-         "Linearity: not evaluated", "status 99"},
+         "Linearity: fail", "status 99"},
         {"a row's status code", "<Measurement Key=\"kVp Avg\">", "<Status Code=\"",
          "<Status Code=\"7", kExitFailed, "The status code \"71\" is no status", "Linearity: fail",
          ""},
@@ -388,6 +388,28 @@ TEST_F(ReportJob, StoredValuesThatDoNotReadArePassedOver) {
          "Judged again: The stored status \"fail\" of test 700 (line 932, column 7) does not "
          "follow from its rows: judged again it is \"pass\"",
          "Entrance Exposure Rate: pass", "Entrance Exposure Rate: fail", kJudgedAgain},
+        // A test's own status hides none of its rows: a failed test stored not applicable, not
+        // evaluated or with no status that reads is judged from its rows, told and printed so.
+        {"a failed test stored not applicable", "TestID=\"300\"", "<Status Code=\"2\">",
+         "<Status Code=\"3\">", kExitFailed,
+         "Judged again: The stored status \"not applicable\" of test 300 (line 85, column 7) does "
+         "not follow from its rows: judged again it is \"fail\"",
+         "Linearity: fail", "Linearity: not applicable", kJudgedAgain},
+        {"a failed test stored not evaluated", "TestID=\"300\"", "<Status Code=\"2\">",
+         "<Status Code=\"0\">", kExitFailed,
+         "Judged again: The stored status \"not evaluated\" of test 300 (line 85, column 7) does "
+         "not follow from its rows: judged again it is \"fail\"",
+         "Linearity: fail", "Linearity: not evaluated", kJudgedAgain},
+        {"a failed test whose status does not read", "TestID=\"300\"", "<Status Code=\"2\">",
+         "<Status Code=\"\">", kExitFailed,
+         "Judged again: The stored status of test 300 (line 85, column 7) did not read: judged "
+         "from its rows it is \"fail\"",
+         "Linearity: fail", "Linearity: not evaluated"},
+        {"a passed test stored not evaluated", "TestID=\"900\"", "<Status Code=\"1\">",
+         "<Status Code=\"0\">", kExitFailed,
+         "Judged again: The stored status \"not evaluated\" of test 900 (line 449, column 7) "
+         "does not follow from its rows: judged again it is \"pass\"",
+         "Mammo kVp Accuracy: pass", "Mammo kVp Accuracy: not evaluated", kJudgedAgain},
         // A computed value that does not read is never another exposure's: the row is left
         // empty and not judged, and so is its test.
         {"a computed value that does not read", "<Value Type=\"5\">0.13</Value>",

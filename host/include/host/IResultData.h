@@ -29,6 +29,7 @@ struct ResultVerdict {
     bool limitJudged = false;    // a limit of the selected standards judged a row of it
     bool noLimitJudged = false;  // among its reasons: no limit of the selected standards judged it
     std::size_t reasons = 0;     // how many reasons why names
+    bool rowsUnjudged = false;   // among its reasons: a row a limit was meant to judge, left so
     std::string why;  // what was left unjudged, or judged without limits, beside its status
 };
 

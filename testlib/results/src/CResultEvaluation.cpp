@@ -316,6 +316,7 @@ void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElemen
     statusText_.clear();
     limitJudged_ = flags.judged;
     noLimitJudged_ = false;
+    rowsUnjudged_ = false;
     reasonCount_ = 0;
     // A pass needs a limit that judged: a test that none of the selected standards' limits
     // judged (none selected, its limits under another standard or all passed over) is not one.
@@ -333,6 +334,7 @@ void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElemen
         return;
     }
     reasonCount_ = flags.reasons.size();
+    rowsUnjudged_ = flags.unjudged;
     // Not a pass: what a limit was meant to judge was not judged. A test that failed keeps
     // its verdict, and says which rows were left blank all the same; any verdict says which
     // limits judged nothing beside those that judged.
@@ -358,6 +360,7 @@ host::ResultVerdict CResultCommon::Verdict() const {
     verdict.noLimitJudged = noLimitJudged_;
     // A status read back and not judged since names its reasons in its words alone.
     verdict.reasons = statusText_.empty() ? 0 : std::max<std::size_t>(reasonCount_, 1);
+    verdict.rowsUnjudged = rowsUnjudged_ || (reasonCount_ == 0 && !statusText_.empty());
     verdict.why = statusText_;
     return verdict;
 }
@@ -654,12 +657,15 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
         flags.unjudgedBecause(n, row, why);
     } else if (!judgement.by.empty()) {
         // Another standard judged it: the one that forgot this exposure is told all the same.
+        std::string judges;
+        for (const auto& standard : judgement.by) {
+            judges += (judges.empty() ? "" : " and ") + automation::quoted(standard->Name());
+        }
         for (const auto& standard : judgement.lacking) {
-            flags.judgedWithout(
-                n, row,
-                "is judged by the other standards alone: " + automation::quoted(standard->Name()) +
-                    " has no limit for exposure " + std::to_string(n) + " (no \"" +
-                    row.LimitLookupKey() + "\")");
+            flags.judgedWithout(n, row,
+                                "is judged by " + judges +
+                                    " alone: " + automation::quoted(standard->Name()) +
+                                    " has no limit for it (no \"" + row.LimitLookupKey() + "\")");
         }
     }
     row.Judgement(std::move(judgement));
@@ -1196,7 +1202,8 @@ void CResultCommon::computeAgain(const std::shared_ptr<host::ITestElement>& owne
 void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
                                const std::shared_ptr<host::ILoadLog>& log,
                                const RecordsOfStored& records) {
-    if (status_ == host::kStatusNotApplicable || storedCount_ == 0 || !Snapshot(0)) {
+    // A result not applicable saves no exposures: one holding them is judged by them.
+    if (storedCount_ == 0 || !Snapshot(0)) {
         return;
     }
     std::vector<std::string> told;
@@ -1213,6 +1220,7 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
     judgeStored(owner, standardsJudgedAgainst(owner));
     // Computed again to other values, or a row judged otherwise than stored.
     bool judgedOtherwise = !told.empty();
+    bool leftAsStored = false;  // a row stored not judged that no limit judges now either
     for (std::size_t e = 0; e < snapshots_.size(); ++e) {
         const auto& snapshot = snapshots_[e];
         for (std::int32_t i = 1; snapshot && i <= snapshot->Count(); ++i) {
@@ -1230,16 +1238,23 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
                 unjudged.leftUnjudged = true;
                 row.Status(was);
                 row.Judgement(std::move(unjudged));
+                leftAsStored = true;
                 continue;
             }
             told.push_back(judgedAgainNote(row, e + 1, was));
             judgedOtherwise = true;
         }
     }
-    if (storedStatus != status_) {
-        // A result stored as not evaluated whose rows no limit judges otherwise stays so: the
-        // limits its run could not judge by (a result without a key) the results need not hold.
-        if (storedStatus == host::kStatusNotEvaluated && !judgedOtherwise) {
+    if (!statusRead_ && !statusStoredAt_.empty()) {
+        told.push_back("The stored status of test " + std::to_string(testID_) + statusStoredAt_ +
+                       " did not read: judged from its rows it is " +
+                       automation::quoted(host::statusText(status_)));
+    } else if (storedStatus != status_) {
+        // A result stored as not evaluated stays so where none of its rows failed and either
+        // no limit judged one or a row stands not judged as stored: the limits its run could
+        // not judge by (one without a bound) the results need not hold.
+        if (storedStatus == host::kStatusNotEvaluated && !judgedOtherwise &&
+            status_ != host::kStatusFail && (!limitJudged_ || leftAsStored)) {
             status_ = storedStatus;
             statusText_ = storedText;
         } else {

@@ -218,9 +218,11 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
             comment_.clear();
             statusText_.clear();
             statusStoredAt_.clear();
+            statusRead_ = false;
             status_ = host::kStatusNotEvaluated;
             limitJudged_ = false;
             noLimitJudged_ = false;
+            rowsUnjudged_ = false;
             reasonCount_ = 0;
             judgedAgainst_.reset();
             const auto children = node->ChildNodes();
@@ -252,6 +254,7 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                             statusStoredAt_ = host::placeNote(*child);
                             host::persistenceService().ReadStatusElement(child, status_,
                                                                          statusText_);
+                            statusRead_ = true;
                         } else if (name == "ServiceRecord") {
                             auto record = std::make_shared<host::ServiceRecord>();
                             serviceRecord_ = record;

@@ -791,7 +791,7 @@ std::shared_ptr<host::LoadLog> readLinearity(Element& loaded, const std::string&
 
 // A result read back is judged again as its run judged it: a stored status that its value and
 // limits do not give (edited by hand) is noted with the place of its element, and the result
-// holds the judgement made now; a row stored as not evaluated is noted and stays so.
+// holds the judgement made now; a row or a result stored as not evaluated that a limit judges too.
 TEST_P(Result, StoredStatusesAreJudgedAgain) {
     struct Case {
         const char* name;
@@ -800,8 +800,8 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
         std::int32_t row;     // its status read back
         std::int32_t status;  // the result's
         std::vector<std::string> told;
-        bool resultStoredUnjudged = false;  // the result's own status edited to not evaluated
-        bool rowStoredUnjudged = false;     // and the row's too
+        const char* resultStoredAs = nullptr;  // the result's own status code edited to this
+        bool rowStoredUnjudged = false;        // the row's edited to not evaluated
     };
     const Case cases[] = {
         {"as stored", "", "", 1, 1, {}},
@@ -836,11 +836,46 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
           "(line ",
           "Judged again: The stored status \"pass\" of test 300 (line 3, column 3) does not "
           "follow from its rows: judged again it is \"fail\""},
-         false,
+         nullptr,
          true},
-        // The result stored as not evaluated beside rows that all follow stays so: the limit
-        // its run could not judge by (one without a key) the results need not hold.
-        {"the result stored as not evaluated, its rows passing", "", "", 1, 0, {}, true},
+        // A result's own status hides none of its rows: not evaluated over rows its limits
+        // judged, not applicable over exposures it stored, or one that does not read.
+        {"the result stored as not evaluated, its rows passing",
+         "",
+         "",
+         1,
+         1,
+         {"Judged again: The stored status \"not evaluated\" of test 300 (line 3, column 3) does "
+          "not follow from its rows: judged again it is \"pass\""},
+         "0"},
+        {"the result stored as not evaluated, a row failing",
+         ">0.05<",
+         ">0.5<",
+         2,
+         2,
+         {"Judged again: The stored status \"pass\" of \"CL\" of test 300 in exposure 2 (line ",
+          "Judged again: The stored status \"not evaluated\" of test 300 (line 3, column 3) does "
+          "not follow from its rows: judged again it is \"fail\""},
+         "0"},
+        {"the result stored as not applicable, a row failing",
+         ">0.05<",
+         ">0.5<",
+         2,
+         2,
+         {"Judged again: The stored status \"pass\" of \"CL\" of test 300 in exposure 2 (line ",
+          "Judged again: The stored status \"not applicable\" of test 300 (line 3, column 3) "
+          "does not follow from its rows: judged again it is \"fail\""},
+         "3"},
+        {"the result's status not read, a row failing",
+         ">0.05<",
+         ">0.5<",
+         2,
+         2,
+         {"Passed over: ",
+          "Judged again: The stored status \"pass\" of \"CL\" of test 300 in exposure 2 (line ",
+          "Judged again: The stored status of test 300 (line 3, column 3) did not read: judged "
+          "from its rows it is \"fail\""},
+         ""},
     };
     const std::string stored = storedLinearity();
     // The coefficient of exposure 2 is its last measurement.
@@ -859,10 +894,11 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
             ASSERT_NE(at, std::string::npos);
             xml.replace(at, std::string_view("<Status Code=\"1\"").size(), "<Status Code=\"0\"");
         }
-        if (c.resultStoredUnjudged) {
+        if (c.resultStoredAs) {
             const auto at = xml.find("<Status Code=\"1\"");
             ASSERT_NE(at, std::string::npos);
-            xml.replace(at, std::string_view("<Status Code=\"1\"").size(), "<Status Code=\"0\"");
+            xml.replace(at, std::string_view("<Status Code=\"1\"").size(),
+                        "<Status Code=\"" + std::string(c.resultStoredAs) + "\"");
         }
         Element loaded(300, 1);
         const auto log = readLinearity(loaded, xml);
@@ -1280,9 +1316,8 @@ TEST_P(Result, AStandardMissingAnExposuresRateIsToldBesideAnotherThatJudgedIt) {
     EXPECT_EQ(e.result->Status(), host::kStatusPass);
     EXPECT_THAT(
         e.result->StatusText(),
-        ::testing::HasSubstr("exposure 3: \"Exposure Rate\" is judged by the other standards "
-                             "alone: \"IEC\" has no limit for exposure 3 (no \"ER Maxi. Exposure "
-                             "Rate3\")"));
+        ::testing::HasSubstr("exposure 3: \"Exposure Rate\" is judged by \"Site B\" alone: "
+                             "\"IEC\" has no limit for it (no \"ER Maxi. Exposure Rate3\")"));
     EXPECT_THAT(e.result->StatusText(), ::testing::Not(::testing::HasSubstr("exposure 1")));
 }
 

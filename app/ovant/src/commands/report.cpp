@@ -146,12 +146,8 @@ void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
             std::string said;
             if (const std::string why = whyNotEvaluated(*element, *run); !why.empty()) {
                 said = "Not evaluated: " + why;
-            } else if (const std::string blank = statusWhy(*element, host::kStatusFail);
-                       !blank.empty()) {
-                said = "Rows not judged: " + blank;
-            } else if (const std::string idle = statusWhy(*element, host::kStatusPass);
-                       !idle.empty()) {
-                said = "How it was judged: " + idle;
+            } else if (const JudgedNote note = judgedNote(*element); !note.why.empty()) {
+                said = (note.rowsUnjudged ? "Rows not judged: " : "How it was judged: ") + note.why;
             }
             if (!said.empty()) {
                 printTable(pdf, "<+2400|<+8400;", "",

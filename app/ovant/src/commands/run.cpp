@@ -815,11 +815,13 @@ void tellBlankRows(const std::vector<std::shared_ptr<host::ITestElement>>& eleme
         }
         const std::string test = "ovant: test " + std::to_string(element->TestID()) + " (" +
                                  elementTitle(*element) + ")";
-        if (const std::string why = statusWhy(*element, host::kStatusFail); !why.empty()) {
-            err << test << " failed, and left rows unjudged: " << why << "\n";
-        } else if (const std::string idle = statusWhy(*element, host::kStatusPass); !idle.empty()) {
-            err << test << " passed; how it was judged: " << idle << "\n";
+        const JudgedNote note = judgedNote(*element);
+        if (note.why.empty()) {
+            continue;
         }
+        err << test << (note.failed ? " failed" : " passed")
+            << (note.rowsUnjudged ? ", and left rows unjudged: " : "; how it was judged: ")
+            << note.why << "\n";
     }
 }
 

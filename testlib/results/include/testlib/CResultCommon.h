@@ -360,8 +360,10 @@ class CResultCommon : public host::IResultData,
     // What the last judgement over the rows found, beside the status and its text.
     bool limitJudged_ = false;
     bool noLimitJudged_ = false;
+    bool rowsUnjudged_ = false;
     std::size_t reasonCount_ = 0;
     std::string statusStoredAt_;  // where the stored status stood (placeNote)
+    bool statusRead_ = false;     // a stored status element read as a status
     std::string comment_;
     std::shared_ptr<host::IServiceRecord> serviceRecord_;
     std::int32_t instrumentNumber_ = 0;
