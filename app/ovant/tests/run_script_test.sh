@@ -3,7 +3,7 @@
 # called): a TMPDIR that cannot hold its temporary folder (missing, a file, read-only) is
 # named with what to do before anything is called or removed; a simulator that cannot start
 # is told with its words, the job's earlier results and PDF kept and no temporary left;
-# "--" ends the options. Nothing is built.
+# "--" ends the options; an output that cannot be written is told as such. Nothing is built.
 set -euo pipefail
 script="$(cd "$(dirname "$0")/../../.." && pwd)/scripts/run.sh"
 t=$(mktemp -d)
@@ -14,7 +14,7 @@ touch "$t/file" "$t/called"
 chmod 666 "$t/called"
 chmod 555 "$t/readonly"
 chmod 777 "$t/tmp"
-printf '#!/bin/sh\necho "ovant $*" >>"%s/called"\n' "$t" >"$t/build/bin/ovant"
+printf '#!/bin/sh\necho "ovant $*" >>"%s/called"\necho "installed"\n' "$t" >"$t/build/bin/ovant"
 printf '#!/bin/sh\necho "halvex-sim $*" >>"%s/called"\necho "halvex-sim: USB device X is already plugged by another simulator" >&2\nexit 1\n' \
     "$t" >"$t/build/bin/halvex-sim"
 chmod 755 "$t"/build/bin/*
@@ -80,6 +80,17 @@ for job in "$t/job" "-- -job"; do
     [[ -z $(ls -A "$t/tmp") ]] && continue
     fail "$job: left $(ls -A "$t/tmp") in TMPDIR"
     rm -rf "${t:?}"/tmp/*
+done
+
+# An output that cannot be written (closed, full) is told as the script's own, not as a
+# failed setup, and the script goes on to the run.
+for output in "closed:>&-" "full:>/dev/full"; do
+    code=0
+    err=$(eval "TMPDIR='$t/tmp' bash '$script' --built '$t/build' '$t/job' 2>&1 ${output#*:}") ||
+        code=$?
+    [[ $code == 1 && $err == "run.sh: the standard output cannot be written (it is closed, full or gone): the job runs on and saves its results and PDF; send the output to a terminal or a file to see its progress
+run.sh: the simulator could not start: halvex-sim: USB device X is already plugged by another simulator" ]] ||
+        fail "output ${output%%:*}: exit code $code, said \"$err\""
 done
 
 exit $((failures > 0))
