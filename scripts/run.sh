@@ -325,9 +325,12 @@ if [ -f "$results" ]; then
     fi
     [ ! -f "$pdf" ] || say "PDF: $(realpath "$pdf")"
 fi
-# What the simulator said besides its start (above, as it said it): an exposure the run did
-# not take in time.
-if grep -v "running" "$log" >/dev/null; then
+# What the simulator said besides its start (above, as it said it): that the job's list ran
+# out, or an exposure the run did not take in time.
+if [ "$status" -ne 0 ] && [ "$status" -ne 4 ] && grep -q "ran out after" "$log"; then
+    echo "$script: the job's exposure list $job/exposures.txt ran out before the run had every exposure it waits for (the simulator said so above): give it one line for each exposure the template's tests take" >&2
+fi
+if grep -v -e "running" -e "ran out after" "$log" >/dev/null; then
     echo "the simulator said what stands above (its log: $log): an exposure it names was not taken by the run in its hold; run the job again, on a machine less busy" >&2
 fi
 if [[ -n $stopped ]] && [ "$status" -ne 0 ] && [ "$status" -ne 4 ]; then
