@@ -1,6 +1,11 @@
 # Sourced by the scripts: their command lines read, and are refused, one way. The script sets
 # script (its file name), usage (its usage line) and help (its whole help) first.
 
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+    echo "${0##*/}: it is sourced by the other scripts (run.sh, test.sh, setup.sh), not run on its own: run one of them" >&2
+    exit 2
+fi
+
 # A command line that does not read: why, the usage, exit code 2.
 refuse() {
     printf '%s: %s\n%s\n"bash scripts/%s --help" describes it.\n' "$script" "$1" "$usage" \

@@ -2,6 +2,11 @@
 # counts the CPUs it may run on, but a CPU quota on its control group (as containers and CI
 # machines set) can allow fewer, and more jobs than that starve the tests that wait on time.
 
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+    echo "${0##*/}: it is sourced by the other scripts (run.sh, test.sh), not run on its own: run one of them" >&2
+    exit 2
+fi
+
 # The smallest quota, in whole cores, of the control groups from dir up to root; nothing
 # when none is set. $1: the hierarchy's root, $2: the group's path in it, $3: how to read a
 # quota there.

@@ -53,6 +53,7 @@ source "$root/scripts/command_line.sh"
 
 built=""
 job=""
+asked=0
 take_job() {
     [[ -z $job ]] || refuse "one job folder at most, not \"$job\" and \"$1\""
     [[ -n $1 ]] || refuse "the job folder's name is empty"
@@ -60,7 +61,10 @@ take_job() {
 }
 while (($# > 0)); do
     case $1 in
-    -h | --help) show_help ;;
+    -h | --help)
+        ((asked == 0)) || refuse "--help is given twice"
+        asked=1
+        ;;
     --built)
         [[ -z $built ]] || refuse "--built is given twice"
         (($# > 1)) && [[ -n $2 ]] || refuse "--built needs a build folder"
@@ -78,6 +82,11 @@ while (($# > 0)); do
     esac
     shift
 done
+if ((asked == 1)); then
+    [[ -z $built ]] || refuse "--help takes no other argument, not --built"
+    [[ -z $job ]] || refuse "--help takes no other argument, not \"$job\""
+    show_help
+fi
 
 # The job: its folder holds one template, the operator script and the exposure list. The
 # folders named are taken from where the script was called.
@@ -192,7 +201,11 @@ say() {
 }
 
 # The plug-in's preferences, as an installer sets them.
-"$bin/ovant" setup || fail "ovant setup could not install the plug-in's preferences (above); the job's earlier outputs are kept"
+# Its words are passed on: an output that cannot be written is told as the script's, and
+# the job runs on.
+installed=$("$bin/ovant" setup) || fail "ovant setup could not install the plug-in's preferences (above); the job's earlier outputs are kept"
+[[ -z $installed ]] || printf '%s\n' "$installed" 2>/dev/null ||
+    echo "$script: the standard output cannot be written (it is closed, full or gone): the job runs on and saves its results and PDF; send the output to a terminal or a file to see its progress" >&2
 
 # The simulator's log is this run's from here on, also when the simulator cannot start.
 rm -f -- "$log"
@@ -312,9 +325,12 @@ if [ -f "$results" ]; then
     fi
     [ ! -f "$pdf" ] || say "PDF: $(realpath "$pdf")"
 fi
-# What the simulator said besides its start (above, as it said it): an exposure the run did
-# not take in time.
-if grep -v "running" "$log" >/dev/null; then
+# What the simulator said besides its start (above, as it said it): that the job's list ran
+# out, or an exposure the run did not take in time.
+if [ "$status" -ne 0 ] && [ "$status" -ne 4 ] && grep -q "ran out after" "$log"; then
+    echo "$script: the job's exposure list $job/exposures.txt ran out before the run had every exposure it waits for (the simulator said so above): give it one line for each exposure the template's tests take" >&2
+fi
+if grep -v -e "running" -e "ran out after" "$log" >/dev/null; then
     echo "the simulator said what stands above (its log: $log): an exposure it names was not taken by the run in its hold; run the job again, on a machine less busy" >&2
 fi
 if [[ -n $stopped ]] && [ "$status" -ne 0 ] && [ "$status" -ne 4 ]; then

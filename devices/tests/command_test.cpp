@@ -135,6 +135,10 @@ TEST(ProgramOptions, ExposureFileIsReadWholeOrRefusedWithItsLine) {
     }
     EXPECT_FALSE(parse("kvp=80\n" + std::string(5000, '#') + "\n", error));
     EXPECT_NE(error.find("line 2: longer than 1024 characters"), std::string::npos) << error;
+    for (const char* none : {"", "# only a comment\n", "\n  \n# a\n"}) {
+        EXPECT_FALSE(parse(none, error)) << none;
+        EXPECT_EQ(error.find(file.string() + " holds no exposures"), 0u) << error;
+    }
     std::filesystem::remove(file);
     const char* missing[] = {"halvex-sim", "--exposures", "/nonexistent/exposures.txt"};
     EXPECT_FALSE(parseProgramOptions(3, missing, error));

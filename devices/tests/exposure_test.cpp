@@ -79,7 +79,7 @@ TEST_F(ExposureOverUsb, ScriptedExposureSendsStatusAndReadingsInOrder) {
 }
 
 // Queued exposures go out one a period while measurements are enabled, in order, and none
-// follow the last.
+// follow the last: the list's end is told.
 TEST_F(ExposureOverUsb, QueuedExposuresAreSentInOrderAndThenNoMore) {
     auto device = connect({1, 77, halvex_sim::Link::Usb}, 20);
     ASSERT_EQ(run("queue kvp=61"), "ok");
@@ -98,6 +98,10 @@ TEST_F(ExposureOverUsb, QueuedExposuresAreSentInOrderAndThenNoMore) {
     EXPECT_EQ(kvps, (std::vector<std::uint32_t>{610, 620}));
     EXPECT_EQ(codes, (std::vector<std::uint8_t>{1, 4}));
     EXPECT_TRUE(device->nextPacket(200).empty()) << "an exposure after the last";
+    // Told when the next would have come: whoever waits for a third knows none will.
+    EXPECT_TRUE(
+        waitForMessage("detector 1: exposure list ran out after 2 exposures; no more "
+                       "will come"));
 }
 
 // With a hold, the next periodic exposure waits until the host has collected the last one

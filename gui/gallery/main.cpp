@@ -37,6 +37,7 @@
 #include <host/testguide/XTgToolbar.h>
 
 #include "Session.h"
+#include "command_line.h"
 
 using namespace forms;
 
@@ -262,9 +263,12 @@ class MenuForm : public Form {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: gui_gallery FOLDER\n";
-        return 2;
+    if (const auto done = gallery::readCommandLine(
+            "gui_gallery",
+            "Draws the library's windows, a message box and a pop-up menu, and saves a picture "
+            "of each in FOLDER (made when missing).",
+            argc, argv)) {
+        return *done;
     }
     try {
         gui::Session session;

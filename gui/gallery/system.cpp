@@ -30,6 +30,7 @@
 #include "FormWindow.h"
 #include "Session.h"
 #include "SystemWindows.h"
+#include "command_line.h"
 
 namespace {
 
@@ -118,9 +119,12 @@ QWidget* standingOver(const QWidget& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: gui_system_gallery FOLDER\n";
-        return 2;
+    if (const auto done = gallery::readCommandLine(
+            "gui_system_gallery",
+            "Draws every window of the system in each of its states and saves a picture of each "
+            "in FOLDER (made when missing).",
+            argc, argv)) {
+        return *done;
     }
     try {
         gui::Session session;

@@ -350,6 +350,10 @@ std::string Session::unseenPlatform() const {
     return unseenQtPlatform();
 }
 
+std::string Session::networkedPlatform() const {
+    return networkedQtPlatform();
+}
+
 void Session::setShotsFolder(const std::string& folder) {
     shotsFolder_ = folder;
     if (!folder.empty()) {

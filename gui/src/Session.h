@@ -56,6 +56,7 @@ class Session final : public forms::Renderer {
     // the views no longer follow their models.
     bool displayLost() const override;
     std::string unseenPlatform() const override;
+    std::string networkedPlatform() const override;
     int picturesNotSaved() const override { return picturesNotSaved_; }
 
     // The session of the process, when one lives.

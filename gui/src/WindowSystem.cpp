@@ -330,4 +330,29 @@ std::string unseenQtPlatform() {
     return {};
 }
 
+// Qt's VNC platform listens on every network interface, on its "port=" argument (5900
+// unless set): whoever reaches the machine there sees and works the windows.
+std::string networkedQtPlatform() {
+    if (QGuiApplication::platformName() != QLatin1String("vnc")) {
+        return {};
+    }
+    QByteArray port = "5900";
+    for (const Platform& platform : platformsToTry()) {
+        if (platform.name != "vnc") {
+            continue;
+        }
+        for (const QByteArray& argument : platform.entry.split(':')) {
+            if (argument.trimmed().startsWith("port=")) {
+                port = argument.trimmed().mid(5);
+            }
+        }
+        break;
+    }
+    return "the windows are shown by Qt's VNC server (QT_QPA_PLATFORM), which listens on port " +
+           port.toStdString() +
+           " of every network interface: whoever reaches this machine there sees and works "
+           "them; connect a VNC viewer to it, or set QT_QPA_PLATFORM=xcb to show them on this "
+           "machine's display";
+}
+
 }  // namespace gui

@@ -19,4 +19,8 @@ std::unique_ptr<QApplication> startQt();
 // one that draws on a display device the machine does not have); empty otherwise.
 std::string unseenQtPlatform();
 
+// Where the windows are when Qt serves them over the network (its VNC platform), in words
+// naming the port; empty otherwise.
+std::string networkedQtPlatform();
+
 }  // namespace gui

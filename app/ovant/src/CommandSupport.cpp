@@ -602,6 +602,9 @@ std::shared_ptr<UnattendedOperator> makeOperator(const Options& options, std::os
                    "not answer waits until the time-out closes it, after "
                 << options.timeoutSeconds << " s (--timeout SECONDS)\n";
         }
+        if (const std::string where = renderer->networkedPlatform(); !where.empty()) {
+            err << "ovant: " << where << "\n";
+        }
     }
     if (options.operatorScript) {
         try {

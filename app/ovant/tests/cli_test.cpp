@@ -487,7 +487,8 @@ TEST_F(CommandLine, AWindowSystemNobodyServesOrSeesIsTold) {
 
 // Every Qt platform a person may have set, through each windowed command: one that cannot show
 // the windows ends it with exit code 1 and words naming the platform and what would work,
-// never by Qt's abort; one that draws where no one sees is told and ended by the time-out.
+// never by Qt's abort; one that draws where no one sees is told and ended by the time-out; one
+// that serves them over the network is told with its port.
 // The machine has no compositor, framebuffer or display device (a build machine's state).
 TEST_F(CommandLine, EveryQtPlatformStartsOrIsToldNeverAborts) {
     ASSERT_EQ(ovant("setup").exit, kExitOK);
@@ -531,6 +532,10 @@ TEST_F(CommandLine, EveryQtPlatformStartsOrIsToldNeverAborts) {
         {"QT_QPA_PLATFORM=offscreen",
          {"the windows are drawn on the offscreen platform (QT_QPA_PLATFORM), where no one "
           "sees them"}},
+        {"QT_QPA_PLATFORM=vnc:size=800x600:port=59317",
+         {"ovant: the windows are shown by Qt's VNC server (QT_QPA_PLATFORM), which listens on "
+          "port 59317 of every network interface: whoever reaches this machine there sees and "
+          "works them; connect a VNC viewer to it, or set QT_QPA_PLATFORM=xcb"}},
     };
     for (const char* args : {"preferences --gui --timeout 1",
                              "configure t.xml --gui --timeout 1 --plugin OvantFake.CFakePlugIn",

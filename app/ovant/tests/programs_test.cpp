@@ -52,12 +52,13 @@ class ProgramLine : public testing::BuiltPrograms {
 };
 
 TEST_F(ProgramLine, EachProgramRefusesWhatItCannotTakeWithWhy) {
-    // What the paths of the cases name: a folder of the user's own, a file and a named pipe in
-    // it, a folder others may write to.
+    // What the paths of the cases name: a folder of the user's own, a file, an exposure list of
+    // comments only and a named pipe in it, a folder others may write to.
     const auto folder = runtime_.folder() / "d";
     std::filesystem::create_directory(folder);
     ::chmod(folder.c_str(), 0755);
     writeFile((folder / "notes.txt").string(), "kept\n");
+    writeFile((folder / "none.txt").string(), "# exposures to come\n\n");
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
     std::filesystem::create_directory(runtime_.folder() / "shared");
     ::chmod((runtime_.folder() / "shared").c_str(), 0777);
@@ -92,6 +93,11 @@ TEST_F(ProgramLine, EachProgramRefusesWhatItCannotTakeWithWhy) {
         {"halvex-sim", "--no-stdin --control d/pipe", kExitFailed,
          "halvex-sim: cannot listen on d/pipe: it is a named pipe, not a socket: only a socket "
          "an ended program of the user's left there is replaced"},
+        // An exposure list that lists none: nothing is made up in its place.
+        {"halvex-sim", "--no-stdin --exposures d/none.txt", kExitUsage,
+         "halvex-sim: d/none.txt holds no exposures (only empty or comment lines): write one "
+         "exposure's values a line (halvex-sim --help describes them), or leave --exposures out "
+         "for the simulator's own"},
         {"halvex-sim", "--no-stdin --control ''", kExitUsage,
          "halvex-sim: --control needs the socket's path, not an empty one (--no-control runs "
          "without the control socket)"},

@@ -3,7 +3,8 @@
 # called): a TMPDIR that cannot hold its temporary folder (missing, a file, read-only) is
 # named with what to do before anything is called or removed; a simulator that cannot start
 # is told with its words, the job's earlier results and PDF kept and no temporary left;
-# "--" ends the options. Nothing is built.
+# "--" ends the options; an output that cannot be written is told as such; a list that ran out
+# is named. Nothing is built.
 set -euo pipefail
 script="$(cd "$(dirname "$0")/../../.." && pwd)/scripts/run.sh"
 t=$(mktemp -d)
@@ -14,7 +15,7 @@ touch "$t/file" "$t/called"
 chmod 666 "$t/called"
 chmod 555 "$t/readonly"
 chmod 777 "$t/tmp"
-printf '#!/bin/sh\necho "ovant $*" >>"%s/called"\n' "$t" >"$t/build/bin/ovant"
+printf '#!/bin/sh\necho "ovant $*" >>"%s/called"\necho "installed"\n' "$t" >"$t/build/bin/ovant"
 printf '#!/bin/sh\necho "halvex-sim $*" >>"%s/called"\necho "halvex-sim: USB device X is already plugged by another simulator" >&2\nexit 1\n' \
     "$t" >"$t/build/bin/halvex-sim"
 chmod 755 "$t"/build/bin/*
@@ -81,5 +82,50 @@ for job in "$t/job" "-- -job"; do
     fail "$job: left $(ls -A "$t/tmp") in TMPDIR"
     rm -rf "${t:?}"/tmp/*
 done
+
+# An output that cannot be written (closed, full) is told as the script's own, not as a
+# failed setup, and the script goes on to the run.
+for output in "closed:>&-" "full:>/dev/full"; do
+    code=0
+    err=$(eval "TMPDIR='$t/tmp' bash '$script' --built '$t/build' '$t/job' 2>&1 ${output#*:}") ||
+        code=$?
+    [[ $code == 1 && $err == "run.sh: the standard output cannot be written (it is closed, full or gone): the job runs on and saves its results and PDF; send the output to a terminal or a file to see its progress
+run.sh: the simulator could not start: halvex-sim: USB device X is already plugged by another simulator" ]] ||
+        fail "output ${output%%:*}: exit code $code, said \"$err\""
+done
+
+# A job whose exposure list runs out: the simulator's words come at once, and a run that then
+# ends on its time-out is told to lack exposures in the list, not that one was not taken.
+mkdir -p "$t/short/bin"
+# The run takes an exposure (its progress line goes to the simulator as "taken"), then ends as
+# its time-out ends it once the simulator has said its list ran out (waited for 10 s at most).
+cat >"$t/short/bin/ovant" <<EOF
+#!/bin/sh
+[ "\$1" = run ] || { echo installed; exit 0; }
+echo "500  Fluoro kVp Accuracy  exposure 1 of 3  pass so far"
+for _ in \$(seq 100); do
+    grep -q "ran out" "$t/short/job/j.halvex-sim.log" && exit 1
+    sleep 0.1
+done
+echo "the simulator's list did not run out in 10 s" >&2
+exit 1
+EOF
+# The simulator runs out of exposures once the one it sent is taken.
+cat >"$t/short/bin/halvex-sim" <<EOF
+#!/bin/sh
+echo "halvex-sim: running" >&2
+read -r taken
+echo "halvex-sim: detector 1: exposure list $t/job/exposures.txt ran out after 2 exposures; no more will come" >&2
+exec sleep 30
+EOF
+chmod 755 "$t"/short/bin/*
+code=0
+err=$(TMPDIR="$t/tmp" bash "$script" --built "$t/short" "$t/job" 2>&1 >/dev/null) || code=$?
+[[ $code == 1 ]] || fail "a list that ran out: exit code $code, not 1: $err"
+[[ $err == *"halvex-sim: detector 1: exposure list $t/job/exposures.txt ran out after 2 exposures; no more will come"* ]] ||
+    fail "a list that ran out: the simulator's words not passed on: $err"
+[[ $err == *"run.sh: the job's exposure list $t/job/exposures.txt ran out before the run had every exposure it waits for (the simulator said so above): give it one line for each exposure the template's tests take"* ]] ||
+    fail "a list that ran out: not told: $err"
+[[ $err == *"not taken by the run in its hold"* ]] && fail "a list that ran out: told as an exposure not taken: $err"
 
 exit $((failures > 0))

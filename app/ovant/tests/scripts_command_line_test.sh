@@ -61,6 +61,9 @@ check run.sh "--built empty" 2 "empty holds no built ovant and halvex-sim (in bi
 check test.sh "--all" 2 "unknown option --all"
 check test.sh "default" 2 "it takes no argument, not \"default\""
 check test.sh "--help --help" 2 "--help is given twice"
+check run.sh "--help --help" 2 "--help is given twice"
+check run.sh "--help extra" 2 "--help takes no other argument, not \"extra\""
+check run.sh "--built empty -h" 2 "--help takes no other argument, not --built"
 check setup.sh "qt6-base-dev" 2 "it takes no argument, not \"qt6-base-dev\""
 for script in run.sh test.sh setup.sh; do
     code=0
@@ -78,6 +81,18 @@ for script in run.sh test.sh setup.sh; do
             code=$?
         [[ $code == 0 && ! -s $fake/err ]] ||
             fail "bash ${place#*:} --help in ${place%%:*}: exit code $code, said $(cat "$fake/err")"
+    done
+done
+
+# The scripts the others source say so when run on their own.
+for sourced in "cores.sh:run.sh, test.sh" "command_line.sh:run.sh, test.sh, setup.sh"; do
+    by=${sourced#*:}
+    sourced=${sourced%%:*}
+    for args in "" "--help"; do
+        code=0
+        err=$(bash "$scripts/$sourced" $args 2>&1) || code=$?
+        [[ $code == 2 && $err == "$sourced: it is sourced by the other scripts ($by), not run on its own: run one of them" ]] ||
+            fail "$sourced $args: exit code $code, said \"$err\""
     done
 done
 

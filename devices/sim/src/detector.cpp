@@ -673,7 +673,8 @@ void Detector::scheduleExposure() {
         loop_.cancel(*periodTimer_);
         periodTimer_.reset();
     }
-    if (periodMs_ > 0 && measuring_ && state_.powerMode != 1 && (!listed_ || !queued_.empty())) {
+    const bool more = !listed_ || !queued_.empty() || !ranOutTold_;
+    if (periodMs_ > 0 && measuring_ && state_.powerMode != 1 && more) {
         periodTimer_ = loop_.after(periodMs_, [this] {
             periodTimer_.reset();
             periodicExposure();
@@ -683,10 +684,15 @@ void Detector::scheduleExposure() {
 
 void Detector::queueExposure(std::map<std::string, std::string> options) {
     listed_ = true;
+    ranOutTold_ = false;
     queued_.push_back(std::move(options));
     if (!periodTimer_) {
         scheduleExposure();
     }
+}
+
+void Detector::nameList(const std::string& name) {
+    listName_ = "exposure list " + name;
 }
 
 void Detector::setHold(std::uint32_t holdMs) {
@@ -735,10 +741,15 @@ void Detector::periodicExposure() {
     std::optional<Exposure> exposure;
     if (listed_) {
         if (queued_.empty()) {
+            // Told when the next would have come, so that whoever waits for it knows at once.
+            ranOutTold_ = true;
+            log(listName_ + " ran out after " + std::to_string(listSent_) +
+                " exposures; no more will come");
             return;
         }
         auto options = std::move(queued_.front());
         queued_.pop_front();
+        ++listSent_;
         exposure = makeExposure(options, state_.mode, 50, error);
         if (!exposure) {
             log("queued exposure dropped: " + error);

@@ -67,8 +67,9 @@ const OptionHelp kOptions[] = {
     {"--exposures FILE",
      "exposures sent in order, one every --period ms while measurements are enabled, none "
      "after the last: one a line, the options of the expose command (kvp=80 dose=1.2 ...); "
-     "empty lines and lines starting with # are skipped; a line that does not read stops the "
-     "simulator before it starts, with its line number"},
+     "empty lines and lines starting with # are skipped; a line that does not read, or a list "
+     "of none, stops the simulator before it starts, with its line number; the standard error "
+     "says when the list has run out"},
     {"--control PATH",
      "the control socket: a path where nothing is, or a socket a simulator left, in an "
      "existing folder of the user's own that nobody else may write to; nothing else there is "
@@ -328,6 +329,7 @@ std::optional<ProgramOptions> parseProgramOptions(int argc, const char* const* a
                 return std::nullopt;
             }
             options.simulator.exposures = std::move(*exposures);
+            options.simulator.exposureFile = *file;
         } else if (arg == "--control") {
             auto path = value(i);
             if (!path) {

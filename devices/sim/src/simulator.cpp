@@ -216,6 +216,9 @@ bool Simulator::Impl::setUp(std::string& error) {
         detectors.push_back(std::make_unique<Detector>(number, config, loop, hooks));
         detectors.back()->setHold(options.holdMs);
         detectors.back()->setExposurePeriod(options.exposurePeriodMs);
+        if (!options.exposureFile.empty()) {
+            detectors.back()->nameList(options.exposureFile.string());
+        }
         for (const auto& exposure : options.exposures) {
             detectors.back()->queueExposure(exposure);
         }
@@ -320,6 +323,7 @@ std::vector<Detector*> Simulator::Impl::chosen(const Command& command, std::stri
 
 std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
     const std::filesystem::path& file, std::string& error) {
+    error.clear();  // a reason left from before is not this file's
     if (file.empty()) {
         error = "the exposure list's file name is empty";
         return std::nullopt;
@@ -395,6 +399,14 @@ std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
         return std::nullopt;
     }
     if (!error.empty() || !take()) {
+        return std::nullopt;
+    }
+    // A named list is the person's exposures: none given is no reason to make some up.
+    if (exposures.empty()) {
+        error = file.string() +
+                " holds no exposures (only empty or comment lines): write one exposure's values "
+                "a line (halvex-sim --help describes them), or leave --exposures out for the "
+                "simulator's own";
         return std::nullopt;
     }
     return exposures;

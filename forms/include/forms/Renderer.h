@@ -26,6 +26,9 @@ class Renderer : public virtual automation::Object {
     // The window system's name when no one can see the windows (Qt's offscreen platform): no
     // person will answer what a script leaves. Empty at a screen.
     virtual std::string unseenPlatform() const { return {}; }
+    // Where the windows are when the window system serves them over the network, in words
+    // naming how to reach them; empty at a screen.
+    virtual std::string networkedPlatform() const { return {}; }
     // How many pictures of the shots folder could not be saved (each told where it failed):
     // output not written, which the command's exit code counts.
     virtual int picturesNotSaved() const { return 0; }

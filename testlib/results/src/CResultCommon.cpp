@@ -62,6 +62,19 @@ double fifteenDigits(double value) {
     return ParseInvariantNumber(automation::CStr(automation::Variant(value)));
 }
 
+// The kV the exposures were set to: the AEC test sets its nominal kV (a text, none when
+// empty), not the machine kV it does not use.
+automation::Variant setKV(const CConfigCommon& c, std::int32_t testID) {
+    if (testID != kMammoAec) {
+        return c.pMachineKV();
+    }
+    const std::string nominal = c.pNominalKV();
+    if (automation::Trim(nominal).empty()) {
+        return {};
+    }
+    return static_cast<float>(ParseInvariantNumber(nominal));
+}
+
 struct Units {
     std::string dose, rate, timeKey, timeDescription, timeUnit;
 };
@@ -249,7 +262,7 @@ void CResultCommon::Initialize(const std::shared_ptr<host::IConfigData>& cceconf
         testID_ == kRadioRepro || testID_ == kMammoAccRepro || testID_ == kMammoAec;
     if (config && (detector_ == 1 || detector_ == 4)) {
         const Units u = detectorUnits(*config);
-        const automation::Variant kv = config->pMachineKV();
+        const automation::Variant kv = setKV(*config, testID_);
         addRow("Import Waveform", "22501::Import Waveform", "", 5);
         if (testID_ == kRadioLinearity) {
             addRow("Adjacent", "23126::Adjacent", "", 5);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -131,6 +132,32 @@ class Result : public automation::testing::UnderLocale {
     platform::testing::PrivateRuntime runtime_;
 };
 AUTOMATION_UNDER_BOTH_LOCALES(Result);
+
+// The kV rows carry the kV the exposures were set to: the AEC test's nominal kV (none when
+// left empty), the machine kV elsewhere.
+TEST_P(Result, KVRowsCarryTheKVTheTestSets) {
+    struct Case {
+        std::int32_t testID;
+        const char* nominal;
+        std::optional<double> set;
+    };
+    const Case cases[] = {
+        {1100, "28", 28.0}, {1100, "27.5", 27.5}, {1100, " ", std::nullopt}, {100, "28", 80.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.testID) + " nominal \"" + c.nominal + "\"");
+        Element e(c.testID, 1);
+        e.config->pMachineKV(80);
+        e.config->pNominalKV(c.nominal);
+        e.init();
+        for (const char* key : {"kVp Avg", "kVp Max", "kV PPV"}) {
+            const automation::Variant preset = e.row(key)->PresetValue();
+            EXPECT_EQ(preset.isEmpty(), !c.set) << key;
+            if (c.set) {
+                EXPECT_DOUBLE_EQ(automation::CDbl(preset), *c.set) << key;
+            }
+        }
+    }
+}
 
 TEST_P(Result, RowsPerTestAndDetectorKind) {
     Element linearity(300, 1);

@@ -182,6 +182,8 @@ class Detector {
     // Appends an exposure (checked options of "expose") to the list: from then on the periodic
     // exposures are the list's, in order, and none follow the last.
     void queueExposure(std::map<std::string, std::string> options);
+    // The list's name (its file) in the notice that it ran out.
+    void nameList(const std::string& name);
     void sendStatus(std::uint8_t statusCode);
     void sendKey(std::uint8_t key);
     // The mAs meter starts (reports status 8) or ends (reports 4) its zeroing; while it
@@ -315,6 +317,9 @@ class Detector {
     std::uint32_t periodMs_ = 0;
     bool listed_ = false;  // periodic exposures come from the list
     std::deque<std::map<std::string, std::string>> queued_;
+    std::string listName_ = "exposure list";
+    std::uint32_t listSent_ = 0;  // exposures of the list sent
+    bool ranOutTold_ = false;     // the list's end was told; it waits for more
     std::optional<EventLoop::TimerId> periodTimer_;
     std::uint32_t holdMs_ = 0;
     bool held_ = false;         // the last exposure is not yet collected

@@ -24,6 +24,8 @@ struct SimulatorOptions {
     // Exposures (the options of "expose", one set per exposure) sent in order, one every
     // exposurePeriodMs while measurements are enabled, none after the last.
     std::vector<std::map<std::string, std::string>> exposures;
+    // The file they came from, named when they run out; empty: none.
+    std::filesystem::path exposureFile;
     // A periodic exposure waits until the host has collected the last one (command "taken"),
     // at most this many ms; 0: it follows its period alone.
     std::uint32_t holdMs = 0;

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The galleries' command lines, without a display: --help is printed (exit code 0), a folder
+# name that is empty or reads as an option is refused (exit code 2), and nothing is drawn or
+# made anywhere by either. $1: the folder of the built galleries.
+set -euo pipefail
+bin=$(cd "$1" && pwd)
+t=$(mktemp -d)
+trap 'rm -rf "$t"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# arguments (shell words) | exit code | the first line said (out for 0, err otherwise)
+cases=(
+    "--help|0|usage: PROGRAM FOLDER"
+    "-h|0|usage: PROGRAM FOLDER"
+    "''|2|PROGRAM: the folder's name is empty: name the folder the pictures go in"
+    "--bogus|2|PROGRAM: unknown option --bogus (a folder whose name starts with - is named ./--bogus)"
+    "a b|2|PROGRAM: it takes one folder"
+    "|2|PROGRAM: it takes one folder"
+)
+for program in gui_gallery gui_system_gallery; do
+    [[ -x $bin/$program ]] || continue
+    for case in "${cases[@]}"; do
+        IFS='|' read -r args expected said <<<"$case"
+        said=${said//PROGRAM/$program}
+        code=0
+        (cd "$t" && eval "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '$bin/$program' $args" \
+            >"$t.out" 2>"$t.err") || code=$?
+        [[ $code == "$expected" ]] || fail "$program $args: exit code $code, not $expected: $(cat "$t.err")"
+        first=$(head -1 "$t.$( ((expected == 0)) && echo out || echo err)")
+        [[ $first == "$said" ]] || fail "$program $args: said \"$first\", not \"$said\""
+        [[ -z $(ls -A "$t") ]] || fail "$program $args: made $(ls -A "$t")"
+        rm -rf "${t:?}"/* "${t:?}"/.[!.]* 2>/dev/null || true
+    done
+done
+rm -f "$t.out" "$t.err"
+[ "$failures" -eq 0 ] && echo "the galleries' command lines: every case as expected"
+exit "$failures"
