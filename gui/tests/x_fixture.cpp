@@ -6,7 +6,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -52,21 +54,13 @@ class XDisplay : public ::testing::Environment {
             !installed("xdotool")) {
             return;
         }
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            return;
-        }
-        server_.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd",
-                                                 std::to_string(fds[1]), "-nolisten", "tcp",
-                                                 "-screen", "0", screenSize() + "x24"});
-        ::close(fds[1]);
+        // Servers started together by other test programs may take the same display: a server
+        // that does not take a connection is started again, a few times at most.
         std::string said;
-        char c = 0;
-        while (waitReadable(fds[0]) && ::read(fds[0], &c, 1) == 1 && c != '\n') {
-            said += c;
+        for (int tries = 0; tries < 3 && said.empty(); ++tries) {
+            said = startServer();
         }
-        ::close(fds[0]);
-        if (c != '\n' || said.empty()) {
+        if (said.empty()) {
             return;
         }
         if (!withManager()) {
@@ -93,6 +87,41 @@ class XDisplay : public ::testing::Environment {
         }
         managed = true;
         start(said);
+    }
+    // Starts Xvfb on a free display: its number once it takes a connection, else empty. The
+    // server never resets: without a window manager, the last client's leaving (the keys'
+    // setting, this check) would reset it and refuse the next connection while it does.
+    std::string startServer() {
+        server_.reset();
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            return {};
+        }
+        server_.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd",
+                                                 std::to_string(fds[1]), "-noreset", "-nolisten",
+                                                 "tcp", "-screen", "0", screenSize() + "x24"});
+        ::close(fds[1]);
+        std::string said;
+        char c = 0;
+        while (waitReadable(fds[0]) && ::read(fds[0], &c, 1) == 1 && c != '\n') {
+            said += c;
+        }
+        ::close(fds[0]);
+        return c == '\n' && !said.empty() && takesConnection(said) ? said : std::string();
+    }
+    static bool takesConnection(const std::string& display) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            return false;
+        }
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = "/tmp/.X11-unix/X" + display;
+        path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+        const bool taken =
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        ::close(fd);
+        return taken;
     }
     void start(const std::string& said) {
         displayName = ":" + said;
