@@ -18,6 +18,7 @@
 
 #include <forms/ControlHost.h>
 
+#include "CaptionLine.h"
 #include "Convert.h"
 #include "Session.h"
 #include "Views.h"
@@ -75,6 +76,7 @@ FormWindow::FormWindow(Session& session, const std::shared_ptr<forms::Form>& for
     canvas_ = new QWidget;
     canvas_->setAutoFillBackground(false);
     scroller_->setWidget(canvas_);
+    caption_ = CaptionLine::addTo(*this);
     // The control that gets the keys is scrolled into sight, however it got them.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now != nullptr && canvas_->isAncestorOf(now)) {
@@ -209,7 +211,7 @@ void FormWindow::fit(QSize client, QPoint place) {
     const QRect free = screen != nullptr ? screen->availableGeometry() : QRect(place, client);
     // Room for the scroll bar across a side that is cut, where the screen has it: then only
     // that side scrolls.
-    const QSize room = free.size() - edges;
+    const QSize room = free.size() - edges - QSize(0, captionHeight());
     QSize shown = client.boundedTo(room);
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     if (shown.width() < client.width()) {
@@ -218,13 +220,12 @@ void FormWindow::fit(QSize client, QPoint place) {
     if (shown.height() < client.height()) {
         shown.setWidth(std::min(room.width(), client.width() + bar));
     }
+    shown.rheight() += captionHeight();
     if (shown != fitted_ || size() != shown) {
         fitted_ = shown;
         resize(shown);
     }
-    if (scroller_->geometry() != rect()) {
-        scroller_->setGeometry(rect());
-    }
+    placeParts();
     // The model's place, moved on to the screen where the window would leave it; where the
     // window manager put the window, or the person moved it, it stays.
     const QSize whole = shown + edges;
@@ -245,6 +246,20 @@ void FormWindow::fit(QSize client, QPoint place) {
         }
     }
     frame_ = frame;
+}
+
+int FormWindow::captionHeight() const {
+    return caption_ != nullptr ? caption_->sizeHint().height() : 0;
+}
+
+void FormWindow::placeParts() {
+    const int top = captionHeight();
+    if (caption_ != nullptr && caption_->geometry() != QRect(0, 0, width(), top)) {
+        caption_->setGeometry(0, 0, width(), top);
+    }
+    if (const QRect client = rect().adjusted(0, top, 0, 0); scroller_->geometry() != client) {
+        scroller_->setGeometry(client);
+    }
 }
 
 void FormWindow::tellFormWhereItIs() {
@@ -408,7 +423,7 @@ void FormWindow::moveEvent(QMoveEvent* event) {
 
 void FormWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    scroller_->setGeometry(rect());
+    placeParts();
     // The size fit() gave a form larger than the screen is not the form's: its layout stays.
     if (applying_ || !event->spontaneous() || event->size() == fitted_) {
         return;
@@ -418,7 +433,7 @@ void FormWindow::resizeEvent(QResizeEvent* event) {
             const double frameWidth = form->Width() - form->ScaleWidth();
             const double frameHeight = form->Height() - form->ScaleHeight();
             form->Move(form->Left(), form->Top(), twips(event->size().width()) + frameWidth,
-                       twips(event->size().height()) + frameHeight);
+                       twips(event->size().height() - captionHeight()) + frameHeight);
         }
     });
 }

@@ -4,7 +4,8 @@
 // synchronize(). A window shown while a modal one runs (a notice) belongs to the modal one: it
 // takes input despite the modality, stands above it and comes up active. A form larger than
 // the free area of its screen is shown at that size, its client area scrolled, and every
-// window stands on the screen with its frame.
+// window stands on the screen with its frame. With no window manager to draw the caption, the
+// window draws it above the client area.
 #pragma once
 
 #include <QMargins>
@@ -17,6 +18,7 @@
 
 #include <forms/Form.h>
 
+class QLabel;
 class QScrollArea;
 class QWindow;
 
@@ -60,15 +62,20 @@ class FormWindow final : public QWidget {
     // The window at the form's client size, or as much as the screen's free area holds with
     // the frame; placed at place, moved on to the screen where it would leave it.
     void fit(QSize client, QPoint place);
+    // The caption line's height (0: the window system draws the caption).
+    int captionHeight() const;
+    // The caption line across the top, the scrolled client area below it.
+    void placeParts();
 
     Session& session_;
     std::weak_ptr<forms::Form> form_;
     std::map<const forms::Control*, std::unique_ptr<View>> views_;
     QScrollArea* scroller_ = nullptr;  // owned by the window
     QWidget* canvas_ = nullptr;
-    QSize fitted_;           // the window's size as fit() set it
-    QMargins frame_;         // the frame it was fitted with
-    bool applying_ = false;  // geometry written from the model, not by a person
+    QLabel* caption_ = nullptr;  // owned by the window; nullptr where the window system draws it
+    QSize fitted_;               // the window's size as fit() set it
+    QMargins frame_;             // the frame it was fitted with
+    bool applying_ = false;      // geometry written from the model, not by a person
     // The place last written to the window or read back from it: the window moves only when
     // the model's place changes, so where the window manager put it, or the person moved it,
     // it stays. A new widget is at (0, 0): a form placed there is left to the window manager.

@@ -8,6 +8,7 @@
 
 #include <platform/lock_wait.h>
 
+#include "CaptionLine.h"
 #include "Convert.h"
 #include "Session.h"
 
@@ -96,6 +97,13 @@ void LockWaitNotice::show(const std::string& told) {
     text->setWordWrap(true);
     text->setMinimumWidth(420);
     layout->addWidget(text);
+    if (CaptionLine* caption = CaptionLine::addTo(*notice)) {
+        // Across the top, as a title bar stands.
+        layout->insertWidget(0, caption);
+        layout->setContentsMargins(0, 0, 0, layout->contentsMargins().bottom());
+        const QMargins sides = layout->contentsMargins();
+        text->setContentsMargins(sides.bottom(), 0, sides.bottom(), 0);
+    }
     notice->adjustSize();
     if (owner != nullptr) {
         notice->move(owner->frameGeometry().center() - notice->rect().center());

@@ -884,5 +884,50 @@ TEST_F(XPowerTest, TheDetectorsLinesGoWithTheShutDownBox) {
     EXPECT_FALSE(disconnectWithBox) << "Disconnect From Detectors stayed with the box";
 }
 
+// The test window with its detector found (its target/filter buttons a row of their own): every
+// control stands inside the window's client area as the server has it, and every toolbar
+// button inside the toolbar. (The bar below the buttons, with a grip at each end, is openbox's
+// frame: the handle it resizes the window by.)
+TEST_F(XPowerTest, EveryControlOfTheTestWindowStandsInsideIt) {
+    const gallery::StandInProtocol protocol(1);
+    gallery::StandInProtocol::connection(1);
+    const gallery::WatchedDetectorInstruments instruments;
+    const forms::ScopedOperator person(session_->person());
+    const auto window = gallery::loadTestGuide(200);
+    std::vector<std::string> outside;
+    int buttons = 0;
+    auto script = startThen(*window, [] {});
+    script.push_back({"the target/filter buttons on the toolbar, to look at the window", [&] {
+                          const forms::Toolbar& bar = *window->xtbToolbar->tbrButtons;
+                          const View* view = session_->viewOf(bar);
+                          const QWidget* drawn = view != nullptr ? view->widget() : nullptr;
+                          if (drawn == nullptr || !enabled(*window, 1201)) {
+                              return false;
+                          }
+                          const QWidget* shown = session_->windowOf(*window);
+                          const ServerRect server = serverRect(shown->winId());
+                          const QRect client(0, 0, server.width, server.height);
+                          for (const QWidget* widget : shown->findChildren<QWidget*>()) {
+                              const QRect at(widget->mapTo(shown, QPoint()), widget->size());
+                              if (widget->isVisible() && !client.contains(at)) {
+                                  outside.push_back(widget->metaObject()->className());
+                              }
+                          }
+                          for (const forms::ToolbarButtonRect& r :
+                               bar.buttonRects(twips(drawn->width()))) {
+                              ++buttons;
+                              const QRect at(px(r.left), px(r.top), px(r.width), px(r.height));
+                              if (!drawn->rect().contains(at)) {
+                                  outside.push_back("toolbar button " + std::to_string(r.index));
+                              }
+                          }
+                          window->Hide();
+                          return true;
+                      }});
+    showModalWhile(*window, script);
+    EXPECT_GE(buttons, 12) << "the toolbar's buttons with the detector's";
+    EXPECT_TRUE(outside.empty()) << ::testing::PrintToString(outside);
+}
+
 }  // namespace
 }  // namespace gui::power_watch

@@ -1,11 +1,13 @@
 // The windows on a small screen (800x600 as CTest runs it), with openbox and with no window
 // manager (x_fixture.cpp): a click behind a modal box gives the box back the keys, and Return
-// answers it; the owner takes nothing of it. Skipped where Xvfb or xdotool is missing.
+// answers it; the owner takes nothing of it; with no window manager the windows draw their own
+// caption. Skipped where Xvfb or xdotool is missing.
 #include <gtest/gtest.h>
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -286,6 +288,65 @@ TEST_F(XScreenTest, AMessageBoxStandsOnTheMiddleOfItsWindow) {
     session_->person()->withdraw({});
     EXPECT_LE(offset.manhattanLength(), 2)
         << "the box stands " << offset.x() << ", " << offset.y() << " px from the middle";
+    forms::Unload(*owner);
+}
+
+}  // namespace
+}  // namespace gui::screens
+
+namespace gui::screens {
+namespace {
+
+// The caption line a window draws itself (nullptr: none).
+const QLabel* captionLineOf(const QWidget& window) {
+    return window.findChild<QLabel*>(QStringLiteral("CaptionLine"), Qt::FindDirectChildrenOnly);
+}
+
+// With no window manager a window and the lock-wait notice draw their caption across their top,
+// above what they hold, and the form keeps its size; a window manager draws it, and they none.
+TEST_F(XScreenTest, AWindowShowsItsCaptionWhereNoWindowManagerDrawsIt) {
+    auto owner = std::make_shared<Owner>();
+    const double clientHeight = owner->ScaleHeight();
+    owner->Show();
+    ASSERT_NE(exposedWindowOf(*owner), nullptr);
+    const FormWindow* window = session_->windowOf(*owner);
+    session_->tellLockWait("another process holds the registry's lock; waiting up to 9 s");
+    const QWidget* notice = session_->lockWaitNotice();
+    ASSERT_NE(notice, nullptr);
+    ASSERT_TRUE(runUntil([&] {
+        return notice->windowHandle() != nullptr && notice->windowHandle()->isExposed();
+    })) << "the notice shows";
+    struct Case {
+        const char* title;
+        const QWidget* window;
+        const QWidget* below;  // what the window holds under its caption
+    };
+    const std::vector<Case> cases = {
+        {"Test window", window, window->clientArea()},
+        {"Waiting for a lock", notice, notice->findChild<QLabel*>()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QLabel* caption = captionLineOf(*c.window);
+        if (xManaged()) {
+            EXPECT_EQ(caption, nullptr) << "the window manager draws the caption";
+            continue;
+        }
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), c.title);
+        EXPECT_TRUE(caption->isVisible());
+        EXPECT_EQ(caption->geometry().topLeft(), QPoint(0, 0));
+        EXPECT_EQ(caption->width(), c.window->width());
+        EXPECT_GE(c.below->mapTo(c.window, QPoint()).y(), caption->geometry().bottom() + 1)
+            << "what the window holds stands below its caption";
+    }
+    session_->tellLockWait({});
+    EXPECT_EQ(owner->ScaleHeight(), clientHeight) << "the form keeps its client area";
+    owner->Caption("Test 200");
+    session_->synchronize();
+    if (const QLabel* caption = captionLineOf(*window); caption != nullptr) {
+        EXPECT_EQ(caption->text(), "Test 200") << "the caption follows the form's";
+    }
     forms::Unload(*owner);
 }
 
