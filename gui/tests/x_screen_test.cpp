@@ -207,6 +207,56 @@ TEST_F(XScreenTest, AClickBehindAModalBoxGivesTheBoxBackTheKeys) {
     }
 }
 
+// A notice (a modeless window, as the sleep notice) shown while the test window runs modal:
+// a click on the window's Start button behind it gives the notice back the keys, the button
+// takes nothing (the notice blocks its window until answered), and Return presses the
+// notice's default button.
+TEST_F(XScreenTest, ANoticeOverTheModalWindowBlocksItUntilAnswered) {
+    auto owner = std::make_shared<Owner>();
+    auto notice = std::make_shared<Dialog>();
+    notice->Caption("Detector Sleep");
+    auto& application = forms::Application::instance();
+    bool keyed = false;
+    const auto steps = application.setTimeout(0, [&] {
+        notice->Show();
+        QWindow* window = exposedWindowOf(*owner);
+        ASSERT_NE(window, nullptr) << "the test window shows";
+        QWindow* shown = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            shown = exposedWindowOf(*notice);
+            return shown != nullptr && QGuiApplication::focusWindow() == shown;
+        })) << "the notice shows with the keys";
+        InputWatch input(window->winId());
+        ASSERT_TRUE(xdotool("mousemove " + screenMiddleOf(*session_, *owner->start) + " click 1"));
+        ASSERT_TRUE(runUntil([&] { return input.clicked; })) << "the click reached the window";
+        for (int tries = 0; tries < 3 && !notice->answered; ++tries) {
+            ASSERT_TRUE(runUntil([&] { return QGuiApplication::focusWindow() == shown; }))
+                << "the notice has the keys again";
+            const int keys = input.keys;
+            keyed = xdotool("key --clearmodifiers Return");
+            ASSERT_TRUE(runUntil([&] { return input.keys > keys; })) << "the key reached it";
+            // Answered, or the key went while the keys were on their way back: again.
+            ASSERT_TRUE(runUntil([&] {
+                return notice->answered || QGuiApplication::focusWindow() != shown;
+            })) << "Return answered the notice";
+        }
+        owner->Hide();
+    });
+    // Unanswered, both go at the hang guard.
+    const auto guard = application.setTimeout(120'000, [&] {
+        notice->Hide();
+        owner->Hide();
+    });
+    owner->Show(forms::modal);
+    application.killTimer(steps);
+    application.killTimer(guard);
+    EXPECT_TRUE(keyed);
+    EXPECT_TRUE(notice->answered) << "Return answered the notice";
+    EXPECT_EQ(owner->clicks, 0) << "the window behind the notice took the click";
+    forms::Unload(*notice);
+    forms::Unload(*owner);
+}
+
 // A window as large as the survey's (1092x593) and one wider than the screen: each stands on
 // the screen with its frame, at most the screen's size; Tab reaches the button at its far
 // corner, scrolled into sight, and Space presses it.
