@@ -600,6 +600,7 @@ TEST_F(ControlsTest, ArrowsChooseAToolbarsButtonAndSpaceOrEnterPressesIt) {
     bar.pressKey(keyEnd);
     bar.Buttons().Item("Stop").Enabled(false);  // the hot button goes: none, Space presses none
     EXPECT_EQ(bar.hotButton(), 0);
+    EXPECT_EQ(bar.framedButton(), bar.Buttons().Item("Stop").Index()) << "the keys' place unseen";
     bar.pressKey(keySpace);
     bar.pressKey(keyLeft);  // on from its place
     bar.pressKey(keySpace);
