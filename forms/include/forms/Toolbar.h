@@ -116,6 +116,9 @@ class Toolbar : public VisualControl, public MouseInput, public KeyboardInput {
 
   private:
     void onKeyDown(std::int16_t keyCode, std::int16_t shift) override;
+    // Reached by Tab, the keys start at its first button a click would press, as a person
+    // counts them, wherever a click or a command last left them.
+    void onFocusedByTab() override { hot_ = 0; }
     // Whether a click on the button would press it.
     bool pressable(const Button& button) const;
 
