@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -120,6 +121,19 @@ class Dialog : public forms::Form {
 
 class XScreenTest : public XDisplayTest {
   protected:
+    // Whether the X server's keyboard focus is on that window.
+    static bool xFocusIs(WId window) {
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+        if (connection == nullptr) {
+            return false;
+        }
+        xcb_get_input_focus_reply_t* reply =
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        const bool on = reply != nullptr && reply->focus == static_cast<xcb_window_t>(window);
+        std::free(reply);
+        return on;
+    }
     // The modal window that has the keys, once it shows (nullptr: not yet).
     static QWindow* modalWithTheKeys() {
         QWindow* modal = QGuiApplication::modalWindow();
@@ -230,8 +244,10 @@ TEST_F(XScreenTest, ANoticeOverTheModalWindowBlocksItUntilAnswered) {
         ASSERT_TRUE(xdotool("mousemove " + screenMiddleOf(*session_, *owner->start) + " click 1"));
         ASSERT_TRUE(runUntil([&] { return input.clicked; })) << "the click reached the window";
         for (int tries = 0; tries < 3 && !notice->answered; ++tries) {
-            ASSERT_TRUE(runUntil([&] { return QGuiApplication::focusWindow() == shown; }))
-                << "the notice has the keys again";
+            // The keys go where the X server's focus is, which Qt's focus may run ahead of.
+            ASSERT_TRUE(runUntil([&] {
+                return QGuiApplication::focusWindow() == shown && xFocusIs(shown->winId());
+            })) << "the notice has the keys again";
             const int keys = input.keys;
             keyed = xdotool("key --clearmodifiers Return");
             ASSERT_TRUE(runUntil([&] { return input.keys > keys; })) << "the key reached it";
