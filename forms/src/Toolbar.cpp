@@ -94,6 +94,13 @@ std::int32_t Toolbar::hotButton() const {
     return 0;
 }
 
+std::int32_t Toolbar::framedButton() const {
+    if (hot_ >= 1 && hot_ <= buttons_.Count() && buttons_.Item(hot_).Visible()) {
+        return hot_;
+    }
+    return hotButton();
+}
+
 void Toolbar::hotButton(std::int32_t index) {
     requireIndex(index >= 1 && index <= buttons_.Count());
     hot_ = index;

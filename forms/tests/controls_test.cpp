@@ -536,6 +536,30 @@ TEST_F(ControlsTest, UpDownIsReachedByTabAndTheArrowKeysStepIt) {
     Unload(*form);
 }
 
+// Reached by Tab, a toolbar's keys start at its first button a click would press, wherever a
+// click or the arrows left them before the keys went elsewhere (a dialog, another control).
+TEST_F(ControlsTest, TabIntoAToolbarStartsAtItsFirstButton) {
+    auto form = std::make_shared<Form>("F");
+    auto before = form->add<CommandButton>("cmdBefore");
+    auto bar = form->add<Toolbar>("tbrButtons");
+    bar->Move(0, 600, 4800, 420);
+    for (const char* key : {"Abort", "Next", "Limits", "Start"}) {
+        bar->Buttons().Add({}, key, key);
+    }
+    form->Show();
+    bar->clickButton("Limits");
+    before->SetFocus();
+    before->pressKey(keyTab);
+    ASSERT_EQ(form->ActiveControl(), bar.get());
+    EXPECT_EQ(bar->framedButton(), 1) << "the frame starts at Abort";
+    std::vector<std::string> pressed;
+    bar->ButtonClick.connect([&](Button& b) { pressed.push_back(b.Key()); });
+    bar->pressKey(keyRight);
+    bar->pressKey(keySpace);
+    EXPECT_EQ(pressed, std::vector<std::string>{"Next"}) << "the arrows go on from Abort";
+    Unload(*form);
+}
+
 TEST_F(ControlsTest, KeyedItemCollectionsUseTheCommonControlErrors) {
     ImageList images;
     images.ListImages().Add({}, "CHK");
@@ -600,6 +624,7 @@ TEST_F(ControlsTest, ArrowsChooseAToolbarsButtonAndSpaceOrEnterPressesIt) {
     bar.pressKey(keyEnd);
     bar.Buttons().Item("Stop").Enabled(false);  // the hot button goes: none, Space presses none
     EXPECT_EQ(bar.hotButton(), 0);
+    EXPECT_EQ(bar.framedButton(), bar.Buttons().Item("Stop").Index()) << "the keys' place unseen";
     bar.pressKey(keySpace);
     bar.pressKey(keyLeft);  // on from its place
     bar.pressKey(keySpace);

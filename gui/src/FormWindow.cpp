@@ -108,7 +108,13 @@ void FormWindow::synchronize() {
     if (windowTitle() != qs(form->Caption())) {
         setWindowTitle(qs(form->Caption()));
     }
-    const Qt::WindowModality modality = form->isModal() ? Qt::ApplicationModal : Qt::NonModal;
+    // A window that comes up over a running modal one (a notice) is answered before it: it
+    // blocks that window as the modal one blocks the rest, so a click behind it gives it back
+    // the keys and nothing behind it acts.
+    const auto owner = form->owner();
+    const bool overModal = owner && owner->isModal() && owner->Visible();
+    const Qt::WindowModality modality =
+        form->isModal() || overModal ? Qt::ApplicationModal : Qt::NonModal;
     if (windowModality() != modality && !isVisible()) {
         setWindowModality(modality);
     }
@@ -139,19 +145,19 @@ void FormWindow::synchronize() {
     }
     const bool visible = form->Visible() && form->isLoaded();
     if (visible != isVisible()) {
-        QWindow* owner = nullptr;
+        QWindow* ownerShown = nullptr;
         if (visible) {
             // A modal form's window is modal while shown; modality is set before showing.
             setWindowModality(modality);
-            owner = ownerWindow(*form);
-            own(owner);
+            ownerShown = ownerWindow(*form);
+            own(ownerShown);
         }
         const bool wasActive = isActiveWindow();
         setVisible(visible);
         if (wasActive && !visible) {
             session_.activateTopWindow();
         }
-        if (owner != nullptr) {
+        if (ownerShown != nullptr) {
             // The person's next step: above the window it belongs to, with the keys.
             raise();
             activateWindow();

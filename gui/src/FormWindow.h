@@ -2,7 +2,7 @@
 // system or a person is written back), caption, modality, topmost, icon, the close box
 // (unloads as the control menu does) and one view per control, kept in line with the models by
 // synchronize(). A window shown while a modal one runs (a notice) belongs to the modal one: it
-// takes input despite the modality, stands above it and comes up active. A form larger than
+// stands above it, comes up active and blocks it until answered. A form larger than
 // the free area of its screen is shown at that size, its client area scrolled, and every
 // window stands on the screen with its frame. With no window manager to draw the caption, the
 // window draws it above the client area.

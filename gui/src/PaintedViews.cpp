@@ -590,9 +590,9 @@ class ToolbarView final : public PaintedView<forms::Toolbar> {
                 continue;
             }
             const bool enabled = button.Enabled() && m.Enabled();
-            // The button the keyboard presses is drawn focused while the toolbar has the focus.
+            // Where the keys are is drawn focused while the toolbar has the focus.
             drawPanel(painter, face, enabled, button.Value() == forms::buttonPressed,
-                      showsFocus(m) && index == m.hotButton());
+                      showsFocus(m) && index == m.framedButton());
             QRect textArea = face;
             if (QPixmap image = imageOf(m, button); !image.isNull()) {
                 if (!enabled) {

@@ -97,17 +97,38 @@ std::set<QString> installedPlatforms() {
     return keys;
 }
 
-// Why the X display named by DISPLAY cannot be reached; empty when it answers.
+// The check's own connection to the X display, held until Qt has its own: an X server resets
+// when its last client leaves and refuses those that come meanwhile, so a check that let go
+// first would leave Qt to meet that reset.
+using XConnection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+XConnection heldDisplay(nullptr, &xcb_disconnect);
+
+// A connection to the display DISPLAY names. One refused is asked again a few times, 100 ms
+// apart: the server may be resetting as another program, its last client, just left.
+XConnection connectX11() {
+    constexpr int kTries = 10;
+    for (int tried = 1;; ++tried) {
+        XConnection connection(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+        if (xcb_connection_has_error(connection.get()) != XCB_CONN_ERROR || tried == kTries) {
+            return connection;
+        }
+        connection.reset();
+        ::usleep(100'000);
+    }
+}
+
+// Why the X display named by DISPLAY cannot be reached; empty when it answers (its connection
+// is then held: heldDisplay).
 std::string unreachableX11() {
     const QByteArray display = qgetenv("DISPLAY");
     if (display.isEmpty()) {
         return "no window system (DISPLAY is not set)";
     }
-    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
-        xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    XConnection connection = connectX11();
     const char* why = nullptr;
     switch (xcb_connection_has_error(connection.get())) {
         case 0:
+            heldDisplay = std::move(connection);
             return {};
         case XCB_CONN_CLOSED_PARSE_ERR:
             why = "it is no display's name (a display is named as :0 or HOST:0)";
@@ -261,9 +282,17 @@ void catchFatalStart(QtMsgType type, const QMessageLogContext& context, const QS
     }
     std::cout.flush();
     std::fflush(nullptr);
+    // A display this program reached just before is served: pointing DISPLAY elsewhere is
+    // no help there.
+    const std::string advice =
+        heldDisplay ? "the display " + quoted(qgetenv("DISPLAY")) +
+                          " (DISPLAY) answered this program just before: start it again, and "
+                          "if it fails again, Qt's words say what it lacks; or " +
+                          kPicturesOnly
+                    : kUseX;
     std::fprintf(stderr, "%s: the windows cannot be shown: the Qt platform %s (Qt said: %s); %s\n",
                  program_invocation_short_name, startingPlatforms.c_str(), qPrintable(said),
-                 kUseX.c_str());
+                 advice.c_str());
     std::_Exit(1);
 }
 
@@ -305,6 +334,7 @@ std::unique_ptr<QApplication> startQt() {
     startNotes.clear();
     beforeStart = qInstallMessageHandler(catchFatalStart);
     auto app = std::make_unique<QApplication>(qtArgc, qtArgv);
+    heldDisplay.reset();  // Qt has its own connection now
     qInstallMessageHandler(beforeStart);
     if (!startNotes.isEmpty()) {
         std::cerr << startNotes.toStdString() << "\n";

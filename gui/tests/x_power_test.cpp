@@ -699,7 +699,8 @@ TEST_F(XPowerTest, TheAbortQuestionsCloseBoxAndEscapeAnswerNo) {
 
 // During a run the detector sleeps and Cancel leaves it asleep. Wake Up Detector reached by
 // the keys alone (Tab to the toolbar, the arrows to the button) and pressed by Space wakes it:
-// the keys stay with the toolbar where they were, and no button is hot for the next Space.
+// the keys stay with the toolbar where they were, no button is hot for the next Space, and
+// the focus frame stays on the button taken back, where the arrows go on from.
 TEST_F(XPowerTest, TheKeysStayWhereTheyWereAfterWakeUpDetector) {
     const gallery::StandInProtocol protocol(1);
     gallery::StandInProtocol::connection(1);
@@ -730,6 +731,7 @@ TEST_F(XPowerTest, TheKeysStayWhereTheyWereAfterWakeUpDetector) {
     const forms::VisualControl* before = nullptr;
     const forms::VisualControl* after = nullptr;
     std::int32_t hotAfter = -1;
+    std::int32_t framedAfter = -1;
     Person person({
         {"the test window to show with the keys, to click Start",
          [&] {
@@ -779,6 +781,7 @@ TEST_F(XPowerTest, TheKeysStayWhereTheyWereAfterWakeUpDetector) {
              }
              after = window->ActiveControl();
              hotAfter = bar->hotButton();
+             framedAfter = bar->framedButton();
              return click(*window, host::testguide::kButtonStop);
          }},
         {"the run to end, to close the window",
@@ -795,6 +798,7 @@ TEST_F(XPowerTest, TheKeysStayWhereTheyWereAfterWakeUpDetector) {
     EXPECT_NE(before, nullptr);
     EXPECT_EQ(after, before) << "the keys left the toolbar";
     EXPECT_EQ(hotAfter, 0) << "a button is hot for the next Space";
+    EXPECT_EQ(framedAfter, wakeUp) << "no button shows where the keys are";
     EXPECT_EQ(gallery::StandInProtocol::powerModes(), (std::vector<std::uint32_t>{1, 2}))
         << "asleep, woken by the toolbar";
 }

@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -122,6 +123,19 @@ class Dialog : public forms::Form {
 
 class XScreenTest : public XDisplayTest {
   protected:
+    // Whether the X server's keyboard focus is on that window.
+    static bool xFocusIs(WId window) {
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+        if (connection == nullptr) {
+            return false;
+        }
+        xcb_get_input_focus_reply_t* reply =
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        const bool on = reply != nullptr && reply->focus == static_cast<xcb_window_t>(window);
+        std::free(reply);
+        return on;
+    }
     // The modal window that has the keys, once it shows (nullptr: not yet).
     static QWindow* modalWithTheKeys() {
         QWindow* modal = QGuiApplication::modalWindow();
@@ -207,6 +221,58 @@ TEST_F(XScreenTest, AClickBehindAModalBoxGivesTheBoxBackTheKeys) {
         EXPECT_EQ(owner->clicks, 0) << "the window behind took the click";
         forms::Unload(*owner);
     }
+}
+
+// A notice (a modeless window, as the sleep notice) shown while the test window runs modal:
+// a click on the window's Start button behind it gives the notice back the keys, the button
+// takes nothing (the notice blocks its window until answered), and Return presses the
+// notice's default button.
+TEST_F(XScreenTest, ANoticeOverTheModalWindowBlocksItUntilAnswered) {
+    auto owner = std::make_shared<Owner>();
+    auto notice = std::make_shared<Dialog>();
+    notice->Caption("Detector Sleep");
+    auto& application = forms::Application::instance();
+    bool keyed = false;
+    const auto steps = application.setTimeout(0, [&] {
+        notice->Show();
+        QWindow* window = exposedWindowOf(*owner);
+        ASSERT_NE(window, nullptr) << "the test window shows";
+        QWindow* shown = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            shown = exposedWindowOf(*notice);
+            return shown != nullptr && QGuiApplication::focusWindow() == shown;
+        })) << "the notice shows with the keys";
+        InputWatch input(window->winId());
+        ASSERT_TRUE(xdotool("mousemove " + screenMiddleOf(*session_, *owner->start) + " click 1"));
+        ASSERT_TRUE(runUntil([&] { return input.clicked; })) << "the click reached the window";
+        for (int tries = 0; tries < 3 && !notice->answered; ++tries) {
+            // The keys go where the X server's focus is, which Qt's focus may run ahead of.
+            ASSERT_TRUE(runUntil([&] {
+                return QGuiApplication::focusWindow() == shown && xFocusIs(shown->winId());
+            })) << "the notice has the keys again";
+            const int keys = input.keys;
+            keyed = xdotool("key --clearmodifiers Return");
+            ASSERT_TRUE(runUntil([&] { return input.keys > keys; })) << "the key reached it";
+            // Answered, or the key went while the keys were on their way back: again.
+            ASSERT_TRUE(runUntil([&] {
+                return notice->answered || QGuiApplication::focusWindow() != shown;
+            })) << "Return answered the notice";
+        }
+        owner->Hide();
+    });
+    // Unanswered, both go at the hang guard.
+    const auto guard = application.setTimeout(120'000, [&] {
+        notice->Hide();
+        owner->Hide();
+    });
+    owner->Show(forms::modal);
+    application.killTimer(steps);
+    application.killTimer(guard);
+    EXPECT_TRUE(keyed);
+    EXPECT_TRUE(notice->answered) << "Return answered the notice";
+    EXPECT_EQ(owner->clicks, 0) << "the window behind the notice took the click";
+    forms::Unload(*notice);
+    forms::Unload(*owner);
 }
 
 // A window as large as the survey's (1092x593) and one wider than the screen: each stands on

@@ -92,6 +92,16 @@ void ExposureProgress::tellLongWait() {
          << kLongWaitMs / 1000 << " s for ";
     if (awaited == Awaited::detector) {
         err_ << "exposure " << stored_ + 1 << " of " << planned_ << " from the detector";
+        // What the test offers meanwhile may be what the detector waits for: a detector
+        // asleep takes no exposure until its window's Wake Up Detector is pressed.
+        const std::vector<std::string> offered =
+            window ? offeredCommands(*window) : std::vector<std::string>{};
+        for (std::size_t i = 0; i < offered.size(); ++i) {
+            err_ << (i == 0 ? "; its window offers \"" : "\", \"") << offered[i];
+        }
+        if (!offered.empty()) {
+            err_ << "\": the detector may be waiting for it to be pressed";
+        }
     } else {
         err_ << awaitedText(awaited) << " to be pressed in its window " << window->Name()
              << (awaited == Awaited::start ? ": its exposures come after it"

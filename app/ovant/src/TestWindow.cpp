@@ -60,6 +60,18 @@ const forms::Form* testWindowOf(const host::ITestElement& element) {
     return nullptr;
 }
 
+std::vector<std::string> offeredCommands(const forms::Form& window) {
+    std::vector<std::string> captions;
+    if (const auto* toolbar = toolbarOf(window)) {
+        for (const auto& button : toolbar->callerButtons()) {
+            if (button->Enabled() && button->Visible() && !button->Caption().empty()) {
+                captions.push_back(button->Caption());
+            }
+        }
+    }
+    return captions;
+}
+
 std::string awaitedText(Awaited awaited) {
     switch (awaited) {
         case Awaited::detector:

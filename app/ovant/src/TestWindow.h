@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace forms {
 class Form;
@@ -24,6 +25,9 @@ bool mayCloseItself(const forms::Form& window);
 // The shown window that runs element's test (holds a test-guide toolbar given the element);
 // nullptr when none shows.
 const forms::Form* testWindowOf(const host::ITestElement& element);
+// The captions of the commands the test itself offers in its window's toolbar now (enabled,
+// shown), as Wake Up Detector while its detector sleeps.
+std::vector<std::string> offeredCommands(const forms::Form& window);
 // "the detector's exposures", "Start", "Next", "an action".
 std::string awaitedText(Awaited awaited);
 

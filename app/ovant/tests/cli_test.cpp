@@ -20,6 +20,7 @@
 #include "Ovant.h"
 #include "built_programs.h"
 #include "command_outcome.h"
+#include "own_display.h"
 #include "test_support.h"
 
 namespace ovant {
@@ -482,6 +483,28 @@ TEST_F(CommandLine, AWindowSystemNobodyServesOrSeesIsTold) {
             EXPECT_THAT(ran.err, HasSubstr(said)) << c.env << " " << c.args;
         }
         EXPECT_THAT(ran.err, Not(HasSubstr("qt.qpa"))) << c.env << " " << c.args;
+    }
+}
+
+// On a display no other program uses, the windows start every time, one start after another:
+// the X server resets as its last client leaves (the check of the display before Qt starts,
+// the command before) and refuses the connections that come meanwhile.
+TEST_F(CommandLine, TheWindowsStartEveryTimeOnADisplayOfTheirOwn) {
+    ASSERT_EQ(ovant("setup").exit, kExitOK);
+    if (!std::filesystem::exists("/usr/bin/Xvfb")) {
+        GTEST_SKIP() << "no Xvfb";
+    }
+    const testing::Display display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    const std::string env =
+        "DISPLAY=" + display.name() + " QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:";
+    constexpr int kStarts = 12;
+    for (int start = 1; start <= kStarts; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start) + " of " + std::to_string(kStarts));
+        const Outcome ran = ovant("preferences --gui --timeout 1", env);
+        EXPECT_EQ(ran.exit, kExitFailed) << ran.err;
+        EXPECT_THAT(ran.err, HasSubstr("ovant: the preferences took longer than 1 s")) << ran.err;
+        EXPECT_THAT(ran.err, Not(HasSubstr("cannot be shown"))) << ran.err;
     }
 }
 

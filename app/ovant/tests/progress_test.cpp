@@ -255,6 +255,7 @@ class FTestWindow : public forms::Form {
 // The long wait says what the test waits for as its window shows it: the detector while the
 // test runs (or has no window), else the person or script that is to press Start, or Next for
 // a test that ended with fewer exposures. A window of another test tells nothing of this one.
+// A command the running test offers (Wake Up Detector, its detector asleep) is named.
 TEST_F(Progress, ALongWaitSaysWhatTheTestWaitsFor) {
     const auto clock = std::make_shared<platform::VirtualClock>(0);
     const platform::ScopedClock installed(clock);
@@ -267,10 +268,15 @@ TEST_F(Progress, ALongWaitSaysWhatTheTestWaitsFor) {
         std::int32_t mode;
         std::string told;
     };
+    constexpr std::int32_t kAsleep = -3;  // running, the test's Wake Up Detector offered
     const Case cases[] = {
         {kNoWindow, detector},
         {kOtherTest, detector},
         {host::testguide::kRunRunning, detector},
+        {kAsleep,
+         "ovant: test 100 (Test 100) has waited 60 s for exposure 2 of 3 from the detector; its "
+         "window offers \"Wake Up Detector\": the detector may be waiting for it to be pressed; "
+         "the run goes on waiting for it until its time-out\n"},
         {host::testguide::kRunIdle,
          "ovant: test 100 (Test 100) has waited 60 s for Start to be pressed in its window "
          "FHalvexTestGuide: its exposures come after it; the run goes on waiting for it until its "
@@ -291,7 +297,12 @@ TEST_F(Progress, ALongWaitSaysWhatTheTestWaitsFor) {
             window->xtbToolbar->SetTestElement(c.mode == kOtherTest ? other.element : test.element,
                                                nullptr);
             window->xtbToolbar->SetRunMode(c.mode == kOtherTest ? host::testguide::kRunIdle
+                                           : c.mode == kAsleep  ? host::testguide::kRunRunning
                                                                 : c.mode);
+            // The test's own commands: only those it offers now are named.
+            window->xtbToolbar->AddButton(1200, "Wake Up Detector")->Enabled(c.mode == kAsleep);
+            window->xtbToolbar->AddButton(1201, "Ion Chamber")->Visible(false);
+            window->xtbToolbar->AddButton(1202, "Disconnect From Detectors")->Enabled(false);
             window->Show();
         }
         progress.performing(test.element);

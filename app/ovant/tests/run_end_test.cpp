@@ -32,6 +32,7 @@
 #include "Ovant.h"
 #include "built_programs.h"
 #include "command_outcome.h"
+#include "own_display.h"
 #include "simulator_process.h"
 #include "test_support.h"
 
@@ -43,68 +44,13 @@ namespace {
 using host::testing::readFile;
 using host::testing::writeFile;
 using testing::ChildProcess;
+using testing::Display;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::pdfText;
 using testing::radiographyGroup;
 using testing::Simulator;
 using testing::storedWaveforms;
-
-// A display server of its own (Xvfb on the first free display), for a windowed run.
-class Display {
-  public:
-    Display() {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            return;
-        }
-        std::vector<std::string> args{
-            "/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
-            "-screen",       "0",          "1280x1024x24"};
-        std::vector<char*> argv;
-        for (auto& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawn_file_actions_addclose(&actions, fds[0]);
-        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-        }
-        ::posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        // Once it takes connections it writes the display's number, then a line end: the pipe
-        // stays open until both are read, or its second write fails and it ends.
-        std::string said;
-        char c = 0;
-        while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') {
-            said += c;
-        }
-        ::close(fds[0]);
-        if (c == '\n' && !said.empty()) {
-            name_ = ":" + said;
-        }
-    }
-    ~Display() { end(); }
-    Display(const Display&) = delete;
-    Display& operator=(const Display&) = delete;
-
-    const std::string& name() const { return name_; }  // empty when it did not start
-    // The display server ends (as when it is killed), taking every window with it.
-    void end() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-
-  private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 // The operator's script of test 100: Start and Next, connecting the simulated detector.
 constexpr const char* kStart =

@@ -87,6 +87,10 @@ class Toolbar : public VisualControl, public MouseInput, public KeyboardInput {
     // chosen (by the arrows, a click or code), else the first that can be pressed.
     std::int32_t hotButton() const;  // 0: none
     void hotButton(std::int32_t index);
+    // The button the focus frame stands on while the toolbar has the focus: the hot one, or
+    // the place of one its own command took back (Space does nothing there, the arrows go on
+    // from it), so the keys are never where no frame shows (0: none).
+    std::int32_t framedButton() const;
 
     forms::Buttons& Buttons() { return buttons_; }
     const forms::Buttons& Buttons() const { return buttons_; }
@@ -112,6 +116,9 @@ class Toolbar : public VisualControl, public MouseInput, public KeyboardInput {
 
   private:
     void onKeyDown(std::int16_t keyCode, std::int16_t shift) override;
+    // Reached by Tab, the keys start at its first button a click would press, as a person
+    // counts them, wherever a click or a command last left them.
+    void onFocusedByTab() override { hot_ = 0; }
     // Whether a click on the button would press it.
     bool pressable(const Button& button) const;
 

@@ -282,6 +282,17 @@ void XTgToolbar::editLimits() {
     }
 }
 
+std::vector<std::shared_ptr<TgToolbarButton>> XTgToolbar::callerButtons() const {
+    std::vector<std::shared_ptr<TgToolbarButton>> added;
+    for (const auto& button : buttons_) {
+        if (std::none_of(std::begin(kHostButtons), std::end(kHostButtons),
+                         [&](const HostButton& own) { return own.id == button->ID(); })) {
+            added.push_back(button);
+        }
+    }
+    return added;
+}
+
 bool XTgToolbar::FocusButton(std::int32_t id) {
     const auto button = Button(id);
     if (!button || !button->Enabled() || !button->Visible() || !tbrButtons->Enabled() ||

@@ -142,6 +142,8 @@ class XTgToolbar : public forms::UserControl {
                                                const automation::Variant& after = {});
     // The button with that ID; Nothing when there is none.
     std::shared_ptr<TgToolbarButton> Button(std::int32_t id) const;
+    // The buttons the caller added (AddButton), in toolbar order.
+    std::vector<std::shared_ptr<TgToolbarButton>> callerButtons() const;
     const std::shared_ptr<TgProgress>& Progress() const { return progress_; }
     const std::shared_ptr<TgStandardSelector>& StandardSelector() const { return selector_; }
     // 0 idle: Start released, Stop and Next disabled; 1 running: Start pressed (it stops),
