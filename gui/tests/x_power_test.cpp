@@ -92,7 +92,10 @@ bool pressCloseBox(WId window) {
     xcb_send_event(connection, 0, screen->root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&request));
-    xcb_flush(connection);
+    // A round trip before the connection goes: the server drops the requests of a connection
+    // it finds hung up before it read them, and on a loaded machine it often reads late (the
+    // press was then lost, and the window seemed not to answer its close box).
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     xcb_disconnect(connection);
     return true;
 }
