@@ -495,7 +495,9 @@ void putBack(const HeldFolder& folder, Temporary& temporary, const std::string& 
     detail::refuse(target, EAGAIN,
                    "another program kept exchanging it with other files while it was saved: "
                    "the file that was last there is kept as " +
-                       (folderOf(target) / temporary.name()).string());
+                       (folderOf(target) / temporary.name()).string() +
+                       ", and the content saved may stand at " + target.string() +
+                       " or at a name that program exchanged it with");
 }
 
 // Puts the temporary in place of the file expected. The two are exchanged in one step and the

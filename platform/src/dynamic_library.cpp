@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -51,7 +52,18 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::load(const std::string& name) {
         errorText() = "no library name given";
         return nullptr;
     }
-    void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A name is looked up in this library's own folders first: the loader would take the
+    // caller's run path, and a sanitizer's interceptor of dlopen is the caller then.
+    std::string path = name;
+    if (name.find('/') == std::string::npos) {
+        for (const auto& folder : searchFolders()) {
+            if (::access((folder + "/" + name).c_str(), F_OK) == 0) {
+                path = folder + "/" + name;
+                break;
+            }
+        }
+    }
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         keepDlError("cannot load " + name);
         noteLoaderShortage(name);

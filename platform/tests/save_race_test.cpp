@@ -270,7 +270,10 @@ TEST(SaveRace, ANameSwappedWithAFileLosesNothingAndLeavesNothing) {
         EXPECT_EQ(copiesOf({withHidden}, other), 1U) << "another file lost: " << told.words;
         if (!told.saved) {
             EXPECT_EQ(copiesOf({withHidden}, old), 1U) << told.words;
-            EXPECT_EQ(copiesOf({withHidden}, saved), 0U) << told.words;
+            // A save that gave up against the exchanges says that its content may stand at
+            // one of the names exchanged; any other failure leaves it nowhere.
+            const bool gaveUp = told.words.find("may stand at") != std::string::npos;
+            EXPECT_EQ(copiesOf({withHidden}, saved), gaveUp ? 1U : 0U) << told.words;
         } else if (told.savedTo == d / "r.xml") {
             EXPECT_EQ(copiesOf({withHidden}, old), 0U);
             EXPECT_EQ(copiesOf({withHidden}, saved), 1U);

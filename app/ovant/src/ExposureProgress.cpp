@@ -140,8 +140,14 @@ void ExposureProgress::look() {
         return;
     }
     const auto start = Clock::now();
-    std::int32_t stored = stored_;
-    automation::skipOnError([&] { stored = storedExposures(*element_); });
+    const host::ResultVerdict verdict = verdictOf(*element_);
+    std::int32_t stored = verdict.exposures;
+    // An exposure still measured is told once the test has taken it whole: its values may
+    // change until then, and whoever sends the next on this line (a simulator's hold) would
+    // have it arrive before the test awaits it.
+    if (verdict.measuring && stored > stored_) {
+        --stored;
+    }
     const auto end = Clock::now();
     nextLook_ = end + 4 * (end - start);
     if (stored < stored_) {

@@ -1,8 +1,9 @@
-// The terminal's view of a run in progress: a line for each exposure the current test stores,
-// learnt as a host learns it, through the element's interfaces. The element's result tells
-// the exposures it stored in its verdict; its configuration, saved to a scratch document,
-// holds the exposures to take ("NumberOfExposures"; 0 or absent: no fixed number). The status
-// is the result's, as it stands after the exposure.
+// The terminal's view of a run in progress: a line for each exposure the current test has
+// taken (stored, and no longer measured), learnt as a host learns it, through the element's
+// interfaces. The element's result tells the exposures it stored in its verdict, and whether
+// the last is still measured; its configuration, saved to a scratch document, holds the
+// exposures to take ("NumberOfExposures"; 0 or absent: no fixed number). The status is the
+// result's, as it stands after the exposure.
 #pragma once
 
 #include <chrono>

@@ -27,7 +27,8 @@ class StoredResult : public host::IResultData {
   public:
     std::int32_t exposures = 0;
     std::int32_t status = 0;
-    bool refuses = false;  // its Save and its verdict raise
+    bool measuring = false;  // its last exposure is still measured
+    bool refuses = false;    // its Save and its verdict raise
 
     std::string Comment() const override { return {}; }
     void Comment(const std::string&) override {}
@@ -66,6 +67,7 @@ class StoredResult : public host::IResultData {
         host::ResultVerdict verdict;
         verdict.status = status;
         verdict.exposures = exposures;
+        verdict.measuring = measuring;
         return verdict;
     }
 };
@@ -144,6 +146,33 @@ TEST_F(Progress, EachStoredExposureIsToldOnceWithTheStatusAfterIt) {
     EXPECT_EQ(lines(),
               "200  Test 200  exposure 2 of 3  fail so far\n"
               "200  Test 200  exposure 3 of 3  fail so far\n");
+}
+
+// A fluoroscopic exposure is stored at its first reading and measured until its end: its line
+// (on which a simulator sends the next exposure) waits until the test has taken it whole, and
+// exposures taken before it are told meanwhile.
+TEST_F(Progress, AnExposureStillMeasuredIsToldOnceTaken) {
+    Element test(500, "3");
+    progress.performing(test.element);
+    test.store(1, 1);
+    test.result->measuring = true;
+    progress.look();
+    EXPECT_EQ(lines(), "") << "exposure 1 is still measured";
+
+    test.result->measuring = false;
+    progress.look();
+    EXPECT_EQ(lines(), "500  Test 500  exposure 1 of 3  pass so far\n");
+
+    // Exposure 3 stored while 2 was taken between looks: 2 is told, 3 once it is taken.
+    test.store(3, 2);
+    test.result->measuring = true;
+    progress.look();
+    EXPECT_EQ(lines(), "500  Test 500  exposure 2 of 3  fail so far\n");
+    progress.look();
+    EXPECT_EQ(lines(), "");
+    test.result->measuring = false;
+    progress.performing(nullptr);
+    EXPECT_EQ(lines(), "500  Test 500  exposure 3 of 3  fail so far\n");
 }
 
 TEST_F(Progress, ATestThatStartsOverIsToldFromItsFirstExposure) {

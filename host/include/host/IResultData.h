@@ -26,6 +26,9 @@ class IReport;
 struct ResultVerdict {
     std::int32_t status = kStatusNotEvaluated;  // a ResultStatus
     std::int32_t exposures = 0;                 // the exposures it stored
+    // Its last exposure is still measured (a fluoroscopic one until its end, one whose mAs
+    // reading has not come): its values may change, and the next exposure is not yet awaited.
+    bool measuring = false;
     bool limitJudged = false;    // a limit of the selected standards judged a row of it
     bool noLimitJudged = false;  // among its reasons: no limit of the selected standards judged it
     std::size_t reasons = 0;     // how many reasons why names

@@ -154,6 +154,12 @@ void CTestCommon::StopPollTimer() {
     }
 }
 
+void CTestCommon::ExposureTaken() {
+    if (const auto result = CoreResult()) {
+        result->Measuring(false);
+    }
+}
+
 bool CTestCommon::PollTimerRunning() const {
     return timer_ && timer_->FTimer && timer_->FTimer->Enabled();
 }
@@ -297,6 +303,7 @@ void CTestCommon::RunExposures() {
         StopIfWindowClosed();
     }
     StopPollTimer();
+    ExposureTaken();
     RunInProgress(false);
     automation::skipOnError([&] { kivo->EnableMeasurements(false); });
 }
@@ -318,6 +325,7 @@ void CTestCommon::mFrmTimer_FireTimer() {
         }
     });
     if (run_.exposureFinished) {
+        ExposureTaken();
         if (!run_.exposureCounted) {
             exposureIndex_ = next(exposureIndex_);
             const bool more = exposureCount_ > exposureIndex_ && !run_.redoActive;
@@ -345,6 +353,7 @@ void CTestCommon::mFrmTimer_FireTimer() {
 }
 
 void CTestCommon::FinishRun() {
+    ExposureTaken();
     RunInProgress(false);
     if (kivo_) {
         automation::skipOnError([&] { kivo_->EnableMeasurements(false); });
@@ -397,6 +406,7 @@ void CTestCommon::kivo_DataReady(const DataReadings& readings) {
                                      readings);
     });
     automation::skipOnError([&] { result->StoreResult(record, 1); });
+    result->Measuring(true);  // until the run has taken the whole exposure
     const auto runContext = runContext_.lock();
     automation::skipOnError([&] {
         result->UpdateStatus(shared_from_this(),
@@ -418,6 +428,7 @@ void storeReading(CTestCommon& element, const std::shared_ptr<CResultCommon>& re
                   const std::string& record, std::int32_t kind, std::uint8_t exposure) {
     const auto number = static_cast<std::uint8_t>(exposure + 1);
     automation::skipOnError([&] { result->StoreResult(record, kind); });
+    result->Measuring(true);
     automation::skipOnError([&] {
         result->UpdateStatus(element.shared_from_this(),
                              runContext ? runContext->SelectedStandards() : nullptr, number, false);
@@ -600,6 +611,7 @@ void CTestCommon::mfrmTestGuide_StopTest() {
         run_.stopButtonOn = false;
         run_.waveformAllowed = true;
         run_.exposureCounted = true;
+        ExposureTaken();
         std::int32_t kind = 0;
         if (window_) {
             automation::skipOnError([&] { kind = window_->DetectorType(); });
@@ -725,6 +737,7 @@ void CTestCommon::mfrmTestGuide_ReDoExposure(std::uint8_t exposureNumber) {
             StopIfWindowClosed();
         }
         StopPollTimer();
+        ExposureTaken();
         RunInProgress(false);
         if (result) {
             result->pTestGuide(false);

@@ -320,6 +320,38 @@ TEST_F(ExposureRun, FluoroscopicStopMidExposure) {
     }
 }
 
+// A fluoroscopic exposure is stored at its first reading and measured until its end: the
+// result's verdict tells it, so that no one sends the next exposure while the test still takes
+// this one's readings into it. A radiographic one is taken whole in the poll that reads it.
+TEST_F(ExposureRun, TheVerdictTellsAnExposureStillMeasured) {
+    for (const bool fluoroscopic : {true, false}) {
+        SCOPED_TRACE(fluoroscopic ? "fluoroscopic" : "radiographic");
+        make(500, 2);
+        if (fluoroscopic) {
+            config()->MeasurementMode(kFluoroMode);
+        }
+        kivo = std::make_shared<ScriptedKivo>();
+        context = std::make_shared<host::RunContext>();
+        polls = 0;
+        std::vector<std::pair<std::int32_t, bool>> seen;  // the verdict before each poll
+        kivo->poll = [&] {
+            const host::ResultVerdict verdict = result()->Verdict();
+            seen.emplace_back(verdict.exposures, verdict.measuring);
+            ++polls;
+            expose();
+            return !fluoroscopic || polls % 2 == 0;  // a fluoroscopic end comes a poll later
+        };
+        startThenNext();
+        element->Perform(context);
+        seen.emplace_back(result()->Verdict().exposures, result()->Verdict().measuring);
+        const std::vector<std::pair<std::int32_t, bool>> fluoro = {
+            {0, false}, {1, true}, {1, false}, {2, true}, {2, false}};
+        const std::vector<std::pair<std::int32_t, bool>> radio = {
+            {0, false}, {1, false}, {2, false}};
+        EXPECT_EQ(seen, fluoroscopic ? fluoro : radio);
+    }
+}
+
 // A waveform report after the exposure, by the exposure's import flag and the last reading.
 TEST_F(ExposureRun, WaveformReports) {
     struct Case {

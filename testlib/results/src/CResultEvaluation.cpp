@@ -356,6 +356,7 @@ host::ResultVerdict CResultCommon::Verdict() const {
             ++verdict.exposures;
         }
     }
+    verdict.measuring = measuring_ && verdict.exposures > 0;
     verdict.limitJudged = limitJudged_;
     verdict.noLimitJudged = noLimitJudged_;
     // A status read back and not judged since names its reasons in its words alone.

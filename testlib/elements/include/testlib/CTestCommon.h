@@ -155,6 +155,8 @@ class CTestCommon : public CoreElement, public std::enable_shared_from_this<CTes
     void EnsureTimer(bool fluoroscopic);
     void StartPollTimer();
     void StopPollTimer();
+    // The exposure stored last is taken whole (or the run ends): its result says so.
+    void ExposureTaken();
     // Leaves no run behind: timer stopped, flags cleared, measurements off, window idle.
     void AbandonRun();
     void StopIfWindowClosed();

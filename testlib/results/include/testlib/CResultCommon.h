@@ -151,6 +151,9 @@ class CResultCommon : public host::IResultData,
     void UpdateOverallStatus() {}
     // Kinds 4 and 5: clears the raw readings and mAs rows that were judged, between exposures.
     void ResetTheMeasurements();
+    // Whether the last exposure stored is still measured: set by each reading the run stores,
+    // cleared once the run has taken the exposure whole (the verdict tells it).
+    void Measuring(bool measuring) { measuring_ = measuring; }
 
     // --- Friend members
     std::int32_t InstrumentNumber() const { return instrumentNumber_; }
@@ -359,6 +362,7 @@ class CResultCommon : public host::IResultData,
     std::string statusText_;
     // What the last judgement over the rows found, beside the status and its text.
     bool limitJudged_ = false;
+    bool measuring_ = false;
     bool noLimitJudged_ = false;
     bool rowsUnjudged_ = false;
     std::size_t reasonCount_ = 0;
