@@ -327,6 +327,28 @@ class XPowerTest : public XDisplayTest {
     platform::ScopedClock scopedClock_{clock_};
 };
 
+// The stand-in protocol library listing one Halvex detector, connected.
+struct ConnectedStandIn : gallery::StandInProtocol {
+    ConnectedStandIn() : StandInProtocol(1) { connection(1); }
+};
+
+// One connected detector, which the idle watch puts to sleep and shuts down.
+struct WatchedDetector {
+    const ConnectedStandIn protocol;
+    const gallery::WatchedDetectorInstruments instruments;
+};
+
+// Test 200's element; its run's instrument object, once made, in kivo.
+std::shared_ptr<testlib::CTestCommon> test200(std::shared_ptr<instrument::CHalvexKivo>& kivo) {
+    auto element = std::make_shared<testlib::CTestCommon>();
+    element->Initialize("OvantHalvexTest", 200, 1);
+    element->SetKivoFactory([&kivo] {
+        kivo = std::make_shared<instrument::CHalvexKivo>();
+        return kivo;
+    });
+    return element;
+}
+
 // The test window of a test being performed, once it shows.
 std::shared_ptr<testlib::FHalvexTestGuide> shownTestWindow() {
     for (const auto& form : forms::Forms()) {
@@ -345,16 +367,9 @@ std::shared_ptr<testlib::FHalvexTestGuide> shownTestWindow() {
 // more, then sleeps once more, one notice, which Escape answers as Cancel. Stop ends the
 // run; the watch runs again.
 TEST_F(XPowerTest, TheToolbarsWakeUpThenTheNoticesEachHoldForAWholeSleepTime) {
-    const gallery::StandInProtocol protocol(1);
-    gallery::StandInProtocol::connection(1);
-    const gallery::WatchedDetectorInstruments instruments;
-    auto element = std::make_shared<testlib::CTestCommon>();
-    element->Initialize("OvantHalvexTest", 200, 1);
+    const WatchedDetector detector;
     std::shared_ptr<instrument::CHalvexKivo> runKivo;
-    element->SetKivoFactory([&] {
-        runKivo = std::make_shared<instrument::CHalvexKivo>();
-        return runKivo;
-    });
+    const auto element = test200(runKivo);
     std::shared_ptr<testlib::FHalvexTestGuide> window;
     std::shared_ptr<Notice> notice;  // the last one seen
     int notices = 0;
@@ -450,9 +465,7 @@ TEST_F(XPowerTest, TheToolbarsWakeUpThenTheNoticesEachHoldForAWholeSleepTime) {
 // detector." stands over the test window with the keys after the notice's window went, until
 // Return answers it. The window then shows nothing of the detector.
 TEST_F(XPowerTest, TheShutDownMessageStaysOverTheTestWindowUntilReturn) {
-    const gallery::StandInProtocol protocol(1);
-    gallery::StandInProtocol::connection(1);
-    const gallery::WatchedDetectorInstruments instruments;
+    const WatchedDetector detector;
     const forms::ScopedOperator person(session_->person());
     const auto window = gallery::loadTestGuide(200);
     const auto kivo = std::dynamic_pointer_cast<instrument::CHalvexKivo>(window->Kivo());
@@ -538,9 +551,7 @@ TEST_F(XPowerTest, EscapeAndTheCloseBoxAnswerTheNoticesAsTheirCancelButton) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testlib::FHalvexTestGuide::ResetPowerFailCount();
-        const gallery::StandInProtocol protocol(1);
-        gallery::StandInProtocol::connection(1);
-        const gallery::WatchedDetectorInstruments instruments;
+        const WatchedDetector detector;
         const auto window = gallery::loadTestGuide(200);
         const auto kivo = std::dynamic_pointer_cast<instrument::CHalvexKivo>(window->Kivo());
         ASSERT_TRUE(kivo);
@@ -705,16 +716,9 @@ TEST_F(XPowerTest, TheAbortQuestionsCloseBoxAndEscapeAnswerNo) {
 // the keys stay with the toolbar where they were, no button is hot for the next Space, and
 // the focus frame stays on the button taken back, where the arrows go on from.
 TEST_F(XPowerTest, TheKeysStayWhereTheyWereAfterWakeUpDetector) {
-    const gallery::StandInProtocol protocol(1);
-    gallery::StandInProtocol::connection(1);
-    const gallery::WatchedDetectorInstruments instruments;
-    auto element = std::make_shared<testlib::CTestCommon>();
-    element->Initialize("OvantHalvexTest", 200, 1);
+    const WatchedDetector detector;
     std::shared_ptr<instrument::CHalvexKivo> runKivo;
-    element->SetKivoFactory([&] {
-        runKivo = std::make_shared<instrument::CHalvexKivo>();
-        return runKivo;
-    });
+    const auto element = test200(runKivo);
     std::shared_ptr<testlib::FHalvexTestGuide> window;
     const forms::Toolbar* bar = nullptr;
     std::int32_t wakeUp = 0;  // its index on the toolbar
@@ -812,9 +816,7 @@ TEST_F(XPowerTest, TheKeysStayWhereTheyWereAfterWakeUpDetector) {
 // not only once Return answered the box.
 TEST_F(XPowerTest, TheDetectorsLinesGoWithTheShutDownBox) {
     const forms::ScopedOperator answering(session_->person());
-    const gallery::StandInProtocol protocol(1);
-    gallery::StandInProtocol::connection(1);
-    const gallery::WatchedDetectorInstruments instruments;
+    const WatchedDetector detector;
     auto element = std::make_shared<testlib::CTestCommon>();
     element->Initialize("OvantHalvexTest", 200, 1);
     std::shared_ptr<testlib::FHalvexTestGuide> window;
@@ -896,9 +898,7 @@ TEST_F(XPowerTest, TheDetectorsLinesGoWithTheShutDownBox) {
 // button inside the toolbar. (The bar below the buttons, with a grip at each end, is openbox's
 // frame: the handle it resizes the window by.)
 TEST_F(XPowerTest, EveryControlOfTheTestWindowStandsInsideIt) {
-    const gallery::StandInProtocol protocol(1);
-    gallery::StandInProtocol::connection(1);
-    const gallery::WatchedDetectorInstruments instruments;
+    const WatchedDetector detector;
     const forms::ScopedOperator person(session_->person());
     const auto window = gallery::loadTestGuide(200);
     std::vector<std::string> outside;
