@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -303,8 +304,15 @@ class DataElement : public IDataElement {
         // The offset is that of the name, after its "<".
         const auto at = static_cast<std::size_t>(offset - 1);
         const auto line = std::upper_bound(starts.begin(), starts.end(), at) - starts.begin();
-        return "line " + std::to_string(line) + ", column " +
-               std::to_string(at - starts[static_cast<std::size_t>(line - 1)] + 1);
+        const std::size_t column = at - starts[static_cast<std::size_t>(line - 1)] + 1;
+        // Written into one buffer: a load keeps the place of every row it reads.
+        std::array<char, 64> buffer{};
+        char* const end = buffer.data() + buffer.size();
+        char* written = std::copy_n("line ", 5, buffer.data());
+        written = std::to_chars(written, end, line).ptr;
+        written = std::copy_n(", column ", 9, written);
+        written = std::to_chars(written, end, column).ptr;
+        return std::string(buffer.data(), written);
     }
 
     std::vector<std::string> attributeNames() const {
@@ -513,9 +521,7 @@ bool isXmlBlank(char c) {
 }
 
 bool isNameByte(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == ':' || c == '-' || c == '.' || u >= 0x80;
+    return kNameCharacters[static_cast<unsigned char>(c)];
 }
 
 [[noreturn]] void refuseMarkup(std::string_view text, std::size_t at, const std::string& origin,
@@ -817,7 +823,8 @@ namespace {
 // A document's bytes as the parser may take them. UTF-16 is refused by name; bytes that are
 // not UTF-8 are read as U+FFFD (counted in replaced, the first at firstReplaced); a
 // character XML 1.0 forbids, written or as a reference outside comments and CDATA sections,
-// is refused with its line and column.
+// is refused with its line and column. textInPieces is set when a comment, CDATA section or
+// processing instruction follows a tag: only there may the parse leave a text in pieces.
 // No value the system writes is longer than these, so a longer one is refused before any
 // reader spends minutes and gigabytes on it: a waveform's samples ("Waveform", "mAsWaveform")
 // as many as the largest section a detector may send (64 MiB of 4-byte samples), each a
@@ -864,10 +871,12 @@ class LongValueScan {
                 return wait(open);  // which markup it is not known yet
             }
             std::size_t next = npos;
-            if (rest.starts_with("!--")) {
+            // Most markup is a tag: its first byte tells which it may be.
+            const char kind = rest.empty() ? '\0' : rest.front();
+            if (kind == '!' && rest.starts_with("!--")) {
                 const std::size_t close = text.find("-->", from(open, 2));
                 next = close == npos ? npos : close + 3;
-            } else if (rest.starts_with("![CDATA[")) {
+            } else if (kind == '!' && rest.starts_with("![CDATA[")) {
                 const std::size_t start = open + 9;
                 const std::size_t close = text.find("]]>", from(start, 2));
                 const std::size_t section = (close == npos ? text.size() : close) - start;
@@ -881,10 +890,10 @@ class LongValueScan {
                 if (close != npos) {
                     run_ += section;
                 }
-            } else if (rest.starts_with("?")) {
+            } else if (kind == '?') {
                 const std::size_t close = text.find("?>", from(open, 1));
                 next = close == npos ? npos : close + 2;
-            } else if (rest.starts_with("!") || rest.starts_with("/")) {
+            } else if (kind == '!' || kind == '/') {
                 const std::size_t close = text.find('>', from(open, 0));
                 next = close == npos ? npos : close + 1;
                 if (close != npos) {
@@ -962,7 +971,7 @@ class LongValueScan {
 
 std::string_view xmlCharacters(std::string_view text, const std::string& origin,
                                std::string& replacedText, std::size_t& replaced,
-                               std::size_t& firstReplaced) {
+                               std::size_t& firstReplaced, bool& textInPieces) {
     if (encodedInUtf16(text)) {
         raiseHostError(errors::kDocumentNotWellFormed, kDataDocumentSource,
                        origin + " is encoded in UTF-16; documents are read in UTF-8 only");
@@ -981,17 +990,25 @@ std::string_view xmlCharacters(std::string_view text, const std::string& origin,
     std::string_view skipTo;         // the end of the comment or CDATA section being read
     std::size_t instructionEnd = 0;  // the end of the processing instruction last met
     std::size_t copied = 0;  // text before this is in replacedText when anything was replaced
+    bool tagMet = false;
+    textInPieces = false;
     forEachNotPlain(text, kPlain, [&](std::size_t i) {
         const char c = text[i];
         if (c == '<' && skipTo.empty()) {
-            if (text.substr(i, 4) == "<!--") {
+            // Most markup is a tag: only "<!" and "<?" are looked at further.
+            const char second = i + 1 < text.size() ? text[i + 1] : '\0';
+            if (second == '!' && text.substr(i, 4) == "<!--") {
                 skipTo = "-->";
-            } else if (text.substr(i, 9) == "<![CDATA[") {
+            } else if (second == '!' && text.substr(i, 9) == "<![CDATA[") {
                 skipTo = "]]>";
-            } else if (text.substr(i, 2) == "<?" && i >= instructionEnd) {
+            } else if (second == '?' && i >= instructionEnd) {
                 // An "&" inside a processing instruction is its own text.
                 instructionEnd = std::min(text.find("?>", i), text.size());
             }
+            // A comment, CDATA section or instruction after a tag may stand inside a text.
+            const bool splits = !skipTo.empty() || second == '?';
+            textInPieces = textInPieces || (tagMet && splits);
+            tagMet = tagMet || (second != '!' && second != '?');
         } else if (!skipTo.empty() && text.substr(i, skipTo.size()) == skipTo) {
             skipTo = {};
         } else if (c == '&' && skipTo.empty() && i >= instructionEnd) {
@@ -1142,8 +1159,9 @@ bool DataDocument::load(std::string_view bytes, std::string* owned, const std::s
     std::string replacedText;
     std::size_t replaced = 0;
     std::size_t firstReplaced = 0;
+    bool textInPieces = false;
     const std::string_view text =
-        xmlCharacters(bytes, origin, replacedText, replaced, firstReplaced);
+        xmlCharacters(bytes, origin, replacedText, replaced, firstReplaced, textInPieces);
     checkProlog(text, origin);
     // A file was scanned as it was read; a text made anew from it (recoded, characters
     // replaced) is looked at again.
@@ -1180,7 +1198,9 @@ bool DataDocument::load(std::string_view bytes, std::string* owned, const std::s
         }
     }
     const pugi::xml_node root = parsed.document_element();
-    joinTextPieces(root);
+    if (textInPieces) {
+        joinTextPieces(root);
+    }
     // Only the root element is kept, as a copy of it would keep.
     for (pugi::xml_node other = parsed.first_child(); other;) {
         const pugi::xml_node next = other.next_sibling();

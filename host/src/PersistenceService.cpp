@@ -1,5 +1,8 @@
 #include "host/PersistenceService.h"
 
+#include <array>
+#include <string_view>
+
 #include <automation/error.h>
 
 #include "host/DataDocument.h"
@@ -13,7 +16,17 @@ namespace host {
 
 namespace {
 
-constexpr const char* kPersistenceServiceSource = "PersistenceService";
+// Made once: every value read or written passes it to the checks it calls.
+const std::string& persistenceSource() {
+    static const std::string source = "PersistenceService";
+    return source;
+}
+
+// What each status's text is called in a note: the code is known to be one of these.
+constexpr std::array<std::string_view, 4> kStatusTextNames = {
+    "The text of the status 0", "The text of the status 1", "The text of the status 2",
+    "The text of the status 3"};
+
 constexpr std::int32_t kTextType = 5;
 
 bool isNumericType(std::int32_t type) {
@@ -50,21 +63,21 @@ std::shared_ptr<IDataElement> PersistenceService::CreateValueElement(
 void PersistenceService::ReadValueElement(const std::shared_ptr<IDataElement>& element,
                                           automation::Variant& value,
                                           std::int32_t& valueType) const {
-    requireElement(element, "Value", kPersistenceServiceSource);
+    requireElement(element, "Value", persistenceSource());
     const std::int32_t type =
         element->GetAttribute("Type").empty()
             ? kTextType
             : wholeNumberAttribute(*element, "Type", errors::kInvalidElementContent,
-                                   kPersistenceServiceSource);
-    const std::optional<std::string> read = readValue(
-        *element, "The stored value", "it reads as empty", nullptr, kPersistenceServiceSource);
+                                   persistenceSource());
+    const std::optional<std::string> read =
+        readValue(*element, "The stored value", "it reads as empty", nullptr, persistenceSource());
     const std::string text = read.value_or(std::string());
     if (!read) {
         value = automation::Variant();
     } else if (isNumericType(type) && !text.empty()) {
         const std::optional<double> number = FormatService::TextToNumber(text);
         if (!number) {
-            raiseHostError(errors::kInvalidElementContent, kPersistenceServiceSource,
+            raiseHostError(errors::kInvalidElementContent, persistenceSource(),
                            "The value " + automation::quoted(text) + " is not a number");
         }
         value = *number;
@@ -72,7 +85,7 @@ void PersistenceService::ReadValueElement(const std::shared_ptr<IDataElement>& e
         value = automation::Variant();
     } else if (type == 3) {
         if (text != "True" && text != "False") {
-            raiseHostError(errors::kInvalidElementContent, kPersistenceServiceSource,
+            raiseHostError(errors::kInvalidElementContent, persistenceSource(),
                            "The value " + automation::quoted(text) + " is neither True nor False");
         }
         value = text == "True";
@@ -93,18 +106,18 @@ std::shared_ptr<IDataElement> PersistenceService::CreateStatusElement(
 
 void PersistenceService::ReadStatusElement(const std::shared_ptr<IDataElement>& element,
                                            std::int32_t& status, std::string& statusText) const {
-    requireElement(element, "Status", kPersistenceServiceSource);
-    const std::int32_t code = wholeNumberAttribute(*element, "Code", errors::kInvalidElementContent,
-                                                   kPersistenceServiceSource);
+    requireElement(element, "Status", persistenceSource());
+    const std::int32_t code =
+        wholeNumberAttribute(*element, "Code", errors::kInvalidElementContent, persistenceSource());
     // A code of no status would be shown as one: a verdict nobody gave.
     if (code < 0 || code > 3) {
-        raiseHostError(errors::kInvalidElementContent, kPersistenceServiceSource,
+        raiseHostError(errors::kInvalidElementContent, persistenceSource(),
                        "The status code " + automation::quoted(element->GetAttribute("Code")) +
                            " is no status: 0 (not evaluated), 1 (pass), 2 (fail) or 3 (not "
                            "applicable) expected");
     }
-    statusText = readValue(*element, "The text of the status " + std::to_string(code),
-                           "it reads as empty", nullptr, kPersistenceServiceSource)
+    statusText = readValue(*element, kStatusTextNames[static_cast<std::size_t>(code)],
+                           "it reads as empty", nullptr, persistenceSource())
                      .value_or(std::string());
     status = code;
 }

@@ -289,21 +289,24 @@ TEST(DataDocument, AValueIsItsElementsWholeText) {
         {"<v>2<!-- a --><!-- b -->5</v>", "25"},
         {"<v><!-- only a note --></v>", ""},
     };
+    // Markup before the root splits no text of it; the same markup inside does.
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.xml);
-        DataDocument document;
-        document.LoadXml(std::string("<a>") + c.xml + "<w>x</w></a>", "text");
-        const auto root = document.RootElement();
-        EXPECT_EQ(root->FindChild("v", 0)->Text(), c.value);
-        const auto children = root->ChildValues();
-        ASSERT_EQ(children.size(), 2U);
-        EXPECT_EQ(children[0].text, c.value);
-        EXPECT_EQ(children[1].text, "x");
-        DataDocument saved;
-        saved.LoadXml(document.XmlText(), "saved");
-        EXPECT_EQ(saved.RootElement()->FindChild("v", 0)->Text(), c.value);
-        root->FindChild("v", 0)->Text("7");
-        EXPECT_EQ(root->FindChild("v", 0)->Text(), "7");
+        for (const char* prolog : {"", "<?xml version=\"1.0\"?>\n<?p q?><!-- before -->\n"}) {
+            SCOPED_TRACE(std::string(prolog) + c.xml);
+            DataDocument document;
+            document.LoadXml(std::string(prolog) + "<a>" + c.xml + "<w>x</w></a>", "text");
+            const auto root = document.RootElement();
+            EXPECT_EQ(root->FindChild("v", 0)->Text(), c.value);
+            const auto children = root->ChildValues();
+            ASSERT_EQ(children.size(), 2U);
+            EXPECT_EQ(children[0].text, c.value);
+            EXPECT_EQ(children[1].text, "x");
+            DataDocument saved;
+            saved.LoadXml(document.XmlText(), "saved");
+            EXPECT_EQ(saved.RootElement()->FindChild("v", 0)->Text(), c.value);
+            root->FindChild("v", 0)->Text("7");
+            EXPECT_EQ(root->FindChild("v", 0)->Text(), "7");
+        }
     }
 }
 

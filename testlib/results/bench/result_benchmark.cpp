@@ -37,7 +37,10 @@ namespace {
          "(1.84x), /255 135 ms beside 70.6 ms (1.91x). Instructions (callgrind, one iteration of "
          "/100, set-up left out): 335.5 M beside 165.9 M (2.02x); 302.0 M (1.82x) once a file "
          "read is scanned for long values once and its tree checked once, and a number is "
-         "known for no range mark without looking the marks up. Of 302.0 M the samples' texts "
+         "known for no range mark without looking the marks up; 279.3 M (1.68x) once a document "
+         "read joins its texts only where a comment, CDATA section or instruction stands among "
+         "its elements, its markup is told by its first byte, and a stored value or status is "
+         "read without building its source's name and note. Of 279.3 M the samples' texts "
          "are 100 M, as in PugixmlWithSampleTexts: cheaper, they raise the ratio"),
      true);
 
