@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -307,12 +306,9 @@ class DataElement : public IDataElement {
         const std::size_t column = at - starts[static_cast<std::size_t>(line - 1)] + 1;
         // Written into one buffer: a load keeps the place of every row it reads.
         std::array<char, 64> buffer{};
-        char* const end = buffer.data() + buffer.size();
-        char* written = std::copy_n("line ", 5, buffer.data());
-        written = std::to_chars(written, end, line).ptr;
-        written = std::copy_n(", column ", 9, written);
-        written = std::to_chars(written, end, column).ptr;
-        return std::string(buffer.data(), written);
+        const int length =
+            std::snprintf(buffer.data(), buffer.size(), "line %td, column %zu", line, column);
+        return std::string(buffer.data(), static_cast<std::size_t>(std::max(length, 0)));
     }
 
     std::vector<std::string> attributeNames() const {
