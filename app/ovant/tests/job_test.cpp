@@ -1418,6 +1418,7 @@ struct UnitCase {
     std::string limits;    // the standard's results
     const char* exposures;
     int exit;
+    const char* told;  // what the run tells of a limit that judges nothing, or nothing
     std::vector<std::pair<const char*, std::vector<std::string>>> judged;  // key: value:status
     std::vector<const char*> printed;  // in the report, blanks collapsed
 };
@@ -1466,7 +1467,11 @@ TEST_P(Units, EachValueIsJudgedAndPrintedInItsRowsUnit) {
                                          : std::vector<std::string>{}),
               c.exit)
         << output();
-    EXPECT_THAT(output(), ::testing::Not(HasSubstr("judge nothing"))) << output();
+    if (c.told != nullptr) {
+        EXPECT_THAT(output(), HasSubstr(c.told)) << output();
+    } else {
+        EXPECT_THAT(output(), ::testing::Not(HasSubstr("judge nothing"))) << output();
+    }
     const std::string xml = readFile(results);
     for (const auto& [key, values] : c.judged) {
         EXPECT_EQ(judged(xml, key), values) << key;
@@ -1545,6 +1550,7 @@ INSTANTIATE_TEST_SUITE_P(
             kFluoroLimits + limit("ER Exposure", "R", "0.2"),
             kFluoroKVExposures,
             kExitTestsFailed,
+            nullptr,
             {{"ER FA kVp Avg", {"1.43:1", "5.56:1"}}, {"Exposure", {"0.137457:1", "0.274914:2"}}},
             {"Exposure 0.137457 R 0.2 Own", "Exposure 0.274914 R 0.2 Own"}},
         UnitCase{"Fluoro500Gy",
@@ -1554,6 +1560,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kFluoroLimits + limit("ER Exposure", "mGy", "2"),
                  kFluoroKVExposures,
                  kExitTestsFailed,
+                 nullptr,
                  {{"ER FA kVp Avg", {"1.43:1", "5.56:1"}}, {"Exposure", {"1.2:1", "2.4:2"}}},
                  {"Exposure 1.2 mGy 2 Own", "Exposure 2.4 mGy 2 Own"}},
         UnitCase{"Fluoro500C",
@@ -1563,6 +1570,7 @@ INSTANTIATE_TEST_SUITE_P(
                  limit("ER Exposure", "C", "2e-8"),
                  kFluoroKVExposures,
                  kExitTestsFailed,
+                 nullptr,
                  {{"Exposure", {"1.507204e-08:1", "3.014409e-08:2"}}},
                  {"Dose 1.507204E-08 C 2E-08 Own\n", "Dose Rate 7.536022E-09 A\n"}},
         // 1.2 mGy in 0.5 s: 0.274914 R/s, 2.4 mGy/s, 3.014409e-8 A; the third exposure's
@@ -1576,6 +1584,7 @@ INSTANTIATE_TEST_SUITE_P(
                      limit("ER Maxi. Exposure Rate3", "R/sec", "0.25"),
                  kRateExposures,
                  kExitTestsFailed,
+                 nullptr,
                  {{"ER Maxi. Exposure Rate1", {"0.274914:1"}},
                   {"ER Maxi. Exposure Rate3", {"0.274914:2"}}},
                  {"Exposure Rate 0.274914 R/sec 0.3 Own", "Exposure Rate 0.274914 R/sec 0.25 Own"}},
@@ -1588,6 +1597,7 @@ INSTANTIATE_TEST_SUITE_P(
                      limit("ER Maxi. Exposure Rate3", "mGy/sec", "2.2"),
                  kRateExposures,
                  kExitTestsFailed,
+                 nullptr,
                  {{"ER Maxi. Exposure Rate1", {"2.4:1"}}, {"ER Maxi. Exposure Rate3", {"2.4:2"}}},
                  {"Exposure Rate 2.4 mGy/sec 2.6 Own", "Exposure Rate 2.4 mGy/sec 2.2 Own"}},
         UnitCase{"Rate700C",
@@ -1597,6 +1607,7 @@ INSTANTIATE_TEST_SUITE_P(
                  limit("ER Exposure", "C", "2e-8") + limit("ER Exposure Rate", "A", "3e-8"),
                  kRateExposures,
                  kExitTestsFailed,
+                 nullptr,
                  {{"Exposure", {"1.507204E-08:1", "1.507204E-08:1", "1.507204E-08:1"}},
                   {"Exposure Rate", {"3.014409E-08:2", "3.014409E-08:2", "3.014409E-08:2"}}},
                  {"Dose Rate 3.014409E-08 A 3E-08 Own"}},
@@ -1609,6 +1620,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kMammoKVLimits + limit("ER Exposure", "mR", "1000"),
                  kMammoKVExposures,
                  kExitOK,
+                 nullptr,
                  {{"ER Percentage Error", {"1.07:1", "1.07:1", "1.07:1"}},
                   {"Exposure", {"916.38:1", "916.38:1", "916.38:1"}}},
                  {"Exposure 916.38 mR 1000 Own"}},
@@ -1619,6 +1631,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kMammoKVLimits + limit("ER Exposure", "uGy", "8500"),
                  kMammoKVExposures,
                  kExitOK,
+                 nullptr,
                  {{"ER Percentage Error", {"1.07:1", "1.07:1", "1.07:1"}},
                   {"Exposure", {"8000:1", "8000:1", "8000:1"}}},
                  {"Exposure 8000 uGy 8500 Own"}},
@@ -1629,6 +1642,7 @@ INSTANTIATE_TEST_SUITE_P(
                  limit("ER Exposure", "C", "1e-7"),
                  kMammoKVExposures,
                  kExitTestsFailed,
+                 nullptr,
                  {{"Exposure", {"1.004803e-07:2", "1.004803e-07:2", "1.004803e-07:2"}}},
                  {"Dose 1.004803E-07 C 1E-07 Own"}},
         // 500 and 520 mR (4.365 and 4.5396 mGy): a mean of 0.51 R, deviation 0.01414, a
@@ -1646,6 +1660,7 @@ INSTANTIATE_TEST_SUITE_P(
                      limit("ER Computed Average Glandular Dose", "mrad", "120"),
                  kAecExposures,
                  kExitTestsFailed,
+                 nullptr,
                  {{"ER Coefficient of Variation Exposure", {"0.03:2", "0.03:2"}},
                   {"ER Computed Average Glandular Dose", {"114.22:1", "114.22:1"}}},
                  {"Computed Average Glandular Dose 114.22 mrad 120 Own",
@@ -1659,10 +1674,25 @@ INSTANTIATE_TEST_SUITE_P(
                 limit("ER Computed Average Glandular Dose", "mGy", "1.2"),
             kAecExposures,
             kExitTestsFailed,
+            nullptr,
             {{"ER Coefficient of Variation Exposure", {"0.03:2", "0.03:2"}},
              {"ER Computed Average Glandular Dose", {"1.1422:1", "1.1422:1"}}},
             {"Computed Average Glandular Dose 1.1422 mGy 1.2 Own",
              "Energy Corrected Mean Values 0.004452 Gy", "Inverse Square Corrected Skin 0.006041"}},
+        // A limit in the other unit's mrad judges nothing, and is told.
+        UnitCase{"Aec1100GyLimitInMrad",
+                 "Gy",
+                 1100,
+                 kAec,
+                 limit("ER Coefficient of Variation Exposure", "", "0.02") +
+                     limit("ER Computed Average Glandular Dose", "mrad", "120"),
+                 kAecExposures,
+                 kExitFailed,
+                 "The limits of \"ER Computed Average Glandular Dose\" in the standard \"OWN\" "
+                 "judge nothing: its unit \"mrad\" is not the unit its rows are judged in, "
+                 "\"mGy\"",
+                 {{"ER Computed Average Glandular Dose", {"1.1422:0", "1.1422:0"}}},
+                 {"Computed Average Glandular Dose 1.1422 mGy not judged Own\n"}},
         UnitCase{"Aec1100DosimeterR",
                  "dosimeter R",
                  1100,
@@ -1671,6 +1701,7 @@ INSTANTIATE_TEST_SUITE_P(
                      limit("ER Computed Average Glandular Dose", "mrad", "120"),
                  kAecExposures,
                  kExitTestsFailed,
+                 nullptr,
                  {},
                  {"Computed Average Glandular Dose 114.2", "Inverse Square Corrected Skin 0.692"}},
         UnitCase{
@@ -1682,6 +1713,7 @@ INSTANTIATE_TEST_SUITE_P(
                 limit("ER Computed Average Glandular Dose", "mGy", "1.2"),
             kAecExposures,
             kExitTestsFailed,
+            nullptr,
             {},
             {"Computed Average Glandular Dose 1.142", "Inverse Square Corrected Skin 0.00604"}},
         UnitCase{
@@ -1692,6 +1724,7 @@ INSTANTIATE_TEST_SUITE_P(
             limit("ER Coefficient of Variation Exposure", "", "0.02"),
             kAecExposures,
             kExitTestsFailed,
+            nullptr,
             {{"ER Coefficient of Variation Exposure",
               {"0.0277296479412757:2", "0.0277296479412757:2"}}},
             {"Dose 5.482456E-08 C\n", "SD Dose 1.55067", "Inverse Square Corrected Skin 7.588"}},
@@ -1704,6 +1737,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kOutputLimits,
                  kOutputExposures,
                  kExitTestsFailed,
+                 nullptr,
                  {{"ER Exposure Rate(mR/sec)", {"864.31:1"}},
                   {"ER Air Kerma Rate(mGy/sec)", {"7.55:2"}}},
                  {"Exposure Rate 864.31 mR/sec 800 Own", "Air Kerma Rate 7.55 mGy/sec 8 Own"}},
@@ -1714,6 +1748,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kOutputLimits,
                  kOutputExposures,
                  kExitTestsFailed,
+                 nullptr,
                  {{"ER Exposure Rate(mR/sec)", {"864.31:1"}},
                   {"ER Air Kerma Rate(mGy/sec)", {"7.55:2"}}},
                  {"Exposure Rate 864.31 mR/sec 800 Own", "Air Kerma Rate 7.55 mGy/sec 8 Own"}},
@@ -1724,6 +1759,7 @@ INSTANTIATE_TEST_SUITE_P(
                  limit("ER Exposure Rate", "A", "", "9e-8"),
                  kOutputExposures,
                  kExitOK,
+                 nullptr,
                  {{"Exposure Rate", {"9.477119e-08:1"}}},
                  {"Dose 1.042483E-07 C\n", "Dose Rate 9.477119E-08 A 9E-08 Own"}}),
     [](const auto& info) { return std::string(info.param.name); });
