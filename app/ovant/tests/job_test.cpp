@@ -1414,7 +1414,7 @@ struct UnitCase {
     const char* name;
     const char* unit;  // "R", "Gy" or "C"
     int testID;
-    const char* settings;  // the test's own configuration
+    std::string settings;  // the test's own configuration
     std::string limits;    // the standard's results
     const char* exposures;
     int exit;
@@ -1505,6 +1505,12 @@ const char* const kRates =
     "<MeasurementMode>2</MeasurementMode><MachineKV0>80</MachineKV0><MachineKV1>80</MachineKV1>"
     "<MachineKV2>80</MachineKV2><MachinemA0>4.5</MachinemA0><MachinemA1>4.5</MachinemA1>"
     "<MachinemA2>4.5</MachinemA2>";
+// Each of the three exposures' rates at most high in the unit, the third at most third.
+std::string rateLimits(const char* unit, const char* high, const char* third) {
+    return limit("ER Maxi. Exposure Rate1", unit, high) +
+           limit("ER Maxi. Exposure Rate2", unit, high) +
+           limit("ER Maxi. Exposure Rate3", unit, third);
+}
 const char* const kRateExposures =
     "mode=fluoro kvp=80 dose=1.2 time=500 ma=4.5\nmode=fluoro kvp=80 dose=1.2 time=500 ma=4.5\n"
     "mode=fluoro kvp=80 dose=1.2 time=500 ma=4.5\n";
@@ -1522,6 +1528,11 @@ const char* const kAec =
     "<MeasuredHVL>0.32</MeasuredHVL><GlandularFraction>0.5</GlandularFraction>"
     "<TargetMaterial>Mo</TargetMaterial><Filter>Mo</Filter><MachinemAs0>100</MachinemAs0>"
     "<MachinemAs1>100</MachinemAs1>";
+// The coefficient of the exposure at most 0.02, the glandular dose at most high in the unit.
+std::string aecLimits(const char* unit, const char* high) {
+    return limit("ER Coefficient of Variation Exposure", "", "0.02") +
+           limit("ER Computed Average Glandular Dose", unit, high);
+}
 const char* const kAecExposures =
     "mode=mammo kvp=28 dose=4.365 time=1000 mas=100\nmode=mammo kvp=28 dose=4.5396 time=1000 "
     "mas=100\n";
@@ -1579,9 +1590,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "R",
                  700,
                  kRates,
-                 limit("ER Maxi. Exposure Rate1", "R/sec", "0.3") +
-                     limit("ER Maxi. Exposure Rate2", "R/sec", "0.3") +
-                     limit("ER Maxi. Exposure Rate3", "R/sec", "0.25"),
+                 rateLimits("R/sec", "0.3", "0.25"),
                  kRateExposures,
                  kExitTestsFailed,
                  nullptr,
@@ -1592,14 +1601,36 @@ INSTANTIATE_TEST_SUITE_P(
                  "Gy",
                  700,
                  kRates,
-                 limit("ER Maxi. Exposure Rate1", "mGy/sec", "2.6") +
-                     limit("ER Maxi. Exposure Rate2", "mGy/sec", "2.6") +
-                     limit("ER Maxi. Exposure Rate3", "mGy/sec", "2.2"),
+                 rateLimits("mGy/sec", "2.6", "2.2"),
                  kRateExposures,
                  kExitTestsFailed,
                  nullptr,
                  {{"ER Maxi. Exposure Rate1", {"2.4:1"}}, {"ER Maxi. Exposure Rate3", {"2.4:2"}}},
                  {"Exposure Rate 2.4 mGy/sec 2.6 Own", "Exposure Rate 2.4 mGy/sec 2.2 Own"}},
+        // Per minute: 16.49484 R/min, 144 mGy/min.
+        UnitCase{
+            "Rate700RPerMinute",
+            "R",
+            700,
+            std::string(kRates) + "<MeasurementExposureRateUnit>2</MeasurementExposureRateUnit>",
+            rateLimits("R/min", "17", "16"),
+            kRateExposures,
+            kExitTestsFailed,
+            nullptr,
+            {{"ER Maxi. Exposure Rate1", {"16.49484:1"}},
+             {"ER Maxi. Exposure Rate3", {"16.49484:2"}}},
+            {"Exposure Rate 16.49484 R/min 17 Own"}},
+        UnitCase{
+            "Rate700GyPerMinute",
+            "Gy",
+            700,
+            std::string(kRates) + "<MeasurementExposureRateUnit>2</MeasurementExposureRateUnit>",
+            rateLimits("mGy/min", "150", "140"),
+            kRateExposures,
+            kExitTestsFailed,
+            nullptr,
+            {{"ER Maxi. Exposure Rate1", {"144:1"}}, {"ER Maxi. Exposure Rate3", {"144:2"}}},
+            {"Exposure Rate 144 mGy/min 150 Own"}},
         UnitCase{"Rate700C",
                  "C",
                  700,
@@ -1656,8 +1687,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "R",
                  1100,
                  kAec,
-                 limit("ER Coefficient of Variation Exposure", "", "0.02") +
-                     limit("ER Computed Average Glandular Dose", "mrad", "120"),
+                 aecLimits("mrad", "120"),
                  kAecExposures,
                  kExitTestsFailed,
                  nullptr,
@@ -1670,8 +1700,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Gy",
             1100,
             kAec,
-            limit("ER Coefficient of Variation Exposure", "", "0.02") +
-                limit("ER Computed Average Glandular Dose", "mGy", "1.2"),
+            aecLimits("mGy", "1.2"),
             kAecExposures,
             kExitTestsFailed,
             nullptr,
@@ -1684,8 +1713,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Gy",
                  1100,
                  kAec,
-                 limit("ER Coefficient of Variation Exposure", "", "0.02") +
-                     limit("ER Computed Average Glandular Dose", "mrad", "120"),
+                 aecLimits("mrad", "120"),
                  kAecExposures,
                  kExitFailed,
                  "The limits of \"ER Computed Average Glandular Dose\" in the standard \"OWN\" "
@@ -1697,8 +1725,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "dosimeter R",
                  1100,
                  kAec,
-                 limit("ER Coefficient of Variation Exposure", "", "0.02") +
-                     limit("ER Computed Average Glandular Dose", "mrad", "120"),
+                 aecLimits("mrad", "120"),
                  kAecExposures,
                  kExitTestsFailed,
                  nullptr,
@@ -1709,8 +1736,7 @@ INSTANTIATE_TEST_SUITE_P(
             "dosimeter Gy",
             1100,
             kAec,
-            limit("ER Coefficient of Variation Exposure", "", "0.02") +
-                limit("ER Computed Average Glandular Dose", "mGy", "1.2"),
+            aecLimits("mGy", "1.2"),
             kAecExposures,
             kExitTestsFailed,
             nullptr,
