@@ -9,7 +9,7 @@
 # starts early then), or when what it uses stays in the process: the protocol library keeps its
 # registration while it is loaded, and the instrument library keeps it loaded.
 
-set(OVANT_TESTS_app_tests SHARDS 12 SHARD_SECONDS 45
+set(OVANT_TESTS_app_tests SHARDS 14 SHARD_SECONDS 45
     OWN_PROCESS "Job.EveryEndOfARunKeepsWhatWasMeasuredAndSaysWhy"
                 "RunEnd.AStoppedRunKeepsWhatWasMeasuredAndSaysWhatStoppedIt"
                 "RunEnd.ATestEndedEarlyOrAnAbortKeepsWhatWasMeasuredAndSaysWhy"

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1401,6 +1402,393 @@ TEST_F(Job, MammoOutputInGrayIsThatInRoentgen) {
         EXPECT_THAT(text, HasSubstr("Air Kerma Rate 7.55 mGy/sec 7 Own")) << text;
     }
 }
+
+// Each dose unit through the run and the report: one test of tests 500 to 1200 in R or Gy on
+// the all-in-one detector, or in C on the dosimeter (its only unit of charge), judged by
+// limits written in the unit the row shows. The simulator's doses are in mGy; 1 mR is 0.00873
+// mGy of air kerma, so 1.2 mGy reads 137.457 mR and 4.365 mGy 500 mR. In fluoroscopy the
+// detector gives R or mGy, elsewhere mR or uGy. The dosimeter in C gives the charge of its
+// selected chamber (RC6, 9.12e6 R/C): 1.2 mGy is 0.137457 R / 9.12e6 = 1.50721e-8 C, and its
+// rate the current, C per second, in A.
+struct UnitCase {
+    const char* name;
+    const char* unit;  // "R", "Gy" or "C"
+    int testID;
+    std::string settings;  // the test's own configuration
+    std::string limits;    // the standard's results
+    const char* exposures;
+    int exit;
+    const char* told;  // what the run tells of a limit that judges nothing, or nothing
+    std::vector<std::pair<const char*, std::vector<std::string>>> judged;  // key: value:status
+    std::vector<const char*> printed;  // in the report, blanks collapsed
+};
+
+void PrintTo(const UnitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Units : public Job, public ::testing::WithParamInterface<UnitCase> {};
+
+TEST_P(Units, EachValueIsJudgedAndPrintedInItsRowsUnit) {
+    const UnitCase& c = GetParam();
+    // The dosimeter's dose unit (0 R, 1 Gy, 2 C), or the all-in-one detector's exposure unit.
+    const std::string unit = c.unit;
+    const bool dosimeter = unit == "C" || unit.starts_with("dosimeter");
+    const std::string unitSetting = dosimeter
+                                        ? "<DetectorName>3</DetectorName><TVDoseUnit>" +
+                                              std::string(unit == "C"            ? "2"
+                                                          : unit.ends_with("Gy") ? "1"
+                                                                                 : "0") +
+                                              "</TVDoseUnit>"
+                                        : std::string("<MeasurementExposure>") +
+                                              (unit == "R" ? "1" : "2") + "</MeasurementExposure>";
+    const auto exposures = std::count(c.exposures, c.exposures + std::strlen(c.exposures), '\n');
+    writeFile(file("units.xml"),
+              "<TestTemplate><SelectedStandards><Standard ID=\"OWN\" Name=\"Own\"/>"
+              "</SelectedStandards><TestElement PlugIn=\"Halvex\" TestID=\"" +
+                  std::to_string(c.testID) +
+                  "\"><Configuration><PlugInData PlugIn=\"Halvex\"><NumberOfExposures>" +
+                  std::to_string(exposures) + "</NumberOfExposures>" + unitSetting + c.settings +
+                  "</PlugInData></Configuration><ExpectedResult><Standard ID=\"OWN\" "
+                  "Name=\"Own\">" +
+                  c.limits + "</Standard></ExpectedResult></TestElement></TestTemplate>\n");
+    writeFile(file("exposures.txt"), c.exposures);
+    writeFile(file("operator.txt"),
+              std::string("window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
+                          "window FScanForDetectors wait\n") +
+                  (dosimeter ? "window FConnect check lvwDetector DOSE0 ; click btnConnect\n"
+                               "box ok \"settings in Custom setup are different\"\n"
+                             : "window FConnect check lvwDetector AIO0 ; click btnConnect\n"));
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string results = file("units.results.xml");
+    ASSERT_EQ(runWithSimulator(file("units.xml"), results,
+                               dosimeter ? std::vector<std::string>{"--detector",
+                                                                    "kind=3,serial=200001,link=usb"}
+                                         : std::vector<std::string>{}),
+              c.exit)
+        << output();
+    if (c.told != nullptr) {
+        EXPECT_THAT(output(), HasSubstr(c.told)) << output();
+    } else {
+        EXPECT_THAT(output(), ::testing::Not(HasSubstr("judge nothing"))) << output();
+    }
+    const std::string xml = readFile(results);
+    for (const auto& [key, values] : c.judged) {
+        EXPECT_EQ(judged(xml, key), values) << key;
+    }
+    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("units.pdf") + "'"), c.exit)
+        << output();
+    const std::string text = pdfText(file("units.pdf"), file("units.txt"));
+    for (const char* printed : c.printed) {
+        EXPECT_THAT(text, HasSubstr(printed)) << text;
+    }
+}
+
+// Limits of the form "Y" in the key's unit: a result of high and low.
+std::string limit(const char* key, const char* unit, const char* high, const char* low = "") {
+    std::string result = std::string("<Result Key=\"") + key + "\" Unit=\"" + unit + "\">";
+    if (*high != '\0') {
+        result += std::string("<High Type=\"Y\">") + high + "</High>";
+    }
+    if (*low != '\0') {
+        result += std::string("<Low Type=\"Y\">") + low + "</Low>";
+    }
+    return result + "</Result>";
+}
+
+const char* const kFluoroKV =
+    "<MeasurementMode>2</MeasurementMode><MachineKV0>70</MachineKV0><MachineKV1>90</MachineKV1>"
+    "<MachinemA0>2</MachinemA0><MachinemA1>3</MachinemA1>";
+const char* const kFluoroKVExposures =
+    "mode=fluoro kvp=71 dose=1.2 time=2000 ma=2\nmode=fluoro kvp=95 dose=2.4 time=2000 ma=3\n";
+const char* const kRates =
+    "<MeasurementMode>2</MeasurementMode><MachineKV0>80</MachineKV0><MachineKV1>80</MachineKV1>"
+    "<MachineKV2>80</MachineKV2><MachinemA0>4.5</MachinemA0><MachinemA1>4.5</MachinemA1>"
+    "<MachinemA2>4.5</MachinemA2>";
+// Each of the three exposures' rates at most high in the unit, the third at most third.
+std::string rateLimits(const char* unit, const char* high, const char* third) {
+    return limit("ER Maxi. Exposure Rate1", unit, high) +
+           limit("ER Maxi. Exposure Rate2", unit, high) +
+           limit("ER Maxi. Exposure Rate3", unit, third);
+}
+const char* const kRateExposures =
+    "mode=fluoro kvp=80 dose=1.2 time=500 ma=4.5\nmode=fluoro kvp=80 dose=1.2 time=500 ma=4.5\n"
+    "mode=fluoro kvp=80 dose=1.2 time=500 ma=4.5\n";
+const char* const kMammoKV =
+    "<MeasurementMode>3</MeasurementMode><NameOfTargetFilter>Mo/Mo"
+    "</NameOfTargetFilter><MachineKV>28</MachineKV>";
+const char* const kMammoKVExposures =
+    "mode=mammo kvp=28.2 dose=8 time=1000 mas=100\n"
+    "mode=mammo kvp=28.3 dose=8 time=1000 mas=100\n"
+    "mode=mammo kvp=28.4 dose=8 time=1000 mas=100\n";
+const char* const kAec =
+    "<MeasurementMode>3</MeasurementMode><CorrectionFactor>1</CorrectionFactor>"
+    "<SourceToDetectorDistance>65</SourceToDetectorDistance><SouceToBuckyDistance>60"
+    "</SouceToBuckyDistance><BreastThickness>4.2</BreastThickness><NominalKV>28</NominalKV>"
+    "<MeasuredHVL>0.32</MeasuredHVL><GlandularFraction>0.5</GlandularFraction>"
+    "<TargetMaterial>Mo</TargetMaterial><Filter>Mo</Filter><MachinemAs0>100</MachinemAs0>"
+    "<MachinemAs1>100</MachinemAs1>";
+// The coefficient of the exposure at most 0.02, the glandular dose at most high in the unit.
+std::string aecLimits(const char* unit, const char* high) {
+    return limit("ER Coefficient of Variation Exposure", "", "0.02") +
+           limit("ER Computed Average Glandular Dose", unit, high);
+}
+const char* const kAecExposures =
+    "mode=mammo kvp=28 dose=4.365 time=1000 mas=100\nmode=mammo kvp=28 dose=4.5396 time=1000 "
+    "mas=100\n";
+const char* const kOutput =
+    "<MeasurementMode>3</MeasurementMode><MachinemAs0>100</MachinemAs0><MachineKV>28</MachineKV>";
+const std::string kFluoroLimits = limit("ER FA kVp Avg", "%", "6", "-6");
+const std::string kMammoKVLimits =
+    limit("ER Percentage Error", "%", "5", "-5") + limit("ER CV", "", "0.02");
+const std::string kOutputLimits = limit("ER Exposure Rate(mR/sec)", "mR/sec", "", "800") +
+                                  limit("ER Air Kerma Rate(mGy/sec)", "mGy/sec", "", "8");
+const char* const kOutputExposures = "mode=mammo kvp=28 dose=8.3 time=1100 mas=100\n";
+
+// Every exposure and rate judged by its own key, the limit written in the row's unit. A value
+// computed over the exposures is stored with each, as the last exposure gave it.
+INSTANTIATE_TEST_SUITE_P(
+    Job, Units,
+    ::testing::Values(
+        // 71 kV at 70 set is 1.43 % off, 95 at 90 5.56 %: both within 6 %. 1.2 and 2.4 mGy are
+        // 0.137457 and 0.274914 R, the second above 0.2 R; or 1.507204e-8 and 3.014409e-8 C,
+        // the second above 2e-8 C, in 2 s: 7.536022e-9 A.
+        UnitCase{
+            "Fluoro500R",
+            "R",
+            500,
+            kFluoroKV,
+            kFluoroLimits + limit("ER Exposure", "R", "0.2"),
+            kFluoroKVExposures,
+            kExitTestsFailed,
+            nullptr,
+            {{"ER FA kVp Avg", {"1.43:1", "5.56:1"}}, {"Exposure", {"0.137457:1", "0.274914:2"}}},
+            {"Exposure 0.137457 R 0.2 Own", "Exposure 0.274914 R 0.2 Own"}},
+        UnitCase{"Fluoro500Gy",
+                 "Gy",
+                 500,
+                 kFluoroKV,
+                 kFluoroLimits + limit("ER Exposure", "mGy", "2"),
+                 kFluoroKVExposures,
+                 kExitTestsFailed,
+                 nullptr,
+                 {{"ER FA kVp Avg", {"1.43:1", "5.56:1"}}, {"Exposure", {"1.2:1", "2.4:2"}}},
+                 {"Exposure 1.2 mGy 2 Own", "Exposure 2.4 mGy 2 Own"}},
+        UnitCase{"Fluoro500C",
+                 "C",
+                 500,
+                 kFluoroKV,
+                 limit("ER Exposure", "C", "2e-8"),
+                 kFluoroKVExposures,
+                 kExitTestsFailed,
+                 nullptr,
+                 {{"Exposure", {"1.507204e-08:1", "3.014409e-08:2"}}},
+                 {"Dose 1.507204E-08 C 2E-08 Own\n", "Dose Rate 7.536022E-09 A\n"}},
+        // 1.2 mGy in 0.5 s: 0.274914 R/s, 2.4 mGy/s, 3.014409e-8 A; the third exposure's
+        // limit is below it.
+        UnitCase{"Rate700R",
+                 "R",
+                 700,
+                 kRates,
+                 rateLimits("R/sec", "0.3", "0.25"),
+                 kRateExposures,
+                 kExitTestsFailed,
+                 nullptr,
+                 {{"ER Maxi. Exposure Rate1", {"0.274914:1"}},
+                  {"ER Maxi. Exposure Rate3", {"0.274914:2"}}},
+                 {"Exposure Rate 0.274914 R/sec 0.3 Own", "Exposure Rate 0.274914 R/sec 0.25 Own"}},
+        UnitCase{"Rate700Gy",
+                 "Gy",
+                 700,
+                 kRates,
+                 rateLimits("mGy/sec", "2.6", "2.2"),
+                 kRateExposures,
+                 kExitTestsFailed,
+                 nullptr,
+                 {{"ER Maxi. Exposure Rate1", {"2.4:1"}}, {"ER Maxi. Exposure Rate3", {"2.4:2"}}},
+                 {"Exposure Rate 2.4 mGy/sec 2.6 Own", "Exposure Rate 2.4 mGy/sec 2.2 Own"}},
+        // Per minute: 16.49484 R/min, 144 mGy/min.
+        UnitCase{
+            "Rate700RPerMinute",
+            "R",
+            700,
+            std::string(kRates) + "<MeasurementExposureRateUnit>2</MeasurementExposureRateUnit>",
+            rateLimits("R/min", "17", "16"),
+            kRateExposures,
+            kExitTestsFailed,
+            nullptr,
+            {{"ER Maxi. Exposure Rate1", {"16.49484:1"}},
+             {"ER Maxi. Exposure Rate3", {"16.49484:2"}}},
+            {"Exposure Rate 16.49484 R/min 17 Own"}},
+        UnitCase{
+            "Rate700GyPerMinute",
+            "Gy",
+            700,
+            std::string(kRates) + "<MeasurementExposureRateUnit>2</MeasurementExposureRateUnit>",
+            rateLimits("mGy/min", "150", "140"),
+            kRateExposures,
+            kExitTestsFailed,
+            nullptr,
+            {{"ER Maxi. Exposure Rate1", {"144:1"}}, {"ER Maxi. Exposure Rate3", {"144:2"}}},
+            {"Exposure Rate 144 mGy/min 150 Own"}},
+        UnitCase{"Rate700C",
+                 "C",
+                 700,
+                 kRates,
+                 limit("ER Exposure", "C", "2e-8") + limit("ER Exposure Rate", "A", "3e-8"),
+                 kRateExposures,
+                 kExitTestsFailed,
+                 nullptr,
+                 {{"Exposure", {"1.507204E-08:1", "1.507204E-08:1", "1.507204E-08:1"}},
+                  {"Exposure Rate", {"3.014409E-08:2", "3.014409E-08:2", "3.014409E-08:2"}}},
+                 {"Dose Rate 3.014409E-08 A 3E-08 Own"}},
+        // 28.2, 28.3 and 28.4 kV at 28 set: 1.07 % off, a coefficient of variation of 0.0035
+        // (0 as stored); 8 mGy is 916.38 mR, 8000 uGy or 1.004803e-7 C.
+        UnitCase{"MammoKV900R",
+                 "R",
+                 900,
+                 kMammoKV,
+                 kMammoKVLimits + limit("ER Exposure", "mR", "1000"),
+                 kMammoKVExposures,
+                 kExitOK,
+                 nullptr,
+                 {{"ER Percentage Error", {"1.07:1", "1.07:1", "1.07:1"}},
+                  {"Exposure", {"916.38:1", "916.38:1", "916.38:1"}}},
+                 {"Exposure 916.38 mR 1000 Own"}},
+        UnitCase{"MammoKV900Gy",
+                 "Gy",
+                 900,
+                 kMammoKV,
+                 kMammoKVLimits + limit("ER Exposure", "uGy", "8500"),
+                 kMammoKVExposures,
+                 kExitOK,
+                 nullptr,
+                 {{"ER Percentage Error", {"1.07:1", "1.07:1", "1.07:1"}},
+                  {"Exposure", {"8000:1", "8000:1", "8000:1"}}},
+                 {"Exposure 8000 uGy 8500 Own"}},
+        UnitCase{"MammoKV900C",
+                 "C",
+                 900,
+                 kMammoKV,
+                 limit("ER Exposure", "C", "1e-7"),
+                 kMammoKVExposures,
+                 kExitTestsFailed,
+                 nullptr,
+                 {{"Exposure", {"1.004803e-07:2", "1.004803e-07:2", "1.004803e-07:2"}}},
+                 {"Dose 1.004803E-07 C 1E-07 Own"}},
+        // 500 and 520 mR (4.365 and 4.5396 mGy): a mean of 0.51 R, deviation 0.01414, a
+        // coefficient of 0.0277 (0.03, above 0.02); the skin exposure (65 / (60 - 4.2))^2 x
+        // 0.51 = 0.692 R; the factor for 28 kV, 0.32 mm Al, 4.2 cm and half glandular tissue
+        // 165.05 mrad/R, so 114.22 mrad: 1.1422 mGy (0.00873 Gy per R), both within 120 mrad.
+        // The dosimeter gives 0.5 and 0.52 R, 0.004365 and 0.0045396 Gy, or 5.482456e-8 and
+        // 5.701754e-8 C (the same coefficient, written plain; no glandular dose from a
+        // charge).
+        UnitCase{"Aec1100R",
+                 "R",
+                 1100,
+                 kAec,
+                 aecLimits("mrad", "120"),
+                 kAecExposures,
+                 kExitTestsFailed,
+                 nullptr,
+                 {{"ER Coefficient of Variation Exposure", {"0.03:2", "0.03:2"}},
+                  {"ER Computed Average Glandular Dose", {"114.22:1", "114.22:1"}}},
+                 {"Computed Average Glandular Dose 114.22 mrad 120 Own",
+                  "Energy Corrected Mean Values 0.51 R", "Inverse Square Corrected Skin 0.692"}},
+        UnitCase{
+            "Aec1100Gy",
+            "Gy",
+            1100,
+            kAec,
+            aecLimits("mGy", "1.2"),
+            kAecExposures,
+            kExitTestsFailed,
+            nullptr,
+            {{"ER Coefficient of Variation Exposure", {"0.03:2", "0.03:2"}},
+             {"ER Computed Average Glandular Dose", {"1.1422:1", "1.1422:1"}}},
+            {"Computed Average Glandular Dose 1.1422 mGy 1.2 Own",
+             "Energy Corrected Mean Values 0.004452 Gy", "Inverse Square Corrected Skin 0.006041"}},
+        // A limit in the other unit's mrad judges nothing, and is told.
+        UnitCase{"Aec1100GyLimitInMrad",
+                 "Gy",
+                 1100,
+                 kAec,
+                 aecLimits("mrad", "120"),
+                 kAecExposures,
+                 kExitFailed,
+                 "The limits of \"ER Computed Average Glandular Dose\" in the standard \"OWN\" "
+                 "judge nothing: its unit \"mrad\" is not the unit its rows are judged in, "
+                 "\"mGy\"",
+                 {{"ER Computed Average Glandular Dose", {"1.1422:0", "1.1422:0"}}},
+                 {"Computed Average Glandular Dose 1.1422 mGy not judged Own\n"}},
+        UnitCase{"Aec1100DosimeterR",
+                 "dosimeter R",
+                 1100,
+                 kAec,
+                 aecLimits("mrad", "120"),
+                 kAecExposures,
+                 kExitTestsFailed,
+                 nullptr,
+                 {},
+                 {"Computed Average Glandular Dose 114.2", "Inverse Square Corrected Skin 0.692"}},
+        UnitCase{
+            "Aec1100DosimeterGy",
+            "dosimeter Gy",
+            1100,
+            kAec,
+            aecLimits("mGy", "1.2"),
+            kAecExposures,
+            kExitTestsFailed,
+            nullptr,
+            {},
+            {"Computed Average Glandular Dose 1.142", "Inverse Square Corrected Skin 0.00604"}},
+        UnitCase{
+            "Aec1100C",
+            "C",
+            1100,
+            kAec,
+            limit("ER Coefficient of Variation Exposure", "", "0.02"),
+            kAecExposures,
+            kExitTestsFailed,
+            nullptr,
+            {{"ER Coefficient of Variation Exposure",
+              {"0.0277296479412757:2", "0.0277296479412757:2"}}},
+            {"Dose 5.482456E-08 C\n", "SD Dose 1.55067", "Inverse Square Corrected Skin 7.588"}},
+        // 8.3 mGy in 1.1 s: 950.74 mR, 864.31 mR/s and 7.55 mGy/s, below 8; 1.042483e-7 C and
+        // 9.477119e-8 A on the dosimeter.
+        UnitCase{"Output1200R",
+                 "R",
+                 1200,
+                 kOutput,
+                 kOutputLimits,
+                 kOutputExposures,
+                 kExitTestsFailed,
+                 nullptr,
+                 {{"ER Exposure Rate(mR/sec)", {"864.31:1"}},
+                  {"ER Air Kerma Rate(mGy/sec)", {"7.55:2"}}},
+                 {"Exposure Rate 864.31 mR/sec 800 Own", "Air Kerma Rate 7.55 mGy/sec 8 Own"}},
+        UnitCase{"Output1200Gy",
+                 "Gy",
+                 1200,
+                 kOutput,
+                 kOutputLimits,
+                 kOutputExposures,
+                 kExitTestsFailed,
+                 nullptr,
+                 {{"ER Exposure Rate(mR/sec)", {"864.31:1"}},
+                  {"ER Air Kerma Rate(mGy/sec)", {"7.55:2"}}},
+                 {"Exposure Rate 864.31 mR/sec 800 Own", "Air Kerma Rate 7.55 mGy/sec 8 Own"}},
+        UnitCase{"Output1200C",
+                 "C",
+                 1200,
+                 kOutput,
+                 limit("ER Exposure Rate", "A", "", "9e-8"),
+                 kOutputExposures,
+                 kExitOK,
+                 nullptr,
+                 {{"Exposure Rate", {"9.477119e-08:1"}}},
+                 {"Dose 1.042483E-07 C\n", "Dose Rate 9.477119E-08 A 9E-08 Own"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The mAs meter alone (kind 2): no dose, so no dose per mAs, nor its average or coefficient,
 // printed as 0; its configuration prints nothing (it has no measurement settings). A "CV"

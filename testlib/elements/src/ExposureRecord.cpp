@@ -38,6 +38,14 @@ std::string twoDecimals(Number value) {
                : std::string();
 }
 
+// The glandular dose to the places it has in mrad: two decimals of mrad are four of mGy, so
+// that a dose and a limit in either unit give the same verdict.
+std::string glandularDose(Number value, bool gray) {
+    return gray && value && std::isfinite(*value)
+               ? point(automation::Format(automation::Variant(*value), "0.0###"))
+               : twoDecimals(value);
+}
+
 std::string plain(Number value) {
     return value && std::isfinite(*value) ? automation::generalNumberText(*value, ".")
                                           : std::string();
@@ -238,9 +246,9 @@ std::string BuildDosimeterRecord(const CConfigCommon& config, std::int32_t testI
         b.derive([&] { values = withCurrent(stored, 2, exposure, redo, point(r.dose), true); });
         const std::int32_t unit = config.TVDoseUnit();
         Aec a;
-        b.derive([&] {
-            a = aecValues(config, values, unit == 0 ? 0.001 : 0.000001, unit == 1, unit == 2);
-        });
+        // The dosimeter gives its dose in the unit it is set to (R, Gy or C), not in mR or uGy
+        // as the all-in-one detector does: its values are taken as they are.
+        b.derive([&] { a = aecValues(config, values, 1, unit == 1, unit == 2); });
         for (const auto& v : {a.sd, a.cv, a.ese, a.factor, a.agd}) {
             b.add(plain(v));
         }
@@ -474,8 +482,9 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
             b.derive([&] { masCv = config.GetmASCV(); });
             Aec a;
             b.derive([&] { a = aecValues(config, values, scale, !unitR, false); });
-            for (const auto& v : {significant(a.mean), significant(a.sd), twoDecimals(a.cv), masCv,
-                                  significant(a.ese), twoDecimals(a.factor), twoDecimals(a.agd)}) {
+            for (const auto& v :
+                 {significant(a.mean), significant(a.sd), twoDecimals(a.cv), masCv,
+                  significant(a.ese), twoDecimals(a.factor), glandularDose(a.agd, !unitR)}) {
                 b.add(v);
             }
             break;

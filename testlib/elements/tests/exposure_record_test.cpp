@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <automation/locale.h>
@@ -11,6 +12,7 @@
 #include "../../foundation/tests/testlib_fixture.h"
 #include "testlib/CConfigCommon.h"
 #include "testlib/ExposureRecord.h"
+#include "testlib/MMiscUtils.h"
 #include "testlib/RegistrySettings.h"
 
 namespace testlib {
@@ -244,6 +246,10 @@ TEST_F(ExposureRecordTest, SavedMarksAreMarksInEveryRecord) {
     }
 }
 
+Fields fieldsOf(const std::string& record) {
+    return automation::Split(record, ",").values();
+}
+
 TEST_F(ExposureRecordTest, AecAndGlandularDose) {
     config.MeasurementExposure(1);  // mR
     config.pEnergyCorrectionFactor("1");
@@ -277,12 +283,23 @@ TEST_F(ExposureRecordTest, AecAndGlandularDose) {
     Fields f = build(1100, kv("28", "4365"), 1);
     EXPECT_EQ(f[8], "0.004365");
     EXPECT_EQ(f[12], "0.005923");
-    EXPECT_EQ(f[14], "1.12") << "as 0.5 R would, in mGy";
+    EXPECT_EQ(f[14], "1.1198") << "as 0.5 R would, in mGy, to the places of mrad";
     EXPECT_EQ(RegistrySettings::Dose80(), 1);
     store.columns[5] = {"13095"};
     f = build(1100, kv("28", "13095"), 1);
-    EXPECT_EQ(f[14], "3.36") << "335.9 mrad";
+    EXPECT_EQ(f[14], "3.3593") << "335.93 mrad";
     EXPECT_EQ(RegistrySettings::Dose80(), 2);
+    // The dosimeter gives its dose in R or Gy themselves: 0.5 R and 0.004365 Gy are the
+    // detector's 500 mR and 4365 uGy, of the same glandular dose (its values written plain).
+    config.TVMode(0);
+    for (const auto& [unit, dose, agd] : {std::tuple{0, "0.5", 111.98}, {1, "0.004365", 1.1198}}) {
+        config.TVDoseUnit(unit);
+        store.columns[2] = {dose};
+        const Fields d = fieldsOf(BuildDosimeterRecord(config, 1100, 0, false, store.view(),
+                                                       {"22", "760", "1", "0", dose, "5", "300"}));
+        ASSERT_EQ(d.size(), 13U);
+        EXPECT_NEAR(ParseInvariantNumber(d[12]), agd, agd * 5e-5) << dose;
+    }
     // Nothing to compute: fields empty, statuses not evaluated.
     config.pTargetMaterial("W");
     config.pSourceToBuckyDistance("4");
@@ -336,10 +353,6 @@ TEST_F(ExposureRecordTest, BadReadingsGiveEmptyOrFiniteValues) {
             EXPECT_EQ(record.find("nan"), std::string::npos) << id << " " << text;
         }
     }
-}
-
-Fields fieldsOf(const std::string& record) {
-    return automation::Split(record, ",").values();
 }
 
 TEST_F(ExposureRecordTest, DosimeterAndMasMeterRecords) {

@@ -93,8 +93,9 @@ struct Row {
     std::string unit;
 };
 
-std::string glandularDoseUnit(std::int32_t exposure) {
-    return text(exposure == 1 ? "23025::mrad" : "23024::mGy");
+// The glandular dose's unit as its row shows it; mrad without a configuration.
+std::string glandularDoseUnit(const std::shared_ptr<CConfigCommon>& config) {
+    return text(config ? GlandularDoseUnitKey(*config) : "23025::mrad");
 }
 
 }  // namespace
@@ -563,8 +564,7 @@ void CLimitData::CreateTestLimits(const std::shared_ptr<host::IStandard>& standa
         case kMammoAec:
             add(kCoefficientOfVariationExposureKey, "");
             add(kCoefficientOfVariationMAsKey, "");
-            add(kComputedAverageGlandularDoseKey,
-                glandularDoseUnit(config ? config->MeasurementExposure() : 0));
+            add(kComputedAverageGlandularDoseKey, glandularDoseUnit(config));
             break;
         case kMammoRadiation:
             add(kExposureRateMRPerSecKey, text("23012::mR") + "/" + text("22209::sec"));
@@ -690,14 +690,14 @@ void CLimitData::FillLimitView(host::testguide::XLimitView& view, std::int32_t t
             add(kCVKey, "22389::Coefficient of Variation for kVp Avg.", "", value);
             break;
         case kMammoAec: {
-            const std::int32_t exposure = config ? config->MeasurementExposure() : 0;
+            const std::string unit = glandularDoseUnit(config);
             add(kCoefficientOfVariationExposureKey, "22594::Coefficient of Variation for Exposure",
                 "", value);
             add(kCoefficientOfVariationMAsKey, "23130::Coefficient of Variation for mAS", "",
                 value);
-            add(kComputedAverageGlandularDoseKey, "22596::Computed Average Glandular Dose",
-                glandularDoseUnit(exposure), value);
-            updateUnits(exactly(kComputedAverageGlandularDoseKey), glandularDoseUnit(exposure));
+            add(kComputedAverageGlandularDoseKey, "22596::Computed Average Glandular Dose", unit,
+                value);
+            updateUnits(exactly(kComputedAverageGlandularDoseKey), unit);
             break;
         }
         case kMammoRadiation: {

@@ -203,6 +203,13 @@ std::vector<std::string> RowUnitsOf(const std::shared_ptr<host::IConfigData>& co
     return units;
 }
 
+std::string GlandularDoseUnitKey(const CConfigCommon& config) {
+    const std::int32_t kind = config.DetectorName();
+    const bool roentgen =
+        kind == 3 || kind == 5 ? config.TVDoseUnit() == 0 : config.MeasurementExposure() == 1;
+    return roentgen ? "23025::mrad" : "23024::mGy";
+}
+
 CResultCommon::CResultCommon()
     : rows_(std::make_shared<MeasurementRows>()), snapshots_(1), kvWaves_(1), maWaves_(1) {}
 
@@ -450,11 +457,8 @@ void CResultCommon::AddCalculatedMeasurements(const CConfigCommon* config) {
                        "22595::Inverse Square Corrected Skin Exposure", "", 5);
                 addRow(kDoseConversionFactorKey, "22597::Dose Conversion Factor", "23026::mrad/R",
                        5);
-                // In mrad for an exposure in R, else in mGy, as its limits are written.
-                const bool roentgen =
-                    halvex ? config->MeasurementExposure() == 1 : config->TVDoseUnit() == 0;
                 addRow(kComputedAverageGlandularDoseKey, "22596::Computed Average Glandular Dose",
-                       roentgen ? "23025::mrad" : "23024::mGy", 1, f4);
+                       GlandularDoseUnitKey(*config), 1, f4);
             }
             break;
         case kMammoRadiation:

@@ -1,5 +1,6 @@
 // Limits: standards made with the test type's defaults, the judgement of a measurement, the
 // stored element, the editor's rows and the standards the report rows read.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -258,6 +259,37 @@ TEST(Limits, EditorRows) {
     EXPECT_EQ(added->LimitText(0), "10");
     EXPECT_EQ(added->LimitType(0), "Y");
     EXPECT_EQ(results->Item(9)->Unit(), "mGy/min");  // the default's unit follows the setting
+}
+
+// The glandular dose's limit is written in its row's unit, by the editor and by default: mrad
+// for a dose read in R, mGy otherwise, on the dosimeter by its own dose unit.
+TEST(Limits, TheGlandularDoseLimitIsInItsRowsUnit) {
+    struct Case {
+        std::int32_t kind, exposureUnit, doseUnit;
+        const char* unit;
+    };
+    for (const Case& c : {Case{1, 1, 1, "mrad"}, Case{4, 2, 0, "mGy"}, Case{3, 1, 1, "mGy"},
+                          Case{5, 2, 0, "mrad"}}) {
+        SCOPED_TRACE(c.kind);
+        Owned o(1100);
+        o.config->DetectorName(c.kind);
+        o.config->MeasurementExposure(c.exposureUnit);
+        o.config->TVDoseUnit(c.doseUnit);
+        EXPECT_EQ(RowUnitsOf(o.config, "ER Computed Average Glandular Dose"),
+                  std::vector<std::string>{c.unit});
+        const auto defaults = expected(*o.create("IEC"));
+        EXPECT_NE(std::find(defaults.begin(), defaults.end(),
+                            std::pair<std::string, std::string>{
+                                "ER Computed Average Glandular Dose", c.unit}),
+                  defaults.end());
+        host::testguide::XLimitView view;
+        o.limits->FillLimitView(view, 1100);
+        const auto row = std::find_if(view.Rows().begin(), view.Rows().end(), [](const auto& r) {
+            return r.key == "ER Computed Average Glandular Dose";
+        });
+        ASSERT_NE(row, view.Rows().end());
+        EXPECT_EQ(row->unit, c.unit);
+    }
 }
 
 // A limit key names a measurement when a row of the test, with any detector and setting, is

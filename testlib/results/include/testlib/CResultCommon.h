@@ -87,6 +87,11 @@ bool IsLimitKeyOf(std::int32_t testID, const std::string& key);
 std::vector<std::string> RowUnitsOf(const std::shared_ptr<host::IConfigData>& config,
                                     const std::string& key);
 
+// The text key of the glandular dose's unit: mrad when the dose is read in R (the all-in-one
+// detector's exposure unit, the dosimeter's dose unit), else mGy. The row, the limit editor and
+// the default limits all take it from here.
+std::string GlandularDoseUnitKey(const CConfigCommon& config);
+
 class CResultCommon;
 // The records (each with its kind, as StoreResult takes it) that the run's builders make of one
 // stored exposure's readings (exposure from 0), given the result that holds the exposures
