@@ -35,8 +35,8 @@ std::vector<std::string> stored(const std::string& results, const std::string& k
     return found;
 }
 
-// A test 100 of one exposure on the dosimeter with the dose unit (0 R, 1 Gy) and the dose-rate
-// unit (0 per second, 1 per minute) given, judged by a dose limit every reading passes.
+// A test 100 of one exposure on the dosimeter with the dose unit (0 R, 1 Gy, 2 C) and the
+// dose-rate unit (0 per second, 1 per minute) given, judged by a dose limit every reading passes.
 std::string dosimeterTest(int doseUnit, int rateUnit) {
     return "<TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
            "<PlugInData PlugIn=\"Halvex\"><DetectorName>3</DetectorName>"
@@ -51,24 +51,30 @@ std::string dosimeterTest(int doseUnit, int rateUnit) {
 class DosimeterJob : public testing::BuiltPrograms {};
 
 // 1.2 mGy in 0.1 s: 0.137457 R (1 R is 8.73 mGy) at 1.37457 R/s, then 0.0012 Gy at 0.72
-// Gy/min; not the mGy the exposure was given in.
+// Gy/min; not the mGy the exposure was given in. In C, the charge of the default chamber
+// (9.12e6 R/C): per second the current in A, per minute the charge per minute, each under
+// its own unit.
 TEST_F(DosimeterJob, TheDoseIsRecordedInTheUnitTheDosimeterIsSetTo) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     writeFile(file("dose.xml"),
               "<TestTemplate><SelectedStandards><Standard ID=\"OWN\" Name=\"Own\"/>"
               "</SelectedStandards>" +
-                  dosimeterTest(0, 0) + dosimeterTest(1, 1) + "</TestTemplate>\n");
-    writeFile(file("exposures.txt"),
-              "kvp=80 dose=1.2 rate=12 time=100\n"
-              "kvp=80 dose=1.2 rate=12 time=100\n");
+                  dosimeterTest(0, 0) + dosimeterTest(1, 1) + dosimeterTest(2, 0) +
+                  dosimeterTest(2, 1) + "</TestTemplate>\n");
+    std::string exposures, operatorScript;
+    for (int test = 0; test < 4; ++test) {
+        exposures += "kvp=80 dose=1.2 rate=12 time=100\n";
+        operatorScript += "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n";
+    }
+    writeFile(file("exposures.txt"), exposures);
     // Each test's configuration differs from the dosimeter's settings: its units are sent.
-    writeFile(file("operator.txt"),
-              "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
-              "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
-              "window FScanForDetectors wait\n"
-              "window FConnect check lvwDetector DOSE0 ; click btnConnect\n"
-              "box ok \"settings in Custom setup are different\"\n"
-              "box ok \"settings in Custom setup are different\"\n");
+    operatorScript +=
+        "window FScanForDetectors wait\n"
+        "window FConnect check lvwDetector DOSE0 ; click btnConnect\n";
+    for (int test = 0; test < 4; ++test) {
+        operatorScript += "box ok \"settings in Custom setup are different\"\n";
+    }
+    writeFile(file("operator.txt"), operatorScript);
     const Simulator simulator(binaries_, file("exposures.txt"),
                               {"--detector", "kind=3,serial=200001,link=usb"});
     ASSERT_TRUE(simulator.ready());
@@ -78,8 +84,10 @@ TEST_F(DosimeterJob, TheDoseIsRecordedInTheUnitTheDosimeterIsSetTo) {
               kExitOK)
         << output();
     const std::string xml = readFile(results);
-    EXPECT_THAT(stored(xml, "Exposure"), ElementsAre("0.137457 R", "0.0012 Gy"));
-    EXPECT_THAT(stored(xml, "Exposure Rate"), ElementsAre("1.37457 R/Sec", "0.72 Gy/Min"));
+    EXPECT_THAT(stored(xml, "Exposure"),
+                ElementsAre("0.137457 R", "0.0012 Gy", "1.507204e-08 C", "1.507204e-08 C"));
+    EXPECT_THAT(stored(xml, "Exposure Rate"), ElementsAre("1.37457 R/Sec", "0.72 Gy/Min",
+                                                          "1.507204e-07 A", "9.043227e-06 C/Min"));
 }
 
 // Test 700 keys a dosimeter's rates "Exposure Rate", whatever the exposure: a maximum rate key
