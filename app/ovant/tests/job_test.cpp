@@ -1793,7 +1793,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The mAs meter alone (kind 2): no dose, so no dose per mAs, nor its average or coefficient,
 // printed as 0; its configuration prints nothing (it has no measurement settings). A "CV"
 // limit under "ER mAs" judges no reading; the coefficient is judged under "ER CV mAs", and
-// being a ratio it carries no unit.
+// being a ratio it carries no unit. The average keeps the readings' digits, the coefficient
+// has two decimals as every judged one.
 TEST_F(Job, AnMasMeterAloneIsPrintedAsMeasured) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     const std::string path = file("mas.xml");
@@ -1820,7 +1821,7 @@ TEST_F(Job, AnMasMeterAloneIsPrintedAsMeasured) {
     ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("mas.pdf") + "'"), 0) << output();
     const std::string text = pdfText(file("mas.pdf"), file("mas.txt"));
     for (const char* printed :
-         {"mAs 10.1 mAs\n", "mAs 9.9 mAs\n", "CV mAs 0.0151740917051517 0.05 Own"}) {
+         {"mAs 10.1 mAs\n", "mAs 9.9 mAs\n", "CV mAs 0.02 0.05 Own", "Avg mAs 10.06667 mAs"}) {
         EXPECT_THAT(text, HasSubstr(printed)) << text;
     }
     // The mAs meter alone has no measurement settings: no configuration table is printed.

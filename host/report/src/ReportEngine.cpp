@@ -303,7 +303,8 @@ ReportEngine::LaidLine ReportEngine::measureLine(std::vector<TextRun> runs) cons
 
 // Greedy word wrap at blanks. A word wider than the width stands on a line of its own and
 // runs over; only a word wider than cutWidth is cut between characters. Blanks at the start
-// of a text line are kept (the system aligns with them), those at a wrap are not.
+// of a text line are kept (the system aligns with them), those at a wrap are not: the line
+// goes on under its first word, so that its rest does not stand at the margin like a heading.
 // The longest start of text, in whole characters, no wider than room. Lengths double until
 // one does not fit, then the cut is searched between the last two: a word costs about its
 // length in measurements (times a logarithm), however many lines it fills, not its square.
@@ -346,6 +347,11 @@ std::vector<ReportEngine::LaidLine> ReportEngine::wrapLines(const std::vector<Te
         double currentWidth = 0;
         bool hasWord = false;
         bool continuation = false;
+        const std::string_view lead =
+            source.empty() ? std::string_view()
+                           : std::string_view(source.front().text)
+                                 .substr(0, source.front().text.find_first_not_of(' '));
+        const double leadWidth = lead.empty() ? 0 : surface_->textWidth(lead, source.front().font);
         const auto finish = [&] {
             while (!current.empty()) {
                 std::string& text = current.back().text;
@@ -362,6 +368,10 @@ std::vector<ReportEngine::LaidLine> ReportEngine::wrapLines(const std::vector<Te
             currentWidth = 0;
             hasWord = false;
             continuation = true;
+            if (!lead.empty() && leadWidth < width) {
+                appendRun(current, lead, source.front().font);
+                currentWidth = leadWidth;
+            }
         };
         for (const TextRun& run : source) {
             std::string_view text = run.text;

@@ -46,15 +46,12 @@ std::string glandularDose(Number value, bool gray) {
                : twoDecimals(value);
 }
 
-std::string plain(Number value) {
-    return value && std::isfinite(*value) ? automation::generalNumberText(*value, ".")
-                                          : std::string();
-}
-
-// A value no limit judges, to four significant digits: an exposure in Gy is near 0.001, and
-// two decimals would leave nothing to check it by.
+// A value no limit judges keeps the seven significant digits of the single-precision
+// readings it comes from: an exposure in Gy is near 0.001, a charge near 1e-8 C, and two
+// decimals would leave nothing to check them by; fifteen would print the arithmetic's noise.
+// A value computed from others printed so can be computed again from the printed ones.
 std::string significant(Number value) {
-    return value && std::isfinite(*value) ? automation::generalNumberText(*value, ".", 4)
+    return value && std::isfinite(*value) ? automation::generalNumberText(*value, ".", 7)
                                           : std::string();
 }
 
@@ -86,10 +83,16 @@ double sampleDeviation(const std::vector<std::string>& values) {
     return StandardDeviation(automation::Array<std::string>::fromVector(values));
 }
 
+// How test 100 writes an average: the detector's to two decimals, as its readings in mR, uGy
+// and kV have them; the dosimeter's and the mAs meter's, in C or Gy near 1e-8 and 0.001, to
+// their significant digits. A coefficient of variation, which a "CV" limit judges, has two
+// decimals either way.
+enum class Average { TwoDecimals, Significant };
+
 // Average and coefficient of variation of test 100; empty when a mark is among the values.
 // Each value is checked and read once: the column grows with every exposure.
 std::pair<std::string, std::string> averageAndCv(const std::vector<std::string>& values,
-                                                 bool rounded) {
+                                                 Average written) {
     const ReadingMarks marks;
     std::vector<double> numbers;
     numbers.reserve(values.size());
@@ -103,12 +106,12 @@ std::pair<std::string, std::string> averageAndCv(const std::vector<std::string>&
         sum += numbers.back();
     }
     const double average = sum / static_cast<double>(values.size());
-    if (average > 0) {
-        const double cv = StandardDeviation(numbers) / average;
-        return rounded ? std::pair{twoDecimals(average), twoDecimals(cv)}
-                       : std::pair{plain(average), plain(cv)};
+    if (!(average > 0)) {
+        return {significant(average), {}};  // no variation about a mean of 0
     }
-    return {plain(average), {}};
+    const double cv = StandardDeviation(numbers) / average;
+    return {written == Average::TwoDecimals ? twoDecimals(average) : significant(average),
+            twoDecimals(cv)};
 }
 
 // The air kerma of one milliroentgen, in mGy.
@@ -200,6 +203,19 @@ Aec aecValues(const CConfigCommon& c, const std::vector<std::string>& readings, 
     return a;
 }
 
+// The AEC values as both records write them: the coefficient of variation to two decimals and
+// the glandular dose to the places of mrad, which limits judge; the rest to their significant
+// digits, so that the glandular dose can be worked out again from the skin exposure and the
+// factor printed.
+struct AecFields {
+    std::string mean, sd, cv, ese, factor, agd;
+};
+
+AecFields written(const Aec& a, bool gray) {
+    return {significant(a.mean), significant(a.sd),     twoDecimals(a.cv),
+            significant(a.ese),  significant(a.factor), glandularDose(a.agd, gray)};
+}
+
 std::string importStatus(const CConfigCommon& config, std::uint8_t exposure) {
     return config.pNoOfExposures() > 0 ? config.GetValue(exposure, 1) : "";
 }
@@ -226,12 +242,14 @@ std::string BuildDosimeterRecord(const CConfigCommon& config, std::int32_t testI
         std::pair<std::string, std::string> dose, rate;
         b.derive([&] {
             if (doseMode) {
-                dose = averageAndCv(withCurrent(stored, 2, exposure, redo, point(r.dose)), false);
+                dose = averageAndCv(withCurrent(stored, 2, exposure, redo, point(r.dose)),
+                                    Average::Significant);
             }
         });
         b.derive([&] {
             rate = averageAndCv(
-                withCurrent(stored, doseMode ? 3 : 2, exposure, redo, point(r.doseRate)), false);
+                withCurrent(stored, doseMode ? 3 : 2, exposure, redo, point(r.doseRate)),
+                Average::Significant);
         });
         if (doseMode) {
             b.add(dose.first);
@@ -246,11 +264,12 @@ std::string BuildDosimeterRecord(const CConfigCommon& config, std::int32_t testI
         b.derive([&] { values = withCurrent(stored, 2, exposure, redo, point(r.dose), true); });
         const std::int32_t unit = config.TVDoseUnit();
         Aec a;
-        // The dosimeter gives its dose in the unit it is set to (R, Gy or C), not in mR or uGy
-        // as the all-in-one detector does: its values are taken as they are.
+        // The dosimeter's dose is in R, Gy or C as its row shows it, not in mR or uGy: it is
+        // taken as it stands.
         b.derive([&] { a = aecValues(config, values, 1, unit == 1, unit == 2); });
-        for (const auto& v : {a.sd, a.cv, a.ese, a.factor, a.agd}) {
-            b.add(plain(v));
+        const AecFields f = written(a, unit == 1);
+        for (const auto& v : {f.sd, f.cv, f.ese, f.factor, f.agd}) {
+            b.add(v);
         }
     } else if (!doseMode) {
         b.record += ",";  // the dose's place stays counted at the end
@@ -289,7 +308,7 @@ std::string BuildMasRecord(const CConfigCommon& config, std::int32_t testID, std
             std::tie(averages[k], cvs[k]) =
                 averageAndCv(withCurrent(stored, static_cast<std::uint8_t>(first + k), exposure,
                                          redo, point(*readings[k])),
-                             false);
+                             Average::Significant);
         });
     }
     for (const auto& v : averages)
@@ -325,7 +344,7 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
                 b.derive([&] {
                     pair = averageAndCv(withCurrent(stored, static_cast<std::uint8_t>(c + 2),
                                                     exposure, redo, point(*columns[c])),
-                                        true);
+                                        Average::TwoDecimals);
                 });
                 averages.push_back(pair.first);
                 cvs.push_back(pair.second);
@@ -482,9 +501,8 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
             b.derive([&] { masCv = config.GetmASCV(); });
             Aec a;
             b.derive([&] { a = aecValues(config, values, scale, !unitR, false); });
-            for (const auto& v :
-                 {significant(a.mean), significant(a.sd), twoDecimals(a.cv), masCv,
-                  significant(a.ese), twoDecimals(a.factor), glandularDose(a.agd, !unitR)}) {
+            const AecFields f = written(a, !unitR);
+            for (const auto& v : {f.mean, f.sd, f.cv, masCv, f.ese, f.factor, f.agd}) {
                 b.add(v);
             }
             break;

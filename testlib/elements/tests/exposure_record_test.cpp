@@ -3,7 +3,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <automation/locale.h>
@@ -12,7 +11,6 @@
 #include "../../foundation/tests/testlib_fixture.h"
 #include "testlib/CConfigCommon.h"
 #include "testlib/ExposureRecord.h"
-#include "testlib/MMiscUtils.h"
 #include "testlib/RegistrySettings.h"
 
 namespace testlib {
@@ -246,12 +244,9 @@ TEST_F(ExposureRecordTest, SavedMarksAreMarksInEveryRecord) {
     }
 }
 
-Fields fieldsOf(const std::string& record) {
-    return automation::Split(record, ",").values();
-}
-
-TEST_F(ExposureRecordTest, AecAndGlandularDose) {
-    config.MeasurementExposure(1);  // mR
+// Test 1100's settings: Mo/Mo at 28 kV (target and filter in any case), 65 cm to the
+// detector, 60 cm to the bucky, a breast of 4.2 cm.
+void setAec(CConfigCommon& config) {
     config.pEnergyCorrectionFactor("1");
     config.pSourceToDetectorDistance("65");
     config.pSourceToBuckyDistance("60");
@@ -261,16 +256,23 @@ TEST_F(ExposureRecordTest, AecAndGlandularDose) {
     config.pGlandularFraction("0.5");
     config.pTargetMaterial("mo");
     config.pFilter("MO");
+}
+
+TEST_F(ExposureRecordTest, AecAndGlandularDose) {
+    config.MeasurementExposure(1);  // mR
+    setAec(config);
     for (const char* locale : kLocales) {
         const ScopedLocale scoped(LocaleSettings::fromName(locale));
         store.columns[5] = {"500", "9999"};  // a later exposure is not counted
         const Fields f = build(1100, kv("28", "520"), 1);
-        // The mean, its deviation and the skin exposure keep four significant digits.
+        // The mean, its deviation, the skin exposure and the factor keep seven significant
+        // digits: the glandular dose is the printed skin exposure times the printed factor
+        // (114.2202), to two decimals.
         EXPECT_EQ(f[8], "0.51");
-        EXPECT_EQ(f[9], "0.01414");
+        EXPECT_EQ(f[9], "0.01414214");
         EXPECT_EQ(f[10], "0.03");
-        EXPECT_EQ(f[12], "0.692");
-        EXPECT_EQ(f[13], "165.05");
+        EXPECT_EQ(f[12], "0.6920357");
+        EXPECT_EQ(f[13], "165.0459");
         EXPECT_EQ(f[14], "114.22");
         EXPECT_EQ(RegistrySettings::Dose78(), 2);
         EXPECT_EQ(RegistrySettings::Dose80(), 1);
@@ -282,24 +284,13 @@ TEST_F(ExposureRecordTest, AecAndGlandularDose) {
     store.columns[5] = {"4365"};
     Fields f = build(1100, kv("28", "4365"), 1);
     EXPECT_EQ(f[8], "0.004365");
-    EXPECT_EQ(f[12], "0.005923");
+    EXPECT_EQ(f[12], "0.005923011");
     EXPECT_EQ(f[14], "1.1198") << "as 0.5 R would, in mGy, to the places of mrad";
     EXPECT_EQ(RegistrySettings::Dose80(), 1);
     store.columns[5] = {"13095"};
     f = build(1100, kv("28", "13095"), 1);
     EXPECT_EQ(f[14], "3.3593") << "335.93 mrad";
     EXPECT_EQ(RegistrySettings::Dose80(), 2);
-    // The dosimeter gives its dose in R or Gy themselves: 0.5 R and 0.004365 Gy are the
-    // detector's 500 mR and 4365 uGy, of the same glandular dose (its values written plain).
-    config.TVMode(0);
-    for (const auto& [unit, dose, agd] : {std::tuple{0, "0.5", 111.98}, {1, "0.004365", 1.1198}}) {
-        config.TVDoseUnit(unit);
-        store.columns[2] = {dose};
-        const Fields d = fieldsOf(BuildDosimeterRecord(config, 1100, 0, false, store.view(),
-                                                       {"22", "760", "1", "0", dose, "5", "300"}));
-        ASSERT_EQ(d.size(), 13U);
-        EXPECT_NEAR(ParseInvariantNumber(d[12]), agd, agd * 5e-5) << dose;
-    }
     // Nothing to compute: fields empty, statuses not evaluated.
     config.pTargetMaterial("W");
     config.pSourceToBuckyDistance("4");
@@ -355,6 +346,83 @@ TEST_F(ExposureRecordTest, BadReadingsGiveEmptyOrFiniteValues) {
     }
 }
 
+Fields fieldsOf(const std::string& record) {
+    return automation::Split(record, ",").values();
+}
+
+// The dosimeter's and the mAs meter's averages keep the seven significant digits of their
+// readings, in C near 1e-8 as in R; their coefficients of variation, judged by "CV" limits,
+// have two decimals as the detector's: no arithmetic noise in fifteen digits.
+TEST_F(ExposureRecordTest, DosimeterStatisticsKeepTheReadingsDigits) {
+    struct Case {
+        const char* name;
+        Fields stored;
+        std::string current, average, cv;
+    };
+    const Case cases[] = {
+        {"C", {"1.482084e-08", "1.507204e-08"}, "1.532324E-08", "1.507204E-08", "0.02"},
+        {"R", {"0.1351661", "0.137457"}, "0.139748", "0.137457", "0.02"},
+        {"A", {"1.482084E-07", "1.507204E-07"}, "1.532324E-07", "1.507204E-07", "0.02"},
+        {"one reading", {}, "0.1351661", "0.1351661", "0.0"},
+    };
+    config.TVMode(0);
+    config.OwnerTestID(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.columns[2] = c.stored;  // the dose
+        store.columns[3] = c.stored;  // and the rate, alike
+        const auto exposure = static_cast<std::uint8_t>(c.stored.size());
+        const Fields f =
+            fieldsOf(BuildDosimeterRecord(config, 100, exposure, false, store.view(),
+                                          {"22", "760", "1", "0.1", c.current, c.current, "300"}));
+        ASSERT_EQ(f.size(), 12u);
+        EXPECT_EQ((Fields{f[8], f[9], f[10], f[11]}), (Fields{c.average, c.average, c.cv, c.cv}));
+        // The mAs meter's mAs, in the place of the second of its four columns.
+        store.columns[3] = c.stored;
+        config.DetectorName(2);
+        const Fields m = fieldsOf(
+            BuildMasRecord(config, 100, exposure, false, store.view(), {"1", c.current, "1", "1"}));
+        config.DetectorName(3);
+        ASSERT_EQ(m.size(), 13u);
+        EXPECT_EQ(m[6], c.average);
+        EXPECT_EQ(m[10], c.cv);
+    }
+}
+
+// Test 1100 on a dosimeter gives what it gives on the detector for the same doses: the
+// dosimeter's are in R or Gy as its rows show them, the detector's in mR or uGy.
+TEST_F(ExposureRecordTest, DosimeterAecAsTheDetectors) {
+    setAec(config);
+    config.TVMode(0);
+    struct Case {
+        std::int32_t exposureUnit, doseUnit;
+        Fields detector, dosimeter;
+    };
+    const Case cases[] = {{1, 0, {"500", "520"}, {"0.5", "0.52"}},
+                          {2, 1, {"4365", "4565"}, {"0.004365", "0.004565"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.doseUnit);
+        config.MeasurementExposure(c.exposureUnit);
+        store.columns[5] = c.detector;
+        const Fields detector = build(1100, kv("28", c.detector[1]), 1);
+        const int dose78 = RegistrySettings::Dose78(), dose80 = RegistrySettings::Dose80();
+        config.TVDoseUnit(c.doseUnit);
+        config.OwnerTestID(1100);
+        store.columns[2] = c.dosimeter;
+        const Fields dosimeter =
+            fieldsOf(BuildDosimeterRecord(config, 1100, 1, false, store.view(),
+                                          {"22", "760", "1", "0.1", c.dosimeter[1], "1", "300"}));
+        ASSERT_EQ(detector.size(), 15u);
+        ASSERT_EQ(dosimeter.size(), 13u);
+        // Deviation, coefficient, skin exposure, factor, glandular dose.
+        EXPECT_EQ((Fields(dosimeter.begin() + 8, dosimeter.end())),
+                  (Fields{detector[9], detector[10], detector[12], detector[13], detector[14]}));
+        EXPECT_NE(detector[14], "");
+        EXPECT_EQ(RegistrySettings::Dose78(), dose78);
+        EXPECT_EQ(RegistrySettings::Dose80(), dose80);
+    }
+}
+
 TEST_F(ExposureRecordTest, DosimeterAndMasMeterRecords) {
     const DosimeterReadings d{"22", "760", "1,01", "0.1", "100", "50", "300"};
     struct Case {
@@ -374,8 +442,8 @@ TEST_F(ExposureRecordTest, DosimeterAndMasMeterRecords) {
     config.OwnerTestID(100);
     Fields f = fieldsOf(BuildDosimeterRecord(config, 100, 0, false, store.view(), d));
     EXPECT_EQ(f[5], "1.01");
-    EXPECT_EQ(f[8], "100") << "average dose, plain";
-    EXPECT_EQ(f[10], "0") << "CV of one value, plain";
+    EXPECT_EQ(f[8], "100") << "average dose";
+    EXPECT_EQ(f[10], "0.0") << "CV of one value, as the detector's";
 
     // The linearity record takes the adjacent flag as the configuration holds it.
     config.OwnerTestID(300);

@@ -120,8 +120,12 @@ DosimeterUnits dosimeterUnits(const CConfigCommon& c) {
     u.pressure = TVPressureUnitText(c.TVPressureUnit());
     u.temperature = TVTemperatureUnitText(c.TVTemperatureUnit());
     u.dose = TVDoseUnitText(c.TVDoseUnit());
-    u.rate = u.dose == text("25121::C") ? text("25120::A")
-                                        : u.dose + TVDoseRateUnitText(c.TVDoseRateUnit());
+    // A charge per second is the ampere; a dosimeter counting its charge per minute, hour or
+    // pulse sends it so, and the row says so ("C/Min"), as the configuration report does.
+    const std::int32_t perTime = c.TVDoseRateUnit();
+    u.rate = u.dose == text("25121::C") && (perTime < 1 || perTime > 3)
+                 ? text("25120::A")
+                 : u.dose + TVDoseRateUnitText(perTime);
     return u;
 }
 
@@ -441,26 +445,32 @@ void CResultCommon::AddCalculatedMeasurements(const CConfigCommon* config) {
                 addRow(kCVKey, "23133::CV", "", 1, f4);
             }
             break;
-        case kMammoAec:
+        case kMammoAec: {
+            // The deviation and the skin exposure are in the unit of the mean exposure they
+            // come from: R or Gy, the dosimeter's own dose unit.
+            const std::string exposureUnit =
+                halvex ? (config->MeasurementExposure() == 1 ? "22020::R" : "22021::Gy")
+                       : TVDoseUnitText(config->TVDoseUnit());
             if (halvex) {
                 addRow(kEnergyCorrectedMeanValuesKey, "22592::Energy Corrected Mean Values",
-                       config->MeasurementExposure() == 1 ? "22020::R" : "22021::Gy", 5);
-                addRow(kStandardDeviationsKey, "22593::SD Exposure", "", 5);
+                       exposureUnit, 5);
+                addRow(kStandardDeviationsKey, "22593::SD Exposure", exposureUnit, 5);
                 addRow(kCoefficientOfVariationExposureKey, "22516::CV Exposure", "", 1, f4);
                 addRow(kCoefficientOfVariationMAsKey, "23132::CV mAs", "", 1, f4);
             } else if (tavrin && tvMode_ == 0) {
-                addRow(kStandardDeviationsKey, "25138::SD Dose", "", 5);
+                addRow(kStandardDeviationsKey, "25138::SD Dose", exposureUnit, 5);
                 addRow(kCoefficientOfVariationExposureKey, "25139::CV Dose", "", 1, f4);
             }
             if (halvex || (tavrin && tvMode_ == 0)) {
                 addRow(kInverseSquareCorrectedSkinExposureKey,
-                       "22595::Inverse Square Corrected Skin Exposure", "", 5);
+                       "22595::Inverse Square Corrected Skin Exposure", exposureUnit, 5);
                 addRow(kDoseConversionFactorKey, "22597::Dose Conversion Factor", "23026::mrad/R",
                        5);
                 addRow(kComputedAverageGlandularDoseKey, "22596::Computed Average Glandular Dose",
                        GlandularDoseUnitKey(*config), 1, f4);
             }
             break;
+        }
         case kMammoRadiation:
             if (halvex) {
                 addRow(kExposureRateMRPerSecKey, "22148::Exposure Rate", "22243::mR/sec", 1, f4);

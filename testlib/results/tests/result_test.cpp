@@ -207,6 +207,50 @@ TEST_P(Result, RowsPerTestAndDetectorKind) {
     EXPECT_EQ(k[9], "HVL");
 }
 
+// A dosimeter's rate and its average carry the unit the dosimeter sends them in: per second,
+// minute, hour or pulse of its dose unit; a charge per second is the ampere, per minute not.
+TEST_P(Result, DosimeterRatesAreInTheUnitTheyAreSentIn) {
+    struct Case {
+        std::int32_t dose, rate;
+        const char* unit;
+    };
+    const Case cases[] = {{0, 0, "R/Sec"},  {0, 1, "R/Min"},  {0, 2, "R/Hour"},  {0, 3, "R/Pulse"},
+                          {1, 0, "Gy/Sec"}, {1, 1, "Gy/Min"}, {1, 2, "Gy/Hour"}, {1, 3, "Gy/Pulse"},
+                          {2, 0, "A"},      {2, 1, "C/Min"},  {2, 2, "C/Hour"},  {2, 3, "C/Pulse"},
+                          {2, 4, "A"}};
+    for (const Case& c : cases) {
+        Element e(100, 3);
+        e.config->TVDoseUnit(c.dose);
+        e.config->TVDoseRateUnit(c.rate);
+        e.init();
+        EXPECT_EQ(e.row("Exposure Rate")->Unit(), c.unit) << c.dose << "," << c.rate;
+        EXPECT_EQ(e.row("ER Avg Exposure Rate")->Unit(), c.unit) << c.dose << "," << c.rate;
+    }
+}
+
+// Test 1100's deviation and skin exposure are in the unit of the mean exposure they come from.
+TEST_P(Result, AecExposuresCarryTheirUnit) {
+    struct Case {
+        std::int32_t kind, exposureUnit, doseUnit;
+        const char* unit;
+    };
+    const Case cases[] = {{1, 1, 0, "22020::R"},
+                          {1, 2, 0, "22021::Gy"},
+                          {3, 1, 0, "R"},
+                          {3, 1, 1, "Gy"},
+                          {3, 1, 2, "C"}};
+    for (const Case& c : cases) {
+        Element e(1100, c.kind);
+        e.config->MeasurementExposure(c.exposureUnit);
+        e.config->TVDoseUnit(c.doseUnit);
+        e.init();
+        for (const char* key :
+             {"ER Standard Deviations", "ER Inverse Square Corrected Skin Exposure"}) {
+            EXPECT_EQ(e.row(key)->Unit(), c.unit) << c.kind << " " << key;
+        }
+    }
+}
+
 TEST_P(Result, ExposureRecords) {
     Element accuracy(200, 1);
     accuracy.init();
