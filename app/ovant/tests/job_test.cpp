@@ -1681,8 +1681,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 0.51 = 0.692 R; the factor for 28 kV, 0.32 mm Al, 4.2 cm and half glandular tissue
         // 165.05 mrad/R, so 114.22 mrad: 1.1422 mGy (0.00873 Gy per R), both within 120 mrad.
         // The dosimeter gives 0.5 and 0.52 R, 0.004365 and 0.0045396 Gy, or 5.482456e-8 and
-        // 5.701754e-8 C (the same coefficient, written plain; no glandular dose from a
-        // charge).
+        // 5.701754e-8 C (the same coefficient; no glandular dose from a charge). What no limit
+        // judges keeps seven significant digits (0.6920357 R, 0.0044523 Gy).
         UnitCase{"Aec1100R",
                  "R",
                  1100,
@@ -1695,19 +1695,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ER Computed Average Glandular Dose", {"114.22:1", "114.22:1"}}},
                  {"Computed Average Glandular Dose 114.22 mrad 120 Own",
                   "Energy Corrected Mean Values 0.51 R", "Inverse Square Corrected Skin 0.692"}},
-        UnitCase{
-            "Aec1100Gy",
-            "Gy",
-            1100,
-            kAec,
-            aecLimits("mGy", "1.2"),
-            kAecExposures,
-            kExitTestsFailed,
-            nullptr,
-            {{"ER Coefficient of Variation Exposure", {"0.03:2", "0.03:2"}},
-             {"ER Computed Average Glandular Dose", {"1.1422:1", "1.1422:1"}}},
-            {"Computed Average Glandular Dose 1.1422 mGy 1.2 Own",
-             "Energy Corrected Mean Values 0.004452 Gy", "Inverse Square Corrected Skin 0.006041"}},
+        UnitCase{"Aec1100Gy",
+                 "Gy",
+                 1100,
+                 kAec,
+                 aecLimits("mGy", "1.2"),
+                 kAecExposures,
+                 kExitTestsFailed,
+                 nullptr,
+                 {{"ER Coefficient of Variation Exposure", {"0.03:2", "0.03:2"}},
+                  {"ER Computed Average Glandular Dose", {"1.1422:1", "1.1422:1"}}},
+                 {"Computed Average Glandular Dose 1.1422 mGy 1.2 Own",
+                  "Energy Corrected Mean Values 0.0044523 Gy",
+                  "Inverse Square Corrected Skin 0.006041"}},
         // A limit in the other unit's mrad judges nothing, and is told.
         UnitCase{"Aec1100GyLimitInMrad",
                  "Gy",
@@ -1751,8 +1751,7 @@ INSTANTIATE_TEST_SUITE_P(
             kAecExposures,
             kExitTestsFailed,
             nullptr,
-            {{"ER Coefficient of Variation Exposure",
-              {"0.0277296479412757:2", "0.0277296479412757:2"}}},
+            {{"ER Coefficient of Variation Exposure", {"0.03:2", "0.03:2"}}},
             {"Dose 5.482456E-08 C\n", "SD Dose 1.55067", "Inverse Square Corrected Skin 7.588"}},
         // 8.3 mGy in 1.1 s: 950.74 mR, 864.31 mR/s and 7.55 mGy/s, below 8; 1.042483e-7 C and
         // 9.477119e-8 A on the dosimeter.
