@@ -86,6 +86,9 @@ bool IsLimitKeyOf(std::int32_t testID, const std::string& key);
 // this configuration; none when the key judges no row of it.
 std::vector<std::string> RowUnitsOf(const std::shared_ptr<host::IConfigData>& config,
                                     const std::string& key);
+// The rows a limit of that key is looked up for in a result of this configuration.
+std::vector<std::shared_ptr<CMeasurement>> RowsOfKey(
+    const std::shared_ptr<host::IConfigData>& config, const std::string& key);
 
 class CResultCommon;
 // The records (each with its kind, as StoreResult takes it) that the run's builders make of one
@@ -207,6 +210,7 @@ class CResultCommon : public host::IResultData,
         bool eitherUnjudged = false;  // one the criterion takes was not judged
         bool eitherComputed = false;  // one could be computed
         bool firstJudged = false;     // a limit judged the percentage error
+        std::string firstWhy;         // why a limit meant for it did not, when one did not
         // A row a limit was meant to judge was not judged: why, each once, in order, with the
         // exposures it holds for (none: the whole element).
         // Beside them, in the same list, the rows others judged beside a standard whose limits
@@ -293,6 +297,8 @@ class CResultCommon : public host::IResultData,
     // give.
     std::string judgedAgainNote(const CMeasurement& row, std::size_t exposure,
                                 std::int32_t stored) const;
+    // The status a row is judged again to, as its record prints it.
+    static std::string judgedAgainText(const CMeasurement& row);
     // The rows whose readings an error of this exposure's rows is computed from: the
     // exposure's, and for test 900 (computed over the series) every stored exposure's too.
     std::vector<std::shared_ptr<MeasurementRows>> readingsWith(
