@@ -393,12 +393,11 @@ std::string percentOnACoefficient(const host::ExpectedResult& expected, std::int
 // Why a "CV" limit judges nothing where none of its key's rows is a coefficient of variation
 // (a linearity coefficient bounded as if it were one); empty when one is.
 std::string coefficientLimitOnOtherRows(const host::ExpectedResult& expected,
-                                        const std::shared_ptr<host::IConfigData>& config) {
+                                        const std::vector<std::shared_ptr<CMeasurement>>& rows) {
     for (std::int32_t index = 0; index < 2; ++index) {
         if (!expected.HasLimit(index) || expected.LimitType(index) != "CV") {
             continue;
         }
-        const auto rows = RowsOfKey(config, expected.Key());
         if (std::any_of(rows.begin(), rows.end(),
                         [](const auto& row) { return row->IsCoefficientOfVariation(); })) {
             return {};
@@ -457,11 +456,12 @@ void CLimitData::passOverForeignUnits(const host::IStandard& standard,
         // unit of rows that are percentages, and of the form that takes a percentage of the
         // set value.
         const std::string unit = expected->Unit();
-        auto units = RowUnitsOf(config, expected->Key());
+        const auto rows = RowsOfKey(config, expected->Key());
+        auto units = RowUnitsOf(rows);
         if (units.empty()) {
             continue;
         }
-        std::string why = coefficientLimitOnOtherRows(*expected, config);
+        std::string why = coefficientLimitOnOtherRows(*expected, rows);
         expected->MeantForEveryRow(!why.empty());
         if (why.empty() && std::find(units.begin(), units.end(), "%") == units.end()) {
             why = percentOnOtherRows(*expected, units);

@@ -195,10 +195,9 @@ std::vector<std::shared_ptr<CMeasurement>> RowsOfKey(
     return rows;
 }
 
-std::vector<std::string> RowUnitsOf(const std::shared_ptr<host::IConfigData>& config,
-                                    const std::string& key) {
+std::vector<std::string> RowUnitsOf(const std::vector<std::shared_ptr<CMeasurement>>& rows) {
     std::vector<std::string> units;
-    for (const auto& row : RowsOfKey(config, key)) {
+    for (const auto& row : rows) {
         std::string unit;
         automation::skipOnError(
             [&] { unit = host::languageService().GetText("Halvex", row->Unit()); });

@@ -82,11 +82,8 @@ bool HasLimitKeys(std::int32_t testID);
 // kAdjacentKey, test 700's kMaxiExposureRateKey and an exposure's number. False for a
 // test without such results.
 bool IsLimitKeyOf(std::int32_t testID, const std::string& key);
-// The units, as the report shows them, of the rows a limit of that key judges in a result of
-// this configuration; none when the key judges no row of it.
-std::vector<std::string> RowUnitsOf(const std::shared_ptr<host::IConfigData>& config,
-                                    const std::string& key);
-// The rows a limit of that key is looked up for in a result of this configuration.
+// The units, as the report shows them, of rows (those a limit of one key judges, RowsOfKey).
+std::vector<std::string> RowUnitsOf(const std::vector<std::shared_ptr<CMeasurement>>& rows);
 std::vector<std::shared_ptr<CMeasurement>> RowsOfKey(
     const std::shared_ptr<host::IConfigData>& config, const std::string& key);
 
