@@ -333,7 +333,7 @@ Standard::Judging Standard::JudgingOf(
         const auto* own = dynamic_cast<const ExpectedResult*>(item.get());
         if (own != nullptr && !own->PassedOver().empty()) {
             // Meant for the row when a form of it would judge the row, or it has none.
-            bool meant = !item->HasLimit(0) && !item->HasLimit(1);
+            bool meant = own->MeantForEveryRow() || (!item->HasLimit(0) && !item->HasLimit(1));
             for (std::int32_t index = 0; index < 2; ++index) {
                 meant = meant || (item->HasLimit(index) && accepts(item->LimitType(index)));
             }
@@ -564,9 +564,20 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
             const auto index = static_cast<std::int32_t>(at - kLimitElements.begin());
             const char* which = index == 0 ? "high" : "low";
             if (read[static_cast<std::size_t>(index)]) {
-                const std::string twice = "the " + std::string(which) + " limit is written twice" +
-                                          placeNote(*limit) + ", first" +
-                                          placeNote(*read[static_cast<std::size_t>(index)]);
+                const auto& first = *read[static_cast<std::size_t>(index)];
+                // A result holds one high and one low limit whatever their forms: a bound on a
+                // coefficient of variation and one on the readings of its key share them.
+                const bool coefficientAndReadings =
+                    (first.GetAttribute("Type") == "CV") != (limit->GetAttribute("Type") == "CV");
+                const std::string twice =
+                    "the " + std::string(which) + " limit is written twice" + placeNote(*limit) +
+                    ", first" + placeNote(first) +
+                    (coefficientAndReadings
+                         ? ": a result holds one high and one low limit, whatever their forms, so "
+                           "a \"CV\" " +
+                               std::string(which) + " limit on the coefficient and a " + which +
+                               " limit on the readings of one key cannot both be written"
+                         : std::string());
                 problem("The limits of " + ofKey + " judge nothing: " + twice);
                 if (why.empty()) {
                     why = twice;

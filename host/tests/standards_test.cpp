@@ -313,6 +313,10 @@ TEST(StandardCollection, LimitsAreReadAsMeantAndKeptAsWritten) {
         "The high limit of the form \"Y\" of \"ER kVp Avg\" in the standard \"IEC\" "
         "(\"0.<b/>1\") does not read: it holds an element, where a value is text alone; it is "
         "left out and judges nothing (line ";
+    static constexpr const char* kCoefficientAndReadings =
+        "): a result holds one high and one low limit, whatever their "
+        "forms, so a \"CV\" high limit on the coefficient and a high limit on the readings of one "
+        "key cannot both be written";
     const struct {
         const char* limits;     // a result's content
         const char* said;       // in the load log; "" for nothing
@@ -335,6 +339,9 @@ TEST(StandardCollection, LimitsAreReadAsMeantAndKeptAsWritten) {
          "The element \"Hihg\" in the result \"ER kVp Avg\"", "", "1", "<Hihg>0.<i>5</i>"},
         {"<High Type=\"Y\">1</High><High Type=\"X+Y\">2</High>", "the high limit is written twice",
          "the high limit is written twice", "the high limit is written twice", "1"},
+        // One high limit a result: a coefficient's and the readings' cannot both be written.
+        {"<High Type=\"CV\">0.05</High><High Type=\"Y\">200</High>", kCoefficientAndReadings,
+         kCoefficientAndReadings, "the high limit is written twice", "0.05"},
         {"five<High Type=\"Y\">5</High>",
          "The text \"five\" in the result \"ER kVp Avg\" in the standard \"IEC\" is not read", "",
          "", "5"},

@@ -491,11 +491,13 @@ TEST_F(Job, WhatALoadPassesOverIsNamedUnderItsElement) {
                          "Passed over: The value \"NumberOfExposures\" (\"" + count +
                              "\") does not read: a whole number from 0 to 255 expected"});
     }
-    for (const std::string kv : {"NaN", "1e999", ""}) {
+    // A set-point is its whole text: one with a unit or a letter after its number is none.
+    for (const std::string kv : {"NaN", "1e999", "", "80000 V", "8O"}) {
         cases.push_back({element("200", "<NumberOfExposures>1</NumberOfExposures><MachineKV0>" +
                                             kv + "</MachineKV0>"),
                          "Passed over: The value \"MachineKV0\" (\"" + kv +
-                             "\") does not read: a number expected; 0 is taken"});
+                             "\") does not read: a number expected; it is left empty, and what is "
+                             "computed from it is not judged (line "});
     }
     // A field in the wrong case is no field: passed over, with its place.
     const std::string misspelled =
@@ -1791,9 +1793,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The mAs meter alone (kind 2): no dose, so no dose per mAs, nor its average or coefficient,
 // printed as 0; its configuration prints nothing (it has no measurement settings). A "CV"
-// limit under "ER mAs" judges no reading; the coefficient is judged under "ER CV mAs", and
-// being a ratio it carries no unit. The average keeps the readings' digits, the coefficient
-// has two decimals as every judged one.
+// limit under "ER mAs" judges no reading, and is told where it stands: the readings it was
+// written for stand not judged; the coefficient is judged under "ER CV mAs", and being a ratio
+// it carries no unit. The average keeps the readings' digits, the coefficient has two
+// decimals as every judged one.
 TEST_F(Job, AnMasMeterAloneIsPrintedAsMeasured) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     const std::string path = file("mas.xml");
@@ -1815,12 +1818,20 @@ TEST_F(Job, AnMasMeterAloneIsPrintedAsMeasured) {
               "window FScanForDetectors wait\n"
               "window FConnect check lvwDetector MAS0 ; click btnConnect\n");
     const std::string results = file("mas.results.xml");
-    ASSERT_EQ(runWithSimulator(path, results, {"--detector", "kind=2,serial=100006,link=usb"}), 0)
+    ASSERT_EQ(runWithSimulator(path, results, {"--detector", "kind=2,serial=100006,link=usb"}),
+              kExitFailed)
         << output();
-    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("mas.pdf") + "'"), 0) << output();
+    EXPECT_THAT(
+        output(),
+        HasSubstr("Passed over: The limits of \"ER mAs\" in the standard \"OWN\" judge "
+                  "nothing: its high limit \"0.05\" is of the form \"CV\", which bounds a "
+                  "coefficient of variation, and none of its rows is one (line 1, column "));
+    EXPECT_THAT(output(), HasSubstr("\"mAs\" is not judged: the limits of \"ER mAs\""));
+    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("mas.pdf") + "'"), kExitFailed)
+        << output();
     const std::string text = pdfText(file("mas.pdf"), file("mas.txt"));
-    for (const char* printed :
-         {"mAs 10.1 mAs\n", "mAs 9.9 mAs\n", "CV mAs 0.02 0.05 Own", "Avg mAs 10.06667 mAs"}) {
+    for (const char* printed : {"mAs 10.1 mAs not judged Own\n", "mAs 9.9 mAs not judged Own\n",
+                                "CV mAs 0.02 0.05 Own", "Avg mAs 10.06667 mAs"}) {
         EXPECT_THAT(text, HasSubstr(printed)) << text;
     }
     // The mAs meter alone has no measurement settings: no configuration table is printed.

@@ -363,6 +363,16 @@ const TemplateMistake kTemplateMistakes[] = {
      "exposure 3: \"CL\" fails the bound that read; the other judged nothing: the high limit",
      kExitFailed, "", false, "", "CL -0.11 -0.1 Linearity limits \xE2\x9C\x97\n",
      "CL 0.02 \xE2\x9C\x97"},
+    // A limit that was written and did not read is named, never taken for one left out.
+    {"template-mistakes/limits-with-a-decimal-comma.xml", "kvp-accuracy",
+     "Passed over: The high limit \"5,0\" of the form \"Y\" of \"ER RA Percentage kVp Avg "
+     "Error\" in the standard \"OWN\" does not read (a number expected): it is left out and "
+     "judges nothing (line 28, column 11)",
+     "not evaluated", kExitFailed,
+     "the kVp errors are not judged: the high limit \"5,0\" of \"ER RA Percentage kVp Avg Error\" "
+     "in the standard \"OWN\" does not read; no limit of the selected standards bounds the "
+     "absolute error, and the exposure's pass/fail criterion judges by both",
+     kExitFailed},
     {"template-mistakes/low-limit-not-a-number.xml", "linearity",
      "Passed over: The low limit \"-0.1.\" of the form \"Y\" of \"ER Adjacent\" in the standard "
      "\"OWN\" does not read (a number expected)",
@@ -380,11 +390,21 @@ const TemplateMistake kTemplateMistakes[] = {
     // A percent only on percentages (and on the form that takes one of the set value).
     {"template-mistakes-reading/percent-on-a-coefficient.xml", "reproducibility",
      "Passed over: The limits of \"ER Exposure\" in the standard \"OWN\" judge nothing: its high "
-     "limit \"5%\" is a percentage, but its rows are no percentages (judged in \"mR\") (line 17, "
-     "column 9)",
+     "limit \"5%\" of the form \"CV\" is a percentage, but a coefficient of variation is a "
+     "fraction without unit: write 0.05 for 5% (line 17, column 9)",
      "not evaluated", kExitFailed,
      "the limits of \"ER Exposure\" in the standard \"OWN\" judge nothing: its high limit \"5%\" "
-     "is a percentage",
+     "of the form \"CV\" is a percentage",
+     kExitFailed},
+    // A "CV" limit bounds a coefficient of variation alone: on a coefficient of linearity it
+    // judges nothing, never a plain bound of 0.1.
+    {"template-mistakes-reading/cv-limit-on-linearity.xml", "linearity",
+     "Passed over: The limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: its high "
+     "limit \"0.1\" is of the form \"CV\", which bounds a coefficient of variation, and none of "
+     "its rows is one (line 23, column 9)",
+     "not evaluated", kExitFailed,
+     "\"CL\" is not judged: the limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: "
+     "its high limit \"0.1\" is of the form \"CV\"",
      kExitFailed},
     {"template-mistakes-reading/unit-percent-on-linearity.xml", "linearity",
      "Passed over: The limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: its unit "
@@ -470,6 +490,19 @@ const TemplateMistake kTemplateMistakes[] = {
      "exposure 3: \"CL\" is not judged: its adjacency is left out (0 or 1 expected): it counts "
      "as not adjacent, and no limit of the selected standards bounds a coefficient that is not "
      "adjacent"},
+    // A set-point is its whole text: "10000 µAs" read by its leading number would be 10000 mAs,
+    // and the failing coefficient would pass.
+    {"template-mistakes-reading/set-points-with-a-unit.xml", "linearity",
+     "Passed over: The value \"MachinemAs0\" (\"10000 \xC2\xB5"
+     "As\") does not read: a number "
+     "expected; it is left empty, and what is computed from it is not judged (line 11, column 9)",
+     "not evaluated", kExitFailed,
+     "exposures 2, 3 and 4: \"CL\" has no value to judge: a set-point or reading it is computed "
+     "from is missing, 0 or no number",
+     kExitFailed,
+     "Passed over: The value \"MachinemAs3\" (\"25000 \xC2\xB5"
+     "As\") does not read: a number "
+     "expected; it is left empty, and what is computed from it is not judged (line 14, column 9)"},
     {"template-mistakes-reading/set-point-zero.xml", "kvp-accuracy", "", "fail", kExitTestsFailed,
      "exposure 2: \"%kVp Avg. Error\" could not be computed: the set-point it is computed "
      "against is 0, below 0 or none"},

@@ -79,6 +79,10 @@ class ExpectedResult : public IExpectedResult, public ILimitCalculator {
     // reading the stored limits again finds it again.
     const std::string& PassedOver() const { return passedOver_; }
     void PassedOver(std::string why) { passedOver_ = std::move(why); }
+    // Passed over because no row of its key takes its form (a "CV" limit on rows that are no
+    // coefficients of variation): every row of its key was meant, and is not taken for judged.
+    bool MeantForEveryRow() const { return meantForEveryRow_; }
+    void MeantForEveryRow(bool meant) { meantForEveryRow_ = meant; }
 
     // A bound written again after its first in the stored result: it judges nothing (the
     // result is passed over) but is kept, and saved after the first, as written.
@@ -119,6 +123,7 @@ class ExpectedResult : public IExpectedResult, public ILimitCalculator {
     std::string unit_;
     std::array<LimitEntry, 2> limits_;
     std::string passedOver_;
+    bool meantForEveryRow_ = false;
     std::vector<UnreadLimit> writtenAgain_;
     std::string place_;
     std::string elementName_ = "Result";

@@ -86,12 +86,12 @@ bool booleanOr(const std::string& text, bool empty) {
 
 // --- what reads ---
 
-// A number as a set-point holds it: a leading decimal number ("." or "," as the decimal point,
-// as the pages and the saves of either locale write it) within the range of a double. A text
-// without one ("", "NaN") or beyond it ("1e999") is read as 0, which the test would then be
-// judged against.
+// A number as a set-point holds it: its whole text, blanks around, "." or "," as the decimal
+// point (as the pages and the saves of either locale write it), within the range of a double.
+// A text with more after its number ("10000 µAs", "8O") is no number: read by its leading
+// number it would judge the test against another set-point than the one written.
 bool readsAsNumber(std::string_view text) {
-    // Most stored set-points are plain decimals, which read as Val reads them.
+    // Most stored set-points are plain decimals.
     if (const auto plain = automation::readPlainDecimal(text)) {
         return std::isfinite(*plain);
     }
@@ -101,18 +101,7 @@ bool readsAsNumber(std::string_view text) {
             invariant += c == ',' ? '.' : c;
         }
     }
-    const auto start = invariant.find_first_not_of(" \t\n\r");
-    if (start == std::string::npos) {
-        return false;
-    }
-    std::size_t digit = start + (invariant[start] == '-' || invariant[start] == '+' ? 1 : 0);
-    digit += digit < invariant.size() && invariant[digit] == '.' ? 1 : 0;
-    if (digit >= invariant.size() || invariant[digit] < '0' || invariant[digit] > '9') {
-        return false;
-    }
-    bool finite = false;
-    automation::skipOnError([&] { finite = std::isfinite(automation::Val(invariant)); });
-    return finite;
+    return host::FormatService::TextToNumber(invariant).has_value();
 }
 // A Boolean: "True" or "False" as the saves write it, or empty (the value the table names).
 bool readsAsBoolean(std::string_view text) {
@@ -128,12 +117,14 @@ bool readsAsChoice(std::string_view text) {
 }
 
 // What a stored text must be to read and, when it is not, what the note says is expected.
-// A text that does not read is still read by the Part's rule; the note says what it became.
+// A flag or count that does not read is still read by the Part's rule; the note says what it
+// became. A number that does not read is not taken: its leading number is no value written.
 struct Reading {
     bool (*reads)(std::string_view text) = nullptr;  // none: what the reading takes reads
     const char* expected = nullptr;                  // also said when the reading fails
+    bool takenUnread = true;
 };
-constexpr Reading kNumber{readsAsNumber, "a number expected"};
+constexpr Reading kNumber{readsAsNumber, "a number expected", false};
 constexpr Reading kBoolean{readsAsBoolean, "True or False expected"};
 constexpr Reading kFlag{ReadsAsFlag, "0 or 1 expected"};
 // A count as a whole number is written: digits alone ("3.0" and "+3" are read all the same, told).
@@ -786,6 +777,14 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
         }
         return std::nullopt;
     };
+    // A number that does not read is not taken: told with its place and what follows.
+    const auto tellNotANumber = [&](const FirstChildIndex::ChildValue& found, const char* then) {
+        logUnread(found.name, found.text,
+                  automation::Error(automation::err::kTypeMismatch, kSource, std::string()),
+                  (std::string("a number expected; ") + then +
+                   host::placeNote(*element->ChildElement(found)))
+                      .c_str());
+    };
     // Reads one value; a value that does not read is logged, and skipped when its reading
     // fails.
     const auto readKey = [&](const Key& key) {
@@ -793,9 +792,12 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
             (void)children.find(key.name);
             return;
         }
-        const auto text = child(key.name);
+        const auto* found = children.find(key.name);
+        const auto text = found != nullptr ? std::optional<std::string>(found->text) : std::nullopt;
         try {
-            if (text) {
+            if (found != nullptr && !key.reading.takenUnread && !key.reading.reads(*text)) {
+                tellNotANumber(*found, "the value it had stays");
+            } else if (text) {
                 key.read(*text);
                 if (key.reading.reads != nullptr && !key.reading.reads(*text)) {
                     logTakenUnread(key.name, *text, key.reading.expected, key.write());
@@ -865,21 +867,28 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                 }
                 const std::string_view text = found != nullptr ? found->text : std::string_view{};
                 std::string& entry = columns_[key.column](i);
-                bool general = false;  // a number's general text: it reads as a number
+                if (found != nullptr && !key.reading.takenUnread &&
+                    !automation::isGeneralText(text) && !key.reading.reads(text)) {
+                    entry.clear();
+                    tellNotANumber(*found, key.setPoint && setPointUsed(key.name)
+                                               ? "it is left empty, and what is computed from "
+                                                 "it is not judged"
+                                               : "it is left empty");
+                    continue;
+                }
                 try {
                     switch (key.read) {
                         case ExposureKey::asText:
                             entry.assign(text);
                             break;
-                        // A missing child leaves the entry empty; an empty one reads as the
-                        // number 0, as any text that is no number does. A number written as
-                        // its value's general text, as the plug-in saves it, is kept as it is.
+                        // A missing child leaves the entry empty; an empty choice reads as 0.
+                        // A number written as its value's general text, as the plug-in saves
+                        // it, is kept as it is.
                         case ExposureKey::invariant:
                             if (found == nullptr) {
                                 break;
                             }
-                            general = automation::isGeneralText(text);
-                            if (general) {
+                            if (automation::isGeneralText(text)) {
                                 entry.assign(text);
                             } else {
                                 entry = text.empty() ? "0" : normalisedText(text);
@@ -896,12 +905,8 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                             break;
                     }
                     if (found != nullptr && key.reading.reads != nullptr &&
-                        !(general && key.reading.reads == readsAsNumber) &&
-                        !key.reading.reads(text)) {
-                        logTakenUnread(name, text, key.reading.expected,
-                                       key.reading.reads == readsAsNumber
-                                           ? std::optional<std::string>(entry)
-                                           : std::nullopt);
+                        key.reading.takenUnread && !key.reading.reads(text)) {
+                        logTakenUnread(name, text, key.reading.expected, std::nullopt);
                     }
                 } catch (const automation::Error& error) {
                     logUnread(name, text, error, key.reading.expected);

@@ -256,7 +256,7 @@ TEST_F(ConfigPersistence, AValueThatDoesNotReadIsSkipped) {
     EXPECT_EQ(c200->SDDUnit(), 1);
     EXPECT_EQ(c200->pSDDValue(), 40);
     EXPECT_EQ(c200->pNoOfExposures(), 0);
-    EXPECT_EQ(c200->TemperatureValue(), 0);  // an invariant number beyond range reads as 0
+    EXPECT_EQ(c200->TemperatureValue(), 22);  // a number beyond range is not taken
     // Each is named with what reads.
     const auto entries = host::errorReporter().Entries();
     ASSERT_EQ(entries.size(), 3u);
@@ -267,34 +267,70 @@ TEST_F(ConfigPersistence, AValueThatDoesNotReadIsSkipped) {
               "The value \"SDDUnit\" (\"abc\") does not read: 1 (centimetres) or 2 (inches) "
               "expected");
     EXPECT_EQ(entries[2].description,
-              "The value \"TVTemperature\" (\"1e999\") does not read: a number expected; 0 is "
-              "taken");
+              "The value \"TVTemperature\" (\"1e999\") does not read: a number expected; the "
+              "value it had stays");
 }
 
-// A set-point whose text holds no number (or one beyond range) is still read as 0, and named
-// in the error log; one that reads, 0 and negative ones included, is taken without a word.
-TEST_F(ConfigPersistence, ASetPointThatHoldsNoNumberIsNamed) {
-    const std::pair<const char*, bool> cases[] = {
-        {"NaN", false}, {"1e999", false}, {"", false},  {"Infinity", false}, {"kV", false},
-        {"80", true},   {"80,5", true},   {"-0", true}, {"-80", true},       {" 80 kV", true},
+// A set-point is its whole text read as a number: one that holds no number, one beyond range
+// and one with more after its number (a unit, a letter for a digit) are not taken, and named
+// with their place; one that reads, 0 and negative ones included, is taken without a word.
+TEST_F(ConfigPersistence, ASetPointThatIsNoNumberIsNamedAndNotTaken) {
+    const std::pair<const char*, const char*> cases[] = {
+        // text, taken as ("" when it does not read)
+        {"NaN", ""},
+        {"1e999", ""},
+        {"", ""},
+        {"Infinity", ""},
+        {"kV", ""},
+        {" 80 kV", ""},
+        {"8O", ""},
+        {"80000 V", ""},
+        {"10000 \xC2\xB5"
+         "As",
+         ""},
+        {"0x50", ""},
+        {"80.5.1", ""},
+        {"80", "80"},
+        {"80,5", "80.5"},
+        {"-0", "0"},
+        {"-80", "-80"},
+        {" 80 ", "80"},
+        {"8e1", "80"},
     };
-    for (const auto& [text, reads] : cases) {
+    for (const auto& [text, taken] : cases) {
         SCOPED_TRACE(text);
         host::errorReporter().Clear();
+        document->LoadXml(std::string("<PlugInData PlugIn=\"Halvex\">"
+                                      "<NumberOfExposures>1</NumberOfExposures>\n<MachineKV0>") +
+                              text + "</MachineKV0><MachinemAs0>10</MachinemAs0></PlugInData>",
+                          "config");
         auto config = made(200);
-        config->Load(
-            element({{"NumberOfExposures", "1"}, {"MachineKV0", text}, {"MachinemAs0", "10"}}),
-            nullptr);
+        config->Load(document->RootElement(), nullptr);
         const auto entries = host::errorReporter().Entries();
-        if (reads) {
+        EXPECT_EQ(config->GetValue(0, 4), taken);
+        if (*taken != '\0') {
             EXPECT_TRUE(entries.empty()) << host::errorReporter().Text();
             continue;
         }
-        EXPECT_EQ(config->GetValue(0, 4), "0");
         ASSERT_EQ(entries.size(), 1U);
-        EXPECT_EQ(entries[0].description, std::string("The value \"MachineKV0\" (\"") + text +
-                                              "\") does not read: a number expected; 0 is taken");
+        EXPECT_EQ(entries[0].description,
+                  std::string("The value \"MachineKV0\" (\"") + text +
+                      "\") does not read: a number expected; it is left empty, and what is "
+                      "computed from it is not judged (line 2, column 1)");
     }
+    // A set-point of the whole test keeps the value it had, as one left out does.
+    host::errorReporter().Clear();
+    document->LoadXml("<PlugInData PlugIn=\"Halvex\">\n<MachineKV>80 kV</MachineKV></PlugInData>",
+                      "config");
+    auto config = made(100);
+    config->pMachineKV(70);
+    config->Load(document->RootElement(), nullptr);
+    EXPECT_EQ(config->pMachineKV(), 70);
+    const auto entries = host::errorReporter().Entries();
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(entries[0].description,
+              "The value \"MachineKV\" (\"80 kV\") does not read: a number expected; the value "
+              "it had stays (line 2, column 1)");
 }
 
 // A child that holds an element holds no value: told once, as written, with its place and
@@ -474,13 +510,13 @@ TEST_F(ConfigPersistence, AFlagThatDoesNotReadIsNamed) {
         {200, "MeasurementIncludeDelay", "1", ""},
         {200, "MeasurementIncludeDelay", "abc", "0 or 1 expected; 0 is taken"},
         {300, "MachineKV", "80,5", ""},
-        {300, "MachineKV", "abc", "a number expected; 0 is taken"},
+        {300, "MachineKV", "abc", "a number expected; the value it had stays"},
         // A count reads as digits alone, as "NumberOfExposures" does.
         {200, "MeasurementPercentKV", "10", ""},
         {200, "MeasurementPercentKV", "10.0", "a whole number from 0 to 255 expected; 10 is taken"},
         {200, "MeasurementPercentKV", "+3", "a whole number from 0 to 255 expected; 3 is taken"},
         {1100, "NominalKV", "28", ""},
-        {1100, "NominalKV", "high", "a number expected; 0 is taken"},
+        {1100, "NominalKV", "high", "a number expected; the value it had stays"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.text);

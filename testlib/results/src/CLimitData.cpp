@@ -1,10 +1,13 @@
 #include "testlib/CLimitData.h"
 
+#include <algorithm>
+
 #include <automation/error.h>
 #include <automation/numbers.h>
 #include <automation/strings.h>
 #include <forms/Form.h>
 #include <host/ErrorReporter.h>
+#include <host/FormatService.h>
 #include <host/HostErrors.h>
 #include <host/IDataElement.h>
 #include <host/IExpectedResult.h>
@@ -369,6 +372,45 @@ std::string unitsText(const std::vector<std::string>& units) {
     return text;
 }
 
+// Why a "CV" limit written as a percentage judges nothing: a coefficient of variation is a
+// fraction ("5%" read as 5 would pass any coefficient); empty when it is written as one.
+std::string percentOnACoefficient(const host::ExpectedResult& expected, std::int32_t index) {
+    const std::string text = expected.LimitValue(index);
+    const bool percent = text.find('%') != std::string::npos;
+    if (!percent && expected.Unit() != "%") {
+        return {};
+    }
+    const auto number = host::FormatService::TextToNumber(automation::Replace(text, "%", ""));
+    const std::string fraction =
+        number ? host::formatService().NumberToText(automation::Variant(*number / 100)) : "0.05";
+    const std::string example = number ? automation::Replace(text, "%", "") : "5";
+    return "its " + std::string(index == 0 ? "high" : "low") + " limit " +
+           automation::quoted(text) + " of the form \"CV\" is " +
+           (percent ? "a percentage" : "in \"%\"") +
+           ", but a coefficient of variation is a fraction without unit: write " + fraction +
+           " for " + example + "%";
+}
+
+// Why a "CV" limit judges nothing where none of its key's rows is a coefficient of variation
+// (a linearity coefficient bounded as if it were one); empty when one is.
+std::string coefficientLimitOnOtherRows(const host::ExpectedResult& expected,
+                                        const std::vector<std::shared_ptr<CMeasurement>>& rows) {
+    for (std::int32_t index = 0; index < 2; ++index) {
+        if (!expected.HasLimit(index) || expected.LimitType(index) != "CV") {
+            continue;
+        }
+        if (std::any_of(rows.begin(), rows.end(),
+                        [](const auto& row) { return row->IsCoefficientOfVariation(); })) {
+            return {};
+        }
+        return "its " + std::string(index == 0 ? "high" : "low") + " limit " +
+               automation::quoted(expected.LimitValue(index)) +
+               " is of the form \"CV\", which bounds a coefficient of variation, and none of "
+               "its rows is one";
+    }
+    return {};
+}
+
 // Why a percent written on limits whose rows are no percentages makes them judge nothing
 // ("5%" read as 5 would bound a coefficient by 5); empty when none is written so. The form
 // X+(X*Y%) takes a percentage of the set value whatever the rows' unit.
@@ -376,6 +418,12 @@ std::string percentOnOtherRows(const host::ExpectedResult& expected,
                                const std::vector<std::string>& units) {
     for (std::int32_t index = 0; index < 2; ++index) {
         if (!expected.HasLimit(index) || expected.LimitType(index) == "X+(X*Y%)") {
+            continue;
+        }
+        if (expected.LimitType(index) == "CV") {
+            if (const std::string why = percentOnACoefficient(expected, index); !why.empty()) {
+                return why;
+            }
             continue;
         }
         const std::string theirs = unitsText(units);
@@ -409,12 +457,14 @@ void CLimitData::passOverForeignUnits(const host::IStandard& standard,
         // unit of rows that are percentages, and of the form that takes a percentage of the
         // set value.
         const std::string unit = expected->Unit();
-        auto units = RowUnitsOf(config, expected->Key());
+        const auto rows = RowsOfKey(config, expected->Key());
+        auto units = RowUnitsOf(rows);
         if (units.empty()) {
             continue;
         }
-        std::string why;
-        if (std::find(units.begin(), units.end(), "%") == units.end()) {
+        std::string why = coefficientLimitOnOtherRows(*expected, rows);
+        expected->MeantForEveryRow(!why.empty());
+        if (why.empty() && std::find(units.begin(), units.end(), "%") == units.end()) {
             why = percentOnOtherRows(*expected, units);
         }
         if (why.empty() && (unit.empty() || unit == "%")) {

@@ -155,16 +155,27 @@ bool CMeasurement::IsCoefficientOfReading() const {
            kDirectReadingKeys.end();
 }
 
-// The mAs meter's readings, keyed with "ER " as computed rows are.
-constexpr std::array<std::string_view, 4> kMasReadingKeys = {kMAKey, kMAsKey, kMAsPulseKey,
-                                                             kDosemAsKey};
+// The coefficients of variation under keys of their own.
+constexpr std::array<std::string_view, 7> kCoefficientOfVariationKeys = {
+    kCVKey,
+    kCVMAKey,
+    kCVMAsKey,
+    kCVMAsPulseKey,
+    kCVDosemAsKey,
+    kCoefficientOfVariationExposureKey,
+    kCoefficientOfVariationMAsKey};
+
+bool CMeasurement::IsCoefficientOfVariation() const {
+    return IsCoefficientOfReading() ||
+           std::find(kCoefficientOfVariationKeys.begin(), kCoefficientOfVariationKeys.end(),
+                     key_) != kCoefficientOfVariationKeys.end();
+}
 
 bool CMeasurement::JudgedBy(const std::string& form) const {
-    if (automation::Left(key_, 3) != "ER " ||
-        std::find(kMasReadingKeys.begin(), kMasReadingKeys.end(), key_) != kMasReadingKeys.end()) {
-        return form != "CV";  // a reading
+    if (form == "CV") {
+        return IsCoefficientOfVariation();
     }
-    return IsCoefficientOfReading() ? form == "CV" : true;
+    return !IsCoefficientOfReading();
 }
 
 bool CMeasurement::Bounds(const host::IExpectedResult& expected, std::int32_t index) const {

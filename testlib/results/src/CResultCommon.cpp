@@ -182,21 +182,26 @@ bool IsLimitKeyOf(std::int32_t testID, const std::string& key) {
     return known->second.contains(key);
 }
 
-std::vector<std::string> RowUnitsOf(const std::shared_ptr<host::IConfigData>& config,
-                                    const std::string& key) {
-    std::vector<std::string> units;
+std::vector<std::shared_ptr<CMeasurement>> RowsOfKey(
+    const std::shared_ptr<host::IConfigData>& config, const std::string& key) {
+    std::vector<std::shared_ptr<CMeasurement>> rows;
     CResultCommon result;
     result.Initialize(config);
     for (const auto& row : *result.Rows()) {
         const std::string lookup = row->LimitLookupKey();
         // Test 300's coefficient is judged by either adjacency's key; test 700's rate by the
         // key of its exposure.
-        const bool judged = lookup == key ||
-                            (key == "ER Adjacent" && lookup == "ER Non Adjacent") ||
-                            (IsMaxExposureRateKey(key) && IsMaxExposureRateKey(lookup));
-        if (!judged) {
-            continue;
+        if (lookup == key || (key == "ER Adjacent" && lookup == "ER Non Adjacent") ||
+            (IsMaxExposureRateKey(key) && IsMaxExposureRateKey(lookup))) {
+            rows.push_back(row);
         }
+    }
+    return rows;
+}
+
+std::vector<std::string> RowUnitsOf(const std::vector<std::shared_ptr<CMeasurement>>& rows) {
+    std::vector<std::string> units;
+    for (const auto& row : rows) {
         std::string unit;
         automation::skipOnError(
             [&] { unit = host::languageService().GetText("Halvex", row->Unit()); });

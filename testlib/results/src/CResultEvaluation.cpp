@@ -248,6 +248,20 @@ class KeptSurveyStatuses {
     std::array<std::int32_t, 7> kept_{};
 };
 
+// Why neither kVp error of an exposure was judged: a limit that was written and could not judge
+// is named, never taken for one left out.
+std::string neitherErrorBounded(const std::string& percentageWhy, const std::string& absoluteWhy) {
+    if (percentageWhy.empty() && absoluteWhy.empty()) {
+        return "no limit of the selected standards bounds either";
+    }
+    const auto of = [](const std::string& why, const char* error) {
+        return why.empty() ? std::string("no limit of the selected standards bounds the ") + error +
+                                 " error"
+                           : why;
+    };
+    return of(percentageWhy, "percentage") + "; " + of(absoluteWhy, "absolute");
+}
+
 }  // namespace
 
 void CResultCommon::EvalFlags::unjudgedBecause(std::uint8_t n, const CMeasurement& row,
@@ -728,12 +742,14 @@ bool CResultCommon::CheckSpecialRow(const std::shared_ptr<host::ITestElement>& o
         // "% AND absolute": an exposure that no limit of either error judged, nothing judged.
         if (kvpError && kvpChoice(config.get(), n) == 4 && !valueText(row.Value()).empty()) {
             const bool judged = row.Judgement() && !row.Judgement()->by.empty();
+            const std::string why = row.Judgement() ? row.Judgement()->why : std::string();
             if (key == kRAPercentageKVpAvgErrorKey) {
                 flags.firstJudged = judged;
+                flags.firstWhy = why;
             } else if (!judged && !flags.firstJudged && anyLimitCanJudge(owner)) {
                 flags.unjudgedBecause(
-                    "the kVp errors are not judged: no limit of the selected standards bounds "
-                    "either, and the exposure's pass/fail criterion judges by both",
+                    "the kVp errors are not judged: " + neitherErrorBounded(flags.firstWhy, why) +
+                        ", and the exposure's pass/fail criterion judges by both",
                     n);
             }
         }
@@ -1302,7 +1318,18 @@ std::string CResultCommon::judgedAgainNote(const CMeasurement& row, std::size_t 
            captionOf(row) + " of test " + std::to_string(testID_) + " in exposure " +
            std::to_string(exposure) + row.StoredAt() + " does not follow from its value " +
            automation::quoted(valueText(row.Value())) + " and its limits: judged again it is " +
-           automation::quoted(host::statusText(row.Status()));
+           judgedAgainText(row);
+}
+
+std::string CResultCommon::judgedAgainText(const CMeasurement& row) {
+    // A pass no limit gave (its limits deleted from the file) is no verdict: printed unmarked.
+    const auto& judgement = row.Judgement();
+    if (row.Status() == host::kStatusPass && judgement && judgement->by.empty() &&
+        !judgement->withoutLimits) {
+        return automation::quoted(host::statusText(host::kStatusNotEvaluated)) +
+               " (no limit judges it)";
+    }
+    return automation::quoted(host::statusText(row.Status()));
 }
 
 std::vector<std::shared_ptr<MeasurementRows>> CResultCommon::readingsWith(

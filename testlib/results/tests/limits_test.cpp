@@ -354,5 +354,49 @@ TEST(Limits, AStoredKeyThatNamesNothingIsLogged) {
               "no measurement of test 200: it judges nothing (line 1, column 47)");
 }
 
+// A "CV" limit bounds a coefficient of variation: on a key none of whose rows is one, or
+// written as a percentage, it judges nothing, and the load says so where it stands.
+TEST(Limits, ACoefficientLimitThatCannotJudgeIsLogged) {
+    const struct {
+        std::int32_t test;
+        const char* key;
+        const char* limit;
+        const char* said;  // "" when it judges
+    } cases[] = {
+        {300, "ER Adjacent", "0.1",
+         "its high limit \"0.1\" is of the form \"CV\", which bounds a coefficient of "
+         "variation, and none of its rows is one"},
+        {200, "ER RA Percentage kVp Avg Error", "5",
+         "its high limit \"5\" is of the form \"CV\", which bounds a coefficient of variation, "
+         "and none of its rows is one"},
+        {100, "ER Exposure", "5%",
+         "its high limit \"5%\" of the form \"CV\" is a percentage, but a coefficient of "
+         "variation is a fraction without unit: write 0.05 for 5%"},
+        {100, "ER Exposure", "0.05", ""},
+        {900, "ER CV", "0.05", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        host::errorReporter().Clear();
+        Owned o(c.test);
+        auto doc = std::make_shared<host::DataDocument>();
+        doc->LoadXml(std::string("<ExpectedResult><Standard ID=\"OWN\" Name=\"Own\">\n<Result "
+                                 "Key=\"") +
+                         c.key + "\"><High Type=\"CV\">" + c.limit +
+                         "</High></Result></Standard></ExpectedResult>",
+                     "t");
+        o.limits->Load(doc->RootElement(), nullptr);
+        const auto entries = host::errorReporter().Entries();
+        if (*c.said == '\0') {
+            EXPECT_TRUE(entries.empty()) << host::errorReporter().Text();
+            continue;
+        }
+        ASSERT_EQ(entries.size(), 1U) << host::errorReporter().Text();
+        EXPECT_EQ(entries[0].description, std::string("The limits of \"") + c.key +
+                                              "\" in the standard \"OWN\" judge nothing: " +
+                                              c.said + " (line 2, column 1)");
+    }
+}
+
 }  // namespace
 }  // namespace testlib

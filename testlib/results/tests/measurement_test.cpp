@@ -213,14 +213,20 @@ TEST_P(Measurement, DamagedElementsFailWithTheirErrorAndLogIt) {
 
 // A coefficient-of-variation limit bounds the coefficient of a reading (test 100's rows keyed
 // as the direct readings), not each reading; the coefficient takes no other form, and the
-// other rows take every form. The host judges alike, and the report shows the same limits.
+// other coefficients of variation take every form. A "CV" limit bounds nothing else. The host
+// judges alike, and the report shows the same limits.
 TEST_P(Measurement, ACoefficientLimitBoundsTheCoefficientNotTheReadings) {
-    const auto cvLimit = [] {
-        auto s = standard("SITE", "ER Exposure", "0.05", "");
+    const auto cvOn = [](const char* key) {
+        auto s = standard("SITE", key, "0.05", "");
         std::dynamic_pointer_cast<host::ExpectedResult>(s->ExpectedResults()->Item(1))
             ->LimitType(0, "CV");
         return s;
-    }();
+    };
+    const auto cvLimit = cvOn("ER Exposure");
+    const auto cvLinearity = cvOn("ER Adjacent");
+    const auto cvError = cvOn("ER RA Percentage kVp Avg Error");
+    const auto cvMas = cvOn("ER CV mAs");
+    const auto cvMammo = cvOn("ER CV");
     const auto readingLimit = standard("SITE", "ER Exposure", "200", "50");
     const struct {
         const char* key;
@@ -236,6 +242,12 @@ TEST_P(Measurement, ACoefficientLimitBoundsTheCoefficientNotTheReadings) {
         {"Exposure", "137.5", &readingLimit, 0, true},
         {"ER Exposure", "0.09", &readingLimit, 0, false},
         {"ER CV", "0.09", &readingLimit, 0, false},  // another key
+        // Only a coefficient of variation: never a linearity coefficient or an error.
+        {"ER Adjacent", "0.09", &cvLinearity, 0, false},
+        {"ER RA Percentage kVp Avg Error", "6", &cvError, 0, false},
+        {"ER CV mAs", "0.09", &cvMas, 2, true},
+        {"ER CV", "0.09", &cvMammo, 2, true},
+        {"ER CV", "0.01", &cvMammo, 0, true},
     };
     for (const auto& c : cases) {
         const auto m = row(c.key, 1, c.value);

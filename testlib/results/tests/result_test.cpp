@@ -850,10 +850,13 @@ std::string storedLinearity() {
 }
 
 // That linearity read back from xml into loaded, not yet judged again; the load's log.
-std::shared_ptr<host::LoadLog> readLinearity(Element& loaded, const std::string& xml) {
+std::shared_ptr<host::LoadLog> readLinearity(Element& loaded, const std::string& xml,
+                                             bool limited = true) {
     host::DataDocument document;
     document.LoadXml(xml, "stored");
-    loaded.limit("ER Adjacent", "0.1", "-0.1");
+    if (limited) {
+        loaded.limit("ER Adjacent", "0.1", "-0.1");
+    }
     loaded.init();
     auto log = std::make_shared<host::LoadLog>();
     loaded.result->Load(document.RootElement(), log);
@@ -873,6 +876,7 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
         std::vector<std::string> told;
         const char* resultStoredAs = nullptr;  // the result's own status code edited to this
         bool rowStoredUnjudged = false;        // the row's edited to not evaluated
+        bool limitsDeleted = false;            // read back without the limit that judged it
     };
     const Case cases[] = {
         {"as stored", "", "", 1, 1, {}},
@@ -947,6 +951,18 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
           "Judged again: The stored status of test 300 (line 3, column 3) did not read: judged "
           "from its rows it is \"fail\""},
          ""},
+        // Its limits deleted: no limit judges the row, whatever its status reads.
+        {"a failed row whose limits were deleted",
+         "<Status Code=\"1\"",
+         "<Status Code=\"2\"",
+         1,
+         0,
+         {"Judged again: The stored status \"fail\" of \"CL\" of test 300 in exposure 2 (line ",
+          "Judged again: The stored status \"pass\" of test 300 (line 3, column 3) does not "
+          "follow from its rows: judged again it is \"not evaluated\""},
+         nullptr,
+         false,
+         true},
     };
     const std::string stored = storedLinearity();
     // The coefficient of exposure 2 is its last measurement.
@@ -972,7 +988,7 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
                         "<Status Code=\"" + std::string(c.resultStoredAs) + "\"");
         }
         Element loaded(300, 1);
-        const auto log = readLinearity(loaded, xml);
+        const auto log = readLinearity(loaded, xml, !c.limitsDeleted);
         loaded.result->JudgeAgain(loaded.owner, log);
         const auto& cl = *loaded.result->Snapshot(1)->Item(loaded.result->Snapshot(1)->Count());
         EXPECT_EQ(cl.Status(), c.row);
@@ -986,6 +1002,12 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
         ASSERT_EQ(told.size(), c.told.size()) << log->Text();
         for (std::size_t i = 0; i < told.size(); ++i) {
             EXPECT_EQ(told[i].substr(0, c.told[i].size()), c.told[i]);
+        }
+        // The row's word is the one its record prints: a pass no limit gave is none.
+        if (c.limitsDeleted) {
+            EXPECT_TRUE(told[0].ends_with(
+                "and its limits: judged again it is \"not evaluated\" (no limit judges it)"))
+                << told[0];
         }
     }
 }

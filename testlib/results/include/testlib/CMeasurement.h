@@ -128,9 +128,9 @@ class CMeasurement : public host::IMeasurement,
     std::string LimitLookupKey() const;
     // Whether a limit of this form bounds this row. A coefficient-of-variation limit ("CV")
     // bounds the coefficient of a reading (test 100's rows keyed as the eight direct readings,
-    // kExposureValueKey), and those rows take no other form; a reading ("Exposure", looked up as
-    // kExposureValueKey, or the mAs meter's kMAsKey) takes every form but "CV"; every other row
-    // takes every form (the mAs meter's coefficients, kCVMAsKey, under keys of their own).
+    // kExposureValueKey), and those rows take no other form; every other coefficient of
+    // variation (test 900's kCVKey, test 1100's, the mAs meter's kCVMAsKey) takes every form;
+    // any other row every form but "CV", which bounds a coefficient of variation only.
     bool JudgedBy(const std::string& form) const;
     // Whether the expected result has a limit at index that bounds this row.
     bool Bounds(const host::IExpectedResult& expected, std::int32_t index) const;
@@ -138,6 +138,8 @@ class CMeasurement : public host::IMeasurement,
     bool LimitedBy(const std::shared_ptr<host::IStandard>& standard) const;
     // Test 100's coefficient of variation of a reading: keyed as the eight direct readings.
     bool IsCoefficientOfReading() const;
+    // A coefficient of variation, the one kind of row a "CV" limit bounds.
+    bool IsCoefficientOfVariation() const;
 
     // IMeasurement
     std::string Description() const override;

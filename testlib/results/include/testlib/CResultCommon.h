@@ -82,10 +82,10 @@ bool HasLimitKeys(std::int32_t testID);
 // kAdjacentKey, test 700's kMaxiExposureRateKey and an exposure's number. False for a
 // test without such results.
 bool IsLimitKeyOf(std::int32_t testID, const std::string& key);
-// The units, as the report shows them, of the rows a limit of that key judges in a result of
-// this configuration; none when the key judges no row of it.
-std::vector<std::string> RowUnitsOf(const std::shared_ptr<host::IConfigData>& config,
-                                    const std::string& key);
+// The units, as the report shows them, of rows (those a limit of one key judges, RowsOfKey).
+std::vector<std::string> RowUnitsOf(const std::vector<std::shared_ptr<CMeasurement>>& rows);
+std::vector<std::shared_ptr<CMeasurement>> RowsOfKey(
+    const std::shared_ptr<host::IConfigData>& config, const std::string& key);
 
 // The text key of the glandular dose's unit: mrad when the dose is read in R (the all-in-one
 // detector's exposure unit, the dosimeter's dose unit), else mGy. The row, the limit editor and
@@ -212,6 +212,7 @@ class CResultCommon : public host::IResultData,
         bool eitherUnjudged = false;  // one the criterion takes was not judged
         bool eitherComputed = false;  // one could be computed
         bool firstJudged = false;     // a limit judged the percentage error
+        std::string firstWhy;         // why a limit meant for it did not, when one did not
         // A row a limit was meant to judge was not judged: why, each once, in order, with the
         // exposures it holds for (none: the whole element).
         // Beside them, in the same list, the rows others judged beside a standard whose limits
@@ -298,6 +299,8 @@ class CResultCommon : public host::IResultData,
     // give.
     std::string judgedAgainNote(const CMeasurement& row, std::size_t exposure,
                                 std::int32_t stored) const;
+    // The status a row is judged again to, as its record prints it.
+    static std::string judgedAgainText(const CMeasurement& row);
     // The rows whose readings an error of this exposure's rows is computed from: the
     // exposure's, and for test 900 (computed over the series) every stored exposure's too.
     std::vector<std::shared_ptr<MeasurementRows>> readingsWith(
