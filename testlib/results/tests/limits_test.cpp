@@ -275,7 +275,7 @@ TEST(Limits, TheGlandularDoseLimitIsInItsRowsUnit) {
         o.config->DetectorName(c.kind);
         o.config->MeasurementExposure(c.exposureUnit);
         o.config->TVDoseUnit(c.doseUnit);
-        EXPECT_EQ(RowUnitsOf(o.config, "ER Computed Average Glandular Dose"),
+        EXPECT_EQ(RowUnitsOf(RowsOfKey(o.config, "ER Computed Average Glandular Dose")),
                   std::vector<std::string>{c.unit});
         const auto defaults = expected(*o.create("IEC"));
         EXPECT_NE(std::find(defaults.begin(), defaults.end(),
