@@ -436,6 +436,17 @@ TEST_F(ReportJob, StoredValuesThatDoNotReadArePassedOver) {
          "Judged again: The stored value \"14.32\" of \"Exposure/mAs\" of test 300 in exposure 2 "
          "(line 209, column 7) is not what its stored readings and set-points give, \"17.9\"",
          "CL 0.13 0.1 -0.1 Site limits \xE2\x9C\x97\n", "Exposure/mAs 14.32", kJudgedAgain},
+        // The configuration's copies in each exposure's rows: the adjacency and a set value
+        // edited apart from it are told, and judged by the configuration's, printed beside.
+        {"an adjacency changed in the configuration", "<MachineAdjacent2>", "<MachineAdjacent2>1<",
+         "<MachineAdjacent2>0<", kExitFailed,
+         "Judged again: The stored value \"1\" of \"Adjacent\" of test 300 in exposure 3 (line ",
+         " Exposure 3\n Adjacent 0\n", "CL -0.11 0.1 -0.1", kJudgedAgain},
+        {"a row's set value changed", "TestID=\"300\"", "<PresetValue>80<", "<PresetValue>82<",
+         kExitFailed,
+         "Judged again: The stored set value \"82\" of \"kVp Avg\" in exposure 1 (line 98, "
+         "column 7) is not its configuration's, \"80\": it is judged on that",
+         "kVp Avg 80 80", "kVp Avg 80 82", kJudgedAgain},
     };
     ASSERT_EQ(ovant("setup"), 0) << output();
     const std::string stored = readFile(storedEarlier("judged-rows"));

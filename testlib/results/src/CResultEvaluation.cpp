@@ -1168,6 +1168,25 @@ std::optional<std::array<std::int32_t, 3>> CResultCommon::judgeStored(
     return std::array<std::int32_t, 3>{k36, k38, k39};
 }
 
+namespace {
+
+// A row's stored set value is the configuration's, as a run sets it: one edited apart is told
+// and judged by the configuration's, which the report prints beside the configuration too.
+void tellSetValueAgain(CMeasurement& row, const std::string& caption, const CMeasurement& again,
+                       std::size_t exposure, std::vector<std::string>& told) {
+    const automation::Variant set = again.PresetValue();
+    if (row.PresetValue().isEmpty() || set.isEmpty() || sameValue(row.PresetValue(), set)) {
+        return;
+    }
+    told.push_back("The stored set value " + automation::quoted(valueText(row.PresetValue())) +
+                   " of " + caption + " in exposure " + std::to_string(exposure + 1) +
+                   row.StoredAt() + " is not its configuration's, " +
+                   automation::quoted(valueText(set)) + ": it is judged on that");
+    row.PresetValue(set);
+}
+
+}  // namespace
+
 void CResultCommon::computeAgain(const std::shared_ptr<host::ITestElement>& owner,
                                  const RecordsOfStored& records, std::vector<std::string>& told) {
     const auto config = owner ? owner->Configuration() : nullptr;
@@ -1199,10 +1218,14 @@ void CResultCommon::computeAgain(const std::shared_ptr<host::ITestElement>& owne
         for (std::int32_t i = 1; again && i <= snapshots_[e]->Count(); ++i) {
             auto& row = *snapshots_[e]->Item(i);
             const auto& value = again->Item(i)->Value();
+            tellSetValueAgain(row, captionOf(row), *again->Item(i), e, told);
             // An earlier exposure's progress over the series is never judged, and a redo
             // computes it over every stored exposure: only the last one's stands.
             const bool progress = e + 1 < snapshots_.size() && seriesRow(row.Key());
-            if (!computedRow(row.Key()) || progress || row.Unread() ||
+            // The adjacency is the configuration's, copied into each exposure's row: both
+            // are printed, and the one judged is the configuration's.
+            const bool copied = row.Key() == "Adjacent";
+            if (!(computedRow(row.Key()) || copied) || progress || row.Unread() ||
                 sameValue(row.Value(), value)) {
                 continue;
             }
