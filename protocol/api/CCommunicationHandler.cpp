@@ -443,7 +443,7 @@ void CCommunicationHandler::CheckUsbDevicesPresent() {
             radioEnumerator_->Recheck();
         return;
     }
-    const std::vector<std::wstring> plugged = PluggedUsbPaths();
+    const std::vector<std::wstring> plugged = PluggedUsbDevices();
     for (const Detector& detector : ConnectedDetectors()) {
         if (detector->GetConnectionKind() != kUsbConnection)
             continue;

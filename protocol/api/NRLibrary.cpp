@@ -17,6 +17,7 @@
 #include "protocol/engine/ThreadBody.h"
 #include "protocol/engine/TimerManager.h"
 #include "protocol/transport/CUSBDetector.h"
+#include "protocol/transport/CUSBEnumerate.h"
 #include "protocol/transport/CZigBeeHandler.h"
 
 extern "C" {
@@ -232,22 +233,8 @@ void OnDeviceChanged() {
     }
 }
 
-std::vector<std::wstring> PluggedUsbPaths() {
-    wchar_t paths[NRUSB_MAX_DEVICES][NRUSB_PATH_CHARS] = {};
-    const int listed = NRUSBEnumerateDevice(paths);
-    if (listed < 0) {
-        platform::noteResourceError(std::string(kLibraryName) + " cannot list the USB devices",
-                                    errno);
-    }
-    const int count = std::clamp(listed, 0, NRUSB_MAX_DEVICES);
-    std::vector<std::wstring> result;
-    for (int i = 0; i < count; ++i)
-        result.emplace_back(paths[i], wcsnlen(paths[i], NRUSB_PATH_CHARS));
-    return result;
-}
-
 std::shared_ptr<CUSBDetector> SelectFirstUsbDevice(const std::shared_ptr<CUSBDetector>& current) {
-    const std::vector<std::wstring> plugged = PluggedUsbPaths();
+    const std::vector<std::wstring> plugged = PluggedUsbDevices();
     if (plugged.empty())
         return nullptr;
     if (current &&

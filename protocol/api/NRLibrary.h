@@ -37,9 +37,6 @@ void CloseApplication();
 // The refresh of the active mode after a USB device came or went.
 void OnDeviceChanged();
 
-// The USB device paths plugged now, in the USB library's order.
-std::vector<std::wstring> PluggedUsbPaths();
-
 // The one USB device of the firmware-upgrade and production-test modes: the current one while
 // its path stays plugged, else a new detector object for the first plugged path; none when
 // nothing is plugged.

@@ -174,9 +174,22 @@ TEST_F(Environment, AnUnusableRuntimeFolderIsToldWithItsFixAndTheRunKeepsItsEnd)
                     HasSubstr("ovant: the runtime folder " + folder.string() + " " + c.told + "\n"))
             << said_;
         EXPECT_THAT(said_, Not(HasSubstr("no detector answered"))) << said_;
-        expectSummaryEndingWith("the runtime folder could not be used");
+        expectSummaryEndingWith("a folder the system keeps could not be used");
         fs::remove_all(folder);
     }
+}
+
+// A USB device folder named that is not there (a misspelt NRUSB_DIR, one the simulator was not
+// started with) is told with its variable, never as "no detector answered".
+TEST_F(Environment, AUsbDeviceFolderNamedThatIsNotThereIsTold) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string missing = file("misspelt/nrusb");
+    EXPECT_EQ(run({"/usr/bin/env", "NRUSB_DIR=" + missing}), kExitFailed) << said_;
+    EXPECT_THAT(said_, HasSubstr("ovant: the USB device folder " + missing +
+                                 " (NRUSB_DIR) does not exist: no detector can be found in it"))
+        << said_;
+    EXPECT_THAT(said_, Not(HasSubstr("no detector answered"))) << said_;
+    expectSummaryEndingWith("a folder the system keeps could not be used");
 }
 
 // Few open files or little memory: wherever the shortage strikes (loading a library, reading the

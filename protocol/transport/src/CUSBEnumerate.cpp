@@ -1,12 +1,18 @@
 #include "protocol/transport/CUSBEnumerate.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cwchar>
 #include <string>
 #include <vector>
 
 #include "DetectorProbe.h"
 #include "NRUSBInterface.h"
+#include "platform/environment_problem.h"
 #include "protocol/engine/ThreadBody.h"
 #include "protocol/transport/CUSBDetector.h"
 
@@ -19,23 +25,50 @@ std::atomic<std::uint8_t>& usbFlag() {
     return flag;
 }
 
-std::vector<std::wstring> enumerateDevices() {
+// A device folder a person named that is not there (a misspelt NRUSB_DIR, one of another
+// user's) is told with its variable: the scan would otherwise end "no detector answered".
+void noteNamedFolderMissing() {
+    const char* named = std::getenv("NRUSB_DIR");
+    if (named == nullptr || *named == '\0') {
+        return;
+    }
+    struct stat info {};
+    std::string what;
+    if (::stat(named, &info) != 0) {
+        what = errno == ENOENT ? "does not exist"
+                               : "cannot be reached (" + platform::resourceErrorText(errno) + ")";
+    } else if (!S_ISDIR(info.st_mode)) {
+        what = "is not a folder";
+    } else if (info.st_uid != ::getuid()) {
+        what = "belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+    } else {
+        return;
+    }
+    platform::noteEnvironmentProblem(
+        platform::Refused::runtimeFolder,
+        "the USB device folder " + std::string(named) + " (NRUSB_DIR) " + what +
+            ": no detector can be found in it; set NRUSB_DIR to the folder the detector "
+            "simulator was started with, or unset it");
+}
+
+}  // namespace
+
+std::vector<std::wstring> PluggedUsbDevices() {
     wchar_t slots[NRUSB_MAX_DEVICES][NRUSB_PATH_CHARS] = {};
     const int listed = NRUSBEnumerateDevice(slots);
     if (listed < 0) {
         platform::noteResourceError(std::string(kLibraryName) + " cannot list the USB devices",
                                     errno);
+    } else if (listed == 0) {
+        noteNamedFolderMissing();
     }
     const int n = std::clamp(listed, 0, NRUSB_MAX_DEVICES);
     std::vector<std::wstring> paths;
     for (int i = 0; i < n; ++i) {
-        slots[i][NRUSB_PATH_CHARS - 1] = L'\0';
-        paths.emplace_back(slots[i]);
+        paths.emplace_back(slots[i], wcsnlen(slots[i], NRUSB_PATH_CHARS));
     }
     return paths;
 }
-
-}  // namespace
 
 std::uint8_t CUSBEnumerate::UsbUniqueSerialFlag() {
     return usbFlag();
@@ -58,7 +91,7 @@ CUSBEnumerate::~CUSBEnumerate() {
 }
 
 void CUSBEnumerate::ScanLoop() {
-    found_.reset(enumerateDevices());
+    found_.reset(PluggedUsbDevices());
     found_.walk(
         [this] { return run_ != 0; },
         [](const std::wstring& path) { return std::make_shared<CUSBDetector>(path, usbFlag()); },
@@ -79,7 +112,7 @@ void CUSBEnumerate::ScanLoop() {
 
 void CUSBEnumerate::Recheck() {
     const auto taken = found_.recheck(
-        enumerateDevices(), [this](const std::wstring& path) { sink_.RemoveFoundByPath(path); });
+        PluggedUsbDevices(), [this](const std::wstring& path) { sink_.RemoveFoundByPath(path); });
     // The vanished device's requests end at once instead of running into their time-outs.
     if (taken) {
         taken->CloseTransport();

@@ -473,7 +473,7 @@ Halt shortageHalt(platform::Refused what) {
 std::string endCause(platform::Refused what) {
     switch (what) {
         case platform::Refused::runtimeFolder:
-            return "the runtime folder could not be used";
+            return "a folder the system keeps could not be used";
         case platform::Refused::runtimeFile:
             return "a file the system keeps could not be used";
         case platform::Refused::openFiles:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "protocol/transport/ScanEntries.h"
 #include "protocol/transport/ScanSink.h"
@@ -13,6 +14,11 @@
 namespace protocol {
 
 class CUSBDetector;
+
+// The paths of the plugged USB devices, as the USB library lists them; a list that cannot be
+// made for want of descriptors or memory, or a device folder named that is not there, is
+// noted for the program.
+std::vector<std::wstring> PluggedUsbDevices();
 
 class CUSBEnumerate {
   public:
