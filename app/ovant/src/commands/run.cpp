@@ -20,6 +20,7 @@
 #include <forms/Label.h>
 #include <forms/Operator.h>
 #include <forms/Renderer.h>
+#include <host/ErrorReporter.h>
 #include <host/ILimitData.h>
 #include <host/IResultData.h>
 #include <host/IStandard.h>
@@ -28,7 +29,9 @@
 #include <host/ITestEquipment.h>
 #include <host/ITestEquipmentList.h>
 #include <host/LanguageService.h>
+#include <host/LoadLog.h>
 #include <host/RunContext.h>
+#include <host/Sequence.h>
 #include <host/Standards.h>
 #include <host/TestElementCore.h>
 #include <host/atomic_file.h>
@@ -199,6 +202,29 @@ std::string keepResultsElsewhere(const Options& options, const std::string& resu
         }
     }
     return {};
+}
+
+// The exposures the elements stored, those of groups included.
+std::int32_t exposuresIn(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
+    std::int32_t exposures = 0;
+    for (const auto& element : elements) {
+        const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element);
+        exposures += container ? exposuresIn(container->NewEnum()) : storedExposures(*element);
+    }
+    return exposures;
+}
+
+// Whether the results file holds measured exposures; also when it does not read as results,
+// since what it holds cannot be told then. Its reading's notes and errors are not the run's.
+bool holdsMeasurements(const std::string& path) {
+    try {
+        const host::LoggedErrors notTheRuns;
+        const auto earlier =
+            host::loadSequence(path, host::kResultsRoot, std::make_shared<host::LoadLog>());
+        return exposuresIn(earlier.elements) > 0;
+    } catch (...) {
+        return true;
+    }
 }
 
 // Shows the elements a save had to leave out (noted in the file in their place); true when
@@ -1113,12 +1139,20 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     if (options.results && changedSinceSeen(resultsPath, seen)) {
         sequence.run.causes.emplace_back(displacedCause);
     }
+    // A run that measured nothing (no detector, open files that ran out) does not replace
+    // results that hold measurements: they are kept, and its own go beside them.
+    const bool keptEarlier = seen.file && !changedSinceSeen(resultsPath, seen) &&
+                             exposuresIn(sequence.elements) == 0 && holdsMeasurements(resultsPath);
     try {
-        platform::AtomicSaveOptions save;
-        save.seen = seen;
-        save.chosenName = !options.results;
-        save.beside = namesBeside(options, resultsPath);
-        savedTo = saveResults(resultsPath, save, sequence, notSaved);
+        if (keptEarlier) {
+            savedTo = saveResultsNew(namesBeside(options, resultsPath), sequence, notSaved, &seen);
+        } else {
+            platform::AtomicSaveOptions save;
+            save.seen = seen;
+            save.chosenName = !options.results;
+            save.beside = namesBeside(options, resultsPath);
+            savedTo = saveResults(resultsPath, save, sequence, notSaved);
+        }
     } catch (const CommandError& error) {
         // Whatever became of the file, the summary below tells every test's verdict.
         sequence.run.causes.emplace_back("the results could not be saved where asked");
@@ -1132,7 +1166,14 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     }
     const bool unsaved = tellNotSaved(notSaved, err);
     const bool signalledInSave = tellSignalInSave(endSignals, savedTo, err);
-    const bool displaced = options.results && savedTo != resultsPath && !keptElsewhere;
+    if (keptEarlier && !keptElsewhere) {
+        err << "ovant: " << resultsPath
+            << " holds the measurements of an earlier run, and this run measured nothing: it "
+               "was kept, and this run's results are saved to "
+            << savedTo << "\n";
+    }
+    const bool displaced =
+        options.results && savedTo != resultsPath && !keptElsewhere && !keptEarlier;
     if (displaced) {
         err << "ovant: " << resultsPath << " " << whyNotReplaced(seen, "during the run")
             << " and was not replaced; the results are saved to " << savedTo << "\n";
