@@ -94,20 +94,20 @@ run.sh: the simulator could not start: halvex-sim: USB device X is already plugg
         fail "output ${output%%:*}: exit code $code, said \"$err\""
 done
 
-# A job whose exposure list runs out: the simulator's words come at once, and a run that then
-# ends on its time-out is told to lack exposures in the list, not that one was not taken.
+# A job whose exposure list runs out while the run waits for an exposure: the simulator's
+# words come at once, the run is told to end then (not left to its time-out) and the script
+# says the list lacks exposures, not that one was not taken; the simulator's log is kept.
 mkdir -p "$t/short/bin"
-# The run takes an exposure (its progress line goes to the simulator as "taken"), then ends as
-# its time-out ends it once the simulator has said its list ran out (waited for 10 s at most).
+# The run takes an exposure of three (its progress line goes to the simulator as "taken"),
+# then waits for the next until it is told to end (60 s at most), as ovant does.
 cat >"$t/short/bin/ovant" <<EOF
-#!/bin/sh
+#!/bin/bash
 [ "\$1" = run ] || { echo installed; exit 0; }
+trap 'echo "ovant: the run was told to end (SIGTERM)" >&2; exit 1' TERM
 echo "500  Fluoro kVp Accuracy  exposure 1 of 3  pass so far"
-for _ in \$(seq 100); do
-    grep -q "ran out" "$t/short/job/j.halvex-sim.log" && exit 1
-    sleep 0.1
-done
-echo "the simulator's list did not run out in 10 s" >&2
+sleep 60 >/dev/null 2>&1 &
+wait \$!
+echo "not told to end in 60 s" >&2
 exit 1
 EOF
 # The simulator runs out of exposures once the one it sent is taken.
@@ -116,7 +116,7 @@ cat >"$t/short/bin/halvex-sim" <<EOF
 echo "halvex-sim: running" >&2
 read -r taken
 echo "halvex-sim: detector 1: exposure list $t/job/exposures.txt ran out after 2 exposures; no more will come" >&2
-exec sleep 30
+exec cat >/dev/null
 EOF
 chmod 755 "$t"/short/bin/*
 code=0
@@ -126,6 +126,10 @@ err=$(TMPDIR="$t/tmp" bash "$script" --built "$t/short" "$t/job" 2>&1 >/dev/null
     fail "a list that ran out: the simulator's words not passed on: $err"
 [[ $err == *"run.sh: the job's exposure list $t/job/exposures.txt ran out before the run had every exposure it waits for (the simulator said so above): give it one line for each exposure the template's tests take"* ]] ||
     fail "a list that ran out: not told: $err"
+[[ $err == *"run.sh: the run was told to end then (SIGTERM), rather than wait out its time-out"* ]] ||
+    fail "a list that ran out: the run not ended at once: $err"
 [[ $err == *"not taken by the run in its hold"* ]] && fail "a list that ran out: told as an exposure not taken: $err"
+grep -q "ran out after 2 exposures" "$t/short/job/j.halvex-sim.log" 2>/dev/null ||
+    fail "a list that ran out: the simulator's log not kept as $t/short/job/j.halvex-sim.log"
 
 exit $((failures > 0))

@@ -204,26 +204,36 @@ std::string keepResultsElsewhere(const Options& options, const std::string& resu
     return {};
 }
 
-// The exposures the elements stored, those of groups included.
-std::int32_t exposuresIn(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
-    std::int32_t exposures = 0;
-    for (const auto& element : elements) {
-        const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element);
-        exposures += container ? exposuresIn(container->NewEnum()) : storedExposures(*element);
-    }
-    return exposures;
+// Whether a test of the elements (at any depth) stored an exposure or was judged: results
+// that hold what a run measured.
+bool measuredIn(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
+    return std::any_of(elements.begin(), elements.end(), [](const auto& element) {
+        if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+            return measuredIn(container->NewEnum());
+        }
+        std::int32_t status = host::kStatusNotEvaluated;
+        automation::skipOnError([&] {
+            if (const auto result = element->Result()) {
+                status = result->Status();
+            }
+        });
+        return storedExposures(*element) > 0 || status == host::kStatusPass ||
+               status == host::kStatusFail;
+    });
 }
 
-// Whether the results file holds measured exposures; also when it does not read as results,
-// since what it holds cannot be told then. Its reading's notes and errors are not the run's.
+// Whether the results file holds what a run measured; also when it could not be read for
+// want of memory or open files, since what it holds cannot be told then. One that does not
+// read as results is the operator's to replace. Its reading's notes and errors are not the
+// run's.
 bool holdsMeasurements(const std::string& path) {
     try {
         const host::LoggedErrors notTheRuns;
         const auto earlier =
             host::loadSequence(path, host::kResultsRoot, std::make_shared<host::LoadLog>());
-        return exposuresIn(earlier.elements) > 0;
+        return measuredIn(earlier.elements);
     } catch (...) {
-        return true;
+        return platform::shortage().has_value();
     }
 }
 
@@ -1142,7 +1152,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     // A run that measured nothing (no detector, open files that ran out) does not replace
     // results that hold measurements: they are kept, and its own go beside them.
     const bool keptEarlier = seen.file && !changedSinceSeen(resultsPath, seen) &&
-                             exposuresIn(sequence.elements) == 0 && holdsMeasurements(resultsPath);
+                             !measuredIn(sequence.elements) && holdsMeasurements(resultsPath);
     try {
         if (keptEarlier) {
             savedTo = saveResultsNew(namesBeside(options, resultsPath), sequence, notSaved, &seen);
