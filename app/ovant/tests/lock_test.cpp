@@ -160,13 +160,7 @@ TEST_F(HeldLock, ARunStartedWhileAReportPrintsFindsItsDetector) {
     }
     ASSERT_TRUE(printed) << "waited 60 s for the report's PDF";
 
-    writeFile(file("t.xml"), testing::radiographyGroup(1));
-    writeFile(file("op.txt"),
-              "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
-              "window FScanForDetectors wait\n"
-              "window FConnect check lvwDetector AIO0 ; click btnConnect\n"
-              "window FHalvexTestGuide press xtbToolbar 302\n");
-    writeFile(file("exposures.txt"), "kvp=80 dose=1.2 time=100 mas=10\n");
+    writeOneExposureRun();
     {
         const testing::Simulator simulator(binaries_, file("exposures.txt"), {}, 600);
         ASSERT_TRUE(simulator.ready());

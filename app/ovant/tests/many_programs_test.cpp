@@ -41,14 +41,7 @@ class ManyPrograms : public testing::BuiltPrograms {
             return;
         }
         ASSERT_EQ(ovant("setup"), 0) << output();
-        writeFile(file("t.xml"), testing::radiographyGroup(1));
-        // Test 100: Start, the simulated detector connected; test 300 skipped.
-        writeFile(file("op.txt"),
-                  "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
-                  "window FScanForDetectors wait\n"
-                  "window FConnect check lvwDetector AIO0 ; click btnConnect\n"
-                  "window FHalvexTestGuide press xtbToolbar 302\n");
-        writeFile(file("exposures.txt"), "kvp=80 dose=1.2 time=100 mas=10\n");
+        writeOneExposureRun();
     }
 
     // A run of the template into results, as a person types it; its exit code, and what it

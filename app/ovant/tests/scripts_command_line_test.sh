@@ -49,6 +49,8 @@ check run.sh "--help" 0 "OVANT_BUILD_JOBS"
 check run.sh "-h" 0 "--built FOLDER"
 check test.sh "--help" 0 "OVANT_BUILD_JOBS"
 check setup.sh "--help" 0 "Installing needs root"
+check compile_alone.sh "--help" 0 "OVANT_BUILD_JOBS"
+check compile_alone.sh "all" 2 "it takes no argument, not \"all\""
 check run.sh "--bogus" 2 "unknown option --bogus (a job folder whose name starts with - is named after --)"
 check run.sh "a b" 2 "one job folder at most, not \"a\" and \"b\""
 check run.sh "nowhere" 2 "nowhere is no folder: name a job folder"
@@ -134,8 +136,9 @@ for preset in default asan; do
 done
 
 # The scripts the others source say so when run on their own.
-for sourced in "cores.sh:run.sh, test.sh" "build_folder.sh:run.sh, test.sh" \
-    "command_line.sh:run.sh, test.sh, setup.sh"; do
+for sourced in "cores.sh:run.sh, test.sh, compile_alone.sh" \
+    "build_folder.sh:run.sh, test.sh, compile_alone.sh" \
+    "command_line.sh:run.sh, test.sh, setup.sh, compile_alone.sh"; do
     by=${sourced#*:}
     sourced=${sourced%%:*}
     for args in "" "--help"; do
