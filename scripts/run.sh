@@ -310,7 +310,7 @@ read_run() {
         *"  exposure "*" so far")
             if ! { echo taken >&3; } 2>/dev/null && ((gone == 0)); then
                 gone=1
-                echo "$script: the simulator has ended and takes no more of the run's progress (its log: $simlog until the run ends, then $log): the run waits for exposures that do not come" >&2
+                echo "$script: the simulator has ended and takes no more of the run's progress (its log is kept as $log once the run ends): the run waits for exposures that do not come" >&2
             fi
             ;;
         esac
