@@ -52,8 +52,9 @@ include(TestShards)
 # own first choice). A preset built with another (the address sanitizer's, clang, which gives
 # the fuzz targets their coverage) then finds the tests' objects in the compiler cache, and the
 # tests need not suit two compilers. The objects hold no instrumentation: the other compiler's
-# sanitizer run-time links them as it links any library.
-if(OVANT_TESTS)
+# sanitizer run-time links them as it links any library. A check of the syntax alone makes no
+# objects to share, and takes the faster compiler for all.
+if(OVANT_TESTS AND NOT OVANT_SYNTAX_ONLY)
     find_program(OVANT_TEST_CXX NAMES c++ g++ DOC "The compiler of the tests' own code")
     set(OVANT_TEST_LAUNCHER "")
     if(OVANT_TEST_CXX)

@@ -2,7 +2,7 @@
 # script (its file name), usage (its usage line) and help (its whole help) first.
 
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
-    echo "${0##*/}: it is sourced by the other scripts (run.sh, test.sh, setup.sh), not run on its own: run one of them" >&2
+    echo "${0##*/}: it is sourced by the other scripts (run.sh, test.sh, setup.sh, compile_alone.sh), not run on its own: run one of them" >&2
     exit 2
 fi
 

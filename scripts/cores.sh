@@ -3,7 +3,7 @@
 # machines set) can allow fewer, and more jobs than that starve the tests that wait on time.
 
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
-    echo "${0##*/}: it is sourced by the other scripts (run.sh, test.sh), not run on its own: run one of them" >&2
+    echo "${0##*/}: it is sourced by the other scripts (run.sh, test.sh, compile_alone.sh), not run on its own: run one of them" >&2
     exit 2
 fi
 

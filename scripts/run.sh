@@ -2,6 +2,8 @@
 # Runs a job unattended against the detector simulator, the system's main job (the radiographic
 # test set) or one's own: installs and builds what it needs, sends the job's exposures, runs its
 # template with its operator script, prints the results to PDF and says the verdict.
+# Started by another shell (sh scripts/run.sh, zsh): the same under bash.
+if [ -z "${BASH_VERSION:-}" ]; then exec bash "$0" "$@"; fi
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -17,16 +19,25 @@ A job folder holds the job's template (its one .xml file), the operator script
 operator.txt and the simulator's exposure list exposures.txt (docs/host.md,
 \"Writing your own job\"). The script installs the packages the build needs
 (scripts/setup.sh), builds what the job runs, installs the plug-in's
-preferences (ovant setup), starts the simulator, runs the job and prints the
-results to PDF. Each exposure waits until the run has taken the last one, so a
-busy machine loses none. It prints the results' and the PDF's paths and the
-verdict; they are in build/default/job/, named after the template. The
-earlier results of the job are removed only once the simulator runs.
+preferences (ovant setup) when they are not, starts the simulator, runs the job
+and prints the results to PDF. The job is judged with its build's plug-in
+template, in a copy of your preferences; preferences that name another are
+told and left as they are. Each exposure waits until the run has taken the
+last one, so a busy machine loses none; a list that runs out ends the run
+within seconds, named. It prints the results' and the PDF's paths and the
+verdict; they are in build/default/job/, named after the template, with the
+simulator's log. The earlier results of the job are removed only once the
+simulator runs. A build and the runs of its programs keep apart: a script that
+finds the build folder in use the other way (building, or running the
+programs) is refused at once, naming the one that uses it; so is a job whose
+detectors another simulator serves.
 
 Options:
   --built FOLDER   run the programs already built in FOLDER (a build folder
                    such as build/default, holding bin/ and lib/): nothing is
-                   installed or built; the results go to FOLDER/job/
+                   installed or built; the results go to FOLDER/job/, which
+                   must be yours to write (a clone of yours builds its own:
+                   bash scripts/run.sh there)
   -h, --help       this text
   --               the end of the options: a job folder whose name starts with
                    - follows it
@@ -116,7 +127,19 @@ template=$job/$name.xml
 if [[ -n $built ]]; then
     [[ -x $built/bin/ovant && -x $built/bin/halvex-sim ]] ||
         refuse "$built holds no built ovant and halvex-sim (in bin/): name a build folder"
-    built=$(cd -- "$built" && pwd)
+    built=$(cd -- "$built" && pwd -P)
+fi
+
+source "$root/scripts/build_folder.sh"
+source "$root/scripts/cores.sh"
+if [[ -z $built ]]; then
+    # What stops a build is told before anything is installed or built.
+    refuse_foreign_build_folder "$root/build/default" default
+    jobs=$(build_jobs) || exit 1
+fi
+# The registry the user named is named from where the script was called.
+if [[ -n ${OVANT_REGISTRY:-} && $OVANT_REGISTRY != /* ]]; then
+    export OVANT_REGISTRY=$PWD/$OVANT_REGISTRY
 fi
 
 # A failure of the job's own: why and what to do, exit code 1.
@@ -166,12 +189,16 @@ if [[ -z $built ]]; then
         fail "cannot build in $place: it is $(stat -c %U "$place")'s, and this user cannot write it: clone the repository to a folder of yours, or run the programs built there with --built FOLDER"
     fi
     bash scripts/setup.sh
-    source scripts/cores.sh
+    mkdir -p build/default
+    # Alone while it builds: a run of its programs meanwhile would start one half written.
+    lock_build_folder build/default build
     cmake --preset default >/dev/null
     # Only what the job runs; scripts/test.sh builds everything.
-    jobs=$(build_jobs)
     cmake --build --preset default -j "$jobs" --target main_job
-    built=build/default
+    share_build_folder build/default
+    built=$(cd build/default && pwd -P)
+else
+    lock_build_folder "$built" run
 fi
 bin=$built/bin
 out=$built/job
@@ -180,12 +207,13 @@ pdf=$out/$name.pdf
 log=$out/$name.halvex-sim.log
 
 # The job's outputs go to its folder: one this user cannot write is told before anything starts.
+own_build="a clone of yours builds its own: bash scripts/run.sh there builds build/default, or cmake --preset default && cmake --build --preset default --target main_job"
 if ! why=$(mkdir -p "$out" 2>&1); then
-    fail "cannot make the job's output folder $out (${why##*: }): name a build folder of yours with --built"
+    fail "cannot make the job's output folder $out (${why##*: }): name a build folder of yours with --built ($own_build)"
 fi
 if [[ ! -w $out || ! -x $out ]]; then
     owner=$(stat -c %U "$out")
-    fail "cannot write the job's output folder $out (it is $owner's, $(stat -c %A "$out")): run the job as $owner, or name a build folder of yours with --built"
+    fail "cannot write the job's output folder $out (it is $owner's, $(stat -c %A "$out")): run the job as $owner, or name a build folder of yours with --built ($own_build)"
 fi
 for earlier in "$results" "$pdf" "$log"; do
     if [[ -L $earlier || (-e $earlier && ! -f $earlier) ]]; then
@@ -200,15 +228,37 @@ say() {
     printf '%s\n' "$1" 2>/dev/null || true
 }
 
-# The plug-in's preferences, as an installer sets them.
-# Its words are passed on: an output that cannot be written is told as the script's, and
-# the job runs on.
+# The plug-in's preferences, as an installer sets them when they are not (preferences that
+# name another template are kept). Its words are passed on: an output that cannot be written
+# is told as the script's, and the job runs on.
 installed=$("$bin/ovant" setup) || fail "ovant setup could not install the plug-in's preferences (above); the job's earlier outputs are kept"
 [[ -z $installed ]] || printf '%s\n' "$installed" 2>/dev/null ||
     echo "$script: the standard output cannot be written (it is closed, full or gone): the job runs on and saves its results and PDF; send the output to a terminal or a file to see its progress" >&2
 
-# The simulator's log is this run's from here on, also when the simulator cannot start.
-rm -f -- "$log"
+# The job is judged with its build's plug-in template: its programs run with a copy of the
+# user's preferences that names it, so those that name another's stay as they are.
+own=$built/lib/Ovant\ Halvex.mpc
+jobregistry=$fifo/registry
+mkdir -m 700 "$jobregistry"
+users=${OVANT_REGISTRY:-}
+if [[ -z $users ]]; then
+    # Where the programs keep the user's registry (platform/src/registry.cpp).
+    if [[ ${XDG_CONFIG_HOME:-} == /* ]]; then
+        users=$XDG_CONFIG_HOME/ovant/registry
+    else
+        users=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}/.config/ovant/registry
+    fi
+fi
+for hive in HKEY_LOCAL_MACHINE.txt HKEY_CURRENT_USER.txt; do
+    [[ ! -f $users/$hive ]] || cp -- "$users/$hive" "$jobregistry/$hive" ||
+        fail "cannot copy your preferences ($users/$hive) for the job"
+done
+export OVANT_REGISTRY=$jobregistry
+named=$("$bin/ovant" setup --template "$own") ||
+    fail "ovant setup could not name the build's template $own for the job (above); the job's earlier outputs are kept"
+if [[ $named != "Configuration already names $own; nothing changed" ]]; then
+    say "$script: this job is judged with its build's plug-in template $own; your preferences name another (above), and are left as they are"
+fi
 
 # The simulator sends the job's exposures in order, one a second while the tests measure,
 # each once the run has taken the last (its progress line goes to the simulator as "taken"
@@ -216,24 +266,33 @@ rm -f -- "$log"
 # 20 s, said in its log); the run starts once it says it is running (its devices are there).
 # The simulator, the run and the run's reader each have a process group of their own: a
 # signal to the script's group (Ctrl+C) reaches the script alone, which passes it to the run.
+# The simulator's log is this run's own: kept in the temporary folder while it runs, and put
+# in the job's folder once the run ended (a job refused for another's detectors leaves the
+# other's log as it is).
 commands=$fifo/halvex-sim.in
 lines=$fifo/run.out
 printed=$fifo/run.lines
+simlog=$fifo/halvex-sim.log
 : >"$printed"
+: >"$simlog"
 mkfifo -m 600 "$commands" "$lines"
-: >"$log" 2>/dev/null || fail "cannot write the simulator's log $log"
+# The simulator ends with its input: when the script ends, however, it ends too.
 set -m
 "$bin/halvex-sim" --no-control --period 1000 --hold 20000 \
-    --exposures "$job/exposures.txt" <"$commands" >/dev/null 2>"$log" &
+    --exposures "$job/exposures.txt" <"$commands" >/dev/null 2>"$simlog" &
 sim=$!
 set +m
 exec 3>"$commands"
 for _ in $(seq 100); do
-    grep -q "running" "$log" && break
-    kill -0 "$sim" 2>/dev/null || fail "the simulator could not start: $(cat "$log")"
+    grep -q "running" "$simlog" && break
+    kill -0 "$sim" 2>/dev/null || fail "the simulator could not start: $(cat "$simlog")"
     sleep 0.1
 done
-grep -q "running" "$log" || fail "the simulator did not say it runs in 10 s (its log: $log)"
+grep -q "running" "$simlog" || fail "the simulator did not say it runs in 10 s: $(cat "$simlog")"
+keep_log() {
+    cp --remove-destination -- "$simlog" "$log" 2>/dev/null ||
+        echo "$script: cannot keep the simulator's log as $log" >&2
+}
 
 # Everything the run needs is there: this job's outputs of an earlier run are removed, so
 # that none stands beside this run's as if it were this run's.
@@ -251,7 +310,7 @@ read_run() {
         *"  exposure "*" so far")
             if ! { echo taken >&3; } 2>/dev/null && ((gone == 0)); then
                 gone=1
-                echo "$script: the simulator has ended and takes no more of the run's progress (its log: $log): the run waits for exposures that do not come" >&2
+                echo "$script: the simulator has ended and takes no more of the run's progress (its log is kept as $log once the run ends): the run waits for exposures that do not come" >&2
             fi
             ;;
         esac
@@ -282,14 +341,40 @@ wait_for() {
     done
 }
 
+# The run waits for an exposure that its list will not send (the simulator said the list ran
+# out): its test's last exposure so far is not its last, or it still runs 10 s on. It is told
+# to end, as a signal would tell it (it saves what it measured), rather than wait out its
+# time-out.
+stop_waiting_run() {
+    local last
+    last=$(grep -o "  exposure [0-9]* of [0-9]*" "$printed" | tail -1)
+    if ! [[ $last =~ exposure\ ([0-9]+)\ of\ ([0-9]+) ]] || ((BASH_REMATCH[1] >= BASH_REMATCH[2])); then
+        for _ in $(seq 50); do
+            kill -0 "$run" 2>/dev/null || return 0
+            sleep 0.2
+        done
+    fi
+    : >"$fifo/list-ran-out"
+    kill -TERM "$run" 2>/dev/null || true
+}
+
 # What the simulator says during the run (an exposure held to the end of its hold and not
-# taken) goes to the standard error as it says it.
-said=$(($(stat -c %s "$log") + 1))
+# taken, its list run out) goes to the standard error as it says it.
+watch_simulator() {
+    trap '' PIPE
+    local line
+    while IFS= read -r line; do
+        printf '%s\n' "$line" >&2 || true
+        case $line in
+        *" ran out after "*) stop_waiting_run ;;
+        esac
+    done
+}
+
+said=$(($(stat -c %s "$simlog") + 1))
 set -m
 read_run &
 reader=$!
-tail -c "+$said" -s 0.2 -f --pid="$reader" "$log" >&2 &
-watcher=$!
 (
     trap - PIPE
     exec tail -n +1 -s 0.2 -f --pid="$reader" "$printed"
@@ -298,6 +383,8 @@ printer=$!
 "$bin/ovant" run "$template" --operator "$job/operator.txt" --results "$results" \
     --timeout 300 </dev/null >"$lines" &
 run=$!
+tail -c "+$said" -s 0.2 -f --pid="$reader" "$simlog" | watch_simulator &
+watcher=$!
 set +m
 wait_for "$run"
 status=$ended
@@ -309,12 +396,16 @@ wait_for "$printer"
 wait_for "$watcher"
 printer=""
 watcher=""
+keep_log
 
-# Only what this run wrote: its earlier outputs were removed before it started.
-if [ -f "$results" ]; then
-    say "results: $(realpath "$results")"
+# Only what this run saved, where it says it did: its earlier outputs were removed before it
+# started, and another run's saved meanwhile stands apart.
+saved=$(sed -n 's/.*; results saved to //p' "$printed" | tail -1)
+if [[ -n $saved && -f $saved ]]; then
+    [[ $saved -ef $results ]] || pdf=${saved%.results.xml}.pdf
+    say "results: $(realpath "$saved")"
     report=0
-    written=$("$bin/ovant" report "$results" --pdf "$pdf" 2>"$fifo/report.err") || report=$?
+    written=$("$bin/ovant" report "$saved" --pdf "$pdf" 2>"$fifo/report.err") || report=$?
     say "$written"
     # The record's exit code 4 is the verdict's "a test failed its limits", said there.
     grep -vx "ovant: the record gives exit code 4, as its run's: a test failed its limits" \
@@ -327,10 +418,12 @@ if [ -f "$results" ]; then
 fi
 # What the simulator said besides its start (above, as it said it): that the job's list ran
 # out, or an exposure the run did not take in time.
-if [ "$status" -ne 0 ] && [ "$status" -ne 4 ] && grep -q "ran out after" "$log"; then
+if [ "$status" -ne 0 ] && [ "$status" -ne 4 ] && grep -q "ran out after" "$simlog"; then
     echo "$script: the job's exposure list $job/exposures.txt ran out before the run had every exposure it waits for (the simulator said so above): give it one line for each exposure the template's tests take" >&2
+    [[ ! -e $fifo/list-ran-out ]] ||
+        echo "$script: the run was told to end then (SIGTERM), rather than wait out its time-out" >&2
 fi
-if grep -v -e "running" -e "ran out after" "$log" >/dev/null; then
+if grep -v -e "running" -e "ran out after" "$simlog" >/dev/null; then
     echo "the simulator said what stands above (its log: $log): an exposure it names was not taken by the run in its hold; run the job again, on a machine less busy" >&2
 fi
 if [[ -n $stopped ]] && [ "$status" -ne 0 ] && [ "$status" -ne 4 ]; then

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing. Installing needs
 # root: run by another user, it names what is missing and ends with 1.
+# Started by another shell (sh scripts/setup.sh, zsh): the same under bash.
+if [ -z "${BASH_VERSION:-}" ]; then exec bash "$0" "$@"; fi
 set -euo pipefail
 
 script=setup.sh

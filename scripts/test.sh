@@ -2,6 +2,8 @@
 # Builds the system and runs the whole test suite: the plain build, the address and
 # undefined-behaviour sanitizer build, the thread sanitizer build of the threaded layers,
 # and a short run of every fuzz target. Each build makes only what its tests run.
+# Started by another shell (sh scripts/test.sh, zsh): the same under bash.
+if [ -z "${BASH_VERSION:-}" ]; then exec bash "$0" "$@"; fi
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -31,12 +33,17 @@ Exit codes:
   2  a command line that does not read"
 source "$root/scripts/command_line.sh"
 help_or_nothing "$@"
+source scripts/cores.sh
+source scripts/build_folder.sh
+
+# What stops a build is told before anything is installed or built. OVANT_BUILD_JOBS=N builds
+# with N jobs, as for run.sh, and runs the tests by it too.
+for preset in default asan tsan; do
+    refuse_foreign_build_folder "$root/build/$preset" "$preset"
+done
+jobs=$(build_jobs) || exit 1
 
 bash scripts/setup.sh
-source scripts/cores.sh
-
-# OVANT_BUILD_JOBS=N builds with N jobs, as for run.sh, and runs the tests by it too.
-jobs=$(build_jobs)
 # Most cases wait on real time (the simulator's exposures, radio scans, the programs they
 # start): with three test processes per core the cores stay busy. More starve the cases that
 # wait on the simulator, as on a machine whose quota allows fewer cores than it shows, or
@@ -47,11 +54,16 @@ test_jobs() {
 }
 # Compiled objects are shared between presets and clones of the repository.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+# Each build folder alone while it builds, then shared while its tests run its programs (a
+# run.sh of them meanwhile may run; one that would build there is refused).
 run_preset() {
     local preset=$1; shift
     echo "=== $preset build"
+    mkdir -p "build/$preset"
+    lock_build_folder "build/$preset" build
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs" "$@"
+    share_build_folder "build/$preset"
 }
 
 run_preset default --target tests

@@ -3,6 +3,8 @@
 // waveform of the first exposure.
 //
 //   nrdiag [--seconds N] [--scan-seconds N] [--no-waveform] [--help]
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -15,7 +17,9 @@
 
 #include "OvantNRDll.h"
 #include "platform/clock.h"
+#include "platform/environment_problem.h"
 #include "platform/shared_section.h"
+#include "platform/single_instance.h"
 #include "platform/standard_streams.h"
 
 namespace {
@@ -69,7 +73,8 @@ bool outputWritten() {
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
         return true;
     }
-    std::fprintf(stderr, "nrdiag: cannot write to the standard output: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "nrdiag: cannot write to the standard output: %s\n",
+                 platform::outputFailure(STDOUT_FILENO, errno).c_str());
     return false;
 }
 
@@ -245,6 +250,15 @@ int main(int argc, char** argv) {
         return outputWritten() ? 0 : 1;
     }
     NRRegisterApplication(NR_MODE_DETECTORS);
+    // The library reaches detectors only in the process that holds its lock.
+    if (const std::string holder = platform::SingleInstanceLock::holderElsewhere("OVANTNRDLL");
+        !holder.empty()) {
+        std::fprintf(stderr,
+                     "nrdiag: another program, %s, holds the detectors (the detector library's "
+                     "lock): wait for it to end, or end it, then run again\n",
+                     holder.c_str());
+        return 1;
+    }
     std::printf("scanning...\n");
     if (!scan(options)) {
         std::printf("the scan did not end\n");
@@ -253,9 +267,25 @@ int main(int argc, char** argv) {
     }
     const std::vector<Connected> detectors = connectAll();
     if (detectors.empty()) {
-        std::printf(
-            "no detector found: connect a detector and turn it on, or start the detector "
-            "simulator (halvex-sim)\n");
+        // What kept the library from a detector (a USB device folder named that is not there,
+        // a runtime folder it cannot use) is the cause to tell, not a detector to turn on.
+        const auto problems = platform::takeEnvironmentProblems();
+        const char* named = std::getenv("NRUSB_DIR");
+        if (problems.empty() && named != nullptr && *named != '\0') {
+            // A folder named is made when missing: a misspelt one is found empty.
+            std::printf(
+                "no detector found: none in the USB device folder %s (NRUSB_DIR) or on the radio "
+                "link: start the detector simulator (halvex-sim) with this NRUSB_DIR, or correct "
+                "it, or connect a detector and turn it on\n",
+                named);
+        } else if (problems.empty()) {
+            std::printf(
+                "no detector found: connect a detector and turn it on, or start the detector "
+                "simulator (halvex-sim)\n");
+        }
+        for (const auto& problem : problems) {
+            std::printf("no detector found: %s\n", problem.text.c_str());
+        }
         NRCloseApplication();
         return 1;
     }

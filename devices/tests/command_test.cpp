@@ -128,6 +128,12 @@ TEST(ProgramOptions, ExposureFileIsReadWholeOrRefusedWithItsLine) {
     ASSERT_TRUE(options) << error;
     ASSERT_EQ(options->simulator.exposures.size(), 2u);
     EXPECT_EQ(options->simulator.exposures[1].at("rate"), "0.3@2");
+    // Saved with a byte-order mark and Windows line ends: the mark opens the file, no line.
+    options = parse("\xEF\xBB\xBF# one exposure\r\nkvp=80\r\n", error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->simulator.exposures.size(), 1u);
+    EXPECT_FALSE(parse("kvp=80\n\xEF\xBB\xBFkvp=70\n", error));
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
     for (const char* bad :
          {"kvp=80\nkvp=eighty\n", "kvp=80\nunplug 1\n", "kvp=80\ndetector=2 kvp=70\n"}) {
         EXPECT_FALSE(parse(bad, error)) << bad;

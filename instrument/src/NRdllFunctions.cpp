@@ -11,14 +11,24 @@ namespace instrument {
 namespace {
 std::atomic<const NRdllFunctions*> installed{nullptr};
 
+constexpr const char* kLibraryFile = "libOvantNRDll.so";
+
 const NRdllFunctions& loadedTable() {
     static NRdllFunctions table;
     static std::once_flag once;
+    static std::atomic<bool> loaded{false};
+    // Withheld by the program for now (a command that reaches no detector): an empty table,
+    // and the library may still be loaded later.
+    static const NRdllFunctions none{};
+    if (!loaded && platform::DynamicLibrary::withheld(kLibraryFile)) {
+        return none;
+    }
     std::call_once(once, [] {
+        loaded = true;
         // Unloaded with this library's statics at exit: the protocol library then closes
         // its registration and threads while its own statics still stand.
         static const std::unique_ptr<platform::DynamicLibrary> library =
-            platform::DynamicLibrary::load("libOvantNRDll.so");
+            platform::DynamicLibrary::load(kLibraryFile);
         if (!library) {
             return;
         }

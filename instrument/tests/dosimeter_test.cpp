@@ -399,10 +399,10 @@ TEST_F(DosimeterTest, CompareShowsTheBoxOnlyForDifferencesThatCount) {
 
 TEST_F(DosimeterTest, CompareReferenceHalvesAndOverwrite) {
     for (const auto& [reference, expected] : {std::pair{22.5F, 22}, std::pair{23.5F, 24}}) {
-        nr.NRGetADCF = [reference](std::uint32_t, NRAdcfRecord* out) {
+        nr.NRGetADCF = [temperature = reference](std::uint32_t, NRAdcfRecord* out) {
             AdcfSettings a{};
             a.AirDensityCorrection = 2;
-            a.ReferenceTemperature = reference;
+            a.ReferenceTemperature = temperature;
             *out = recordAs<NRAdcfRecord>(a);
             return std::int16_t{1};
         };

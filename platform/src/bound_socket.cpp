@@ -14,6 +14,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_kind.h"
+#include "platform/process_name.h"
 #include "posix.h"
 #include "writer_rules.h"
 
@@ -56,7 +57,12 @@ void clearStaleSocket(const fs::path& path, const fs::path& target, const struct
                        "it is a socket of another user (uid " + std::to_string(info.st_uid) + ")");
     }
     if (listenedOn(target, type)) {
-        detail::refuse(path, EADDRINUSE, "it is a socket another program listens on");
+        const int pid = (type & 0xF) == SOCK_STREAM ? BoundSocket::listenerOf(target) : -1;
+        detail::refuse(path, EADDRINUSE,
+                       pid > 0 ? "it is a socket " + processNamed(pid) +
+                                     " listens on: end that program first (kill " +
+                                     std::to_string(pid) + ")"
+                               : "it is a socket another program listens on");
     }
     struct stat now {};
     if (::lstat(target.c_str(), &now) == 0 && now.st_dev == info.st_dev &&
@@ -144,6 +150,27 @@ BoundSocket BoundSocket::bind(const fs::path& path, int type, int backlog) {
     bound.device_ = made.st_dev;
     bound.inode_ = made.st_ino;
     return bound;
+}
+
+int BoundSocket::listenerOf(const fs::path& path) {
+    const auto address = detail::unixAddress(path.native());
+    const detail::UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!address || !probe) {
+        return 0;
+    }
+    if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) !=
+        0) {
+        // A full backlog is a listener still; anything else is none.
+        return errno == EAGAIN ? -1 : 0;
+    }
+    // The credentials a connection carries are those of the process that made the listener.
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(probe.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        credentials.pid <= 0) {
+        return -1;
+    }
+    return credentials.pid;
 }
 
 BoundSocket::~BoundSocket() {

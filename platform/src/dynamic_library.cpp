@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -45,11 +48,42 @@ void noteLoaderShortage(const std::string& name) {
     }
 }
 
+// The names withheld now, each as often as a Withheld holds it.
+struct WithheldNames {
+    std::mutex mutex;
+    std::multiset<std::string> names;
+};
+
+WithheldNames& withheldNames() {
+    static WithheldNames withheld;
+    return withheld;
+}
+
 }  // namespace
+
+DynamicLibrary::Withheld::Withheld(std::string name) : name_(std::move(name)) {
+    const std::lock_guard lock(withheldNames().mutex);
+    withheldNames().names.insert(name_);
+}
+
+DynamicLibrary::Withheld::~Withheld() {
+    const std::lock_guard lock(withheldNames().mutex);
+    auto& names = withheldNames().names;
+    names.erase(names.find(name_));
+}
+
+bool DynamicLibrary::withheld(const std::string& name) {
+    const std::lock_guard lock(withheldNames().mutex);
+    return withheldNames().names.contains(name);
+}
 
 std::unique_ptr<DynamicLibrary> DynamicLibrary::load(const std::string& name) {
     if (name.empty() || name.find('\0') != std::string::npos) {
         errorText() = "no library name given";
+        return nullptr;
+    }
+    if (withheld(name)) {
+        errorText() = name + " is not loaded by this program now";
         return nullptr;
     }
     // A name is looked up in this library's own folders first: the loader would take the

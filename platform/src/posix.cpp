@@ -18,6 +18,7 @@
 #include "platform/environment_problem.h"
 #include "platform/error.h"
 #include "platform/file_kind.h"
+#include "platform/process_name.h"
 
 namespace platform::detail {
 
@@ -207,6 +208,18 @@ bool pollReady(int fd, short events, int timeoutMs) {
 }
 
 }  // namespace platform::detail
+
+namespace platform {
+
+std::string processNamed(int pid) {
+    std::string program;
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::getline(comm, program);
+    const std::string process = "process " + std::to_string(pid);
+    return program.empty() ? process : program + " (" + process + ")";
+}
+
+}  // namespace platform
 
 namespace platform {
 

@@ -130,7 +130,10 @@ RegistryPlace registryPlace() {
         }
     }
     if (home.empty()) {
-        throw PlatformError("registry: no OVANT_REGISTRY, XDG_CONFIG_HOME or home folder");
+        throw PlatformError(
+            "registry: no OVANT_REGISTRY, XDG_CONFIG_HOME or home folder (HOME is not set, and "
+            "the user has none in the system's list of users): set OVANT_REGISTRY to a folder "
+            "you can write (or HOME, or XDG_CONFIG_HOME, under which it is ovant/registry)");
     }
     return {fs::path(home) / ".config" / "ovant" / "registry", home, "HOME"};
 }

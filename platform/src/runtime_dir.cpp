@@ -101,17 +101,30 @@ void ensurePrivateDir(const std::filesystem::path& dir, const std::string& what,
 }
 
 std::filesystem::path runtimeDir() {
-    const std::string xdg = envOr("XDG_RUNTIME_DIR");
-    const std::filesystem::path base = !xdg.empty() && xdg.front() == '/' ? xdg : "/tmp";
-    const std::filesystem::path dir =
-        base == "/tmp" ? base / ("ovant-" + std::to_string(::geteuid())) : base / "ovant";
-    ensurePrivateDir(dir, "the runtime folder", "XDG_RUNTIME_DIR", base, true);
+    const std::filesystem::path dir = runtimeFolderName();
+    ensurePrivateDir(dir, "the runtime folder", "XDG_RUNTIME_DIR", dir.parent_path(), true);
     return dir;
 }
 
 }  // namespace platform::detail
 
 namespace platform {
+
+std::filesystem::path runtimeFolderName() {
+    const std::string xdg = detail::envOr("XDG_RUNTIME_DIR");
+    std::filesystem::path base = "/tmp";
+    if (!xdg.empty() && xdg.front() == '/') {
+        base = std::filesystem::path(xdg).lexically_normal();
+        if (!base.has_filename() && base.has_relative_path()) {
+            base = base.parent_path();  // named with a slash at its end
+        }
+    }
+    // A folder every user may write (/tmp, named or not) holds a runtime folder for each: one
+    // named alike for all would be the first user's.
+    struct stat info {};
+    const bool shared = ::stat(base.c_str(), &info) == 0 && (info.st_mode & S_IWOTH) != 0;
+    return shared ? base / ("ovant-" + std::to_string(::geteuid())) : base / "ovant";
+}
 
 std::filesystem::path runtimeFolder() {
     return detail::runtimeDir();

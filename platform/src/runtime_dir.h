@@ -7,8 +7,7 @@
 
 namespace platform::detail {
 
-// $XDG_RUNTIME_DIR/ovant, else /tmp/ovant-<uid>; created 0700 and checked to be ours.
-// Raises PlatformError when it cannot be made safe.
+// platform::runtimeFolder(): the runtime folder, created 0700 and checked to be ours.
 std::filesystem::path runtimeDir();
 
 // Makes dir when missing with the folders between base (the folder variable named, which

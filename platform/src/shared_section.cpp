@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/environment_problem.h"
+#include "platform/runtime_folder.h"
 #include "posix.h"
 #include "text.h"
 
@@ -25,9 +26,8 @@ namespace {
 // user's runtime folder keeps apart sessions that have their own, as tests running side by
 // side do. The processes of one session agree on both.
 std::string objectName(const std::string& name) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string scope;
-    const std::uint32_t hash = detail::stableHash(runtime != nullptr ? runtime : "");
+    const std::uint32_t hash = detail::stableHash(runtimeFolderName().string());
     for (int shift = 24; shift >= 0; shift -= 8) {
         detail::appendHex(scope, static_cast<unsigned char>(hash >> shift));
     }

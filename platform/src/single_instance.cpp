@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 
 #include "platform/error.h"
+#include "platform/process_name.h"
 #include "posix.h"
 #include "runtime_dir.h"
 #include "text.h"
@@ -73,14 +73,9 @@ std::string SingleInstanceLock::holderElsewhere(const std::string& name) {
         return {};  // nobody made it
     }
     for (const int pid : detail::flockHolders(fd.get())) {
-        if (pid == ::getpid()) {
-            continue;
+        if (pid != ::getpid()) {
+            return processNamed(pid);
         }
-        std::string program;
-        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-        std::getline(comm, program);
-        const std::string process = "process " + std::to_string(pid);
-        return program.empty() ? process : program + " (" + process + ")";
     }
     return {};
 }

@@ -6,11 +6,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 
 namespace {
+
+// The standard descriptors found closed, bit fd set for each.
+std::atomic<unsigned> foundClosed{0};
 
 bool isOpen(int fd) {
     return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
@@ -32,6 +37,7 @@ void openClosedStandardDescriptors() noexcept {
         if (isOpen(fd)) {
             continue;
         }
+        foundClosed |= 1U << fd;
         const bool input = fd == 0;
         int opened = ::open(input ? "/dev/null" : "/dev/full", input ? O_RDONLY : O_WRONLY);
         if (opened < 0 && !input) {
@@ -68,6 +74,13 @@ void startProgram() noexcept {
 
 std::optional<timespec> programStarted() noexcept {
     return startTime();
+}
+
+std::string outputFailure(int fd, int error) {
+    if (fd >= 0 && fd <= 2 && (foundClosed & (1U << fd)) != 0) {
+        return "it was closed when the program started";
+    }
+    return std::strerror(error);
 }
 
 }  // namespace platform

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/file_kind.h"
+#include "platform/runtime_folder.h"
 #include "posix.h"
 
 namespace platform {
@@ -402,15 +403,6 @@ FolderIndex& installationIndex() {
     return index;
 }
 
-// The runtime folder as the system names it, not made here: a save must not fail for a
-// runtime folder that cannot be used.
-fs::path runtimeFolderName() {
-    const std::string runtime = envOr("XDG_RUNTIME_DIR");
-    return !runtime.empty() && runtime.front() == '/'
-               ? fs::path(runtime) / "ovant"
-               : fs::path("/tmp") / ("ovant-" + std::to_string(::geteuid()));
-}
-
 bool sameFolder(const fs::path& a, const fs::path& b) {
     struct stat first {};
     struct stat second {};
@@ -422,6 +414,7 @@ bool sameFolder(const fs::path& a, const fs::path& b) {
 // single_instance.cpp) and the message bus's folder (message_bus.cpp).
 std::string runtimeFileWords(const fs::path& target) {
     const fs::path folder = folderOf(target);
+    // Named, not made: a save must not fail for a runtime folder that cannot be used.
     const fs::path runtime = runtimeFolderName();
     if (target.filename().string().starts_with("lock.") && sameFolder(folder, runtime)) {
         return target.string() + ", a lock the system keeps in its runtime folder";

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/environment_problem.h"
@@ -92,6 +93,40 @@ TEST(OwnFolders, ANamedBusFolderKeepsItsModeAndOthersFiles) {
     EXPECT_EQ(info.st_mode & 07777, 0755U) << "the mode of a folder the person named changed";
     EXPECT_TRUE(fs::exists(fs::symlink_status(someonesSocket))) << "another program's removed";
     EXPECT_FALSE(fs::exists(fs::symlink_status(endedListener)));
+}
+
+// Every program names the runtime folder alike: a folder every user may write (/tmp, however
+// named) holds one per user, a relative or empty XDG_RUNTIME_DIR names none.
+TEST(OwnFolders, TheRuntimeFolderIsNamedOneWayForEveryValueOfItsVariable) {
+    test::TempWorld world;
+    const fs::path shared = world.root() / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string mine = "ovant-" + std::to_string(::geteuid());
+    const struct {
+        std::optional<std::string> value;
+        fs::path named;
+    } cases[] = {
+        {std::nullopt, fs::path("/tmp") / mine},
+        {"", fs::path("/tmp") / mine},
+        {"run", fs::path("/tmp") / mine},
+        {"/tmp", fs::path("/tmp") / mine},
+        {"/tmp/", fs::path("/tmp") / mine},
+        {shared.string(), shared / mine},
+        {(world.root() / "run").string() + "/", world.root() / "run" / "ovant"},
+        {(world.root() / "run").string(), world.root() / "run" / "ovant"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.value_or("(unset)"));
+        if (c.value) {
+            ::setenv("XDG_RUNTIME_DIR", c.value->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
+        EXPECT_EQ(runtimeFolderName(), c.named);
+    }
+    ::setenv("XDG_RUNTIME_DIR", shared.c_str(), 1);
+    EXPECT_EQ(runtimeFolder(), shared / mine);
 }
 
 TEST(OwnFolders, AnotherUsersPrivateRuntimeFolderIsNeverWrittenRootToo) {

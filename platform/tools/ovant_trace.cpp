@@ -65,7 +65,7 @@ bool outputWritten() {
         return true;
     }
     std::fprintf(stderr, "ovant-trace: cannot write to the standard output: %s\n",
-                 std::strerror(errno));
+                 platform::outputFailure(STDOUT_FILENO, errno).c_str());
     return false;
 }
 

@@ -6,6 +6,7 @@
 
 #include <automation/error.h>
 #include <host/ErrorReporter.h>
+#include <platform/dynamic_library.h>
 #include <platform/environment_problem.h>
 #include <platform/lock_wait.h>
 
@@ -17,6 +18,9 @@
 namespace ovant {
 
 namespace {
+
+// The plug-in's detector library (its instrument library loads it by this name).
+constexpr const char* kDetectorLibrary = "libOvantNRDll.so";
 
 // The standard error as the commands write it, a line at a time: bytes that are no part of a
 // UTF-8 character (in a file's name, an argument) are shown escaped, never passed raw to the
@@ -71,6 +75,9 @@ int perform(const Options& options, std::ostream& out, std::ostream& err) {
     if (options.command == "run") {
         return run(options, out, err);  // which holds the signals to end throughout
     }
+    // Only a run reaches a detector: the others never load the detector library, which holds
+    // the detectors from its load to its unload, so a run started meanwhile finds its own.
+    const platform::DynamicLibrary::Withheld detectors(kDetectorLibrary);
     EndSignals signals(EndSignals::Held::duringLockWaits);
     const int code = options.command == "list-tests"    ? listTests(options, out, err)
                      : options.command == "setup"       ? setup(options, out)

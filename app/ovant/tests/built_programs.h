@@ -14,6 +14,21 @@
 
 namespace ovant::testing {
 
+// A template of a group of test 100 (with that many exposures) and test 300, each judged by
+// a limit every reading passes (its kVp at most 1000): a pass needs a limit that judged.
+inline std::string radiographyGroup(int exposures) {
+    const std::string limits =
+        "<ExpectedResult><Standard ID=\"OWN\" Name=\"Own\"><Result Key=\"ER kVp Avg\" "
+        "Unit=\"\"><High Type=\"Y\">1000</High></Result></Standard></ExpectedResult>";
+    return "<TestTemplate><SelectedStandards><Standard ID=\"OWN\" Name=\"Own\"/>"
+           "</SelectedStandards><TestElement PlugIn=\"Halvex\" TestID=\"1\">"
+           "<TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
+           "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>" +
+           std::to_string(exposures) + "</NumberOfExposures></PlugInData></Configuration>" +
+           limits + "</TestElement><TestElement PlugIn=\"Halvex\" TestID=\"300\">" + limits +
+           "</TestElement></TestElement></TestTemplate>\n";
+}
+
 class BuiltPrograms : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -44,6 +59,20 @@ class BuiltPrograms : public ::testing::Test {
     std::string output() const { return host::testing::readFile(output_); }
     std::string file(const std::string& name) const { return (runtime_.folder() / name).string(); }
 
+    // A run of one exposure against the simulator, in this test's folder: t.xml (the group of
+    // radiographyGroup(1)), op.txt (test 100's Start, the simulated detector connected, test
+    // 300 skipped) and exposures.txt (the one exposure).
+    void writeOneExposureRun() const {
+        host::testing::writeFile(file("t.xml"), radiographyGroup(1));
+        host::testing::writeFile(file("op.txt"),
+                                 "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar "
+                                 "103\n"
+                                 "window FScanForDetectors wait\n"
+                                 "window FConnect check lvwDetector AIO0 ; click btnConnect\n"
+                                 "window FHalvexTestGuide press xtbToolbar 302\n");
+        host::testing::writeFile(file("exposures.txt"), "kvp=80 dose=1.2 time=100 mas=10\n");
+    }
+
     platform::testing::PrivateRuntime runtime_;
     std::string binaries_;  // the build's folder, holding bin/ and lib/
     std::string output_ = (runtime_.folder() / "out.txt").string();
@@ -63,21 +92,6 @@ inline std::string pdfText(const std::string& pdf, const std::string& text) {
         collapsed += c;
     }
     return collapsed;
-}
-
-// A template of a group of test 100 (with that many exposures) and test 300, each judged by
-// a limit every reading passes (its kVp at most 1000): a pass needs a limit that judged.
-inline std::string radiographyGroup(int exposures) {
-    const std::string limits =
-        "<ExpectedResult><Standard ID=\"OWN\" Name=\"Own\"><Result Key=\"ER kVp Avg\" "
-        "Unit=\"\"><High Type=\"Y\">1000</High></Result></Standard></ExpectedResult>";
-    return "<TestTemplate><SelectedStandards><Standard ID=\"OWN\" Name=\"Own\"/>"
-           "</SelectedStandards><TestElement PlugIn=\"Halvex\" TestID=\"1\">"
-           "<TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
-           "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>" +
-           std::to_string(exposures) + "</NumberOfExposures></PlugInData></Configuration>" +
-           limits + "</TestElement><TestElement PlugIn=\"Halvex\" TestID=\"300\">" + limits +
-           "</TestElement></TestElement></TestTemplate>\n";
 }
 
 // How many exposures' waveforms results hold.

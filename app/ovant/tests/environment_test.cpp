@@ -33,13 +33,6 @@ using testing::ChildProcess;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// The operator's script of test 100: Start, and the simulated detector connected.
-constexpr const char* kConnect =
-    "window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n"
-    "window FScanForDetectors wait\n"
-    "window FConnect check lvwDetector AIO0 ; click btnConnect\n"
-    "window FHalvexTestGuide press xtbToolbar 302\n";
-
 class Environment : public testing::BuiltPrograms {
   protected:
     void SetUp() override {
@@ -47,9 +40,7 @@ class Environment : public testing::BuiltPrograms {
         if (IsSkipped()) {
             return;
         }
-        writeFile(file("t.xml"), testing::radiographyGroup(1));
-        writeFile(file("op.txt"), kConnect);
-        writeFile(file("exposures.txt"), "kvp=80 dose=1.2 time=100 mas=10\n");
+        writeOneExposureRun();
     }
 
     // A run of the template as a person types it, behind prefix (prlimit ...); with the

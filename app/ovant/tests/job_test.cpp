@@ -745,6 +745,14 @@ TEST_F(Job, SetupReplacesATemplateThatIsGoneOrNoFile) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     EXPECT_THAT(output(), HasSubstr("Configuration already names " + installed.string() +
                                     "; nothing changed\n"));
+    // Another build's template that is there stays, and setup says so.
+    writeFile(file("kept.mpc"), "<T><TemplateData/></T>\n");
+    ASSERT_EQ(ovant("setup --template '" + file("kept.mpc") + "'"), 0) << output();
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    EXPECT_THAT(output(), HasSubstr("Configuration names " + file("kept.mpc") +
+                                    ", not this program's template " + installed.string() +
+                                    ": kept; \"ovant setup --template '" + installed.string() +
+                                    "'\" names this one\n"));
 }
 
 // A plug-in that does not come up is explained by what is wrong with its preferences.
@@ -1987,7 +1995,9 @@ TEST_F(Job, EveryEndOfARunKeepsWhatWasMeasuredAndSaysWhy) {
             simulator.emplace(binaries_, file("exposures.txt"), std::vector<std::string>{}, 600);
             ASSERT_TRUE(simulator->ready());
         }
+        // Each end's own: a run that measured nothing keeps an earlier one's measurements.
         const std::string results = file("t.results.xml");
+        std::filesystem::remove(results);
         const int exit =
             ovant("run '" + file("t.xml") + "' --operator '" + file("operator.txt") +
                       "' --results '" + results + "' --timeout " + std::to_string(end.timeout),

@@ -96,10 +96,7 @@ class HeldLock : public testing::BuiltPrograms {
     int held_ = -1;
 };
 
-const Lock kLocks[] = {
-    {"list-tests", false}, {"preferences", false}, {"configure", false},
-    {"report", false},     {"run", false},         {"list-tests", true},
-};
+const Lock kLocks[] = {{"run", false}, {"list-tests", true}, {"report", true}};
 
 // Each waits once for the lot of what the lock guards (the ten preferences of a plug-in wait
 // together), is told after a second, and ends with the lock and its holder named, before it
@@ -124,10 +121,65 @@ TEST_F(HeldLock, ACommandWaitsABoundedTimeTellsWhoseLockAndEnds) {
     }
 }
 
+// Only a run reaches a detector: the other commands never load the detector library, so the
+// message bus it registers its messages on never holds them up.
+TEST_F(HeldLock, ACommandThatReachesNoDetectorWaitsForNoneOfTheDetectorLibrarysLocks) {
+    for (const char* name : {"list-tests", "preferences", "configure", "report"}) {
+        SCOPED_TRACE(name);
+        holdAfterSetup({name, false});
+        // Told after its first second, were it to wait.
+        ChildProcess command = this->command(commandOf(name), "1500");
+        EXPECT_NE(command.finish(), -1) << command.all;
+        EXPECT_THAT(command.all, Not(HasSubstr("waiting"))) << command.all;
+        ::close(std::exchange(held_, -1));
+    }
+}
+
+// A report holds nothing of the detectors: a run started while it prints (held here at its
+// first line of the standard error, the record's exit code, which it writes after the PDF
+// with its plug-ins still loaded) finds its detector and measures.
+TEST_F(HeldLock, ARunStartedWhileAReportPrintsFindsItsDetector) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    ChildProcess report(
+        {binaries_ + "/bin/ovant", "report",
+         std::string(OVANT_TEST_DATA_DIR) + "/judged-rows-stored-earlier.results.xml", "--pdf",
+         file("r.pdf")},
+        {}, file(""), ChildProcess::Piped::errorOnly);
+    // Its standard error full before it writes there: it stops at its first line.
+    const int filling = ::open(("/proc/self/fd/" + std::to_string(report.output())).c_str(),
+                               O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(filling, 0);
+    const std::string filler(4096, '.');
+    while (::write(filling, filler.data(), filler.size()) > 0) {
+    }
+    ::close(filling);
+    bool printed = false;
+    for (int i = 0; i < 600 && !printed; ++i) {
+        printed = std::filesystem::exists(file("r.pdf"));
+        ::usleep(100'000);
+    }
+    ASSERT_TRUE(printed) << "waited 60 s for the report's PDF";
+
+    writeOneExposureRun();
+    {
+        const testing::Simulator simulator(binaries_, file("exposures.txt"), {}, 600);
+        ASSERT_TRUE(simulator.ready());
+        ChildProcess run = command({"run", file("t.xml"), "--operator", file("op.txt"), "--results",
+                                    file("t.results.xml"), "--timeout", "100"},
+                                   "1000");
+        EXPECT_NE(run.finish(), -1);
+        EXPECT_THAT(run.all, HasSubstr("    100  Reproducibility  ")) << run.all;
+        EXPECT_THAT(run.all, Not(HasSubstr("No Detector Found"))) << run.all;
+        EXPECT_THAT(run.all, Not(HasSubstr("holds the detectors"))) << run.all;
+    }
+    // What it wrote since, read to its end: the report goes on and ends as its record does.
+    EXPECT_EQ(report.finish(), kExitTestsFailed) << report.all;
+}
+
 // SIGTERM in a wait that would last ten minutes ends it at once, and the command with exit 1,
 // as a signalled run ends.
 TEST_F(HeldLock, ASignalToEndEndsTheWaitAndTheCommand) {
-    const Lock cases[] = {{"list-tests", false}, {"run", false}, {"list-tests", true}};
+    const Lock cases[] = {{"report", true}, {"run", false}, {"list-tests", true}};
     for (const Lock& lock : cases) {
         SCOPED_TRACE(std::string(lock.command) + (lock.registry ? ", registry" : ", bus"));
         const std::string named = holdAfterSetup(lock);

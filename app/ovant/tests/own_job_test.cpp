@@ -97,9 +97,9 @@ TEST_F(OwnJob, ASignalToTheScriptStopsTheRunWhichSavesAndIsPrinted) {
         ChildProcess job({"/bin/bash", (kRoot / "scripts/run.sh").string(), "--built", binaries_,
                           (kRoot / "app/ovant/jobs/linearity").string()});
         bool sent = false;
-        const int exit = job.finish([&](const std::string& line) {
+        const int exit = job.finish([&, signal = number](const std::string& line) {
             if (!sent && line.find("  exposure 1 of ") != std::string::npos) {
-                job.signal(number);
+                job.signal(signal);
                 sent = true;
             }
         });

@@ -18,6 +18,7 @@
 #include "built_programs.h"
 #include "child_process.h"
 #include "command_outcome.h"
+#include "simulator_process.h"
 #include "test_support.h"
 
 namespace ovant {
@@ -25,6 +26,7 @@ namespace {
 
 using host::testing::readFile;
 using host::testing::writeFile;
+using testing::ChildProcess;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::Outcome;
@@ -156,13 +158,18 @@ TEST_F(ProgramLine, EachProgramStartedWithAClosedDescriptorWritesIntoNoFile) {
          "Reproducibility"},
         {"ovant", "list-tests", "2>&- >/dev/full", kExitFailed, "", "could not be written"},
         {"ovant", "list-tests --bogus", "2>&-", kExitUsage, "", "--bogus"},
+        // Closed, not full: the words say so.
         {"halvex-sim", "--help", ">&-", kExitFailed,
-         "halvex-sim: cannot write the help to the standard output: No space left on device",
+         "halvex-sim: cannot write the help to the standard output: it was closed when the "
+         "program started",
          "--exposures"},
         {"nrdiag", "--help", ">&-", kExitFailed,
-         "nrdiag: cannot write to the standard output: No space left on device", "--seconds"},
+         "nrdiag: cannot write to the standard output: it was closed when the program started",
+         "--seconds"},
         {"ovant-trace", "--help", ">&-", kExitFailed,
-         "ovant-trace: cannot write to the standard output: No space left on device", "socket"},
+         "ovant-trace: cannot write to the standard output: it was closed when the program "
+         "started",
+         "socket"},
         // A closed standard input reads as an empty one.
         {"ovant", "list-tests", "<&-", kExitOK, "", "Reproducibility"},
     };
@@ -220,6 +227,14 @@ TEST_F(ProgramLine, AVariableNamingAFolderNoneMayUseIsNamedAndNothingWritten) {
          true,
          kExitFailed,
          "it belongs to another user (uid 4321); set NRUSB_DIR to a folder of your own"},
+        {"no folder for the registry: HOME unset, and a user the system does not list",
+         {"/usr/bin/setpriv", "--reuid=4321", "--regid=4321", "--clear-groups", "/usr/bin/env",
+          "-u", "HOME", "-u", "XDG_CONFIG_HOME", "-u", "OVANT_REGISTRY", ovant, "setup"},
+         "XDG_RUNTIME_DIR=/tmp",
+         true,
+         kExitFailed,
+         "home folder (HOME is not set, and the user has none in the system's list of users): "
+         "set OVANT_REGISTRY to a folder you can write"},
         {"a trace socket in another user's folder",
          {binaries_ + "/bin/ovant-trace", (theirs / "t.sock").string()},
          "",
@@ -248,8 +263,10 @@ TEST_F(ProgramLine, TheSimulatorEndsOnEachEndingSignalTakingItsSockets) {
     ::chmod(devices.c_str(), 0700);
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
-        ChildProcess sim({binaries_ + "/bin/halvex-sim"}, {"NRUSB_DIR=" + devices.string()},
-                         runtime_.folder().string());
+        // Its input at its end from the start: --no-stdin keeps it serving until told.
+        ChildProcess sim(
+            {"/bin/sh", "-c", "exec '" + binaries_ + "/bin/halvex-sim' --no-stdin </dev/null"},
+            {"NRUSB_DIR=" + devices.string()}, runtime_.folder().string());
         bool sent = false;
         const int exit = sim.finish([&](const std::string& line) {
             if (!sent && line.find("halvex-sim: running") != std::string::npos) {
@@ -263,6 +280,59 @@ TEST_F(ProgramLine, TheSimulatorEndsOnEachEndingSignalTakingItsSockets) {
         EXPECT_TRUE(std::filesystem::is_empty(devices)) << sim.all;
     }
     EXPECT_THAT(program("halvex-sim", "--help", "").out, HasSubstr("SIGHUP"));
+}
+
+// The simulator ends with its input, as on its quit command: a command piped to it runs
+// first (also a last one without its newline), and an empty input ends it at once; its devices
+// go with it, so nothing is left behind holding them.
+TEST_F(ProgramLine, TheSimulatorEndsAtTheEndOfItsInput) {
+    const auto devices = runtime_.folder() / "nrusb";
+    const struct {
+        const char* input;
+        const char* said;
+    } cases[] = {
+        {"printf 'list\\n'", "1 kind=4 serial=100001"},
+        {"printf list", "1 kind=4 serial=100001"},
+        {"true", "halvex-sim: running"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        ChildProcess sim({"/bin/sh", "-c",
+                          std::string(c.input) + " | timeout 60 '" + binaries_ +
+                              "/bin/halvex-sim' --no-control --period 0"},
+                         {}, runtime_.folder().string());
+        EXPECT_EQ(sim.finish(), kExitOK) << "waited 60 s for the simulator to end with its input\n"
+                                         << sim.all;
+        EXPECT_THAT(sim.all, HasSubstr(c.said));
+        EXPECT_TRUE(std::filesystem::is_empty(devices)) << sim.all;
+    }
+}
+
+// A second simulator that finds the first's USB device or control socket is refused at once,
+// naming the first's process and how to end it.
+TEST_F(ProgramLine, ASecondSimulatorNamesTheFirstAndHowToEndIt) {
+    const std::string sim = binaries_ + "/bin/halvex-sim";
+    const std::string control = (runtime_.folder() / "c.sock").string();
+    testing::Simulator first(binaries_, OVANT_JOB_DIR "/exposures.txt", {"--control", control});
+    ASSERT_TRUE(first.ready());
+    const std::string process = "halvex-sim (process " + std::to_string(first.pid()) + ")";
+    const struct {
+        const char* args;
+        std::string words;
+    } cases[] = {
+        {"--no-stdin --no-control", "is already plugged by another simulator, " + process +
+                                        ": end it (quit or Ctrl+D in its terminal, or kill " +
+                                        std::to_string(first.pid()) + ")"},
+        {"--no-stdin --detector kind=4,serial=200002 --control c.sock",
+         "cannot listen on c.sock: it is a socket " + process +
+             " listens on: end that program first (kill " + std::to_string(first.pid()) + ")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome ran = program("halvex-sim", c.args, "");
+        EXPECT_EQ(ran.exit, kExitFailed) << ran.err;
+        EXPECT_THAT(ran.err, HasSubstr(c.words));
+    }
 }
 
 }  // namespace

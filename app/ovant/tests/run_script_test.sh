@@ -4,7 +4,8 @@
 # named with what to do before anything is called or removed; a simulator that cannot start
 # is told with its words, the job's earlier results and PDF kept and no temporary left;
 # "--" ends the options; an output that cannot be written is told as such; a list that ran out
-# is named. Nothing is built.
+# is named; a build and a run of the build's programs refuse each other at once, naming the
+# script that holds the folder. Nothing is built.
 set -euo pipefail
 script="$(cd "$(dirname "$0")/../../.." && pwd)/scripts/run.sh"
 t=$(mktemp -d)
@@ -94,20 +95,20 @@ run.sh: the simulator could not start: halvex-sim: USB device X is already plugg
         fail "output ${output%%:*}: exit code $code, said \"$err\""
 done
 
-# A job whose exposure list runs out: the simulator's words come at once, and a run that then
-# ends on its time-out is told to lack exposures in the list, not that one was not taken.
+# A job whose exposure list runs out while the run waits for an exposure: the simulator's
+# words come at once, the run is told to end then (not left to its time-out) and the script
+# says the list lacks exposures, not that one was not taken; the simulator's log is kept.
 mkdir -p "$t/short/bin"
-# The run takes an exposure (its progress line goes to the simulator as "taken"), then ends as
-# its time-out ends it once the simulator has said its list ran out (waited for 10 s at most).
+# The run takes an exposure of three (its progress line goes to the simulator as "taken"),
+# then waits for the next until it is told to end (60 s at most), as ovant does.
 cat >"$t/short/bin/ovant" <<EOF
-#!/bin/sh
+#!/bin/bash
 [ "\$1" = run ] || { echo installed; exit 0; }
+trap 'echo "ovant: the run was told to end (SIGTERM)" >&2; exit 1' TERM
 echo "500  Fluoro kVp Accuracy  exposure 1 of 3  pass so far"
-for _ in \$(seq 100); do
-    grep -q "ran out" "$t/short/job/j.halvex-sim.log" && exit 1
-    sleep 0.1
-done
-echo "the simulator's list did not run out in 10 s" >&2
+sleep 60 >/dev/null 2>&1 &
+wait \$!
+echo "not told to end in 60 s" >&2
 exit 1
 EOF
 # The simulator runs out of exposures once the one it sent is taken.
@@ -116,7 +117,7 @@ cat >"$t/short/bin/halvex-sim" <<EOF
 echo "halvex-sim: running" >&2
 read -r taken
 echo "halvex-sim: detector 1: exposure list $t/job/exposures.txt ran out after 2 exposures; no more will come" >&2
-exec sleep 30
+exec cat >/dev/null
 EOF
 chmod 755 "$t"/short/bin/*
 code=0
@@ -126,6 +127,56 @@ err=$(TMPDIR="$t/tmp" bash "$script" --built "$t/short" "$t/job" 2>&1 >/dev/null
     fail "a list that ran out: the simulator's words not passed on: $err"
 [[ $err == *"run.sh: the job's exposure list $t/job/exposures.txt ran out before the run had every exposure it waits for (the simulator said so above): give it one line for each exposure the template's tests take"* ]] ||
     fail "a list that ran out: not told: $err"
+[[ $err == *"run.sh: the run was told to end then (SIGTERM), rather than wait out its time-out"* ]] ||
+    fail "a list that ran out: the run not ended at once: $err"
 [[ $err == *"not taken by the run in its hold"* ]] && fail "a list that ran out: told as an exposure not taken: $err"
+grep -q "ran out after 2 exposures" "$t/short/job/j.halvex-sim.log" 2>/dev/null ||
+    fail "a list that ran out: the simulator's log not kept as $t/short/job/j.halvex-sim.log"
+
+# A build folder in use: a run of its programs refuses a build there, and a build refuses a
+# run, at once, naming the script that holds it and how to end it; the one that holds it goes
+# on. The stand-ins of the run (ovant run) and of the build (cmake --build) wait, while $t/hold
+# exists, until the test lets them go; each says it started.
+clone=$t/clone
+mkdir -p "$clone/build/default/bin" "$t/tools"
+cp -r "$(dirname "$script")" "$clone/scripts"
+mkfifo "$t/started" "$t/go"
+exec 5<>"$t/started" 6<>"$t/go"
+hold='if [ -e "'$t'/hold" ]; then echo started >"'$t'/started"; read -r _ <"'$t'/go"; fi'
+printf '#!/bin/sh\n[ "$1" = run ] || { echo installed; exit 0; }\n%s\n' "$hold" >"$clone/build/default/bin/ovant"
+printf '#!/bin/sh\necho "halvex-sim: running" >&2\nexec cat >/dev/null\n' >"$clone/build/default/bin/halvex-sim"
+printf '#!/bin/sh\necho "cmake $*" >>"%s/called"\ncase "$*" in *--build*) %s ;; esac\n' "$t" "$hold" >"$t/tools/cmake"
+printf '#!/bin/sh\nprintf "install ok installed"\n' >"$t/tools/dpkg-query"
+chmod 755 "$clone"/build/default/bin/* "$t"/tools/*
+holder=""
+trap 'chmod -R u+w "$t"; [[ -z $holder ]] || kill "$holder" 2>/dev/null; rm -rf "$t"' EXIT
+for first in run build; do
+    : >"$t/called"
+    touch "$t/hold"
+    if [[ $first == run ]]; then
+        PATH="$t/tools:$PATH" TMPDIR="$t/tmp" bash "$clone/scripts/run.sh" --built "$clone/build/default" "$t/job" >/dev/null 2>&1 &
+    else
+        PATH="$t/tools:$PATH" TMPDIR="$t/tmp" bash "$clone/scripts/run.sh" "$t/job" >/dev/null 2>&1 &
+    fi
+    holder=$!
+    read -r -t 60 -u 5 _ || fail "the first ($first) did not start its $first in 60 s"
+    rm "$t/hold"
+    code=0
+    if [[ $first == run ]]; then
+        err=$(PATH="$t/tools:$PATH" TMPDIR="$t/tmp" bash "$clone/scripts/run.sh" "$t/job" 2>&1 >/dev/null) || code=$?
+        words="run.sh: cannot build in build/default now: process $holder (bash $clone/scripts/run.sh --built $clone/build/default $t/job) builds there or runs its programs; wait for it to end, or end it (kill $holder), then run again"
+        grep -q -- "--build" "$t/called" && fail "a build while a run holds the folder: built"
+    else
+        err=$(TMPDIR="$t/tmp" bash "$clone/scripts/run.sh" --built "$clone/build/default" "$t/job" 2>&1 >/dev/null) || code=$?
+        words="run.sh: cannot run the programs of $clone/build/default now: process $holder (bash $clone/scripts/run.sh $t/job) builds there; wait for it to end, or end it (kill $holder), then run again"
+    fi
+    [[ $code == 1 && $err == "$words" ]] ||
+        fail "a $([[ $first == run ]] && echo build || echo run) while a $first holds the folder: exit code $code, said \"$err\", not \"$words\""
+    echo go >&6
+    code=0
+    wait "$holder" || code=$?
+    holder=""
+    [[ $code == 0 ]] || fail "the first ($first) did not go on to its end: exit code $code"
+done
 
 exit $((failures > 0))

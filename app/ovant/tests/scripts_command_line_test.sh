@@ -4,7 +4,10 @@
 # called: --help describes the script and its settings on the standard output in lines of 80
 # columns, exit code 0; an argument a script does not take is refused with why and the usage,
 # exit code 2; help that cannot be written is told, exit code 1; each is called from any
-# folder. Nothing is installed or built.
+# folder and by any shell (sh, zsh), and runs under bash. A setting that does not read
+# (OVANT_BUILD_JOBS) and a build folder configured for another source folder (a clone moved
+# after its build) are told before anything is installed or built. Nothing is installed or
+# built.
 set -euo pipefail
 scripts="$(cd "$(dirname "$0")/../../.." && pwd)/scripts"
 fake=$(mktemp -d)
@@ -46,6 +49,8 @@ check run.sh "--help" 0 "OVANT_BUILD_JOBS"
 check run.sh "-h" 0 "--built FOLDER"
 check test.sh "--help" 0 "OVANT_BUILD_JOBS"
 check setup.sh "--help" 0 "Installing needs root"
+check compile_alone.sh "--help" 0 "OVANT_BUILD_JOBS"
+check compile_alone.sh "all" 2 "it takes no argument, not \"all\""
 check run.sh "--bogus" 2 "unknown option --bogus (a job folder whose name starts with - is named after --)"
 check run.sh "a b" 2 "one job folder at most, not \"a\" and \"b\""
 check run.sh "nowhere" 2 "nowhere is no folder: name a job folder"
@@ -84,8 +89,56 @@ for script in run.sh test.sh setup.sh; do
     done
 done
 
+# Started by sh (dash here) or zsh, as a newcomer may: run under bash, the same words.
+for shell in sh zsh; do
+    command -v "$shell" >/dev/null || continue
+    for script in run.sh test.sh setup.sh; do
+        code=0
+        (cd "$fake" && PATH="$fake/bin:$PATH" "$shell" "$scripts/$script" --help >"$fake/out" 2>"$fake/err") ||
+            code=$?
+        [[ $code == 0 && ! -s $fake/err ]] && grep -qF "usage: bash scripts/$script" "$fake/out" ||
+            fail "$shell $script --help: exit code $code, said $(cat "$fake/err")"
+    done
+    code=0
+    err=$(cd "$fake" && PATH="$fake/bin:$PATH" "$shell" "$scripts/run.sh" --bogus 2>&1 >/dev/null) || code=$?
+    [[ $code == 2 && $err == "run.sh: unknown option --bogus"* ]] ||
+        fail "$shell run.sh --bogus: exit code $code, said \"$err\""
+done
+
+# OVANT_BUILD_JOBS that does not read: told first, nothing installed or built.
+for script in run.sh test.sh; do
+    code=0
+    err=$(cd "$fake" && PATH="$fake/bin:$PATH" OVANT_BUILD_JOBS=many bash "$scripts/$script" 2>&1 >/dev/null) ||
+        code=$?
+    [[ $code == 1 && $err == "OVANT_BUILD_JOBS is \"many\": set it to a whole number of jobs from 1 to 4096, or unset it to use every core" ]] ||
+        fail "$script with OVANT_BUILD_JOBS=many: exit code $code, said \"$err\""
+done
+
+# A clone moved (or copied) after its build: its build folder's cache names the source folder
+# it was configured in. Told with what to do, before anything is installed or built, and
+# nothing is removed.
+clone=$fake/moved
+mkdir -p "$clone/app/ovant/jobs/radiographic"
+cp -r "$scripts" "$clone/scripts"
+touch "$clone/app/ovant/jobs/radiographic/"{radiographic.xml,operator.txt,exposures.txt}
+for preset in default asan; do
+    mkdir -p "$clone/build/$preset"
+    printf '# This is the CMakeCache file.\nCMAKE_HOME_DIRECTORY:INTERNAL=/home/someone/ovant\n' \
+        >"$clone/build/$preset/CMakeCache.txt"
+    script=run.sh
+    [[ $preset == default ]] || script=test.sh
+    code=0
+    err=$(cd "$fake" && PATH="$fake/bin:$PATH" bash "$clone/scripts/$script" 2>&1 >/dev/null) || code=$?
+    [[ $code == 1 && $err == "$script: $clone/build/$preset was configured for the source folder /home/someone/ovant, not for this one ($clone): the clone was moved or copied after its build; configure it anew here with \"cmake --preset $preset --fresh\""* ]] ||
+        fail "a moved clone's $script: exit code $code, said \"$err\""
+    [[ -f $clone/build/$preset/CMakeCache.txt ]] || fail "a moved clone's $script removed its cache"
+    rm -r "$clone/build/$preset"
+done
+
 # The scripts the others source say so when run on their own.
-for sourced in "cores.sh:run.sh, test.sh" "command_line.sh:run.sh, test.sh, setup.sh"; do
+for sourced in "cores.sh:run.sh, test.sh, compile_alone.sh" \
+    "build_folder.sh:run.sh, test.sh, compile_alone.sh" \
+    "command_line.sh:run.sh, test.sh, setup.sh, compile_alone.sh"; do
     by=${sourced#*:}
     sourced=${sourced%%:*}
     for args in "" "--help"; do

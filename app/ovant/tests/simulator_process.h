@@ -78,6 +78,7 @@ class Simulator {
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
     bool ready() const { return ready_; }
+    pid_t pid() const { return process_.pid(); }
     // Ends the simulator as a detector switched off: its devices go at once.
     void kill() { process_.end(SIGKILL); }
 

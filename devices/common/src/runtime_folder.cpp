@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include <platform/runtime_folder.h>
+
 namespace devices {
 
 namespace {
@@ -24,11 +26,7 @@ std::filesystem::path fromEnvironment(const char* name) {
 }  // namespace
 
 std::filesystem::path runtimeFolder() {
-    auto base = fromEnvironment("XDG_RUNTIME_DIR");
-    if (!base.empty()) {
-        return base / "ovant";
-    }
-    return std::filesystem::path("/tmp") / ("ovant-" + std::to_string(::getuid()));
+    return platform::runtimeFolderName();
 }
 
 std::filesystem::path usbDeviceFolder() {
@@ -57,8 +55,7 @@ std::pair<std::filesystem::path, std::string> madeIn(const std::filesystem::path
         !usb.empty() && folder.lexically_normal() == usb.lexically_normal()) {
         return {folder.has_parent_path() ? folder.parent_path() : ".", "NRUSB_DIR"};
     }
-    const auto base = fromEnvironment("XDG_RUNTIME_DIR");
-    return {base.empty() ? std::filesystem::path("/tmp") : base, "XDG_RUNTIME_DIR"};
+    return {runtimeFolder().parent_path(), "XDG_RUNTIME_DIR"};
 }
 
 }  // namespace

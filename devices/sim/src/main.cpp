@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         std::cout << helpText() << std::flush;
         if (!std::cout) {
             std::cerr << "halvex-sim: cannot write the help to the standard output: "
-                      << std::strerror(errno) << "\n";
+                      << platform::outputFailure(STDOUT_FILENO, errno) << "\n";
             return 1;
         }
         return 0;
@@ -70,6 +70,15 @@ int main(int argc, char** argv) {
     }
     bool readStdin = options->readStdin;
     bool answersLost = false;  // an answer could not be written: told once, exit code 1
+    const auto answer = [&simulator, &answersLost](const std::string& command) {
+        std::cout << simulator.execute(command) << std::endl;
+        if (!std::cout && !answersLost) {
+            answersLost = true;
+            std::cerr << "halvex-sim: cannot write the answers to the standard output ("
+                      << platform::outputFailure(STDOUT_FILENO, errno)
+                      << "): the commands still run; the exit code will be 1" << std::endl;
+        }
+    };
     std::string line;
     while (true) {
         pollfd entries[3] = {{signalFd.get(), POLLIN, 0},
@@ -83,10 +92,18 @@ int main(int argc, char** argv) {
         }
         if (entries[2].revents != 0) {
             char buffer[512];
-            ssize_t n = ::read(STDIN_FILENO, buffer, sizeof(buffer));
-            if (n <= 0) {
-                readStdin = false;  // end of input: keep serving the other commands
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+            if (n < 0 && errno == EINTR) {
                 continue;
+            }
+            // The end of its input ends it, as quit does (a last line without its newline runs
+            // first): a simulator fed by a pipe or a script, or told Ctrl+D, is not left behind
+            // holding its devices.
+            if (n <= 0) {
+                if (!line.empty()) {
+                    answer(line);
+                }
+                break;
             }
             for (ssize_t i = 0; i < n; ++i) {
                 if (buffer[i] != '\n') {
@@ -95,14 +112,8 @@ int main(int argc, char** argv) {
                     }
                     continue;
                 }
-                std::cout << simulator.execute(line) << std::endl;
+                answer(line);
                 line.clear();
-                if (!std::cout && !answersLost) {
-                    answersLost = true;
-                    std::cerr << "halvex-sim: cannot write the answers to the standard output ("
-                              << std::strerror(errno)
-                              << "): the commands still run; the exit code will be 1" << std::endl;
-                }
             }
         }
     }

@@ -76,14 +76,18 @@ const OptionHelp kOptions[] = {
      "replaced and no folder is made for it (default $XDG_RUNTIME_DIR/ovant/halvex-sim.sock, "
      "whose folder is made)"},
     {"--no-control", "no control socket"},
-    {"--no-stdin", "do not read commands from standard input"},
+    {"--no-stdin",
+     "do not read commands from standard input; without it the end of the standard input "
+     "(Ctrl+D, a pipe's end, /dev/null) ends the simulator as quit does"},
     {"--quiet", "no messages on standard error"},
     {"-h, --help", "this text"},
 };
 
 // The exit codes main gives.
 constexpr OptionHelp kExitCodes[] = {
-    {"0", "ended by the quit command, SIGINT, SIGTERM or SIGHUP, or the help was shown"},
+    {"0",
+     "ended by the quit command, the end of its standard input, SIGINT, SIGTERM or SIGHUP, or "
+     "the help was shown"},
     {"1",
      "it could not start, or its help or answers could not be written (the reason on the "
      "standard error)"},

@@ -15,7 +15,9 @@
 #include <map>
 #include <sstream>
 
+#include <platform/bound_socket.h>
 #include <platform/file_kind.h>
+#include <platform/process_name.h>
 
 #include "devices/runtime_folder.h"
 #include "halvex_sim/command.h"
@@ -122,6 +124,22 @@ std::string controlSocketProblem(const std::filesystem::path& path) {
     }
     return {};
 }
+
+namespace {
+
+// A USB device another simulator plugged: which process, how it ends, how to go beside it.
+std::string alreadyPlugged(const std::filesystem::path& path, int pid,
+                           const DetectorConfig& config) {
+    const std::string other =
+        pid > 0 ? "another simulator, " + platform::processNamed(pid) : "another simulator";
+    const std::string kill = pid > 0 ? "kill " + std::to_string(pid) : "a signal";
+    return "USB device " + path.string() + " is already plugged by " + other +
+           ": end it (quit or Ctrl+D in its terminal, or " + kill +
+           "), or present this detector with another serial (--detector kind=" +
+           std::to_string(config.kind) + ",serial=...)";
+}
+
+}  // namespace
 
 struct Simulator::Impl {
     struct ControlClient {
@@ -231,12 +249,20 @@ bool Simulator::Impl::setUp(std::string& error) {
         }
         auto path = folder /
                     ("halvex-" + std::to_string(config.kind) + "-" + std::to_string(config.serial));
-        if (devices::connectUnix(path).valid()) {
-            error = "USB device " + path.string() + " is already plugged by another simulator";
+        // Another simulator plugged it first, or as this one plugged it.
+        const auto pluggedElsewhere = [&] {
+            if (const int other = platform::BoundSocket::listenerOf(path); other != 0) {
+                error = alreadyPlugged(path, other, config);
+                return true;
+            }
+            return false;
+        };
+        if (pluggedElsewhere()) {
             return false;
         }
         usb.push_back(std::make_unique<UsbDevice>(loop, *detector, path, options.log));
         if (!usb.back()->plug(error)) {
+            pluggedElsewhere();
             return false;
         }
     }
@@ -347,6 +373,10 @@ std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
     bool tooLong = false;
     // One line: reports false with the reason in error when it does not read.
     const auto take = [&]() {
+        // A byte-order mark before the first line, as some editors save UTF-8, is no value.
+        if (number == 1 && line.starts_with("\xEF\xBB\xBF")) {
+            line.erase(0, 3);
+        }
         const auto first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#') {
             return true;

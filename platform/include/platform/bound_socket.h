@@ -21,6 +21,9 @@ class BoundSocket {
     // be added) at path. Raises FileError: refused() when the rules refuse the name, with
     // EADDRINUSE when another program listens there.
     static BoundSocket bind(const std::filesystem::path& path, int type, int backlog = 8);
+    // The process that listens on the stream socket at path: its id; 0 when none does, -1 when
+    // one does and it cannot be told which.
+    static int listenerOf(const std::filesystem::path& path);
     ~BoundSocket();
     BoundSocket(BoundSocket&& other) noexcept;
     BoundSocket& operator=(BoundSocket&& other) noexcept;

@@ -16,6 +16,21 @@ class DynamicLibrary {
     // run path, the system's library folders.
     static std::vector<std::string> searchFolders();
 
+    // While one lives, load() of the name given gives nothing, and withheld(name) is true: a
+    // program that needs none of what the library reaches keeps it out (the detector library
+    // holds the detectors from its load to its unload).
+    class Withheld {
+      public:
+        explicit Withheld(std::string name);
+        ~Withheld();
+        Withheld(const Withheld&) = delete;
+        Withheld& operator=(const Withheld&) = delete;
+
+      private:
+        std::string name_;
+    };
+    static bool withheld(const std::string& name);
+
     ~DynamicLibrary();  // unloads
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;

@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <optional>
+#include <string>
 
 namespace platform {
 
@@ -19,6 +20,10 @@ void openClosedStandardDescriptors() noexcept;
 // past the file-size limit (SIGXFSZ) fail that write (EPIPE, EFBIG) and are told, instead of
 // ending the program without a word and losing what it was saving. Never throws.
 void startProgram() noexcept;
+
+// Why a write to the standard descriptor fd failed with error: "it was closed when the program
+// started" for one that was (opened on a device then), else the system's words for error.
+std::string outputFailure(int fd, int error);
 
 // When startProgram first ran (the real-time clock, finer than any file's time); empty in a
 // process whose main did not call it. A file changed later was changed while it ran.

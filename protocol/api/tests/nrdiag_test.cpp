@@ -1,10 +1,13 @@
 // The diagnostic client against the simulator, run as its own process.
 #include <stdio.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "platform/single_instance.h"
 
 #include "protocol/testing/NRLibraryFixture.h"
 
@@ -40,6 +43,46 @@ TEST(Nrdiag, FindsConnectsAndPrintsReadingsAndAWaveform) {
     EXPECT_NE(output.find("connected id 30100001"), std::string::npos) << output;
     EXPECT_NE(output.find("id 30100001: kVp"), std::string::npos) << output;
     EXPECT_NE(output.find("kV waveform,"), std::string::npos) << output;
+}
+
+// What keeps it from any detector is named, not told as no detector answered: a USB device
+// folder named that is not there, the detectors held by another program.
+TEST(Nrdiag, NamesWhatKeepsItFromADetector) {
+    const char* binaryDir = std::getenv("OVANT_TEST_BINARY_DIR");
+    if (binaryDir == nullptr)
+        GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set";
+    const std::string program = (std::filesystem::path(binaryDir) / "bin" / "nrdiag").string();
+    PrivateRuntime runtime;
+    const std::string misspelt = (runtime.folder() / "nrusbb").string();
+    const auto run = [&](const std::string& environment) {
+        const std::string command =
+            environment + " " + program + " --seconds 0 --scan-seconds 20 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::string output;
+        char buffer[512];
+        while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += buffer;
+        const int status = pipe != nullptr ? ::pclose(pipe) : -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+        return output;
+    };
+    const std::string missing = misspelt + "/under";
+    EXPECT_NE(run("NRUSB_DIR=" + missing)
+                  .find("no detector found: the USB device folder " + missing +
+                        " (NRUSB_DIR) does not exist"),
+              std::string::npos);
+    EXPECT_NE(run("NRUSB_DIR=" + misspelt)
+                  .find("no detector found: none in the USB device folder " + misspelt +
+                        " (NRUSB_DIR) or on the radio link"),
+              std::string::npos);
+    const platform::SingleInstanceLock held("OVANTNRDLL");
+    ASSERT_TRUE(held.owned());
+    const std::string said = run("");
+    EXPECT_NE(said.find("nrdiag: another program, "), std::string::npos) << said;
+    EXPECT_NE(said.find("(process " + std::to_string(::getpid()) + "), holds the detectors"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("scanning"), std::string::npos) << said;
 }
 
 // Its help on the standard output with exit code 0; a command line that does not read named,

@@ -20,6 +20,7 @@
 #include <forms/Label.h>
 #include <forms/Operator.h>
 #include <forms/Renderer.h>
+#include <host/ErrorReporter.h>
 #include <host/ILimitData.h>
 #include <host/IResultData.h>
 #include <host/IStandard.h>
@@ -28,7 +29,9 @@
 #include <host/ITestEquipment.h>
 #include <host/ITestEquipmentList.h>
 #include <host/LanguageService.h>
+#include <host/LoadLog.h>
 #include <host/RunContext.h>
+#include <host/Sequence.h>
 #include <host/Standards.h>
 #include <host/TestElementCore.h>
 #include <host/atomic_file.h>
@@ -199,6 +202,39 @@ std::string keepResultsElsewhere(const Options& options, const std::string& resu
         }
     }
     return {};
+}
+
+// Whether a test of the elements (at any depth) stored an exposure or was judged: results
+// that hold what a run measured.
+bool measuredIn(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
+    return std::any_of(elements.begin(), elements.end(), [](const auto& element) {
+        if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+            return measuredIn(container->NewEnum());
+        }
+        std::int32_t status = host::kStatusNotEvaluated;
+        automation::skipOnError([&] {
+            if (const auto result = element->Result()) {
+                status = result->Status();
+            }
+        });
+        return storedExposures(*element) > 0 || status == host::kStatusPass ||
+               status == host::kStatusFail;
+    });
+}
+
+// Whether the results file holds what a run measured; also when it could not be read for
+// want of memory or open files, since what it holds cannot be told then. One that does not
+// read as results is the operator's to replace. Its reading's notes and errors are not the
+// run's.
+bool holdsMeasurements(const std::string& path) {
+    try {
+        const host::LoggedErrors notTheRuns;
+        const auto earlier =
+            host::loadSequence(path, host::kResultsRoot, std::make_shared<host::LoadLog>());
+        return measuredIn(earlier.elements);
+    } catch (...) {
+        return platform::shortage().has_value();
+    }
 }
 
 // Shows the elements a save had to leave out (noted in the file in their place); true when
@@ -1113,12 +1149,20 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     if (options.results && changedSinceSeen(resultsPath, seen)) {
         sequence.run.causes.emplace_back(displacedCause);
     }
+    // A run that measured nothing (no detector, open files that ran out) does not replace
+    // results that hold measurements: they are kept, and its own go beside them.
+    const bool keptEarlier = seen.file && !changedSinceSeen(resultsPath, seen) &&
+                             !measuredIn(sequence.elements) && holdsMeasurements(resultsPath);
     try {
-        platform::AtomicSaveOptions save;
-        save.seen = seen;
-        save.chosenName = !options.results;
-        save.beside = namesBeside(options, resultsPath);
-        savedTo = saveResults(resultsPath, save, sequence, notSaved);
+        if (keptEarlier) {
+            savedTo = saveResultsNew(namesBeside(options, resultsPath), sequence, notSaved, &seen);
+        } else {
+            platform::AtomicSaveOptions save;
+            save.seen = seen;
+            save.chosenName = !options.results;
+            save.beside = namesBeside(options, resultsPath);
+            savedTo = saveResults(resultsPath, save, sequence, notSaved);
+        }
     } catch (const CommandError& error) {
         // Whatever became of the file, the summary below tells every test's verdict.
         sequence.run.causes.emplace_back("the results could not be saved where asked");
@@ -1132,7 +1176,14 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     }
     const bool unsaved = tellNotSaved(notSaved, err);
     const bool signalledInSave = tellSignalInSave(endSignals, savedTo, err);
-    const bool displaced = options.results && savedTo != resultsPath && !keptElsewhere;
+    if (keptEarlier && !keptElsewhere) {
+        err << "ovant: " << resultsPath
+            << " holds the measurements of an earlier run, and this run measured nothing: it "
+               "was kept, and this run's results are saved to "
+            << savedTo << "\n";
+    }
+    const bool displaced =
+        options.results && savedTo != resultsPath && !keptElsewhere && !keptEarlier;
     if (displaced) {
         err << "ovant: " << resultsPath << " " << whyNotReplaced(seen, "during the run")
             << " and was not replaced; the results are saved to " << savedTo << "\n";

@@ -75,7 +75,8 @@ std::filesystem::path canonicalFile(const std::filesystem::path& given) {
 
 // Installs the plug-in's preferences as an installer does: the key, and "Configuration"
 // naming the template when it names none, names a file that is gone (a build that moved) or
-// is no file, or another than the one given. Other values stay as they are.
+// is no file, or another than the one given. Other values stay as they are; a template of
+// another build named before stays too, said.
 int setup(const Options& options, std::ostream& out) {
     const auto file = canonicalFile(
         options.templateFile ? std::filesystem::path(*options.templateFile) : installedTemplate());
@@ -102,6 +103,11 @@ int setup(const Options& options, std::ostream& out) {
             out << "Configuration named " << currentText << ", " << why << "; ";
         }
         out << "Configuration set to " << file.string() << "\n";
+    } else if (currentText != file.string()) {
+        // Another build's or installation's: the person chose it, and it stays.
+        out << "Configuration names " << currentText << ", not this program's template "
+            << file.string() << ": kept; \"ovant setup --template '" << file.string()
+            << "'\" names this one\n";
     } else {
         out << "Configuration already names " << currentText << "; nothing changed\n";
     }

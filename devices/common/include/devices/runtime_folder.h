@@ -6,7 +6,7 @@
 
 namespace devices {
 
-// $XDG_RUNTIME_DIR/ovant, or /tmp/ovant-<uid> when XDG_RUNTIME_DIR is not set.
+// The system's runtime folder, as every program names it (platform::runtimeFolderName).
 std::filesystem::path runtimeFolder();
 
 // The folder of the USB devices: $NRUSB_DIR, else runtimeFolder()/nrusb.

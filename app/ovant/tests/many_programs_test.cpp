@@ -1,0 +1,228 @@
+// One user's programs side by side, through the built programs and scripts/run.sh: a run that
+// measured nothing never takes the place of results that hold measurements; a job is judged
+// with its own build's template whatever the user's preferences name; two jobs at once never
+// mix their files or words, the second refused naming the first; a list that runs out ends the
+// run at once; every program names the runtime folder alike. `timeout` is a hang guard only.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Ovant.h"
+#include "built_programs.h"
+#include "child_process.h"
+#include "simulator_process.h"
+#include "test_support.h"
+
+namespace ovant {
+namespace {
+
+namespace fs = std::filesystem;
+using host::testing::readFile;
+using host::testing::writeFile;
+using testing::ChildProcess;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const fs::path kJobs = fs::path(OVANT_JOB_DIR).parent_path();
+const fs::path kRoot = kJobs.parent_path().parent_path().parent_path();
+
+class ManyPrograms : public testing::BuiltPrograms {
+  protected:
+    void SetUp() override {
+        BuiltPrograms::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        ASSERT_EQ(ovant("setup"), 0) << output();
+        writeOneExposureRun();
+    }
+
+    // A run of the template into results, as a person types it; its exit code, and what it
+    // said in said_.
+    int run(const std::string& results) {
+        ChildProcess command(
+            {"/usr/bin/timeout", "--foreground", "120", binaries_ + "/bin/ovant", "run",
+             file("t.xml"), "--operator", file("op.txt"), "--results", results, "--timeout", "100"},
+            {}, file(""));
+        const int exit = command.finish();
+        said_ = command.all;
+        return exit;
+    }
+
+    // scripts/run.sh with the programs built here, of a job folder named name in this test's
+    // folder: the template of the shipped job from (renamed), its operator script and exposures
+    // (or those given); its outputs go to the build's job/ named after it.
+    fs::path job(const std::string& name, const std::string& from,
+                 const std::string& exposures = {}) {
+        const fs::path folder = runtime_.folder() / name;
+        fs::create_directories(folder);
+        fs::copy_file(kJobs / from / (from + ".xml"), folder / (name + ".xml"),
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(kJobs / from / "operator.txt", folder / "operator.txt",
+                      fs::copy_options::overwrite_existing);
+        writeFile(
+            (folder / "exposures.txt").string(),
+            exposures.empty() ? readFile((kJobs / from / "exposures.txt").string()) : exposures);
+        for (const char* output : {".results.xml", ".pdf", ".halvex-sim.log"}) {
+            fs::remove(binaries_ + "/job/" + name + output);
+        }
+        return folder;
+    }
+    std::vector<std::string> script(const fs::path& job) const {
+        return {"/usr/bin/timeout",
+                "--foreground",
+                "300",
+                "/bin/bash",
+                (kRoot / "scripts/run.sh").string(),
+                "--built",
+                binaries_,
+                job.string()};
+    }
+
+    std::string said_;
+};
+
+// A run that found no detector, over results that hold an earlier run's measurements, keeps
+// them and saves its own beside them, saying where; over results that hold none it replaces
+// them, as a run does. Its exit code is a run's that did nothing.
+TEST_F(ManyPrograms, ARunThatMeasuredNothingKeepsMeasuredResults) {
+    const std::string results = file("t.results.xml");
+    {
+        const testing::Simulator simulator(binaries_, file("exposures.txt"), {}, 600);
+        ASSERT_TRUE(simulator.ready());
+        run(results);
+    }
+    ASSERT_THAT(said_, HasSubstr("    100  Reproducibility  ")) << said_;
+    const std::string measured = readFile(results);
+
+    const std::string beside = file("t-2.results.xml");
+    EXPECT_EQ(run(results), kExitFailed) << said_;
+    EXPECT_EQ(readFile(results), measured) << "the measured results were replaced";
+    EXPECT_THAT(said_, HasSubstr("ovant: " + results +
+                                 " holds the measurements of an earlier run, and this run "
+                                 "measured nothing: it was kept, and this run's results are "
+                                 "saved to " +
+                                 beside + "\n"))
+        << said_;
+    EXPECT_THAT(said_, HasSubstr("; results saved to " + beside + "\n"));
+    EXPECT_THAT(said_, Not(HasSubstr("was not replaced")));
+
+    EXPECT_EQ(run(beside), kExitFailed) << said_;
+    EXPECT_THAT(said_, HasSubstr("; results saved to " + beside + "\n")) << said_;
+    EXPECT_THAT(said_, Not(HasSubstr("holds the measurements")));
+    EXPECT_FALSE(std::filesystem::exists(file("t-3.results.xml")));
+}
+
+// Preferences that name another build's template (one whose test 200 passes 90 kV against 80
+// kV set) leave the job judged by its own build's, where test 200 fails; the script says so,
+// and the preferences still name the other's.
+TEST_F(ManyPrograms, AJobIsJudgedWithItsOwnBuildsTemplate) {
+    const std::string other = file("other/lib/Ovant Halvex.mpc");
+    fs::create_directories(fs::path(other).parent_path());
+    std::string widened = readFile(binaries_ + "/lib/Ovant Halvex.mpc");
+    const std::string limits = "<Result Key=\"ER RA Percentage kVp Avg Error\" Unit=\"%\">";
+    const std::size_t at = widened.find(limits);
+    ASSERT_NE(at, std::string::npos);
+    for (const auto& [bound, wide] : {std::pair{"<High Type=\"Y\">5<", "<High Type=\"Y\">20<"},
+                                      std::pair{"<Low Type=\"Y\">-5<", "<Low Type=\"Y\">-20<"}}) {
+        widened.replace(widened.find(bound, at), std::string(bound).size(), wide);
+    }
+    writeFile(other, widened);
+    ASSERT_EQ(ovant("setup --template '" + other + "'"), 0) << output();
+
+    ChildProcess run(script(job("own-template", "radiographic")));
+    EXPECT_EQ(run.finish(), kExitOK) << run.all;
+    const auto own = fs::canonical(binaries_ + "/lib/Ovant Halvex.mpc").string();
+    EXPECT_THAT(run.all, HasSubstr("run.sh: this job is judged with its build's plug-in template " +
+                                   own + "; your preferences name another (above)"))
+        << run.all;
+    EXPECT_THAT(run.all, HasSubstr("    200  kVp Accuracy  fail\n"));
+    EXPECT_THAT(run.all, HasSubstr("\nverdict: a test failed its limits\n"));
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    EXPECT_THAT(output(), HasSubstr("Configuration names " + other + ", not this program's "));
+}
+
+// Two jobs of one user at once, the same job of one build: the second finds the first's
+// simulator serving the detectors and is refused at once, naming it, before it removes or
+// writes anything of the job's; the first runs to its end, its outputs and log its own.
+TEST_F(ManyPrograms, TwoJobsAtOnceKeepApartAndTheSecondNamesTheFirst) {
+    const fs::path folder = job("twice", "kvp-accuracy");
+    ChildProcess first(script(folder));
+    bool refused = false;
+    std::string second;
+    const int exit = first.finish([&](const std::string& line) {
+        if (refused || line.find("  exposure 1 of 3") == std::string::npos) {
+            return;
+        }
+        ChildProcess again(script(folder));
+        EXPECT_EQ(again.finish(), kExitFailed) << again.all;
+        second = again.all;
+        refused = true;
+    });
+    EXPECT_TRUE(refused) << first.all;
+    EXPECT_THAT(second,
+                HasSubstr("run.sh: the simulator could not start: halvex-sim: USB device "));
+    EXPECT_THAT(second,
+                HasSubstr(" is already plugged by another simulator, halvex-sim (process "));
+    EXPECT_THAT(second, Not(HasSubstr("kVp Accuracy"))) << "the first's words in the second's";
+    EXPECT_EQ(exit, kExitOK) << first.all;
+    EXPECT_THAT(first.all, HasSubstr("\nverdict: a test failed its limits\n"));
+    EXPECT_THAT(first.all, Not(HasSubstr("already plugged")));
+    EXPECT_THAT(first.all, Not(HasSubstr("the simulator said")));
+    const std::string log = readFile(binaries_ + "/job/twice.halvex-sim.log");
+    EXPECT_THAT(log, HasSubstr("halvex-sim: running"));
+    EXPECT_THAT(log, Not(HasSubstr("already plugged"))) << log;
+    EXPECT_THAT(readFile(binaries_ + "/job/twice.results.xml"), HasSubstr("<TestElement "));
+}
+
+// A list one exposure short: the simulator says it ran out while the run waits for the third,
+// and the run is ended then, not at its time-out; what it measured is saved and printed.
+TEST_F(ManyPrograms, AListOneShortEndsTheRunAtOnce) {
+    ChildProcess run(script(job("one-short", "kvp-accuracy",
+                                "kvp=80.0 dose=1.2 time=100 mas=10\n"
+                                "kvp=83.9 dose=1.2 time=100 mas=10\n")));
+    EXPECT_EQ(run.finish(), kExitFailed) << run.all;
+    EXPECT_THAT(run.all, HasSubstr("exposure list "));
+    EXPECT_THAT(run.all, HasSubstr(" ran out after 2 exposures; no more will come"));
+    EXPECT_THAT(run.all, HasSubstr("run.sh: the job's exposure list "));
+    EXPECT_THAT(run.all,
+                HasSubstr("run.sh: the run was told to end then (SIGTERM), rather than wait out "
+                          "its time-out"));
+    EXPECT_THAT(run.all, Not(HasSubstr("took longer than")));
+    EXPECT_THAT(readFile(binaries_ + "/job/one-short.results.xml"), HasSubstr("<TestElement "));
+}
+
+// XDG_RUNTIME_DIR naming /tmp, which every user may write: the simulator's devices, the
+// detector library's lock and the writer's rules all take /tmp/ovant-<euid>.
+TEST_F(ManyPrograms, XdgRuntimeDirTmpIsOneRuntimeFolderForEveryProgram) {
+    const fs::path runtime = "/tmp/ovant-" + std::to_string(::geteuid());
+    const std::string serial = std::to_string(200000 + ::getpid() % 700000);
+    ChildProcess sim({"/usr/bin/env", "-u", "NRUSB_DIR", "XDG_RUNTIME_DIR=/tmp",
+                      binaries_ + "/bin/halvex-sim", "--no-stdin", "--no-control", "--detector",
+                      "kind=4,serial=" + serial});
+    bool plugged = false;
+    sim.finish([&](const std::string& line) {
+        if (line.find("halvex-sim: running") != std::string::npos) {
+            plugged = fs::exists(fs::symlink_status(runtime / "nrusb" / ("halvex-4-" + serial)));
+            sim.signal(SIGTERM);
+        }
+    });
+    EXPECT_TRUE(plugged) << sim.all;
+    const std::string lock = (runtime / "lock.OVANTNRDLL").string();
+    EXPECT_EQ(ovant("report '" + std::string(OVANT_TEST_DATA_DIR) +
+                        "/judged-rows-stored-earlier.results.xml' --pdf '" + lock + "'",
+                    "XDG_RUNTIME_DIR=/tmp"),
+              kExitFailed)
+        << output();
+    EXPECT_THAT(output(), HasSubstr(lock + ", a lock the system keeps in its runtime folder"));
+}
+
+}  // namespace
+}  // namespace ovant

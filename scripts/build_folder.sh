@@ -1,0 +1,74 @@
+# Sourced by the build scripts: a build folder made for another source folder, and the lock
+# that keeps a build and the programs run from its folder apart. The script sets script (its
+# file name) and root (the repository) first.
+
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+    echo "${0##*/}: it is sourced by the other scripts (run.sh, test.sh, compile_alone.sh), not run on its own: run one of them" >&2
+    exit 2
+fi
+
+# A build folder configured for another source folder (the clone was moved or copied after its
+# build) is refused by CMake with its cache's words: told here with what to do, exit code 1.
+# $1: the build folder, $2: its preset.
+refuse_foreign_build_folder() {
+    local folder=$1 preset=$2 made
+    [[ -f $folder/CMakeCache.txt ]] || return 0
+    made=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$folder/CMakeCache.txt")
+    [[ -z $made || $made -ef $root ]] && return 0
+    echo "$script: $folder was configured for the source folder $made, not for this one ($root): the clone was moved or copied after its build; configure it anew here with \"cmake --preset $preset --fresh\" (in $root; what it built is kept and rebuilt as needed), or remove it, then run again" >&2
+    exit 1
+}
+
+# The processes, but this shell, that hold folder $1 open: a script that locked it and the
+# programs it started, which inherit the lock. Each that started the others is named on a
+# line of its own: its number, then its command line.
+_build_folder_holders() {
+    local pattern fd pid parent stat
+    local -A holding=()
+    pattern=$(printf '%s' "$1" | sed 's/[][\\*?]/\\&/g')
+    for fd in $(find /proc/[0-9]*/fd -maxdepth 1 -lname "$pattern" 2>/dev/null); do
+        pid=${fd#/proc/}
+        holding[${pid%%/*}]=1
+    done
+    for pid in "${!holding[@]}"; do
+        stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
+        parent=${stat##*) }
+        parent=${parent#* }
+        parent=${parent%% *}
+        [[ -n ${holding[$parent]:-} ]] && continue
+        echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | sed 's/ $//')"
+    done
+}
+
+# Locks build folder $1 on descriptor 9, $2 "build" (alone: a build replaces the programs) or
+# "run" (shared with other runs); refused at once, exit code 1, when another script holds it
+# the other way, naming that script and how to end it. The programs the script starts hold it
+# with it. Nothing is written for the lock: it is the folder's own.
+lock_build_folder() {
+    local folder=$1 use=$2 pid command who="" pids=""
+    if ! exec 9<"$folder"; then
+        echo "$script: cannot open $folder to keep a build and the runs of its programs apart: name a build folder of yours" >&2
+        exit 1
+    fi
+    if flock -n "$([[ $use == build ]] && echo -x || echo -s)" 9; then
+        return 0
+    fi
+    exec 9<&-
+    while read -r pid command; do
+        who+="${who:+, }process $pid ($command)"
+        pids+=" $pid"
+    done < <(_build_folder_holders "$(cd -- "$folder" && pwd -P)")
+    local end="wait for it to end, or end it${pids:+ (kill$pids)}, then run again"
+    if [[ $use == build ]]; then
+        echo "$script: cannot build in $folder now: ${who:-another process} builds there or runs its programs; $end" >&2
+    else
+        echo "$script: cannot run the programs of $folder now: ${who:-another process} builds there; $end" >&2
+    fi
+    exit 1
+}
+
+# Once built, the folder's programs run: its lock is shared from here on (an unlock and a
+# lock, so another build may come between: then refused as above).
+share_build_folder() {
+    flock -n -s 9 || lock_build_folder "$1" run
+}

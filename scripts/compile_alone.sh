@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Compiles each source of the system alone, for its syntax and declarations only (the nounity
+# preset: no code is generated, nothing links): a source that leans on what another source of
+# its unity batch included fails here, as it would in a build with -DOVANT_UNITY=OFF. CI runs
+# it after the test suite.
+# Started by another shell (sh scripts/compile_alone.sh, zsh): the same under bash.
+if [ -z "${BASH_VERSION:-}" ]; then exec bash "$0" "$@"; fi
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+script=compile_alone.sh
+usage="usage: bash scripts/compile_alone.sh"
+help="Compiles each source of the system alone, for its syntax and declarations
+only (the nounity preset, in build/nounity: nothing is generated or linked), so
+that a source that leans on what another source of its unity batch included
+fails. CI runs it after scripts/test.sh. It installs the packages the build
+needs first (scripts/setup.sh).
+
+$usage
+
+Options:
+  -h, --help        this text
+
+Settings:
+  OVANT_BUILD_JOBS  how many jobs compile: a whole number from 1 to 4096; unset,
+                    every core the process may keep busy
+
+Exit codes:
+  0  every source compiled alone
+  1  a source did not (named above)
+  2  a command line that does not read"
+source "$root/scripts/command_line.sh"
+help_or_nothing "$@"
+source scripts/cores.sh
+source scripts/build_folder.sh
+
+refuse_foreign_build_folder "$root/build/nounity" nounity
+jobs=$(build_jobs) || exit 1
+bash scripts/setup.sh
+
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+mkdir -p build/nounity
+lock_build_folder build/nounity build
+cmake --preset nounity >/dev/null
+# Every source of the build, the library headers alone left to the other builds (the
+# headers target); nothing links (each library and program is an empty file).
+cmake --build --preset nounity -j "$jobs"
