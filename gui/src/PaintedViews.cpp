@@ -476,10 +476,13 @@ class FlexGridView final : public ScrolledView<forms::FlexGrid> {
                     painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
                     painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
                 }
-                if (current && !fixed && showsFocus(m)) {
+                // Only the grid with the keys marks its current cell: a page of several grids
+                // shows one place where typing goes.
+                const bool focused = current && !fixed && showsFocus(m);
+                if (focused) {
                     focusCell = rect;
                 }
-                if (current && m.FocusRect() != 0 && !fixed) {
+                if (focused && m.FocusRect() != 0) {
                     // 1 light (dotted), 2 heavy.
                     if (m.FocusRect() == 2) {
                         painter.setPen(
