@@ -1,5 +1,6 @@
 // The ion-chamber window and its edit and delete dialogs against the recording protocol
 // library, under both decimal separators.
+#include <clocale>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -125,13 +126,30 @@ class ChamberDialogsTest : public InstrumentTest, public ::testing::WithParamInt
             return factorId;
         };
     }
+    // The C library's locale as a window session with a comma LANG leaves it (Qt sets it from
+    // the environment), where the machine has that locale: the dialogs must not read or write
+    // a number through it.
+    class ScopedCLocale {
+      public:
+        explicit ScopedCLocale(const char* name) : before_(std::setlocale(LC_ALL, nullptr)) {
+            std::setlocale(LC_ALL, name);
+        }
+        ~ScopedCLocale() { std::setlocale(LC_ALL, before_.c_str()); }
+        ScopedCLocale(const ScopedCLocale&) = delete;
+        ScopedCLocale& operator=(const ScopedCLocale&) = delete;
+
+      private:
+        std::string before_;
+    };
     std::optional<automation::ScopedLocale> scoped;
+    std::optional<ScopedCLocale> cLocale;
     NRCalFactorRecord sentFactor{};
 
   public:
     ChamberDialogsTest() {
         if (GetParam()) {
             scoped.emplace(automation::LocaleSettings::fromName("de_DE"));
+            cLocale.emplace("de_DE.UTF-8");
         }
     }
 };

@@ -3,13 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 
 #include <forms/Form.h>
 #include <forms/ScriptedOperator.h>
 #include <host/DefaultCallBack.h>
 #include <host/ErrorReporter.h>
 #include <host/Sequence.h>
+#include <platform/clock.h>
+#include <platform/lock_wait.h>
 #include <testlib/FDialogWrapper.h>
 
 #include "Fixture.h"
@@ -276,6 +285,65 @@ TEST_F(PlugInTest, ASaveThatFailsIsToldAndTheWindowStays) {
         EXPECT_EQ(op->messageBoxes().size(), 1u);
         EXPECT_EQ(saved, ok);
         EXPECT_EQ(logged.Entries().empty(), saved) << "the failure left standing is logged";
+        EXPECT_EQ(stored()["DoseUnit"], "2");
+    }
+}
+
+// Time that passes by the waits themselves: a lock held for the whole bound is given up at
+// once, whatever the machine's load.
+class SteppingClock final : public platform::Clock {
+  public:
+    std::uint32_t tickCount() override { return now_; }
+    void sleep(std::uint32_t ms) override { now_ += ms; }
+    bool waitFor(std::unique_lock<std::mutex>&, std::condition_variable&, std::uint32_t timeoutMs,
+                 const std::function<bool()>& pred) override {
+        if (!pred() && timeoutMs != platform::kInfinite) {
+            now_ += timeoutMs;
+        }
+        return pred();
+    }
+
+  private:
+    std::uint32_t now_ = 1000;
+};
+
+// Another process holds the registry's lock at the first OK: its box tells it and the window
+// stays. Released, a second OK saves, and nothing of the first failure is left for the
+// command to tell; still held, Cancel leaves the one failure that stands, told once (through
+// the log the command reads), not as a lock the program missed besides.
+TEST_F(PlugInTest, ARetryAfterALockAnotherProcessHeldSavesAndLeavesNoEarlierFailure) {
+    install("/t.mpc");
+    const platform::ScopedClock stepping(std::make_shared<SteppingClock>());
+    const auto lockFile = runtime_.folder() / "registry" / "HKEY_LOCAL_MACHINE.lock";
+    for (const char* then : {"cmdOK", "cmdCancel"}) {
+        SCOPED_TRACE(then);
+        const bool ok = std::string(then) == "cmdOK";
+        const auto setup = std::make_shared<CHalvexSetUp>();
+        setup->Initialize();
+        const auto op = std::make_shared<forms::ScriptedOperator>();
+        op->answerMessageBox(forms::answerOK, "the registry's lock");
+        const forms::ScopedOperator installed(op);
+        op->onModal(host::kPreferencesWindow, [&](forms::Form& window) {
+            shownPage()->cmbDoseUnit->chooseItem(ok ? 1 : 0);
+            const int held = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+            ::testing::internal::CaptureStderr();
+            dynamic_cast<forms::MouseInput*>(window.Controls().find("cmdOK"))->click();
+            ::testing::internal::GetCapturedStderr();
+            EXPECT_TRUE(window.Visible());
+            if (ok) {
+                ::close(held);
+            }
+            dynamic_cast<forms::MouseInput*>(window.Controls().find(then))->click();
+            if (!ok) {
+                ::close(held);
+            }
+        });
+        const host::LoggedErrors logged;
+        EXPECT_EQ(host::editPreferences(setup, "Halvex"), ok);
+        EXPECT_EQ(op->messageBoxes().size(), 1u);
+        EXPECT_EQ(logged.Entries().size(), ok ? 0u : 1u);
+        EXPECT_TRUE(platform::takeLocksNotTaken().empty());
         EXPECT_EQ(stored()["DoseUnit"], "2");
     }
 }
