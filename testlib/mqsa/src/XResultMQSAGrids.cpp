@@ -337,11 +337,16 @@ void XResultMQSA::gridScroll(const forms::FlexGrid& grid) {
     if (mEnterKeyBusy) {
         return;
     }
+    // The keys an editor had go to its grid; elsewhere they stay (a page's grids are scrolled
+    // into place as it is shown).
+    const bool editing = txtEdit->hasFocus() || DTPickerImageQuality->hasFocus();
     skip([&] { txtEdit->Visible(false); });
     if (&grid == flxImageQuality.get()) {
         skip([&] { DTPickerImageQuality->Visible(false); });
     }
-    skip([&] { FocusCurrentGrid(); });
+    if (editing) {
+        skip([&] { FocusCurrentGrid(); });
+    }
 }
 
 // --- loaders

@@ -405,6 +405,24 @@ TEST_F(ResultViewMQSA, TheKeysAloneOpenACellsEditorAndItsEscapeCancels) {
     EXPECT_TRUE(e.hasFocus());
 }
 
+// Pages chosen by the keys leave the keys on the page list (Down goes on to the next page);
+// an editor the page switch closes gives its keys to its grid.
+TEST_F(ResultViewMQSA, ThePageListKeepsTheKeysAsItsPagesAreChosen) {
+    start();
+    view->lstMQSA->SetFocus();
+    for (std::int32_t index = 1; index <= 9; ++index) {
+        view->lstMQSA->pressKey(forms::keyDown);
+        EXPECT_EQ(view->lstMQSA->ListIndex(), index);
+        EXPECT_TRUE(view->lstMQSA->hasFocus()) << "page " << index;
+    }
+    page(1);
+    clickCell(*view->flxEvaluation, 2, 1);
+    ASSERT_TRUE(view->txtEdit->hasFocus());
+    view->UserControl_Resize();
+    EXPECT_FALSE(view->txtEdit->Visible());
+    EXPECT_TRUE(view->flxEvaluation->hasFocus());
+}
+
 // Space ticks an artifact check cell as a click does; Enter and F2 leave it.
 TEST_F(ResultViewMQSA, SpaceTicksAnArtifactCheckCell) {
     start();
