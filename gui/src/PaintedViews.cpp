@@ -502,6 +502,16 @@ class FlexGridView final : public ScrolledView<forms::FlexGrid> {
         }
     }
 
+  public:
+    QRect keysPlace() const override {
+        const forms::FlexGrid* m = model();
+        if (m == nullptr || m->Row() < m->FixedRows() || m->Col() < m->FixedCols()) {
+            return View::keysPlace();
+        }
+        return rectOf(*m, m->mergedRange(m->Row(), m->Col()), m->Row(), m->Col())
+            .intersected(widget_->rect());
+    }
+
   private:
     // A cell picture at its CellPictureAlignment (left-top to right-bottom by thirds, as the
     // text's; general is left-centre), kept inside the cell. A picture larger than the cell
@@ -567,6 +577,16 @@ class FlexGridView final : public ScrolledView<forms::FlexGrid> {
 class ToolbarView final : public PaintedView<forms::Toolbar> {
   public:
     using PaintedView::PaintedView;
+    QRect keysPlace() const override {
+        if (const forms::Toolbar* m = model()) {
+            for (const auto& [index, rect] : layout(*m)) {
+                if (index == m->framedButton()) {
+                    return rect;
+                }
+            }
+        }
+        return View::keysPlace();
+    }
 
   protected:
     // The buttons where the model lays them out for the drawn width (rows wrap as the host's
@@ -825,6 +845,16 @@ class UpDownView final : public PaintedView<forms::UpDown> {
 class SurveyGridView final : public ScrolledView<forms::SurveyGrid> {
   public:
     using ScrolledView::ScrolledView;
+    QRect keysPlace() const override {
+        const forms::SurveyGrid* m = model();
+        if (m == nullptr || m->SelectedRow() < 1 || m->SelectedCol() < 1) {
+            return View::keysPlace();
+        }
+        const forms::CellRect cell = m->cellRect(m->SelectedRow(), m->SelectedCol());
+        const QRect box(px(cell.left), px(cell.top), px(cell.width), px(cell.height));
+        return (m->RowMode() ? QRect(0, box.top(), widget_->width(), box.height()) : box)
+            .intersected(widget_->rect());
+    }
 
   protected:
     void scroll(forms::SurveyGrid& m, int dx, int dy) override { m.operatorScroll(dy, dx); }
