@@ -103,6 +103,23 @@ class PaintedView : public View {
         painter.drawText(inner, flags | Qt::TextSingleLine, shown);
         painter.restore();
     }
+    // The same, wrapped at words onto the lines the rect holds (a grid's WordWrap); cut as
+    // one line when even that does not fit.
+    void drawWrappedText(QPainter& painter, const QRect& rect, const std::string& text, int flags) {
+        const QRect inner = rect.adjusted(2, 0, -2, 0);
+        const QString shown = qs(text);
+        const QRect needed =
+            painter.fontMetrics().boundingRect(inner, flags | Qt::TextWordWrap, shown);
+        if (inner.width() <= 0 || needed.height() > inner.height() ||
+            painter.fontMetrics().horizontalAdvance(shown) <= inner.width()) {
+            drawText(painter, rect, text, flags);
+            return;
+        }
+        painter.save();
+        painter.setClipRect(inner, Qt::IntersectClip);
+        painter.drawText(inner, flags | Qt::TextWordWrap, shown);
+        painter.restore();
+    }
     // Whether the control shows the keyboard focus: it has its window's focus and the window is
     // the active one (one focus shows on the screen, as native widgets draw theirs).
     bool showsFocus(const forms::VisualControl& m) const {
@@ -470,7 +487,13 @@ class FlexGridView final : public ScrolledView<forms::FlexGrid> {
                 font.setBold(format.bold);
                 painter.setFont(font);
                 painter.setPen(qcolor(selected ? m.ForeColorSel() : format.foreColor));
-                drawText(painter, rect, format.text, alignmentOf(format.alignment, format.text));
+                if (m.WordWrap()) {
+                    drawWrappedText(painter, rect, format.text,
+                                    alignmentOf(format.alignment, format.text));
+                } else {
+                    drawText(painter, rect, format.text,
+                             alignmentOf(format.alignment, format.text));
+                }
                 if (m.GridLines() != forms::gridNone) {
                     painter.setPen(fixed ? QColor(0x80, 0x80, 0x80) : QColor(0xC0, 0xC0, 0xC0));
                     painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
@@ -850,9 +873,9 @@ class SurveyGridView final : public ScrolledView<forms::SurveyGrid> {
         if (m == nullptr || m->SelectedRow() < 1 || m->SelectedCol() < 1) {
             return View::keysPlace();
         }
+        // The cell Space works on, also where the whole row shows selected.
         const forms::CellRect cell = m->cellRect(m->SelectedRow(), m->SelectedCol());
-        const QRect box(px(cell.left), px(cell.top), px(cell.width), px(cell.height));
-        return (m->RowMode() ? QRect(0, box.top(), widget_->width(), box.height()) : box)
+        return QRect(px(cell.left), px(cell.top), px(cell.width), px(cell.height))
             .intersected(widget_->rect());
     }
 

@@ -216,7 +216,7 @@ TEST_F(XKeyboardTest, ASurveyCellIsFilledByTheKeysAloneAndSaved) {
 
 // Every Tab stop of every survey page shows where the keys are: a round of Tab from the page
 // list, with each page chosen in it, reaches the page's grids and comment box and comes back,
-// each stop focused in sight.
+// each stop focused in sight (on the checklist also its NA column, reached by the arrows).
 TEST_F(XKeyboardTest, EveryTabStopOfTheSurveyShowsWhereTheKeysAre) {
     const gallery::NoDetectorInstruments instruments;
     auto element = std::make_shared<testlib::CTestMQSA>();
@@ -247,8 +247,14 @@ TEST_F(XKeyboardTest, EveryTabStopOfTheSurveyShowsWhereTheKeysAre) {
                      }
                      const forms::VisualControl* active = window->ActiveControl();
                      round += " " + (active != nullptr ? active->Name() : std::string("none"));
-                     const std::string problem = focusShown(*window);
-                     EXPECT_EQ(problem, "") << round;
+                     EXPECT_EQ(focusShown(*window), "") << round;
+                     // The checklist's last column, where Space marks NA, comes into sight.
+                     if (active == view->sGridResult.get() && !pressUntil("Right", [&] {
+                             return view->sGridResult->SelectedCol() == 4;
+                         })) {
+                         return false;
+                     }
+                     EXPECT_EQ(focusShown(*window), "") << round << " at its NA column";
                      if (active == view->lstMQSA.get()) {
                          break;
                      }

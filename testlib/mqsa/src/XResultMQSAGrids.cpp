@@ -205,6 +205,8 @@ void XResultMQSA::layoutGrids() {
         auto& g = *flxResolution;
         g.Redraw(false);
         widths(g, {{0, 2750}, {1, 2250}});
+        // The limiting resolution's label spans two rows: it reads whole on two lines.
+        skip([&] { g.WordWrap(true); });
         colour(g, {0, 2, 3, 5, 7, 8}, {2, 3, 4, 5}, U);
         colour(g, {1}, {2, 3, 4, 5}, T);
         colour(g, {4, 6}, {2, 3, 4, 5}, S);
