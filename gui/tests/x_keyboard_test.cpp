@@ -81,6 +81,19 @@ class XKeyboardTest : public XDisplayTest {
         }
         return done();
     }
+    // Test 1300's element, to be performed with its real window.
+    static std::shared_ptr<testlib::CTestMQSA> newSurvey() {
+        auto element = std::make_shared<testlib::CTestMQSA>();
+        element->Initialize("Halvex", 1300, 3);
+        return element;
+    }
+    // The survey's window shows with the keys: it and its view are kept.
+    bool surveyShown() {
+        window_ = shownForm<testlib::FHalvexTestGuide>();
+        view_ = window_ ? std::dynamic_pointer_cast<testlib::XResultMQSA>(window_->ResultView())
+                        : nullptr;
+        return view_ != nullptr && focused(*window_);
+    }
     // The widget that draws a control in its window (nullptr: none yet).
     QWidget* widgetOf(const forms::Control& control) const {
         const View* view = session_->viewOf(control);
@@ -120,6 +133,10 @@ class XKeyboardTest : public XDisplayTest {
         }
         return {};
     }
+
+    const gallery::NoDetectorInstruments instruments_;
+    std::shared_ptr<testlib::FHalvexTestGuide> window_;
+    std::shared_ptr<testlib::XResultMQSA> view_;
 };
 
 // The process's locale is the comma locale Qt set from the environment; the window session
@@ -152,23 +169,15 @@ class XCommaLocaleTest : public XKeyboardTest {
 // editor), Enter on to the next cell, Escape closes its editor; Tab to the toolbar, the arrows
 // to NA, Space. The survey keeps the cell, and its saved record holds it.
 TEST_F(XKeyboardTest, ASurveyCellIsFilledByTheKeysAloneAndSaved) {
-    const gallery::NoDetectorInstruments instruments;
-    auto element = std::make_shared<testlib::CTestMQSA>();
-    element->Initialize("Halvex", 1300, 3);
-    std::shared_ptr<testlib::FHalvexTestGuide> window;
-    std::shared_ptr<testlib::XResultMQSA> view;
+    const auto element = newSurvey();
+    const auto& window = window_;
+    const auto& view = view_;
     const auto grid = [&] { return view->flxEvaluation; };
     const auto at = [&](std::int32_t row, std::int32_t col) {
         return grid()->Row() == row && grid()->Col() == col;
     };
     Person person({
-        {"the survey window to show with the keys",
-         [&] {
-             window = shownForm<testlib::FHalvexTestGuide>();
-             view = window ? std::dynamic_pointer_cast<testlib::XResultMQSA>(window->ResultView())
-                           : nullptr;
-             return view != nullptr && focused(*window);
-         }},
+        {"the survey window to show with the keys", [&] { return surveyShown(); }},
         {"Tab to reach the page list, Down to choose the Technique Chart",
          [&] {
              return pressUntil("Tab", [&] { return view->lstMQSA->hasFocus(); }) &&
@@ -218,20 +227,14 @@ TEST_F(XKeyboardTest, ASurveyCellIsFilledByTheKeysAloneAndSaved) {
 // list, with each page chosen in it, reaches the page's grids and comment box and comes back,
 // each stop focused in sight (on the checklist also its NA column, reached by the arrows).
 TEST_F(XKeyboardTest, EveryTabStopOfTheSurveyShowsWhereTheKeysAre) {
-    const gallery::NoDetectorInstruments instruments;
-    auto element = std::make_shared<testlib::CTestMQSA>();
-    element->Initialize("Halvex", 1300, 3);
-    std::shared_ptr<testlib::FHalvexTestGuide> window;
-    std::shared_ptr<testlib::XResultMQSA> view;
+    const auto element = newSurvey();
+    const auto& window = window_;
+    const auto& view = view_;
     std::vector<std::string> rounds;
     Person person({
         {"the survey window to show with the keys",
          [&] {
-             window = shownForm<testlib::FHalvexTestGuide>();
-             view = window ? std::dynamic_pointer_cast<testlib::XResultMQSA>(window->ResultView())
-                           : nullptr;
-             return view != nullptr && focused(*window) &&
-                    pressUntil("Tab", [&] { return view->lstMQSA->hasFocus(); });
+             return surveyShown() && pressUntil("Tab", [&] { return view->lstMQSA->hasFocus(); });
          }},
         {"a round of Tab on each page",
          [&] {
@@ -294,7 +297,6 @@ TEST_F(XKeyboardTest, EveryTabStopOfTheSurveyShowsWhereTheKeysAre) {
 // after End and its first after Home; the wheel over it brings the last line into sight too.
 TEST_F(XKeyboardTest, Test1100sLastInstructionLineIsRead) {
     const gallery::StandInProtocol protocol(0);
-    const gallery::NoDetectorInstruments instruments;
     auto element = std::make_shared<testlib::CTestCommon>();
     element->Initialize("OvantHalvexTest", 1100, 1);
     std::shared_ptr<testlib::FHalvexTestGuide> window;
@@ -413,7 +415,6 @@ TEST_F(XKeyboardTest, ThePreferencesAreSavedByASecondOkAfterAHeldLock) {
 // window manager frames it: the configuration window with test 200's and test 1100's page,
 // the preferences and the survey's window (wider than a small screen: scrolled within).
 TEST_F(XKeyboardTest, EveryWindowStandsOnTheScreenWithItsFrame) {
-    const gallery::NoDetectorInstruments instruments;
     std::vector<std::string> seen;
     const auto look = [&](const std::string& what) {
         return [&, what](forms::Form&, QWindow& window) {
@@ -440,9 +441,7 @@ TEST_F(XKeyboardTest, EveryWindowStandsOnTheScreenWithItsFrame) {
     onActiveModal(host::kPreferencesWindow, look("preferences"));
     host::editPreferences(std::make_shared<plugin::CHalvexSetUp>(), "Halvex");
     onActiveModal("FHalvexTestGuide", look("survey"));
-    auto survey = std::make_shared<testlib::CTestMQSA>();
-    survey->Initialize("Halvex", 1300, 3);
-    survey->Perform(std::make_shared<host::RunContext>());
+    newSurvey()->Perform(std::make_shared<host::RunContext>());
     EXPECT_EQ(seen.size(), 4u);
 }
 

@@ -1,6 +1,5 @@
 // The ion-chamber window and its edit and delete dialogs against the recording protocol
 // library, under both decimal separators.
-#include <clocale>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -9,6 +8,7 @@
 
 #include <forms/Form.h>
 
+#include <platform/testing/ScopedCLocale.h>
 #include "InstrumentFixture.h"
 #include "instrument/MCommUtils.h"
 #include "instrument/frmDeleteIC.h"
@@ -126,23 +126,8 @@ class ChamberDialogsTest : public InstrumentTest, public ::testing::WithParamInt
             return factorId;
         };
     }
-    // The C library's locale as a window session with a comma LANG leaves it (Qt sets it from
-    // the environment), where the machine has that locale: the dialogs must not read or write
-    // a number through it.
-    class ScopedCLocale {
-      public:
-        explicit ScopedCLocale(const char* name) : before_(std::setlocale(LC_ALL, nullptr)) {
-            std::setlocale(LC_ALL, name);
-        }
-        ~ScopedCLocale() { std::setlocale(LC_ALL, before_.c_str()); }
-        ScopedCLocale(const ScopedCLocale&) = delete;
-        ScopedCLocale& operator=(const ScopedCLocale&) = delete;
-
-      private:
-        std::string before_;
-    };
     std::optional<automation::ScopedLocale> scoped;
-    std::optional<ScopedCLocale> cLocale;
+    std::optional<platform::testing::ScopedCLocale> cLocale;
     NRCalFactorRecord sentFactor{};
 
   public:

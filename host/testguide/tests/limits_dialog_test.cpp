@@ -3,7 +3,6 @@
 // anew.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <functional>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include <host/testguide/FLimits.h>
 #include <host/testguide/XTgToolbar.h>
 
+#include <platform/testing/ScopedCLocale.h>
 #include "testguide_fixture.h"
 
 namespace host::testguide {
@@ -95,22 +95,6 @@ TEST_F(LimitsDialogTest, CancelAndRefusedTextsChangeNothing) {
     EXPECT_EQ(judged, 0);
 }
 
-// The C library's locale as a window session with that LANG leaves it, where the machine has
-// it: the dialog reads and shows numbers through the system's own conversions, never through
-// the C library's.
-class ScopedCLocale {
-  public:
-    explicit ScopedCLocale(const char* name) : before_(std::setlocale(LC_ALL, nullptr)) {
-        std::setlocale(LC_ALL, name);
-    }
-    ~ScopedCLocale() { std::setlocale(LC_ALL, before_.c_str()); }
-    ScopedCLocale(const ScopedCLocale&) = delete;
-    ScopedCLocale& operator=(const ScopedCLocale&) = delete;
-
-  private:
-    std::string before_;
-};
-
 std::string storedText(const std::shared_ptr<host::IExpectedResult>& result, std::int32_t index) {
     return dynamic_cast<const host::ExpectedResult&>(*result).LimitValue(index);
 }
@@ -141,7 +125,7 @@ TEST_F(LimitsDialogTest, LimitsAreReadAndShownInThePersonsLocaleAndUntouchedOnes
         SCOPED_TRACE(comma ? "comma" : "point");
         const automation::ScopedLocale locale(
             automation::LocaleSettings::fromName(comma ? "de_DE.UTF-8" : "C"));
-        const ScopedCLocale cLocale(comma ? "de_DE.UTF-8" : "C");
+        const platform::testing::ScopedCLocale cLocale(comma ? "de_DE.UTF-8" : "C");
         for (const Typed& t : typed) {
             const std::string text = comma ? t.comma : t.point;
             SCOPED_TRACE(text);
