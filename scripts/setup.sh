@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing. Installing needs
-# root: run by another user, it names what is missing and ends with 1.
+# Installs the Debian packages the build and the tests need, when missing, and the comma
+# locale the tests use. Installing needs root: run by another user, it names what is missing
+# and ends with 1.
 # Started by another shell (sh scripts/setup.sh, zsh): the same under bash.
 if [ -z "${BASH_VERSION:-}" ]; then exec bash "$0" "$@"; fi
 set -euo pipefail
@@ -8,7 +9,8 @@ set -euo pipefail
 script=setup.sh
 usage="usage: bash scripts/setup.sh"
 help="Installs the Debian packages the build and the tests need (compilers, CMake,
-the test and benchmark libraries, Qt 6, Xvfb ...), when any is missing.
+the test and benchmark libraries, Qt 6, Xvfb ...), when any is missing, and
+generates the locale de_DE.UTF-8 the tests of a comma locale use.
 Installing needs root: run by another user, it names the packages missing and
 ends with 1; nothing missing, it does nothing.
 
@@ -30,22 +32,36 @@ packages=(
     clang libclang-rt-14-dev
     libpugixml-dev libcli11-dev libcairo2-dev fonts-dejavu-core poppler-utils libxml2-utils
     qt6-base-dev libglib2.0-dev libxcb1-dev fonts-liberation2 xvfb xauth
-    openbox xdotool
+    openbox xdotool locales
 )
+# The comma locale the tests of numbers run under, generated from the locales package.
+comma_locale=de_DE.UTF-8
+has_comma_locale() {
+    locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'
+}
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
-fi
 if [ "$(id -u)" -ne 0 ]; then
+    if ! has_comma_locale; then
+        echo "setup: the locale $comma_locale is missing: the tests of a comma locale skip; \"sudo bash scripts/setup.sh\" generates it" >&2
+    fi
+    if [ ${#missing[@]} -eq 0 ]; then
+        exit 0
+    fi
     echo "setup: these packages are missing: ${missing[*]}" >&2
     echo "setup: installing them needs root: run \"sudo bash scripts/setup.sh\" (or run it as root)" >&2
     exit 1
 fi
-echo "installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+    echo "installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if ! has_comma_locale; then
+    echo "generating the locale $comma_locale"
+    localedef -i de_DE -f UTF-8 "$comma_locale"
+fi

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,14 @@
 #include "platform/standard_streams.h"
 
 namespace {
+
+// A reading as text with "." whatever the C library's locale: precision digits after the
+// point (fixed), or significant digits as printf's %g writes them (general).
+std::string number(double value, std::chars_format format, int precision) {
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, value, format, precision);
+    return std::string(text, written.ptr);
+}
 
 constexpr std::uint32_t kPollMs = 200;
 const char* const kKindNames[] = {"",
@@ -198,7 +207,7 @@ void printWaveform(std::uint32_t id) {
     std::memcpy(values.data(), view->bytes().data(), samples * 4u);
     std::printf("  kV waveform, %u samples:", samples);
     for (std::uint32_t i = 0; i < samples; i += std::max<std::uint32_t>(1, samples / 10))
-        std::printf(" %.1f", values[i] * 0.1);
+        std::printf(" %s", number(values[i] * 0.1, std::chars_format::fixed, 1).c_str());
     std::printf("\n");
 }
 
@@ -213,20 +222,26 @@ bool printReadings(const Connected& detector) {
     if (detector.kind == 1 || detector.kind == 4) {
         if (status.Measurement.DataLatch != 0) {
             const NRMeasuredData d = NRGetMeasuredData(detector.id, 0);
-            std::printf("id %u: kVp %.2f, kVp max %.2f, dose %u, time %u\n", detector.id,
-                        d.KvpAverage / 10.0, d.KvpMaximum / 10.0, d.Dose, d.ExposureTime);
+            std::printf("id %u: kVp %s, kVp max %s, dose %u, time %u\n", detector.id,
+                        number(d.KvpAverage / 10.0, std::chars_format::fixed, 2).c_str(),
+                        number(d.KvpMaximum / 10.0, std::chars_format::fixed, 2).c_str(), d.Dose,
+                        d.ExposureTime);
             exposure = true;
         }
     }
     if (detector.kind == 3 || detector.kind == 5) {
         const NRDosimeterMeasuredData d = NRGetDosimeterMeasuredData(detector.id, 0);
         if (d.DataLatch != 0)
-            std::printf("id %u: dosimeter %g, %g\n", detector.id, d.Values[0], d.Values[1]);
+            std::printf("id %u: dosimeter %s, %s\n", detector.id,
+                        number(d.Values[0], std::chars_format::general, 6).c_str(),
+                        number(d.Values[1], std::chars_format::general, 6).c_str());
     }
     if (detector.kind == 2 || detector.kind == 4 || detector.kind == 5) {
         const NRMasMeasuredData d = NRGetmAsMeasuredData(detector.id, 0);
         if (d.DataLatch != 0)
-            std::printf("id %u: mA %g, mAs %g\n", detector.id, d.Values[0], d.Values[1]);
+            std::printf("id %u: mA %s, mAs %s\n", detector.id,
+                        number(d.Values[0], std::chars_format::general, 6).c_str(),
+                        number(d.Values[1], std::chars_format::general, 6).c_str());
     }
     return exposure;
 }

@@ -412,6 +412,25 @@ std::vector<VisualControl*> ControlHost::tabOrder() const {
     std::vector<VisualControl*> order;
     collectDockedInto(*this, order, docked);
     collectFocusable(order, docked);
+    // In-place editors stand right after the control they edit.
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        VisualControl* editor = order[i];
+        const VisualControl* edited = editor->tabsAfter();
+        const auto at = std::find(order.begin(), order.end(), edited);
+        if (edited == nullptr || at == order.end()) {
+            continue;
+        }
+        const auto target = static_cast<std::size_t>(at - order.begin());
+        if (target + 1 == i) {
+            continue;
+        }
+        order.erase(order.begin() + static_cast<std::ptrdiff_t>(i));
+        const std::size_t place = target < i ? target + 1 : target;
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(place), editor);
+        if (place > i) {
+            --i;  // the one now at i comes next
+        }
+    }
     return order;
 }
 

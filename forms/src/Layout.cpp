@@ -1,9 +1,10 @@
 #include "forms/Layout.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <sstream>
+
+#include <automation/numbers.h>
 
 #include "forms/CheckBox.h"
 #include "forms/CommandButton.h"
@@ -16,6 +17,11 @@
 
 namespace forms {
 namespace {
+
+// A size in a problem's words, as %g writes it but with "." whatever the locale.
+std::string number(double value) {
+    return automation::generalNumberText(value, ".", 6);
+}
 
 // Room a control needs beside its caption, in pixels: a button's margins, the box of a check
 // or option button and the gap to its text, a frame's indent of its caption.
@@ -49,9 +55,8 @@ struct Rect {
                o.bottom <= bottom + kSlack;
     }
     std::string text() const {
-        char buffer[96];
-        std::snprintf(buffer, sizeof buffer, "(%g, %g)-(%g, %g)", left, top, right, bottom);
-        return buffer;
+        return "(" + number(left) + ", " + number(top) + ")-(" + number(right) + ", " +
+               number(bottom) + ")";
     }
 };
 
@@ -156,10 +161,11 @@ void checkCaption(const VisualControl& control, const std::string& path,
     }
     if (needWidth > width + kSlack / kTwipsPerPixel ||
         needHeight > height + kSlack / kTwipsPerPixel) {
-        char buffer[160];
-        std::snprintf(buffer, sizeof buffer, "needs %gx%g px, has %gx%g px", needWidth, needHeight,
-                      width, height);
-        out.push_back({LayoutProblem::captionCut, path, {}, "\"" + text + "\" " + buffer});
+        out.push_back({LayoutProblem::captionCut,
+                       path,
+                       {},
+                       "\"" + text + "\" needs " + number(needWidth) + "x" + number(needHeight) +
+                           " px, has " + number(width) + "x" + number(height) + " px"});
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <vector>
 
 #include <automation/strings.h>
 
@@ -152,11 +153,57 @@ void TextBox::onKeyDown(std::int16_t keyCode, std::int16_t shift) {
                   : selLength_ > 0 ? selStart_ + selLength_
                                    : std::min(length(), at + 1),
                   extend);
+    } else if ((keyCode == keyUp || keyCode == keyDown) && multiLine_) {
+        moveCaret(lineStep(at, keyCode == keyDown), extend);
     } else if (keyCode == keyHome) {
         moveCaret(0, extend);
     } else if (keyCode == keyEnd) {
         moveCaret(length(), extend);
     }
+}
+
+std::int32_t TextBox::lineStep(std::int32_t position, bool forward) const {
+    const std::vector<char32_t> chars = detail::codePoints(text_);
+    const auto count = static_cast<std::int32_t>(chars.size());
+    const auto breaks = [&](std::int32_t i) {
+        const char32_t c = chars[static_cast<std::size_t>(i)];
+        return c == U'\r' || c == U'\n';
+    };
+    const auto crLf = [&](std::int32_t i) {
+        return i + 1 < count && chars[static_cast<std::size_t>(i)] == U'\r' &&
+               chars[static_cast<std::size_t>(i + 1)] == U'\n';
+    };
+    const auto lineEnd = [&](std::int32_t from) {
+        while (from < count && !breaks(from)) {
+            ++from;
+        }
+        return from;
+    };
+    std::int32_t start = position;
+    while (start > 0 && !breaks(start - 1)) {
+        --start;
+    }
+    const std::int32_t column = position - start;
+    if (forward) {
+        const std::int32_t end = lineEnd(position);
+        if (end == count) {
+            return position;
+        }
+        const std::int32_t next = end + (crLf(end) ? 2 : 1);
+        return std::min(next + column, lineEnd(next));
+    }
+    if (start == 0) {
+        return position;
+    }
+    std::int32_t previousEnd = start - 1;  // the break before this line
+    if (previousEnd > 0 && crLf(previousEnd - 1)) {
+        --previousEnd;
+    }
+    std::int32_t previous = previousEnd;
+    while (previous > 0 && !breaks(previous - 1)) {
+        --previous;
+    }
+    return std::min(previous + column, previousEnd);
 }
 
 void TextBox::onCharacter(std::int32_t character) {

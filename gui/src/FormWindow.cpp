@@ -80,7 +80,7 @@ FormWindow::FormWindow(Session& session, const std::shared_ptr<forms::Form>& for
     // The control that gets the keys is scrolled into sight, however it got them.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now != nullptr && canvas_->isAncestorOf(now)) {
-            scroller_->ensureWidgetVisible(now, 0, 0);
+            bringKeysIntoSight();
         }
     });
 }
@@ -178,7 +178,30 @@ void FormWindow::synchronize() {
                 view->widget()->setFocus(Qt::OtherFocusReason);
             }
         }
+        bringKeysIntoSight();
     }
+}
+
+void FormWindow::bringKeysIntoSight() {
+    const auto form = form_.lock();
+    forms::VisualControl* active = form ? form->ActiveControl() : nullptr;
+    const View* view = active != nullptr ? session_.viewOf(*active) : nullptr;
+    QWidget* widget = view != nullptr ? view->widget() : nullptr;
+    if (widget == nullptr || !canvas_->isAncestorOf(widget) || !widget->isVisible()) {
+        return;
+    }
+    const QRect inWidget = view->keysPlace();
+    const QRect place(widget->mapTo(canvas_, inWidget.topLeft()), inWidget.size());
+    if (place == keysShown_) {
+        return;
+    }
+    keysShown_ = place;
+    // The place's middle with half its size and a pixel around it (Qt keeps the margin short
+    // of the viewport's far edge), as much as the viewport holds.
+    const QSize room = scroller_->viewport()->size();
+    scroller_->ensureVisible(place.center().x(), place.center().y(),
+                             std::max(0, std::min(place.width(), room.width() - 2) / 2 + 1),
+                             std::max(0, std::min(place.height(), room.height() - 2) / 2 + 1));
 }
 
 namespace {
@@ -417,6 +440,18 @@ void FormWindow::closeEvent(QCloseEvent* event) {
 
 void FormWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
+    // The window manager framed the window (it moves it as it does): with the frame it is
+    // fitted to the screen anew, or its frame would pass the screen's edge.
+    if (!applying_ && isVisible() && frameOf(*this) != frame_) {
+        applying_ = true;
+        struct Leave {
+            bool& flag;
+            ~Leave() { flag = false; }
+        } leave{applying_};
+        if (const auto form = form_.lock()) {
+            fit(QSize(px(form->ScaleWidth()), px(form->ScaleHeight())), placed_);
+        }
+    }
     if (applying_ || !event->spontaneous() || pos() == placed_) {
         return;
     }

@@ -66,6 +66,10 @@ class FormWindow final : public QWidget {
     int captionHeight() const;
     // The caption line across the top, the scrolled client area below it.
     void placeParts();
+    // Scrolls the place where the keys work (View::keysPlace) into sight when it moved: a
+    // window larger than its screen shows where typing goes, and one in line with its model
+    // stays as the person scrolled it.
+    void bringKeysIntoSight();
 
     Session& session_;
     std::weak_ptr<forms::Form> form_;
@@ -82,6 +86,7 @@ class FormWindow final : public QWidget {
     QPoint placed_;
     bool shown_ = false;
     std::optional<QPoint> pointer_;  // where the pointer goes once the window is exposed
+    QRect keysShown_;                // the place of the keys last brought into sight
 };
 
 }  // namespace gui

@@ -103,6 +103,23 @@ class PaintedView : public View {
         painter.drawText(inner, flags | Qt::TextSingleLine, shown);
         painter.restore();
     }
+    // The same, wrapped at words onto the lines the rect holds (a grid's WordWrap); cut as
+    // one line when even that does not fit.
+    void drawWrappedText(QPainter& painter, const QRect& rect, const std::string& text, int flags) {
+        const QRect inner = rect.adjusted(2, 0, -2, 0);
+        const QString shown = qs(text);
+        const QRect needed =
+            painter.fontMetrics().boundingRect(inner, flags | Qt::TextWordWrap, shown);
+        if (inner.width() <= 0 || needed.height() > inner.height() ||
+            painter.fontMetrics().horizontalAdvance(shown) <= inner.width()) {
+            drawText(painter, rect, text, flags);
+            return;
+        }
+        painter.save();
+        painter.setClipRect(inner, Qt::IntersectClip);
+        painter.drawText(inner, flags | Qt::TextWordWrap, shown);
+        painter.restore();
+    }
     // Whether the control shows the keyboard focus: it has its window's focus and the window is
     // the active one (one focus shows on the screen, as native widgets draw theirs).
     bool showsFocus(const forms::VisualControl& m) const {
@@ -470,16 +487,25 @@ class FlexGridView final : public ScrolledView<forms::FlexGrid> {
                 font.setBold(format.bold);
                 painter.setFont(font);
                 painter.setPen(qcolor(selected ? m.ForeColorSel() : format.foreColor));
-                drawText(painter, rect, format.text, alignmentOf(format.alignment, format.text));
+                if (m.WordWrap()) {
+                    drawWrappedText(painter, rect, format.text,
+                                    alignmentOf(format.alignment, format.text));
+                } else {
+                    drawText(painter, rect, format.text,
+                             alignmentOf(format.alignment, format.text));
+                }
                 if (m.GridLines() != forms::gridNone) {
                     painter.setPen(fixed ? QColor(0x80, 0x80, 0x80) : QColor(0xC0, 0xC0, 0xC0));
                     painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
                     painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
                 }
-                if (current && !fixed && showsFocus(m)) {
+                // Only the grid with the keys marks its current cell: a page of several grids
+                // shows one place where typing goes.
+                const bool focused = current && !fixed && showsFocus(m);
+                if (focused) {
                     focusCell = rect;
                 }
-                if (current && m.FocusRect() != 0 && !fixed) {
+                if (focused && m.FocusRect() != 0) {
                     // 1 light (dotted), 2 heavy.
                     if (m.FocusRect() == 2) {
                         painter.setPen(
@@ -497,6 +523,16 @@ class FlexGridView final : public ScrolledView<forms::FlexGrid> {
             drawFocus(painter,
                       focusCell.isEmpty() ? widget_->rect().adjusted(1, 1, -2, -2) : focusCell);
         }
+    }
+
+  public:
+    QRect keysPlace() const override {
+        const forms::FlexGrid* m = model();
+        if (m == nullptr || m->Row() < m->FixedRows() || m->Col() < m->FixedCols()) {
+            return View::keysPlace();
+        }
+        return rectOf(*m, m->mergedRange(m->Row(), m->Col()), m->Row(), m->Col())
+            .intersected(widget_->rect());
     }
 
   private:
@@ -564,6 +600,16 @@ class FlexGridView final : public ScrolledView<forms::FlexGrid> {
 class ToolbarView final : public PaintedView<forms::Toolbar> {
   public:
     using PaintedView::PaintedView;
+    QRect keysPlace() const override {
+        if (const forms::Toolbar* m = model()) {
+            for (const auto& [index, rect] : layout(*m)) {
+                if (index == m->framedButton()) {
+                    return rect;
+                }
+            }
+        }
+        return View::keysPlace();
+    }
 
   protected:
     // The buttons where the model lays them out for the drawn width (rows wrap as the host's
@@ -822,6 +868,16 @@ class UpDownView final : public PaintedView<forms::UpDown> {
 class SurveyGridView final : public ScrolledView<forms::SurveyGrid> {
   public:
     using ScrolledView::ScrolledView;
+    QRect keysPlace() const override {
+        const forms::SurveyGrid* m = model();
+        if (m == nullptr || m->SelectedRow() < 1 || m->SelectedCol() < 1) {
+            return View::keysPlace();
+        }
+        // The cell Space works on, also where the whole row shows selected.
+        const forms::CellRect cell = m->cellRect(m->SelectedRow(), m->SelectedCol());
+        return QRect(px(cell.left), px(cell.top), px(cell.width), px(cell.height))
+            .intersected(widget_->rect());
+    }
 
   protected:
     void scroll(forms::SurveyGrid& m, int dx, int dy) override { m.operatorScroll(dy, dx); }

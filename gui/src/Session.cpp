@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cmath>
 
 #include <QAbstractEventDispatcher>
@@ -291,6 +292,10 @@ Session::Session() {
             offscreenNotesDropped = true;
         }
     }
+    // Qt sets the C library's locale from the environment as it starts (whoever started it):
+    // numbers go through the system's own reading and formatting, and a C library call that
+    // still meets one reads and writes it as "C", not as the person's "2,5".
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
     forms::setFontMetric(std::make_shared<QtFontMetric>());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

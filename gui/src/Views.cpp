@@ -64,6 +64,10 @@ forms::VisualControl* View::control() const {
     return dynamic_cast<forms::VisualControl*>(model_.lock().get());
 }
 
+QRect View::keysPlace() const {
+    return widget_ ? widget_->rect() : QRect();
+}
+
 void View::act(const std::function<void()>& action) {
     session_.guarded(action);
 }
@@ -454,6 +458,16 @@ class TextBoxView final : public NativeView<forms::TextBox, QWidget> {
                 edit->setTextCursor(cursor);
             }
         }
+    }
+
+  public:
+    // The caret, as the widget tells an input method where it is.
+    QRect keysPlace() const override {
+        if (!widget_) {
+            return {};
+        }
+        const QRect caret = widget_->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        return caret.isValid() ? caret.adjusted(-2, 0, 2, 0) : widget_->rect();
     }
 
   private:

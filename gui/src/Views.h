@@ -33,6 +33,9 @@ class View : public QObject {
     // The model; nullptr once it is gone.
     forms::VisualControl* control() const;
     virtual void synchronize();
+    // Where the keys work in the widget, which a window scrolls into sight: a text box's
+    // caret, a grid's current cell, a toolbar's hot button; the whole widget by default.
+    virtual QRect keysPlace() const;
 
   protected:
     // Where the widget goes for the control's rectangle in pixels (the same by default).

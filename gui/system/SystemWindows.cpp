@@ -11,6 +11,7 @@
 #include <sstream>
 #include <tuple>
 
+#include <automation/locale.h>
 #include <automation/object.h>
 #include <forms/Application.h>
 #include <forms/InputEvents.h>
@@ -25,6 +26,7 @@
 #include <host/TestElementCore.h>
 #include <host/testguide/DisplayMessage.h>
 #include <host/testguide/FLimits.h>
+#include <host/testguide/XTestWizard.h>
 #include <host/testguide/XTgContentPane.h>
 #include <host/testguide/XTgToolbar.h>
 #include <host/testing/StandardsLimits.h>
@@ -214,6 +216,17 @@ void zeroWindow(gui::Session& session, const Look& look) {
     forms::Unload(*window);
 }
 
+// Tab pressed, as a person presses it, until the window's focus is on control.
+void tabTo(forms::Form& window, const forms::VisualControl& control) {
+    for (int i = 0; i < 100 && window.ActiveControl() != &control; ++i) {
+        auto* keys = dynamic_cast<forms::KeyboardInput*>(window.ActiveControl());
+        if (keys == nullptr) {
+            return;
+        }
+        keys->pressKey(forms::keyTab);
+    }
+}
+
 // The simulator's default chambers: RC6 with Radio and Fluoro, Mammo 15cc with Mammo.
 void holdDefaultChambers() {
     auto chamber =
@@ -246,6 +259,28 @@ void ionChamberWindow(gui::Session& session, const Look& look) {
     window->Show();
     lookAt(session, look, "frmIonChamberSetup", *window);
     forms::Unload(*window);
+    {
+        // A new chamber typed by the keys in a comma locale: its constant 2,5 e -12.
+        const automation::ScopedLocale comma(automation::LocaleSettings::fromName("de_DE"));
+        auto edit = std::make_shared<instrument::frmEditIonChamber>();
+        forms::Load(*edit);
+        edit->Caption("New Ion Chamber");
+        edit->pSelectedICIndex(2);
+        edit->pSelectedCFIndex(0);
+        edit->Formsetting(1);
+        edit->Show();
+        for (const auto& [box, text] : {std::pair{edit->txtICName.get(), "RC7"},
+                                        std::pair{edit->txtCalFactorName.get(), "Gen"},
+                                        std::pair{edit->txtCalConstantMantisa.get(), "2,5"},
+                                        std::pair{edit->txtCalConstantExponent.get(), "-12"}}) {
+            tabTo(*edit, *box);
+            box->typeText(text);
+        }
+        tabTo(*edit, *edit->cmbCalConstantUnit);
+        edit->cmbCalConstantUnit->pressKey(forms::keyDown);
+        lookAt(session, look, "frmEditIonChamber-mode-1-typed-in-a-comma-locale", *edit);
+        forms::Unload(*edit);
+    }
     for (const std::int32_t mode : {2, 3}) {
         auto edit = std::make_shared<instrument::frmEditIonChamber>();
         forms::Load(*edit);
@@ -308,17 +343,6 @@ void preferences(gui::Session& session, const Look& look) {
             window.Hide();
         },
         [&] { host::editPreferences(setup, "Halvex"); });
-}
-
-// Tab pressed, as a person presses it, until the window's focus is on control.
-void tabTo(forms::Form& window, const forms::VisualControl& control) {
-    for (int i = 0; i < 100 && window.ActiveControl() != &control; ++i) {
-        auto* keys = dynamic_cast<forms::KeyboardInput*>(window.ActiveControl());
-        if (keys == nullptr) {
-            return;
-        }
-        keys->pressKey(forms::keyTab);
-    }
 }
 
 void configureWindow(gui::Session& session, const Look& look) {
@@ -560,14 +584,14 @@ void notice(gui::Session& session, const Look& look) {
         });
 }
 
-// The details of test 200 as its element gives them, with the window's instrument object
-// and the target/filter chosen in the window.
-void showStatusLines(testlib::FHalvexTestGuide& window) {
+// The details of a test (200 unless named) as its element gives them, with the window's
+// instrument object and the target/filter chosen in the window.
+void showStatusLines(testlib::FHalvexTestGuide& window, std::int32_t testID = 200) {
     testlib::CConfigCommon config;
-    config.DefaultValues(200);
+    config.DefaultValues(testID);
     config.pTargetFilterName(window.TargetFilter());
     testlib::StatusLineState state;
-    const auto lines = testlib::UpdateStatusText(config, window.Kivo().get(), 200, 0, state);
+    const auto lines = testlib::UpdateStatusText(config, window.Kivo().get(), testID, 0, state);
     std::vector<automation::Variant> items(lines.begin(), lines.end());
     window.SetDetailsText(
         automation::Variant(automation::VariantArray::fromVector(std::move(items))));
@@ -639,6 +663,20 @@ void testGuide(gui::Session& session, const Look& look) {
                 dialog.Hide();
             },
             [&] { window->xtbToolbar->clickButton(host::testguide::kButtonLimits); });
+        {
+            // In a comma locale the limits show with a comma, and Low takes "-2,5" typed.
+            const automation::ScopedLocale comma(automation::LocaleSettings::fromName("de_DE"));
+            whileModal(
+                "FLimits",
+                [&](forms::Form& dialog) {
+                    auto& limits = dynamic_cast<host::testguide::FLimits&>(dialog);
+                    tabTo(limits, *limits.txtLow);
+                    limits.txtLow->typeText("-2,5");
+                    lookAt(session, look, "FLimits-Low-typed-in-a-comma-locale", dialog);
+                    dialog.Hide();
+                },
+                [&] { window->xtbToolbar->clickButton(host::testguide::kButtonLimits); });
+        }
         auto list = std::dynamic_pointer_cast<testlib::XResultListView>(window->ResultView());
         automation::objectRef(window->ResultView()).DisplayAllColumns(true, "");
         lookAt(session, look, "FHalvexTestGuide-200-all-columns", *window);
@@ -677,6 +715,17 @@ void testGuide(gui::Session& session, const Look& look) {
         lookAt(session, look, "FHalvexTestGuide-100-before-data", *window);
         window->Move(0, 0, forms::Screen::Width(), forms::Screen::Height());
         lookAt(session, look, "FHalvexTestGuide-100-maximised", *window);
+        forms::Unload(*window);
+    }
+    {
+        // Test 1100's instructions, more than the pane holds, with a scroll bar; read to their
+        // last line by the keys: Tab to them, End.
+        auto window = openTestGuide(1100, {.read = false});
+        showStatusLines(*window, 1100);
+        lookAt(session, look, "FHalvexTestGuide-1100-instructions-scrolled", *window);
+        tabTo(*window, *window->xtwDetails->txtText);
+        window->xtwDetails->txtText->pressKey(forms::keyEnd);
+        lookAt(session, look, "FHalvexTestGuide-1100-instructions-read-to-their-end", *window);
         forms::Unload(*window);
     }
     dialogsOverTestWindow(session, look);

@@ -299,6 +299,31 @@ ServerRect serverRect(WId window) {
     return {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
 }
 
+ServerRect framedRect(WId window) {
+    ServerRect rect = serverRect(window);
+    const ServerConnection server;
+    const char name[] = "_NET_FRAME_EXTENTS";
+    const auto atom = held(xcb_intern_atom_reply(
+        server.get(), xcb_intern_atom(server.get(), 1, sizeof name - 1, name), nullptr));
+    if (!atom) {
+        return rect;
+    }
+    const auto reply = held(
+        xcb_get_property_reply(server.get(),
+                               xcb_get_property(server.get(), 0, static_cast<xcb_window_t>(window),
+                                                atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+                               nullptr));
+    if (!reply || xcb_get_property_value_length(reply.get()) < 16) {
+        return rect;
+    }
+    // left, right, top, bottom
+    const auto* extents = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    const auto left = static_cast<int>(extents[0]);
+    const auto top = static_cast<int>(extents[2]);
+    return {rect.x - left, rect.y - top, rect.width + left + static_cast<int>(extents[1]),
+            rect.height + top + static_cast<int>(extents[3])};
+}
+
 QPoint serverPointer() {
     const ServerConnection server;
     const auto pointer = held(xcb_query_pointer_reply(

@@ -147,112 +147,6 @@ class XPowerTest : public XDisplayTest {
         XDisplayTest::SetUp();
     }
 
-    // A person who looks every 100 ms while the models run their own loops (a test's run,
-    // a modal window, a message box): each look does the step whose time has come, and the
-    // steps end with the last. Each step, and the close of what the person drove after the
-    // last, is bounded: past kStepBound the case fails naming what it waited for (an event
-    // the window manager dropped, a window that never came), and the person closes every
-    // window and box still up, which ends the loops that hold the test.
-    struct Step {
-        std::string waitsFor;       // for the failure: "waited 60 s for <waitsFor>"
-        std::function<bool()> act;  // true: done, go on with the next
-    };
-    static constexpr std::chrono::seconds kStepBound{60};
-    class Person {
-      public:
-        explicit Person(std::vector<Step> steps) : steps_(std::move(steps)) {
-            timer_ = forms::Application::instance().setTimer(100, [this] { look(); });
-        }
-        ~Person() { forms::Application::instance().killTimer(timer_); }
-        Person(const Person&) = delete;
-        Person& operator=(const Person&) = delete;
-
-        bool done() const { return next_ >= steps_.size() && !gaveUp_; }
-        bool gaveUp() const { return gaveUp_; }
-        // Where the person stopped, for the failure: "stopped at step N".
-        std::string reached() const {
-            return next_ >= steps_.size() && !gaveUp_
-                       ? "the end"
-                       : "step " + std::to_string(next_ + 1) + " (" + waitsFor() + ")";
-        }
-
-      private:
-        std::string waitsFor() const {
-            return next_ < steps_.size() ? steps_[next_].waitsFor
-                                         : "the windows it drove to close after the last step";
-        }
-        void look() {
-            if (busy_) {
-                return;
-            }
-            if (gaveUp_) {
-                closeEverything();
-                return;
-            }
-            if (std::chrono::steady_clock::now() - stepStart_ > kStepBound) {
-                ADD_FAILURE() << "stopped at step " << next_ + 1 << ": waited "
-                              << kStepBound.count() << " s for " << waitsFor()
-                              << "; the screen showed (bottom to top) " << shownWindows()
-                              << ", the keys with "
-                              << (QGuiApplication::focusWindow() != nullptr
-                                      ? QGuiApplication::focusWindow()->title().toStdString()
-                                      : std::string("no window of this program"));
-                gaveUp_ = true;
-                closeEverything();
-                return;
-            }
-            if (next_ >= steps_.size()) {
-                // The loops the last step ends are closing. A press the window manager passed
-                // over (it may, or the window was busy) is made again a second later, as a
-                // person does; the step's own checks keep it from a window that went.
-                if (!steps_.empty() && ++looksAfterLast_ % 10 == 0) {
-                    busy_ = true;
-                    steps_.back().act();
-                    busy_ = false;
-                }
-                return;
-            }
-            busy_ = true;  // a step's own loop (a click that runs a command) looks no further
-            const bool stepped = steps_[next_].act();
-            busy_ = false;
-            if (stepped) {
-                ++next_;
-                stepStart_ = std::chrono::steady_clock::now();
-            }
-        }
-        // What holds the test: message boxes and dialogs, then the forms shown.
-        static void closeEverything() {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                dialog->done(QDialog::Rejected);
-            }
-            for (const auto& form : forms::Forms()) {
-                if (form->Visible()) {
-                    form->Hide();
-                }
-            }
-        }
-
-        std::vector<Step> steps_;
-        std::size_t next_ = 0;
-        bool busy_ = false;
-        bool gaveUp_ = false;
-        int looksAfterLast_ = 0;
-        forms::Application::TimerId timer_ = 0;
-        std::chrono::steady_clock::time_point stepStart_ = std::chrono::steady_clock::now();
-    };
-
-    // A form's window as the window system shows it: exposed (nullptr: not yet).
-    QWindow* exposed(const forms::Form& form) const {
-        FormWindow* window = session_->windowOf(form);
-        QWindow* handle = window != nullptr ? window->windowHandle() : nullptr;
-        return handle != nullptr && handle->isExposed() ? handle : nullptr;
-    }
-    // The form's window shows and has the keys: input sent now reaches it, not a window
-    // over it that is still going.
-    bool focused(const forms::Form& form) const {
-        QWindow* window = exposed(form);
-        return window != nullptr && QGuiApplication::focusWindow() == window;
-    }
     bool active(const std::shared_ptr<Notice>& notice) const { return notice && focused(*notice); }
     // A click on a toolbar button of the test window, where it is drawn. (The pointer is moved
     // without waiting for it to move: it may be there already, from the last case.)
@@ -276,9 +170,6 @@ class XPowerTest : public XDisplayTest {
     }
     bool click(const forms::VisualControl& control) const {
         return xdotool("mousemove " + screenMiddleOf(*session_, control) + " click 1");
-    }
-    static bool key(const char* name) {
-        return xdotool(std::string("key --clearmodifiers ") + name);
     }
     // The first steps with a test window: once it shows with the keys, a click on Start; once
     // Start found the detector (Disconnect From Detectors offered), then.
@@ -349,17 +240,6 @@ std::shared_ptr<testlib::CTestCommon> test200(std::shared_ptr<instrument::CHalve
     return element;
 }
 
-// The test window of a test being performed, once it shows.
-std::shared_ptr<testlib::FHalvexTestGuide> shownTestWindow() {
-    for (const auto& form : forms::Forms()) {
-        if (auto window = std::dynamic_pointer_cast<testlib::FHalvexTestGuide>(form);
-            window && window->Visible()) {
-            return window;
-        }
-    }
-    return nullptr;
-}
-
 // During a run (test 200, its window modal) the detector sleeps. Cancel on its notice by a
 // click; the toolbar's Wake Up Detector by a click wakes it, inside the Start that holds the
 // run, and leaves the window's watch paused: one idle clock runs. A whole sleep time later it
@@ -395,7 +275,7 @@ TEST_F(XPowerTest, TheToolbarsWakeUpThenTheNoticesEachHoldForAWholeSleepTime) {
     Person person({
         {"the test window to show with the keys, to click Start",
          [&] {
-             window = shownTestWindow();
+             window = shownForm<testlib::FHalvexTestGuide>();
              return window && focused(*window) && click(*window, host::testguide::kButtonStart);
          }},
         {"the run to start, to pass a sleep time",
@@ -742,7 +622,7 @@ TEST_F(XPowerTest, TheKeysStayWhereTheyWereAfterWakeUpDetector) {
     Person person({
         {"the test window to show with the keys, to click Start",
          [&] {
-             window = shownTestWindow();
+             window = shownForm<testlib::FHalvexTestGuide>();
              return window && focused(*window) && click(*window, host::testguide::kButtonStart);
          }},
         {"the run to start, to pass a sleep time",
@@ -838,7 +718,7 @@ TEST_F(XPowerTest, TheDetectorsLinesGoWithTheShutDownBox) {
     Person person({
         {"the test window to show with the keys, to click Start",
          [&] {
-             window = shownTestWindow();
+             window = shownForm<testlib::FHalvexTestGuide>();
              return window && focused(*window) && click(*window, host::testguide::kButtonStart);
          }},
         {"the run to find the detector, to click Stop",

@@ -14,6 +14,7 @@
 #include <forms/CommandButton.h>
 #include <forms/Form.h>
 #include <forms/Operator.h>
+#include <platform/lock_wait.h>
 #include "host/DataDocument.h"
 #include "host/atomic_file.h"
 
@@ -686,7 +687,12 @@ bool editPreferences(const std::shared_ptr<ISetup>& setup, const std::string& pl
             return true;
         }
         const LoggedErrors logged;
-        setup->RegSave(HKEY_LOCAL_MACHINE, "Software\\Quelt\\ovant\\" + plugInID);
+        {
+            // A lock another process held is told in the box below, and once more only when
+            // no later OK saved them.
+            const platform::LocksNotTakenToldHere toldHere;
+            setup->RegSave(HKEY_LOCAL_MACHINE, "Software\\Quelt\\ovant\\" + plugInID);
+        }
         failed.reset();
         if (logged.Entries().empty()) {
             return true;

@@ -30,17 +30,6 @@ void checkIndex(std::int32_t index) {
     }
 }
 
-// Y as typed: an invariant number, optionally followed by "%".
-std::optional<double> readY(std::string text) {
-    while (!text.empty() && text.back() == ' ') {
-        text.pop_back();
-    }
-    if (!text.empty() && text.back() == '%') {
-        text.pop_back();
-    }
-    return FormatService::TextToNumber(text);
-}
-
 std::string numberText(double value) {
     return formatService().NumberToText(value);
 }
@@ -106,6 +95,16 @@ ReadingTemplate::~ReadingTemplate() {
 
 bool ReadingTemplate::active() {
     return readingTemplate;
+}
+
+std::optional<double> readLimitValue(std::string text) {
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    if (!text.empty() && text.back() == '%') {
+        text.pop_back();
+    }
+    return FormatService::TextToNumber(text);
 }
 
 bool isLimitForm(const std::string& form) {
@@ -201,7 +200,7 @@ void ExpectedResult::LimitValue(std::int32_t index, const std::string& text) {
         limit.unread.reset();
         return;
     }
-    const std::optional<double> y = readY(text);
+    const std::optional<double> y = readLimitValue(text);
     if (!y) {
         automation::raise(automation::err::kTypeMismatch, kStandardsSource,
                           "The limit " + automation::quoted(text) + " is not a number");
@@ -597,7 +596,7 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
                               automation::quoted(form) + " of " + ofKey,
                           "it is left out and judges nothing",
                           [&](const std::string& words) { problem(words); });
-            if (!text || !isLimitForm(form) || !readY(*text)) {
+            if (!text || !isLimitForm(form) || !readLimitValue(*text)) {
                 if (text) {
                     problem("The " + std::string(which) + " limit " + automation::quoted(*text) +
                             " of the form " + automation::quoted(form) + " of " + ofKey +

@@ -55,13 +55,6 @@ DetectorState* stateOf(std::size_t index) {
     return index < states.size() ? &states[index] : nullptr;
 }
 
-// A single-precision value through its standard text (seven significant digits) into a double.
-double throughSingleText(float value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(value));
-    return std::strtod(buffer, nullptr);
-}
-
 // Formatted with the pattern in the locale's notation, read back as a single.
 float formattedSingle(double value, const char* pattern) {
     return automation::CSng(automation::Variant(automation::Format(value, pattern)));
@@ -542,7 +535,7 @@ void CHalvexKivo::dosimeterPart(std::size_t index, std::uint32_t id) {
         const auto code = [](std::uint32_t c) { return static_cast<std::int32_t>(c); };
         std::string sTemp, sPressure, sAdcf, sLeakage, sDoseRate, sBias;
         automation::skipOnError([&] {
-            const double t = throughSingleText(d.Values[0]);
+            const double t = sevenDigitValue(d.Values[0]);
             double value = t;
             if (mDosimeterTemperatureUnit == 2) {
                 value = t * 1.8 + 32;
@@ -552,7 +545,7 @@ void CHalvexKivo::dosimeterPart(std::size_t index, std::uint32_t id) {
             sTemp = FormatMeasuredValue(code(d.Codes[0]), formattedSingle(value, "0.0"));
         });
         automation::skipOnError([&] {
-            const double p = throughSingleText(d.Values[1]);
+            const double p = sevenDigitValue(d.Values[1]);
             double value = p;
             const char* pattern = "00";
             switch (mDosimeterPressureUnit) {
@@ -880,13 +873,6 @@ std::string CHalvexKivo::GetDetectorType() {
 // --- Waveforms ----------------------------------------------------------------------------
 
 namespace {
-// A single through its seven-digit text into a double, read back whatever the locale.
-double throughText(float value, CHalvexKivo& kivo) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(value));
-    return kivo.Val_OS(buffer);
-}
-
 // A sample value in the general form with "." whatever the locale.
 std::string sampleText(double value) {
     return automation::generalNumberText(value, ".");
@@ -949,8 +935,12 @@ std::string CHalvexKivo::kvDownload(float rMin, float rMax, std::int32_t ldataPo
         return {};
     }
     const bool fluoro = fluoroscopy();
-    double from = throughText(rMin, *this);
-    double to = throughText(rMax, *this);
+    // A range the detector gave as no number reads as none.
+    const auto limit = [](float value) {
+        return std::isfinite(value) ? sevenDigitValue(value) : 0.0;
+    };
+    double from = limit(rMin);
+    double to = limit(rMax);
     if (seconds && !fluoro) {
         from *= 0.001;
         to *= 0.001;

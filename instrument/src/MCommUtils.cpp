@@ -19,9 +19,7 @@ namespace {
 // A double written with at most seven significant digits, "." as separator, no trailing
 // zeros: the digits a single-precision value carries, whatever the locale.
 std::string sevenDigits(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.7g", value);
-    return automation::generalNumberText(std::strtod(buffer, nullptr), ".");
+    return automation::generalNumberText(sevenDigitValue(value), ".");
 }
 
 std::string signedExponent(std::int32_t e) {
@@ -37,6 +35,15 @@ std::string T(const std::string& key) {
 
 std::string T(const std::string& key, const std::string& argument) {
     return host::languageService().GetText("Halvex", key, {automation::Variant(argument)});
+}
+
+double sevenDigitValue(double value) {
+    if (!std::isfinite(value)) {
+        return value;
+    }
+    char buffer[64];
+    const char* end = automation::writeGeneral(buffer, value, 7);
+    return automation::Val(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
 bool IsPositiveNumber(const std::string& text) {

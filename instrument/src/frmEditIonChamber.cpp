@@ -99,7 +99,8 @@ bool joinedConstant(const std::string& mantissa, const std::string& exponent, fl
     if (!digit || !wholeNumber(exponent, power)) {
         return false;
     }
-    const double result = std::strtod((plain + "e" + std::to_string(power)).c_str(), nullptr);
+    // Read as the system reads numbers, "." whatever the C library's locale says.
+    const double result = automation::Val(plain + "E" + std::to_string(power));
     if (!(std::abs(result) <= 3.4e38)) {
         return false;
     }

@@ -8,6 +8,7 @@
 
 #include <forms/Form.h>
 
+#include <platform/testing/ScopedCLocale.h>
 #include "InstrumentFixture.h"
 #include "instrument/MCommUtils.h"
 #include "instrument/frmDeleteIC.h"
@@ -126,12 +127,14 @@ class ChamberDialogsTest : public InstrumentTest, public ::testing::WithParamInt
         };
     }
     std::optional<automation::ScopedLocale> scoped;
+    std::optional<platform::testing::ScopedCLocale> cLocale;
     NRCalFactorRecord sentFactor{};
 
   public:
     ChamberDialogsTest() {
         if (GetParam()) {
             scoped.emplace(automation::LocaleSettings::fromName("de_DE"));
+            cLocale.emplace("de_DE.UTF-8");
         }
     }
 };

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -45,6 +46,9 @@ Books& books() {
     return instance;
 }
 
+// The innermost owner on this thread that tells the locks not taken itself.
+thread_local LocksNotTakenToldHere* toldHere = nullptr;
+
 std::uint32_t waitBoundMs() {
     const std::string text = detail::envOr("OVANT_LOCK_WAIT_MS");
     std::uint32_t ms = 0;
@@ -52,11 +56,12 @@ std::uint32_t waitBoundMs() {
     return error == std::errc() && end == text.data() + text.size() && ms > 0 ? ms : 10'000;
 }
 
-// "10", "0.3": milliseconds as seconds.
+// "10", "0.3": milliseconds as seconds, with "." whatever the C library's locale.
 std::string seconds(std::uint32_t ms) {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", ms / 1000.0);
-    return text;
+    const auto written =
+        std::to_chars(std::begin(text), std::end(text), ms / 1000.0, std::chars_format::general, 6);
+    return std::string(std::begin(text), written.ptr);
 }
 
 // "another process (process 1234)"; without the number when /proc/locks does not tell.
@@ -135,12 +140,14 @@ class CountedWaiter {
 };
 
 // text, then what was left as it was, then what to do (when a person can do something).
-[[noreturn]] void fail(const FileLock& lock, std::string text, const std::string& advice = {}) {
+// Kept for the program unless the holder's failure is told where it happened.
+[[noreturn]] void fail(const FileLock& lock, std::string text, bool signalled,
+                       const std::string& advice = {}) {
     if (!lock.unchanged.empty()) {
         text += ": " + lock.unchanged;
     }
     text += advice;
-    {
+    if (signalled || toldHere == nullptr) {
         Books& b = books();
         const std::lock_guard guard(b.mutex);
         if (b.failed.insert(lock.path.string()).second) {
@@ -178,8 +185,10 @@ void takeFileLock(const FileLock& lock) {
         const std::uint32_t waited = clock.tickCount() - start;
         if (const int signal = endingSignal.load(); signal != 0) {
             spend(waited);
-            fail(lock, signalName(signal) + " ended the wait for " + named + ", which " +
-                           holderOf(lock.fd) + " holds");
+            fail(lock,
+                 signalName(signal) + " ended the wait for " + named + ", which " +
+                     holderOf(lock.fd) + " holds",
+                 true);
         }
         // Told also when the wait ends at this look: the command ends naming the lock.
         if (!told.told() && waited >= std::min<std::uint32_t>(kTellAfterMs, bound / 10)) {
@@ -199,7 +208,7 @@ void takeFileLock(const FileLock& lock) {
                      ? holderOf(lock.fd) + " held " + named + " for " + seconds(bound) + " s"
                      : holderOf(lock.fd) + " holds " + named + ", and this program waited " +
                            seconds(bound) + " s for it in all",
-                 "; end that process, or wait for it, and try again");
+                 false, "; end that process, or wait for it, and try again");
         }
         clock.sleep(std::min(kLookMs, bound - spentBefore - waited));
         if (tryLock(lock)) {
@@ -232,6 +241,14 @@ std::vector<std::string> takeLocksNotTaken() {
     Books& b = books();
     const std::lock_guard guard(b.mutex);
     return std::exchange(b.untold, {});
+}
+
+LocksNotTakenToldHere::LocksNotTakenToldHere() : outer_(toldHere) {
+    toldHere = this;
+}
+
+LocksNotTakenToldHere::~LocksNotTakenToldHere() {
+    toldHere = outer_;
 }
 
 std::string signalName(int signal) {

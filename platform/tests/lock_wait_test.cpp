@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <clocale>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -246,6 +248,49 @@ TEST_P(LockWaitTest, AToldWaitIsToldToTheTellerUntilItEnds) {
             ASSERT_EQ(calls[i], (Calls::value_type{start + 1000 + 20 * i, told})) << i;
         }
         EXPECT_EQ(calls.back(), (Calls::value_type{start + 10000, ""}));
+    }
+}
+
+// A failure told where it happened (a save the person may try again tells it in its box) is
+// not kept for the program; one that a signal ended is. The told time reads with a point in a
+// comma locale of the C library, where the machine has one.
+TEST_P(LockWaitTest, AFailureToldWhereItHappenedIsNotKeptForTheProgram) {
+    const auto stepping = std::make_shared<SteppingClock>();
+    const ScopedClock installed(stepping);
+    const char* before = std::getenv("OVANT_LOCK_WAIT_MS");
+    const std::string kept = before != nullptr ? before : "";
+    ::setenv("OVANT_LOCK_WAIT_MS", "2400", 1);
+    const std::string cLocale = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    hold();
+    std::string told;
+    setLockWaitTeller([&](const std::string& text) {
+        if (told.empty()) {
+            told = text;
+        }
+    });
+    ::testing::internal::CaptureStderr();
+    {
+        const LocksNotTakenToldHere here;
+        EXPECT_FALSE(GetParam().take(1));
+    }
+    ::testing::internal::GetCapturedStderr();
+    setLockWaitTeller({});
+    std::setlocale(LC_ALL, cLocale.c_str());
+    EXPECT_THAT(takeLocksNotTaken(), IsEmpty());
+    EXPECT_THAT(told, HasSubstr("; waiting up to 2.16 s"));
+    endLockWaits(SIGTERM);
+    {
+        const LocksNotTakenToldHere here;
+        EXPECT_FALSE(GetParam().take(2));
+    }
+    resumeLockWaits();
+    EXPECT_THAT(takeLocksNotTaken(), ElementsAre(HasSubstr("SIGTERM ended the wait")));
+    release();
+    if (before != nullptr) {
+        ::setenv("OVANT_LOCK_WAIT_MS", kept.c_str(), 1);
+    } else {
+        ::unsetenv("OVANT_LOCK_WAIT_MS");
     }
 }
 

@@ -3,13 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 
 #include <forms/Form.h>
 #include <forms/ScriptedOperator.h>
 #include <host/DefaultCallBack.h>
 #include <host/ErrorReporter.h>
 #include <host/Sequence.h>
+#include <platform/clock.h>
+#include <platform/lock_wait.h>
 #include <testlib/FDialogWrapper.h>
 
 #include "Fixture.h"
@@ -247,36 +256,86 @@ TEST_P(EditPreferences, OkAfterAChangeSavesTheRestNothing) {
     }
 }
 
-// A save that fails at OK is told at the window, which stays: OK once the registry can be
-// written saves them; Cancel leaves them unsaved, and the caller learns of the failure.
+// Time that passes by the waits themselves: a lock held for the whole bound is given up at
+// once, whatever the machine's load.
+class SteppingClock final : public platform::Clock {
+  public:
+    std::uint32_t tickCount() override { return now_; }
+    void sleep(std::uint32_t ms) override { now_ += ms; }
+    bool waitFor(std::unique_lock<std::mutex>&, std::condition_variable&, std::uint32_t timeoutMs,
+                 const std::function<bool()>& pred) override {
+        if (!pred() && timeoutMs != platform::kInfinite) {
+            now_ += timeoutMs;
+        }
+        return pred();
+    }
+
+  private:
+    std::uint32_t now_ = 1000;
+};
+
+// A save that fails at OK, the hive read-only or its lock held by another process, is told
+// at the window, which stays: OK once the registry can be written saves them, and nothing of
+// the first failure is left for the command to tell; Cancel leaves them unsaved, and the
+// caller learns of the one failure that stands through the log (not as a lock the program
+// missed besides).
 TEST_F(PlugInTest, ASaveThatFailsIsToldAndTheWindowStays) {
     install("/t.mpc");
-    const auto hive = runtime_.folder() / "registry" / "HKEY_LOCAL_MACHINE.txt";
-    // Gy chosen and saved by the second OK; then R chosen and left unsaved by Cancel.
-    for (const char* then : {"cmdOK", "cmdCancel"}) {
-        SCOPED_TRACE(then);
-        const bool ok = std::string(then) == "cmdOK";
-        const auto setup = std::make_shared<CHalvexSetUp>();
-        setup->Initialize();
-        const auto op = std::make_shared<forms::ScriptedOperator>();
-        op->answerMessageBox(forms::answerOK, "The preferences were not all saved");
-        const forms::ScopedOperator installed(op);
-        bool stayed = false;
-        op->onModal(host::kPreferencesWindow, [&](forms::Form& window) {
-            shownPage()->cmbDoseUnit->chooseItem(ok ? 1 : 0);
-            std::filesystem::permissions(hive, std::filesystem::perms(0444));
-            dynamic_cast<forms::MouseInput*>(window.Controls().find("cmdOK"))->click();
-            std::filesystem::permissions(hive, std::filesystem::perms(0644));
-            stayed = window.Visible();
-            dynamic_cast<forms::MouseInput*>(window.Controls().find(then))->click();
-        });
-        const host::LoggedErrors logged;
-        const bool saved = host::editPreferences(setup, "Halvex");
-        EXPECT_TRUE(stayed) << "the window went after a save that failed";
-        EXPECT_EQ(op->messageBoxes().size(), 1u);
-        EXPECT_EQ(saved, ok);
-        EXPECT_EQ(logged.Entries().empty(), saved) << "the failure left standing is logged";
-        EXPECT_EQ(stored()["DoseUnit"], "2");
+    const platform::ScopedClock stepping(std::make_shared<SteppingClock>());
+    const auto registry = runtime_.folder() / "registry";
+    const auto hive = registry / "HKEY_LOCAL_MACHINE.txt";
+    int held = -1;
+    struct Fault {
+        const char* name;
+        std::function<void()> make;
+        std::function<void()> clear;
+    };
+    const Fault faults[] = {
+        {"read-only hive",
+         [&] { std::filesystem::permissions(hive, std::filesystem::perms(0444)); },
+         [&] { std::filesystem::permissions(hive, std::filesystem::perms(0644)); }},
+        {"lock held",
+         [&] {
+             held = ::open((registry / "HKEY_LOCAL_MACHINE.lock").c_str(), O_RDWR | O_CLOEXEC);
+             ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+         },
+         [&] { ::close(held); }},
+    };
+    for (const Fault& fault : faults) {
+        // R stored, Gy chosen: saved by the second OK, left unsaved by Cancel.
+        for (const char* then : {"cmdOK", "cmdCancel"}) {
+            SCOPED_TRACE(std::string(fault.name) + ", then " + then);
+            const bool ok = std::string(then) == "cmdOK";
+            {
+                host::RegistryAccess stored;
+                stored.OpenKey(host::HKEY_LOCAL_MACHINE, kPreferencesKey);
+                stored.SetValue("DoseUnit", automation::Variant(std::string("1")));
+            }
+            const auto setup = std::make_shared<CHalvexSetUp>();
+            setup->Initialize();
+            const auto op = std::make_shared<forms::ScriptedOperator>();
+            op->answerMessageBox(forms::answerOK, "The preferences were not all saved");
+            const forms::ScopedOperator installed(op);
+            bool stayed = false;
+            op->onModal(host::kPreferencesWindow, [&](forms::Form& window) {
+                shownPage()->cmbDoseUnit->chooseItem(1);
+                fault.make();
+                ::testing::internal::CaptureStderr();  // a held lock's wait is told there
+                dynamic_cast<forms::MouseInput*>(window.Controls().find("cmdOK"))->click();
+                ::testing::internal::GetCapturedStderr();
+                fault.clear();
+                stayed = window.Visible();
+                dynamic_cast<forms::MouseInput*>(window.Controls().find(then))->click();
+            });
+            const host::LoggedErrors logged;
+            const bool saved = host::editPreferences(setup, "Halvex");
+            EXPECT_TRUE(stayed) << "the window went after a save that failed";
+            EXPECT_EQ(op->messageBoxes().size(), 1u);
+            EXPECT_EQ(saved, ok);
+            EXPECT_EQ(logged.Entries().size(), saved ? 0u : 1u) << "the failure left standing";
+            EXPECT_TRUE(platform::takeLocksNotTaken().empty());
+            EXPECT_EQ(stored()["DoseUnit"], ok ? "2" : "1");
+        }
     }
 }
 

@@ -16,7 +16,7 @@ for p; do :; done
 [ "$p" = "$MISSING" ] && exit 1
 printf 'install ok installed'
 FAKE
-for tool in apt-get sudo; do
+for tool in apt-get sudo localedef; do
     printf '#!/bin/sh\necho "%s $*" >>"%s/called"\n' "$tool" "$fake" >"$fake/bin/$tool"
 done
 chmod 755 "$fake"/bin/*

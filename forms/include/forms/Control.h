@@ -130,6 +130,11 @@ class VisualControl : public Control {
     void TabIndex(std::int32_t value) { tabIndex_ = value; }
     bool TabStop() const { return tabStop_; }
     void TabStop(bool value) { tabStop_ = value; }
+    // An in-place editor stands in the tab order right after the control it edits, whatever
+    // its TabIndex: Tab leaves it as from that control, Shift+Tab goes back to it. nullptr:
+    // by its TabIndex again.
+    void tabsAfter(const std::shared_ptr<VisualControl>& control) { tabsAfter_ = control; }
+    VisualControl* tabsAfter() const { return tabsAfter_.lock().get(); }
     // The window handle, made on first use; controlFromHandle finds the control by it.
     std::int32_t hWnd() const;
 
@@ -198,6 +203,7 @@ class VisualControl : public Control {
     std::string toolTipText_;
     std::int32_t tabIndex_ = 0;
     bool tabStop_ = true;
+    std::weak_ptr<VisualControl> tabsAfter_;
     bool takesEnter_ = false;
     bool takesEscape_ = false;
     mutable std::int32_t hWnd_ = 0;

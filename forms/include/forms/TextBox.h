@@ -69,6 +69,9 @@ class TextBox : public VisualControl, public KeyboardInput, public MouseInput {
     void moveCaret(std::int32_t position, bool extend);
     // Where a word starts before (or ends after) position, as Ctrl with the arrows moves.
     std::int32_t wordStep(std::int32_t position, bool forward) const;
+    // The same column of the line above (or below) position, at most that line's end; position
+    // itself on the first (or last) line. Lines end at CR LF, CR or LF.
+    std::int32_t lineStep(std::int32_t position, bool forward) const;
 
     std::string text_;
     std::int32_t selStart_ = 0;

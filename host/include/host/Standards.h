@@ -35,6 +35,8 @@ namespace host {
 // "X+(X*Y%)": X + X * Y / 100, X being the set value.
 std::optional<double> limitOfForm(const std::string& form, double y, std::optional<double> preset);
 bool isLimitForm(const std::string& form);
+// Y as stored: an invariant number, optionally followed by "%"; nothing for any other text.
+std::optional<double> readLimitValue(std::string text);
 
 class ExpectedResult : public IExpectedResult, public ILimitCalculator {
   public:

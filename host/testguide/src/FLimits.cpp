@@ -1,36 +1,61 @@
 #include "host/testguide/FLimits.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <optional>
 
 #include <automation/error.h>
+#include <automation/locale.h>
+#include <automation/numbers.h>
+#include <automation/strings.h>
 #include <forms/Operator.h>
+#include <host/FormatService.h>
 #include <host/IExpectedResult.h>
 #include <host/IExpectedResultCollection.h>
 #include <host/ILimitData.h>
 #include <host/IStandard.h>
 #include <host/IStandardCollection.h>
+#include <host/Standards.h>
 
 namespace host::testguide {
 namespace {
 
-// Y of a limit as it is typed: the shortest text of the number, "" for none.
-std::string yText(const host::IExpectedResult& expected, std::int32_t index) {
-    if (!expected.HasLimit(index)) {
-        return {};
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(expected.Limit(index)));
-    return text;
+// The standards write numbers with "."; a person reads and types them with the decimal
+// separator of their locale.
+std::string inUserLocale(const std::string& text) {
+    const std::string separator = automation::userLocale().decimalSeparator;
+    return separator == "." ? text : automation::Replace(text, ".", separator);
 }
 
-bool isNumberOrEmpty(const std::string& text) {
-    if (text.empty()) {
-        return true;
+// Y of a limit as the standard stores it ("" for none).
+std::string storedY(const host::IExpectedResult& expected, std::int32_t index) {
+    if (const auto* own = dynamic_cast<const host::ExpectedResult*>(&expected)) {
+        return own->LimitValue(index);
     }
-    char* end = nullptr;
-    std::strtod(text.c_str(), &end);
-    return end != text.c_str() && *end == '\0';
+    return expected.HasLimit(index)
+               ? formatService().NumberToText(automation::Variant(expected.Limit(index)))
+               : std::string();
+}
+
+// Y as a person reads it: the stored value in the user's locale, its "%" kept.
+std::string shownY(const std::string& stored) {
+    const std::optional<double> value = readLimitValue(stored);
+    if (!value) {
+        return inUserLocale(stored);
+    }
+    const bool percent = automation::RTrim(stored).ends_with('%');
+    return automation::CStr(automation::Variant(*value)) + (percent ? "%" : "");
+}
+
+// Y as typed, in the user's locale, as the standard stores it: "" for none; nothing when the
+// standard would not read it.
+std::optional<std::string> typedY(const std::string& typed) {
+    const std::string trimmed = automation::Trim(typed);
+    const std::string separator = automation::userLocale().decimalSeparator;
+    const std::string stored =
+        separator == "." ? trimmed : automation::Replace(trimmed, separator, ".");
+    if (!stored.empty() && !readLimitValue(stored)) {
+        return std::nullopt;
+    }
+    return stored;
 }
 
 }  // namespace
@@ -123,8 +148,12 @@ FLimits::Values FLimits::valuesOf(std::int32_t standard, std::int32_t row) const
     if (const auto found = edits_.find({standard, row}); found != edits_.end()) {
         return found->second;
     }
+    return shownValues(standard, row);
+}
+
+FLimits::Values FLimits::shownValues(std::int32_t standard, std::int32_t row) const {
     const auto result = expected(standard, row);
-    return result ? Values{yText(*result, 0), yText(*result, 1)} : Values{};
+    return result ? Values{shownY(storedY(*result, 0)), shownY(storedY(*result, 1))} : Values{};
 }
 
 void FLimits::showStandard() {
@@ -135,8 +164,8 @@ void FLimits::showStandard() {
         const auto result = expected(standard, row);
         forms::ListItem& item = lvwLimits->ListItems().Add({}, {}, result->Key());
         item.SubItems(1, result->Unit());
-        item.SubItems(2, result->LimitText(0));
-        item.SubItems(3, result->LimitText(1));
+        item.SubItems(2, inUserLocale(result->LimitText(0)));
+        item.SubItems(3, inUserLocale(result->LimitText(1)));
     }
     row_ = lvwLimits->ListItems().Count() > 0 ? 1 : 0;
     if (row_ > 0) {
@@ -164,21 +193,33 @@ void FLimits::edited() {
 }
 
 void FLimits::accept() {
+    // Each limit as the standard will store it: one nobody edited keeps its stored text, a
+    // typed one is read once, as the standard reads it.
+    std::map<std::pair<std::int32_t, std::int32_t>, Values> stored;
     for (const auto& [where, values] : edits_) {
-        if (!isNumberOrEmpty(values.first) || !isNumberOrEmpty(values.second)) {
-            const auto result = expected(where.first, where.second);
-            forms::MsgBox("The limits of " + (result ? result->Key() : std::string()) +
-                              " must be numbers, or empty for none.",
+        const auto result = expected(where.first, where.second);
+        if (!result) {
+            continue;
+        }
+        const Values shown = shownValues(where.first, where.second);
+        const auto limit = [&](const std::string& typed, const std::string& before,
+                               std::int32_t index) -> std::optional<std::string> {
+            return typed == before ? std::optional(storedY(*result, index)) : typedY(typed);
+        };
+        const auto high = limit(values.first, shown.first, 0);
+        const auto low = limit(values.second, shown.second, 1);
+        if (!high || !low) {
+            forms::MsgBox("The limits of " + result->Key() + " must be numbers, or empty for none.",
                           forms::okOnly + forms::iconExclamation, Caption());
             return;
         }
+        stored[where] = {*high, *low};
     }
-    for (const auto& [where, values] : edits_) {
-        if (const auto result = expected(where.first, where.second)) {
-            result->Initialize(result->Key(), result->Unit(), values.first, values.second);
-        }
+    for (const auto& [where, values] : stored) {
+        const auto result = expected(where.first, where.second);
+        result->Initialize(result->Key(), result->Unit(), values.first, values.second);
     }
-    accepted_ = !edits_.empty();
+    accepted_ = !stored.empty();
     Hide();
 }
 

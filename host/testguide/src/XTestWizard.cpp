@@ -4,6 +4,7 @@
 
 #include <automation/array.h>
 #include <automation/error.h>
+#include <forms/SystemColors.h>
 
 namespace host::testguide {
 
@@ -19,12 +20,15 @@ const automation::VariantArray& requireArray(const automation::Variant& value) {
 }  // namespace
 
 XTestWizard::XTestWizard() : UserControl("XTestWizard", 2775, 3015) {
-    lblText = add<forms::Label>("lblText");
-    lblText->WordWrap(true);
-    lblText->BackStyle(0);
-    lblText->Move(60, 60, Width() - 120, Height() - 120);
+    txtText = add<forms::TextBox>("txtText");
+    txtText->MultiLine(true);
+    txtText->Locked(true);
+    txtText->ScrollBars(2);
+    txtText->BorderStyle(0);
+    txtText->BackColor(forms::sysButtonFace);
+    txtText->Move(60, 60, Width() - 120, Height() - 120);
     Resize.connect([this] {
-        lblText->Move(60, 60, std::max(0.0, ScaleWidth() - 120),
+        txtText->Move(60, 60, std::max(0.0, ScaleWidth() - 120),
                       std::max(0.0, ScaleHeight() - 120));
     });
 }
@@ -92,7 +96,7 @@ void XTestWizard::showActive() {
         first = false;
         text += lines_[i];
     }
-    lblText->Caption(text);
+    txtText->Text(text);
 }
 
 bool XTestWizard::dispatch(std::int32_t dispid, const std::vector<automation::Variant>& arguments,

@@ -6,10 +6,12 @@
 #include <functional>
 #include <string>
 
+#include <automation/locale.h>
 #include <forms/Layout.h>
 #include <host/testguide/FLimits.h>
 #include <host/testguide/XTgToolbar.h>
 
+#include <platform/testing/ScopedCLocale.h>
 #include "testguide_fixture.h"
 
 namespace host::testguide {
@@ -91,6 +93,61 @@ TEST_F(LimitsDialogTest, CancelAndRefusedTextsChangeNothing) {
     });
     EXPECT_EQ(expected("IEC", 1)->Limit(0), 85.0f);
     EXPECT_EQ(judged, 0);
+}
+
+std::string storedText(const std::shared_ptr<host::IExpectedResult>& result, std::int32_t index) {
+    return dynamic_cast<const host::ExpectedResult&>(*result).LimitValue(index);
+}
+
+// In a point and a comma locale: the limits show in the person's notation; a typed low limit
+// is read as the standard reads it ("%" too) and stored as it stores numbers, while the high
+// limit nobody edited keeps its stored text; texts the standard would not read are refused
+// before anything is stored.
+TEST_F(LimitsDialogTest, LimitsAreReadAndShownInThePersonsLocaleAndUntouchedOnesStayAsStored) {
+    struct Typed {
+        const char* point;   // typed in the point locale
+        const char* comma;   // the same typed in the comma locale
+        const char* stored;  // "": refused
+    };
+    const Typed typed[] = {
+        {"1.5", "1,5", "1.5"},
+        {"-2.25", "-2,25", "-2.25"},
+        {"5%", "5%", "5%"},
+        {" 7 ", " 7 ", "7"},
+        {"", "", ""},
+        {"nan", "nan", nullptr},
+        {"inf", "inf", nullptr},
+        {"0x10", "0x10", nullptr},
+        {"1e999", "1e999", nullptr},
+        {"1,5", "1.5.0", nullptr},
+    };
+    for (const bool comma : {false, true}) {
+        SCOPED_TRACE(comma ? "comma" : "point");
+        const automation::ScopedLocale locale(
+            automation::LocaleSettings::fromName(comma ? "de_DE.UTF-8" : "C"));
+        const platform::testing::ScopedCLocale cLocale(comma ? "de_DE.UTF-8" : "C");
+        for (const Typed& t : typed) {
+            const std::string text = comma ? t.comma : t.point;
+            SCOPED_TRACE(text);
+            expected("IEC", 1)->Initialize("ER kVp Avg", "kV", "1234567", "0.5");
+            if (t.stored == nullptr) {
+                op->answerMessageBox(forms::answerOK, "must be numbers");
+            }
+            openLimits([&](FLimits& dialog) {
+                EXPECT_EQ(dialog.txtHigh->Text(), "1234567");
+                EXPECT_EQ(dialog.txtLow->Text(), comma ? "0,5" : "0.5");
+                EXPECT_EQ(dialog.lvwLimits->ListItems().Item(1).SubItems(3), comma ? "0,5" : "0.5");
+                dialog.txtLow->Text(text);
+                dialog.cmdOK->click();
+                if (dialog.Visible()) {
+                    dialog.cmdCancel->click();
+                }
+            });
+            EXPECT_EQ(storedText(expected("IEC", 1), 0), "1234567");
+            EXPECT_EQ(storedText(expected("IEC", 1), 1), t.stored != nullptr ? t.stored : "0.5");
+            EXPECT_EQ(op->pendingAnswers(), 0u);
+        }
+    }
 }
 
 TEST_F(LimitsDialogTest, TheButtonDoesNothingWithoutALimitsDialog) {

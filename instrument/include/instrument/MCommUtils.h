@@ -21,6 +21,9 @@ std::string T(const std::string& key);
 std::string T(const std::string& key, const std::string& argument);
 
 bool IsPositiveNumber(const std::string& text);
+// A value through its text of seven significant digits (the digits a single carries), read
+// back: 0.1F gives 0.1, whatever the locale. A value that is not finite comes back as it is.
+double sevenDigitValue(double value);
 bool IsSelfTestPassed(const DetectorInfo& record);
 void CenterCursorOnWindow(std::int32_t hWnd);
 // The bytes as system code-page text, cut before the first 0 and trimmed of blanks.

@@ -61,6 +61,21 @@ bool waitingForALock() noexcept;
 // The errors of the locks not taken since the last call, the first of each lock, oldest first.
 std::vector<std::string> takeLocksNotTaken();
 
+// While it lives, a lock this thread does not take because another process held it is its
+// owner's to tell, not kept for takeLocksNotTaken(): a save a person may try again tells its
+// own failure, and only the one that stands at the end. The wait spent still counts, and a
+// wait a signal ended is kept as ever.
+class LocksNotTakenToldHere {
+  public:
+    LocksNotTakenToldHere();
+    ~LocksNotTakenToldHere();
+    LocksNotTakenToldHere(const LocksNotTakenToldHere&) = delete;
+    LocksNotTakenToldHere& operator=(const LocksNotTakenToldHere&) = delete;
+
+  private:
+    LocksNotTakenToldHere* outer_;
+};
+
 // "SIGTERM", "SIGHUP", ..., "signal 64".
 std::string signalName(int signal);
 

@@ -143,6 +143,8 @@ XResultMQSA::XResultMQSA() : UserControl("XResultMQSA", 11715, 5175) {
     Picture1->Move(1575, 0, 10335, 5295);
     Picture1->BorderStyle(0);
     Picture1->TabIndex(56);
+    // The page container takes no keys of its own: a Tab stop there would show no focus.
+    Picture1->TabStop(false);
     txtCommentRSide = box("txtCommentRSide", nullptr, 120, 3480, 3135, 1335, 52);
     txtCommentBSide = box("txtCommentBSide", nullptr, 1560, 3360, 8895, 615, 53);
     txtEdit = box("txtEdit", nullptr, 120, 3840, 975, 285, 114);

@@ -21,6 +21,7 @@ using namespace mqsa_view;
 namespace {
 
 constexpr double kRightAllowance = 280;
+constexpr std::int16_t kSurveyKeyF2 = 113;
 
 bool inputColour(forms::Color colour) {
     return colour == XResultMQSA::kText || colour == XResultMQSA::kUnsigned ||
@@ -99,6 +100,9 @@ void XResultMQSA::ShowCellEditor() {
         return;
     }
     skip([&] { placeTextEditor(); });
+    mEditedCell = {mCurrentGrid, mCurrentGridID, g.Row(), g.Col(), g.Text()};
+    // Tab leaves the editor as it leaves its grid.
+    txtEdit->tabsAfter(mCurrentGrid);
     skip([&] {
         const std::string text = automation::Trim(g.Text());
         txtEdit->Text(text);
@@ -170,6 +174,7 @@ void XResultMQSA::placeTextEditor() {
 
 void XResultMQSA::showDateEditor() {
     auto& g = *mCurrentGrid;
+    DTPickerImageQuality->tabsAfter(mCurrentGrid);
     skip([&] { txtEdit->Visible(false); });
     FocusCurrentGrid();
     skip([&] {
@@ -214,6 +219,10 @@ void XResultMQSA::DTPickerImageQuality_Change() {
 }
 
 void XResultMQSA::txtEdit_KeyPress(std::int16_t& keyAscii) {
+    if (keyAscii == forms::keyEscape) {
+        keyAscii = 0;  // the edit was cancelled on its key down
+        return;
+    }
     if (keyAscii == 13) {
         mEnterKeyBusy = true;
         keyAscii = 0;
@@ -232,6 +241,69 @@ void XResultMQSA::txtEdit_KeyPress(std::int16_t& keyAscii) {
     if ((mCellInputKind == 2 || mCellInputKind == 3) && !IsAllowedNumericKey(keyAscii)) {
         keyAscii = 0;
     }
+}
+
+void XResultMQSA::gridKeyDown(std::int32_t id, std::int16_t& keyCode, std::int16_t shift) {
+    if (shift != 0 ||
+        (keyCode != forms::keySpace && keyCode != forms::keyReturn && keyCode != kSurveyKeyF2)) {
+        return;
+    }
+    const auto grid = gridOf(id);
+    const bool checkCell =
+        id == 11 && grid->Col() >= 1 && (grid->Row() == 5 || grid->Row() == 8 || grid->Row() == 11);
+    // A check cell is ticked by Space alone, as a check box is.
+    if (!checkCell || keyCode == forms::keySpace) {
+        gridClick(id);
+    }
+    // The date editor opened by the keys takes them, or they could not change its date.
+    if (DTPickerImageQuality->Visible()) {
+        skip([&] { DTPickerImageQuality->SetFocus(); });
+    }
+    keyCode = 0;
+}
+
+void XResultMQSA::gridKeyPress(std::int32_t id, std::int16_t& keyAscii) {
+    const auto unit = static_cast<char32_t>(static_cast<std::uint16_t>(keyAscii));
+    // Space and Enter acted on their key down; a surrogate half names no character alone.
+    const bool typed =
+        unit == U'\b' || (unit > U' ' && unit != 0x7F && (unit < 0xD800 || unit > 0xDFFF));
+    if (!typed) {
+        return;
+    }
+    keyAscii = 0;
+    const auto grid = gridOf(id);
+    forms::Color colour = 0;
+    skip([&] { colour = grid->CellBackColor(); });
+    if (!inputColour(colour) || (id == 12 && grid->Row() == 1 && grid->Col() <= 2)) {
+        return;  // no cell to type into: the date cells take their picker's keys
+    }
+    gridClick(id);
+    if (txtEdit->Visible() && txtEdit->hasFocus()) {
+        // The whole text is selected: what is typed replaces it, through the editor's filter.
+        skip([&] {
+            if (unit == U'\b') {
+                txtEdit->pressKey(forms::keyBack);
+            } else {
+                txtEdit->typeText(automation::ChrW(static_cast<std::int32_t>(unit)));
+            }
+        });
+    }
+}
+
+void XResultMQSA::cancelCellEdit() {
+    const EditedCell cell = mEditedCell;
+    if (cell.grid && cell.grid == mCurrentGrid) {
+        skip([&] {
+            cell.grid->Row(cell.row);
+            cell.grid->Col(cell.col);
+            cell.grid->Text(cell.text);
+        });
+        mCurrentGridID = cell.id;
+        skip([&] { PrepareMQSAGridMerge(); });
+        skip([&] { CalculateMQSAGrid(); });
+    }
+    skip([&] { txtEdit->Visible(false); });
+    FocusCurrentGrid();
 }
 
 void XResultMQSA::txtEdit_KeyUp() {

@@ -80,8 +80,15 @@ void XResultMQSA::connectFields() {
 
     // The editor, the pages and the grids.
     lstMQSA->Click.connect([this] { lstMQSA_Click(); });
-    // Enter commits the cell, not the window's Default button.
+    // Enter commits the cell, not the window's Default button; Escape gives the cell back its
+    // text, not the window's Cancel.
     txtEdit->takesEnter(true);
+    txtEdit->takesEscape(true);
+    txtEdit->KeyDown.connect([this](std::int16_t& keyCode, std::int16_t) {
+        if (keyCode == forms::keyEscape) {
+            cancelCellEdit();
+        }
+    });
     txtEdit->KeyPress.connect([this](std::int16_t& key) { txtEdit_KeyPress(key); });
     txtEdit->KeyUp.connect([this](std::int16_t&, std::int16_t) { txtEdit_KeyUp(); });
     txtEdit->LostFocus.connect([this] { txtEdit_LostFocus(); });
@@ -94,6 +101,11 @@ void XResultMQSA::connectFields() {
     for (std::int32_t id = 1; id <= 13; ++id) {
         forms::FlexGrid* grid = grids_[static_cast<std::size_t>(id)].get();
         grid->Click.connect([this, id] { gridClick(id); });
+        grid->takesEnter(true);
+        grid->KeyDown.connect([this, id](std::int16_t& keyCode, std::int16_t shift) {
+            gridKeyDown(id, keyCode, shift);
+        });
+        grid->KeyPress.connect([this, id](std::int16_t& key) { gridKeyPress(id, key); });
         grid->Scroll.connect([this, grid] { gridScroll(*grid); });
     }
     flxOverallAECPerformance->Click.connect([this] { flxOverallAECPerformance_Click(); });

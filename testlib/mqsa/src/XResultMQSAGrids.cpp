@@ -205,6 +205,8 @@ void XResultMQSA::layoutGrids() {
         auto& g = *flxResolution;
         g.Redraw(false);
         widths(g, {{0, 2750}, {1, 2250}});
+        // The limiting resolution's label spans two rows: it reads whole on two lines.
+        skip([&] { g.WordWrap(true); });
         colour(g, {0, 2, 3, 5, 7, 8}, {2, 3, 4, 5}, U);
         colour(g, {1}, {2, 3, 4, 5}, T);
         colour(g, {4, 6}, {2, 3, 4, 5}, S);
@@ -337,11 +339,16 @@ void XResultMQSA::gridScroll(const forms::FlexGrid& grid) {
     if (mEnterKeyBusy) {
         return;
     }
+    // The keys an editor had go to its grid; elsewhere they stay (a page's grids are scrolled
+    // into place as it is shown).
+    const bool editing = txtEdit->hasFocus() || DTPickerImageQuality->hasFocus();
     skip([&] { txtEdit->Visible(false); });
     if (&grid == flxImageQuality.get()) {
         skip([&] { DTPickerImageQuality->Visible(false); });
     }
-    skip([&] { FocusCurrentGrid(); });
+    if (editing) {
+        skip([&] { FocusCurrentGrid(); });
+    }
 }
 
 // --- loaders

@@ -20,11 +20,15 @@ void place(forms::VisualControl& c, double left, double top, double width, doubl
 }  // namespace
 
 void XResultMQSA::UserControl_Resize() {
+    // The keys an editor had go to its grid; the page list or a field keeps its own.
+    const bool editing = txtEdit->hasFocus() || DTPickerImageQuality->hasFocus();
     if (!mEnterKeyBusy) {
         skip([&] { txtEdit->Visible(false); });
-        FocusCurrentGrid();
     }
     skip([&] { DTPickerImageQuality->Visible(false); });
+    if (editing && !txtEdit->hasFocus()) {
+        FocusCurrentGrid();
+    }
     const double pageHeight = ScaleHeight();
     const double pageWidth = ScaleWidth() - lstMQSA->Width();
     if (pageWidth <= 0 || pageHeight <= 0) {

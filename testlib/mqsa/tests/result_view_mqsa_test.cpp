@@ -335,6 +335,110 @@ TEST_F(ResultViewMQSA, EditorKeysFollowTheCellsColour) {
     }
 }
 
+// The keys alone: the arrows reach an input cell, and Space, Enter, F2 or a typed character
+// open its editor as a click does (the character goes into it); the editor's Enter moves on,
+// Tab leaves as from the grid, Shift+Tab goes back to it, and Escape gives the cell (and the
+// record) back the text it had.
+TEST_F(ResultViewMQSA, TheKeysAloneOpenACellsEditorAndItsEscapeCancels) {
+    struct Opening {
+        const char* name;
+        std::int16_t key;   // pressed; 0: typed is typed instead
+        const char* typed;  // then typed into the editor
+        const char* stored;
+    };
+    const Opening openings[] = {{"Space", forms::keySpace, "Mo", "Mo"},
+                                {"Enter", forms::keyReturn, "W", "W"},
+                                {"F2", 113, "Rh", "Rh"},
+                                {"a typed character", 0, "Mo", "Mo"}};
+    start();
+    page(1);
+    auto& e = *view->flxEvaluation;
+    for (const Opening& o : openings) {
+        SCOPED_TRACE(o.name);
+        clickCell(e, 0, 0);  // a heading: no editor, the grid has the keys
+        ASSERT_FALSE(view->txtEdit->Visible());
+        e.pressKey(forms::keyDown);
+        e.pressKey(forms::keyDown);
+        e.pressKey(forms::keyRight);
+        ASSERT_EQ(std::pair(e.Row(), e.Col()), std::pair(2, 1));
+        if (o.key != 0) {
+            e.pressKey(o.key);
+            ASSERT_TRUE(view->txtEdit->Visible() && view->txtEdit->hasFocus());
+            view->txtEdit->typeText(o.typed);
+        } else {
+            // The first character opens the editor, which has the keys from then on.
+            e.typeText(std::string(1, o.typed[0]));
+            view->txtEdit->typeText(o.typed + 1);
+        }
+        EXPECT_EQ(view->txtEdit->Text(), o.stored);
+        EXPECT_EQ(result->Evaluation()(2, 1), o.stored);
+    }
+    // Enter moves on to the next input cell, whose text the editor shows all selected.
+    view->txtEdit->pressKey(forms::keyReturn);
+    EXPECT_EQ(std::pair(e.Row(), e.Col()), std::pair(2, 2));
+    EXPECT_TRUE(view->txtEdit->hasFocus());
+    // Escape: the cell and the record as they were, the editor closed, the keys on the grid.
+    view->txtEdit->typeText("Rh");
+    view->txtEdit->pressKey(forms::keyEscape);
+    EXPECT_FALSE(view->txtEdit->Visible());
+    EXPECT_TRUE(e.hasFocus());
+    EXPECT_EQ(e.TextMatrix(2, 2), "");
+    EXPECT_EQ(result->Evaluation()(2, 2), "");
+    EXPECT_EQ(result->Evaluation()(2, 1), "Mo");
+    // A number cell takes no letter; Backspace empties a cell.
+    e.pressKey(forms::keyRight);
+    e.typeText("x");
+    EXPECT_EQ(view->txtEdit->Text(), "");
+    view->txtEdit->pressKey(forms::keyEscape);
+    e.pressKey(forms::keyLeft);
+    e.pressKey(forms::keyLeft);
+    e.typeText("\b");
+    EXPECT_EQ(result->Evaluation()(2, 1), "");
+    // Tab leaves the editor for the control after the grid; Shift+Tab from there comes back
+    // to the grid.
+    view->txtEdit->typeText("Mo");
+    view->txtEdit->pressKey(forms::keyTab);
+    EXPECT_FALSE(view->txtEdit->Visible());
+    EXPECT_TRUE(view->txtCommentBSide->hasFocus());
+    EXPECT_EQ(result->Evaluation()(2, 1), "Mo");
+    view->txtCommentBSide->pressKey(forms::keyTab, forms::shiftMask);
+    EXPECT_TRUE(e.hasFocus());
+}
+
+// Pages chosen by the keys leave the keys on the page list (Down goes on to the next page);
+// an editor the page switch closes gives its keys to its grid.
+TEST_F(ResultViewMQSA, ThePageListKeepsTheKeysAsItsPagesAreChosen) {
+    start();
+    view->lstMQSA->SetFocus();
+    for (std::int32_t index = 1; index <= 9; ++index) {
+        view->lstMQSA->pressKey(forms::keyDown);
+        EXPECT_EQ(view->lstMQSA->ListIndex(), index);
+        EXPECT_TRUE(view->lstMQSA->hasFocus()) << "page " << index;
+    }
+    page(1);
+    clickCell(*view->flxEvaluation, 2, 1);
+    ASSERT_TRUE(view->txtEdit->hasFocus());
+    view->UserControl_Resize();
+    EXPECT_FALSE(view->txtEdit->Visible());
+    EXPECT_TRUE(view->flxEvaluation->hasFocus());
+}
+
+// Space ticks an artifact check cell as a click does; Enter and F2 leave it.
+TEST_F(ResultViewMQSA, SpaceTicksAnArtifactCheckCell) {
+    start();
+    page(7);
+    auto& a = *view->flxArtifactEval;
+    clickCell(a, 4, 1);
+    view->txtEdit->pressKey(forms::keyEscape);
+    a.pressKey(forms::keyDown);
+    const std::string before = result->ArtifactEvaluation()(5, 1);
+    a.pressKey(forms::keyReturn);
+    a.pressKey(113);
+    EXPECT_EQ(result->ArtifactEvaluation()(5, 1), before);
+    a.pressKey(forms::keySpace);
+    EXPECT_NE(result->ArtifactEvaluation()(5, 1), before);
+}
+
 TEST_F(ResultViewMQSA, EditorShowsTheTrimmedTextAllSelected) {
     start();
     page(4);

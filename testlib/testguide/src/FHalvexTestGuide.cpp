@@ -225,9 +225,13 @@ std::shared_ptr<IHalvexResult> FHalvexTestGuide::CreateResultView(std::int32_t t
     }
     std::shared_ptr<IHalvexResult> view;
     skipOnError([&] {
-        automation::objectRef(mEmbeddedControl)
-            .Move(kResultLeft, kResultTop, kResultWidth, kResultViewHeight);
-        automation::objectRef(mEmbeddedControl).Visible(true);
+        auto& shown = automation::objectRef(mEmbeddedControl);
+        shown.Move(kResultLeft, kResultTop, kResultWidth, kResultViewHeight);
+        shown.Visible(true);
+        // Tab goes as a person reads the window: the instructions, the results, the toolbar.
+        const std::int32_t toolbar = xtbToolbar->TabIndex();
+        xtbToolbar->TabIndex(shown.TabIndex());
+        shown.TabIndex(toolbar);
     });
     fitPanes();
     mShowAllColumns = false;

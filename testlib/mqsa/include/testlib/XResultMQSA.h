@@ -205,6 +205,12 @@ class XResultMQSA : public forms::UserControl, public IHalvexResult {
     void FocusCurrentGrid();
     void txtEdit_KeyPress(std::int16_t& keyAscii);
     void txtEdit_KeyUp();
+    // The keyboard on a page grid: Space, Enter and F2 act as a click on its current cell,
+    // a character typed on an input cell opens the editor with it; Escape in the editor
+    // gives the cell back the text it had when the editor opened.
+    void gridKeyDown(std::int32_t id, std::int16_t& keyCode, std::int16_t shift);
+    void gridKeyPress(std::int32_t id, std::int16_t& keyAscii);
+    void cancelCellEdit();
     void txtEdit_LostFocus();
     void DTPickerImageQuality_Change();
     void cassetteSize_KeyPress(std::int16_t& keyAscii);
@@ -233,7 +239,16 @@ class XResultMQSA : public forms::UserControl, public IHalvexResult {
     std::shared_ptr<host::ITestElement> mTestElement;
     std::shared_ptr<host::IStandardCollection> mStandards;
     std::array<std::shared_ptr<forms::FlexGrid>, 14> grids_{};  // by grid number; 0 unused
-    std::array<std::shared_ptr<forms::Frame>, 10> frames_{};    // by page
+    // The cell the text editor opened on, and its text then (for Escape).
+    struct EditedCell {
+        std::shared_ptr<forms::FlexGrid> grid;
+        std::int32_t id = 0;
+        std::int32_t row = 0;
+        std::int32_t col = 0;
+        std::string text;
+    };
+    EditedCell mEditedCell;
+    std::array<std::shared_ptr<forms::Frame>, 10> frames_{};  // by page
 };
 
 }  // namespace testlib

@@ -2,7 +2,8 @@
 // element's limits, each with its expected results (key, unit, high and low limit). A person
 // picks a standard and a row and edits the limits' values below the list; OK writes them
 // into the limits, Cancel leaves them as they were. The limit forms ("X+Y" ...) stay; only
-// their values (Y) are edited, as numbers, or left empty for no limit.
+// their values (Y) are edited, as numbers in the user's locale read as the standard reads them
+// ("5%" too), or left empty for no limit; a value nobody edited is stored as it was.
 #pragma once
 
 #include <map>
@@ -46,6 +47,8 @@ class FLimits : public forms::Form {
     using Values = std::pair<std::string, std::string>;
     std::shared_ptr<host::IExpectedResult> expected(std::int32_t standard, std::int32_t row) const;
     Values valuesOf(std::int32_t standard, std::int32_t row) const;
+    // The values as shown before any edit: the stored ones in the user's locale.
+    Values shownValues(std::int32_t standard, std::int32_t row) const;
     void showStandard();
     void showRow();
     void edited();

@@ -1,6 +1,7 @@
 // The details pane of the test-guide window: the instructions for the current step, as one
 // text or as a list of lines of which the caller marks the ones that apply now. It shows
-// the texts it is given as they are (the caller looks its keys up).
+// the texts it is given as they are (the caller looks its keys up), whole: lines beyond its
+// height are scrolled to, by the wheel, the scroll bar or the keys once Tab reached it.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <vector>
 
 #include <automation/variant.h>
-#include <forms/Label.h>
+#include <forms/TextBox.h>
 #include <forms/UserControl.h>
 
 #include "host/testguide/LateBound.h"
@@ -37,9 +38,10 @@ class XTestWizard : public forms::UserControl, public LateBound {
     // The line numbers that apply, in line order.
     std::vector<std::int32_t> ActiveItems() const;
     // What the pane shows: the lines that apply, separated by CR LF.
-    const std::string& Text() const { return lblText->Caption(); }
+    const std::string& Text() const { return txtText->Text(); }
 
-    std::shared_ptr<forms::Label> lblText;
+    // Read-only, multi-line, with a vertical scroll bar.
+    std::shared_ptr<forms::TextBox> txtText;
 
   protected:
     bool dispatch(std::int32_t dispid, const std::vector<automation::Variant>& arguments,

@@ -1,0 +1,542 @@
+// Windows a person fills by the keys alone and trusts in a comma locale, on the X server with
+// its window manager this program starts (x_fixture.h), at the screen size CTest chooses
+// (800x600 and 1920x1080), with the process's locale de_DE.UTF-8 where the machine has it:
+// a survey cell filled and saved; the focus shown at every Tab stop of the survey; test
+// 1100's last instruction line read; the preferences saved by a second OK after another
+// process held the registry's lock; the chamber's constant and the limits read and stored as
+// typed in the person's locale after Qt set the C library's locale. Skipped where the display
+// did not start.
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QWidget>
+#include <QWindow>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <forms/Application.h>
+#include <forms/Form.h>
+#include <forms/Toolbar.h>
+#include <host/DataDocument.h>
+#include <host/IDataElement.h>
+#include <host/RunContext.h>
+#include <host/Sequence.h>
+#include <host/Standards.h>
+#include <host/testguide/FLimits.h>
+#include <host/testguide/XTestWizard.h>
+#include <host/testguide/XTgToolbar.h>
+#include <host/testing/StandardsLimits.h>
+#include <instrument/LibraryState.h>
+#include <instrument/NRdllFunctions.h>
+#include <instrument/frmEditIonChamber.h>
+#include <platform/testing/PrivateRuntime.h>
+#include <plugin/CHalvexSetUp.h>
+
+#include "Session.h"
+#include "SystemWindows.h"
+#include "Views.h"
+#include "child_process.h"
+#include "testlib/CResultMQSA.h"
+#include "testlib/CTestCommon.h"
+#include "testlib/CTestMQSA.h"
+#include "testlib/FHalvexTestGuide.h"
+#include "testlib/XResultMQSA.h"
+#include "x_fixture.h"
+
+namespace gui::keyboard {
+namespace {
+
+using ovant::testing::ChildProcess;
+
+constexpr const char* kCommaLocale = "de_DE.UTF-8";
+
+class XKeyboardTest : public XDisplayTest {
+  protected:
+    // Presses the key until done holds, one key at a time, each waited for; false when it
+    // would not (the person gives up after as many keys as the window could need).
+    bool pressUntil(const char* keyName, const std::function<bool()>& done, int most = 80) {
+        for (int i = 0; i < most && !done(); ++i) {
+            if (!type(keyName)) {
+                return false;
+            }
+        }
+        return done();
+    }
+    // Test 1300's element, to be performed with its real window.
+    static std::shared_ptr<testlib::CTestMQSA> newSurvey() {
+        auto element = std::make_shared<testlib::CTestMQSA>();
+        element->Initialize("Halvex", 1300, 3);
+        return element;
+    }
+    // The survey's window shows with the keys: it and its view are kept.
+    bool surveyShown() {
+        window_ = shownForm<testlib::FHalvexTestGuide>();
+        view_ = window_ ? std::dynamic_pointer_cast<testlib::XResultMQSA>(window_->ResultView())
+                        : nullptr;
+        return view_ != nullptr && focused(*window_);
+    }
+    // The widget that draws a control in its window (nullptr: none yet).
+    QWidget* widgetOf(const forms::Control& control) const {
+        const View* view = session_->viewOf(control);
+        return view != nullptr ? view->widget() : nullptr;
+    }
+    // Where the keys are can be seen: the control with the model's focus has the keyboard in
+    // its active window, its widget shows and its top left lies in the part of the window on
+    // the screen (scrolled into sight). "" when so, else what is wrong.
+    std::string focusShown(const forms::Form& window) const {
+        const forms::VisualControl* active = window.ActiveControl();
+        if (active == nullptr) {
+            return "no control has the keys";
+        }
+        const QWidget* widget = widgetOf(*active);
+        const QWidget* keys = QApplication::focusWidget();
+        if (widget == nullptr || keys == nullptr ||
+            (keys != widget && !widget->isAncestorOf(keys))) {
+            return active->Name() + " has the keys, but not its widget";
+        }
+        if (!widget->isVisible() || !widget->isActiveWindow()) {
+            return active->Name() + " is not shown in the active window";
+        }
+        // The place where the keys work (the caret, the current cell, the hot button) lies
+        // inside every scrolled area around it and on the screen.
+        const QPoint place = session_->viewOf(*active)->keysPlace().center();
+        for (const QWidget* around = widget->parentWidget(); around != nullptr;
+             around = around->parentWidget()) {
+            if (const auto* scroller = qobject_cast<const QAbstractScrollArea*>(around);
+                scroller != nullptr && !scroller->viewport()->rect().contains(
+                                           widget->mapTo(scroller->viewport(), place))) {
+                return active->Name() + " is not scrolled into sight";
+            }
+        }
+        const QScreen* screen = widget->screen();
+        if (screen == nullptr || !screen->geometry().contains(widget->mapToGlobal(place))) {
+            return active->Name() + " is off the screen";
+        }
+        return {};
+    }
+
+    const gallery::NoDetectorInstruments instruments_;
+    std::shared_ptr<testlib::FHalvexTestGuide> window_;
+    std::shared_ptr<testlib::XResultMQSA> view_;
+};
+
+// The process's locale is the comma locale Qt set from the environment; the window session
+// (started in SetUp) put the C library's numbers back to "C". The case then sets the locale
+// again as any library might: the windows must read and write numbers their own way.
+class XCommaLocaleTest : public XKeyboardTest {
+  protected:
+    void SetUp() override {
+        const char* locale = std::getenv("LC_ALL");
+        if (locale == nullptr || std::string(locale) != kCommaLocale ||
+            std::setlocale(LC_ALL, nullptr) == nullptr) {
+            GTEST_SKIP() << "LC_ALL is not " << kCommaLocale << " (run through ctest)";
+        }
+        XKeyboardTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C") << "after Qt started";
+        if (std::setlocale(LC_ALL, "") == nullptr ||
+            std::string(std::setlocale(LC_NUMERIC, nullptr)) == "C") {
+            GTEST_SKIP() << "the locale " << kCommaLocale
+                         << " is not installed: \"sudo bash scripts/setup.sh\" generates it";
+        }
+    }
+    void TearDown() override { std::setlocale(LC_NUMERIC, "C"); }
+};
+
+// Test 1300's survey by the keys alone: Tab to the page list, Down to the Technique Chart,
+// Tab to its grid, the arrows to a yellow cell, "Mo" typed (the first letter opens the
+// editor), Enter on to the next cell, Escape closes its editor; Tab to the toolbar, the arrows
+// to NA, Space. The survey keeps the cell, and its saved record holds it.
+TEST_F(XKeyboardTest, ASurveyCellIsFilledByTheKeysAloneAndSaved) {
+    const auto element = newSurvey();
+    const auto& window = window_;
+    const auto& view = view_;
+    const auto grid = [&] { return view->flxEvaluation; };
+    const auto at = [&](std::int32_t row, std::int32_t col) {
+        return grid()->Row() == row && grid()->Col() == col;
+    };
+    Person person({
+        {"the survey window to show with the keys", [&] { return surveyShown(); }},
+        {"Tab to reach the page list, Down to choose the Technique Chart",
+         [&] {
+             return pressUntil("Tab", [&] { return view->lstMQSA->hasFocus(); }) &&
+                    pressUntil("Down", [&] { return view->lstMQSA->ListIndex() == 1; });
+         }},
+        {"Tab to reach the chart's grid, the arrows to its first Filter cell",
+         [&] {
+             return pressUntil("Tab", [&] { return grid()->hasFocus(); }) &&
+                    pressUntil("Down", [&] { return grid()->Row() == 2; }) &&
+                    pressUntil("Right", [&] { return grid()->Col() == 2; }) && at(2, 2);
+         }},
+        {"\"Mo\" typed, the editor opened by its first letter",
+         [&] {
+             return type("M") && view->txtEdit->hasFocus() && type("o") &&
+                    view->txtEdit->Text() == "Mo" && grid()->TextMatrix(2, 2) == "Mo";
+         }},
+        {"Enter on to the next cell, Escape to close its editor",
+         [&] {
+             return type("Return") && at(2, 3) && view->txtEdit->Visible() && type("Escape") &&
+                    !view->txtEdit->Visible() && grid()->hasFocus();
+         }},
+        {"Tab to reach the toolbar, the arrows to NA, Space",
+         [&] {
+             const forms::Toolbar& bar = *window->xtbToolbar->tbrButtons;
+             const std::int32_t na =
+                 bar.Buttons()("ID" + std::to_string(host::testguide::kButtonNA)).Index();
+             return pressUntil("Tab", [&] { return bar.hasFocus(); }) &&
+                    pressUntil(
+                        "Right", [&] { return bar.hotButton() == na; }, 12) &&
+                    type("space");
+         }},
+    });
+    element->Perform(std::make_shared<host::RunContext>());
+    EXPECT_TRUE(person.done()) << "stopped at " << person.reached();
+    const auto survey = std::dynamic_pointer_cast<testlib::CResultMQSA>(element->Result());
+    ASSERT_NE(survey, nullptr);
+    EXPECT_EQ(survey->Evaluation()(2, 2), "Mo");
+    EXPECT_EQ(survey->Evaluation()(2, 3), "") << "Escape left the next cell as it was";
+    auto document = std::make_shared<host::DataDocument>();
+    const auto node = element->Save(document, host::kSaveResult);
+    ASSERT_NE(node, nullptr);
+    document->RootElement(node);
+    EXPECT_NE(document->XmlText().find("Mo"), std::string::npos);
+}
+
+// Every Tab stop of every survey page shows where the keys are: a round of Tab from the page
+// list, with each page chosen in it, reaches the page's grids and comment box and comes back,
+// each stop focused in sight (on the checklist also its NA column, reached by the arrows).
+TEST_F(XKeyboardTest, EveryTabStopOfTheSurveyShowsWhereTheKeysAre) {
+    const auto element = newSurvey();
+    const auto& window = window_;
+    const auto& view = view_;
+    std::vector<std::string> rounds;
+    Person person({
+        {"the survey window to show with the keys",
+         [&] {
+             return surveyShown() && pressUntil("Tab", [&] { return view->lstMQSA->hasFocus(); });
+         }},
+        {"a round of Tab on each page",
+         [&] {
+             for (std::int32_t page = 0; page < 10; ++page) {
+                 if (!pressUntil(page == 0 ? "Up" : "Down",
+                                 [&] { return view->lstMQSA->ListIndex() == page; })) {
+                     return false;
+                 }
+                 std::string round = "page " + std::to_string(page) + ":";
+                 for (int stop = 0; stop < 60; ++stop) {
+                     if (!type("Tab")) {
+                         return false;
+                     }
+                     const forms::VisualControl* active = window->ActiveControl();
+                     round += " " + (active != nullptr ? active->Name() : std::string("none"));
+                     EXPECT_EQ(focusShown(*window), "") << round;
+                     // The checklist's last column, where Space marks NA, comes into sight.
+                     if (active == view->sGridResult.get() && !pressUntil("Right", [&] {
+                             return view->sGridResult->SelectedCol() == 4;
+                         })) {
+                         return false;
+                     }
+                     EXPECT_EQ(focusShown(*window), "") << round << " at its NA column";
+                     if (active == view->lstMQSA.get()) {
+                         break;
+                     }
+                 }
+                 rounds.push_back(round);
+             }
+             window->Hide();
+             return true;
+         }},
+    });
+    element->Perform(std::make_shared<host::RunContext>());
+    ASSERT_TRUE(person.done()) << "stopped at " << person.reached();
+    ASSERT_EQ(rounds.size(), 10u);
+    // What each round must reach besides the page list.
+    const std::vector<std::vector<const char*>> reached = {
+        {"txtSite", "txtGenInfoScreenType", "txtCommentRSide"},
+        {"flxEvaluation", "txtCommentBSide"},
+        {"sGridResult", "txtCommentBSide"},
+        {"txtSID", "flxDeviation2", "flxDeviation1", "flxAlignment", "txtCommentRSide"},
+        {"flxResolution", "txtCommentRSide"},
+        {"flxThicknesskvpTracking", "flxDensityControlFunction", "txtCommentRSide"},
+        {"flxSmallCassettes", "flxLargeCassettes", "txtCommentRSide"},
+        {"flxArtifactEval", "txtCommentRSide"},
+        {"flxImageQuality", "txtCommentRSide"},
+        {"flxViewboxLuminanceandRoomllluminance", "txtCommentRSide"},
+    };
+    for (std::size_t page = 0; page < reached.size(); ++page) {
+        for (const char* name : reached[page]) {
+            EXPECT_NE(rounds[page].find(std::string(" ") + name), std::string::npos)
+                << rounds[page] << ": no " << name;
+        }
+        EXPECT_EQ(rounds[page].find("Picture1"), std::string::npos) << rounds[page];
+    }
+}
+
+// Test 1100's instructions read whole: the details pane, reached by Tab, shows its last line
+// after End and its first after Home; the wheel over it brings the last line into sight too.
+TEST_F(XKeyboardTest, Test1100sLastInstructionLineIsRead) {
+    const gallery::StandInProtocol protocol(0);
+    auto element = std::make_shared<testlib::CTestCommon>();
+    element->Initialize("OvantHalvexTest", 1100, 1);
+    std::shared_ptr<testlib::FHalvexTestGuide> window;
+    QPlainTextEdit* pane = nullptr;
+    // Whether the pane shows its first or last line whole.
+    const auto shows = [&](bool last) {
+        QTextBlock block = last ? pane->document()->lastBlock() : pane->document()->firstBlock();
+        QTextCursor start(block);
+        QTextCursor end(block);
+        end.movePosition(QTextCursor::EndOfBlock);
+        const QRect room = pane->viewport()->rect();
+        return room.contains(pane->cursorRect(start)) && room.contains(pane->cursorRect(end));
+    };
+    std::size_t lines = 0;
+    std::string lastLine;
+    Person person({
+        {"the test window to show with the keys and its instructions",
+         [&] {
+             window = shownForm<testlib::FHalvexTestGuide>();
+             pane = window ? qobject_cast<QPlainTextEdit*>(widgetOf(*window->xtwDetails->txtText))
+                           : nullptr;
+             if (pane == nullptr || !focused(*window)) {
+                 return false;
+             }
+             lines = window->xtwDetails->Lines().size();
+             lastLine = lines > 0 ? window->xtwDetails->Lines().back() : std::string();
+             return lines > 1;
+         }},
+        {"Tab to reach the instructions, End to their last line, Home to their first",
+         [&] {
+             return pressUntil("Tab", [&] { return window->xtwDetails->txtText->hasFocus(); }) &&
+                    type("End") && shows(true) &&
+                    pane->document()->lastBlock().text().toStdString() == lastLine &&
+                    type("Home") && shows(false);
+         }},
+        {"the wheel over the instructions to their last line",
+         [&] {
+             const QPoint middle = pane->mapToGlobal(pane->rect().center());
+             const std::string at = std::to_string(middle.x()) + " " + std::to_string(middle.y());
+             for (int notch = 0; notch < 20 && !shows(true); ++notch) {
+                 const int before = pane->verticalScrollBar()->value();
+                 xdotool("mousemove " + at + " click 5");
+                 runUntil([&] { return pane->verticalScrollBar()->value() != before; });
+             }
+             window->Hide();
+             return true;
+         }},
+    });
+    element->Perform(std::make_shared<host::RunContext>());
+    EXPECT_TRUE(person.done()) << "stopped at " << person.reached();
+    EXPECT_GE(lines, 19u) << "test 1100's set-up lines";
+}
+
+// `ovant preferences --gui`: another process holds the registry's lock at the first OK (the
+// script's, after a dose unit is chosen): the box tells it and the window stays. Released, the
+// person's Return answers the box and a second Return (OK) saves: "preferences saved", exit code 0,
+// no failure told. Still held, Escape leaves the window: the one failure that stands is told once,
+// exit code 1.
+TEST_F(XKeyboardTest, ThePreferencesAreSavedByASecondOkAfterAHeldLock) {
+    const char* binaries = std::getenv("OVANT_TEST_BINARY_DIR");
+    if (binaries == nullptr) {
+        GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set (run through ctest)";
+    }
+    const platform::testing::PrivateRuntime runtime;
+    const std::string ovant = std::string(binaries) + "/bin/ovant";
+    for (const std::string command : {"setup", "list-tests"}) {
+        ChildProcess prepare({ovant, command});
+        ASSERT_EQ(prepare.finish(), 0) << prepare.all;
+    }
+    const auto script = runtime.folder() / "dose.txt";
+    const auto lockFile = runtime.folder() / "registry" / "HKEY_LOCAL_MACHINE.lock";
+    const std::string window = "search --sync --onlyvisible --name '^Halvex$' ";
+    const std::string box = "search --sync --onlyvisible --name 'preferences not saved' ";
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "released" : "still held");
+        // Another unit each time, so that each OK saves a change.
+        std::ofstream(script) << "window FPreferences choose isc.cmbDoseUnit "
+                              << (released ? "Gy" : "R") << " ; click cmdOK\n";
+        int held = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        ChildProcess run(
+            {ovant, "preferences", "--gui", "--operator", script.string(), "--timeout", "120"},
+            {"DISPLAY=" + xDisplayName(), "QT_QPA_PLATFORM=xcb",
+             "DBUS_SESSION_BUS_ADDRESS=disabled:", "OVANT_LOCK_WAIT_MS=1000"});
+        ASSERT_TRUE(run.started());
+        // The box, as the window manager shows it (the other program's windows too).
+        const auto boxShown = [] {
+            return shownWindows().find("preferences not saved") != std::string::npos;
+        };
+        EXPECT_TRUE(runUntil(boxShown)) << "the box did not come: " << run.all;
+        EXPECT_TRUE(xdotool(box + "windowactivate --sync"));
+        if (released) {
+            ::close(std::exchange(held, -1));
+        }
+        EXPECT_TRUE(key("Return"));
+        EXPECT_TRUE(runUntil([&] { return !boxShown(); })) << "Return did not answer the box";
+        EXPECT_TRUE(xdotool(window + "windowactivate --sync"));
+        EXPECT_TRUE(key(released ? "Return" : "Escape"));
+        const int exit = run.finish();
+        if (held >= 0) {
+            ::close(held);
+        }
+        std::size_t failures = 0;
+        for (std::size_t at = run.all.find(" held "); at != std::string::npos;
+             at = run.all.find(" held ", at + 1)) {
+            ++failures;
+        }
+        EXPECT_EQ(exit, released ? 0 : 1) << run.all;
+        EXPECT_EQ(run.all.find("Halvex: preferences saved") != std::string::npos, released)
+            << run.all;
+        EXPECT_EQ(failures, released ? 0u : 1u) << run.all;
+    }
+}
+
+// Each window the keys were tried in stands wholly on the screen with its frame, as the
+// window manager frames it: the configuration window with test 200's and test 1100's page,
+// the preferences and the survey's window (wider than a small screen: scrolled within).
+TEST_F(XKeyboardTest, EveryWindowStandsOnTheScreenWithItsFrame) {
+    std::vector<std::string> seen;
+    const auto look = [&](const std::string& what) {
+        return [&, what](forms::Form&, QWindow& window) {
+            const QRect screen = window.screen()->geometry();
+            // The frame comes once the window manager framed the window.
+            runUntil([&] {
+                const ServerRect client = serverRect(window.winId());
+                const ServerRect whole = framedRect(window.winId());
+                return !xManaged() || whole.width != client.width;
+            });
+            const ServerRect whole = framedRect(window.winId());
+            const QRect framed(whole.x, whole.y, whole.width, whole.height);
+            EXPECT_TRUE(screen.contains(framed))
+                << what << ": frame " << framed.x() << "," << framed.y() << " " << framed.width()
+                << "x" << framed.height() << " on a screen of " << screen.width() << "x"
+                << screen.height();
+            seen.push_back(what);
+        };
+    };
+    for (const std::int32_t testID : {200, 1100}) {
+        onActiveModal(host::kConfigureWindow, look("configuration " + std::to_string(testID)));
+        host::configureElement(gallery::configurableElement(testID));
+    }
+    onActiveModal(host::kPreferencesWindow, look("preferences"));
+    host::editPreferences(std::make_shared<plugin::CHalvexSetUp>(), "Halvex");
+    onActiveModal("FHalvexTestGuide", look("survey"));
+    newSurvey()->Perform(std::make_shared<host::RunContext>());
+    EXPECT_EQ(seen.size(), 4u);
+}
+
+// A stand-in dosimeter (a Tavrin, serial 4711) that takes every chamber and factor; the
+// constant it was sent last.
+float sentConstant = 0;
+const instrument::NRdllFunctions& takingDosimeter() {
+    static const instrument::NRdllFunctions table = [] {
+        instrument::NRdllFunctions t;
+        t.NRAddNewIonChamber = [](std::uint32_t, const char(*)[15]) { return std::int16_t{7}; };
+        t.NRAddNewCalFactor = [](std::uint32_t, std::uint16_t, const NRCalFactorRecord* record) {
+            std::memcpy(&sentConstant, &record->Value, sizeof sentConstant);
+            return std::int16_t{9};
+        };
+        return t;
+    }();
+    return table;
+}
+
+// The chamber dialog in the comma locale, by the keys alone: a new chamber whose constant is
+// typed "2,5" and "-12" is sent to the dosimeter as 2.5E-12 and listed so.
+TEST_F(XCommaLocaleTest, TheChamberConstantTypedWithACommaIsSentAsTyped) {
+    instrument::testing::installNRdll(&takingDosimeter());
+    instrument::LibraryState& state = instrument::libraryState();
+    instrument::DetectorInfo dosimeter{};
+    dosimeter.Kind = 3;
+    dosimeter.RawSerial = 4711;
+    dosimeter.NameSerial = 30004711;
+    state.ConnectedDetectors = std::vector<instrument::DetectorInfo>{dosimeter};
+    state.ConnectedDetectorKinds = std::vector<std::int32_t>{3};
+    state.IonChambers.assign(1, instrument::IonChamberRecord{});
+    state.NoOfIonChambers = 0;
+    sentConstant = 0;
+    auto dialog = std::make_shared<instrument::frmEditIonChamber>();
+    forms::Load(*dialog);
+    dialog->pSelectedICIndex(0);
+    dialog->pSelectedCFIndex(0);
+    dialog->Formsetting(1);
+    script_->answerMessageBox(forms::answerOK, "New Ion Chamber is added successfully.");
+    Person person({
+        {"the dialog to show with the keys", [&] { return dialog->Visible() && focused(*dialog); }},
+        {"the names, \"2,5\", \"-12\" and R/nC typed into their boxes in turn, then Return",
+         [&] {
+             const auto into = [&](forms::VisualControl& box, const char* keys) {
+                 return pressUntil("Tab", [&] { return box.hasFocus(); }) && type(keys);
+             };
+             return into(*dialog->txtICName, "R C 7") && into(*dialog->txtCalFactorName, "G e n") &&
+                    into(*dialog->txtCalConstantMantisa, "2 comma 5") &&
+                    dialog->txtCalConstantMantisa->Text() == "2,5" &&
+                    into(*dialog->txtCalConstantExponent, "minus 1 2") &&
+                    into(*dialog->cmbCalConstantUnit, "Down") && type("Return");
+         }},
+    });
+    dialog->Show(forms::modal);
+    forms::Unload(*dialog);
+    instrument::testing::installNRdll(nullptr);
+    EXPECT_TRUE(person.done()) << "stopped at " << person.reached();
+    EXPECT_EQ(sentConstant, 2.5E-12F);
+    EXPECT_EQ(state.IonChambers[0].CalFactors[0].CalConstant, 2.5E-12F);
+    EXPECT_EQ(state.IonChambers[0].CalFactors[0].CalConstantUnit, 2);
+    state.IonChambers.assign(1, instrument::IonChamberRecord{});
+    state.NoOfIonChambers = 0;
+    state.ConnectedDetectors.reset();
+    state.ConnectedDetectorKinds.reset();
+}
+
+// The Limits dialog in the comma locale, by the keys alone: the limits show with a comma,
+// "1,5" typed into Low is stored as 1.5, and High, which nobody touched, keeps its text.
+TEST_F(XCommaLocaleTest, ALimitTypedWithACommaIsReadAndAnUntouchedOneStaysAsStored) {
+    auto limits = std::make_shared<host::testing::StandardsLimits>();
+    auto standard = std::make_shared<host::Standard>();
+    standard->Initialize("IEC", "IEC 61223-3-1", 1);
+    auto kvp = std::make_shared<host::ExpectedResult>();
+    kvp->Initialize("ER kVp Avg", "kV", "1234567", "0.5");
+    standard->AddExpectedResult(kvp);
+    limits->standards->Add(standard);
+    auto dialog = std::make_shared<host::testguide::FLimits>();
+    std::string shownLow;
+    Person person({
+        {"the dialog to show with the keys", [&] { return focused(*dialog); }},
+        {"Tab to Low, \"1,5\" typed, Return",
+         [&] {
+             shownLow = dialog->txtLow->Text();
+             return pressUntil("Tab", [&] { return dialog->txtLow->hasFocus(); }) &&
+                    type("1 comma 5") && dialog->txtLow->Text() == "1,5" && type("Return");
+         }},
+    });
+    EXPECT_TRUE(dialog->Edit(limits));
+    forms::Unload(*dialog);
+    EXPECT_TRUE(person.done()) << "stopped at " << person.reached();
+    EXPECT_EQ(shownLow, "0,5");
+    EXPECT_EQ(kvp->LimitValue(0), "1234567");
+    EXPECT_EQ(kvp->LimitValue(1), "1.5");
+    EXPECT_DOUBLE_EQ(kvp->LimitFor(1, std::nullopt).value_or(0), 1.5);
+}
+
+}  // namespace
+}  // namespace gui::keyboard
