@@ -1132,14 +1132,15 @@ void DataDocument::SaveNewFile(const std::string& path) {
     SaveFileBy(path, options);
 }
 
-std::string DataDocument::SaveFileBy(const std::string& path,
-                                     const platform::AtomicSaveOptions& options) {
+platform::SaveResult DataDocument::SaveFileBy(const std::string& path,
+                                              const platform::AtomicSaveOptions& options) {
     if (!state_->root()) {
         raiseHostError(errors::kDocumentNotSaved, kDataDocumentSource,
                        "The document has no root element and cannot be saved to " + path);
     }
-    fileName_ = writeFile(path, XmlText(), options).string();
-    return fileName_;
+    platform::SaveResult saved = writeFile(path, XmlText(), options);
+    fileName_ = saved.savedTo.string();
+    return saved;
 }
 
 std::string DataDocument::FileName() const {
@@ -1378,12 +1379,23 @@ std::shared_ptr<IDataElement> addWrittenElement(IDataElement& parent, const std:
                                                 const std::string& written) {
     const auto child = parent.AddTextElement(name, "");
     auto* own = dynamic_cast<DataElement*>(child.get());
+    // pugixml takes a byte-order mark at the start of what it parses for the text's own and
+    // drops it: here the marks that start it are content, kept as a text of their own.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::size_t mark = 0;
+    while (std::string_view(written).substr(mark).starts_with(kByteOrderMark)) {
+        mark += kByteOrderMark.size();
+    }
     pugi::xml_document content;
-    if (own == nullptr ||
-        !content.load_buffer(written.data(), written.size(), kParseOptions, pugi::encoding_utf8)) {
+    if (own == nullptr || !content.load_buffer(written.data() + mark, written.size() - mark,
+                                               kParseOptions, pugi::encoding_utf8)) {
         // Not what a reader took as written: kept as its text.
         child->Text(written);
         return child;
+    }
+    if (mark > 0) {
+        madeOrOutOfMemory(own->node().append_child(pugi::node_pcdata))
+            .set_value(written.substr(0, mark).c_str());
     }
     for (pugi::xml_node node = content.first_child(); node; node = node.next_sibling()) {
         if (node.type() == pugi::node_element || isText(node)) {

@@ -60,30 +60,29 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error.h"
+#include "platform/file_cause.h"
 
 namespace platform {
 
-// A file operation that failed or an output the rules refuse: the errno value, the file and
-// why in words ("it is a named pipe, not a file"; the system's text of the errno value when
-// no rule refused it).
+// A file operation that failed or an output the rules refuse, with its cause as data
+// (file_cause.h): what failed, the errno value, the file, and why in words ("it is a named
+// pipe, not a file"; the system's text of the errno value when no rule refused it).
 class FileError : public PlatformError {
   public:
-    FileError(const std::string& what, int error, std::filesystem::path path,
-              std::string reason = {}, bool refused = false);
-    int error() const { return error_; }
-    const std::filesystem::path& path() const { return path_; }
-    const std::string& reason() const { return reason_; }
+    FileError(const std::string& what, FileCause cause);
+    const FileCause& cause() const { return cause_; }
+    int error() const { return cause_.error; }
+    const std::filesystem::path& path() const { return cause_.path; }
+    const std::string& reason() const { return cause_.reason; }
     // Whether an output rule refused the file (its words start "it" or "its"), rather than
     // the system failing an operation.
-    bool refused() const { return refused_; }
+    bool refused() const { return cause_.kind == FileFault::refused; }
 
   private:
-    int error_;
-    std::filesystem::path path_;
-    std::string reason_;
-    bool refused_;
+    FileCause cause_;
 };
 
 // A file as a save saw it: another file there, or this one written meanwhile, differs.
@@ -161,6 +160,10 @@ struct AtomicSaveOptions {
 struct SaveResult {
     std::filesystem::path savedTo;  // the path named, or the name beside it that took the content
     bool synced = true;             // false: the folder could not be synced after the rename
+    // What the file replaced had that the file saved in its place does not, each in words that
+    // follow the file's name ("its access list (ACL) was not kept (...): ..."; "it has another
+    // name (a hard link), which keeps the old content ..."): for the person to be told.
+    std::vector<std::string> notKept;
 };
 
 // Saves content to path under the rules above. Raises FileError when it cannot.
@@ -191,8 +194,9 @@ std::string fittingName(const std::filesystem::path& folder, std::string_view st
 
 namespace testing {
 // For tests: fault returns the errno value with which a step of a save to the given target
-// fails (0: the step goes ahead). An empty function removes the fault.
-enum class SaveStep { write, syncFolder };
+// fails (0: the step goes ahead). An empty function removes the fault. keepAttributes: the
+// file system refuses every access list and extended attribute of the file replaced.
+enum class SaveStep { write, syncFolder, keepAttributes };
 void setSaveFault(std::function<int(const std::filesystem::path& target, SaveStep step)> fault);
 }  // namespace testing
 
