@@ -6,7 +6,8 @@ set -euo pipefail
 script=setup.sh
 usage="usage: bash scripts/setup.sh"
 help="Installs the Debian packages the build and the tests need (compilers, CMake,
-the test and benchmark libraries, Qt 6, Xvfb ...), when any is missing.
+the test and benchmark libraries, Qt 6, Xvfb, the FAT and exFAT drivers for FUSE
+...), when any is missing.
 Installing needs root: run by another user, it names the packages missing and
 ends with 1; nothing missing, it does nothing.
 
@@ -29,6 +30,7 @@ packages=(
     libpugixml-dev libcli11-dev libcairo2-dev fonts-dejavu-core poppler-utils libxml2-utils
     qt6-base-dev libglib2.0-dev libxcb1-dev fonts-liberation2 xvfb xauth
     openbox xdotool
+    fuse fusefat exfat-fuse dosfstools exfatprogs
 )
 
 missing=()

@@ -559,11 +559,16 @@ bool isTheFile(const std::optional<struct stat>& info, const FileIdentity& expec
 // Another file came out of the name in the exchange (another program's, put there meanwhile):
 // exchanged back until the temporary's name holds the save's own content again, so every file
 // of others stands at a name of theirs. A program exchanging names as fast as the save bounds
-// the tries; the file then held is kept and told.
+// the looks; the file then held is kept and told.
 void putBack(const HeldFolder& folder, Temporary& temporary, const std::string& name,
              const fs::path& target) {
-    constexpr int kTries = 64;
-    for (int tries = 0; tries < kTries; ++tries) {
+    constexpr int kLooks = 4096;
+    for (int looks = 0; looks < kLooks; ++looks) {
+        // Exchanged back only while the name holds the save's content: one exchanging names as
+        // fast moves it on, and an exchange then would only pass another file round.
+        if (!temporary.is(folder.look(name))) {
+            continue;
+        }
         if (!folder.exchange(temporary.name(), name)) {
             const int error = errno;
             temporary.keep();
