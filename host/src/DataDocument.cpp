@@ -1380,22 +1380,23 @@ std::shared_ptr<IDataElement> addWrittenElement(IDataElement& parent, const std:
     const auto child = parent.AddTextElement(name, "");
     auto* own = dynamic_cast<DataElement*>(child.get());
     // pugixml takes a byte-order mark at the start of what it parses for the text's own and
-    // drops it: here the marks that start it are content, kept as a text of their own.
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    std::size_t mark = 0;
-    while (std::string_view(written).substr(mark).starts_with(kByteOrderMark)) {
-        mark += kByteOrderMark.size();
-    }
+    // drops it: here it is content. A text that starts so is parsed after a letter of ours,
+    // taken off its first text again.
+    const bool marked = written.starts_with("\xEF\xBB\xBF");
+    const std::string parsed = marked ? "x" + written : std::string();
+    const std::string_view text = marked ? std::string_view(parsed) : std::string_view(written);
     pugi::xml_document content;
-    if (own == nullptr || !content.load_buffer(written.data() + mark, written.size() - mark,
-                                               kParseOptions, pugi::encoding_utf8)) {
+    if (own == nullptr ||
+        !content.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8)) {
         // Not what a reader took as written: kept as its text.
         child->Text(written);
         return child;
     }
-    if (mark > 0) {
-        madeOrOutOfMemory(own->node().append_child(pugi::node_pcdata))
-            .set_value(written.substr(0, mark).c_str());
+    if (marked) {
+        pugi::xml_node first = content.first_child();
+        if (!first.set_value(std::string(first.value() + 1).c_str())) {
+            throw std::bad_alloc();
+        }
     }
     for (pugi::xml_node node = content.first_child(); node; node = node.next_sibling()) {
         if (node.type() == pugi::node_element || isText(node)) {

@@ -205,6 +205,7 @@ TEST(DataDocument, AValueThatHoldsAnElementIsToldAsWrittenAndKept) {
          "1<b/>\xEF\xBB\xBF",
          "\xEF\xBB\xBF\xEF\xBB\xBF"
          "1<b/>\xEF\xBB\xBF"},
+        {"\xEF\xBB\xBF  <b/>", "\xEF\xBB\xBF  <b/>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);

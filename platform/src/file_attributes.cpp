@@ -219,7 +219,12 @@ NotKept giveAttributes(int fd, const fs::path& target, const FileAttributes& old
     int lostError = 0;
     std::size_t lostCount = 0;
     for (const auto& [key, value] : old.extended) {
-        if (key != kAccessList && !setAttribute(key, value)) {
+        // One the new file has already (a security label the system gives every file) is not
+        // set again: the user may not be let to.
+        const auto has = readSized([&, &key = key](char* into, std::size_t size) {
+            return ::fgetxattr(fd, key.c_str(), into, size);
+        });
+        if (key != kAccessList && (!has || *has != value) && !setAttribute(key, value)) {
             lostError = errno;
             lost += (lostCount++ == 0 ? "" : ", ") + key;
         }
