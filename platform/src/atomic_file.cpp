@@ -685,6 +685,48 @@ SaveResult saveBeside(const fs::path& path, std::string_view content,
     detail::refuse(path, EEXIST, "it is taken, and so is every name beside it");
 }
 
+// Writes the content to a temporary file beside the file and puts it in place: over the file
+// expected, given what that file had (old), else as a new file. Returns what of old's was not
+// kept; empty when another file holds the name. A failure removes the temporary, or names it
+// where its folder lets nothing be removed.
+std::optional<detail::NotKept> saveThroughTemporary(
+    const HeldFolder& folder, const std::string& name, const fs::path& target,
+    std::string_view content, const AtomicSaveOptions& options,
+    const std::optional<FileIdentity>& expected, const std::optional<detail::FileAttributes>& old) {
+    const std::string prefix = temporaryPrefix(folderOf(target), name);
+    removeStaleTemporaries(folder, prefix);
+    // Private until it is given the mode of the file it replaces.
+    Temporary temporary(folder, prefix, target, expected ? 0600 : options.newFileMode);
+    try {
+        detail::NotKept notKept = writeTemporary(temporary, target, content, old);
+        if (options.beforeRename) {
+            options.beforeRename();
+        }
+        const bool placed = expected ? placeOver(folder, temporary, name, target, *expected)
+                                     : placeNew(folder, temporary, name, target);
+        return placed ? std::optional(std::move(notKept)) : std::nullopt;
+    } catch (const FileError& error) {
+        const int left = temporary.discard();
+        if (left == 0) {
+            throw;
+        }
+        FileCause cause = error.cause();
+        cause.leftBehind = folderOf(target) / temporary.name();
+        throw FileError(std::string(error.what()) + "; its temporary file " +
+                            cause.leftBehind.string() + " could not be removed (" +
+                            detail::errnoText(left) + ")",
+                        cause);
+    }
+}
+
+// The words of a file replaced at one of its names: its others keep the old content.
+std::string otherNamesWords(nlink_t others) {
+    return (others == 1
+                ? std::string("it has another name (a hard link), which keeps")
+                : "it has " + std::to_string(others) + " other names (hard links), which keep") +
+           " the old content: only this name holds what was saved";
+}
+
 // The save, once its folder is held: empty when the folder could not be opened as the rules
 // saw it (a link or another file stands on its way now: it was swapped meanwhile).
 std::optional<SaveResult> saveOnce(const fs::path& path, std::string_view content,
@@ -747,45 +789,17 @@ std::optional<SaveResult> saveOnce(const fs::path& path, std::string_view conten
         }
         return SaveResult{path, syncFolder(*folder, target), {}};
     }
-    const std::string prefix = temporaryPrefix(folderOf(target), name);
-    removeStaleTemporaries(*folder, prefix);
-    // In place of a file: made private, then given what that file had.
+    // In place of a file: given what that file had.
     const auto old =
         expected ? std::optional(detail::readAttributes(folder->fd(), name, *now)) : std::nullopt;
-    Temporary temporary(*folder, prefix, target, expected ? 0600 : options.newFileMode);
-    detail::NotKept notKept;
-    bool placed = false;
-    try {
-        notKept = writeTemporary(temporary, target, content, old);
-        if (options.beforeRename) {
-            options.beforeRename();
-        }
-        placed = expected ? placeOver(*folder, temporary, name, target, *expected)
-                          : placeNew(*folder, temporary, name, target);
-    } catch (const FileError& error) {
-        const int left = temporary.discard();
-        if (left == 0) {
-            throw;
-        }
-        FileCause cause = error.cause();
-        cause.leftBehind = folderOf(target) / temporary.name();
-        throw FileError(std::string(error.what()) + "; its temporary file " +
-                            cause.leftBehind.string() + " could not be removed (" +
-                            detail::errnoText(left) + ")",
-                        cause);
-    }
-    if (!placed) {
+    auto notKept = saveThroughTemporary(*folder, name, target, content, options, expected, old);
+    if (!notKept) {
         return saveBeside(path, content, options, expected.has_value(), here, meantMode);
     }
     if (const nlink_t others = old ? old->status.st_nlink - 1 : 0; others > 0) {
-        notKept.push_back(
-            others == 1 ? "it has another name (a hard link), which keeps the old content: only "
-                          "this name holds what was saved"
-                        : "it has " + std::to_string(others) +
-                              " other names (hard links), which keep the old content: only this "
-                              "name holds what was saved");
+        notKept->push_back(otherNamesWords(others));
     }
-    return SaveResult{path, syncFolder(*folder, target), std::move(notKept)};
+    return SaveResult{path, syncFolder(*folder, target), std::move(*notKept)};
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -168,25 +169,14 @@ FileAttributes readAttributes(int folder, const std::string& name, const struct 
     return attributes;
 }
 
-NotKept giveAttributes(int fd, const fs::path& target, const FileAttributes& old, int refusedWith) {
-    const auto setAttribute = [&](const std::string& key, const std::string& value) {
-        if (refusedWith != 0) {
-            errno = refusedWith;
-            return false;
-        }
-        return ::fsetxattr(fd, key.c_str(), value.data(), value.size(), 0) == 0;
-    };
-    NotKept notKept;
-    const auto [ownerKept, groupKept] = giveOwner(fd, target, old.status);
-    if (!ownerKept) {
-        notKept.push_back("its owner (uid " + std::to_string(old.status.st_uid) +
-                          ") was not kept: the file saved in its place is the saver's");
-    }
-    if (!groupKept) {
-        notKept.push_back("its group (gid " + std::to_string(old.status.st_gid) +
-                          ") was not kept: the file saved in its place has the saver's group, "
-                          "which may do no more than others could");
-    }
+namespace {
+
+// Sets an extended attribute of the file; false (errno set) when it is refused.
+using SetAttribute = std::function<bool(const std::string& key, const std::string& value)>;
+
+// Gives fd the mode and access list of old, never wider; tells what it could not give.
+void giveAccess(int fd, const fs::path& target, const FileAttributes& old, bool ownerKept,
+                bool groupKept, const SetAttribute& setAttribute, NotKept& notKept) {
     const std::string* list = nullptr;
     for (const auto& [key, value] : old.extended) {
         list = key == kAccessList ? &value : list;
@@ -206,25 +196,38 @@ NotKept giveAttributes(int fd, const fs::path& target, const FileAttributes& old
     if (::fchmod(fd, mode) != 0 && !unsupported(errno) && errno != EPERM) {
         fail(FileFault::write, "set the mode of", target, errno);
     }
-    bool listKept = false;
     if (list != nullptr) {
-        const std::string given = groupKept ? *list : narrowedGroup(*list);
-        listKept = setAttribute(kAccessList, given);
-        if (!listKept) {
-            notKept.push_back("its access list (ACL) was not kept (" + errnoText(errno) +
-                              "): the users and groups it named have lost their rights to it");
+        if (setAttribute(kAccessList, groupKept ? *list : narrowedGroup(*list))) {
+            return;  // the mode is the list's now
         }
+        notKept.push_back("its access list (ACL) was not kept (" + errnoText(errno) +
+                          "): the users and groups it named have lost their rights to it");
     }
+    // A file system that keeps no modes gives what it gives: told when that is not the mode.
+    struct stat made {};
+    if (::fstat(fd, &made) == 0 && (made.st_mode & 0777) != (mode & 0777)) {
+        notKept.push_back("its mode " + octal(old.status.st_mode) +
+                          " was not kept: the file system gave the file saved in its place " +
+                          octal(made.st_mode));
+    }
+}
+
+// Gives fd the extended attributes of old but its access list; tells those it could not give.
+void giveExtended(int fd, const FileAttributes& old, const SetAttribute& setAttribute,
+                  NotKept& notKept) {
     std::string lost;
     int lostError = 0;
     std::size_t lostCount = 0;
     for (const auto& [key, value] : old.extended) {
+        if (key == kAccessList) {
+            continue;
+        }
         // One the new file has already (a security label the system gives every file) is not
         // set again: the user may not be let to.
-        const auto has = readSized([&, &key = key](char* into, std::size_t size) {
+        const auto has = readSized([&fd, &key = key](char* into, std::size_t size) {
             return ::fgetxattr(fd, key.c_str(), into, size);
         });
-        if (key != kAccessList && (!has || *has != value) && !setAttribute(key, value)) {
+        if ((!has || *has != value) && !setAttribute(key, value)) {
             lostError = errno;
             lost += (lostCount++ == 0 ? "" : ", ") + key;
         }
@@ -239,13 +242,31 @@ NotKept giveAttributes(int fd, const fs::path& target, const FileAttributes& old
         notKept.push_back("its extended attributes could not be read (" + old.unread +
                           ") and were not kept");
     }
-    // A file system that keeps no modes gives what it gives: told when that is not the mode.
-    struct stat made {};
-    if (!listKept && ::fstat(fd, &made) == 0 && (made.st_mode & 0777) != (mode & 0777)) {
-        notKept.push_back("its mode " + octal(old.status.st_mode) +
-                          " was not kept: the file system gave the file saved in its place " +
-                          octal(made.st_mode));
+}
+
+}  // namespace
+
+NotKept giveAttributes(int fd, const fs::path& target, const FileAttributes& old, int refusedWith) {
+    const SetAttribute setAttribute = [&](const std::string& key, const std::string& value) {
+        if (refusedWith != 0) {
+            errno = refusedWith;
+            return false;
+        }
+        return ::fsetxattr(fd, key.c_str(), value.data(), value.size(), 0) == 0;
+    };
+    NotKept notKept;
+    const auto [ownerKept, groupKept] = giveOwner(fd, target, old.status);
+    if (!ownerKept) {
+        notKept.push_back("its owner (uid " + std::to_string(old.status.st_uid) +
+                          ") was not kept: the file saved in its place is the saver's");
     }
+    if (!groupKept) {
+        notKept.push_back("its group (gid " + std::to_string(old.status.st_gid) +
+                          ") was not kept: the file saved in its place has the saver's group, "
+                          "which may do no more than others could");
+    }
+    giveAccess(fd, target, old, ownerKept, groupKept, setAttribute, notKept);
+    giveExtended(fd, old, setAttribute, notKept);
     return notKept;
 }
 
