@@ -91,7 +91,7 @@ std::string causeWords(const platform::FileCause& cause) {
             break;
         default: {
             // The step that failed, in the file system's words.
-            const std::string why = " (" + cause.reason + ")";
+            const std::string why = cause.reason.empty() ? "" : " (" + cause.reason + ")";
             switch (cause.kind) {
                 case FileFault::folder:
                     words = "its folder cannot be reached" + why;
@@ -136,40 +136,28 @@ std::string lastParenthesis(const std::string& text) {
     return {};
 }
 
-// The words of a file error that carries no cause (one the error log kept, told again): its
-// number's; and the file it names, "<what>: <file>", its reason in parentheses left out.
-// Empty for a number that is no file error's.
+// The words of a file error that carries no cause (one the error log kept, told again): those
+// of the cause its number stands for; and the file it names, "<what>: <file>", its reason in
+// parentheses left out. Empty for a number that is no file error's.
 std::string numberWords(const automation::Error& error, bool nameTheFile) {
     namespace err = automation::err;
-    std::string words;
-    switch (error.number()) {
-        case err::kDeviceIoError:
-            words = "the disk or device failed";
-            break;
-        case err::kFileNotFound:
-            words = "there is no such file";
-            break;
-        case err::kPathNotFound:
-            words = "its folder does not exist";
-            break;
-        case err::kPermissionDenied:
-            words = "permission denied";
-            break;
-        case err::kPathFileAccessError:
-            words = "it cannot be opened as a file";
-            break;
-        case err::kDiskFull:
-            words = "the disk is full";
-            break;
-        case err::kFileAlreadyExists:
-            words = "a file of that name is there already";
-            break;
-        case err::kBadFileName:
-            words = "its name is longer than the file system takes";
-            break;
-        default:
-            return {};
+    using platform::FileFault;
+    const std::pair<std::int32_t, platform::FileCause> standFor[] = {
+        {err::kFileNotFound, {FileFault::open, ENOENT, {}, {}, {}}},
+        {err::kPathNotFound, {FileFault::folder, ENOENT, {}, {}, {}}},
+        {err::kPermissionDenied, {FileFault::open, EACCES, {}, {}, {}}},
+        {err::kPathFileAccessError, {FileFault::open, EINVAL, {}, {}, {}}},
+        {err::kDiskFull, {FileFault::write, ENOSPC, {}, {}, {}}},
+        {err::kDeviceIoError, {FileFault::write, EIO, {}, {}, {}}},
+        {err::kFileAlreadyExists, {FileFault::create, EEXIST, {}, {}, {}}},
+        {err::kBadFileName, {FileFault::open, ENAMETOOLONG, {}, {}, {}}},
+    };
+    const auto cause = std::find_if(std::begin(standFor), std::end(standFor),
+                                    [&](const auto& pair) { return pair.first == error.number(); });
+    if (cause == std::end(standFor)) {
+        return {};
     }
+    const std::string words = causeWords(cause->second);
     const std::string& text = error.description();
     const auto named = text.find(": ");
     std::string file = named == std::string::npos ? std::string() : text.substr(named + 2);
