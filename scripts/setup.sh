@@ -9,8 +9,9 @@ set -euo pipefail
 script=setup.sh
 usage="usage: bash scripts/setup.sh"
 help="Installs the Debian packages the build and the tests need (compilers, CMake,
-the test and benchmark libraries, Qt 6, Xvfb ...), when any is missing, and
-generates the locale de_DE.UTF-8 the tests of a comma locale use.
+the test and benchmark libraries, Qt 6, Xvfb, the FAT and exFAT drivers for FUSE
+...), when any is missing, and generates the locale de_DE.UTF-8 the tests of a
+comma locale use.
 Installing needs root: run by another user, it names the packages missing and
 ends with 1; nothing missing, it does nothing.
 
@@ -33,6 +34,7 @@ packages=(
     libpugixml-dev libcli11-dev libcairo2-dev fonts-dejavu-core poppler-utils libxml2-utils
     qt6-base-dev libglib2.0-dev libxcb1-dev fonts-liberation2 xvfb xauth
     openbox xdotool locales
+    fuse fusefat exfat-fuse dosfstools exfatprogs
 )
 # The comma locale the tests of numbers run under, generated from the locales package.
 comma_locale=de_DE.UTF-8

@@ -134,6 +134,12 @@ Error::Error(std::int32_t number, std::string source, std::string description)
       source_(std::move(source)),
       description_(description.empty() ? errorDescription(number) : std::move(description)) {}
 
+Error::Error(std::int32_t number, std::string source, std::string description,
+             platform::FileCause cause)
+    : Error(number, std::move(source), std::move(description)) {
+    fileCause_ = std::move(cause);
+}
+
 void raise(std::int32_t number, std::string source, std::string description) {
     throw Error(number, std::move(source), std::move(description));
 }

@@ -574,8 +574,13 @@ std::string savePicture(const QImage& image, const std::filesystem::path& file) 
     try {
         platform::AtomicSaveOptions save;
         save.chosenName = true;  // the pictures' names are the program's
-        platform::saveFile(
+        const auto saved = platform::saveFile(
             file, std::string_view(png.constData(), static_cast<std::size_t>(png.size())), save);
+        // Saved: what the picture replaced had and this one has not is told all the same.
+        for (const std::string& words : saved.notKept) {
+            std::cerr << program_invocation_short_name << ": " << file.string() << ": " << words
+                      << "\n";
+        }
         return {};
     } catch (const platform::FileError& error) {
         return error.reason();

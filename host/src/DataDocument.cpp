@@ -1132,14 +1132,15 @@ void DataDocument::SaveNewFile(const std::string& path) {
     SaveFileBy(path, options);
 }
 
-std::string DataDocument::SaveFileBy(const std::string& path,
-                                     const platform::AtomicSaveOptions& options) {
+platform::SaveResult DataDocument::SaveFileBy(const std::string& path,
+                                              const platform::AtomicSaveOptions& options) {
     if (!state_->root()) {
         raiseHostError(errors::kDocumentNotSaved, kDataDocumentSource,
                        "The document has no root element and cannot be saved to " + path);
     }
-    fileName_ = writeFile(path, XmlText(), options).string();
-    return fileName_;
+    platform::SaveResult saved = writeFile(path, XmlText(), options);
+    fileName_ = saved.savedTo.string();
+    return saved;
 }
 
 std::string DataDocument::FileName() const {
@@ -1378,12 +1379,24 @@ std::shared_ptr<IDataElement> addWrittenElement(IDataElement& parent, const std:
                                                 const std::string& written) {
     const auto child = parent.AddTextElement(name, "");
     auto* own = dynamic_cast<DataElement*>(child.get());
+    // pugixml takes a byte-order mark at the start of what it parses for the text's own and
+    // drops it: here it is content. A text that starts so is parsed after a letter of ours,
+    // taken off its first text again.
+    const bool marked = written.starts_with("\xEF\xBB\xBF");
+    const std::string parsed = marked ? "x" + written : std::string();
+    const std::string_view text = marked ? std::string_view(parsed) : std::string_view(written);
     pugi::xml_document content;
     if (own == nullptr ||
-        !content.load_buffer(written.data(), written.size(), kParseOptions, pugi::encoding_utf8)) {
+        !content.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8)) {
         // Not what a reader took as written: kept as its text.
         child->Text(written);
         return child;
+    }
+    if (marked) {
+        pugi::xml_node first = content.first_child();
+        if (!first.set_value(std::string(first.value() + 1).c_str())) {
+            throw std::bad_alloc();
+        }
     }
     for (pugi::xml_node node = content.first_child(); node; node = node.next_sibling()) {
         if (node.type() == pugi::node_element || isText(node)) {

@@ -392,8 +392,8 @@ SavedSequence saveSequence(const std::string& path, const std::string& rootName,
         // A file that cannot be read again has no comments to give.
         automation::skipOnError([&] { document->KeepComments(readWholeFile(keepCommentsOf)); });
     }
-    const std::string savedTo = document->SaveFileBy(path, options);
-    return {std::move(notes), savedTo};
+    platform::SaveResult saved = document->SaveFileBy(path, options);
+    return {std::move(notes), saved.savedTo.string(), std::move(saved.notKept)};
 }
 
 RunOutcome runSequence(const std::vector<std::shared_ptr<ITestElement>>& elements,

@@ -39,14 +39,18 @@ class FileDescriptor {
     int fd_;
 };
 
-// The run-time's file error of an errno value; why stands in the description's parentheses:
-// the system's text, or the words of the writer's rule that refused the file.
-[[noreturn]] void raiseFileError(int error, const std::filesystem::path& path,
-                                 const std::string& why) {
+// The run-time's file error of a cause: its number from what failed and the errno value, its
+// description "<the number's words>: <file> (<why>)" for the error log, and the cause itself
+// for the layers above to word.
+[[noreturn]] void raiseFileError(platform::FileCause cause) {
     std::int32_t number = err::kDeviceIoError;
-    switch (error) {
+    switch (cause.error) {
         case ENOENT:
-            number = err::kFileNotFound;
+            // Its folder, not the file, is missing.
+            number = cause.kind == platform::FileFault::folder ||
+                             cause.kind == platform::FileFault::create
+                         ? err::kPathNotFound
+                         : err::kFileNotFound;
             break;
         case ENOTDIR:
             number = err::kPathNotFound;
@@ -73,26 +77,26 @@ class FileDescriptor {
         default:
             break;
     }
-    automation::raise(
-        number, {}, automation::errorDescription(number) + ": " + path.string() + " (" + why + ")");
+    if (cause.reason.empty()) {
+        cause.reason = std::strerror(cause.error);
+    }
+    std::string description = automation::errorDescription(number) + ": " + cause.path.string() +
+                              " (" + cause.reason + ")";
+    throw automation::Error(number, {}, std::move(description), std::move(cause));
 }
 
-[[noreturn]] void raiseFileError(int error, const std::filesystem::path& path) {
-    raiseFileError(error, path, std::strerror(error));
+[[noreturn]] void raiseFileError(platform::FileFault kind, int error,
+                                 const std::filesystem::path& path) {
+    raiseFileError({kind, error, path, {}, {}});
 }
 
 // ENOENT means "file not found" only when the folder exists.
 [[noreturn]] void raiseOpenError(int error, const std::filesystem::path& path) {
-    if (error == ENOENT) {
-        std::error_code ignored;
-        const auto folder = path.parent_path();
-        if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
-            automation::raise(
-                err::kPathNotFound, {},
-                automation::errorDescription(err::kPathNotFound) + ": " + path.string());
-        }
-    }
-    raiseFileError(error, path);
+    std::error_code ignored;
+    const auto folder = path.parent_path();
+    const bool noFolder =
+        error == ENOENT && !folder.empty() && !std::filesystem::is_directory(folder, ignored);
+    raiseFileError(noFolder ? platform::FileFault::folder : platform::FileFault::open, error, path);
 }
 
 }  // namespace
@@ -107,12 +111,14 @@ std::string readWholeFile(const std::filesystem::path& path,
     }
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) {
-        raiseFileError(errno, path);
+        raiseFileError(platform::FileFault::read, errno, path);
     }
     if (!S_ISREG(info.st_mode)) {
-        automation::raise(err::kPathFileAccessError, {},
-                          automation::errorDescription(err::kPathFileAccessError) + ": " +
-                              path.string() + " (" + platform::fileKind(info.st_mode) + ")");
+        raiseFileError({platform::FileFault::refused,
+                        S_ISDIR(info.st_mode) ? EISDIR : EINVAL,
+                        path,
+                        std::string("it is ") + platform::fileKind(info.st_mode) + ", not a file",
+                        {}});
     }
     // Room for the whole file and a byte more is reserved (not written), so that the parts
     // fill it without moving it and the read after the last tells the end; a file that grows
@@ -129,7 +135,7 @@ std::string readWholeFile(const std::filesystem::path& path,
             if (errno == EINTR) {
                 continue;
             }
-            raiseFileError(errno, path);
+            raiseFileError(platform::FileFault::read, errno, path);
         }
         if (n == 0) {
             break;
@@ -145,15 +151,12 @@ std::string readWholeFile(const std::filesystem::path& path,
     return content;
 }
 
-std::filesystem::path writeFile(const std::filesystem::path& path, std::string_view content,
-                                const platform::AtomicSaveOptions& options) {
+platform::SaveResult writeFile(const std::filesystem::path& path, std::string_view content,
+                               const platform::AtomicSaveOptions& options) {
     try {
-        return platform::saveFile(path, content, options).savedTo;
+        return platform::saveFile(path, content, options);
     } catch (const platform::FileError& error) {
-        if (error.refused()) {
-            raiseFileError(error.error(), error.path(), error.reason());
-        }
-        raiseOpenError(error.error(), error.path());
+        raiseFileError(error.cause());
     }
 }
 

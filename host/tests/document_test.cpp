@@ -199,6 +199,13 @@ TEST(DataDocument, AValueThatHoldsAnElementIsToldAsWrittenAndKept) {
         {"<b/>", "<b/>"},
         {"1<!-- n --><b x=\"&lt;\">2<c/></b>&amp;3", "1<b x=\"&lt;\">2<c/></b>&amp;3"},
         {"<![CDATA[<]]><b/>", "<![CDATA[<]]><b/>"},
+        // A byte-order mark is a character of the text like any other, first or not.
+        {"\xEF\xBB\xBF<b/>", "\xEF\xBB\xBF<b/>"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "1<b/>\xEF\xBB\xBF",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "1<b/>\xEF\xBB\xBF"},
+        {"\xEF\xBB\xBF  <b/>", "\xEF\xBB\xBF  <b/>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
@@ -605,8 +612,10 @@ TEST(DataDocument, MissingOrUnreadableFilesRaiseFileErrors) {
         ADD_FAILURE() << "loaded";
     } catch (const automation::Error& error) {
         EXPECT_EQ(error.number(), automation::err::kPathFileAccessError);
-        EXPECT_NE(error.description().find("(a named pipe)"), std::string::npos)
-            << error.description();
+        ASSERT_TRUE(error.fileCause()) << error.description();
+        EXPECT_EQ(error.fileCause()->kind, platform::FileFault::refused);
+        EXPECT_EQ(error.fileCause()->reason, "it is a named pipe, not a file");
+        EXPECT_EQ(error.fileCause()->path, pipe);
     }
 }
 

@@ -14,10 +14,12 @@
 #include <ctime>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
 
+#include "file_attributes.h"
 #include "platform/standard_streams.h"
 #include "platform/trace.h"
 #include "posix.h"
@@ -35,6 +37,8 @@ using detail::fail;
 constexpr std::string_view kMarker = "~ovant-save.";
 constexpr std::size_t kRandomLength = 8;
 constexpr const char* kRandomAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+// The most temporaries of a file a save looks at to clean up (see removeStaleTemporaries).
+constexpr std::size_t kMostTemporariesLooked = 256;
 
 fs::path folderOf(const fs::path& path) {
     const fs::path parent = path.parent_path();
@@ -131,6 +135,23 @@ auto withReserve(const Output& output) {
     return output();
 }
 
+// When the system started (seconds since the epoch); negative when it cannot be read. Read
+// once: it does not change while the system runs.
+long long bootTime() {
+    static const long long boot = [] {
+        std::ifstream system("/proc/stat");
+        for (std::string name; system >> name;) {
+            if (name == "btime") {
+                long long time = -1;
+                system >> time;
+                return time;
+            }
+        }
+        return -1LL;
+    }();
+    return boot;
+}
+
 // When the process with this id started (seconds since the epoch); empty when none runs.
 // A process that runs but whose start cannot be read counts as started at the beginning of
 // time, so its files are never taken for stale.
@@ -158,19 +179,11 @@ std::optional<double> processStart(long pid) {
     if (!(fields >> ticks)) {
         return kUnknown;
     }
-    std::ifstream system("/proc/stat");
-    long long bootTime = -1;
-    for (std::string name; system >> name;) {
-        if (name == "btime") {
-            system >> bootTime;
-            break;
-        }
-    }
     const long perSecond = ::sysconf(_SC_CLK_TCK);
-    if (bootTime < 0 || perSecond <= 0) {
+    if (bootTime() < 0 || perSecond <= 0) {
         return kUnknown;
     }
-    return static_cast<double>(bootTime) + static_cast<double>(ticks) / perSecond;
+    return static_cast<double>(bootTime()) + static_cast<double>(ticks) / perSecond;
 }
 
 // The process id in a temporary file name of ours for this file: prefix, then the process id
@@ -274,7 +287,8 @@ namespace {
 // Removes the user's own temporary files of this file (exactly prefix, a process id, the
 // random part) whose process has ended, or that are older than the process now bearing their
 // process id. A file's change time counts: a file a live save has just moved there is never
-// stale.
+// stale. Only names of that form are looked at, each process once, and at most
+// kMostTemporariesLooked of them a save: a folder of many costs a save little.
 void removeStaleTemporaries(const HeldFolder& folder, const std::string& prefix) {
     detail::UniqueFd listing = folder.reopen();
     DIR* dir = listing ? ::fdopendir(listing.get()) : nullptr;
@@ -286,13 +300,24 @@ void removeStaleTemporaries(const HeldFolder& folder, const std::string& prefix)
         DIR* dir;
         ~Closer() { ::closedir(dir); }
     } closer{dir};
+    std::map<long, std::optional<double>> starts;
+    std::size_t looked = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const auto pid = temporaryOwner(entry->d_name, prefix);
-        const auto info = pid ? folder.look(entry->d_name) : std::nullopt;
+        if (!pid) {
+            continue;
+        }
+        if (++looked > kMostTemporariesLooked) {
+            return;
+        }
+        const auto info = folder.look(entry->d_name);
         if (!info || !S_ISREG(info->st_mode) || info->st_uid != ::geteuid()) {
             continue;
         }
-        const auto started = processStart(*pid);
+        const auto known = starts.find(*pid);
+        const auto started = known != starts.end()
+                                 ? known->second
+                                 : starts.emplace(*pid, processStart(*pid)).first->second;
         // A second of slack: the start time is coarser than the file's time.
         if (!started || static_cast<double>(info->st_ctime) < *started - 1.0) {
             folder.removeIfSame(entry->d_name, info->st_dev, info->st_ino);
@@ -350,22 +375,18 @@ class Temporary {
             }
         }
         if (!file_) {
-            fail("create a file beside", target, errno);
+            fail(FileFault::create, "create a file beside", target, errno);
         }
         struct stat info {};
         if (::fstat(file_.get(), &info) != 0) {
             const int error = errno;
             ::unlinkat(folder.fd(), name_.c_str(), 0);
-            fail("create a file beside", target, error);
+            fail(FileFault::create, "create a file beside", target, error);
         }
         device_ = info.st_dev;
         inode_ = info.st_ino;
     }
-    ~Temporary() {
-        if (!kept_) {
-            folder_.removeIfSame(name_, device_, inode_);
-        }
-    }
+    ~Temporary() { discard(); }
     Temporary(const Temporary&) = delete;
     Temporary& operator=(const Temporary&) = delete;
 
@@ -379,6 +400,18 @@ class Temporary {
     bool close() { return ::close(file_.release()) == 0; }
     // It has its place now (or holds no file of ours any more): it is not removed.
     void keep() { kept_ = true; }
+    // Removes it unless it was kept: the errno value when it is still there (its folder lets
+    // nothing be removed), else 0.
+    int discard() {
+        if (kept_) {
+            return 0;
+        }
+        kept_ = true;
+        if (!is(folder_.look(name_))) {
+            return 0;  // no file of ours at its name any more
+        }
+        return ::unlinkat(folder_.fd(), name_.c_str(), 0) == 0 ? 0 : errno;
+    }
 
   private:
     const HeldFolder& folder_;
@@ -389,81 +422,134 @@ class Temporary {
     bool kept_ = false;
 };
 
-// The mode of a file saved in place of old: old's, but never wider than old gave. Without its
-// owner or group kept, the set-id bits go, and the group may do no more than others could.
-mode_t keptMode(const struct stat& old, bool ownerKept, bool groupKept) {
-    mode_t mode = old.st_mode & 07777;
-    if (!ownerKept || !groupKept) {
-        mode &= 0777;
-    }
-    if (!groupKept) {
-        mode = (mode & ~mode_t{070}) | (mode & 070 & ((mode & 07) << 3));
-    }
-    return mode;
-}
-
-// Gives the temporary the owner, group and mode of the file it replaces, as far as the user
-// may: a group the user is not in is not kept, and the mode then narrowed, never refused.
-void takeOwnerAndMode(int fd, const fs::path& target, const struct stat& old) {
-    struct stat made {};
-    if (::fstat(fd, &made) != 0) {
-        fail("write", target, errno);
-    }
-    bool ownerKept = made.st_uid == old.st_uid;
-    bool groupKept = made.st_gid == old.st_gid;
-    if ((!ownerKept || !groupKept) && ::fchown(fd, old.st_uid, old.st_gid) == 0) {
-        ownerKept = groupKept = true;
-    } else if (!groupKept && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) {
-        groupKept = true;
-    }
-    if (::fchmod(fd, keptMode(old, ownerKept, groupKept)) != 0) {
-        fail("set the mode of", target, errno);
-    }
-}
-
-// Writes content to the temporary with the mode and owner the file is to have, and syncs it.
-void writeTemporary(Temporary& temporary, const fs::path& target, std::string_view content,
-                    const std::optional<struct stat>& old) {
+// Content past the process's file-size limit fails as a full disk does, before the write that
+// would raise SIGXFSZ and end the process; so does a write the tests make fail.
+void checkWritable(const fs::path& target, std::size_t size) {
     if (const int injected = injectedError(target, testing::SaveStep::write); injected != 0) {
-        fail("write", target, injected);
+        fail(FileFault::write, "write", target, injected);
     }
-    // Content past the process's file-size limit fails as a full disk does, before the write
-    // that would raise SIGXFSZ and end the process.
     if (struct rlimit limit{}; ::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
-                               limit.rlim_cur != RLIM_INFINITY && content.size() > limit.rlim_cur) {
-        fail("write", target, EFBIG);
-    }
-    if (!detail::writeAll(temporary.fd(), content)) {
-        fail("write", target, errno);
-    }
-    if (old) {
-        takeOwnerAndMode(temporary.fd(), target, *old);
-    }
-    if (::fsync(temporary.fd()) != 0) {
-        fail("write", target, errno);
-    }
-    if (!temporary.close()) {
-        fail("write", target, errno);
+                               limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) {
+        fail(FileFault::write, "write", target, EFBIG);
     }
 }
 
-// Puts the temporary in place as a new file. false when a file or link holds the name.
+// Writes content to the temporary, gives it what the file it replaces had (old), and syncs it.
+// Returns what of old's could not be kept.
+detail::NotKept writeTemporary(Temporary& temporary, const fs::path& target,
+                               std::string_view content,
+                               const std::optional<detail::FileAttributes>& old) {
+    checkWritable(target, content.size());
+    if (!detail::writeAll(temporary.fd(), content)) {
+        fail(FileFault::write, "write", target, errno);
+    }
+    detail::NotKept notKept;
+    if (old) {
+        notKept = detail::giveAttributes(temporary.fd(), target, *old,
+                                         injectedError(target, testing::SaveStep::keepAttributes));
+    }
+    if (::fsync(temporary.fd()) != 0 || !temporary.close()) {
+        fail(FileFault::write, "write", target, errno);
+    }
+    return notKept;
+}
+
+// A file system that has no flag of the rename (EINVAL from FUSE, ENOSYS), or no hard links
+// (EPERM, as FAT has none).
+bool noRenameFlag(int error) {
+    return error == EINVAL || error == ENOSYS;
+}
+bool noHardLinks(int error) {
+    return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// Puts the temporary in place at a name taken for it first: an empty file made exclusively,
+// then replaced by the rename while it is still that file. For file systems with neither a
+// rename that never replaces nor hard links (FAT). false when another file holds the name.
+bool placeAtTakenName(const HeldFolder& folder, Temporary& temporary, const std::string& name,
+                      const fs::path& target) {
+    struct stat taken {};
+    {
+        const detail::UniqueFd file(
+            ::openat(folder.fd(), name.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+        if (!file) {
+            if (errno == EEXIST) {
+                return false;
+            }
+            fail(FileFault::create, "save", target, errno);
+        }
+        if (::fstat(file.get(), &taken) != 0) {
+            fail(FileFault::create, "save", target, errno);
+        }
+    }
+    const auto there = folder.look(name);
+    if (!there || there->st_dev != taken.st_dev || there->st_ino != taken.st_ino ||
+        there->st_size != 0) {
+        return false;  // another program's file holds it now
+    }
+    if (::renameat(folder.fd(), temporary.name().c_str(), folder.fd(), name.c_str()) != 0) {
+        const int error = errno;
+        folder.removeIfSame(name, taken.st_dev, taken.st_ino);
+        fail(FileFault::place, "save", target, error);
+    }
+    temporary.keep();
+    return true;
+}
+
+// Puts the temporary in place as a new file, by the first way the file system has: a rename
+// that never replaces, a hard link, a name taken first. false when a file or link holds the
+// name.
 bool placeNew(const HeldFolder& folder, Temporary& temporary, const std::string& name,
               const fs::path& target) {
     if (folder.moveNew(temporary.name(), name)) {
         temporary.keep();
         return true;
     }
-    // File systems without the flag: a hard link is just as exclusive.
-    if (errno == EINVAL || errno == ENOSYS) {
-        if (::linkat(folder.fd(), temporary.name().c_str(), folder.fd(), name.c_str(), 0) == 0) {
-            return true;  // the temporary's name goes with it
-        }
+    if (errno == EEXIST) {
+        return false;
+    }
+    if (!noRenameFlag(errno)) {
+        fail(FileFault::place, "save", target, errno);
+    }
+    if (::linkat(folder.fd(), temporary.name().c_str(), folder.fd(), name.c_str(), 0) == 0) {
+        return true;  // the temporary's name goes with it
     }
     if (errno == EEXIST) {
         return false;
     }
-    fail("save", target, errno);
+    if (!noHardLinks(errno)) {
+        fail(FileFault::place, "save", target, errno);
+    }
+    return placeAtTakenName(folder, temporary, name, target);
+}
+
+// An append-only folder (chattr +a) takes new names but no rename: a new file is made at its
+// name and filled there. false when a file or link holds the name. A fill that fails removes
+// what it wrote where the folder lets it, else names it.
+bool fillNew(const HeldFolder& folder, const std::string& name, const fs::path& target,
+             std::string_view content, mode_t mode) {
+    checkWritable(target, content.size());
+    detail::UniqueFd file(::openat(folder.fd(), name.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                                   mode));
+    if (!file) {
+        if (errno == EEXIST) {
+            return false;
+        }
+        fail(FileFault::create, "save", target, errno);
+    }
+    struct stat made {};
+    if (::fstat(file.get(), &made) == 0 && detail::writeAll(file.get(), content) &&
+        ::fsync(file.get()) == 0 && ::close(file.release()) == 0) {
+        return true;
+    }
+    const int error = errno;
+    FileCause cause{FileFault::write, error, target, {}, {}};
+    if (!folder.removeIfSame(name, made.st_dev, made.st_ino)) {
+        cause.leftBehind = target;
+    }
+    throw FileError("cannot write " + target.string() + ": " + detail::errnoText(error), cause);
 }
 
 bool isTheFile(const std::optional<struct stat>& info, const FileIdentity& expected) {
@@ -473,11 +559,16 @@ bool isTheFile(const std::optional<struct stat>& info, const FileIdentity& expec
 // Another file came out of the name in the exchange (another program's, put there meanwhile):
 // exchanged back until the temporary's name holds the save's own content again, so every file
 // of others stands at a name of theirs. A program exchanging names as fast as the save bounds
-// the tries; the file then held is kept and told.
+// the looks; the file then held is kept and told.
 void putBack(const HeldFolder& folder, Temporary& temporary, const std::string& name,
              const fs::path& target) {
-    constexpr int kTries = 64;
-    for (int tries = 0; tries < kTries; ++tries) {
+    constexpr int kLooks = 4096;
+    for (int looks = 0; looks < kLooks; ++looks) {
+        // Exchanged back only while the name holds the save's content: one exchanging names as
+        // fast moves it on, and an exchange then would only pass another file round.
+        if (!temporary.is(folder.look(name))) {
+            continue;
+        }
         if (!folder.exchange(temporary.name(), name)) {
             const int error = errno;
             temporary.keep();
@@ -518,15 +609,15 @@ bool placeOver(const HeldFolder& folder, Temporary& temporary, const std::string
     if (errno == ENOENT) {
         return placeNew(folder, temporary, name, target);  // the file went: nobody's to keep
     }
-    if (errno != EINVAL && errno != ENOSYS) {
-        fail("replace", target, errno);
+    if (!noRenameFlag(errno)) {
+        fail(FileFault::place, "replace", target, errno);
     }
     // File systems without the exchange: compared just before the rename.
     if (const auto there = folder.look(name); !isTheFile(there, expected)) {
         return !there && errno == ENOENT && placeNew(folder, temporary, name, target);
     }
     if (::renameat(folder.fd(), temporary.name().c_str(), folder.fd(), name.c_str()) != 0) {
-        fail("replace", target, errno);
+        fail(FileFault::place, "replace", target, errno);
     }
     temporary.keep();
     return true;
@@ -594,6 +685,48 @@ SaveResult saveBeside(const fs::path& path, std::string_view content,
     detail::refuse(path, EEXIST, "it is taken, and so is every name beside it");
 }
 
+// Writes the content to a temporary file beside the file and puts it in place: over the file
+// expected, given what that file had (old), else as a new file. Returns what of old's was not
+// kept; empty when another file holds the name. A failure removes the temporary, or names it
+// where its folder lets nothing be removed.
+std::optional<detail::NotKept> saveThroughTemporary(
+    const HeldFolder& folder, const std::string& name, const fs::path& target,
+    std::string_view content, const AtomicSaveOptions& options,
+    const std::optional<FileIdentity>& expected, const std::optional<detail::FileAttributes>& old) {
+    const std::string prefix = temporaryPrefix(folderOf(target), name);
+    removeStaleTemporaries(folder, prefix);
+    // Private until it is given the mode of the file it replaces.
+    Temporary temporary(folder, prefix, target, expected ? 0600 : options.newFileMode);
+    try {
+        detail::NotKept notKept = writeTemporary(temporary, target, content, old);
+        if (options.beforeRename) {
+            options.beforeRename();
+        }
+        const bool placed = expected ? placeOver(folder, temporary, name, target, *expected)
+                                     : placeNew(folder, temporary, name, target);
+        return placed ? std::optional(std::move(notKept)) : std::nullopt;
+    } catch (const FileError& error) {
+        const int left = temporary.discard();
+        if (left == 0) {
+            throw;
+        }
+        FileCause cause = error.cause();
+        cause.leftBehind = folderOf(target) / temporary.name();
+        throw FileError(std::string(error.what()) + "; its temporary file " +
+                            cause.leftBehind.string() + " could not be removed (" +
+                            detail::errnoText(left) + ")",
+                        cause);
+    }
+}
+
+// The words of a file replaced at one of its names: its others keep the old content.
+std::string otherNamesWords(nlink_t others) {
+    return (others == 1
+                ? std::string("it has another name (a hard link), which keeps")
+                : "it has " + std::to_string(others) + " other names (hard links), which keep") +
+           " the old content: only this name holds what was saved";
+}
+
 // The save, once its folder is held: empty when the folder could not be opened as the rules
 // saw it (a link or another file stands on its way now: it was swapped meanwhile).
 std::optional<SaveResult> saveOnce(const fs::path& path, std::string_view content,
@@ -611,7 +744,7 @@ std::optional<SaveResult> saveOnce(const fs::path& path, std::string_view conten
         if (errno == ELOOP || errno == ENOTDIR) {
             return std::nullopt;  // a link or a file stands on its way now
         }
-        fail("open the folder of", target, errno);
+        fail(FileFault::folder, "open the folder of", target, errno);
     }
     // The folder the work began with, or none made: a path that leads to another folder now
     // (one swapped in, a link put in its place) must not take the save.
@@ -643,24 +776,30 @@ std::optional<SaveResult> saveOnce(const fs::path& path, std::string_view conten
     }
     // What stands at the name in the folder held is what the rules passed, or the file is
     // another's now.
-    if (const auto now = folder->look(name);
-        expected ? !isTheFile(now, *expected) : now.has_value()) {
+    const auto now = folder->look(name);
+    if (expected ? !isTheFile(now, *expected) : now.has_value()) {
         return saveBeside(path, content, options, expected.has_value(), here, meantMode);
     }
-    const std::string prefix = temporaryPrefix(folderOf(target), name);
-    removeStaleTemporaries(*folder, prefix);
-
-    // In place of a file: made private, then given that file's owner and mode.
-    Temporary temporary(*folder, prefix, target, expected ? 0600 : options.newFileMode);
-    writeTemporary(temporary, target, content, expected ? found.info : std::nullopt);
-    if (options.beforeRename) {
-        options.beforeRename();
+    if (detail::appendOnlyFolder(folder->reopen().get())) {
+        if (expected) {
+            detail::refuseAppendOnly(path, folderOf(target));
+        }
+        if (!fillNew(*folder, name, target, content, options.newFileMode)) {
+            return saveBeside(path, content, options, false, here, meantMode);
+        }
+        return SaveResult{path, syncFolder(*folder, target), {}};
     }
-    if (!(expected ? placeOver(*folder, temporary, name, target, *expected)
-                   : placeNew(*folder, temporary, name, target))) {
+    // In place of a file: given what that file had.
+    const auto old =
+        expected ? std::optional(detail::readAttributes(folder->fd(), name, *now)) : std::nullopt;
+    auto notKept = saveThroughTemporary(*folder, name, target, content, options, expected, old);
+    if (!notKept) {
         return saveBeside(path, content, options, expected.has_value(), here, meantMode);
     }
-    return SaveResult{path, syncFolder(*folder, target)};
+    if (const nlink_t others = old ? old->status.st_nlink - 1 : 0; others > 0) {
+        notKept->push_back(otherNamesWords(others));
+    }
+    return SaveResult{path, syncFolder(*folder, target), std::move(*notKept)};
 }
 
 }  // namespace
@@ -700,7 +839,7 @@ detail::UniqueFd openToAppend(const fs::path& path, const detail::Inspection& fo
         if (errno == ELOOP || errno == ENOTDIR) {
             return {};  // a link or a file stands on its way now
         }
-        fail("open", path, errno);
+        fail(FileFault::folder, "open", path, errno);
     }
     const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
     detail::UniqueFd file(::openat(folder->fd(), found.target.filename().c_str(),
@@ -710,10 +849,10 @@ detail::UniqueFd openToAppend(const fs::path& path, const detail::Inspection& fo
         if (error == EEXIST || error == ENOENT || error == ELOOP || error == ENXIO) {
             return {};
         }
-        fail("open", path, error);
+        fail(FileFault::open, "open", path, error);
     }
     if (::fstat(file.get(), &opened) != 0) {
-        fail("open", path, errno);
+        fail(FileFault::open, "open", path, errno);
     }
     const bool same =
         !found.info || (opened.st_dev == found.info->st_dev && opened.st_ino == found.info->st_ino);
@@ -737,10 +876,10 @@ void appendOnce(const fs::path& path, std::string_view text) {
         if (struct rlimit limit{};
             ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
             static_cast<rlim_t>(opened.st_size) + text.size() > limit.rlim_cur) {
-            fail("write", path, EFBIG);
+            fail(FileFault::write, "write", path, EFBIG);
         }
         if (!detail::writeAll(file.get(), text)) {
-            fail("write", path, errno);
+            fail(FileFault::write, "write", path, errno);
         }
         return;
     }

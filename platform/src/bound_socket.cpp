@@ -67,7 +67,7 @@ void clearStaleSocket(const fs::path& path, const fs::path& target, const struct
     struct stat now {};
     if (::lstat(target.c_str(), &now) == 0 && now.st_dev == info.st_dev &&
         now.st_ino == info.st_ino && ::unlink(target.c_str()) != 0 && errno != ENOENT) {
-        detail::fail("remove the ended socket", path, errno);
+        detail::fail(FileFault::place, "remove the ended socket", path, errno);
     }
 }
 
@@ -103,7 +103,7 @@ BoundSocket BoundSocket::bind(const fs::path& path, int type, int backlog) {
     BoundSocket bound;
     bound.fd_ = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
     if (bound.fd_ < 0) {
-        detail::fail("make the socket", path, errno);
+        detail::fail(FileFault::create, "make the socket", path, errno);
     }
     std::mt19937 random(std::random_device{}());
     std::string hidden;
@@ -115,7 +115,8 @@ BoundSocket BoundSocket::bind(const fs::path& path, int type, int backlog) {
             break;
         }
         if (!address || errno != EADDRINUSE || attempt == 20) {
-            detail::fail("bind a socket beside", path, address ? errno : ENAMETOOLONG);
+            detail::fail(FileFault::create, "bind a socket beside", path,
+                         address ? errno : ENAMETOOLONG);
         }
     }
     struct stat made {};
@@ -123,7 +124,7 @@ BoundSocket BoundSocket::bind(const fs::path& path, int type, int backlog) {
     if (!listens || ::lstat(hidden.c_str(), &made) != 0) {
         const int error = errno;
         ::unlink(hidden.c_str());
-        detail::fail("listen on", path, error);
+        detail::fail(FileFault::create, "listen on", path, error);
     }
     // Into place, never over a name that appeared meanwhile.
     const auto moved = [&] {
@@ -144,7 +145,7 @@ BoundSocket BoundSocket::bind(const fs::path& path, int type, int backlog) {
         if (error == EEXIST) {
             detail::refuse(path, EEXIST, "it appeared while the socket was made");
         }
-        detail::fail("make the socket", path, error);
+        detail::fail(FileFault::create, "make the socket", path, error);
     }
     bound.path_ = found.target;
     bound.device_ = made.st_dev;

@@ -93,7 +93,11 @@ void commitHive(Hive hive, const Key& root) {
         options.newFileMode = 0600;
         options.chosenName = true;  // the reader refuses a link there: never written through one
         options.beforeRename = beforeRename();
-        saveFileAtomically(path, text, options);
+        // The hive is the system's own: what another name of it or its attributes kept is
+        // traced.
+        for (const std::string& words : saveFile(path, text, options).notKept) {
+            traceLine("registry: " + path.string() + ": " + words);
+        }
     } catch (const FileError& e) {
         throw PlatformError(std::string("registry: ") + e.what());
     }

@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -27,13 +29,12 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
-FileError::FileError(const std::string& what, int error, fs::path path, std::string reason,
-                     bool refused)
-    : PlatformError(what),
-      error_(error),
-      path_(std::move(path)),
-      reason_(reason.empty() ? detail::errnoText(error) : std::move(reason)),
-      refused_(refused) {}
+FileError::FileError(const std::string& what, FileCause cause)
+    : PlatformError(what), cause_(std::move(cause)) {
+    if (cause_.reason.empty()) {
+        cause_.reason = detail::errnoText(cause_.error);
+    }
+}
 
 FileIdentity FileIdentity::of(const struct stat& info) {
     return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_mode, info.st_ctim};
@@ -135,12 +136,12 @@ Followed followLinks(const fs::path& named, bool followLast) {
             continue;
         }
         if (n < 0) {
-            fail("read the link", named, errno);
+            fail(FileFault::folder, "read the link", named, errno);
         }
         text.resize(static_cast<std::size_t>(n));
         const fs::path link(text);
         if (link.empty()) {
-            fail("follow the link", named, ENOENT);
+            fail(FileFault::folder, "follow the link", named, ENOENT);
         }
         if (link.is_absolute()) {
             done = "/";
@@ -176,31 +177,54 @@ void checkName(const fs::path& path) {
     }
 }
 
-// The folder of a save must be there and take new files: the content goes beside the file.
-void checkFolder(const fs::path& path, const fs::path& target) {
+// No file is made in a folder of the installation, as none of its files is written.
+void checkNotInstallation(const fs::path& path, const fs::path& target) {
     const fs::path folder = folderOf(target);
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
+        return;  // nothing is made in a folder that is not there
+    }
+    if (const std::string installed = installationFolderWords(info); !installed.empty()) {
+        refuse(path, EPERM,
+               "its folder " + folder.string() + " is " + installed + ", where no file is made");
+    }
+}
+
+// The folder of a save must be there and take new files: the content goes beside the file.
+void checkFolder(const fs::path& path, const fs::path& target) {
+    const fs::path folder = folderOf(target);
+    const auto failed = [&](int error, std::string words) {
+        throw FileError("cannot save " + path.string() + ": " + errnoText(error),
+                        {FileFault::folder, error, path, std::move(words), {}});
+    };
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
         const int error = errno;
-        throw FileError("cannot save " + path.string() + ": " + errnoText(error), error, path,
-                        unreachableFolder(folder, error));
+        failed(error, unreachableFolder(folder, error));
     }
     if (!S_ISDIR(info.st_mode)) {
-        throw FileError("cannot save " + path.string() + ": " + errnoText(ENOTDIR), ENOTDIR, path,
-                        notAFolder(folder, info));
+        failed(ENOTDIR, notAFolder(folder, info));
     }
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
         const int error = errno;
-        throw FileError("cannot save " + path.string() + ": " + errnoText(error), error, path,
-                        "the folder " + folder.string() +
-                            (error == EROFS ? " is on a read-only file system"
-                             : error == EACCES || error == EPERM
-                                 ? " does not take new files (no write permission)"
-                                 : " cannot be written: " + errnoText(error)));
+        failed(error, "the folder " + folder.string() +
+                          (error == EROFS ? " is on a read-only file system"
+                           : error == EACCES || error == EPERM
+                               ? " does not take new files (no write permission)"
+                               : " cannot be written: " + errnoText(error)));
     }
     if (const std::string system = systemFolderWords(folder); !system.empty()) {
         refuse(path, EACCES,
                "its folder " + folder.string() + " is " + system + ", where no file is made");
+    }
+    checkNotInstallation(path, target);
+}
+
+// A file in an append-only folder (chattr +a) can be neither renamed over nor removed: it is
+// refused before any work, as a file that cannot be written.
+void checkReplaceable(const fs::path& path, const fs::path& target) {
+    if (appendOnlyFolder(folderOf(target))) {
+        refuseAppendOnly(path, folderOf(target));
     }
 }
 
@@ -261,7 +285,7 @@ std::vector<SystemFile> runningFiles() {
     add("/proc/self/exe", fs::read_symlink("/proc/self/exe", error).string() + kProgram);
     std::ifstream maps("/proc/self/maps");
     if (!maps && (errno == EMFILE || errno == ENFILE)) {
-        fail("read the files mapped by", "/proc/self/maps", errno);  // not passed
+        fail(FileFault::open, "read the files mapped by", "/proc/self/maps", errno);  // not passed
     }
     for (std::string line; std::getline(maps, line);) {
         // address perms offset major:minor inode path
@@ -320,6 +344,21 @@ class FolderIndex {
         const std::lock_guard lock(mutex_);
         return find(folder, info, 1);
     }
+    // The folder itself or a subfolder of it with the status' device and inode, as a path;
+    // empty when none.
+    std::string findFolder(const fs::path& folder, const struct stat& info) {
+        const std::lock_guard lock(mutex_);
+        const Listing& listing = list(folder);
+        if (listing.device == info.st_dev && listing.inode == info.st_ino) {
+            return folder.string();
+        }
+        for (const Listed& sub : listing.folders) {
+            if (sub.device == info.st_dev && sub.inode == info.st_ino) {
+                return sub.path.string();
+            }
+        }
+        return {};
+    }
 
   private:
     struct Listed {
@@ -332,7 +371,7 @@ class FolderIndex {
         ino_t inode = 0;
         timespec modified{};
         std::vector<Listed> files;
-        std::vector<fs::path> folders;
+        std::vector<Listed> folders;
     };
 
     std::string find(const fs::path& folder, const struct stat& info, int depth) {
@@ -343,8 +382,8 @@ class FolderIndex {
             }
         }
         if (depth > 0) {
-            for (const fs::path& sub : listing.folders) {
-                if (std::string found = find(sub, info, depth - 1); !found.empty()) {
+            for (const Listed& sub : listing.folders) {
+                if (std::string found = find(sub.path, info, depth - 1); !found.empty()) {
                     return found;
                 }
             }
@@ -370,7 +409,8 @@ class FolderIndex {
             const int error = errno;
             listing = {};  // listed again at the next look
             if (error == EMFILE || error == ENFILE) {
-                fail("look into the installation's folder", folder, error);  // not passed
+                fail(FileFault::folder, "look into the installation's folder", folder,
+                     error);  // not passed
             }
             return listing;
         }
@@ -388,7 +428,7 @@ class FolderIndex {
             if (S_ISREG(info.st_mode)) {
                 listing.files.push_back({info.st_dev, info.st_ino, folder / name});
             } else if (S_ISDIR(info.st_mode)) {
-                listing.folders.push_back(folder / name);
+                listing.folders.push_back({info.st_dev, info.st_ino, folder / name});
             }
         }
         return listing;
@@ -429,11 +469,20 @@ std::string runtimeFileWords(const fs::path& target) {
 }  // namespace
 
 void refuse(const fs::path& path, int error, const std::string& reason) {
-    throw FileError("cannot write " + path.string() + ": " + reason, error, path, reason, true);
+    throw FileError("cannot write " + path.string() + ": " + reason,
+                    {FileFault::refused, error, path, reason, {}});
 }
 
-void fail(const std::string& what, const fs::path& path, int error) {
-    throw FileError("cannot " + what + " " + path.string() + ": " + errnoText(error), error, path);
+void refuseAppendOnly(const fs::path& path, const fs::path& folder) {
+    refuse(path, EPERM,
+           "its folder " + folder.string() +
+               " is append-only (chattr +a): no file in it is replaced or removed, so it cannot "
+               "be saved over");
+}
+
+void fail(FileFault kind, const std::string& what, const fs::path& path, int error) {
+    throw FileError("cannot " + what + " " + path.string() + ": " + errnoText(error),
+                    {kind, error, path, {}, {}});
 }
 
 std::size_t nameMax(const fs::path& folder) {
@@ -505,6 +554,27 @@ std::string systemFileWords(const struct stat& info) {
     return {};
 }
 
+std::string installationFolderWords(const struct stat& folder) {
+    for (const fs::path& installed : installationFolders()) {
+        if (std::string found = installationIndex().findFolder(installed, folder); !found.empty()) {
+            return found == installed.string()
+                       ? "a folder of the system's installation"
+                       : "a folder of the system's installation (in " + installed.string() + ")";
+        }
+    }
+    return {};
+}
+
+bool appendOnlyFolder(const fs::path& folder) {
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    return fd && appendOnlyFolder(fd.get());
+}
+
+bool appendOnlyFolder(int folder) {
+    int flags = 0;
+    return ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+}
+
 Inspection inspectOutput(const fs::path& path, OutputUse use, bool followName) {
     if (path.empty()) {
         refuse(path, ENOENT, "its name is empty");
@@ -523,14 +593,16 @@ Inspection inspectOutput(const fs::path& path, OutputUse use, bool followName) {
             checkFolder(path, target);  // what stands where its folder should is told
         }
         if (error != ENOENT) {
-            fail("open", path, error);
+            fail(FileFault::open, "open", path, error);
         }
         if (followed.lastWasLink) {
             refuse(path, ENOENT,
                    "it is a link to " + target.string() +
                        ", which does not exist; a new file is not made through a link");
         }
-        if (use != OutputUse::append) {
+        if (use == OutputUse::append) {
+            checkNotInstallation(path, target);
+        } else {
             checkFolder(path, target);
         }
         return {target, std::nullopt};
@@ -548,6 +620,7 @@ Inspection inspectOutput(const fs::path& path, OutputUse use, bool followName) {
     checkExistingFile(path, target, info, use);
     if (use == OutputUse::replace) {
         checkFolder(path, target);
+        checkReplaceable(path, target);
     }
     return {target, info};
 }

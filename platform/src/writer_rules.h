@@ -27,8 +27,13 @@ std::optional<FolderIdentity> heldFolderIdentity(const std::filesystem::path& fo
 
 // Raises the FileError of a rule that refuses path: reason starts "it" or "its".
 [[noreturn]] void refuse(const std::filesystem::path& path, int error, const std::string& reason);
-// Raises the FileError of an operation that failed on path.
-[[noreturn]] void fail(const std::string& what, const std::filesystem::path& path, int error);
+// Refuses replacing path, whose folder is append-only (chattr +a).
+[[noreturn]] void refuseAppendOnly(const std::filesystem::path& path,
+                                   const std::filesystem::path& folder);
+// Raises the FileError of an operation that failed on path: kind says which, what in words
+// ("write").
+[[noreturn]] void fail(FileFault kind, const std::string& what, const std::filesystem::path& path,
+                       int error);
 
 // The longest name the folder (or its nearest existing parent) takes.
 std::size_t nameMax(const std::filesystem::path& folder);
@@ -55,5 +60,14 @@ std::string systemFolderWords(const std::filesystem::path& folder);
 
 // The file of the system the status describes, in words; empty when it is none.
 std::string systemFileWords(const struct stat& info);
+
+// What the folder the status describes is when it is a folder of the system's installation
+// (one of its folders or their subfolders: no file is made there), in words; empty otherwise.
+std::string installationFolderWords(const struct stat& folder);
+
+// Whether the folder (open for reading, or at the path, never through a link at its end) is
+// append-only (chattr +a): a name in it can be made, never removed nor renamed.
+bool appendOnlyFolder(int folder);
+bool appendOnlyFolder(const std::filesystem::path& folder);
 
 }  // namespace platform::detail

@@ -32,6 +32,7 @@ namespace fs = std::filesystem;
 
 constexpr int kTries = 300;
 
+using test::modeOf;
 using test::readFile;
 using test::writeFile;
 
@@ -285,7 +286,9 @@ TEST(SaveRace, ANameSwappedWithAFileLosesNothingAndLeavesNothing) {
 }
 
 // The hive's name exchanged with the user's own link to another file: the hive is read and
-// saved only as the file it is, never through the link (its reader refuses links).
+// saved only as the file it is, never through the link (its reader refuses links). Nothing is
+// lost: a save that met the exchanges too often keeps what it last held at its temporary's
+// name and says so (the exchanger and the save can fall in step on a loaded machine).
 TEST(SaveRace, AHiveSwappedWithALinkIsNeverWrittenThroughIt) {
     const test::TempWorld world;
     const fs::path folder = world.root() / "registry";
@@ -298,21 +301,37 @@ TEST(SaveRace, AHiveSwappedWithALinkIsNeverWrittenThroughIt) {
     Registry::setValue(Hive::CurrentUser, "Software", "n", std::uint32_t{0});
     for (int n = 1; n <= kTries; ++n) {
         SCOPED_TRACE("try " + std::to_string(n));
+        std::string said;
         {
             const Swapper swapper(hive, link);
             try {
                 Registry::setValue(Hive::CurrentUser, "Software", "n", std::uint32_t(n));
-            } catch (const PlatformError&) {
+            } catch (const PlatformError& error) {
                 // refused: the hive was a link when read or saved
+                said = error.what();
             }
         }
-        if (struct stat now{}; ::lstat(hive.c_str(), &now) == 0 && S_ISLNK(now.st_mode)) {
-            ASSERT_EQ(::renameat2(AT_FDCWD, hive.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE),
-                      0);
-        }
         ASSERT_EQ(readFile(victim), "the user's") << "written through the link";
+        // What the save kept is the one hidden entry, named in its words: the link may be
+        // there. Put back for the next try.
+        const auto hidden = list(folder).hidden;
+        ASSERT_LE(hidden.size(), 1U) << said;
+        const fs::path kept = hidden.empty() ? fs::path() : folder / hidden.front();
+        if (!kept.empty()) {
+            EXPECT_NE(said.find("is kept as " + kept.string()), std::string::npos) << said;
+        }
+        for (const fs::path& name : {hive, kept}) {
+            if (struct stat now{};
+                !name.empty() && ::lstat(name.c_str(), &now) == 0 && S_ISLNK(now.st_mode)) {
+                ASSERT_EQ(
+                    ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE),
+                    0);
+            }
+        }
         EXPECT_TRUE(fs::is_symlink(link));
-        EXPECT_TRUE(list(folder).hidden.empty());
+        if (!kept.empty()) {
+            fs::remove(kept);
+        }
     }
 }
 
@@ -327,12 +346,6 @@ class Umask {
   private:
     mode_t old_;
 };
-
-mode_t modeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
 
 // A new file takes the user's umask (the registry's and runtime files stay private); one saved
 // in place of another takes that one's mode, whatever the umask.

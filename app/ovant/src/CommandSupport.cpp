@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -46,8 +45,82 @@ namespace {
 
 bool verboseMessages = false;
 
-// What stands in the last parentheses of a text ("x.xml (a folder)"), parentheses inside
-// them kept ("(it is read-only (it has no write permission))"); empty when none do.
+// What a failed step means for the file, from its cause: the words of the rule that refused
+// it, else what its errno value and the step that failed say.
+std::string causeWords(const platform::FileCause& cause) {
+    using platform::FileFault;
+    if (cause.kind == FileFault::refused) {
+        return cause.reason;
+    }
+    const bool folderGone = cause.kind == FileFault::folder || cause.kind == FileFault::create;
+    std::string words;
+    switch (cause.error) {
+        case ENOENT:
+            words = folderGone ? "its folder does not exist" : "there is no such file";
+            break;
+        case ENOTDIR:
+            words = "its folder does not exist";
+            break;
+        case EACCES:
+            words = "permission denied";
+            break;
+        case EROFS:
+            words = "the disk is read-only";
+            break;
+        case ENOSPC:
+        case EDQUOT:
+            words = "the disk is full";
+            break;
+        case EFBIG:
+            words =
+                "it would be larger than the process may write (its file-size limit, ulimit -f)";
+            break;
+        case EMFILE:
+        case ENFILE:
+        case ENOMEM:
+            words = platform::resourceErrorText(cause.error);
+            break;
+        case EEXIST:
+            words = "a file of that name is there already";
+            break;
+        case ENAMETOOLONG:
+            words = "its name is longer than the file system takes";
+            break;
+        case EISDIR:
+            words = "it is a folder, not a file";
+            break;
+        default: {
+            // The step that failed, in the file system's words.
+            const std::string why = cause.reason.empty() ? "" : " (" + cause.reason + ")";
+            switch (cause.kind) {
+                case FileFault::folder:
+                    words = "its folder cannot be reached" + why;
+                    break;
+                case FileFault::open:
+                    words = cause.error == EPERM ? "permission denied"
+                                                 : "it cannot be opened as a file" + why;
+                    break;
+                case FileFault::create:
+                    words = "the file system does not let it be made there" + why;
+                    break;
+                case FileFault::place:
+                    words = "the file system does not let it be put in place" + why;
+                    break;
+                default:
+                    words = "the disk or device failed" + why;
+                    break;
+            }
+        }
+    }
+    if (!cause.leftBehind.empty()) {
+        words += "; its temporary file " + cause.leftBehind.string() +
+                 " could not be removed, as its folder lets nothing be removed";
+    }
+    return words;
+}
+
+// What stands in the last parentheses of a text ("x.xml (No such file or directory)"),
+// parentheses inside them kept; empty when none do.
 std::string lastParenthesis(const std::string& text) {
     if (!text.ends_with(')')) {
         return {};
@@ -63,89 +136,63 @@ std::string lastParenthesis(const std::string& text) {
     return {};
 }
 
+// The words of a file error that carries no cause (one the error log kept, told again): those
+// of the cause its number stands for; and the file it names, "<what>: <file>", its reason in
+// parentheses left out. Empty for a number that is no file error's.
+std::string numberWords(const automation::Error& error, bool nameTheFile) {
+    namespace err = automation::err;
+    using platform::FileFault;
+    const std::pair<std::int32_t, platform::FileCause> standFor[] = {
+        {err::kFileNotFound, {FileFault::open, ENOENT, {}, {}, {}}},
+        {err::kPathNotFound, {FileFault::folder, ENOENT, {}, {}, {}}},
+        {err::kPermissionDenied, {FileFault::open, EACCES, {}, {}, {}}},
+        {err::kPathFileAccessError, {FileFault::open, EINVAL, {}, {}, {}}},
+        {err::kDiskFull, {FileFault::write, ENOSPC, {}, {}, {}}},
+        {err::kDeviceIoError, {FileFault::write, EIO, {}, {}, {}}},
+        {err::kFileAlreadyExists, {FileFault::create, EEXIST, {}, {}, {}}},
+        {err::kBadFileName, {FileFault::open, ENAMETOOLONG, {}, {}, {}}},
+    };
+    const auto cause = std::find_if(std::begin(standFor), std::end(standFor),
+                                    [&](const auto& pair) { return pair.first == error.number(); });
+    if (cause == std::end(standFor)) {
+        return {};
+    }
+    const std::string words = causeWords(cause->second);
+    const std::string& text = error.description();
+    const auto named = text.find(": ");
+    std::string file = named == std::string::npos ? std::string() : text.substr(named + 2);
+    if (const std::string why = lastParenthesis(file); !why.empty()) {
+        file.resize(file.size() - why.size() - 3);
+    }
+    return nameTheFile && !file.empty() ? file + ": " + words : words;
+}
+
 // An error's reason in words: what a file error means for the file (named before it unless
 // the message names it already), a host error without its number and source.
 std::string reason(const automation::Error& error, bool nameTheFile) {
-    namespace err = automation::err;
-    const std::string& text = error.description();
-    const std::string detail = lastParenthesis(text);
-    // The writer's rules say why a file is refused in words of their own, starting "it" or
-    // "its", in place of the system's reason.
-    const bool fileError =
-        error.number() >= err::kBadFileNameOrNumber && error.number() <= err::kPathNotFound;
-    const bool ruleWords =
-        fileError && (detail.starts_with("it is ") || detail.starts_with("its "));
-    std::string words;
-    if (ruleWords) {
-        words = detail;
-    } else {
-        switch (error.number()) {
-            case err::kFileNotFound:
-                words = "there is no such file";
-                break;
-            case err::kPathNotFound:
-                words = "its folder does not exist";
-                break;
-            case err::kPermissionDenied:
-                words =
-                    detail == std::strerror(EROFS) ? "the disk is read-only" : "permission denied";
-                break;
-            case err::kPathFileAccessError:
-                words = detail.starts_with("a ")          ? "it is " + detail + ", not a file"
-                        : detail.starts_with("not ")      ? "it is " + detail
-                        : detail == std::strerror(EISDIR) ? "it is a folder, not a file"
-                                                          : "it cannot be opened as a file";
-                break;
-            case err::kDiskFull:
-                words = "the disk is full";
-                break;
-            case err::kDeviceIoError:
-                words =
-                    detail == std::strerror(EFBIG)
-                        ? "it would be larger than the process may write (its file-size limit, "
-                          "ulimit -f)"
-                        : "the disk or device failed" + (detail.empty() ? "" : " (" + detail + ")");
-                for (const int shortage : {EMFILE, ENFILE, ENOMEM}) {
-                    if (detail == std::strerror(shortage)) {
-                        words = platform::resourceErrorText(shortage);
-                    }
-                }
-                break;
-            case err::kFileAlreadyExists:
-                words = "a file of that name is there already";
-                break;
-            case err::kBadFileName:
-                words = "its name is longer than the file system takes";
-                break;
-            default: {
-                const std::string said = host::errorWords(text);
-                if (said.empty() || said.ends_with(": ")) {
-                    return said +
-                           "an error without a description (--verbose tells its number and source)";
-                }
-                // A document that does not read names its file first; one refused for its size
-                // is well formed.
-                constexpr std::string_view kNotWellFormed = " is not a well-formed document: ";
-                constexpr std::string_view kTooLong = " is refused for its size: ";
-                const auto at = said.find(kNotWellFormed);
-                const auto tooLong = said.find(kTooLong);
-                if (nameTheFile || (at == std::string::npos && tooLong == std::string::npos)) {
-                    return said;
-                }
-                return at != std::string::npos ? "it is not a well-formed XML document: " +
-                                                     said.substr(at + kNotWellFormed.size())
-                                               : "it is refused for its size: " +
-                                                     said.substr(tooLong + kTooLong.size());
-            }
-        }
+    if (const auto& cause = error.fileCause()) {
+        const std::string words = causeWords(*cause);
+        return nameTheFile && !cause->path.empty() ? cause->path.string() + ": " + words : words;
     }
-    // The run-time's file errors: "<what>: <file>" and the system's reason in parentheses.
-    const auto named = text.find(": ");
-    std::string file = named == std::string::npos ? std::string() : text.substr(named + 2);
-    if (!detail.empty() && file.ends_with(" (" + detail + ")")) {
-        file.resize(file.size() - detail.size() - 3);
+    if (std::string words = numberWords(error, nameTheFile); !words.empty()) {
+        return words;
     }
-    return nameTheFile && !file.empty() ? file + ": " + words : words;
+    const std::string said = host::errorWords(error.description());
+    if (said.empty() || said.ends_with(": ")) {
+        return said + "an error without a description (--verbose tells its number and source)";
+    }
+    // A document that does not read names its file first; one refused for its size is well
+    // formed.
+    constexpr std::string_view kNotWellFormed = " is not a well-formed document: ";
+    constexpr std::string_view kTooLong = " is refused for its size: ";
+    const auto at = said.find(kNotWellFormed);
+    const auto tooLong = said.find(kTooLong);
+    if (nameTheFile || (at == std::string::npos && tooLong == std::string::npos)) {
+        return said;
+    }
+    return at != std::string::npos
+               ? "it is not a well-formed XML document: " + said.substr(at + kNotWellFormed.size())
+               : "it is refused for its size: " + said.substr(tooLong + kTooLong.size());
 }
 
 // An error as --verbose tells it: "error 53 from Source: description", a host error's number
@@ -846,6 +893,13 @@ std::function<std::filesystem::path()> namesBeside(const Options& options, const
 std::string whyNotReplaced(const platform::OutputCheck& seen, const std::string& when) {
     return seen.file ? "was changed or replaced " + when + " (another program saved to it)"
                      : "appeared " + when;
+}
+
+void tellNotKept(const std::string& file, const std::vector<std::string>& notKept,
+                 std::ostream& err) {
+    for (const std::string& words : notKept) {
+        err << "ovant: " << file << ": " << words << "\n";
+    }
 }
 
 std::string resultText(const host::ITestElement& element) {

@@ -192,6 +192,12 @@ std::function<std::filesystem::path()> namesBeside(const Options& options, const
 // or "was changed or replaced during WHEN (another program saved to it)".
 std::string whyNotReplaced(const platform::OutputCheck& seen, const std::string& when);
 
+// Tells what the file a save replaced had that the file saved in its place does not
+// (platform::SaveResult::notKept), one line each: "ovant: FILE: its access list (ACL) was not
+// kept ...". The save landed: the command does not fail for it.
+void tellNotKept(const std::string& file, const std::vector<std::string>& notKept,
+                 std::ostream& err);
+
 // An element's result as a word: "pass", "fail", "not evaluated", "not applicable", "not run".
 std::string resultText(const host::ITestElement& element);
 

@@ -1,5 +1,6 @@
 // `ovant configure` on the main job's template, whose tests stand in a group: every test with
-// a page is offered in template order, and the saved template keeps the group.
+// a page is offered in template order, and the saved template keeps the group. A template's
+// text is kept as written where the system keeps it so: a byte-order mark in it too.
 #include <filesystem>
 #include <string>
 
@@ -69,6 +70,35 @@ TEST_F(Configure, TheMainJobsTestsInsideItsGroupAreOfferedInTemplateOrder) {
     ASSERT_EQ(ovant("configure '" + empty + "'"), 0) << output();
     EXPECT_EQ(output(), "no test element of the template has a configuration page\n");
     EXPECT_THAT(host::testing::readFile(empty), Not(HasSubstr("<?xml")));
+}
+
+// Limits written twice are kept as written, and so is the byte-order mark (U+FEFF) that starts
+// them: saved by configure, read and saved again, it is still there.
+TEST_F(Configure, AByteOrderMarkWrittenInATemplateIsKept) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string path = file("marked.xml");
+    const std::string limits =
+        "<Standard ID=\"SITE\" Name=\"Site\"><Result Key=\"ER Adjacent\" "
+        "Unit=\"\"><High Type=\"Y\">0.3</High></Result></Standard>";
+    constexpr const char* kMark = "\xEF\xBB\xBF";
+    host::testing::writeFile(path,
+                             "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"300\">"
+                             "<ExpectedResult>" +
+                                 limits + "</ExpectedResult><ExpectedResult>" + kMark + limits +
+                                 "</ExpectedResult></TestElement></TestTemplate>\n");
+    for (const char* sdd : {"30", "31"}) {
+        host::testing::writeFile(file("script.txt"),
+                                 std::string("window FConfigureElement type isc.txtSDD \"") + sdd +
+                                     "\" ; click cmdOK\n");
+        ASSERT_EQ(ovant("configure '" + path + "' --operator '" + file("script.txt") + "'"), 0)
+            << output();
+        EXPECT_THAT(output(), HasSubstr("1 of 1 test element changed; " + path + " saved\n"));
+        const std::string saved = host::testing::readFile(path);
+        EXPECT_THAT(saved,
+                    HasSubstr(std::string("<ExpectedResult>") + kMark + "<Standard ID=\"SITE\""))
+            << saved;
+        EXPECT_THAT(saved, HasSubstr(std::string("<SDDValue>") + sdd + "</SDDValue>"));
+    }
 }
 
 }  // namespace

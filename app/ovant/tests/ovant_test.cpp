@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -707,6 +708,42 @@ TEST(FileErrorWords, TheFileIsNamedOnlyWhenTheErrorNamesIt) {
     for (const auto& c : cases) {
         EXPECT_EQ(describe(automation::Error(c.number, "", c.description)), c.words)
             << c.description;
+    }
+}
+
+// A save's failure is worded from its cause, data the writer gave it (what failed, the errno
+// value, a rule's words, a file left behind), never from its description's text: one that
+// says another reason changes nothing.
+TEST(FileErrorWords, ASaveFailureIsWordedFromItsCause) {
+    namespace err = automation::err;
+    using platform::FileFault;
+    setVerbose(false);
+    const std::string misleading = "Permission denied: /m/r.xml (Read-only file system)";
+    const struct {
+        platform::FileCause cause;
+        const char* words;
+    } cases[] = {
+        {{FileFault::create, EACCES, "/m/r.xml", {}, {}}, "/m/r.xml: permission denied"},
+        {{FileFault::create, EROFS, "/m/r.xml", {}, {}}, "/m/r.xml: the disk is read-only"},
+        {{FileFault::create, ENOENT, "/m/r.xml", {}, {}}, "/m/r.xml: its folder does not exist"},
+        {{FileFault::open, ENOENT, "/m/r.xml", {}, {}}, "/m/r.xml: there is no such file"},
+        {{FileFault::write, EFBIG, "/m/r.xml", {}, {}},
+         "/m/r.xml: it would be larger than the process may write (its file-size limit, "
+         "ulimit -f)"},
+        {{FileFault::place, EPERM, "/m/r.xml", "Operation not permitted", {}},
+         "/m/r.xml: the file system does not let it be put in place (Operation not permitted)"},
+        {{FileFault::write, EIO, "/m/r.xml", "Input/output error", {}},
+         "/m/r.xml: the disk or device failed (Input/output error)"},
+        {{FileFault::refused, EPERM, "/m/r.xml", "it is append-only", {}},
+         "/m/r.xml: it is append-only"},
+        {{FileFault::place, EPERM, "/m/r.xml", "Operation not permitted", "/m/.r.xml~t"},
+         "/m/r.xml: the file system does not let it be put in place (Operation not permitted); "
+         "its temporary file /m/.r.xml~t could not be removed, as its folder lets nothing be "
+         "removed"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(describe(automation::Error(err::kPermissionDenied, "", misleading, c.cause)),
+                  c.words);
     }
 }
 

@@ -5,13 +5,18 @@
 // gui_gallery's, where they are built). Nothing but the file named is written, truncated or
 // removed: every other entry of the test's folders stays as it was. As root another user's shapes
 // are planted with lchown and chown; without root those rows are skipped. Runs that overlap over
-// one results file each keep their results and say where, one "saved to" per file.
+// one results file each keep their results and say where, one "saved to" per file. The results
+// and the report land on a FAT image through FUSE; what the file they replace had (an access
+// list, an extended attribute, another name) is kept or told; an append-only folder takes them
+// new and refuses replacing them; no file is made in the installation.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +24,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -30,7 +36,9 @@
 #include "Ovant.h"
 #include "built_programs.h"
 #include "command_outcome.h"
+#include "platform/testing/FileAttributes.h"
 #include "platform/testing/NameSwapper.h"
+#include "platform/testing/TestMount.h"
 
 namespace ovant {
 namespace {
@@ -120,6 +128,14 @@ class Writers : public testing::BuiltPrograms {
         return {program("ovant"), "run",        file("f.xml"), "--plugin", kFakePlugIn,
                 "--operator",     file(script), "--results",   results};
     }
+    // Runs the one test, its results saved to made.results.xml for the reports to print.
+    int makeResults() {
+        return ovant("run '" + file("f.xml") + "' --plugin " + kFakePlugIn + " --operator '" +
+                     file("pass.txt") + "' --results '" + file("made.results.xml") + "'");
+    }
+    std::vector<std::string> report(const std::string& results, const std::string& pdf) {
+        return {program("ovant"), "report", results, "--pdf", pdf, "--plugin", kFakePlugIn};
+    }
     // Runs the command to its end; a program that serves until told (the simulator) is ended
     // once it says it runs.
     ChildProcess& finish(ChildProcess& command, int& exit) {
@@ -139,10 +155,7 @@ TEST_F(Writers, EveryWriterWritesOnlyTheFileNamedWhateverStandsThere) {
     const fs::path other = top / "other";
     const fs::path shared = top / "shared";
     const fs::path victim = other / "victim";
-    ASSERT_EQ(ovant("run '" + file("f.xml") + "' --plugin " + kFakePlugIn + " --operator '" +
-                    file("pass.txt") + "' --results '" + file("made.results.xml") + "'"),
-              kExitOK)
-        << output();
+    ASSERT_EQ(makeResults(), kExitOK) << output();
     const auto link = [](const fs::path& to, const fs::path& at, uid_t owner) {
         fs::create_symlink(to, at);
         EXPECT_EQ(::lchown(at.c_str(), owner, owner), 0);
@@ -425,10 +438,7 @@ using Swapper = platform::testing::NameSwapper;
 // replaced one file only when it said it saved to the name (out/'s, or other/'s when the name
 // led there), none when it said it saved beside it.
 TEST_F(Writers, ASaveWhileItsFolderIsSwappedWithALinkLosesAndLeavesNothing) {
-    ASSERT_EQ(ovant("run '" + file("f.xml") + "' --plugin " + kFakePlugIn + " --operator '" +
-                    file("pass.txt") + "' --results '" + file("made.results.xml") + "'"),
-              kExitOK)
-        << output();
+    ASSERT_EQ(makeResults(), kExitOK) << output();
     const fs::path out = file("out");
     const fs::path other = file("other");
     const fs::path link = file("link");
@@ -686,6 +696,158 @@ TEST_F(Writers, RunsOverOneResultsFileEachKeepTheirResultsAndSayWhere) {
         }
         EXPECT_EQ(savedTo.size(), static_cast<std::size_t>(c.runs));
         EXPECT_THAT(host::testing::hiddenFiles(file("")), ::testing::IsEmpty());
+    }
+}
+
+// The names in a folder, hidden ones too.
+std::set<std::string> names(const fs::path& folder) {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        found.insert(entry.path().filename().string());
+    }
+    return found;
+}
+
+// A USB stick's FAT, mounted through FUSE: a run saves its results there and a report its
+// PDF, each made new and then replaced, and nothing else is left.
+TEST_F(Writers, ARunAndAReportSaveToAFatImageThroughFuse) {
+    using platform::testing::TestMount;
+    const TestMount fat(TestMount::Kind::fuseFat, file("fat"));
+    if (!fat.skipped().empty()) {
+        GTEST_SKIP() << TestMount::name(TestMount::Kind::fuseFat) << ": " << fat.skipped();
+    }
+    const fs::path results = fat.folder() / "r.results.xml";
+    const fs::path pdf = fat.folder() / "r.pdf";
+    for (const char* save : {"made", "replaced"}) {
+        SCOPED_TRACE(save);
+        ChildProcess run(fakeRun(results.string(), "pass.txt"), {}, file(""));
+        EXPECT_EQ(run.finish(), kExitOK) << run.all;
+        EXPECT_THAT(run.all, HasSubstr("; results saved to " + results.string() + "\n"));
+        EXPECT_THAT(readFile(results.string()), HasSubstr("<TestResults"));
+        ChildProcess printed(report(results.string(), pdf.string()), {}, file(""));
+        EXPECT_EQ(printed.finish(), kExitOK) << printed.all;
+        EXPECT_THAT(printed.all, HasSubstr(" written to " + pdf.string() + " ("));
+        EXPECT_TRUE(readFile(pdf.string()).starts_with("%PDF"));
+        EXPECT_EQ(names(fat.folder()), (std::set<std::string>{"r.pdf", "r.results.xml"}));
+    }
+}
+
+// The results and the report replace a file with an access list (nobody may write it), one
+// with a note in an extended attribute, one with another name: the list and the note are on
+// the file saved in its place, untold; the other name keeps the old content, and that is told.
+TEST_F(Writers, WhatAReplacedFileHadIsKeptOrTold) {
+    ASSERT_EQ(makeResults(), kExitOK) << output();
+    const fs::path folder = file("kept");
+    struct Saver {
+        const char* name;
+        const char* written;
+        std::function<std::vector<std::string>(const fs::path&)> command;
+    };
+    const Saver savers[] = {
+        {"the results", "<?xml", [&](const fs::path& to) { return fakeRun(to, "pass.txt"); }},
+        {"the report", "%PDF",
+         [&](const fs::path& to) { return report(file("made.results.xml"), to); }},
+    };
+    const std::string list = platform::testing::nobodyMayWrite();
+    for (const Saver& saver : savers) {
+        SCOPED_TRACE(saver.name);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        const fs::path withList = folder / "list.out";
+        const fs::path withNote = folder / "note.out";
+        const fs::path linked = folder / "linked.out";
+        for (const fs::path& old : {withList, withNote, linked}) {
+            writeFile(old, "old");
+            ::chmod(old.c_str(), 0640);
+        }
+        if (::setxattr(withList.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) !=
+                0 ||
+            ::setxattr(withNote.c_str(), "user.note", "checked", 7, 0) != 0) {
+            GTEST_SKIP() << "the file system of " << folder
+                         << " takes no access lists or user attributes";
+        }
+        fs::create_hard_link(linked, folder / "other.out");
+        for (const fs::path& old : {withList, withNote, linked}) {
+            ChildProcess command(saver.command(old), {}, file(""));
+            EXPECT_EQ(command.finish(), kExitOK) << command.all;
+            EXPECT_TRUE(readFile(old).starts_with(saver.written)) << old;
+            EXPECT_THAT(command.all, Not(HasSubstr("was not kept"))) << command.all;
+            if (old == linked) {
+                EXPECT_THAT(command.all,
+                            HasSubstr("ovant: " + linked.string() +
+                                      ": it has another name (a hard link), which keeps the old "
+                                      "content: only this name holds what was saved\n"));
+            } else {
+                EXPECT_THAT(command.all, Not(HasSubstr("hard link"))) << command.all;
+            }
+        }
+        EXPECT_EQ(platform::testing::extendedAttribute(withList, "system.posix_acl_access"), list);
+        struct stat info {};
+        ASSERT_EQ(::stat(withList.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0660U);
+        EXPECT_EQ(platform::testing::extendedAttribute(withNote, "user.note"), "checked");
+        EXPECT_EQ(readFile(folder / "other.out"), "old");
+        EXPECT_THAT(host::testing::hiddenFiles(folder), ::testing::IsEmpty());
+    }
+}
+
+// An append-only folder (chattr +a): the results and the report are saved there new, made at
+// their name; naming them again to replace them is refused before any work, in words, and the
+// files stay as they were.
+TEST_F(Writers, AnAppendOnlyFolderTakesNewFilesAndRefusesReplacingThem) {
+    const fs::path folder = file("log");
+    fs::create_directory(folder);
+    const platform::testing::AppendOnly appendOnly(folder, false);
+    if (!appendOnly.set(true)) {
+        GTEST_SKIP() << "no append-only folder can be made in " << folder << " ("
+                     << std::strerror(errno)
+                     << "): it needs root and a file system that keeps the flag (ext4, xfs, "
+                        "btrfs)";
+    }
+    const fs::path results = folder / "r.results.xml";
+    const fs::path pdf = folder / "r.pdf";
+    ChildProcess run(fakeRun(results.string(), "pass.txt"), {}, file(""));
+    EXPECT_EQ(run.finish(), kExitOK) << run.all;
+    ChildProcess printed(report(results.string(), pdf.string()), {}, file(""));
+    EXPECT_EQ(printed.finish(), kExitOK) << printed.all;
+    const std::string savedResults = readFile(results.string());
+    const std::string savedPdf = readFile(pdf.string());
+    EXPECT_THAT(savedResults, HasSubstr("<TestResults"));
+    EXPECT_TRUE(savedPdf.starts_with("%PDF"));
+    const std::string refused = "its folder " + folder.string() +
+                                " is append-only (chattr +a): no file in it is replaced or "
+                                "removed, so it cannot be saved over\n";
+    ChildProcess again(fakeRun(results.string(), "pass.txt"), {}, file(""));
+    EXPECT_EQ(again.finish(), kExitFailed) << again.all;
+    EXPECT_THAT(again.all,
+                HasSubstr("cannot save the results to " + results.string() + ": " + refused));
+    ChildProcess reprinted(report(results.string(), pdf.string()), {}, file(""));
+    EXPECT_EQ(reprinted.finish(), kExitFailed) << reprinted.all;
+    EXPECT_THAT(reprinted.all, HasSubstr(pdf.string() + ": " + refused));
+    EXPECT_EQ(readFile(results.string()), savedResults);
+    EXPECT_EQ(readFile(pdf.string()), savedPdf);
+    EXPECT_EQ(names(folder), (std::set<std::string>{"r.pdf", "r.results.xml"}));
+}
+
+// The results and the report named in the build's own lib/ and bin/: refused before any work,
+// as a file there is, and nothing is made.
+TEST_F(Writers, NoFileIsMadeInTheInstallation) {
+    for (const char* folder : {"/lib/", "/bin/"}) {
+        SCOPED_TRACE(folder);
+        const std::string results = binaries_ + folder + "inst-results.xml";
+        const std::string pdf = binaries_ + folder + "inst.pdf";
+        const std::string installation =
+            " is a folder of the system's installation, where no "
+            "file is made\n";
+        ChildProcess run(fakeRun(results, "pass.txt"), {}, file(""));
+        EXPECT_EQ(run.finish(), kExitFailed) << run.all;
+        EXPECT_THAT(run.all, HasSubstr("cannot save the results to " + results + ": its folder "));
+        EXPECT_THAT(run.all, HasSubstr(installation));
+        ChildProcess printed(report(file("f.xml"), pdf), {}, file(""));
+        EXPECT_EQ(printed.finish(), kExitFailed) << printed.all;
+        EXPECT_THAT(printed.all, HasSubstr(installation));
+        EXPECT_FALSE(fs::exists(results));
+        EXPECT_FALSE(fs::exists(pdf));
     }
 }
 

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <platform/file_cause.h>
+
 namespace automation {
 
 // The run-time's error numbers.
@@ -68,20 +70,27 @@ std::string countText(std::size_t count);
 // Notes of one kind past the first few are summed up ("and 9,990 more"): this many are told.
 inline constexpr std::size_t kMostNotesOfAKind = 5;
 
-// A run-time error. An empty description takes the standard one of the number.
+// A run-time error. An empty description takes the standard one of the number. A file error
+// (53, 57, 58, 61, 64, 70, 75, 76) carries its cause as data: what failed, the errno value, the
+// file and the words of a rule that refused it, for the layers above to word.
 class Error : public std::exception {
   public:
     explicit Error(std::int32_t number, std::string source = {}, std::string description = {});
+    Error(std::int32_t number, std::string source, std::string description,
+          platform::FileCause cause);
 
     std::int32_t number() const noexcept { return number_; }
     const std::string& source() const noexcept { return source_; }
     const std::string& description() const noexcept { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
+    // The cause of a file error; empty for other errors.
+    const std::optional<platform::FileCause>& fileCause() const noexcept { return fileCause_; }
 
   private:
     std::int32_t number_;
     std::string source_;
     std::string description_;
+    std::optional<platform::FileCause> fileCause_;
 };
 
 // Throws Error(number, source, description).

@@ -30,8 +30,9 @@ class DataDocument : public IDataDocumentFile {
     void SaveNewFile(const std::string& path);
     // Saves through the one writer with its options (host/atomic_file.h); returns the file
     // the document went to (a name beside path when the file there is not the one the save
-    // was meant to replace).
-    std::string SaveFileBy(const std::string& path, const platform::AtomicSaveOptions& options);
+    // was meant to replace) and what of the replaced file's could not be kept.
+    platform::SaveResult SaveFileBy(const std::string& path,
+                                    const platform::AtomicSaveOptions& options);
     std::string FileName() const override;
 
     // Replaces the content by the document in text; `origin` names it in error messages.

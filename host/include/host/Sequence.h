@@ -99,6 +99,7 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
 struct SavedSequence {
     std::vector<std::string> notSaved;
     std::string savedTo;
+    std::vector<std::string> notKept;  // of the file replaced (platform::SaveResult)
 };
 
 // Writes the sequence under rootName through the one writer with its options

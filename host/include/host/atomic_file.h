@@ -10,7 +10,8 @@
 
 namespace host {
 
-// The file's bytes. Raises the file errors 53, 76, 70, 75 or 57. look (when given) sees the
+// The file's bytes. Raises the file errors 53, 76, 70, 75 or 57, each with its cause
+// (automation::Error::fileCause()). look (when given) sees the
 // bytes read so far after each part (a few MiB) and the whole at the end, and may end the
 // read by raising: a file refused by its first bytes is never read whole.
 std::string readWholeFile(const std::filesystem::path& path,
@@ -18,13 +19,14 @@ std::string readWholeFile(const std::filesystem::path& path,
 
 // Saves content to path through the one writer (platform/atomic_file.h), under its rules
 // and options: a temporary file beside the file (or beside a link's target, as the rules
-// follow links), synced and renamed over it; mode and owner kept; a failure leaves the
-// previous file whole and no temporary file. Returns the file the content went to: path, or
-// a name beside it when the file there is not the one the save was meant to replace. Raises
-// 53, 76, 70, 61, 75, 64, 58 or 57; a file the rules refuse with their words in the
-// description's parentheses ("it is a named pipe, not a file").
-std::filesystem::path writeFile(const std::filesystem::path& path, std::string_view content,
-                                const platform::AtomicSaveOptions& options);
+// follow links), synced and renamed over it; what the file had kept (its mode, owner, access
+// list ...); a failure leaves the previous file whole and no temporary file. Returns where
+// the content went (path, or a name beside it when the file there is not the one the save
+// was meant to replace) and what of the replaced file's could not be kept. Raises 53, 76, 70,
+// 61, 75, 64, 58 or 57 with its cause (automation::Error::fileCause()): a rule's words ("it is
+// a named pipe, not a file") or the errno value of the step that failed.
+platform::SaveResult writeFile(const std::filesystem::path& path, std::string_view content,
+                               const platform::AtomicSaveOptions& options);
 // writeFile with the default options: beforeRename runs just before the rename (tests
 // interrupt the save there).
 void writeFileAtomically(const std::filesystem::path& path, std::string_view content,

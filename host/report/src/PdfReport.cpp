@@ -199,10 +199,10 @@ class CairoPdfSurface : public ReportSurface {
             raisePdfError("Cannot write the PDF file " + file_.string(), status);
         }
         const std::string content = std::move(content_);
-        savedTo_ = host::writeFile(file_, content, save_);
+        saved_ = host::writeFile(file_, content, save_);
     }
 
-    const std::filesystem::path& savedTo() const { return savedTo_; }
+    const platform::SaveResult& saved() const { return saved_; }
 
   private:
     static cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
@@ -232,7 +232,7 @@ class CairoPdfSurface : public ReportSurface {
 
     std::filesystem::path file_;
     platform::AtomicSaveOptions save_;
-    std::filesystem::path savedTo_;
+    platform::SaveResult saved_;
     std::string content_;  // before surface_, which writes into it until destroyed
     std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter> surface_;
     std::unique_ptr<cairo_t, CairoDeleter> cairo_;
@@ -254,7 +254,11 @@ void PdfReport::Close() {
 }
 
 const std::filesystem::path& PdfReport::SavedTo() const {
-    return static_cast<const CairoPdfSurface&>(surface()).savedTo();
+    return static_cast<const CairoPdfSurface&>(surface()).saved().savedTo;
+}
+
+const std::vector<std::string>& PdfReport::NotKept() const {
+    return static_cast<const CairoPdfSurface&>(surface()).saved().notKept;
 }
 
 }  // namespace host::report

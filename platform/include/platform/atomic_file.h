@@ -20,9 +20,11 @@
 //   libraries, the plug-ins and renderer it loaded), every file of its installation whatever
 //   it holds, loaded or not (the folders of its program and of its own libraries, the bin/
 //   and lib/ beside them and their subfolders: known by where it stands, never by its
-//   content); nor are the locks and message-bus files
-//   it keeps in its runtime folder, made yet or not.
+//   content); nor is a new file made in those folders; nor are the locks and message-bus
+//   files it keeps in its runtime folder, made yet or not.
 // - An append also refuses a file with a second name (a hard link): that file would grow.
+// - A failure carries its cause as data (FileError::cause(), file_cause.h): what failed, the
+//   errno value, the file, a rule's words; the layers above word it from these.
 //
 // A save (saveFile):
 // - The folder of the file is opened once, no link followed on the way (the rules followed
@@ -31,9 +33,21 @@
 // - The content goes to a hidden temporary file beside the file
 //   (".<name>~ovant-save.<pid>.<8 random of a-z0-9>", the name cut so that it fits), is synced
 //   and put in place; then the folder is synced. Any failure removes the temporary file and
-//   leaves the previous file as it was.
+//   leaves the previous file as it was; a temporary its folder lets nobody remove is named in
+//   the words and the cause (leftBehind).
+// - Every file system a person saves to: a new file is put in place by a rename that never
+//   replaces, else a hard link, else (FAT: neither) at its name taken first by an empty file
+//   made exclusively; a replaced one by an exchange, else a rename just after the file there
+//   is compared; a mode the file system does not keep is no failure.
+// - In an append-only folder (chattr +a: no rename, no removal) a new file is made at its name
+//   and filled there; replacing a file there is refused before any work.
 // - A new file is made newFileMode less the umask; one saved in place of another takes its
-//   owner, group and mode as far as the user may, never a wider mode.
+//   owner, group, mode, access list and extended attributes as far as the user and the file
+//   system let, never wider: without its group, the group may do no more than others could;
+//   without its access list, the owning group no more than the list let it (never the mask's
+//   rights), and no user or group it named keeps a right. What was not kept is in
+//   SaveResult::notKept, and so is another name of the file (a hard link): that name keeps the
+//   old content.
 // - It replaces only the file it is meant to: the one its caller saw when the work began
 //   (options.seen, from checkOutput), else the one there when the save began; a save that
 //   must not replace (or saw none) only makes a new file, and never follows a link at its
@@ -47,7 +61,8 @@
 // - When the folder cannot be synced after the rename, the file is saved but the rename may
 //   not survive a power loss: that is traced and the save counts as done.
 // - The user's own temporary files of the same file left by a process that has ended (killed
-//   mid-save), named exactly so, are removed by the next save; no other file is.
+//   mid-save), named exactly so, are removed by the next save; no other file is. Only names of
+//   that form are looked at, at most 256 a save: a folder of many costs a save little.
 // - Nothing is made, nor saved beside a file, in a folder of the system's (/dev, /proc, /sys).
 #pragma once
 
@@ -60,30 +75,29 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error.h"
+#include "platform/file_cause.h"
 
 namespace platform {
 
-// A file operation that failed or an output the rules refuse: the errno value, the file and
-// why in words ("it is a named pipe, not a file"; the system's text of the errno value when
-// no rule refused it).
+// A file operation that failed or an output the rules refuse, with its cause as data
+// (file_cause.h): what failed, the errno value, the file, and why in words ("it is a named
+// pipe, not a file"; the system's text of the errno value when no rule refused it).
 class FileError : public PlatformError {
   public:
-    FileError(const std::string& what, int error, std::filesystem::path path,
-              std::string reason = {}, bool refused = false);
-    int error() const { return error_; }
-    const std::filesystem::path& path() const { return path_; }
-    const std::string& reason() const { return reason_; }
+    FileError(const std::string& what, FileCause cause);
+    const FileCause& cause() const { return cause_; }
+    int error() const { return cause_.error; }
+    const std::filesystem::path& path() const { return cause_.path; }
+    const std::string& reason() const { return cause_.reason; }
     // Whether an output rule refused the file (its words start "it" or "its"), rather than
     // the system failing an operation.
-    bool refused() const { return refused_; }
+    bool refused() const { return cause_.kind == FileFault::refused; }
 
   private:
-    int error_;
-    std::filesystem::path path_;
-    std::string reason_;
-    bool refused_;
+    FileCause cause_;
 };
 
 // A file as a save saw it: another file there, or this one written meanwhile, differs.
@@ -161,6 +175,10 @@ struct AtomicSaveOptions {
 struct SaveResult {
     std::filesystem::path savedTo;  // the path named, or the name beside it that took the content
     bool synced = true;             // false: the folder could not be synced after the rename
+    // What the file replaced had that the file saved in its place does not, each in words that
+    // follow the file's name ("its access list (ACL) was not kept (...): ..."; "it has another
+    // name (a hard link), which keeps the old content ..."): for the person to be told.
+    std::vector<std::string> notKept;
 };
 
 // Saves content to path under the rules above. Raises FileError when it cannot.
@@ -191,8 +209,9 @@ std::string fittingName(const std::filesystem::path& folder, std::string_view st
 
 namespace testing {
 // For tests: fault returns the errno value with which a step of a save to the given target
-// fails (0: the step goes ahead). An empty function removes the fault.
-enum class SaveStep { write, syncFolder };
+// fails (0: the step goes ahead). An empty function removes the fault. keepAttributes: the
+// file system refuses every access list and extended attribute of the file replaced.
+enum class SaveStep { write, syncFolder, keepAttributes };
 void setSaveFault(std::function<int(const std::filesystem::path& target, SaveStep step)> fault);
 }  // namespace testing
 

@@ -119,9 +119,10 @@ int configure(const Options& options, std::ostream& out, std::ostream& err) {
         platform::AtomicSaveOptions rule;
         rule.seen = seen;
         rule.beside = namesBeside(options, options.operand);
-        savedTo = host::saveSequence(options.operand, host::kTemplateRoot, sequence, 0, rule,
-                                     options.operand)
-                      .savedTo;
+        const auto saved = host::saveSequence(options.operand, host::kTemplateRoot, sequence, 0,
+                                              rule, options.operand);
+        savedTo = saved.savedTo;
+        tellNotKept(savedTo, saved.notKept, err);
     }
     const bool displaced = savedTo != options.operand;
     if (displaced) {

@@ -246,6 +246,7 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
         pages = pdf->PageNumber();
         pdf->Close();
         savedTo = pdf->SavedTo();
+        tellNotKept(savedTo.string(), pdf->NotKept(), err);
     } catch (const automation::Error& error) {
         throw CommandError("cannot write the report " + target.string() + ": " +
                            describeNamedFile(error));

@@ -97,13 +97,18 @@ CommandError saveFailure(const std::string& name, const automation::Error& error
 
 // Saves the results through the one writer: over the file seen at the start (seen.file),
 // else as a new file; when the file named is not that one (or is taken), beside it under the
-// names the writer is given. Returns the name used.
+// names the writer is given. Returns the name used; what the file replaced had that the
+// results do not is told on err.
 std::string saveResults(const std::string& name, const platform::AtomicSaveOptions& save,
-                        const host::Sequence& sequence, std::vector<std::string>& notSaved) {
+                        const host::Sequence& sequence, std::vector<std::string>& notSaved,
+                        std::ostream* err = nullptr) {
     try {
         auto saved =
             host::saveSequence(name, host::kResultsRoot, sequence, host::kSaveResult, save);
         notSaved = std::move(saved.notSaved);
+        if (err != nullptr) {
+            tellNotKept(saved.savedTo, saved.notKept, *err);
+        }
         return saved.savedTo;
     } catch (const automation::Error& error) {
         throw saveFailure(name, error);
@@ -1161,7 +1166,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
             save.seen = seen;
             save.chosenName = !options.results;
             save.beside = namesBeside(options, resultsPath);
-            savedTo = saveResults(resultsPath, save, sequence, notSaved);
+            savedTo = saveResults(resultsPath, save, sequence, notSaved, &err);
         }
     } catch (const CommandError& error) {
         // Whatever became of the file, the summary below tells every test's verdict.

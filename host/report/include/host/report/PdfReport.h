@@ -27,6 +27,9 @@ class PdfReport : public ReportEngine {
     // The file Close() saved the PDF to: the file named, or a name beside it when the file
     // there was not the one the save was meant to replace; empty before.
     const std::filesystem::path& SavedTo() const;
+    // What the file the PDF replaced had that the PDF saved in its place does not, in words
+    // (platform::SaveResult::notKept).
+    const std::vector<std::string>& NotKept() const;
 };
 
 }  // namespace host::report

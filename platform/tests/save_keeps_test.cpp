@@ -1,0 +1,311 @@
+// The one writer on every file system a person saves to, and what the file it replaces had: a
+// save lands on FAT (through FUSE or the kernel), exFAT, tmpfs and overlay, whatever steps they
+// lack (a rename that never replaces, hard links, modes); a replaced file's access list,
+// extended attributes and other names are kept or told, and no one is granted more than
+// before; an append-only folder takes a new file, refuses replacing one, and a temporary it
+// does not let be removed is named; no file is made in the installation.
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/testing/FileAttributes.h"
+#include "platform/testing/TestMount.h"
+#include "test_support.h"
+
+namespace platform::save_keeps {
+namespace {
+
+namespace fs = std::filesystem;
+
+using namespace platform::testing;
+using test::modeOf;
+using test::readFile;
+using test::writeFile;
+
+// The entries of a folder whose name starts with a dot: temporaries a save left.
+std::vector<std::string> hidden(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (const std::string name = entry.path().filename().string(); name.starts_with(".")) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// The names beside r.xml, r-2.xml and on, as a command gives them.
+std::function<fs::path()> namesBeside(const fs::path& folder) {
+    return [folder, n = 2]() mutable { return folder / ("r-" + std::to_string(n++) + ".xml"); };
+}
+
+// What a save raised, as data; an empty cause when it saved.
+FileCause causeOf(const std::function<void()>& save) {
+    try {
+        save();
+    } catch (const FileError& error) {
+        return error.cause();
+    }
+    return {};
+}
+
+// On each file system a new file is made, the file seen replaced, a file changed meanwhile
+// kept and the content saved beside it, a name taken saved beside: every time the content is
+// where the save says, nothing of what the file had is lost untold, and nothing hidden is left.
+TEST(SaveFileSystems, ASaveLandsWhateverStepsTheFileSystemLacks) {
+    const test::TempWorld world;
+    for (const TestMount::Kind kind :
+         {TestMount::Kind::fuseFat, TestMount::Kind::fuseExFat, TestMount::Kind::kernelFat,
+          TestMount::Kind::tmpfs, TestMount::Kind::overlay}) {
+        SCOPED_TRACE(TestMount::name(kind));
+        const TestMount mount(kind, world.root() / "fs");
+        if (!mount.skipped().empty()) {
+            std::cout << "[  SKIPPED ] " << TestMount::name(kind) << ": " << mount.skipped()
+                      << "\n";
+            continue;
+        }
+        const fs::path folder = mount.folder();
+        const fs::path file = folder / "r.xml";
+        const SaveResult made = saveFile(file, "first");
+        EXPECT_EQ(made.savedTo, file);
+        EXPECT_EQ(readFile(file), "first");
+
+        AtomicSaveOptions options;
+        options.seen = checkOutput(file, OutputUse::replace);
+        options.beside = namesBeside(folder);
+        const mode_t before = modeOf(file);
+        const SaveResult replaced = saveFile(file, "second", options);
+        EXPECT_EQ(replaced.savedTo, file);
+        EXPECT_EQ(readFile(file), "second");
+        EXPECT_EQ(modeOf(file), before);
+        EXPECT_TRUE(replaced.notKept.empty()) << replaced.notKept.front();
+
+        // Written by another program since it was seen: kept, the content beside it.
+        options.seen = checkOutput(file, OutputUse::replace);
+        writeFile(file, "theirs, longer");
+        EXPECT_EQ(saveFile(file, "third", options).savedTo, folder / "r-2.xml");
+        EXPECT_EQ(readFile(file), "theirs, longer");
+        EXPECT_EQ(readFile(folder / "r-2.xml"), "third");
+
+        // A new file whose name is taken goes beside it, never over it.
+        AtomicSaveOptions asNew;
+        asNew.replace = false;
+        asNew.beside = namesBeside(folder);
+        EXPECT_EQ(saveFile(file, "fourth", asNew).savedTo, folder / "r-3.xml");
+        EXPECT_EQ(readFile(file), "theirs, longer");
+        EXPECT_EQ(readFile(folder / "r-3.xml"), "fourth");
+        asNew.beside = {};
+        const FileCause taken = causeOf([&] { saveFile(file, "fifth", asNew); });
+        EXPECT_EQ(taken.kind, FileFault::refused);
+        EXPECT_EQ(taken.error, EEXIST);
+        EXPECT_TRUE(hidden(folder).empty()) << hidden(folder).front();
+    }
+}
+
+bool setAttribute(const fs::path& path, const char* name, const std::string& value) {
+    return ::setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
+}
+
+bool mentions(const std::vector<std::string>& notKept, const std::string& words) {
+    return std::any_of(notKept.begin(), notKept.end(), [&](const std::string& said) {
+        return said.find(words) != std::string::npos;
+    });
+}
+
+// A results file 0640 with an access list that lets nobody read and write it (its mask, rw,
+// shows as the group's bits: 0660), and a note of the user's: both are on the file saved in
+// its place. Where the file system refuses them the person is told, the named user has no
+// right any more, and the group only what it had (0640): never the mask's.
+TEST(SaveKeeps, AReplacedFilesAccessListAndAttributesAreKeptOrTold) {
+    const test::TempWorld world;
+    const fs::path file = world.root() / "r.xml";
+    const std::string list = nobodyMayWrite();
+    const auto plant = [&] {
+        fs::remove(file);
+        writeFile(file, "old");
+        ::chmod(file.c_str(), 0640);
+        return setAttribute(file, "system.posix_acl_access", list) &&
+               setAttribute(file, "user.note", "checked by the physicist");
+    };
+    if (!plant()) {
+        GTEST_SKIP() << "the file system of " << world.root()
+                     << " takes no access lists or user attributes: " << std::strerror(errno);
+    }
+    ASSERT_EQ(modeOf(file), 0660U);
+    const SaveResult kept = saveFile(file, "new");
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_EQ(extendedAttribute(file, "system.posix_acl_access"), list);
+    EXPECT_EQ(extendedAttribute(file, "user.note"), "checked by the physicist");
+    EXPECT_EQ(modeOf(file), 0660U);
+    EXPECT_TRUE(kept.notKept.empty()) << kept.notKept.front();
+
+    ASSERT_TRUE(plant());
+    testing::setSaveFault([](const fs::path&, testing::SaveStep step) {
+        return step == testing::SaveStep::keepAttributes ? EOPNOTSUPP : 0;
+    });
+    const SaveResult refused = saveFile(file, "new");
+    testing::setSaveFault({});
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_EQ(extendedAttribute(file, "system.posix_acl_access"), std::nullopt);
+    EXPECT_EQ(modeOf(file), 0640U) << "the access list's mask given to the group";
+    EXPECT_TRUE(mentions(refused.notKept, "its access list (ACL) was not kept"));
+    EXPECT_TRUE(mentions(refused.notKept, "its extended attribute user.note was not kept"));
+    EXPECT_TRUE(hidden(world.root()).empty());
+}
+
+// A folder whose access list gives new files to nobody: a file saved in place of one that had
+// no list of its own gets none either, so nobody is granted what the file did not grant.
+TEST(SaveKeeps, AFolderListGivesAFileSavedInPlaceNoMoreThanItHad) {
+    const test::TempWorld world;
+    const fs::path folder = world.root() / "shared";
+    fs::create_directory(folder);
+    const fs::path file = folder / "r.xml";
+    writeFile(file, "old");
+    ::chmod(file.c_str(), 0600);
+    const std::string given = accessList({{kAclUserOwner, 7, kAclNoId},
+                                          {kAclUser, 7, kNobody},
+                                          {kAclGroupOwner, 5, kAclNoId},
+                                          {kAclMask, 7, kAclNoId},
+                                          {kAclOthers, 5, kAclNoId}});
+    if (!setAttribute(folder, "system.posix_acl_default", given)) {
+        GTEST_SKIP() << "the file system of " << world.root()
+                     << " takes no access lists: " << std::strerror(errno);
+    }
+    saveFile(file, "new");
+    EXPECT_EQ(extendedAttribute(file, "system.posix_acl_access"), std::nullopt);
+    EXPECT_EQ(modeOf(file), 0600U);
+}
+
+// A file with a second name: the name saved to holds the new content, the other the old, and
+// the person is told so.
+TEST(SaveKeeps, AFileWithAnotherNameIsToldThatTheOtherKeepsTheOld) {
+    const test::TempWorld world;
+    const fs::path file = world.root() / "r.xml";
+    const fs::path other = world.root() / "copy.xml";
+    writeFile(file, "old");
+    fs::create_hard_link(file, other);
+    const SaveResult saved = saveFile(file, "new");
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_EQ(readFile(other), "old");
+    EXPECT_TRUE(mentions(saved.notKept,
+                         "it has another name (a hard link), which keeps the old "
+                         "content"))
+        << (saved.notKept.empty() ? "nothing told" : saved.notKept.front());
+    fs::create_hard_link(file, world.root() / "third.xml");
+    fs::create_hard_link(file, world.root() / "fourth.xml");
+    EXPECT_TRUE(mentions(saveFile(file, "newer").notKept,
+                         "it has 2 other names (hard links), which keep the old content"));
+    EXPECT_EQ(readFile(world.root() / "fourth.xml"), "new");
+}
+
+// An append-only folder takes a new file (made at its name and filled there), and refuses
+// replacing one before any work; a temporary that a failure there leaves is named, as it
+// cannot be removed.
+TEST(SaveFolders, AnAppendOnlyFolderTakesNewFilesAndNamesWhatItCannotRemove) {
+    const test::TempWorld world;
+    const fs::path folder = world.root() / "log";
+    fs::create_directory(folder);
+    writeFile(folder / "r.xml", "old");
+    {
+        const AppendOnly appendOnly(folder, false);
+        if (!appendOnly.set(true)) {
+            GTEST_SKIP() << "no append-only folder can be made in " << world.root() << " ("
+                         << std::strerror(errno)
+                         << "): it needs root and a file system that keeps the flag (ext4, "
+                            "xfs, btrfs)";
+        }
+        EXPECT_EQ(saveFile(folder / "new.xml", "made").savedTo, folder / "new.xml");
+        EXPECT_EQ(readFile(folder / "new.xml"), "made");
+        const FileCause refused =
+            causeOf([&] { checkOutput(folder / "r.xml", OutputUse::replace); });
+        EXPECT_EQ(refused.kind, FileFault::refused);
+        EXPECT_EQ(refused.error, EPERM);
+        EXPECT_NE(refused.reason.find("is append-only (chattr +a)"), std::string::npos)
+            << refused.reason;
+        EXPECT_EQ(causeOf([&] { saveFile(folder / "r.xml", "new"); }).reason, refused.reason);
+        EXPECT_EQ(readFile(folder / "r.xml"), "old");
+        EXPECT_TRUE(hidden(folder).empty());
+    }
+    // Made append-only while the temporary was written: the rename is refused, and so is the
+    // temporary's removal: named in the cause and the words.
+    fs::path left;
+    {
+        const AppendOnly appendOnly(folder, false);
+        AtomicSaveOptions options;
+        options.beforeRename = [&] { appendOnly.set(true); };
+        try {
+            saveFile(folder / "r.xml", "new", options);
+            ADD_FAILURE() << "saved in an append-only folder";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.cause().kind, FileFault::place);
+            EXPECT_EQ(error.error(), EPERM);
+            left = error.cause().leftBehind;
+            EXPECT_NE(std::string(error.what())
+                          .find("its temporary file " + left.string() + " could not be removed"),
+                      std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(hidden(folder), std::vector<std::string>{left.filename().string()});
+    }
+    EXPECT_EQ(readFile(folder / "r.xml"), "old");
+}
+
+// Every failure that leaves the folder as it lets removes what it made: a write that fails,
+// with a new file and with a file replaced.
+TEST(SaveFolders, AFailedSaveLeavesNoTemporary) {
+    const test::TempWorld world;
+    const fs::path file = world.root() / "r.xml";
+    testing::setSaveFault([](const fs::path&, testing::SaveStep step) {
+        return step == testing::SaveStep::write ? ENOSPC : 0;
+    });
+    const FileCause newFile = causeOf([&] { saveFile(file, "new"); });
+    writeFile(file, "old");
+    const FileCause replaced = causeOf([&] { saveFile(file, "new"); });
+    testing::setSaveFault({});
+    for (const FileCause& cause : {newFile, replaced}) {
+        EXPECT_EQ(cause.kind, FileFault::write);
+        EXPECT_EQ(cause.error, ENOSPC);
+        EXPECT_TRUE(cause.leftBehind.empty());
+    }
+    EXPECT_EQ(readFile(file), "old");
+    EXPECT_TRUE(hidden(world.root()).empty());
+}
+
+// A new file in a folder of the installation (the program's, the libraries', bin/ and lib/
+// beside them) is refused as a file of it is, and not made: by a save, a save beside, an
+// append.
+TEST(SaveFolders, NoFileIsMadeInTheInstallation) {
+    const fs::path program = fs::read_symlink("/proc/self/exe");
+    const fs::path lib = program.parent_path().parent_path() / "lib";
+    for (const fs::path& folder : {program.parent_path(), lib}) {
+        SCOPED_TRACE(folder.string());
+        const fs::path file = folder / "inst-results.xml";
+        for (const auto& output : std::vector<std::function<void()>>{
+                 [&] { saveFile(file, "made"); },
+                 [&] { checkOutput(file, OutputUse::create); },
+                 [&] { appendToFile(file, "logged\n"); },
+             }) {
+            const FileCause cause = causeOf(output);
+            EXPECT_EQ(cause.kind, FileFault::refused);
+            EXPECT_EQ(cause.error, EPERM);
+            EXPECT_NE(cause.reason.find("is a folder of the system's installation, where no file "
+                                        "is made"),
+                      std::string::npos)
+                << cause.reason;
+            EXPECT_FALSE(fs::exists(file));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace platform::save_keeps
