@@ -240,8 +240,8 @@ TEST_F(ConfigModel, WhatTheGlandularDoseLacksIsNamed) {
          "the target/filter pair \"W/\" has no dose conversion factor (Mo/Mo, Mo/Rh and Rh/Rh "
          "have one)"},
         {"Mo", "Mo", "", "4.5", 1, "the source-to-bucky distance is missing"},
-        {"Mo", "Mo", "66", "none", 1, "the breast thickness \"none\" is 0 or no number"},
-        {"Mo", "Mo", "66", "0", 1, "the breast thickness \"0\" is 0 or no number"},
+        {"Mo", "Mo", "66", "none", 1, "the breast thickness \"none\" is 0 or below"},
+        {"Mo", "Mo", "66", "0", 1, "the breast thickness \"0\" is 0 or below"},
         {"Mo", "Mo", "4", "4.5", 1,
          "the source-to-bucky distance 4 is not beyond the breast thickness 4.5"},
         {"Mo", "Mo", "4.5", "4.5", 1,
@@ -250,7 +250,7 @@ TEST_F(ConfigModel, WhatTheGlandularDoseLacksIsNamed) {
         {"Mo", "Al", "", "0", 0,
          "the target/filter pair \"Mo/Al\" has no dose conversion factor (Mo/Mo, Mo/Rh and "
          "Rh/Rh have one), and the source-to-bucky distance is missing, and the breast "
-         "thickness \"0\" is 0 or no number"},
+         "thickness \"0\" is 0 or below"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.target) + "/" + c.filter + " " + c.bucky + " " + c.thickness);
@@ -260,8 +260,9 @@ TEST_F(ConfigModel, WhatTheGlandularDoseLacksIsNamed) {
         config->pSourceToDetectorDistance("65");
         config->pSourceToBuckyDistance(c.bucky);
         config->pBreastThickness(c.thickness);
+        config->pMeasuredHVL("0.3");
         EXPECT_EQ(glandularDosePair(*config), c.pair);
-        EXPECT_EQ(glandularDoseGap(*config), c.gap);
+        EXPECT_EQ(AecGap(*config, "ER Computed Average Glandular Dose"), c.gap);
     }
 }
 

@@ -595,9 +595,10 @@ TEST_P(Result, NoPassOnWhatALimitDidNotJudge) {
     e.result->UpdateStatus(e.owner, selected, 1, false);
     e.result->UpdateAllStatus(e.owner, selected, false);
     EXPECT_EQ(e.result->Status(), 0);
-    // Nothing else judged it either.
+    // Nothing else judged it either; one exposure of two is no whole test.
     EXPECT_EQ(e.result->StatusText(),
-              "the limits of the standard \"IEC\" (IEC 2) are not those of the selected "
+              "not complete: 1 of 2 exposures; the limits of the standard \"IEC\" (IEC 2) are not "
+              "those of the selected "
               "standard \"IEC\" (IEC); no limit of the selected standards judged it");
 }
 
