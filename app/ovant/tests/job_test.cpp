@@ -40,6 +40,7 @@ using ::testing::HasSubstr;
 using testing::pdfText;
 using testing::radiographyGroup;
 using testing::Simulator;
+using testing::statuses;
 using testing::storedWaveforms;
 
 const std::filesystem::path kJob = OVANT_JOB_DIR;
@@ -65,25 +66,6 @@ class Job : public testing::BuiltPrograms {
                      results + "'");
     }
 };
-
-// The status of each element's result, by test ID, in the order stored.
-std::vector<std::string> statuses(const std::string& results) {
-    std::vector<std::string> found;
-    const std::string element = "<TestElement ";
-    const std::string status = "<ResultItem";
-    for (std::size_t at = results.find(element); at != std::string::npos;
-         at = results.find(element, at + 1)) {
-        const std::size_t id = results.find("TestID=\"", at) + 8;
-        const std::size_t item = results.find(status, at);
-        const std::size_t code = results.find("<Status Code=\"", item);
-        if (item == std::string::npos || code == std::string::npos) {
-            break;
-        }
-        found.push_back(results.substr(id, results.find('"', id) - id) + ":" +
-                        results.substr(code + 14, 1));
-    }
-    return found;
-}
 
 TEST_F(Job, TheRadiographicSetRunsAndPrints) {
     ASSERT_EQ(ovant("setup"), 0) << output();

@@ -977,6 +977,7 @@ std::shared_ptr<CMeasurement> CResultCommon::copyOf(const CMeasurement& row,
     copy->Initialize(row.Key(), row.DescriptionKey(), row.Unit(), valueType);
     copy->PresetValue(row.PresetValue());
     copy->Status(row.Status());
+    copy->StatusText(row.StatusText());
     copy->Value(row.Value());
     copy->Judgement(row.Judgement());
     return copy;
@@ -1047,6 +1048,7 @@ void CResultCommon::judgeRows(const std::shared_ptr<host::ITestElement>& owner,
                               EvalFlags& flags, bool live) {
     const auto config = results::ownerConfig(owner);
     const std::int32_t choice = testID_ == kRadioAccuracy ? kvpChoice(config.get(), n) : 0;
+    takeExposureKV(*rows, config.get(), n);
     for (auto& row : *rows) {
         automation::skipOnError([&] {
             const std::string key = row->Key();
@@ -1118,7 +1120,6 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
         }
     } else {
         EvalFlags flags;
-        takeExposureKV(*rows_, results::ownerConfig(iteOwner).get(), n);
         judgeRows(iteOwner, rows_, n, flags, true);
         settleStatus(iteOwner, iscSelected, flags, n, false);
     }
@@ -1175,6 +1176,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
                                  typeOf(*row, false));
                 copy->PresetValue(row->PresetValue());
                 copy->Status(row->Status());
+                copy->StatusText(row->StatusText());
                 copy->Value(row->Value());
                 copy->Judgement(row->Judgement());
             });

@@ -84,6 +84,7 @@ class CMeasurement : public host::IMeasurement,
     void Value(const automation::Variant& value) { value_ = value; }
     // The status's text as stored with it: the limits that judged the row (JudgedLimits).
     std::string StatusText() const { return statusText_; }
+    void StatusText(std::string text) { statusText_ = std::move(text); }
     // The limits that judged the row, as its record keeps them beside its status, so that one
     // removed, added or changed is told when the row is read back: each standard of
     // judgement.by with the bounds of the row's key that bound it ("\"OWN\" high 5, low -5"),
