@@ -127,8 +127,8 @@ TEST_F(GuideLines, SetupLinesPerTest) {
 // value left in its place.
 TEST_F(GuideLines, ASetPointThatDidNotReadIsToldAsWritten) {
     host::DataDocument document;
-    document.LoadXml(
-        "<PlugInData PlugIn=\"Halvex\"><MachineKV>70 kV</MachineKV></PlugInData>", "config");
+    document.LoadXml("<PlugInData PlugIn=\"Halvex\"><MachineKV>70 kV</MachineKV></PlugInData>",
+                     "config");
     config.OwnerTestID(100);
     config.Load(document.RootElement(), nullptr);
     EXPECT_EQ(config.pMachineKV(), 80);
