@@ -362,10 +362,10 @@ TEST_P(ConfigReportLocales, RadioAccuracyTable) {
     column(CConfigCommon::ExposureMA, {"100"});  // shorter than the exposures
     column(CConfigCommon::ExposureTime, {"20"});
     const auto rows = exposureRows();
-    EXPECT_EQ(rows, (std::vector<std::string>{
-                        "|  Focal Spot Size|     kVp|     mA|    mSec;",
-                        "|            Large|        80|       100|        20;",
-                        "|            Large|      " + n("80.5") + "||;"}));
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"|  Focal Spot Size|     kVp|     mA|    mSec;",
+                                        "|            Large|        80|       100|        20;",
+                                        "|            Large|      " + n("80.5") + "||;"}));
     EXPECT_EQ(print()->tables[1].format, "<+600|<+1700|<+1000|<+1000|<+1000;");
 }
 
@@ -406,12 +406,11 @@ TEST_P(ConfigReportLocales, FluoroAndMammoTables) {
     exposures(1200, 3);
     column(CConfigCommon::ExposureSID, {"65", "60,5", "65 cm"});
     column(CConfigCommon::ExposureMAS, {"20", ""});
-    EXPECT_EQ(exposureRows(),
-              (std::vector<std::string>{
-                  "|          SID(cm)|          mAs;",
-                  "|" + std::string(15, ' ') + "65|" + std::string(13, ' ') + "20;",
-                  "|" + std::string(13, ' ') + n("60.5") + "|;",
-                  "|" + std::string(12, ' ') + "65|;"}));
+    EXPECT_EQ(exposureRows(), (std::vector<std::string>{
+                                  "|          SID(cm)|          mAs;",
+                                  "|" + std::string(15, ' ') + "65|" + std::string(13, ' ') + "20;",
+                                  "|" + std::string(13, ' ') + n("60.5") + "|;",
+                                  "|" + std::string(12, ' ') + "65|;"}));
 }
 
 TEST_P(ConfigReportLocales, FluoroRateTable) {
@@ -425,10 +424,8 @@ TEST_P(ConfigReportLocales, FluoroRateTable) {
     EXPECT_EQ(rows[0], "|    kVp|     mA| Phantom Thickness|               Mode;");
     EXPECT_EQ(rows[1], "|        80|      " + n("1.5") + "|" + std::string(15, ' ') + n("2.5 cm") +
                            "|" + std::string(17, ' ') + "v1.2;");
-    EXPECT_EQ(rows[2],
-              "|        80|| " + std::string(20, 'p') + "|" + std::string(21, 'm') + ";");
-    EXPECT_EQ(rows[3],
-              "|||" + std::string(25, 'p') + "|" + std::string(21, ' ') + ";");
+    EXPECT_EQ(rows[2], "|        80|| " + std::string(20, 'p') + "|" + std::string(21, 'm') + ";");
+    EXPECT_EQ(rows[3], "|||" + std::string(25, 'p') + "|" + std::string(21, ' ') + ";");
     // Rules to L+6500, column lines at L+0 ... 6000.
     std::set<std::string> lines;
     const auto report = print();
