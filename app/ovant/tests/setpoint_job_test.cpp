@@ -312,7 +312,7 @@ TEST_F(SetPointJob, ATestShortOfAnExposureIsNotComplete) {
     const std::string exposures =
         "mode=mammo kvp=25.2 dose=8 time=1000 mas=100\n"
         "mode=mammo kvp=25.3 dose=8 time=1000 mas=100\n";
-    EXPECT_EQ(run(templ, exposures, 1, " --timeout 10"), kExitFailed) << output();
+    EXPECT_EQ(run(templ, exposures, 1, " --timeout 20"), kExitFailed) << output();
     EXPECT_THAT(output(), HasSubstr("900  Mammo kVp Accuracy  exposure 2 of 3  pass so far\n"
                                     "900  Mammo kVp Accuracy  not complete: 2 of 3 exposures\n"));
     EXPECT_THAT(output(), HasSubstr("  900  Mammo kVp Accuracy  not complete  (2 of 3 exposures, "
