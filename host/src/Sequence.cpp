@@ -148,7 +148,7 @@ RunRecord readRunRecord(const IDataElement& root, const std::shared_ptr<ILoadLog
     RunRecord run{root.GetAttribute("Template"),
                   root.GetAttribute("Started"),
                   root.GetAttribute("Finished"),
-                  root.GetAttribute("Outcome"),
+                  std::nullopt,
                   root.GetAttribute("StoppedIn"),
                   root.GetAttribute("StopReason"),
                   {},
@@ -169,9 +169,16 @@ RunRecord readRunRecord(const IDataElement& root, const std::shared_ptr<ILoadLog
                            " expected; it is left out");
         value.clear();
     };
-    if (!run.outcome.empty() && run.outcome != "completed" && run.outcome != "aborted" &&
-        run.outcome != "failed") {
-        passOver(run.outcome, "Outcome", "\"completed\", \"aborted\" or \"failed\"");
+    if (std::string outcome = root.GetAttribute("Outcome"); !outcome.empty()) {
+        for (const RunOutcome known :
+             {RunOutcome::completed, RunOutcome::aborted, RunOutcome::failed}) {
+            if (outcome == outcomeText(known)) {
+                run.outcome = known;
+            }
+        }
+        if (!run.outcome) {
+            passOver(outcome, "Outcome", "\"completed\", \"aborted\" or \"failed\"");
+        }
     }
     for (auto [value, name] : {std::pair{&run.started, "Started"}, {&run.finished, "Finished"}}) {
         if (!value->empty() && !readsAsRunTime(*value)) {
@@ -182,7 +189,15 @@ RunRecord readRunRecord(const IDataElement& root, const std::shared_ptr<ILoadLog
 }
 
 const char* outcomeText(RunOutcome outcome) {
-    return outcome == RunOutcome::aborted ? "aborted" : "completed";
+    switch (outcome) {
+        case RunOutcome::aborted:
+            return "aborted";
+        case RunOutcome::failed:
+            return "failed";
+        case RunOutcome::completed:
+            break;
+    }
+    return "completed";
 }
 
 Sequence loadSequence(const std::string& path, const std::string& rootName,
@@ -310,9 +325,10 @@ SavedSequence saveSequence(const std::string& path, const std::string& rootName,
     const auto document = std::make_shared<DataDocument>();
     const auto root = document->CreateElement(rootName);
     document->RootElement(root);
+    const std::string outcome = sequence.run.outcome ? outcomeText(*sequence.run.outcome) : "";
     const std::pair<const char*, const std::string&> record[] = {
         {"Template", sequence.run.templateFile}, {"Started", sequence.run.started},
-        {"Finished", sequence.run.finished},     {"Outcome", sequence.run.outcome},
+        {"Finished", sequence.run.finished},     {"Outcome", outcome},
         {"StoppedIn", sequence.run.stoppedIn},   {"StopReason", sequence.run.stopReason}};
     for (const auto& [name, value] : record) {
         if (!value.empty()) {

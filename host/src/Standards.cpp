@@ -339,9 +339,14 @@ Standard::Judging Standard::JudgingOf(
             if (meant) {
                 judging.meant = true;
                 if (judging.unjudged.empty()) {
+                    // Named where they stand, as the load named them.
+                    const std::string& place = own->Place();
+                    const bool placed =
+                        place.empty() || own->PassedOver().find("(line ") != std::string::npos;
                     judging.unjudged = "the limits of " + automation::quoted(key) +
                                        " in the standard " + automation::quoted(id_) +
-                                       " judge nothing: " + own->PassedOver();
+                                       " judge nothing: " + own->PassedOver() +
+                                       (placed ? std::string() : " (" + place + ")");
                 }
             }
             continue;

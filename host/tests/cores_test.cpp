@@ -224,7 +224,7 @@ TEST_F(ContainerTest, ResultsKeepHowTheRunEndedWhichTestsEndedEarlyAndWhyNotEval
     run.run.templateFile = "t.xml";
     run.run.started = "2026-12-14 09:00:00";
     run.run.finished = "2026-12-14 09:01:00";
-    run.run.outcome = "failed";
+    run.run.outcome = RunOutcome::failed;
     run.run.stoppedIn = e200->ID();
     run.run.stopReason = "stopped by the time-out";
     run.run.endedEarly = {{e100->ID(), "2 of 4 exposures, its window was closed"},

@@ -198,7 +198,8 @@ TEST(Sequence, ARunRecordValueThatDoesNotReadIsPassedOver) {
         root->SetAttribute(c.attribute, c.value);
         const auto log = std::make_shared<LoadLog>();
         const RunRecord run = readRunRecord(*root, log);
-        const std::string read = std::string(c.attribute) == "Outcome"   ? run.outcome
+        const std::string outcome = run.outcome ? outcomeText(*run.outcome) : "";
+        const std::string read = std::string(c.attribute) == "Outcome"   ? outcome
                                  : std::string(c.attribute) == "Started" ? run.started
                                                                          : run.finished;
         EXPECT_EQ(read, c.reads ? c.value : "");

@@ -907,7 +907,11 @@ std::string resultText(const host::ITestElement& element) {
     if (!result) {
         return "not run";
     }
-    return host::statusText(result->Status());
+    // Short of its exposures, a test is not complete whatever else kept it from a verdict.
+    const host::ResultVerdict verdict = result->Verdict();
+    return verdict.status == host::kStatusNotEvaluated && host::notComplete(verdict)
+               ? "not complete"
+               : host::statusText(verdict.status);
 }
 
 std::string testName(const host::ITestElement& element) {

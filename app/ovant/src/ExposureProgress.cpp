@@ -114,9 +114,19 @@ void ExposureProgress::tellLongWait() {
 
 void ExposureProgress::performing(const std::shared_ptr<host::ITestElement>& element) {
     look();
+    // A test left with fewer exposures than it asks for says so as it is left: its lines so far
+    // read as if more were coming.
+    if (element_ && toldExposure_ && stored_ < planned_) {
+        std::string title = "Test " + std::to_string(element_->TestID());
+        automation::skipOnError([&] { title = title_(*element_); });
+        out_ << element_->TestID() << "  " << title << "  "
+             << host::notCompleteText(stored_, planned_) << "\n";
+        out_.flush();
+    }
     element_.reset();
     planned_ = 0;
     stored_ = 0;
+    toldExposure_ = false;
     if (!element || std::dynamic_pointer_cast<host::ITestContainer>(element)) {
         return;
     }
@@ -171,6 +181,7 @@ void ExposureProgress::look() {
             out_ << " of " << planned_;
         }
         out_ << "  " << status << " so far\n";
+        toldExposure_ = true;
     }
     out_.flush();
     stored_ = stored;

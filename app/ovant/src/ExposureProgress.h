@@ -56,7 +56,8 @@ class ExposureProgress {
     using Describe = std::function<std::string(const host::ITestElement&)>;
     ExposureProgress(std::ostream& out, std::ostream& err, Describe title, Describe status);
 
-    // The element about to perform: the one before gets its last look first. Groups are not
+    // The element about to perform: the one before gets its last look first, and a line when
+    // it ended short of its exposures ("not complete: 2 of 3 exposures"). Groups are not
     // followed (their children perform in turn).
     void performing(const std::shared_ptr<host::ITestElement>& element);
     // Looks at the current element's result and writes a line for each exposure stored since
@@ -79,6 +80,7 @@ class ExposureProgress {
     std::shared_ptr<host::ITestElement> element_;
     std::int32_t planned_ = 0;
     std::int32_t stored_ = 0;
+    bool toldExposure_ = false;  // a line of the element's exposures was written
     Clock::time_point nextLook_{};
     std::uint32_t waitingSince_ = 0;  // on the platform clock, since the last exposure
     bool toldWaiting_ = false;

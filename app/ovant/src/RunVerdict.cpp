@@ -92,7 +92,7 @@ std::vector<std::string> recordedCauses(const host::Sequence& sequence) {
         };
     groups(sequence.elements);
     // A run that failed without a stop of its own did nothing: no test was judged.
-    const bool failed = run.outcome == "failed";
+    const bool failed = run.outcome == host::RunOutcome::failed;
     const bool didNothing = failed && run.stopReason.empty();
     std::vector<std::string> causes;
     if (failed && !didNothing) {
@@ -118,20 +118,32 @@ std::vector<std::string> recordedCauses(const host::Sequence& sequence) {
 }
 
 std::string verdictText(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
-    // The tests by their result's status, in this order; one without a result was not run.
+    // The tests by their result's status, in this order (a test not evaluated for want of its
+    // exposures is not complete); one without a result was not run.
     constexpr std::int32_t kNotRun = -1;
-    std::array<std::pair<std::int32_t, std::size_t>, 5> counts{{{host::kStatusPass, 0},
+    constexpr std::int32_t kNotComplete = -2;
+    std::array<std::pair<std::int32_t, std::size_t>, 6> counts{{{host::kStatusPass, 0},
                                                                 {host::kStatusFail, 0},
+                                                                {kNotComplete, 0},
                                                                 {host::kStatusNotEvaluated, 0},
                                                                 {host::kStatusNotApplicable, 0},
                                                                 {kNotRun, 0}}};
     std::size_t tests = 0;
+    std::string took;  // "; test 900 took 2 of 3 exposures"
     forEachTest(elements, [&](const host::ITestElement& test) {
         ++tests;
         std::int32_t status = kNotRun;
         automation::skipOnError([&] {
             if (const auto result = test.Result()) {
-                status = result->Verdict().status;
+                const host::ResultVerdict verdict = result->Verdict();
+                status = verdict.status;
+                if (host::notComplete(verdict)) {
+                    status = status == host::kStatusNotEvaluated ? kNotComplete : status;
+                    took +=
+                        "; test " + std::to_string(test.TestID()) + " took " +
+                        std::to_string(verdict.exposures) + " of " +
+                        counted(static_cast<std::size_t>(verdict.planned), "exposure", "exposures");
+                }
             }
         });
         for (auto& [counted, count] : counts) {
@@ -139,19 +151,35 @@ std::string verdictText(const std::vector<std::shared_ptr<host::ITestElement>>& 
         }
     });
     const auto count = [&](std::size_t at) { return counts[at].second; };
-    const char* verdict = count(1) > 0   ? "fail"
-                          : count(2) > 0 ? "not evaluated"
-                          : count(0) > 0 ? "pass"
-                                         : "no test judged";
+    // A run with a test short of its exposures is no pass, whatever its tests gave.
+    const char* verdict = count(1) > 0    ? "fail"
+                          : !took.empty() ? "not complete"
+                          : count(3) > 0  ? "not evaluated"
+                          : count(0) > 0  ? "pass"
+                                          : "no test judged";
     std::string parts;
     for (const auto& [status, n] : counts) {
         if (n > 0) {
             parts += (parts.empty() ? "" : ", ") + std::to_string(n) + " " +
-                     (status == kNotRun ? std::string("not run") : host::statusText(status));
+                     (status == kNotRun        ? std::string("not run")
+                      : status == kNotComplete ? std::string("not complete")
+                                               : host::statusText(status));
         }
     }
     return std::string(verdict) + " (" + counted(tests, "test", "tests") +
-           (parts.empty() ? "" : ": " + parts) + ")";
+           (parts.empty() ? "" : ": " + parts) + took + ")";
+}
+
+std::string whyBesideNotComplete(const host::ResultVerdict& verdict) {
+    if (!host::notComplete(verdict)) {
+        return verdict.why;
+    }
+    const std::string told = host::notCompleteText(verdict.exposures, verdict.planned);
+    if (verdict.why.rfind(told, 0) != 0) {
+        return verdict.why;
+    }
+    const std::string rest = verdict.why.substr(told.size());
+    return rest.rfind("; ", 0) == 0 ? rest.substr(2) : rest;
 }
 
 }  // namespace ovant

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <host/IResultData.h>
 #include <host/ITestElement.h>
 #include <host/Sequence.h>
 
@@ -50,7 +51,13 @@ int exitCodeOf(bool anyCause, bool aborted, bool testFailed);
 std::vector<std::string> recordedCauses(const host::Sequence& sequence);
 
 // The verdict over the record's tests, to stand beside how the run ended: "fail (3 tests: 1
-// pass, 1 fail, 1 not evaluated)"; "no test judged" when none was.
+// pass, 1 fail, 1 not evaluated)"; "no test judged" when none was. Tests that took fewer
+// exposures than configured are named ("not complete (1 test: 1 not complete; test 900 took 2
+// of 3 exposures)"): such a run never reads "pass".
 std::string verdictText(const std::vector<std::shared_ptr<host::ITestElement>>& elements);
+
+// Why the test's result is what it is, without its not being complete, which the run tells with
+// how it ended early.
+std::string whyBesideNotComplete(const host::ResultVerdict& verdict);
 
 }  // namespace ovant

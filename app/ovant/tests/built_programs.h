@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,25 @@ inline std::string pdfText(const std::string& pdf, const std::string& text) {
         collapsed += c;
     }
     return collapsed;
+}
+
+// The status of each element's result, by test ID, in the order stored ("100:1").
+inline std::vector<std::string> statuses(const std::string& results) {
+    std::vector<std::string> found;
+    const std::string element = "<TestElement ";
+    const std::string status = "<ResultItem";
+    for (std::size_t at = results.find(element); at != std::string::npos;
+         at = results.find(element, at + 1)) {
+        const std::size_t id = results.find("TestID=\"", at) + 8;
+        const std::size_t item = results.find(status, at);
+        const std::size_t code = results.find("<Status Code=\"", item);
+        if (item == std::string::npos || code == std::string::npos) {
+            break;
+        }
+        found.push_back(results.substr(id, results.find('"', id) - id) + ":" +
+                        results.substr(code + 14, 1));
+    }
+    return found;
 }
 
 // How many exposures' waveforms results hold.

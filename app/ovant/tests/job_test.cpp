@@ -40,6 +40,7 @@ using ::testing::HasSubstr;
 using testing::pdfText;
 using testing::radiographyGroup;
 using testing::Simulator;
+using testing::statuses;
 using testing::storedWaveforms;
 
 const std::filesystem::path kJob = OVANT_JOB_DIR;
@@ -65,25 +66,6 @@ class Job : public testing::BuiltPrograms {
                      results + "'");
     }
 };
-
-// The status of each element's result, by test ID, in the order stored.
-std::vector<std::string> statuses(const std::string& results) {
-    std::vector<std::string> found;
-    const std::string element = "<TestElement ";
-    const std::string status = "<ResultItem";
-    for (std::size_t at = results.find(element); at != std::string::npos;
-         at = results.find(element, at + 1)) {
-        const std::size_t id = results.find("TestID=\"", at) + 8;
-        const std::size_t item = results.find(status, at);
-        const std::size_t code = results.find("<Status Code=\"", item);
-        if (item == std::string::npos || code == std::string::npos) {
-            break;
-        }
-        found.push_back(results.substr(id, results.find('"', id) - id) + ":" +
-                        results.substr(code + 14, 1));
-    }
-    return found;
-}
 
 TEST_F(Job, TheRadiographicSetRunsAndPrints) {
     ASSERT_EQ(ovant("setup"), 0) << output();
@@ -596,8 +578,8 @@ TEST_F(Job, KvpErrorsAgainstNoSetKvAreNotJudged) {
          {},
          kExitFailed,
          "  200  kVp Accuracy  not evaluated\n",
-         "200  kVp Accuracy: exposures 2 and 3: \"%kVp Avg. Error\" could not be computed: the "
-         "set-point it is computed against is 0, below 0 or none",
+         "exposure 3: \"%kVp Avg. Error\" could not be computed: its exposure's set-point "
+         "\"MachineKV\" does not read",
          "no test judged",
          {"1", "0", "0"}},
         {"a reading under range",
@@ -1933,15 +1915,15 @@ TEST_F(Job, EveryEndOfARunKeepsWhatWasMeasuredAndSaysWhy) {
     const End ends[] = {
         {"time-out with 4 of 5", 5, 4, "", start, 10, kExitFailed,
          "  1  Radiography  stopped by the time-out  (test 100 ended early)\n"
-         "    100  Reproducibility  pass  (4 of 5 exposures, stopped by the time-out)\n"
+         "    100  Reproducibility  not complete  (4 of 5 exposures, stopped by the time-out)\n"
          "    300  Linearity  not run\n",
          "was judged on 4 of 5 exposures only: the run's time-out stopped it", "failed", 4},
         // The simulator has no fifth exposure to send while the kill is on its way.
         {"detector killed after 4", 5, 4, "exposure 4 of 5",
          start + "window FHalvexTestGuide press xtbToolbar 302\n", 30, kExitFailed,
-         "  1  Radiography  pass  (test 100 ended early)\n"
-         "    100  Reproducibility  pass  (4 of 5 exposures, the plug-in showed \"Connection "
-         "Lost\")\n"
+         "  1  Radiography  not evaluated  (test 100 ended early)\n"
+         "    100  Reproducibility  not complete  (4 of 5 exposures, the plug-in showed "
+         "\"Connection Lost\")\n"
          "    300  Linearity  skipped by the operator\n",
          "was judged on 4 of 5 exposures only: the plug-in showed \"Connection Lost: ", "completed",
          4},
@@ -2065,10 +2047,13 @@ TEST_F(Job, TheCloseBoxDuringExposuresEndsTheTestWithWhatWasMeasured) {
     EXPECT_TRUE(closed);
     EXPECT_EQ(exit, kExitFailed) << out.str() << err.str();
     EXPECT_LT(took, std::chrono::seconds(20)) << "the run ended with the window, not the time-out";
-    EXPECT_THAT(out.str(), HasSubstr("  1  Radiography  pass  (test 100 ended early)\n"
-                                     "    100  Reproducibility  pass  (2 of 5 exposures, its "
-                                     "window was closed)\n"
+    EXPECT_THAT(out.str(), HasSubstr("  1  Radiography  not evaluated  (test 100 ended early)\n"
+                                     "    100  Reproducibility  not complete  (2 of 5 "
+                                     "exposures, its window was closed)\n"
                                      "    300  Linearity  skipped by the operator\n"
+                                     "1 of 2 tests not evaluated:\n"
+                                     "  100  Reproducibility: its window was closed while it "
+                                     "measured, after 2 of 5 exposures\n"
                                      "run ended: a test was judged on fewer exposures than "
                                      "configured"))
         << out.str() << err.str();

@@ -228,6 +228,25 @@ TEST_F(Progress, WhatCannotBeToldIsPassedOver) {
     EXPECT_EQ(lines(), "300  Test 300  exposure 1  pass so far\n");
 }
 
+// A test left with fewer exposures than it asks for says so as it is left; one whose
+// exposures were stored before it performed, or that took all it asks for, does not.
+TEST_F(Progress, ATestLeftShortOfItsExposuresIsNotComplete) {
+    Element short_(100, "3");
+    progress.performing(short_.element);
+    short_.store(1, 1);
+    progress.look();
+    short_.store(2, 1);
+    Element whole(200, "1");
+    progress.performing(whole.element);
+    whole.store(1, 1);
+    progress.performing(nullptr);
+    EXPECT_EQ(lines(),
+              "100  Test 100  exposure 1 of 3  pass so far\n"
+              "100  Test 100  exposure 2 of 3  pass so far\n"
+              "100  Test 100  not complete: 2 of 3 exposures\n"
+              "200  Test 200  exposure 1 of 1  pass so far\n");
+}
+
 // A run that waits for an exposure that does not come says once, after a while, what it waits
 // for, again for a later exposure; a test that takes no fixed number, or has all it takes,
 // waits for nothing. On a virtual clock.

@@ -134,7 +134,7 @@ class RunEnd : public testing::BuiltPrograms {
     static std::string stopped(const std::string& by) {
         return "  1  Radiography  stopped by " + by +
                "  (test 100 ended early)\n"
-               "    100  Reproducibility  pass  (2 of 4 exposures, stopped by " +
+               "    100  Reproducibility  not complete  (2 of 4 exposures, stopped by " +
                by +
                ")\n"
                "    300  Linearity  not run\n";
@@ -238,22 +238,22 @@ TEST_F(RunEnd, AStoppedRunKeepsWhatWasMeasuredAndSaysWhatStoppedIt) {
     check({
         {"time-out with 2 of 4", How::timeOut, 0, kExitFailed, stopped("the time-out"),
          headings("stopped by the time-out (test 100 ended early)",
-                  "pass (2 of 4 exposures, stopped by the time-out)"),
+                  "not complete (2 of 4 exposures, stopped by the time-out)"),
          "failed", "ovant: the run took longer than "},
         {"SIGTERM", How::signal, SIGTERM, kExitFailed, stopped("SIGTERM"),
          headings("stopped by SIGTERM (test 100 ended early)",
-                  "pass (2 of 4 exposures, stopped by SIGTERM)"),
+                  "not complete (2 of 4 exposures, stopped by SIGTERM)"),
          "failed", "ovant: the run was told to end (SIGTERM) and was stopped in test 100"},
         {"SIGHUP", How::signal, SIGHUP, kExitFailed, stopped("SIGHUP"),
          headings("stopped by SIGHUP (test 100 ended early)",
-                  "pass (2 of 4 exposures, stopped by SIGHUP)")},
+                  "not complete (2 of 4 exposures, stopped by SIGHUP)")},
         {"SIGINT", How::signal, SIGINT, kExitFailed, stopped("SIGINT"),
          headings("stopped by SIGINT (test 100 ended early)",
-                  "pass (2 of 4 exposures, stopped by SIGINT)")},
+                  "not complete (2 of 4 exposures, stopped by SIGINT)")},
         {"the display server ended under --gui", How::displayLost, 0, kExitFailed,
          stopped("the loss of the display"),
          headings("stopped by the loss of the display (test 100 ended early)",
-                  "pass (2 of 4 exposures, stopped by the loss of the display)"),
+                  "not complete (2 of 4 exposures, stopped by the loss of the display)"),
          "failed", "ovant: the run lost its display"},
     });
 }
@@ -263,22 +263,24 @@ TEST_F(RunEnd, AStoppedRunKeepsWhatWasMeasuredAndSaysWhatStoppedIt) {
 TEST_F(RunEnd, ATestEndedEarlyOrAnAbortKeepsWhatWasMeasuredAndSaysWhy) {
     check({
         {"detector lost after 2", How::detectorLost, 0, kExitFailed,
-         "  1  Radiography  pass  (test 100 ended early)\n"
-         "    100  Reproducibility  pass  (2 of 4 exposures, the plug-in showed \"Connection "
-         "Lost\")\n"
+         "  1  Radiography  not evaluated  (test 100 ended early)\n"
+         "    100  Reproducibility  not complete  (2 of 4 exposures, the plug-in showed "
+         "\"Connection Lost\")\n"
          "    300  Linearity  skipped by the operator\n",
-         headings("pass (test 100 ended early)",
-                  "pass (2 of 4 exposures, the plug-in showed \"Connection Lost\")"),
+         // The test's heading is wrapped before its last word.
+         headings("not evaluated (test 100 ended early)",
+                  "not complete (2 of 4 exposures, the plug-in showed \"Connection\n Lost\")"),
          "completed", "was judged on 2 of 4 exposures only: the plug-in showed \"Connection Lost"},
         {"the operator's Abort", How::abort, 0, kExitAborted,
          "  1  Radiography  aborted\n    100  Reproducibility  pass\n    300  Linearity  not run\n",
          headings("aborted", "pass"), "aborted"},
         // Last: in this process, whose detector library keeps its hold on the detectors.
         {"window closed after 2", How::windowClosed, 0, kExitFailed,
-         "  1  Radiography  pass  (test 100 ended early)\n"
-         "    100  Reproducibility  pass  (2 of 4 exposures, its window was closed)\n"
+         "  1  Radiography  not evaluated  (test 100 ended early)\n"
+         "    100  Reproducibility  not complete  (2 of 4 exposures, its window was closed)\n"
          "    300  Linearity  skipped by the operator\n",
-         headings("pass (test 100 ended early)", "pass (2 of 4 exposures, its window was closed)"),
+         headings("not evaluated (test 100 ended early)",
+                  "not complete (2 of 4 exposures, its window was closed)"),
          "completed",
          "was judged on 2 of 4 exposures only: its window was closed while it measured"},
     });
@@ -956,8 +958,9 @@ TEST_F(RunEnd, TheSystemsOwnFilesAreNoOutputs) {
 
 // Results stored before the run kept how it ended print as they did: the group the run ended
 // in reads "aborted", the test its verdict alone, how the run ended the word stored. Judged
-// again, the test stored as a pass with no limit is not evaluated (a pass needs a limit that
-// judged), which the record names; the report ends as a run that judged no test.
+// again, the test stored as a pass with no limit and two of its four exposures is not complete
+// (a pass needs a limit that judged, and every exposure), which the record names; the report
+// ends as a run that judged no test.
 TEST_F(RunEnd, ResultsStoredEarlierPrintAsBefore) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     const std::string text =
@@ -967,7 +970,7 @@ TEST_F(RunEnd, ResultsStoredEarlierPrintAsBefore) {
     EXPECT_THAT(text, HasSubstr("Judged again The stored status \"pass\" of test 100 (line 62, "
                                 "column 9) does not follow from its rows:"))
         << text;
-    EXPECT_THAT(text, HasSubstr("1 Radiography: aborted\n 100 Reproducibility: not evaluated\n"))
+    EXPECT_THAT(text, HasSubstr("1 Radiography: aborted\n 100 Reproducibility: not complete\n"))
         << text;
     EXPECT_THAT(text, Not(HasSubstr("exposures,"))) << text;
     EXPECT_THAT(text, Not(HasSubstr("ended early"))) << text;

@@ -497,8 +497,8 @@ const TemplateMistake kTemplateMistakes[] = {
      "As\") does not read: a number "
      "expected; it is left empty, and what is computed from it is not judged (line 11, column 9)",
      "not evaluated", kExitFailed,
-     "exposures 2, 3 and 4: \"CL\" has no value to judge: a set-point or reading it is computed "
-     "from is missing, 0 or no number",
+     "exposures 2, 3 and 4: \"CL\" has no value to judge: its exposure's or the previous "
+     "exposure's set-point \"MachinemAs\" does not read",
      kExitFailed,
      "Passed over: The value \"MachinemAs3\" (\"25000 \xC2\xB5"
      "As\") does not read: a number "
@@ -524,7 +524,7 @@ const TemplateMistake kTemplateMistakes[] = {
      "Physicist linearity \xE2\x9C\x97"},
     // Closed by its window before a limit could judge it: the early end is why.
     {"../../jobs/linearity/linearity.xml", "linearity", "",
-     "not evaluated +\\(1 of 4 exposures, its window was closed\\)", kExitFailed,
+     "not complete +\\(1 of 4 exposures, its window was closed\\)", kExitFailed,
      "its window was closed while it measured, after 1 of 4 exposures", kExitOK, "", false, "", "",
      "", "exposure 1 of 4"},
     // No selected limit can judge the test: so its progress says from the first exposure on.
@@ -586,9 +586,11 @@ TEST_P(TemplateRead, EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing) {
     EXPECT_THAT(readFile(results), HasSubstr(m.why));
     EXPECT_THAT(readFile(results), HasSubstr(m.stored));
     const std::string verdict = m.verdict;
+    // A test short of its exposures is not evaluated for that.
+    const bool notEvaluated =
+        verdict.starts_with("not evaluated") || verdict.starts_with("not complete");
     // The report ends as the run did: the results keep what ended it with exit code 1.
-    const int reported = m.resultsReport == kExitFailed || m.run == kExitFailed ||
-                                 verdict.starts_with("not evaluated")
+    const int reported = m.resultsReport == kExitFailed || m.run == kExitFailed || notEvaluated
                              ? kExitFailed
                          : verdict == "fail" ? kExitTestsFailed
                                              : kExitOK;
@@ -610,9 +612,9 @@ TEST_P(TemplateRead, EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing) {
     // Why stands under the heading: why the test was not evaluated, which rows a failed test
     // left blank, as their "not judged" marks ask, or which limits judged nothing beside those
     // that passed it.
-    EXPECT_THAT(text, HasSubstr(verdict.starts_with("not evaluated") ? "Not evaluated: "
-                                : verdict == "fail"                  ? "Rows not judged: "
-                                                                     : "How it was judged: "));
+    EXPECT_THAT(text, HasSubstr(notEvaluated        ? "Not evaluated: "
+                                : verdict == "fail" ? "Rows not judged: "
+                                                    : "How it was judged: "));
     EXPECT_THAT(text, HasSubstr(std::string(m.why).substr(0, 30)));
 }
 

@@ -26,6 +26,8 @@ class IReport;
 struct ResultVerdict {
     std::int32_t status = kStatusNotEvaluated;  // a ResultStatus
     std::int32_t exposures = 0;                 // the exposures it stored
+    std::int32_t planned = 0;  // the exposures its configuration asks for (0: none known)
+    bool whole = false;        // judged as a whole test, not so far
     // Its last exposure is still measured (a fluoroscopic one until its end, one whose mAs
     // reading has not come): its values may change, and the next exposure is not yet awaited.
     bool measuring = false;
@@ -35,6 +37,19 @@ struct ResultVerdict {
     bool rowsUnjudged = false;   // among its reasons: a row a limit was meant to judge, left so
     std::string why;  // what was left unjudged, or judged without limits, beside its status
 };
+
+// Whether a test judged whole took fewer exposures than it asks for: it is not complete,
+// whatever its rows gave. So far (while it measures) every test is short of some.
+inline bool notComplete(const ResultVerdict& verdict) {
+    return verdict.whole && verdict.exposures > 0 && verdict.exposures < verdict.planned;
+}
+
+// "not complete: 2 of 3 exposures", as the result's reasons, the run's summary and the report
+// say it.
+inline std::string notCompleteText(std::int32_t stored, std::int32_t planned) {
+    return "not complete: " + std::to_string(stored) + " of " + std::to_string(planned) +
+           (planned == 1 ? " exposure" : " exposures");
+}
 
 class IResultData : public virtual automation::Object {
   public:

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,11 @@ class ITestEquipment;
 inline constexpr const char* kTemplateRoot = "TestTemplate";
 inline constexpr const char* kResultsRoot = "TestResults";
 
-enum class RunOutcome { completed, aborted };
+// How a run ended: runSequence gives the first two; a run the host program could not take to
+// its end, or in which nothing was done, failed.
+enum class RunOutcome { completed, aborted, failed };
 
-// "completed" or "aborted", as stored.
+// "completed", "aborted" or "failed", as stored.
 const char* outcomeText(RunOutcome outcome);
 
 // What a results document records of its run (empty in a template).
@@ -61,7 +64,7 @@ struct RunRecord {
     std::string templateFile;
     std::string started;
     std::string finished;
-    std::string outcome;
+    std::optional<RunOutcome> outcome;  // none in a template, or where it does not read
     std::string stoppedIn;   // the ID of the element the run ended in, when it ended early
     std::string stopReason;  // how it ended there: "aborted", "stopped by the time-out" ...
     // The tests judged on fewer exposures than configured, by element ID: the count and why,

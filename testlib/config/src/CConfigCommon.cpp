@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "testlib/FDialogWrapper.h"
 #include "testlib/MLanguageID.h"
 #include "testlib/MMiscUtils.h"
+#include "testlib/ResultKeys.h"
 #include "testlib/TestIds.h"
 
 namespace testlib {
@@ -253,36 +256,146 @@ std::int32_t glandularDosePair(const CConfigCommon& config) {
     return target == rh && filter == rh ? 3 : 0;
 }
 
-std::string glandularDoseGap(const CConfigCommon& config) {
-    // Every gap at once, so that the operator mends them in one go.
+namespace {
+
+// One number of test 1100's set-up: its key, how the operator knows it, the field and its
+// range.
+struct AecNumber {
+    const char* key;
+    const char* name;
+    std::string (CConfigCommon::*field)() const;
+    double low;  // the lowest value it may take
+    bool lowTaken;
+    double high;
+};
+
+constexpr double kAecNoTop = std::numeric_limits<double>::infinity();
+
+const AecNumber kAecNominalKV{"NominalKV", "the nominal kV", &CConfigCommon::pNominalKV, 0,
+                              false,       kAecNoTop};
+const AecNumber kAecHVL{"MeasuredHVL", "the measured HVL", &CConfigCommon::pMeasuredHVL, 0,
+                        false,         kAecNoTop};
+const AecNumber kAecThickness{
+    "BreastThickness", "the breast thickness", &CConfigCommon::pBreastThickness, 0, false,
+    kAecNoTop};
+const AecNumber kAecFraction{
+    "GlandularFraction", "the glandular fraction", &CConfigCommon::pGlandularFraction, 0, true, 1};
+const AecNumber kAecFactor{"CorrectionFactor",
+                           "the energy correction factor",
+                           &CConfigCommon::pEnergyCorrectionFactor,
+                           0,
+                           false,
+                           kAecNoTop};
+const AecNumber kAecSDD{"SourceToDetectorDistance",
+                        "the source-to-detector distance",
+                        &CConfigCommon::pSourceToDetectorDistance,
+                        0,
+                        false,
+                        kAecNoTop};
+const AecNumber kAecSBD{"SouceToBuckyDistance",
+                        "the source-to-bucky distance",
+                        &CConfigCommon::pSourceToBuckyDistance,
+                        0,
+                        false,
+                        kAecNoTop};
+
+// The number as the computation takes it: none when it is empty or outside its range (a value
+// that did not read is left empty).
+std::optional<double> aecNumber(const CConfigCommon& config, const AecNumber& n) {
+    const std::string text = (config.*n.field)();
+    if (automation::Trim(text).empty() || config.Unread(n.key)) {
+        return std::nullopt;
+    }
+    const double value = ParseInvariantNumber(text);
+    const bool inRange = (n.lowTaken ? value >= n.low : value > n.low) && value <= n.high;
+    return inRange ? std::optional<double>(value) : std::nullopt;
+}
+
+// Why the number is not taken; empty when it is.
+std::string aecNumberGap(const CConfigCommon& config, const AecNumber& n) {
+    if (const auto* unread = config.Unread(n.key)) {
+        return std::string(n.name) + " " + automation::quoted(unread->text) + " does not read";
+    }
+    const std::string text = (config.*n.field)();
+    if (automation::Trim(text).empty()) {
+        return std::string(n.name) + " is missing";
+    }
+    if (aecNumber(config, n)) {
+        return {};
+    }
+    return std::string(n.name) + " " + automation::quoted(text) +
+           (n.high < kAecNoTop ? " is not from 0 to 1" : " is 0 or below");
+}
+
+bool coulomb(const CConfigCommon& config) {
+    return (config.DetectorName() == 3 || config.DetectorName() == 5) && config.TVDoseUnit() == 2;
+}
+
+}  // namespace
+
+AecSetUp AecSetUpOf(const CConfigCommon& config) {
+    return {aecNumber(config, kAecNominalKV), aecNumber(config, kAecHVL),
+            aecNumber(config, kAecThickness), aecNumber(config, kAecFraction),
+            aecNumber(config, kAecFactor),    aecNumber(config, kAecSDD),
+            aecNumber(config, kAecSBD)};
+}
+
+std::string AecGap(const CConfigCommon& config, std::string_view rowKey) {
+    // What each row is computed from, beside the exposures: the mean is corrected by the
+    // factor, the coefficient of variation is over that mean, the skin exposure is the mean
+    // brought to the skin, and the glandular dose is the skin exposure times the dose
+    // conversion factor.
+    const bool cvMas = rowKey == kCoefficientOfVariationMAsKey;
+    const bool mean =
+        rowKey == kEnergyCorrectedMeanValuesKey || rowKey == kCoefficientOfVariationExposureKey;
+    const bool skin = rowKey == kInverseSquareCorrectedSkinExposureKey;
+    const bool factor = rowKey == kDoseConversionFactorKey;
+    const bool dose = rowKey == kComputedAverageGlandularDoseKey;
     std::vector<std::string> gaps;
-    if (glandularDosePair(config) == 0) {
-        gaps.push_back("the target/filter pair " +
-                       automation::quoted(config.pTargetMaterial() + "/" + config.pFilter()) +
-                       " has no dose conversion factor (Mo/Mo, Mo/Rh and Rh/Rh have one)");
-    }
-    const std::string bucky = config.pSourceToBuckyDistance();
-    const std::string thickness = config.pBreastThickness();
-    const std::pair<const char*, std::string> distances[] = {
-        {"the source-to-detector distance", config.pSourceToDetectorDistance()},
-        {"the source-to-bucky distance", bucky},
-        {"the breast thickness", thickness},
-    };
-    bool measured = true;
-    for (const auto& [name, text] : distances) {
-        if (automation::Trim(text).empty()) {
-            gaps.push_back(std::string(name) + " is missing");
-        } else if (!(ParseInvariantNumber(text) > 0)) {
-            gaps.push_back(std::string(name) + " " + automation::quoted(text) +
-                           " is 0 or no number");
-        } else {
-            continue;
+    const auto need = [&](const AecNumber& n) {
+        if (std::string gap = aecNumberGap(config, n); !gap.empty()) {
+            gaps.push_back(std::move(gap));
         }
-        measured = false;
+    };
+    if (cvMas) {
+        for (std::int32_t i = 0; i < config.pNoOfExposures(); ++i) {
+            const std::string key = "MachinemAs" + std::to_string(i);
+            if (const auto* unread = config.Unread(key)) {
+                gaps.push_back("the set-point " + CConfigCommon::UnreadWords(*unread));
+            } else if (automation::Trim(config.GetValue(static_cast<std::uint8_t>(i), 2)).empty()) {
+                gaps.push_back("the set-point " + automation::quoted(key) + " is left out");
+            }
+        }
     }
-    if (measured && !(ParseInvariantNumber(bucky) > ParseInvariantNumber(thickness))) {
-        gaps.push_back("the source-to-bucky distance " + bucky +
-                       " is not beyond the breast thickness " + thickness);
+    if (factor || dose) {
+        if (glandularDosePair(config) == 0) {
+            gaps.push_back("the target/filter pair " +
+                           automation::quoted(config.pTargetMaterial() + "/" + config.pFilter()) +
+                           " has no dose conversion factor (Mo/Mo, Mo/Rh and Rh/Rh have one)");
+        }
+        need(kAecNominalKV);
+        need(kAecHVL);
+        need(kAecFraction);
+    }
+    if (mean || skin || dose) {
+        need(kAecFactor);
+    }
+    if (skin || dose) {
+        need(kAecSDD);
+        need(kAecSBD);
+    }
+    if (skin || factor || dose) {
+        need(kAecThickness);
+    }
+    const AecSetUp set = AecSetUpOf(config);
+    if ((skin || dose) && set.sdd && set.sbd && set.thickness && !set.geometry()) {
+        gaps.push_back("the source-to-bucky distance " + config.pSourceToBuckyDistance() +
+                       " is not beyond the breast thickness " + config.pBreastThickness());
+    }
+    if (dose && coulomb(config)) {
+        gaps.push_back(
+            "the dosimeter reads its dose as a charge (C), which gives no glandular "
+            "dose: set its dose unit to R or Gy");
     }
     std::string text;
     for (const auto& gap : gaps) {
@@ -302,7 +415,8 @@ std::string CConfigCommon::GetmASCV() const {
     std::vector<std::string> values;
     double sum = 0;
     for (std::int32_t i = 0; i < rows; ++i) {
-        if (!IsInRangeReading(mas(i))) {
+        // A set-point left empty (left out, or one that did not read) is no 0 to vary about.
+        if (!IsInRangeReading(mas(i)) || automation::Trim(mas(i)).empty()) {
             sum = 0;
             break;
         }
@@ -626,6 +740,7 @@ void CConfigCommon::CopyConfiguration(const std::shared_ptr<CConfigCommon>& sour
     MASOption_ = s.MASOption_;
     DetectorOption_ = s.DetectorOption_;
     TestGuideMASInput_ = s.TestGuideMASInput_;
+    unread_ = s.unread_;
     next([&] {
         testGuideConfig_ = s.testGuideConfig_ ? s.testGuideConfig_->Clone()
                                               : std::make_shared<host::TestGuideConfig>();

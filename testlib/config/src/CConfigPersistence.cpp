@@ -90,18 +90,27 @@ bool booleanOr(const std::string& text, bool empty) {
 // point (as the pages and the saves of either locale write it), within the range of a double.
 // A text with more after its number ("10000 µAs", "8O") is no number: read by its leading
 // number it would judge the test against another set-point than the one written.
+// No value of a configuration is a percentage: a "%" after one (a fraction written "1%", a
+// factor "100%") is not dropped, which would take 1 % for 1.
 bool readsAsNumber(std::string_view text) {
     // Most stored set-points are plain decimals.
     if (const auto plain = automation::readPlainDecimal(text)) {
         return std::isfinite(*plain);
     }
-    std::string invariant;
-    for (const char c : text) {
-        if (c != '%') {
-            invariant += c == ',' ? '.' : c;
-        }
+    if (text.find('%') != std::string_view::npos) {
+        return false;
     }
-    return host::FormatService::TextToNumber(invariant).has_value();
+    return host::FormatService::TextToNumber(automation::Replace(std::string(text), ",", "."))
+        .has_value();
+}
+// Test 1100's glandular fraction, from 0 to 1, and its energy correction factor, above 0: any
+// other gives a glandular dose computed as if it were one.
+bool readsAsFraction(std::string_view text) {
+    const double value = ParseInvariantNumber(text);
+    return readsAsNumber(text) && value >= 0 && value <= 1;
+}
+bool readsAsFactor(std::string_view text) {
+    return readsAsNumber(text) && ParseInvariantNumber(text) > 0;
 }
 // A Boolean: "True" or "False" as the saves write it, or empty (the value the table names).
 bool readsAsBoolean(std::string_view text) {
@@ -125,6 +134,17 @@ struct Reading {
     bool takenUnread = true;
 };
 constexpr Reading kNumber{readsAsNumber, "a number expected", false};
+constexpr Reading kFraction{readsAsFraction, "a fraction from 0 to 1 expected (0.5 for half)",
+                            false};
+constexpr Reading kFactor{readsAsFactor, "a factor above 0 expected", false};
+
+// What a number that does not read should have been; a "%" on it is named.
+std::string expectedOf(const Reading& reading, std::string_view text) {
+    return std::string(reading.expected) +
+           (text.find('%') != std::string_view::npos
+                ? ", without \"%\" (no value of a configuration is a percentage)"
+                : "");
+}
 constexpr Reading kBoolean{readsAsBoolean, "True or False expected"};
 constexpr Reading kFlag{ReadsAsFlag, "0 or 1 expected"};
 // A count as a whole number is written: digits alone ("3.0" and "+3" are read all the same, told).
@@ -147,7 +167,15 @@ struct Key {
     std::function<void(const std::string&)> read;
     std::function<void()> missing;
     Reading reading{};
+    // What a value that does not read leaves (nothing: the value it had) and what the note says
+    // follows.
+    std::function<void()> notRead{};
+    const char* then = "the value it had stays";
 };
+
+// The words after a set-point that does not read.
+constexpr const char* kNotTaken = "it is not taken, and what is computed from it is not judged";
+constexpr const char* kLeftEmpty = "it is left empty, and what is computed from it is not judged";
 
 // One per-exposure value: key name, test IDs, column, how it is written and read, and the
 // text written for a row the column lacks.
@@ -325,17 +353,21 @@ std::vector<Key> scalarKeys(C& c) {
             },
             [&c] { c.FocalSpotSize(1); },
             {nullptr, "1 (Large) or 2 (Small) expected"}};
-#define SINGLE(key, tests, Prop)                                    \
+#define SINGLE(key, Prop, thenText)                                 \
     Key{key,                                                        \
-        tests,                                                      \
+        {},                                                         \
         [&c] { return numberText(c.Prop()); },                      \
         [&c](const std::string& t) { c.Prop(invariantSingle(t)); }, \
         nullptr,                                                    \
-        kNumber}
-#define NUMTEXT(key, tests, Prop)                                                       \
-    Key {                                                                               \
-        key, tests, [&c] { return normalisedText(c.Prop()); },                          \
-            [&c](const std::string& t) { c.Prop(normalisedText(t)); }, nullptr, kNumber \
+        kNumber,                                                    \
+        nullptr,                                                    \
+        thenText}
+#define SETPOINT(key, Prop) SINGLE(key, Prop, kNotTaken)
+#define NUMTEXT(key, Prop, reading)                                                      \
+    Key {                                                                                \
+        key, {}, [&c] { return normalisedText(c.Prop()); },                              \
+            [&c](const std::string& t) { c.Prop(normalisedText(t)); }, nullptr, reading, \
+            [&c] { c.Prop(std::string()); }, kLeftEmpty                                  \
     }
 #define TEXT(key, tests, Prop)                                                                    \
     Key {                                                                                         \
@@ -355,55 +387,54 @@ std::vector<Key> scalarKeys(C& c) {
     switch (id) {
         case kRadioRepro:
             specific = {generatorSetup,
-                        SINGLE("MachineKV", {}, pMachineKV),
-                        SINGLE("MachinemA", {}, pMachineMA),
-                        SINGLE("MachinemAs", {}, pMachineMAS),
-                        SINGLE("MachineTime", {}, pMachineTime),
+                        SETPOINT("MachineKV", pMachineKV),
+                        SETPOINT("MachinemA", pMachineMA),
+                        SETPOINT("MachinemAs", pMachineMAS),
+                        SETPOINT("MachineTime", pMachineTime),
                         sddUnit,
-                        SINGLE("SDDValue", {}, pSDDValue),
+                        SETPOINT("SDDValue", pSDDValue),
                         focalSpot};
             break;
         case kRadioAccuracy:
-            specific = {generatorSetup, sddUnit, SINGLE("SDDValue", {}, pSDDValue)};
+            specific = {generatorSetup, sddUnit, SETPOINT("SDDValue", pSDDValue)};
             break;
         case kRadioLinearity:
-            specific = {SINGLE("MachineKV", {}, pMachineKV),
-                        SINGLE("MachineTime", {}, pMachineTime), generatorSetup, sddUnit,
-                        SINGLE("SDDValue", {}, pSDDValue)};
+            specific = {SETPOINT("MachineKV", pMachineKV), SETPOINT("MachineTime", pMachineTime),
+                        generatorSetup, sddUnit, SETPOINT("SDDValue", pSDDValue)};
             break;
         case kFluoroAccuracy:
         case kFluoroExposureRate:
-            specific = {sddUnit, SINGLE("SDDValue", {}, pSDDValue), focalSpot};
+            specific = {sddUnit, SETPOINT("SDDValue", pSDDValue), focalSpot};
             break;
         case kMammoAccRepro:
-            specific = {SINGLE("MachineKV", {}, pMachineKV), SINGLE("MachinemA", {}, pMachineMA),
-                        SINGLE("MachinemAs", {}, pMachineMAS),
-                        SINGLE("MachineTime", {}, pMachineTime), focalSpot};
+            specific = {SETPOINT("MachineKV", pMachineKV), SETPOINT("MachinemA", pMachineMA),
+                        SETPOINT("MachinemAs", pMachineMAS), SETPOINT("MachineTime", pMachineTime),
+                        focalSpot};
             break;
         case kMammoAec:
-            specific = {NUMTEXT("NominalKV", {}, pNominalKV),
+            specific = {NUMTEXT("NominalKV", pNominalKV, kNumber),
                         TEXT("AECMode", {}, pAECMode),
-                        NUMTEXT("CassetteSize", {}, pCassetteSize),
+                        NUMTEXT("CassetteSize", pCassetteSize, kNumber),
                         TEXT("ImagingMode", {}, pImagingMode),
                         TEXT("ScreenType", {}, pScreenType),
                         TEXT("FilmType", {}, pFilmType),
                         TEXT("Filter", {}, pFilter),
                         TEXT("TargetMaterial", {}, pTargetMaterial),
                         TEXT("FieldRestriction", {}, pFileldRestriction),
-                        NUMTEXT("SouceToBuckyDistance", {}, pSourceToBuckyDistance),
-                        NUMTEXT("SourceToDetectorDistance", {}, pSourceToDetectorDistance),
-                        NUMTEXT("SID", {}, pSID),
+                        NUMTEXT("SouceToBuckyDistance", pSourceToBuckyDistance, kNumber),
+                        NUMTEXT("SourceToDetectorDistance", pSourceToDetectorDistance, kNumber),
+                        NUMTEXT("SID", pSID, kNumber),
                         TEXT("DensityControlSettings", {}, pDensityControlSettings),
-                        NUMTEXT("CorrectionFactor", {}, pEnergyCorrectionFactor),
-                        NUMTEXT("GlandularFraction", {}, pGlandularFraction),
-                        NUMTEXT("MeasuredHVL", {}, pMeasuredHVL),
+                        NUMTEXT("CorrectionFactor", pEnergyCorrectionFactor, kFactor),
+                        NUMTEXT("GlandularFraction", pGlandularFraction, kFraction),
+                        NUMTEXT("MeasuredHVL", pMeasuredHVL, kNumber),
                         TEXT("Phantom", {}, pPhantom),
-                        NUMTEXT("BreastThickness", {}, pBreastThickness)};
+                        NUMTEXT("BreastThickness", pBreastThickness, kNumber)};
             break;
         case kMammoRadiation:
-            specific = {SINGLE("MachineKV", {}, pMachineKV), TEXT("Anode", {}, pMachineAnode),
-                        SINGLE("MachineTime", {}, pMachineTime), TEXT("Filter", {}, pMachineFilter),
-                        SINGLE("SDD", {}, pMachineSDD)};
+            specific = {SETPOINT("MachineKV", pMachineKV), TEXT("Anode", {}, pMachineAnode),
+                        SETPOINT("MachineTime", pMachineTime), TEXT("Filter", {}, pMachineFilter),
+                        SETPOINT("SDD", pMachineSDD)};
             break;
         default:
             break;
@@ -415,9 +446,9 @@ std::vector<Key> scalarKeys(C& c) {
         TEXT("NameOfTargetFilter", {}, pTargetFilterName),
         BOOL("TVADCF", AirDensityCorrection, true),
         BOOL("TVUserSetTemp", UserSetTemperature, false),
-        SINGLE("TVTemperature", {}, TemperatureValue),
+        SINGLE("TVTemperature", TemperatureValue, "the value it had stays"),
         BOOL("TVUserSetPres", UserSetPressure, false),
-        SINGLE("TVPressure", {}, PressureValue),
+        SINGLE("TVPressure", PressureValue, "the value it had stays"),
         Key{"TVRefTemp",
             {},
             [&c] { return wholeText(c.ReferenceTemperature()); },
@@ -434,8 +465,8 @@ std::vector<Key> scalarKeys(C& c) {
         TEXT("TVFrameRate", {}, TVFrameRate),
         LENIENT("TVTempUnit", TVTemperatureUnit),
         LENIENT("TVPresUnit", TVPressureUnit),
-        SINGLE("TVOffsetTemp", {}, InternalPressureOffset),
-        SINGLE("TVOffsetPres", {}, InternalTemperatureOffset),
+        SINGLE("TVOffsetTemp", InternalPressureOffset, "the value it had stays"),
+        SINGLE("TVOffsetPres", InternalTemperatureOffset, "the value it had stays"),
         TEXT("TVIonChamName", {}, IonChamberName),
         TEXT("TVIonCalFactor", {}, CalConstant),
         TEXT("TVIonCalConst", {}, CalFactor),
@@ -447,6 +478,7 @@ std::vector<Key> scalarKeys(C& c) {
         LENIENT("DetectorOption", DetectorOption),
     };
 #undef SINGLE
+#undef SETPOINT
 #undef NUMTEXT
 #undef TEXT
 #undef BOOL
@@ -615,6 +647,55 @@ std::optional<std::string> CConfigCommon::ExposureSetPoint(Column c, std::uint8_
     return std::nullopt;
 }
 
+const CConfigCommon::UnreadValue* CConfigCommon::Unread(std::string_view key) const {
+    for (const UnreadValue& value : unread_) {
+        if (value.key == key) {
+            // An edit since the load replaced it.
+            return savedForm(key) == value.held ? &value : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+std::string CConfigCommon::UnreadWords(const UnreadValue& value) {
+    return automation::quoted(value.key) + " (" + automation::quoted(value.text) +
+           ") does not read";
+}
+
+std::string CConfigCommon::exposureKeyOf(Column c) const {
+    for (const ExposureKey& key : exposureKeys()) {
+        if (key.column == c && forTest(key.tests, OwnerTestID_)) {
+            return key.name;
+        }
+    }
+    return {};
+}
+
+std::string CConfigCommon::savedForm(std::string_view key) const {
+    const auto digits = key.find_first_of("0123456789");
+    if (digits != std::string_view::npos && digits > 0 &&
+        key.find_first_not_of("0123456789", digits) == std::string_view::npos) {
+        const std::string_view stem = key.substr(0, digits);
+        const auto exposure = host::FormatService::TextToWholeNumber(key.substr(digits));
+        for (const ExposureKey& k : exposureKeys()) {
+            if (stem != k.name || !forTest(k.tests, OwnerTestID_) || !exposure) {
+                continue;
+            }
+            const TextColumn& column = columns_[k.column];
+            return column.isDimensioned() && *exposure >= column.LBound() &&
+                           *exposure <= column.UBound()
+                       ? column(static_cast<std::int32_t>(*exposure))
+                       : std::string();
+        }
+    }
+    for (const Key& k : scalarKeys(const_cast<CConfigCommon&>(*this))) {
+        if (key == k.name) {
+            return k.write();
+        }
+    }
+    return {};
+}
+
 void CConfigCommon::writeElement(const std::shared_ptr<host::IDataDocument>& document,
                                  const std::shared_ptr<host::IDataElement>& element) const {
     const bool comma = LocaleUsesDecimalComma();
@@ -637,12 +718,17 @@ void CConfigCommon::writeElement(const std::shared_ptr<host::IDataDocument>& doc
             } else {
                 held = key.fallback;
             }
+            name.assign(key.name).append(number);
+            // One that did not read is saved as written: read back, it is told again.
+            if (const auto* unread = Unread(name)) {
+                element->AddTextElement(name, unread->text);
+                continue;
+            }
             // A set-point left out stays left out: saved as 0 it would read back as set to 0
             // (a results file printing "Set mAs 0" where the run told it was left empty).
             if (key.setPoint && automation::Trim(held).empty()) {
                 continue;
             }
-            name.assign(key.name).append(number);
             switch (key.written) {
                 case ExposureKey::text:
                     element->AddTextElement(name, held);
@@ -657,7 +743,8 @@ void CConfigCommon::writeElement(const std::shared_ptr<host::IDataDocument>& doc
         }
     }
     for (const Key& key : scalarKeys(self)) {
-        element->AddTextElement(key.name, key.write());
+        const auto* unread = Unread(key.name);
+        element->AddTextElement(key.name, unread != nullptr ? unread->text : key.write());
     }
     const auto guide = automation::objectRef(testGuideConfig_).Save(document);
     if (guide) {
@@ -742,6 +829,7 @@ std::string testsText(const std::vector<std::int32_t>& tests) {
 void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& element,
                                 const std::shared_ptr<host::ILoadLog>& log) {
     const bool comma = LocaleUsesDecimalComma();
+    unread_.clear();
     const FirstChildIndex children(element->ChildValues());
     // A child that holds an element holds no value: told with its place, as written, and
     // with what follows; nothing is read from it.
@@ -777,13 +865,17 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
         }
         return std::nullopt;
     };
-    // A number that does not read is not taken: told with its place and what follows.
-    const auto tellNotANumber = [&](const FirstChildIndex::ChildValue& found, const char* then) {
+    // A number that does not read is not taken: told with its place and what follows, and kept
+    // as written (held: the value's saved form as the load leaves it).
+    const auto tellNotANumber = [&](const FirstChildIndex::ChildValue& found,
+                                    const Reading& reading, const char* then,
+                                    const std::string& held) {
+        const std::string at = host::placeNote(*element->ChildElement(found));
+        const std::string expected = expectedOf(reading, found.text);
         logUnread(found.name, found.text,
                   automation::Error(automation::err::kTypeMismatch, kSource, std::string()),
-                  (std::string("a number expected; ") + then +
-                   host::placeNote(*element->ChildElement(found)))
-                      .c_str());
+                  (expected + "; " + then + at).c_str());
+        unread_.push_back({std::string(found.name), std::string(found.text), at, expected, held});
     };
     // Reads one value; a value that does not read is logged, and skipped when its reading
     // fails.
@@ -796,7 +888,10 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
         const auto text = found != nullptr ? std::optional<std::string>(found->text) : std::nullopt;
         try {
             if (found != nullptr && !key.reading.takenUnread && !key.reading.reads(*text)) {
-                tellNotANumber(*found, "the value it had stays");
+                if (key.notRead) {
+                    key.notRead();
+                }
+                tellNotANumber(*found, key.reading, key.then, key.write());
             } else if (text) {
                 key.read(*text);
                 if (key.reading.reads != nullptr && !key.reading.reads(*text)) {
@@ -870,10 +965,10 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                 if (found != nullptr && !key.reading.takenUnread &&
                     !automation::isGeneralText(text) && !key.reading.reads(text)) {
                     entry.clear();
-                    tellNotANumber(*found, key.setPoint && setPointUsed(key.name)
-                                               ? "it is left empty, and what is computed from "
-                                                 "it is not judged"
-                                               : "it is left empty");
+                    tellNotANumber(
+                        *found, key.reading,
+                        key.setPoint && setPointUsed(key.name) ? kLeftEmpty : "it is left empty",
+                        std::string());
                     continue;
                 }
                 try {

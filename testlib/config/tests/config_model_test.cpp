@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +201,8 @@ TEST_F(ConfigModel, MasCoefficientOfVariation) {
         // Mean and deviation over the rows held, up to the count.
         {{"10", "12", "1000"}, 2, "0.13"},
         {{"10", "12"}, 5, "0.13"},
+        // A set-point left empty (left out, or one that did not read) is no 0.
+        {{"10", ""}, 2, ""},
     };
     for (const char* locale : kLocales) {
         const ScopedLocale scoped(LocaleSettings::fromName(locale));
@@ -240,8 +243,8 @@ TEST_F(ConfigModel, WhatTheGlandularDoseLacksIsNamed) {
          "the target/filter pair \"W/\" has no dose conversion factor (Mo/Mo, Mo/Rh and Rh/Rh "
          "have one)"},
         {"Mo", "Mo", "", "4.5", 1, "the source-to-bucky distance is missing"},
-        {"Mo", "Mo", "66", "none", 1, "the breast thickness \"none\" is 0 or no number"},
-        {"Mo", "Mo", "66", "0", 1, "the breast thickness \"0\" is 0 or no number"},
+        {"Mo", "Mo", "66", "none", 1, "the breast thickness \"none\" is 0 or below"},
+        {"Mo", "Mo", "66", "0", 1, "the breast thickness \"0\" is 0 or below"},
         {"Mo", "Mo", "4", "4.5", 1,
          "the source-to-bucky distance 4 is not beyond the breast thickness 4.5"},
         {"Mo", "Mo", "4.5", "4.5", 1,
@@ -250,7 +253,7 @@ TEST_F(ConfigModel, WhatTheGlandularDoseLacksIsNamed) {
         {"Mo", "Al", "", "0", 0,
          "the target/filter pair \"Mo/Al\" has no dose conversion factor (Mo/Mo, Mo/Rh and "
          "Rh/Rh have one), and the source-to-bucky distance is missing, and the breast "
-         "thickness \"0\" is 0 or no number"},
+         "thickness \"0\" is 0 or below"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.target) + "/" + c.filter + " " + c.bucky + " " + c.thickness);
@@ -260,8 +263,72 @@ TEST_F(ConfigModel, WhatTheGlandularDoseLacksIsNamed) {
         config->pSourceToDetectorDistance("65");
         config->pSourceToBuckyDistance(c.bucky);
         config->pBreastThickness(c.thickness);
+        config->pMeasuredHVL("0.3");
         EXPECT_EQ(glandularDosePair(*config), c.pair);
-        EXPECT_EQ(glandularDoseGap(*config), c.gap);
+        EXPECT_EQ(AecGap(*config, "ER Computed Average Glandular Dose"), c.gap);
+    }
+}
+
+// Each of test 1100's computed values names what it lacks of the configuration: only what it
+// is computed from, every gap at once, nothing where the configuration holds it all.
+TEST_F(ConfigModel, EachAecValueNamesWhatItLacks) {
+    struct Case {
+        const char* name;
+        std::function<void(CConfigCommon&)> make;
+        const char* row;
+        std::string gap;
+    };
+    const char* mean = "ER Energy Corrected Mean Values";
+    const char* skin = "ER Inverse Square Corrected Skin Exposure";
+    const char* factor = "ER Dose Conversion Factor";
+    const char* dose = "ER Computed Average Glandular Dose";
+    const Case cases[] = {
+        {"whole", [](CConfigCommon&) {}, dose, ""},
+        {"a factor of 0", [](CConfigCommon& c) { c.pEnergyCorrectionFactor("0"); }, mean,
+         "the energy correction factor \"0\" is 0 or below"},
+        {"a factor of 0, for the dose conversion factor",
+         [](CConfigCommon& c) { c.pEnergyCorrectionFactor("0"); }, factor, ""},
+        {"a fraction beyond 1", [](CConfigCommon& c) { c.pGlandularFraction("1.5"); }, dose,
+         "the glandular fraction \"1.5\" is not from 0 to 1"},
+        {"a fraction beyond 1, for the skin exposure",
+         [](CConfigCommon& c) { c.pGlandularFraction("1.5"); }, skin, ""},
+        {"no HVL", [](CConfigCommon& c) { c.pMeasuredHVL(""); }, factor,
+         "the measured HVL is missing"},
+        {"a distance of 0 and no kV",
+         [](CConfigCommon& c) {
+             c.pSourceToDetectorDistance("0");
+             c.pNominalKV(" ");
+         },
+         dose,
+         "the nominal kV is missing, and the source-to-detector distance \"0\" is 0 or below"},
+        {"a charge",
+         [](CConfigCommon& c) {
+             c.DetectorName(3);
+             c.TVDoseUnit(2);
+         },
+         dose,
+         "the dosimeter reads its dose as a charge (C), which gives no glandular dose: set its "
+         "dose unit to R or Gy"},
+        {"a charge, for the skin exposure",
+         [](CConfigCommon& c) {
+             c.DetectorName(3);
+             c.TVDoseUnit(2);
+         },
+         skin, ""},
+        {"an mAs left out", [](CConfigCommon& c) { c.SetValue(1, 2, ""); },
+         "ER Coefficient of Variation mAs", "the set-point \"MachinemAs1\" is left out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto config = made(1100);
+        config->pTargetMaterial("Mo");
+        config->pFilter("Mo");
+        config->pNominalKV("28");
+        config->pMeasuredHVL("0.35");
+        config->pSourceToDetectorDistance("60");
+        config->pSourceToBuckyDistance("65");
+        c.make(*config);
+        EXPECT_EQ(AecGap(*config, c.row), c.gap);
     }
 }
 

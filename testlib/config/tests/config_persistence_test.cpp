@@ -318,7 +318,8 @@ TEST_F(ConfigPersistence, ASetPointThatIsNoNumberIsNamedAndNotTaken) {
                       "\") does not read: a number expected; it is left empty, and what is "
                       "computed from it is not judged (line 2, column 1)");
     }
-    // A set-point of the whole test keeps the value it had, as one left out does.
+    // A set-point of the whole test is not taken: its pages keep the value it had, nothing is
+    // computed from it, and it is saved as written until an edit replaces it.
     host::errorReporter().Clear();
     document->LoadXml("<PlugInData PlugIn=\"Halvex\">\n<MachineKV>80 kV</MachineKV></PlugInData>",
                       "config");
@@ -329,8 +330,19 @@ TEST_F(ConfigPersistence, ASetPointThatIsNoNumberIsNamedAndNotTaken) {
     const auto entries = host::errorReporter().Entries();
     ASSERT_EQ(entries.size(), 1U);
     EXPECT_EQ(entries[0].description,
-              "The value \"MachineKV\" (\"80 kV\") does not read: a number expected; the value "
-              "it had stays (line 2, column 1)");
+              "The value \"MachineKV\" (\"80 kV\") does not read: a number expected; it is not "
+              "taken, and what is computed from it is not judged (line 2, column 1)");
+    ASSERT_TRUE(config->Unread("MachineKV"));
+    EXPECT_EQ(CConfigCommon::UnreadWords(*config->Unread("MachineKV")),
+              "\"MachineKV\" (\"80 kV\") does not read");
+    const auto savedKV = [&] {
+        const auto saved = config->Save(std::make_shared<host::DataDocument>());
+        return saved->FindChild("MachineKV", 0)->Text();
+    };
+    EXPECT_EQ(savedKV(), "80 kV");
+    config->pMachineKV(75);
+    EXPECT_FALSE(config->Unread("MachineKV"));
+    EXPECT_EQ(savedKV(), "75");
 }
 
 // A child that holds an element holds no value: told once, as written, with its place and
@@ -510,13 +522,35 @@ TEST_F(ConfigPersistence, AFlagThatDoesNotReadIsNamed) {
         {200, "MeasurementIncludeDelay", "1", ""},
         {200, "MeasurementIncludeDelay", "abc", "0 or 1 expected; 0 is taken"},
         {300, "MachineKV", "80,5", ""},
-        {300, "MachineKV", "abc", "a number expected; the value it had stays"},
+        {300, "MachineKV", "abc",
+         "a number expected; it is not taken, and what is computed from it is not judged"},
+        // No value of a configuration is a percentage; a fraction is from 0 to 1, a factor
+        // above 0.
+        {300, "MachineKV", "80%",
+         "a number expected, without \"%\" (no value of a configuration is a percentage); it "
+         "is not taken, and what is computed from it is not judged"},
+        {1100, "GlandularFraction", "1%",
+         "a fraction from 0 to 1 expected (0.5 for half), without \"%\" (no value of a "
+         "configuration is a percentage); it is left empty, and what is computed from it is not "
+         "judged"},
+        {1100, "GlandularFraction", "1", ""},
+        {1100, "GlandularFraction", "1.5",
+         "a fraction from 0 to 1 expected (0.5 for half); it is left empty, and what is "
+         "computed from it is not judged"},
+        {1100, "CorrectionFactor", "100%",
+         "a factor above 0 expected, without \"%\" (no value of a configuration is a "
+         "percentage); it is left empty, and what is computed from it is not judged"},
+        {1100, "CorrectionFactor", "0",
+         "a factor above 0 expected; it is left empty, and what is computed from it is not "
+         "judged"},
+        {1100, "TVTemperature", "22 C", "a number expected; the value it had stays"},
         // A count reads as digits alone, as "NumberOfExposures" does.
         {200, "MeasurementPercentKV", "10", ""},
         {200, "MeasurementPercentKV", "10.0", "a whole number from 0 to 255 expected; 10 is taken"},
         {200, "MeasurementPercentKV", "+3", "a whole number from 0 to 255 expected; 3 is taken"},
         {1100, "NominalKV", "28", ""},
-        {1100, "NominalKV", "high", "a number expected; the value it had stays"},
+        {1100, "NominalKV", "high",
+         "a number expected; it is left empty, and what is computed from it is not judged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.text);

@@ -303,6 +303,17 @@ std::string CConfigCommon::exposureText(Column c, std::int32_t i) const {
     return text;
 }
 
+std::string CConfigCommon::setPointCell(Column c, std::int32_t i, std::int32_t width) const {
+    const std::string entry = exposureText(c, i);
+    if (!trimmed(entry).empty()) {
+        return valueCell(entry, width);
+    }
+    // Left empty: left out, or it did not read; never a 0 nobody wrote.
+    const UnreadValue* unread = Unread(exposureKeyOf(c) + std::to_string(i));
+    return unread != nullptr ? host::escapeReportText(unread->text) + " (does not read)"
+                             : std::string();
+}
+
 void CConfigCommon::PrintReport(const std::shared_ptr<host::IReport>& report) {
     if (!report) {
         return;
@@ -498,6 +509,36 @@ std::string CConfigCommon::PrintMachineSettings(
         HVL,
         Phantom
     };
+    // The stored key of each row, in the order of Row.
+    static constexpr const char* storedKeys[] = {"SDDValue",
+                                                 "GeneratorSetup",
+                                                 "FocalSpotSize",
+                                                 "MachineKV",
+                                                 "MachinemAs",
+                                                 "MachinemA",
+                                                 "MachineTime",
+                                                 "SDD",
+                                                 "Anode",
+                                                 "Filter",
+                                                 "BreastThickness",
+                                                 "GlandularFraction",
+                                                 "NominalKV",
+                                                 "SourceToDetectorDistance",
+                                                 "SouceToBuckyDistance",
+                                                 "CorrectionFactor",
+                                                 "DensityControlSettings",
+                                                 "CassetteSize",
+                                                 "SID",
+                                                 "FilmType",
+                                                 "Filter",
+                                                 "AECMode",
+                                                 "FieldRestriction",
+                                                 "ImagingMode",
+                                                 "ScreenType",
+                                                 "TargetMaterial",
+                                                 "MeasuredHVL",
+                                                 "Phantom"};
+    static_assert(std::size(storedKeys) == Phantom + 1);
     std::vector<Row> rows;
     switch (OwnerTestID()) {
         case kRadioRepro:
@@ -662,6 +703,10 @@ std::string CConfigCommon::PrintMachineSettings(
                 value = stored(pPhantom());
                 break;
         }
+        // A value that did not read prints as written, never the value it left in its place.
+        if (const UnreadValue* unread = Unread(storedKeys[static_cast<std::size_t>(row)])) {
+            value = host::escapeReportText(unread->text) + " (does not read)";
+        }
         text += itemRow(label, value);
     }
     return text;
@@ -686,10 +731,9 @@ void CConfigCommon::PrintRadioAccuracyTable(host::IReport& report) const {
         std::vector<std::string> cells{
             spaces(12) + T(report, codeIsOne(exposureText(ExposureFocalSpot, i)) ? "23001::Large"
                                                                                  : "23002::Small"),
-            valueCell(exposureText(ExposureKV, i), 10),
-            valueCell(exposureText(byMas ? ExposureMAS : ExposureMA, i), 10)};
+            setPointCell(ExposureKV, i, 10), setPointCell(byMas ? ExposureMAS : ExposureMA, i, 10)};
         if (!byMas) {
-            cells.push_back(valueCell(exposureText(ExposureTime, i), 10));
+            cells.push_back(setPointCell(ExposureTime, i, 10));
         }
         return cellsRow(cells);
     };
@@ -718,8 +762,7 @@ void CConfigCommon::PrintRadioLinearityTable(host::IReport& report) const {
             {adjacent,
              spaces(12) + T(report, codeIsOne(exposureText(ExposureFocalSpot, i)) ? "23001::Large"
                                                                                   : "23002::Small"),
-             byMas ? valueCell(exposureText(ExposureMAS, i), 14)
-                   : valueCell(exposureText(ExposureMA, i), 15)});
+             byMas ? setPointCell(ExposureMAS, i, 14) : setPointCell(ExposureMA, i, 15)});
     };
     ExposureTablePrinter(report, table).print(pNoOfExposures());
 }
@@ -733,8 +776,7 @@ void CConfigCommon::PrintFluoroAccuracyTable(host::IReport& report) const {
             {spaces(10) + T(report, "22524::kVp"), spaces(10) + T(report, "22110::mA")});
     };
     table.row = [&](std::int32_t i) {
-        return "|" + valueCell(exposureText(ExposureKV, i), 17) + "|" +
-               valueCell(exposureText(ExposureMA, i), 15) + ";";
+        return "|" + setPointCell(ExposureKV, i, 17) + "|" + setPointCell(ExposureMA, i, 15) + ";";
     };
     ExposureTablePrinter(report, table).print(pNoOfExposures());
 }
@@ -759,9 +801,8 @@ void CConfigCommon::PrintFluoroRateTable(host::IReport& report) const {
                 }
             }
         }
-        return "|" + valueCell(exposureText(ExposureKV, i), 10) + "|" +
-               valueCell(exposureText(ExposureMA, i), 9) + "|" + textCell(phantom) + "|" +
-               textCell(exposureText(ExposureMode, i)) + ";";
+        return "|" + setPointCell(ExposureKV, i, 10) + "|" + setPointCell(ExposureMA, i, 9) + "|" +
+               textCell(phantom) + "|" + textCell(exposureText(ExposureMode, i)) + ";";
     };
     ExposureTablePrinter(report, table).print(pNoOfExposures());
 }
@@ -771,9 +812,7 @@ void CConfigCommon::PrintMammoAECTable(host::IReport& report) const {
     table.width = 1000;
     table.columns = {1000};
     table.header = [&] { return "|" + spaces(4) + T(report, "22103::mAs") + ";"; };
-    table.row = [&](std::int32_t i) {
-        return "|" + valueCell(exposureText(ExposureMAS, i), 10) + ";";
-    };
+    table.row = [&](std::int32_t i) { return "|" + setPointCell(ExposureMAS, i, 10) + ";"; };
     ExposureTablePrinter(report, table).print(pNoOfExposures());
 }
 
@@ -786,8 +825,8 @@ void CConfigCommon::PrintMammoOutputTable(host::IReport& report) const {
             {spaces(10) + T(report, "22131::SID(cm)"), spaces(10) + T(report, "22103::mAs")});
     };
     table.row = [&](std::int32_t i) {
-        return "|" + valueCell(exposureText(ExposureSID, i), 17) + "|" +
-               valueCell(exposureText(ExposureMAS, i), 15) + ";";
+        return "|" + setPointCell(ExposureSID, i, 17) + "|" + setPointCell(ExposureMAS, i, 15) +
+               ";";
     };
     ExposureTablePrinter(report, table).print(pNoOfExposures());
 }

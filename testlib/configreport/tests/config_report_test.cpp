@@ -344,9 +344,10 @@ TEST_P(ConfigReportLocales, RadioAccuracyTable) {
     column(CConfigCommon::ExposureKV, {"80", "80,5"});
     column(CConfigCommon::ExposureMAS, {"", "12"});
     column(CConfigCommon::ExposureFocalSpot, {"1.0", "1,0"});
+    // A set-point left empty prints nothing: never a 0 nobody set.
     EXPECT_EQ(exposureRows(),
               (std::vector<std::string>{"|  Focal Spot Size|     kVp|     mAs;",
-                                        "|            Large|        80|          0;",
+                                        "|            Large|        80|;",
                                         "|            Large|      " + n("80.5") + "|        12;"}));
     const auto report = print();
     EXPECT_EQ(report->tables[1].format, "<+600|<+1700|<+1000|<+1000;");
@@ -361,10 +362,10 @@ TEST_P(ConfigReportLocales, RadioAccuracyTable) {
     column(CConfigCommon::ExposureMA, {"100"});  // shorter than the exposures
     column(CConfigCommon::ExposureTime, {"20"});
     const auto rows = exposureRows();
-    EXPECT_EQ(rows, (std::vector<std::string>{
-                        "|  Focal Spot Size|     kVp|     mA|    mSec;",
-                        "|            Large|        80|       100|        20;",
-                        "|            Large|      " + n("80.5") + "|          0|          0;"}));
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"|  Focal Spot Size|     kVp|     mA|    mSec;",
+                                        "|            Large|        80|       100|        20;",
+                                        "|            Large|      " + n("80.5") + "||;"}));
     EXPECT_EQ(print()->tables[1].format, "<+600|<+1700|<+1000|<+1000|<+1000;");
 }
 
@@ -377,7 +378,7 @@ TEST_P(ConfigReportLocales, RadioLinearityTable) {
                                   "|  Adjacent|Focal Spot Size|     Set mAs;",
                                   "||            Large|            10;",
                                   "|        Yes|            Small|           " + n("2.5") + ";",
-                                  "|         No|            Small|              0;"}));
+                                  "|         No|            Small|;"}));
     config->GeneratorSetup(2);
     column(CConfigCommon::ExposureMA, {"100"});
     const auto rows = exposureRows();
@@ -391,9 +392,9 @@ TEST_P(ConfigReportLocales, FluoroAndMammoTables) {
     column(CConfigCommon::ExposureMA, {"", "1,5"});
     const auto fluoro = exposureRows();
     EXPECT_EQ(fluoro[0], "|          kVp|          mA;");
-    EXPECT_EQ(fluoro[1], "|" + std::string(17, ' ') + "0|" + std::string(15, ' ') + "0;");
+    EXPECT_EQ(fluoro[1], "||;");
     EXPECT_EQ(fluoro[2], "|" + std::string(16, ' ') + "1|" + std::string(12, ' ') + n("1.5") + ";");
-    EXPECT_EQ(fluoro[4], "|" + std::string(14, ' ') + "50|" + std::string(15, ' ') + "0;");
+    EXPECT_EQ(fluoro[4], "|" + std::string(14, ' ') + "50|;");
     EXPECT_TRUE(fluoro[5].starts_with("|1" + n(".23456789012346") + "E+19|"));
 
     exposures(1100, 3);
@@ -405,12 +406,11 @@ TEST_P(ConfigReportLocales, FluoroAndMammoTables) {
     exposures(1200, 3);
     column(CConfigCommon::ExposureSID, {"65", "60,5", "65 cm"});
     column(CConfigCommon::ExposureMAS, {"20", ""});
-    EXPECT_EQ(exposureRows(),
-              (std::vector<std::string>{
-                  "|          SID(cm)|          mAs;",
-                  "|" + std::string(15, ' ') + "65|" + std::string(13, ' ') + "20;",
-                  "|" + std::string(13, ' ') + n("60.5") + "|" + std::string(15, ' ') + "0;",
-                  "|" + std::string(12, ' ') + "65|" + std::string(15, ' ') + "0;"}));
+    EXPECT_EQ(exposureRows(), (std::vector<std::string>{
+                                  "|          SID(cm)|          mAs;",
+                                  "|" + std::string(15, ' ') + "65|" + std::string(13, ' ') + "20;",
+                                  "|" + std::string(13, ' ') + n("60.5") + "|;",
+                                  "|" + std::string(12, ' ') + "65|;"}));
 }
 
 TEST_P(ConfigReportLocales, FluoroRateTable) {
@@ -424,10 +424,8 @@ TEST_P(ConfigReportLocales, FluoroRateTable) {
     EXPECT_EQ(rows[0], "|    kVp|     mA| Phantom Thickness|               Mode;");
     EXPECT_EQ(rows[1], "|        80|      " + n("1.5") + "|" + std::string(15, ' ') + n("2.5 cm") +
                            "|" + std::string(17, ' ') + "v1.2;");
-    EXPECT_EQ(rows[2],
-              "|        80|         0| " + std::string(20, 'p') + "|" + std::string(21, 'm') + ";");
-    EXPECT_EQ(rows[3],
-              "|          0|         0|" + std::string(25, 'p') + "|" + std::string(21, ' ') + ";");
+    EXPECT_EQ(rows[2], "|        80|| " + std::string(20, 'p') + "|" + std::string(21, 'm') + ";");
+    EXPECT_EQ(rows[3], "|||" + std::string(25, 'p') + "|" + std::string(21, ' ') + ";");
     // Rules to L+6500, column lines at L+0 ... 6000.
     std::set<std::string> lines;
     const auto report = print();

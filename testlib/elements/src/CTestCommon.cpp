@@ -407,8 +407,10 @@ void CTestCommon::StoreInstrumentInfo(const std::shared_ptr<CMtiData2>& first,
     };
     if (!flags_.storeResult || flags_.stopRequested) {
         // A run that was stopped (the time-out, its window closed, its detector lost) keeps
-        // the exposures it stored, and with them the detectors they came from.
+        // the exposures it stored, and with them the detectors they came from; it is judged
+        // whole on them, so that a test short of its exposures reads so, never a pass.
         if (result->StoredExposureCount() > 0) {
+            result->UpdateAllStatus(shared_from_this(), runContext->SelectedStandards(), false);
             registerDetectors();
         }
         return;

@@ -133,8 +133,9 @@ struct Builder {
     std::string setting(std::uint8_t column) const { return config.GetValue(exposure, column); }
 };
 
-// The absorbed dose of one millirad, in mGy.
+// The absorbed dose of one millirad, in mGy; the air kerma of one roentgen, in Gy.
 constexpr double kMilligrayPerMillirad = 0.01;
+constexpr double kGrayPerRoentgen = 0.00873;
 
 // The six AEC values (mean, sd, cv, ESE, factor, AGD) from a list of exposures and the scale
 // to R or Gy; the statuses whose value could not be computed are 0 (not evaluated).
@@ -162,43 +163,55 @@ Aec aecValues(const CConfigCommon& c, const std::vector<std::string>& readings, 
         sum += value;
     }
     if (valid && !readings.empty()) {
-        mean = sum / static_cast<double>(readings.size()) * number(c.pEnergyCorrectionFactor());
+        // Only what the configuration holds, in its range, is computed with: a value left out
+        // or that did not read leaves what is computed from it empty.
+        const AecSetUp set = AecSetUpOf(c);
         sd = sampleDeviation(scaled);
-        if (*mean > 0) {
-            cv = *sd / *mean;
+        if (set.factor) {
+            mean = sum / static_cast<double>(readings.size()) * *set.factor;
+            if (*mean > 0) {
+                cv = *sd / *mean;
+            }
+            if (set.geometry()) {
+                const double ratio = *set.sdd / (*set.sbd - *set.thickness);
+                ese = ratio * ratio * *mean;
+            }
         }
-        const double sdd = number(c.pSourceToDetectorDistance());
-        const double sbd = number(c.pSourceToBuckyDistance());
-        const double bt = number(c.pBreastThickness());
-        if (sdd > 0 && sbd > 0 && bt > 0 && sbd - bt > 0) {
-            ese = (sdd / (sbd - bt)) * (sdd / (sbd - bt)) * *mean;
-        }
-        const double kv = number(c.pNominalKV()), hvl = number(c.pMeasuredHVL());
-        const double g = number(c.pGlandularFraction());
-        switch (glandularDosePair(c)) {
-            case 1:
-                factor = CalcDgNMoMo(kv, hvl, bt, g);
-                break;
-            case 2:
-                factor = CalcDgNMoRh(kv, hvl, bt, g);
-                break;
-            case 3:
-                factor = CalcDgNRhRh(kv, hvl, bt, g);
-                break;
-            default:
-                break;  // a pair without a factor: no glandular dose
+        if (set.factorInputs()) {
+            const double kv = *set.nominalKV, hvl = *set.hvl, bt = *set.thickness;
+            const double g = *set.fraction;
+            switch (glandularDosePair(c)) {
+                case 1:
+                    factor = CalcDgNMoMo(kv, hvl, bt, g);
+                    break;
+                case 2:
+                    factor = CalcDgNMoRh(kv, hvl, bt, g);
+                    break;
+                case 3:
+                    factor = CalcDgNRhRh(kv, hvl, bt, g);
+                    break;
+                default:
+                    break;  // a pair without a factor: no glandular dose
+            }
         }
         // The factor is per R: an exposure in Gy is taken back to R (8.73 mGy per R).
         if (factor && *factor > 0 && ese && !coulomb) {
-            agd = *factor * (gray ? *ese / 0.00873 : *ese);
+            agd = *factor * (gray ? *ese / kGrayPerRoentgen : *ese);
         }
     }
     RegistrySettings::Dose78(cv ? (*cv <= 0.005 ? 1 : 2) : 0);
     // The survey's threshold is 300 mrad; the row shows the dose in mGy when the exposure is
     // not in R (1 mrad is 0.01 mGy).
     RegistrySettings::Dose80(agd ? (*agd <= 300 ? 1 : 2) : 0);
-    if (agd && gray) {
-        *agd *= kMilligrayPerMillirad;
+    // In gray the factor is shown per gray of skin exposure (mGy/Gy), so that the glandular
+    // dose is the skin exposure times the factor as both are printed.
+    if (gray) {
+        if (factor) {
+            *factor *= kMilligrayPerMillirad / kGrayPerRoentgen;
+        }
+        if (agd) {
+            *agd *= kMilligrayPerMillirad;
+        }
     }
     return a;
 }
@@ -449,6 +462,8 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
         }
         case kMammoAccRepro: {
             base();
+            // Against a nominal kV that did not read nothing is computed: not its default.
+            const bool nominalRead = config.Unread("MachineKV") == nullptr;
             const double nominal = config.pMachineKV();
             Number mean4, sd4, mean, sd, deviation, percent, cv;
             b.derive([&] {
@@ -476,8 +491,10 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
                 if (valid) {
                     mean = sum / static_cast<double>(values.size());
                     sd = sampleDeviation(values);
-                    deviation = DecimalDifference(*mean, nominal);
-                    if (nominal > 0) {
+                    if (nominalRead) {
+                        deviation = DecimalDifference(*mean, nominal);
+                    }
+                    if (nominalRead && nominal > 0) {
                         percent = *deviation / nominal * 100;
                     }
                     if (*mean > 0) {
@@ -485,8 +502,8 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
                     }
                 }
             });
-            for (const auto& v :
-                 {mean4, sd4, mean, sd, deviation, Number(nominal * 0.05), percent, cv}) {
+            const Number tolerance = nominalRead ? Number(nominal * 0.05) : std::nullopt;
+            for (const auto& v : {mean4, sd4, mean, sd, deviation, tolerance, percent, cv}) {
                 b.add(twoDecimals(v));
             }
             break;

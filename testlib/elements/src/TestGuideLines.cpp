@@ -62,20 +62,41 @@ void BuildInstructionText(const CConfigCommon* config, std::int32_t testID,
     }
     const CConfigCommon& c = *config;
     const bool comma = LocaleUsesDecimalComma();
-    auto sdd = [&] {
-        return Variant(automation::CStr(Variant(c.pSDDValue())) + " " +
-                       text(c.SDDUnit() == 1 ? "22101::Inches" : "22102::Centimeters"));
+    // A value that did not read is told as written, never as the value left in its place; one
+    // left empty as nothing, never as 0.
+    auto written = [&](const char* key) -> std::optional<Variant> {
+        if (const auto* unread = c.Unread(key)) {
+            return Variant(unread->text);
+        }
+        return std::nullopt;
+    };
+    auto sdd = [&, written] {
+        const auto unread = written("SDDValue");
+        return Variant(
+            (unread ? automation::CStr(*unread) : automation::CStr(Variant(c.pSDDValue()))) + " " +
+            text(c.SDDUnit() == 1 ? "22101::Inches" : "22102::Centimeters"));
     };
     auto focalSpot = [&] { return Variant(focalSpotWord(c.FocalSpotSize() == 1)); };
-    auto number = [](float value) -> Value { return [value] { return Variant(value); }; };
-    auto setupNumber = [](const std::string& value) {
-        return [value] { return Variant(ParseInvariantNumber(value)); };
+    auto number = [written](const char* key, float value) -> Value {
+        const Variant told = written(key).value_or(Variant(value));
+        return [told] { return told; };
+    };
+    auto setupNumber = [written](const char* key, const std::string& value) -> Value {
+        const Variant told = written(key).value_or(automation::Trim(value).empty()
+                                                       ? Variant(std::string())
+                                                       : Variant(ParseInvariantNumber(value)));
+        return [told] { return told; };
     };
     auto setupText = [](const std::string& value) { return [value] { return Variant(value); }; };
+    auto setupWritten = [written](const char* key, const std::string& value) -> Value {
+        const Variant told = written(key).value_or(Variant(value));
+        return [told] { return told; };
+    };
     auto columnNumber = [&](std::uint8_t column) -> Value {
         return [&, column] {
             const auto e = entry(c, column, exposureIndex);
-            return e ? Variant(ParseInvariantNumber(*e)) : Variant(std::string());
+            return e && !automation::Trim(*e).empty() ? Variant(ParseInvariantNumber(*e))
+                                                      : Variant(std::string());
         };
     };
     auto columnFocalSpot = [&](std::uint8_t column) {
@@ -104,12 +125,12 @@ void BuildInstructionText(const CConfigCommon* config, std::int32_t testID,
         case kRadioRepro:
             addLine(lines, sddKey, sdd);
             addLine(lines, fss, focalSpot);
-            addLine(lines, kv, number(c.pMachineKV()));
+            addLine(lines, kv, number("MachineKV", c.pMachineKV()));
             if (byTime) {
-                addLine(lines, ma, number(c.pMachineMA()));
-                addLine(lines, time, number(c.pMachineTime()));
+                addLine(lines, ma, number("MachinemA", c.pMachineMA()));
+                addLine(lines, time, number("MachineTime", c.pMachineTime()));
             } else {
-                addLine(lines, mas, number(c.pMachineMAS()));
+                addLine(lines, mas, number("MachinemAs", c.pMachineMAS()));
             }
             break;
         case kRadioAccuracy:
@@ -117,10 +138,11 @@ void BuildInstructionText(const CConfigCommon* config, std::int32_t testID,
             const bool accuracy = testID == kRadioAccuracy;
             addLine(lines, sddKey, sdd);
             addLine(lines, focalSpotSize, columnFocalSpot(accuracy ? 2 : 3));
-            addLine(lines, kv, accuracy ? columnNumber(4) : number(c.pMachineKV()));
+            addLine(lines, kv, accuracy ? columnNumber(4) : number("MachineKV", c.pMachineKV()));
             addLine(lines, byTime ? ma : mas, columnNumber(accuracy ? 5 : 4));
             if (byTime) {
-                addLine(lines, time, accuracy ? columnNumber(6) : number(c.pMachineTime()));
+                addLine(lines, time,
+                        accuracy ? columnNumber(6) : number("MachineTime", c.pMachineTime()));
             }
             break;
         }
@@ -136,44 +158,48 @@ void BuildInstructionText(const CConfigCommon* config, std::int32_t testID,
             }
             break;
         case kMammoAccRepro:
-            addLine(lines, "22340::1. Set Machine kVp to %%1 KV.", number(c.pMachineKV()));
-            addLine(lines, ma, number(c.pMachineMA()));
-            addLine(lines, mas, number(c.pMachineMAS()));
-            addLine(lines, time, number(c.pMachineTime()));
+            addLine(lines, "22340::1. Set Machine kVp to %%1 KV.",
+                    number("MachineKV", c.pMachineKV()));
+            addLine(lines, ma, number("MachinemA", c.pMachineMA()));
+            addLine(lines, mas, number("MachinemAs", c.pMachineMAS()));
+            addLine(lines, time, number("MachineTime", c.pMachineTime()));
             addLine(lines, fss, focalSpot);
             break;
         case kMammoAec:
-            addLine(lines, sddKey, setupNumber(c.pSourceToDetectorDistance()));
-            addLine(lines, kv, setupNumber(c.pNominalKV()));
+            addLine(lines, sddKey,
+                    setupNumber("SourceToDetectorDistance", c.pSourceToDetectorDistance()));
+            addLine(lines, kv, setupNumber("NominalKV", c.pNominalKV()));
             addLine(lines, mas, columnNumber(2));
             addLine(lines, "23166::    Set Breast Thickness to %%1 cm.",
-                    setupNumber(c.pBreastThickness()));
+                    setupNumber("BreastThickness", c.pBreastThickness()));
             addLine(lines, "23165::    Set SBD to %%1 cm.",
-                    setupNumber(c.pSourceToBuckyDistance()));
-            addLine(lines, "23164::    Set SID to %%1 cm.", setupNumber(c.pSID()));
+                    setupNumber("SouceToBuckyDistance", c.pSourceToBuckyDistance()));
+            addLine(lines, "23164::    Set SID to %%1 cm.", setupNumber("SID", c.pSID()));
             addLine(lines, "23161::    Set Filter to %%1.", setupText(c.pFilter()));
             addLine(lines, "23160::    Set Target Material to %%1.",
                     setupText(c.pTargetMaterial()));
             addLine(lines, "23194::    Set Glandular Fraction to %%1.",
-                    setupText(c.pGlandularFraction()));
+                    setupWritten("GlandularFraction", c.pGlandularFraction()));
             addLine(lines, "23195::    Set Energy Correction Factor to %%1.",
-                    setupText(c.pEnergyCorrectionFactor()));
+                    setupWritten("CorrectionFactor", c.pEnergyCorrectionFactor()));
             addLine(lines, "23196::    Set Density Control Settings to %%1.",
                     setupText(c.pDensityControlSettings()));
-            addLine(lines, "23197::    Set Cassette Size to %%1 cm.", setupText(c.pCassetteSize()));
+            addLine(lines, "23197::    Set Cassette Size to %%1 cm.",
+                    setupWritten("CassetteSize", c.pCassetteSize()));
             addLine(lines, "23198::    Set Film Type to %%1.", setupText(c.pFilmType()));
             addLine(lines, "23199::    Set AEC Mode to %%1.", setupText(c.pAECMode()));
             addLine(lines, "23200::    Set Field Restriction to %%1.",
                     setupText(c.pFileldRestriction()));
             addLine(lines, "23201::    Set Imaging Mode to %%1.", setupText(c.pImagingMode()));
             addLine(lines, "23202::    Set Screen Type to %%1.", setupText(c.pScreenType()));
-            addLine(lines, "23203::    Set Measured HVL to %%1.", setupText(c.pMeasuredHVL()));
+            addLine(lines, "23203::    Set Measured HVL to %%1.",
+                    setupWritten("MeasuredHVL", c.pMeasuredHVL()));
             addLine(lines, "23204::    Set Phantom to %%1.", setupText(c.pPhantom()));
             break;
         case kMammoRadiation:
-            addLine(lines, sddKey, number(c.pMachineSDD()));
-            addLine(lines, kv, number(c.pMachineKV()));
-            addLine(lines, time, number(c.pMachineTime()));
+            addLine(lines, sddKey, number("SDD", c.pMachineSDD()));
+            addLine(lines, kv, number("MachineKV", c.pMachineKV()));
+            addLine(lines, time, number("MachineTime", c.pMachineTime()));
             addLine(lines, "23163::    Set Anode to %%1.", setupText(c.pMachineAnode()));
             addLine(lines, "23161::    Set Filter to %%1.", setupText(c.pMachineFilter()));
             addLine(lines, "23164::    Set SID to %%1 cm.", columnNumber(2));

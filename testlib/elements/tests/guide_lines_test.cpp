@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <automation/locale.h>
+#include <host/DataDocument.h>
 
 #include "../../foundation/tests/testlib_fixture.h"
 #include "scripted_kivo.h"
@@ -122,6 +123,18 @@ TEST_F(GuideLines, SetupLinesPerTest) {
     EXPECT_TRUE(setup(400).empty());
 }
 
+// A set-point that did not read is told as written: the operator is never asked to set the
+// value left in its place.
+TEST_F(GuideLines, ASetPointThatDidNotReadIsToldAsWritten) {
+    host::DataDocument document;
+    document.LoadXml("<PlugInData PlugIn=\"Halvex\"><MachineKV>70 kV</MachineKV></PlugInData>",
+                     "config");
+    config.OwnerTestID(100);
+    config.Load(document.RootElement(), nullptr);
+    EXPECT_EQ(config.pMachineKV(), 80);
+    EXPECT_EQ(setup(100)[2], "    Set Machine kVp to 70 kV KV.");
+}
+
 TEST_F(GuideLines, PerExposureEntriesFollowTheExposureIndex) {
     config.OwnerTestID(200);
     config.pNoOfExposures(3);
@@ -159,7 +172,8 @@ TEST_F(GuideLines, MammographySetupNumbersReadInvariantly) {
         const Lines lines = setup(1100);
         const std::string sep = std::string(locale) == "C" ? "." : ",";
         EXPECT_EQ(lines[3], "    Set Breast Thickness to 4" + sep + "5 cm.");
-        EXPECT_EQ(lines[4], "    Set SBD to 0 cm.");
+        // Left empty, it is told as nothing: never a 0 nobody set.
+        EXPECT_EQ(lines[4], "    Set SBD to  cm.");
     }
 }
 

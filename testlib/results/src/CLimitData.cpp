@@ -75,14 +75,23 @@ std::vector<KeyAt> keysNamingNothing(const host::IStandard& standard, std::int32
     return keys;
 }
 
-// The maximum rate keys that hold a limit ("ER Maxi. Exposure Rate1" ...), with their places.
-std::vector<KeyAt> maximumRateKeys(const host::IStandard& standard) {
+// Whether the key is one of the all-in-one detector's rates of the test, which a dosimeter's
+// record keys "Exposure Rate": test 700's maximum rate of each exposure ("ER Maxi. Exposure
+// Rate1" ...), test 1200's rate and air kerma rate.
+bool detectorRateKey(std::int32_t testID, const std::string& key) {
+    return (testID == kFluoroExposureRate && IsMaxExposureRateKey(key)) ||
+           (testID == kMammoRadiation &&
+            (key == kExposureRateMRPerSecKey || key == kAirKermaRateMGyPerSecKey));
+}
+
+// The detector's rate keys of the test that hold a limit, with their places.
+std::vector<KeyAt> detectorRateKeys(const host::IStandard& standard, std::int32_t testID) {
     std::vector<KeyAt> keys;
     const auto results = standard.ExpectedResults();
     for (std::int32_t e = 1; results && e <= results->Count(); ++e) {
         const auto item = results->Item(e);
         const auto* own = dynamic_cast<const host::ExpectedResult*>(item.get());
-        if ((item->HasLimit(0) || item->HasLimit(1)) && IsMaxExposureRateKey(item->Key())) {
+        if ((item->HasLimit(0) || item->HasLimit(1)) && detectorRateKey(testID, item->Key())) {
             const std::string place = own != nullptr ? own->Place() : std::string();
             keys.push_back({item->Key(), place.empty() ? place : " (" + place + ")"});
         }
@@ -298,8 +307,8 @@ std::vector<std::string> CLimitData::IdleLimits(
                 held != nullptr && HasLimitKeys(testID)) {
                 idle.insert(idle.end(), held->Unkeyed().begin(), held->Unkeyed().end());
             }
-            if (testID == kFluoroExposureRate && dosimeterRows()) {
-                for (const auto& [key, place] : maximumRateKeys(*own)) {
+            if (dosimeterRows()) {
+                for (const auto& [key, place] : detectorRateKeys(*own, testID)) {
                     idle.push_back("the limit key " + automation::quoted(key) +
                                    " of the standard " + automation::quoted(own->ID()) +
                                    " does not apply to the dosimeter's rows: " +

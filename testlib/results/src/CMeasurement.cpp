@@ -255,6 +255,28 @@ void CMeasurement::FindLimit(std::int32_t index, const std::shared_ptr<host::ISt
     }
 }
 
+std::string CMeasurement::JudgedLimits(const RowJudgement& judgement) const {
+    const std::string lookup = LimitLookupKey();
+    std::string text;
+    for (const auto& standard : judgement.by) {
+        std::string bounds;
+        automation::skipOnError([&] {
+            const auto expected = standard->ExpectedResults();
+            for (std::int32_t i = 1; expected && i <= expected->Count(); ++i) {
+                const auto er = expected->Item(i);
+                for (std::int32_t index = 0; er->Key() == lookup && index < 2; ++index) {
+                    if (Bounds(*er, index)) {
+                        bounds += std::string(bounds.empty() ? " " : ", ") +
+                                  (index == 0 ? "high " : "low ") + er->LimitText(index);
+                    }
+                }
+            }
+        });
+        text += (text.empty() ? "" : "; ") + automation::quoted(standard->ID()) + bounds;
+    }
+    return text;
+}
+
 automation::Variant CMeasurement::GetLimitValue(const std::shared_ptr<host::IStandard>& standard,
                                                 std::int32_t index, std::int32_t flags) {
     automation::Variant result;
@@ -545,6 +567,11 @@ std::shared_ptr<host::IDataElement> CMeasurement::Save(
             const std::string preset = rowText(presetValue_);
             if (!preset.empty()) {
                 element->AddTextElement("PresetValue", preset);
+            }
+            // The limits that judged it stand beside its status; a row not judged since it
+            // was read keeps what it was stored with.
+            if (judgement_) {
+                statusText_ = JudgedLimits(*judgement_);
             }
             if (auto status = host::persistenceService().CreateStatusElement(document, status_,
                                                                              statusText_)) {

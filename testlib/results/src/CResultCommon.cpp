@@ -63,10 +63,10 @@ double fifteenDigits(double value) {
 }
 
 // The kV the exposures were set to: the AEC test sets its nominal kV (a text, none when
-// empty), not the machine kV it does not use.
+// empty), not the machine kV it does not use; one that did not read sets none.
 automation::Variant setKV(const CConfigCommon& c, std::int32_t testID) {
     if (testID != kMammoAec) {
-        return c.pMachineKV();
+        return c.Unread("MachineKV") ? automation::Variant() : automation::Variant(c.pMachineKV());
     }
     const std::string nominal = c.pNominalKV();
     if (automation::Trim(nominal).empty()) {
@@ -217,6 +217,13 @@ std::string GlandularDoseUnitKey(const CConfigCommon& config) {
     const bool roentgen =
         kind == 3 || kind == 5 ? config.TVDoseUnit() == 0 : config.MeasurementExposure() == 1;
     return roentgen ? "23025::mrad" : "23024::mGy";
+}
+
+std::string DoseConversionFactorUnitKey(const CConfigCommon& config) {
+    const std::int32_t kind = config.DetectorName();
+    const bool gray =
+        kind == 3 || kind == 5 ? config.TVDoseUnit() == 1 : config.MeasurementExposure() != 1;
+    return gray ? "23027::mGy/Gy" : "23026::mrad/R";
 }
 
 CResultCommon::CResultCommon()
@@ -469,8 +476,8 @@ void CResultCommon::AddCalculatedMeasurements(const CConfigCommon* config) {
             if (halvex || (tavrin && tvMode_ == 0)) {
                 addRow(kInverseSquareCorrectedSkinExposureKey,
                        "22595::Inverse Square Corrected Skin Exposure", exposureUnit, 5);
-                addRow(kDoseConversionFactorKey, "22597::Dose Conversion Factor", "23026::mrad/R",
-                       5);
+                addRow(kDoseConversionFactorKey, "22597::Dose Conversion Factor",
+                       DoseConversionFactorUnitKey(*config), 5);
                 addRow(kComputedAverageGlandularDoseKey, "22596::Computed Average Glandular Dose",
                        GlandularDoseUnitKey(*config), 1, f4);
             }
@@ -731,17 +738,11 @@ std::int32_t CResultCommon::UpdateAdjacentResult(
     }
     automation::skipOnError(
         [&] { snapshot->Item(std::string("Adjacent"))->Value(automation::Variant(bValue)); });
-    if (bExposureNo >= 2) {
-        linearity->Key(bValue != 0 ? kAdjacentKey : kNonAdjacentKey);
-    }
-    EvalFlags flags;
-    flags.adjacency = bValue != 0 ? "1" : "0";
-    evaluate(iteOwner, *linearity, bExposureNo, flags);
-    if (linearity->Status() == host::kStatusFail) {
-        status_ = host::kStatusFail;
-        return 0;
-    }
-    return 1;
+    // The test's status follows from every exposure stored so far, by the one rule.
+    automation::skipOnError(
+        [&] { judgeStored(iteOwner, standardsJudgedAgainst(iteOwner), false); });
+    BuildServiceRecord(iteOwner ? iteOwner->Filter() : nullptr);
+    return linearity->Status() == host::kStatusFail ? 0 : 1;
 }
 
 bool CResultCommon::UpdateResult(const std::shared_ptr<host::ITestElement>& iteOwner,

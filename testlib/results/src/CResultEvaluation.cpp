@@ -88,11 +88,93 @@ bool underRange(const std::string& text) {
            automation::StrComp(text, kUnderRangeKey, automation::CompareMode::Text) == 0;
 }
 
+bool kvRow(const std::string& key) {
+    return key == "kVp Avg" || key == "kVp Max" || key == "kV PPV";
+}
+
+// What the configuration lacks of a set-point: one held for all named as written where it does
+// not read, an exposure's own (the key ends in its number) by its name alone, so that the
+// exposures it holds for are told together; empty when it holds one.
+std::string setPointGap(const CConfigCommon& config, const std::string& key,
+                        const char* whose = "its exposure's") {
+    const auto digits = key.find_first_of("0123456789");
+    const auto* unread = config.Unread(key);
+    if (digits == std::string::npos) {
+        return unread != nullptr ? "its set-point " + CConfigCommon::UnreadWords(*unread)
+                                 : std::string();
+    }
+    const std::string stem = key.substr(0, digits);
+    if (unread != nullptr) {
+        return std::string(whose) + " set-point " + automation::quoted(stem) + " does not read";
+    }
+    const auto exposure = static_cast<std::uint8_t>(ParseInvariantNumber(key.substr(digits)));
+    const auto column = stem == "MachineKV"    ? CConfigCommon::ExposureKV
+                        : stem == "MachinemA"  ? CConfigCommon::ExposureMA
+                        : stem == "MachinemAs" ? CConfigCommon::ExposureMAS
+                                               : CConfigCommon::ExposureTime;
+    const auto set = config.ExposureSetPoint(column, exposure);
+    return set && automation::Trim(*set).empty()
+               ? std::string(whose) + " set-point " + automation::quoted(stem) + " is left out"
+               : std::string();
+}
+
+// What of the configuration the row of exposure n (from 1) is computed from, or set against,
+// and lacks, named as the person mends it; empty when the configuration holds it all.
+std::string configurationGap(const CConfigCommon& config, std::int32_t testID,
+                             const std::string& key, std::uint8_t n) {
+    const std::string exposure = std::to_string(n > 0 ? n - 1 : 0);
+    // The kV an exposure is set to: each exposure's own, or the test's one for all.
+    const bool perExposureKV =
+        testID == kRadioAccuracy || testID == kFluoroAccuracy || testID == kFluoroExposureRate;
+    if (kvRow(key)) {
+        return testID == kMammoAec
+                   ? setPointGap(config, "NominalKV")
+                   : setPointGap(config, perExposureKV ? "MachineKV" + exposure : "MachineKV");
+    }
+    switch (testID) {
+        case kRadioAccuracy:
+            return automation::Left(key, 5) != "ER RA" ? std::string()
+                   : key == kRAPercentageTimerErrorKey
+                       ? setPointGap(config, "MachineTime" + exposure)
+                       : setPointGap(config, "MachineKV" + exposure);
+        case kFluoroAccuracy:
+            return key == kFAKVpAvgKey ? setPointGap(config, "MachineKV" + exposure)
+                                       : std::string();
+        case kMammoAccRepro:
+            return key == kPercentageErrorKey || key == kMeanKVpLessNominalKVpKey ||
+                           key == kTwentiethOfNominalKVpKey
+                       ? setPointGap(config, "MachineKV")
+                       : std::string();
+        case kRadioLinearity: {
+            // The dose per mAs of an exposure, and the coefficient over it and the one before.
+            if (key != "Exposure/mAs" && !linearityKey(key)) {
+                return {};
+            }
+            const std::string stem = config.GeneratorSetup() == 2 ? "MachinemA" : "MachinemAs";
+            if (!linearityKey(key)) {
+                return setPointGap(config, stem + exposure);
+            }
+            // A coefficient compares two exposures: its gap is one of either.
+            const char* whose = "its exposure's or the previous exposure's";
+            std::string gap = setPointGap(config, stem + exposure, whose);
+            if (gap.empty() && n >= 2) {
+                gap = setPointGap(config, stem + std::to_string(n - 2), whose);
+            }
+            return gap;
+        }
+        case kMammoAec:
+            return AecGap(config, key);
+        default:
+            return {};
+    }
+}
+
 // Why an error against a set-point could not be computed, which leaves its element unjudged:
-// the reading it is computed from is out of range in one of rows, or else the set-point is 0,
-// below 0 or none.
+// the reading it is computed from is out of range in one of rows, or else what the
+// configuration lacks of its set-point (left out, one that does not read), or the set-point is
+// 0 or below.
 std::string notComputedWhy(const std::vector<std::shared_ptr<MeasurementRows>>& rows,
-                           const std::string& key) {
+                           const std::string& key, const CConfigCommon* config, std::uint8_t n) {
     for (const auto& exposure : rows) {
         if (!exposure) {
             continue;
@@ -108,6 +190,12 @@ std::string notComputedWhy(const std::vector<std::shared_ptr<MeasurementRows>>& 
             return "could not be computed: its reading " +
                    automation::quoted(caption.empty() ? reading.Key() : caption) + " is " +
                    (underRange(text) ? "under range" : "over range");
+        }
+    }
+    if (config) {
+        if (const std::string gap = configurationGap(*config, config->OwnerTestID(), key, n);
+            !gap.empty()) {
+            return "could not be computed: " + gap;
         }
     }
     return "could not be computed: the set-point it is computed against is 0, below 0 or none";
@@ -127,8 +215,7 @@ void takeExposureKV(MeasurementRows& rows, const CConfigCommon* config, std::uin
         preset = static_cast<float>(ParseInvariantNumber(*set));
     }
     for (auto& row : rows) {
-        const std::string key = row->Key();
-        if (key == "kVp Avg" || key == "kVp Max" || key == "kV PPV") {
+        if (kvRow(row->Key())) {
             row->PresetValue(preset);
         }
     }
@@ -264,25 +351,24 @@ std::string neitherErrorBounded(const std::string& percentageWhy, const std::str
 
 }  // namespace
 
-void CResultCommon::EvalFlags::unjudgedBecause(std::uint8_t n, const CMeasurement& row,
-                                               const std::string& why) {
-    unjudgedBecause(captionOf(row) + " " + why, n);
-}
-
 void CResultCommon::EvalFlags::unjudgedBecause(const std::string& what, std::uint8_t n) {
     unjudged = true;
     note(what, n, true);
 }
 
-void CResultCommon::EvalFlags::judgedWithout(std::uint8_t n, const CMeasurement& row,
-                                             const std::string& why) {
-    note(captionOf(row) + " " + why, n, false);
+void CResultCommon::EvalFlags::judgedWithout(const std::string& what, std::uint8_t n) {
+    note(what, n, false);
 }
 
-std::string CResultCommon::captionOf(const CMeasurement& row) {
+std::string CResultCommon::captionOf(const CMeasurement& row) const {
     std::string caption;
     automation::skipOnError([&] { caption = row.Description(); });
-    return automation::quoted(caption.empty() ? row.Key() : caption);
+    if (caption.empty()) {
+        caption = row.Key();
+    } else if (isFirstGroupRow(row.Key())) {
+        caption = firstGroupCaption(caption, storedCount_);
+    }
+    return automation::quoted(caption);
 }
 
 void CResultCommon::EvalFlags::note(const std::string& what, std::uint8_t n, bool leftUnjudged) {
@@ -371,6 +457,10 @@ host::ResultVerdict CResultCommon::Verdict() const {
         }
     }
     verdict.measuring = measuring_ && verdict.exposures > 0;
+    if (const auto config = config_.lock()) {
+        verdict.planned = config->pNoOfExposures();
+    }
+    verdict.whole = judgedWhole_;
     verdict.limitJudged = limitJudged_;
     verdict.noLimitJudged = noLimitJudged_;
     // A status read back and not judged since names its reasons in its words alone.
@@ -402,8 +492,9 @@ std::string CResultCommon::FailedWithoutLimits() const {
             const auto row = snapshots_[i]->Item(p);
             const std::string text = valueText(row->Value());
             if (row->Status() == host::kStatusFail && !IsInRangeReading(text)) {
-                flags.judgedWithout(static_cast<std::uint8_t>(i + 1), *row,
-                                    underRange(text) ? "reads under range" : "reads over range");
+                flags.judgedWithout(captionOf(*row) + (underRange(text) ? " reads under range"
+                                                                        : " reads over range"),
+                                    static_cast<std::uint8_t>(i + 1));
             }
         }
     }
@@ -646,30 +737,35 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
         // An error against its set-point is told as not computed; the configuration names what
         // the glandular dose lacks, as the operator mends it.
         if (!againstSetPoint(testID_, row.Key())) {
-            std::string gap;
-            if (testID_ == kMammoAec && row.Key() == kComputedAverageGlandularDoseKey && config) {
-                gap = glandularDoseGap(*config);
-            }
+            const std::string gap =
+                config ? configurationGap(*config, testID_, row.Key(), n) : std::string();
             why = "has no value to judge: " +
                   (gap.empty() ? "a set-point or reading it is computed from is missing, 0 or no "
                                  "number"
                                : gap);
         }
     } else if (judgement.leftUnjudged && !judgement.why.empty()) {
-        why = "is not judged: " + judgement.why;
+        // A limit that needs the set value the configuration lacks names what it lacks.
+        const std::string gap = config && row.PresetValue().isEmpty()
+                                    ? configurationGap(*config, testID_, row.Key(), n)
+                                    : std::string();
+        why = "is not judged: " + judgement.why + (gap.empty() ? "" : ": " + gap);
     } else if (judgement.leftUnjudged && testID_ == kFluoroExposureRate) {
         why =
             "is not judged: the selected standards bound the rate of other exposures, not "
             "this one's (no \"" +
             row.LimitLookupKey() + "\")";
     } else if (!judgement.idle.empty()) {
-        flags.judgedWithout(n, row, "is judged by the other standards alone: " + judgement.why);
+        flags.judgedWithout(
+            captionOf(row) + " is judged by the other standards alone: " + judgement.why, n);
     } else if (!judgement.why.empty()) {
         flags.judgedWithout(
-            n, row, "fails the bound that read; the other judged nothing: " + judgement.why);
+            captionOf(row) +
+                " fails the bound that read; the other judged nothing: " + judgement.why,
+            n);
     }
     if (!why.empty()) {
-        flags.unjudgedBecause(n, row, why);
+        flags.unjudgedBecause(captionOf(row) + " " + why, n);
     } else if (!judgement.by.empty()) {
         // Another standard judged it: the one that forgot this exposure is told all the same.
         std::string judges;
@@ -677,10 +773,10 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
             judges += (judges.empty() ? "" : " and ") + automation::quoted(standard->Name());
         }
         for (const auto& standard : judgement.lacking) {
-            flags.judgedWithout(n, row,
-                                "is judged by " + judges +
+            flags.judgedWithout(captionOf(row) + " is judged by " + judges +
                                     " alone: " + automation::quoted(standard->Name()) +
-                                    " has no limit for it (no \"" + row.LimitLookupKey() + "\")");
+                                    " has no limit for it (no \"" + row.LimitLookupKey() + "\")",
+                                n);
         }
     }
     row.Judgement(std::move(judgement));
@@ -811,16 +907,18 @@ void CResultCommon::judgeEither(const std::shared_ptr<host::ITestElement>& owner
     flags.take(own, !flags.eitherPassed);
     const std::string criterion = criterionTaking(row.Key(), n, results::ownerConfig(owner).get());
     if (flags.eitherPassed && row.Status() == host::kStatusFail) {
-        flags.judgedWithout(n, row,
-                            "broke its limits; the exposure passes on the other kVp error under "
-                            "its pass/fail criterion " +
-                                automation::quoted(criterion));
+        flags.judgedWithout(captionOf(row) +
+                                " broke its limits; the exposure passes on the other kVp error "
+                                "under its pass/fail criterion " +
+                                automation::quoted(criterion),
+                            n);
     } else if (flags.eitherPassed && failedFirst) {
-        flags.judgedWithout(n, row,
-                            "passed its limits, and the exposure passes on it under its "
-                            "pass/fail criterion " +
+        flags.judgedWithout(captionOf(row) +
+                                " passed its limits, and the exposure passes on it under its "
+                                "pass/fail criterion " +
                                 automation::quoted(criterion) +
-                                " though the other kVp error broke its limits");
+                                " though the other kVp error broke its limits",
+                            n);
     }
 }
 
@@ -879,6 +977,7 @@ std::shared_ptr<CMeasurement> CResultCommon::copyOf(const CMeasurement& row,
     copy->Initialize(row.Key(), row.DescriptionKey(), row.Unit(), valueType);
     copy->PresetValue(row.PresetValue());
     copy->Status(row.Status());
+    copy->StatusText(row.StatusText());
     copy->Value(row.Value());
     copy->Judgement(row.Judgement());
     return copy;
@@ -909,41 +1008,105 @@ void CResultCommon::propagate(const CMeasurement& row) {
     }
 }
 
-bool CResultCommon::failedBefore(const CConfigCommon* config, std::uint8_t n) const {
-    const auto failed = [](const std::shared_ptr<CMeasurement>& row) {
-        return row && row->Status() == host::kStatusFail;
-    };
-    for (std::size_t i = 0; i + 1 < n && i < snapshots_.size(); ++i) {
-        const auto& snapshot = snapshots_[i];
-        for (std::int32_t p = 1; snapshot && p <= snapshot->Count(); ++p) {
-            const auto row = snapshot->Item(p);
-            const std::string key = row->Key();
-            if (!failed(row) || seriesRow(key)) {
-                continue;  // a series is judged again by each exposure that follows
+bool CResultCommon::failsTheTest(const MeasurementRows& rows, std::uint8_t n, std::uint8_t last,
+                                 const CConfigCommon* config) const {
+    const auto failed = [&](const char* key) {
+        for (const auto& row : rows) {
+            if (row->Key() == key) {
+                return row->Status() == host::kStatusFail;
             }
-            // "% OR absolute": the exposure failed only where the other way failed too.
-            if (testID_ == kRadioAccuracy &&
-                kvpChoice(config, static_cast<std::uint8_t>(i + 1)) == 3 &&
-                (key == kRAPercentageKVpAvgErrorKey || key == kRAAbsoluteKVpAvgErrorKey)) {
-                const char* other = key == kRAPercentageKVpAvgErrorKey
-                                        ? kRAAbsoluteKVpAvgErrorKey
-                                        : kRAPercentageKVpAvgErrorKey;
-                const auto* partner = snapshot->Find(other);
-                if (!partner || !failed(*partner)) {
-                    continue;
-                }
-            }
-            return true;
         }
+        return false;
+    };
+    const bool eitherError = testID_ == kRadioAccuracy && kvpChoice(config, n) == 3;
+    for (const auto& row : rows) {
+        const std::string key = row->Key();
+        // The adjacency is a setting the linearity reads, never judged; a series before the
+        // last exposure is progress, judged again by each exposure that follows.
+        if (row->Status() != host::kStatusFail ||
+            (testID_ == kRadioLinearity && key == "Adjacent") || (n < last && seriesRow(key))) {
+            continue;
+        }
+        // "% OR absolute": the exposure fails on its kVp errors only where both failed.
+        if (eitherError &&
+            (key == kRAPercentageKVpAvgErrorKey || key == kRAAbsoluteKVpAvgErrorKey) &&
+            !(failed(kRAPercentageKVpAvgErrorKey) && failed(kRAAbsoluteKVpAvgErrorKey))) {
+            continue;
+        }
+        return true;
     }
     return false;
+}
+
+bool CResultCommon::ExposureFails(std::uint8_t n) const {
+    const auto rows = n > 0 ? Snapshot(n - 1U) : nullptr;
+    return rows && failsTheTest(*rows, n, std::max(n, storedCount_), config_.lock().get());
+}
+
+void CResultCommon::judgeRows(const std::shared_ptr<host::ITestElement>& owner,
+                              const std::shared_ptr<MeasurementRows>& rows, std::uint8_t n,
+                              EvalFlags& flags, bool live) {
+    const auto config = results::ownerConfig(owner);
+    const std::int32_t choice = testID_ == kRadioAccuracy ? kvpChoice(config.get(), n) : 0;
+    takeExposureKV(*rows, config.get(), n);
+    for (auto& row : *rows) {
+        automation::skipOnError([&] {
+            const std::string key = row->Key();
+            row->Judgement(std::nullopt);
+            if (!CheckSpecialRow(owner, *row, 1, n, flags)) {
+                // Test 700 judges each exposure's rate under a key of its own.
+                if (testID_ == kFluoroExposureRate &&
+                    automation::UCase(automation::Left(key, 22)) ==
+                        automation::UCase(kMaxiExposureRateKey)) {
+                    row->Key(kMaxiExposureRateKey + std::to_string(n));
+                }
+                evaluate(owner, *row, n, flags);
+                // The rows over the series the last exposure computes stand in every one.
+                if (live && !outOfRange(*row) &&
+                    ((testID_ == kMammoAccRepro && (key == kPercentageErrorKey || key == kCVKey)) ||
+                     (testID_ == kMammoAec && (key == kCoefficientOfVariationMAsKey ||
+                                               key == kCoefficientOfVariationExposureKey ||
+                                               key == kComputedAverageGlandularDoseKey)))) {
+                    propagate(*row);
+                }
+            }
+            if (leavesUnjudged(testID_, choice, *row, flags.eitherComputed)) {
+                flags.unjudgedBecause(captionOf(*row) + " " +
+                                          notComputedWhy(readingsWith(rows), key, config.get(), n),
+                                      n);
+            }
+        });
+    }
+}
+
+void CResultCommon::settleStatus(const std::shared_ptr<host::ITestElement>& owner,
+                                 const std::shared_ptr<host::IStandardCollection>& selected,
+                                 EvalFlags& flags, std::uint8_t n, bool whole) {
+    const auto config = results::ownerConfig(owner);
+    // The exposure being stored stands in its rows; every other in its snapshot.
+    const std::uint8_t last = std::max<std::uint8_t>(n, storedCount_);
+    bool failed = n > 0 && failsTheTest(*rows_, n, last, config.get());
+    for (std::size_t i = 0; i < snapshots_.size() && !failed; ++i) {
+        const auto exposure = static_cast<std::uint8_t>(i + 1);
+        failed = exposure != n && snapshots_[i] &&
+                 failsTheTest(*snapshots_[i], exposure, last, config.get());
+    }
+    status_ = failed ? host::kStatusFail : host::kStatusPass;
+    judgedWhole_ = whole;
+    // A test judged whole on fewer exposures than it asks for is no pass: what it did not take
+    // might have failed.
+    if (whole && config && storedCount_ < config->pNoOfExposures()) {
+        flags.unjudgedBecause(host::notCompleteText(storedCount_, config->pNoOfExposures()));
+        // Told first: it stands above every row's reason.
+        std::rotate(flags.reasons.begin(), std::prev(flags.reasons.end()), flags.reasons.end());
+    }
+    judgeOnWhatWasJudged(owner, selected, flags, whole);
 }
 
 void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteOwner,
                                  const std::shared_ptr<host::IStandardCollection>& iscSelected,
                                  std::uint8_t bExpNumber, bool fNA) {
     const std::uint8_t n = bExpNumber;
-    EvalFlags flags;
     judgedAgainst(iscSelected);
     if (fNA) {
         status_ = host::kStatusNotApplicable;
@@ -956,54 +1119,9 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
             let(0);
         }
     } else {
-        status_ = host::kStatusPass;
-        const auto config = results::ownerConfig(iteOwner);
-        takeExposureKV(*rows_, config.get(), n);
-        const std::int32_t choice = testID_ == kRadioAccuracy ? kvpChoice(config.get(), n) : 0;
-        for (auto& row : *rows_) {
-            automation::skipOnError([&] {
-                const std::string key = row->Key();
-                row->Judgement(std::nullopt);
-                if (!CheckSpecialRow(iteOwner, *row, 1, n, flags)) {
-                    // Test 700 judges each exposure's rate under a key of its own.
-                    if (testID_ == kFluoroExposureRate &&
-                        automation::UCase(automation::Left(key, 22)) ==
-                            automation::UCase(kMaxiExposureRateKey)) {
-                        row->Key(kMaxiExposureRateKey + std::to_string(n));
-                    }
-                    evaluate(iteOwner, *row, n, flags);
-                    if (!outOfRange(*row) &&
-                        ((testID_ == kMammoAccRepro &&
-                          (key == kPercentageErrorKey || key == kCVKey)) ||
-                         (testID_ == kMammoAec && (key == kCoefficientOfVariationMAsKey ||
-                                                   key == kCoefficientOfVariationExposureKey ||
-                                                   key == kComputedAverageGlandularDoseKey)))) {
-                        propagate(*row);
-                    }
-                }
-                const std::string now = row->Key();
-                if (testID_ == kRadioAccuracy &&
-                    (now == kRAAbsoluteKVpAvgErrorKey || now == kRAPercentageKVpAvgErrorKey)) {
-                    if (choice == 3) {
-                        if (now == kRAAbsoluteKVpAvgErrorKey && !flags.eitherPassed &&
-                            !flags.eitherUnjudged) {
-                            status_ = host::kStatusFail;
-                        }
-                    } else if (row->Status() == host::kStatusFail) {
-                        status_ = host::kStatusFail;
-                    }
-                } else if (row->Status() == host::kStatusFail) {
-                    status_ = host::kStatusFail;
-                }
-                if (leavesUnjudged(testID_, choice, *row, flags.eitherComputed)) {
-                    flags.unjudgedBecause(n, *row, notComputedWhy(readingsWith(rows_), key));
-                }
-            });
-        }
-        if (failedBefore(config.get(), n)) {
-            status_ = host::kStatusFail;
-        }
-        judgeOnWhatWasJudged(iteOwner, iscSelected, flags, false);
+        EvalFlags flags;
+        judgeRows(iteOwner, rows_, n, flags, true);
+        settleStatus(iteOwner, iscSelected, flags, n, false);
     }
     BuildServiceRecord(iteOwner ? iteOwner->Filter() : nullptr);
     if (fNA || n == 0) {
@@ -1058,6 +1176,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
                                  typeOf(*row, false));
                 copy->PresetValue(row->PresetValue());
                 copy->Status(row->Status());
+                copy->StatusText(row->StatusText());
                 copy->Value(row->Value());
                 copy->Judgement(row->Judgement());
             });
@@ -1079,7 +1198,7 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
                                         &rs::kVpL36, &rs::kVpL38, &rs::kVpL39}) {
             let(0);
         }
-    } else if (const auto kvp = judgeStored(iteOwner, iscSelected);
+    } else if (const auto kvp = judgeStored(iteOwner, iscSelected, true);
                kvp && testID_ == kMammoAccRepro) {
         // Only the kVp test measures the survey's kVp rows: another test leaves them as they are.
         RegistrySettings::kVpL36((*kvp)[0]);
@@ -1091,7 +1210,7 @@ void CResultCommon::UpdateAllStatus(const std::shared_ptr<host::ITestElement>& i
 
 std::optional<std::array<std::int32_t, 3>> CResultCommon::judgeStored(
     const std::shared_ptr<host::ITestElement>& iteOwner,
-    const std::shared_ptr<host::IStandardCollection>& iscSelected) {
+    const std::shared_ptr<host::IStandardCollection>& iscSelected, bool whole) {
     statusText_.clear();
     judgedAgainst(iscSelected);
     // Nothing stored is nothing judged: not a pass.
@@ -1099,73 +1218,48 @@ std::optional<std::array<std::int32_t, 3>> CResultCommon::judgeStored(
         status_ = host::kStatusNotEvaluated;
         return std::nullopt;
     }
-    status_ = host::kStatusPass;
+    EvalFlags flags;
+    flags.lastExposure = static_cast<std::uint8_t>(snapshots_.size());
+    for (std::size_t i = 0; i < snapshots_.size(); ++i) {
+        if (snapshots_[i]) {
+            judgeRows(iteOwner, snapshots_[i], static_cast<std::uint8_t>(i + 1), flags, false);
+        }
+    }
+    settleStatus(iteOwner, iscSelected, flags, 0, whole);
+    return surveyKvpStatuses();
+}
+
+std::array<std::int32_t, 3> CResultCommon::surveyKvpStatuses() const {
+    // The first of each row of test 900 that is not a pass stands; a test not evaluated (not
+    // complete, or judged by no limit) passes none.
     std::int32_t k36 = 1;
     std::int32_t k38 = 1;
     std::int32_t k39 = 1;
-    EvalFlags flags;
-    const auto config = results::ownerConfig(iteOwner);
-    flags.lastExposure = static_cast<std::uint8_t>(snapshots_.size());
-    for (std::size_t i = 0; i < snapshots_.size(); ++i) {
-        const auto snapshot = snapshots_[i];
-        if (!snapshot) {
-            continue;
-        }
-        const auto exposure = static_cast<std::uint8_t>(i + 1);
-        const std::int32_t choice =
-            testID_ == kRadioAccuracy ? kvpChoice(config.get(), exposure) : 0;
-        for (auto& copy : *snapshot) {
-            automation::skipOnError([&] {
-                const std::string key = copy->Key();
-                copy->Judgement(std::nullopt);
-                if (CheckSpecialRow(iteOwner, *copy, 1, exposure, flags)) {
-                    if (testID_ == kRadioLinearity && linearityKey(key) &&
-                        copy->Status() == host::kStatusFail) {
-                        status_ = host::kStatusFail;
-                    }
-                } else {
-                    evaluate(iteOwner, *copy, exposure, flags);
-                    if (testID_ == kMammoAccRepro && !outOfRange(*copy)) {
-                        const auto judged = [&] {
-                            return copy->Status() == host::kStatusPass ? host::kStatusPass
-                                   : copy->Status() == host::kStatusFail
-                                       ? host::kStatusFail
-                                       : host::kStatusNotEvaluated;
-                        };
-                        if (key == kPercentageErrorKey && k38 == 1) {
-                            k38 = judged();
-                        } else if (key == kCVKey && k39 == 1) {
-                            k39 = judged();
-                            k36 = k38 == 1 && k39 == 1 ? 1 : 2;
-                        }
-                    }
-                    if (copy->Status() == host::kStatusFail) {
-                        status_ = host::kStatusFail;
-                    }
-                }
-                if (testID_ == kRadioAccuracy) {
-                    if (key == kRAAbsoluteKVpAvgErrorKey || key == kRAPercentageKVpAvgErrorKey) {
-                        if (choice == 3) {
-                            if (key == kRAAbsoluteKVpAvgErrorKey && !flags.eitherPassed &&
-                                !flags.eitherUnjudged) {
-                                status_ = host::kStatusFail;
-                            }
-                        } else if (copy->Status() == host::kStatusFail) {
-                            status_ = host::kStatusFail;
-                        }
-                    } else if (copy->Status() == host::kStatusFail) {
-                        status_ = host::kStatusFail;
-                    }
-                }
-                if (leavesUnjudged(testID_, choice, *copy, flags.eitherComputed)) {
-                    flags.unjudgedBecause(exposure, *copy,
-                                          notComputedWhy(readingsWith(snapshot), key));
-                }
-            });
+    const auto judged = [](const CMeasurement& row) {
+        return row.Status() == host::kStatusPass || row.Status() == host::kStatusFail
+                   ? row.Status()
+                   : host::kStatusNotEvaluated;
+    };
+    for (const auto& snapshot : snapshots_) {
+        for (std::int32_t p = 1; snapshot && p <= snapshot->Count(); ++p) {
+            const auto& row = *snapshot->Item(p);
+            if (outOfRange(row)) {
+                continue;
+            }
+            if (row.Key() == kPercentageErrorKey && k38 == 1) {
+                k38 = judged(row);
+            } else if (row.Key() == kCVKey && k39 == 1) {
+                k39 = judged(row);
+                k36 = k38 == 1 && k39 == 1 ? 1 : 2;
+            }
         }
     }
-    judgeOnWhatWasJudged(iteOwner, iscSelected, flags, true);
-    return std::array<std::int32_t, 3>{k36, k38, k39};
+    if (status_ == host::kStatusNotEvaluated) {
+        for (std::int32_t* k : {&k36, &k38, &k39}) {
+            *k = *k == 1 ? host::kStatusNotEvaluated : *k;
+        }
+    }
+    return {k36, k38, k39};
 }
 
 namespace {
@@ -1235,6 +1329,9 @@ void CResultCommon::computeAgain(const std::shared_ptr<host::ITestElement>& owne
                            " is not what its stored readings and set-points give, " +
                            automation::quoted(valueText(value)) + ": it is judged on that");
             row.Value(value);
+            // In the unit it is computed in now (a factor stored per R before it was per Gy).
+            row.Initialize(row.Key(), row.DescriptionKey(), again->Item(i)->Unit(),
+                           row.ValueType());
         }
     }
 }
@@ -1248,16 +1345,21 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
     }
     std::vector<std::string> told;
     automation::skipOnError([&] { computeAgain(owner, records, told); });
-    std::vector<std::vector<std::int32_t>> stored;
+    // Each row's status and the limits that judged it, as stored. Results that keep no row's
+    // limits (stored before they did, or judged by none) are judged again by status alone.
+    std::vector<std::vector<std::pair<std::int32_t, std::string>>> stored;
+    bool keepsLimits = false;
     for (const auto& snapshot : snapshots_) {
         auto& statuses = stored.emplace_back();
         for (std::int32_t i = 1; snapshot && i <= snapshot->Count(); ++i) {
-            statuses.push_back(snapshot->Item(i)->Status());
+            const auto& row = *snapshot->Item(i);
+            statuses.emplace_back(row.Status(), row.StatusText());
+            keepsLimits = keepsLimits || !row.StatusText().empty();
         }
     }
     const std::int32_t storedStatus = status_;
     const std::string storedText = statusText_;
-    judgeStored(owner, standardsJudgedAgainst(owner));
+    judgeStored(owner, standardsJudgedAgainst(owner), true);
     // Computed again to other values, or a row judged otherwise than stored.
     bool judgedOtherwise = !told.empty();
     bool leftAsStored = false;  // a row stored not judged that no limit judges now either
@@ -1265,9 +1367,21 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
         const auto& snapshot = snapshots_[e];
         for (std::int32_t i = 1; snapshot && i <= snapshot->Count(); ++i) {
             auto& row = *snapshot->Item(i);
-            const std::int32_t was = stored[e][static_cast<std::size_t>(i - 1)];
+            const auto& [was, limits] = stored[e][static_cast<std::size_t>(i - 1)];
             // A value that did not read was told as it was read; no status follows from it.
-            if (was == row.Status() || row.Unread()) {
+            if (row.Unread()) {
+                continue;
+            }
+            // A limit removed, added or changed since the row was judged is told whatever the
+            // status it gives now.
+            const std::string now =
+                row.Judgement() ? row.JudgedLimits(*row.Judgement()) : std::string();
+            if (keepsLimits && now != limits) {
+                told.push_back(limitsAgainNote(row, e + 1, limits, now));
+                judgedOtherwise = true;
+                continue;
+            }
+            if (was == row.Status()) {
                 continue;
             }
             // Stored as not judged, and no limit judges it now either: nothing contradicts it.
@@ -1341,6 +1455,18 @@ std::string CResultCommon::judgedAgainNote(const CMeasurement& row, std::size_t 
            captionOf(row) + " of test " + std::to_string(testID_) + " in exposure " +
            std::to_string(exposure) + row.StoredAt() + " does not follow from its value " +
            automation::quoted(valueText(row.Value())) + " and its limits: judged again it is " +
+           judgedAgainText(row);
+}
+
+std::string CResultCommon::limitsAgainNote(const CMeasurement& row, std::size_t exposure,
+                                           const std::string& stored,
+                                           const std::string& now) const {
+    const auto limits = [](const std::string& text) {
+        return text.empty() ? std::string("no limit") : "the limits " + text;
+    };
+    return captionOf(row) + " of test " + std::to_string(testID_) + " in exposure " +
+           std::to_string(exposure) + row.StoredAt() + " was judged by " + limits(stored) +
+           " as stored; the results hold " + limits(now) + " for it: judged again it is " +
            judgedAgainText(row);
 }
 

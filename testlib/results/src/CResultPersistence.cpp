@@ -335,6 +335,7 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                                     }
                                     copy->PresetValue(r->PresetValue());
                                     copy->Status(r->Status());
+                                    copy->StatusText(r->StatusText());
                                     copy->Value(r->Value());
                                     copy->StoredAt(r->StoredAt());
                                     copy->Unread(r->Unread());

@@ -595,9 +595,10 @@ TEST_P(Result, NoPassOnWhatALimitDidNotJudge) {
     e.result->UpdateStatus(e.owner, selected, 1, false);
     e.result->UpdateAllStatus(e.owner, selected, false);
     EXPECT_EQ(e.result->Status(), 0);
-    // Nothing else judged it either.
+    // Nothing else judged it either; one exposure of two is no whole test.
     EXPECT_EQ(e.result->StatusText(),
-              "the limits of the standard \"IEC\" (IEC 2) are not those of the selected "
+              "not complete: 1 of 2 exposures; the limits of the standard \"IEC\" (IEC 2) are not "
+              "those of the selected "
               "standard \"IEC\" (IEC); no limit of the selected standards judged it");
 }
 
@@ -632,9 +633,10 @@ TEST_P(Result, PerExposureAndSurveyKeys) {
     EXPECT_EQ(RegistrySettings::kVpL39(), 2);
 }
 
-// A dosimeter's record keys each exposure's rate "Exposure Rate": the maximum rate keys judge
-// none of its rows, and say which key does; another detector's rows take them.
-TEST_P(Result, MaximumRateKeysSayTheyDoNotApplyToADosimetersRows) {
+// A dosimeter's record keys each exposure's rate "Exposure Rate": the all-in-one detector's rate
+// keys (test 700's maximum rates, test 1200's) judge none of its rows, and say which key does;
+// another detector's rows take them.
+TEST_P(Result, DetectorRateKeysSayTheyDoNotApplyToADosimetersRows) {
     for (const std::int32_t kind : {1, 3}) {
         Element rate(700, kind);
         rate.config->pNoOfExposures(2);
@@ -654,6 +656,14 @@ TEST_P(Result, MaximumRateKeysSayTheyDoNotApplyToADosimetersRows) {
                             "does not apply to the dosimeter's rows: \"ER Exposure Rate\" judges "
                             "them"}));
     }
+    // Test 1200's rates are the all-in-one detector's too.
+    Element output(1200, 3);
+    output.limit("ER Exposure Rate(mR/sec)", "", "800");
+    output.init();
+    EXPECT_EQ(output.limits->IdleLimits(output.limits->Standards(), 1200),
+              (std::vector<std::string>{
+                  "the limit key \"ER Exposure Rate(mR/sec)\" of the standard \"IEC\" does not "
+                  "apply to the dosimeter's rows: \"ER Exposure Rate\" judges them"}));
 }
 
 // Each exposure's rate judged by a limit of its own: once one failed, the test is failed so
@@ -951,13 +961,25 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
           "Judged again: The stored status of test 300 (line 3, column 3) did not read: judged "
           "from its rows it is \"fail\""},
          ""},
-        // Its limits deleted: no limit judges the row, whatever its status reads.
+        // Its limits deleted: no limit judges the row, whatever its status reads; the limits
+        // stored beside it tell the removal, a pass's too.
         {"a failed row whose limits were deleted",
          "<Status Code=\"1\"",
          "<Status Code=\"2\"",
          1,
          0,
-         {"Judged again: The stored status \"fail\" of \"CL\" of test 300 in exposure 2 (line ",
+         {"Judged again: \"CL\" of test 300 in exposure 2 (line ",
+          "Judged again: The stored status \"pass\" of test 300 (line 3, column 3) does not "
+          "follow from its rows: judged again it is \"not evaluated\""},
+         nullptr,
+         false,
+         true},
+        {"a passing row whose limits were deleted",
+         "",
+         "",
+         1,
+         0,
+         {"Judged again: \"CL\" of test 300 in exposure 2 (line ",
           "Judged again: The stored status \"pass\" of test 300 (line 3, column 3) does not "
           "follow from its rows: judged again it is \"not evaluated\""},
          nullptr,
@@ -1006,7 +1028,8 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
         // The row's word is the one its record prints: a pass no limit gave is none.
         if (c.limitsDeleted) {
             EXPECT_TRUE(told[0].ends_with(
-                "and its limits: judged again it is \"not evaluated\" (no limit judges it)"))
+                "was judged by the limits \"IEC\" high 0.1, low -0.1 as stored; the results hold "
+                "no limit for it: judged again it is \"not evaluated\" (no limit judges it)"))
                 << told[0];
         }
     }

@@ -260,15 +260,7 @@ void FHalvexTestGuide::CellEdited(std::int32_t row, std::int32_t col, const std:
         if (RunInProgress()) {
             // The run owns the result: show this exposure's stored status and leave the
             // values to the element, which stores them itself.
-            skipOnError([&] {
-                bool passed = true;
-                if (const auto rows = result->Snapshot(exposure - 1U)) {
-                    for (const auto& measurement : *rows) {
-                        passed = passed && measurement->Status() != host::kStatusFail;
-                    }
-                }
-                UpdateTestResult(passed, exposure);
-            });
+            skipOnError([&] { UpdateTestResult(!result->ExposureFails(exposure), exposure); });
             mPendingMasEntries.push_back({exposure, text});
             return;
         }

@@ -68,11 +68,12 @@ void printRunRecord(host::IReport& report, const host::Sequence& sequence,
     }
     // How a run that ended early ended, unless its outcome says it already ("aborted").
     // The causes the run ended with exit code 1 for stand beside it, as its last line gave them.
-    std::string why = run.stopReason == run.outcome ? std::string() : run.stopReason;
+    const std::string outcome = run.outcome ? host::outcomeText(*run.outcome) : "";
+    std::string why = run.stopReason == outcome ? std::string() : run.stopReason;
     for (const auto& cause : run.causes) {
         why += (why.empty() ? "" : "; ") + cause;
     }
-    const std::string ended = why.empty() ? run.outcome : run.outcome + " (" + why + ")";
+    const std::string ended = why.empty() ? outcome : outcome + " (" + why + ")";
     printTable(report, "<+2400|<+8400;", "",
                "Template|" + valueCell(run.templateFile) + ";Started|" + valueCell(run.started) +
                    ";Finished|" + valueCell(run.finished) + ";Run ended|" + valueCell(ended) +
@@ -101,7 +102,11 @@ std::string withoutPlaces(const std::string& text) {
 // that ended early, limits under a standard the run did not select), then what its result
 // keeps where that adds to it (results written before keep only the one or the other).
 std::string whyNotEvaluated(const host::ITestElement& element, const host::RunRecord& run) {
-    const std::string kept = notEvaluatedWhy(element);
+    // A test the run told ended early is not complete for that cause, told with it.
+    const std::string kept =
+        run.endedEarly.contains(element.ID()) && !notEvaluatedWhy(element).empty()
+            ? whyBesideNotComplete(verdictOf(element))
+            : notEvaluatedWhy(element);
     const auto told = run.notEvaluated.find(element.ID());
     if (told == run.notEvaluated.end() || holdsElement(element, run.stoppedIn) ||
         verdictOf(element).status != host::kStatusNotEvaluated) {
@@ -195,8 +200,9 @@ int recordedExitCode(const HeldSequence& held, bool problems, std::ostream& err)
     if (held.notSaved) {
         causes.insert(causes.begin(), kNotSavedCause);
     }
-    const int code = exitCodeOf(problems || !causes.empty(), sequence.run.outcome == "aborted",
-                                anyFailed(sequence.elements));
+    const int code =
+        exitCodeOf(problems || !causes.empty(), sequence.run.outcome == host::RunOutcome::aborted,
+                   anyFailed(sequence.elements));
     std::string why = code == kExitAborted       ? "aborted by the operator"
                       : code == kExitTestsFailed ? "a test failed its limits"
                                                  : "";

@@ -704,7 +704,10 @@ std::string whyNotEvaluated(const std::shared_ptr<host::ITestElement>& element, 
     if (const std::string exposures = exposureShortfall(element); !exposures.empty()) {
         const std::string early = earlyEnd(element, end).told + ", after " + exposures;
         const host::ResultVerdict verdict = verdictOf(*element);
-        const bool noLimitAlone = verdict.noLimitJudged && verdict.reasons == 1;
+        // Its not being complete is the early end told.
+        why = why.empty() ? why : whyBesideNotComplete(verdict);
+        const std::size_t reasons = verdict.reasons - (host::notComplete(verdict) ? 1 : 0);
+        const bool noLimitAlone = verdict.noLimitJudged && reasons == 1;
         return why.empty() || noLimitAlone ? early : early + "; " + why;
     }
     if (!why.empty()) {
@@ -1130,7 +1133,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     const bool didNothing =
         !endedEarly && summary.judged == 0 && summary.marked == 0 && summary.judgedInPart == 0;
     sequence.run.finished = now();
-    sequence.run.outcome = failed || didNothing ? "failed" : host::outcomeText(outcome);
+    sequence.run.outcome = failed || didNothing ? host::RunOutcome::failed : outcome;
     sequence.equipment = distinctEquipment(*context->TestEquipment());
     // The causes of exit code 1 known now are kept with the results: their report ends as the
     // run does. Those of the save itself are added as it saves.

@@ -72,8 +72,28 @@ class CConfigCommon : public host::IConfigData, public std::enable_shared_from_t
     // exposure (the kV of tests 200, 500 and 700); none when the test holds one value for all
     // or the exposure is not in the table. A set-point left out is an empty text.
     std::optional<std::string> ExposureSetPoint(Column c, std::uint8_t exposure) const;
+    // A value of the stored configuration that does not read as what it holds (a number with a
+    // unit or a "%" after it, a glandular fraction beyond 0 to 1, a correction factor of 0 or
+    // below): its key ("MachineKV"; a per-exposure one with its exposure's number,
+    // "MachineKV1"), the text as written, where it stood and what reads. Nothing is computed
+    // from it: a per-exposure set-point and a number held as text are left empty, a number the
+    // test holds once for all keeps the value it had, for the pages alone. It is saved again as
+    // written while no edit replaced it.
+    struct UnreadValue {
+        std::string key;
+        std::string text;
+        std::string at;        // " (line 8, column 9)"; empty when not known
+        std::string expected;  // "a number expected"
+        std::string held;      // the value's saved form as the load left it
+    };
+    // The value of that key that did not read, while no edit has replaced it; none otherwise.
+    const UnreadValue* Unread(std::string_view key) const;
+    // "\"MachineKV\" (\"32 kV\") does not read": the words beside what is not computed from it
+    // (what reads was told where it stood).
+    static std::string UnreadWords(const UnreadValue& value);
     // Coefficient of variation of the mAs column ("0.0#"); "" below two exposures, for an
-    // over/under-range mark or a sum of 0 or less.
+    // entry left empty (a set-point left out or that did not read), an over/under-range mark
+    // or a sum of 0 or less.
     std::string GetmASCV() const;
 
     void SetDeleteLimitStatus(std::uint8_t bLimitNo);
@@ -198,6 +218,12 @@ class CConfigCommon : public host::IConfigData, public std::enable_shared_from_t
     void PrintMammoOutputTable(host::IReport& report) const;
     // Entry i of a per-exposure column; "" when the column is shorter.
     std::string exposureText(Column c, std::int32_t i) const;
+    // The cell of a set-point of exposure i in a table width characters wide: its number,
+    // nothing for one left out, and one that did not read as written, marked so.
+    std::string setPointCell(Column c, std::int32_t i, std::int32_t width) const;
+    // The stored name of the owner test's per-exposure key of a column ("MachineKV"); "" for
+    // none.
+    std::string exposureKeyOf(Column c) const;
 
     // The column behind a column number for the owner's test ID; nullptr when not listed.
     const ColumnSpec* columnSpec(std::uint8_t number) const;
@@ -210,16 +236,35 @@ class CConfigCommon : public host::IConfigData, public std::enable_shared_from_t
                     const std::vector<std::string>& leftOut,
                     const std::shared_ptr<host::ILoadLog>& log) const;
 
+    // The saved form the key's value has now ("" for a per-exposure entry left empty).
+    std::string savedForm(std::string_view key) const;
+
     std::array<TextColumn, kColumnCount> columns_;
     std::shared_ptr<host::ITestGuideConfig> testGuideConfig_;
+    std::vector<UnreadValue> unread_;
 };
 
 // The target/filter pair whose dose conversion factor the glandular dose of test 1100 takes:
 // 1 Mo/Mo, 2 Mo/Rh, 3 Rh/Rh; 0 for a pair that has none.
 std::int32_t glandularDosePair(const CConfigCommon& config);
-// What keeps that glandular dose from being computed, named as the operator mends it: the pair
-// without a factor, a distance missing, the bucky's not beyond the breast thickness (each
-// there is, joined). Empty when the configuration allows it.
-std::string glandularDoseGap(const CConfigCommon& config);
+
+// Test 1100's set-up numbers as its computation takes them: each none where it is left empty,
+// did not read or is not what it may be (a kV, an HVL, a distance and a thickness above 0, a
+// fraction from 0 to 1, a factor above 0).
+struct AecSetUp {
+    std::optional<double> nominalKV, hvl, thickness, fraction, factor, sdd, sbd;
+    // The skin exposure's geometry: all three distances, the bucky's beyond the thickness.
+    bool geometry() const { return sdd && sbd && thickness && *sbd > *thickness; }
+    // What the dose conversion factor is looked up at.
+    bool factorInputs() const { return nominalKV && hvl && thickness && fraction; }
+};
+AecSetUp AecSetUpOf(const CConfigCommon& config);
+
+// What keeps test 1100's row of that key (its mean, coefficients of variation, skin exposure,
+// dose conversion factor or glandular dose) from being computed, named as the operator mends
+// it, every gap at once: a value left out, that does not read or is out of its range, the pair
+// without a factor, the bucky's distance not beyond the breast thickness, a dose in coulomb.
+// Empty when the configuration allows it.
+std::string AecGap(const CConfigCommon& config, std::string_view rowKey);
 
 }  // namespace testlib

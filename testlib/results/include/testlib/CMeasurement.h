@@ -82,7 +82,14 @@ class CMeasurement : public host::IMeasurement,
     void Status(std::int32_t status) { status_ = status; }
     const automation::Variant& Value() const { return value_; }
     void Value(const automation::Variant& value) { value_ = value; }
+    // The status's text as stored with it: the limits that judged the row (JudgedLimits).
     std::string StatusText() const { return statusText_; }
+    void StatusText(std::string text) { statusText_ = std::move(text); }
+    // The limits that judged the row, as its record keeps them beside its status, so that one
+    // removed, added or changed is told when the row is read back: each standard of
+    // judgement.by with the bounds of the row's key that bound it ("\"OWN\" high 5, low -5"),
+    // joined by "; "; empty when no limit judged it.
+    std::string JudgedLimits(const RowJudgement& judgement) const;
 
     // The status the standard's limits give the row's value: 2 when it breaks a limit that
     // bounds the row (a coefficient of variation by its "CV" limits, a reading by the others;

@@ -91,6 +91,9 @@ std::vector<std::shared_ptr<CMeasurement>> RowsOfKey(
 // detector's exposure unit, the dosimeter's dose unit), else mGy. The row, the limit editor and
 // the default limits all take it from here.
 std::string GlandularDoseUnitKey(const CConfigCommon& config);
+// The text key of the dose conversion factor's unit: mrad/R, or mGy/Gy for a dose read in Gy,
+// so that the glandular dose is the skin exposure times the factor in the units they print.
+std::string DoseConversionFactorUnitKey(const CConfigCommon& config);
 
 class CResultCommon;
 // The records (each with its kind, as StoreResult takes it) that the run's builders make of one
@@ -154,6 +157,9 @@ class CResultCommon : public host::IResultData,
     void WaveformType(std::uint8_t value) override { waveformType_ = value; }
     // Does nothing; the test-guide window calls it.
     void UpdateOverallStatus() {}
+    // Whether exposure n (from 1), as its rows were judged, fails the test: the test guide's
+    // mark of the exposure.
+    bool ExposureFails(std::uint8_t n) const;
     // Kinds 4 and 5: clears the raw readings and mAs rows that were judged, between exposures.
     void ResetTheMeasurements();
     // Whether the last exposure stored is still measured: set by each reading the run stores,
@@ -225,9 +231,8 @@ class CResultCommon : public host::IResultData,
         bool unjudged = false;
         bool judged = false;  // a limit of the selected standards judged a row
         std::vector<Reason> reasons;
-        void unjudgedBecause(std::uint8_t n, const CMeasurement& row, const std::string& why);
         void unjudgedBecause(const std::string& what, std::uint8_t n = 0);
-        void judgedWithout(std::uint8_t n, const CMeasurement& row, const std::string& why);
+        void judgedWithout(const std::string& what, std::uint8_t n);
         // The reasons as a status text: the first few in full, the rest counted.
         std::string told() const;
         // Takes what another told; what it left unjudged stays so only when asked.
@@ -239,8 +244,9 @@ class CResultCommon : public host::IResultData,
     };
     struct PrintState;
 
-    // The row's caption (its key when it has none), quoted, as the notes name it.
-    static std::string captionOf(const CMeasurement& row);
+    // The row's caption (its key when it has none), quoted, as the notes name it and the
+    // record prints it (test 900's first group over the exposures it has: "Mean kVp(3)").
+    std::string captionOf(const CMeasurement& row) const;
     // The note of a stored value of exposure n that did not read.
     std::string unreadNote(const CMeasurement& row, const CMeasurement::UnreadValue& unread,
                            std::size_t exposure) const;
@@ -273,19 +279,37 @@ class CResultCommon : public host::IResultData,
     // variation, not the mAs meter's readings): the series is judged and printed by the last
     // exposure's; an earlier exposure's are progress.
     bool seriesRow(const std::string& key) const;
-    // Whether an exposure before exposure n failed: the test is failed so far from then on.
-    bool failedBefore(const CConfigCommon* config, std::uint8_t n) const;
+    // The one rule by which exposure n's rows, as judged, fail the test (last: the last
+    // exposure stored): a row that failed does, but not test 300's adjacency (a setting), test
+    // 200's two kVp errors under "% OR absolute" only together, and test 100's series only in
+    // the last exposure (before it, progress).
+    bool failsTheTest(const MeasurementRows& rows, std::uint8_t n, std::uint8_t last,
+                      const CConfigCommon* config) const;
+    // Judges the rows of exposure n, each by its test's rule or its limits; live, the values the
+    // last exposure computes over the series reach every stored one.
+    void judgeRows(const std::shared_ptr<host::ITestElement>& owner,
+                   const std::shared_ptr<MeasurementRows>& rows, std::uint8_t n, EvalFlags& flags,
+                   bool live);
+    // The test's status, made here alone: fail when an exposure fails it (the one being stored,
+    // n, in the rows, the others in their snapshots), else pass; then not evaluated where a row
+    // a limit was meant for was left unjudged, or, judged whole, where no limit judged the test
+    // or fewer exposures were taken than the configuration asks for (a failure stands).
+    void settleStatus(const std::shared_ptr<host::ITestElement>& owner,
+                      const std::shared_ptr<host::IStandardCollection>& selected, EvalFlags& flags,
+                      std::uint8_t n, bool whole);
+    // The survey's three kVp statuses from test 900's stored rows as judged.
+    std::array<std::int32_t, 3> surveyKvpStatuses() const;
     // Judges the row of exposure n (judgementOf), records the judgement on it and sets its
     // status from it (statusOf); a row a limit was meant to judge and none did is noted, and so
     // is one other standards judged beside a limit that judged nothing.
     void evaluate(const std::shared_ptr<host::ITestElement>& owner, CMeasurement& row,
                   std::uint8_t n, EvalFlags& flags) const;
     // Judges every stored exposure against the selected standards (the status, its text and
-    // each row's judgement); the survey's three kVp statuses it gives, none when nothing is
-    // stored (the status is then not evaluated).
+    // each row's judgement), the test whole or so far; the survey's three kVp statuses it
+    // gives, none when nothing is stored (the status is then not evaluated).
     std::optional<std::array<std::int32_t, 3>> judgeStored(
         const std::shared_ptr<host::ITestElement>& owner,
-        const std::shared_ptr<host::IStandardCollection>& selected);
+        const std::shared_ptr<host::IStandardCollection>& selected, bool whole);
     // The owner's standards the result was judged against (all of them for a result stored
     // before it kept them).
     std::shared_ptr<host::IStandardCollection> standardsJudgedAgainst(
@@ -299,6 +323,10 @@ class CResultCommon : public host::IResultData,
     // give.
     std::string judgedAgainNote(const CMeasurement& row, std::size_t exposure,
                                 std::int32_t stored) const;
+    // The note of a row of exposure n stored as judged by other limits (stored) than the
+    // results hold now (now), with the status it is judged again to.
+    std::string limitsAgainNote(const CMeasurement& row, std::size_t exposure,
+                                const std::string& stored, const std::string& now) const;
     // The status a row is judged again to, as its record prints it.
     static std::string judgedAgainText(const CMeasurement& row);
     // The rows whose readings an error of this exposure's rows is computed from: the
@@ -373,6 +401,7 @@ class CResultCommon : public host::IResultData,
     bool measuring_ = false;
     bool noLimitJudged_ = false;
     bool rowsUnjudged_ = false;
+    bool judgedWhole_ = false;  // the status judges the whole test, not the exposures so far
     std::size_t reasonCount_ = 0;
     std::string statusStoredAt_;  // where the stored status stood (placeNote)
     bool statusRead_ = false;     // a stored status element read as a status
