@@ -11,6 +11,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/lock_wait.h"
+#include "platform/own_folder.h"
 #include "platform/trace.h"
 #include "posix.h"
 #include "registry_file.h"
@@ -147,8 +148,8 @@ RegistryPlace registryPlace() {
 void makeRegistryFolder() {
     const RegistryPlace place = registryPlace();
     try {
-        detail::makePrivateDir(place.folder, "the registry folder", place.variable, place.base,
-                               place.variable != "OVANT_REGISTRY");
+        makeOwnFolder(place.folder, "the registry folder", place.variable, place.base,
+                      place.variable != "OVANT_REGISTRY");
     } catch (const PlatformError& e) {
         throw PlatformError(std::string("registry: ") + e.what() +
                             (place.variable != "OVANT_REGISTRY" ? kElsewhere : ""));

@@ -177,14 +177,11 @@ void checkName(const fs::path& path) {
     }
 }
 
-// No file is made in a folder of the installation, as none of its files is written.
+// No file is made in a folder of the installation, at any depth below it, as none of its files
+// is written.
 void checkNotInstallation(const fs::path& path, const fs::path& target) {
     const fs::path folder = folderOf(target);
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) {
-        return;  // nothing is made in a folder that is not there
-    }
-    if (const std::string installed = installationFolderWords(info); !installed.empty()) {
+    if (const std::string installed = installationFolderWords(folder); !installed.empty()) {
         refuse(path, EPERM,
                "its folder " + folder.string() + " is " + installed + ", where no file is made");
     }
@@ -197,6 +194,8 @@ void checkFolder(const fs::path& path, const fs::path& target) {
         throw FileError("cannot save " + path.string() + ": " + errnoText(error),
                         {FileFault::folder, error, path, std::move(words), {}});
     };
+    // First: a folder of the installation that is not there is never to be made either.
+    checkNotInstallation(path, target);
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
         const int error = errno;
@@ -217,7 +216,6 @@ void checkFolder(const fs::path& path, const fs::path& target) {
         refuse(path, EACCES,
                "its folder " + folder.string() + " is " + system + ", where no file is made");
     }
-    checkNotInstallation(path, target);
 }
 
 // A file in an append-only folder (chattr +a) can be neither renamed over nor removed: it is
@@ -334,30 +332,16 @@ std::vector<fs::path> installationFolders() {
     return {folders.begin(), folders.end()};
 }
 
-// The regular files of a folder and of its subfolders, each folder listed again only when it
-// changed (its modification time tells a name added, removed or renamed).
+// The regular files of a folder and of its subfolders at any depth, each folder listed again
+// only when it changed (its modification time tells a name added, removed or renamed).
 class FolderIndex {
   public:
-    // The file of the folder (or a subfolder) with the status' device and inode, whatever it
-    // holds; empty when none.
+    // The file of the folder (or a folder below it) with the status' device and inode, whatever
+    // it holds; empty when none.
     std::string find(const fs::path& folder, const struct stat& info) {
         const std::lock_guard lock(mutex_);
-        return find(folder, info, 1);
-    }
-    // The folder itself or a subfolder of it with the status' device and inode, as a path;
-    // empty when none.
-    std::string findFolder(const fs::path& folder, const struct stat& info) {
-        const std::lock_guard lock(mutex_);
-        const Listing& listing = list(folder);
-        if (listing.device == info.st_dev && listing.inode == info.st_ino) {
-            return folder.string();
-        }
-        for (const Listed& sub : listing.folders) {
-            if (sub.device == info.st_dev && sub.inode == info.st_ino) {
-                return sub.path.string();
-            }
-        }
-        return {};
+        std::set<std::pair<dev_t, ino_t>> seen;
+        return find(folder, info, seen);
     }
 
   private:
@@ -374,18 +358,22 @@ class FolderIndex {
         std::vector<Listed> folders;
     };
 
-    std::string find(const fs::path& folder, const struct stat& info, int depth) {
+    // seen: the folders looked into already, so that a folder mounted below itself is looked
+    // into once.
+    std::string find(const fs::path& folder, const struct stat& info,
+                     std::set<std::pair<dev_t, ino_t>>& seen) {
         const Listing& listing = list(folder);
+        if (!seen.emplace(listing.device, listing.inode).second) {
+            return {};
+        }
         for (const Listed& file : listing.files) {
             if (file.device == info.st_dev && file.inode == info.st_ino) {
                 return file.path.string() + kInstalled;
             }
         }
-        if (depth > 0) {
-            for (const Listed& sub : listing.folders) {
-                if (std::string found = find(sub.path, info, depth - 1); !found.empty()) {
-                    return found;
-                }
+        for (const Listed& sub : listing.folders) {
+            if (std::string found = find(sub.path, info, seen); !found.empty()) {
+                return found;
             }
         }
         return {};
@@ -554,15 +542,50 @@ std::string systemFileWords(const struct stat& info) {
     return {};
 }
 
-std::string installationFolderWords(const struct stat& folder) {
-    for (const fs::path& installed : installationFolders()) {
-        if (std::string found = installationIndex().findFolder(installed, folder); !found.empty()) {
-            return found == installed.string()
-                       ? "a folder of the system's installation"
-                       : "a folder of the system's installation (in " + installed.string() + ")";
+std::string installationFolderWords(const fs::path& place) {
+    // The place, or the nearest folder above it that is there, as a real path: each folder on
+    // the way up is compared with the installation's by device and inode.
+    std::error_code error;
+    fs::path at = fs::absolute(place, error);
+    bool there = true;  // the place itself, not a folder above it
+    struct stat info {};
+    while (!error && ::stat(at.c_str(), &info) != 0) {
+        if (errno == EMFILE || errno == ENFILE) {
+            fail(FileFault::folder, "look at", place, errno);  // not passed unchecked
+        }
+        if (at == at.parent_path()) {
+            return {};
+        }
+        at = at.parent_path();
+        there = false;
+    }
+    const fs::path real = fs::canonical(at, error);
+    if (error) {
+        return {};
+    }
+    std::vector<std::pair<fs::path, struct stat>> installed;
+    for (const fs::path& folder : installationFolders()) {
+        // The root holds everything: a program there makes no folder the installation's.
+        if (struct stat folderInfo{};
+            folder != folder.root_path() && ::stat(folder.c_str(), &folderInfo) == 0) {
+            installed.emplace_back(folder, folderInfo);
         }
     }
-    return {};
+    for (fs::path up = real;; up = up.parent_path()) {
+        if (::stat(up.c_str(), &info) != 0) {
+            return {};
+        }
+        for (const auto& [folder, folderInfo] : installed) {
+            if (folderInfo.st_dev == info.st_dev && folderInfo.st_ino == info.st_ino) {
+                return up == real && there
+                           ? "a folder of the system's installation"
+                           : "a folder of the system's installation (in " + up.string() + ")";
+            }
+        }
+        if (up == up.parent_path()) {
+            return {};
+        }
+    }
 }
 
 bool appendOnlyFolder(const fs::path& folder) {

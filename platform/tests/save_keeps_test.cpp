@@ -4,6 +4,7 @@
 // extended attributes and other names are kept or told, and no one is granted more than
 // before; an append-only folder takes a new file, refuses replacing one, and a temporary it
 // does not let be removed is named; no file is made in the installation.
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -18,8 +19,12 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
+
 #include "platform/atomic_file.h"
+#include "platform/bound_socket.h"
 #include "platform/testing/FileAttributes.h"
+#include "platform/testing/Installation.h"
 #include "platform/testing/TestMount.h"
 #include "test_support.h"
 
@@ -282,29 +287,35 @@ TEST(SaveFolders, AFailedSaveLeavesNoTemporary) {
 }
 
 // A new file in a folder of the installation (the program's, the libraries', bin/ and lib/
-// beside them) is refused as a file of it is, and not made: by a save, a save beside, an
-// append.
+// beside them, and any folder below them at any depth, there or not) is refused as a file of it
+// is, and not made: by a save, a save beside, an append, a socket.
 TEST(SaveFolders, NoFileIsMadeInTheInstallation) {
     const fs::path program = fs::read_symlink("/proc/self/exe");
-    const fs::path lib = program.parent_path().parent_path() / "lib";
-    for (const fs::path& folder : {program.parent_path(), lib}) {
+    const fs::path root = program.parent_path().parent_path();
+    const InstalledScratch scratch(root);
+    const InstallationWatch installation(root);
+    for (const fs::path& folder :
+         {program.parent_path(), root / "lib", scratch.deep(), scratch.deep() / "absent"}) {
         SCOPED_TRACE(folder.string());
         const fs::path file = folder / "inst-results.xml";
         for (const auto& output : std::vector<std::function<void()>>{
                  [&] { saveFile(file, "made"); },
                  [&] { checkOutput(file, OutputUse::create); },
                  [&] { appendToFile(file, "logged\n"); },
+                 [&] { BoundSocket::bind(folder / "s.sock", SOCK_DGRAM); },
              }) {
             const FileCause cause = causeOf(output);
             EXPECT_EQ(cause.kind, FileFault::refused);
             EXPECT_EQ(cause.error, EPERM);
-            EXPECT_NE(cause.reason.find("is a folder of the system's installation, where no file "
-                                        "is made"),
+            EXPECT_NE(cause.reason.find("is a folder of the system's installation"),
                       std::string::npos)
                 << cause.reason;
-            EXPECT_FALSE(fs::exists(file));
+            EXPECT_NE(cause.reason.find(", where no file is made"), std::string::npos)
+                << cause.reason;
         }
     }
+    EXPECT_THAT(installation.made(), ::testing::IsEmpty());
+    EXPECT_TRUE(fs::is_empty(scratch.deep()));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 // one results file each keep their results and say where, one "saved to" per file. The results
 // and the report land on a FAT image through FUSE; what the file they replace had (an access
 // list, an extended attribute, another name) is kept or told; an append-only folder takes them
-// new and refuses replacing them; no file is made in the installation.
+// new and refuses replacing them; nothing is made in the installation, at any depth.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -37,6 +37,7 @@
 #include "built_programs.h"
 #include "command_outcome.h"
 #include "platform/testing/FileAttributes.h"
+#include "platform/testing/Installation.h"
 #include "platform/testing/NameSwapper.h"
 #include "platform/testing/TestMount.h"
 
@@ -829,25 +830,95 @@ TEST_F(Writers, AnAppendOnlyFolderTakesNewFilesAndRefusesReplacingThem) {
     EXPECT_EQ(names(folder), (std::set<std::string>{"r.pdf", "r.results.xml"}));
 }
 
-// The results and the report named in the build's own lib/ and bin/: refused before any work,
-// as a file there is, and nothing is made.
-TEST_F(Writers, NoFileIsMadeInTheInstallation) {
-    for (const char* folder : {"/lib/", "/bin/"}) {
-        SCOPED_TRACE(folder);
-        const std::string results = binaries_ + folder + "inst-results.xml";
-        const std::string pdf = binaries_ + folder + "inst.pdf";
-        const std::string installation =
-            " is a folder of the system's installation, where no "
-            "file is made\n";
-        ChildProcess run(fakeRun(results, "pass.txt"), {}, file(""));
-        EXPECT_EQ(run.finish(), kExitFailed) << run.all;
-        EXPECT_THAT(run.all, HasSubstr("cannot save the results to " + results + ": its folder "));
-        EXPECT_THAT(run.all, HasSubstr(installation));
-        ChildProcess printed(report(file("f.xml"), pdf), {}, file(""));
-        EXPECT_EQ(printed.finish(), kExitFailed) << printed.all;
-        EXPECT_THAT(printed.all, HasSubstr(installation));
-        EXPECT_FALSE(fs::exists(results));
-        EXPECT_FALSE(fs::exists(pdf));
+// Nothing is made in the build's installation, at any depth below its bin/ and lib/: results or
+// a report named there are refused before any work, and a variable naming a folder there for the
+// registry, its configuration, the runtime folder, the USB devices or the pictures (or the
+// gallery's folder) is refused with the variable named: no file, lock, socket or folder is made.
+TEST_F(Writers, NothingIsMadeInTheInstallation) {
+    const platform::testing::InstalledScratch scratch(binaries_);
+    const platform::testing::InstallationWatch installation(binaries_);
+    const fs::path lib = fs::path(binaries_) / "lib";
+    const fs::path bin = fs::path(binaries_) / "bin";
+    const std::string deep = scratch.deep().string();
+    const std::string env = "/usr/bin/env";
+    const auto withEnvironment = [&](std::vector<std::string> assignments,
+                                     std::vector<std::string> command) {
+        assignments.insert(assignments.begin(), env);
+        assignments.insert(assignments.end(), command.begin(), command.end());
+        return assignments;
+    };
+    const std::string installed = ", a folder of the system's installation";
+    struct Case {
+        const char* name;
+        std::vector<std::string> command;
+        std::string words;
+    };
+    std::vector<Case> cases = {
+        {"the results in bin/", fakeRun((bin / "inst-results.xml").string(), "pass.txt"),
+         "cannot save the results to " + (bin / "inst-results.xml").string() + ": its folder " +
+             bin.string() + " is a folder of the system's installation, where no file is made"},
+        {"the results two levels below lib/", fakeRun(deep + "/r.xml", "pass.txt"),
+         "its folder " + deep + " is a folder of the system's installation (in " + lib.string() +
+             "), where no file is made"},
+        {"the report in lib/", report(file("f.xml"), (lib / "inst.pdf").string()),
+         "its folder " + lib.string() + " is a folder of the system's installation"},
+        {"the report two levels below lib/", report(file("f.xml"), deep + "/r.pdf"),
+         "its folder " + deep + " is a folder of the system's installation (in "},
+        {"the registry in lib/",
+         withEnvironment({"OVANT_REGISTRY=" + lib.string()}, {program("ovant"), "setup"}),
+         "(OVANT_REGISTRY)" + installed},
+        {"the registry two levels below lib/",
+         withEnvironment({"OVANT_REGISTRY=" + deep}, {program("ovant"), "setup"}),
+         "(OVANT_REGISTRY)" + installed},
+        {"a registry folder to make in lib/",
+         withEnvironment({"OVANT_REGISTRY=" + (lib / "newsub").string()},
+                         {program("ovant"), "setup"}),
+         "(OVANT_REGISTRY)" + installed},
+        {"a registry folder to make in bin/",
+         withEnvironment({"OVANT_REGISTRY=" + (bin / "reg").string()}, {program("ovant"), "setup"}),
+         "(OVANT_REGISTRY)" + installed},
+        {"the configuration's folder in lib/",
+         withEnvironment({"-u", "OVANT_REGISTRY", "XDG_CONFIG_HOME=" + lib.string()},
+                         {program("ovant"), "setup"}),
+         "(XDG_CONFIG_HOME)" + installed},
+        {"the runtime folder in lib/, for the detector library",
+         withEnvironment({"XDG_RUNTIME_DIR=" + lib.string()},
+                         {program("nrdiag"), "--seconds", "0", "--scan-seconds", "1"}),
+         "(XDG_RUNTIME_DIR)" + installed},
+        {"the runtime folder in lib/, for the simulator",
+         withEnvironment({"XDG_RUNTIME_DIR=" + lib.string()},
+                         {program("halvex-sim"), "--no-stdin"}),
+         "(XDG_RUNTIME_DIR)" + installed},
+        {"the USB devices' folder in lib/",
+         withEnvironment({"NRUSB_DIR=" + (lib / "nr").string()},
+                         {program("halvex-sim"), "--no-stdin"}),
+         "(NRUSB_DIR)" + installed},
+    };
+    if (fs::exists(program("gui_gallery"))) {
+        cases.push_back({"the gallery's pictures in lib/",
+                         withEnvironment({"QT_QPA_PLATFORM=offscreen"},
+                                         {program("gui_gallery"), (lib / "newshots").string()}),
+                         "gui_gallery: cannot use the pictures' folder " +
+                             (lib / "newshots").string() + installed});
+    }
+    if (fs::exists(lib / "libOvantGui.so")) {
+        auto run = fakeRun(file("pictured.results.xml"), "pass.txt");
+        run.push_back("--gui");
+        cases.push_back(
+            {"the pictures of the windows in lib/",
+             withEnvironment(
+                 {"QT_QPA_PLATFORM=offscreen", "OVANT_GUI_SHOTS=" + (lib / "sh").string()}, run),
+             "(OVANT_GUI_SHOTS)" + installed});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess command(c.command, {}, file(""));
+        int exit = -1;
+        finish(command, exit);
+        EXPECT_EQ(exit, kExitFailed) << command.all;
+        EXPECT_THAT(command.all, HasSubstr(c.words));
+        EXPECT_THAT(installation.made(), ::testing::IsEmpty());
+        EXPECT_TRUE(fs::is_empty(scratch.deep()));
     }
 }
 
