@@ -243,7 +243,7 @@ class HeldFolder {
         if (::fstat(fd(), &info) != 0) {
             return std::nullopt;
         }
-        return FolderIdentity{info.st_dev, info.st_ino};
+        return FolderIdentity{info.st_dev, info.st_ino, inodeNumbersHold(fd())};
     }
     // What stands at name (never followed); empty when nothing does (errno set).
     std::optional<struct stat> look(const std::string& name) const {
@@ -766,7 +766,7 @@ std::optional<SaveResult> saveOnce(const fs::path& path, std::string_view conten
         return saveBeside(path, content, options, false, here, meantMode);
     }
     if (replace && found.info) {
-        expected = FileIdentity::of(*found.info);
+        expected = FileIdentity::of(*found.info, inodeNumbersHold(folder->fd()));
         if (options.seen &&
             (found.target != options.seen->target || expected != options.seen->file)) {
             return saveBeside(path, content, options, true, here, meantMode);

@@ -36,13 +36,29 @@ FileError::FileError(const std::string& what, FileCause cause)
     }
 }
 
-FileIdentity FileIdentity::of(const struct stat& info) {
-    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_mode, info.st_ctim};
+FileIdentity FileIdentity::of(const struct stat& info, bool numbersHold) {
+    return {info.st_dev,  info.st_ino,  info.st_size, info.st_mtim,
+            info.st_mode, info.st_ctim, numbersHold};
 }
 
 bool operator==(const FileIdentity& a, const FileIdentity& b) {
-    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+    const bool sameNumbers =
+        (a.device == b.device && a.inode == b.inode) || !a.numbersHold || !b.numbersHold;
+    return sameNumbers && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
+           a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+bool operator==(const FolderIdentity& a, const FolderIdentity& b) {
+    return a.device == b.device && (a.inode == b.inode || !a.numbersHold || !b.numbersHold);
+}
+
+bool inodeNumbersHold(int fd) {
+    struct statfs kind {};
+    if (::fstatfs(fd, &kind) != 0) {
+        return true;
+    }
+    const auto type = static_cast<unsigned long>(kind.f_type);
+    return type != FUSE_SUPER_MAGIC && type != OVERLAYFS_SUPER_MAGIC;
 }
 
 namespace detail {
@@ -652,12 +668,11 @@ Inspection inspectOutput(const fs::path& path, OutputUse use, bool followName) {
 
 OutputCheck checkOutput(const fs::path& path, OutputUse use) {
     const detail::Inspection found = detail::inspectOutput(path, use);
-    OutputCheck check{found.target, std::nullopt,
-                      detail::heldFolderIdentity(found.target.parent_path().empty()
-                                                     ? fs::path(".")
-                                                     : found.target.parent_path())};
+    const auto folder = detail::heldFolderIdentity(
+        found.target.parent_path().empty() ? fs::path(".") : found.target.parent_path());
+    OutputCheck check{found.target, std::nullopt, folder};
     if (found.info && use != OutputUse::create) {
-        check.file = FileIdentity::of(*found.info);
+        check.file = FileIdentity::of(*found.info, !folder || folder->numbersHold);
     }
     return check;
 }

@@ -64,14 +64,11 @@ FileCause causeOf(const std::function<void()>& save) {
     return {};
 }
 
-// On each file system a new file is made, the file seen replaced, a file changed meanwhile
-// kept and the content saved beside it, a name taken saved beside: every time the content is
-// where the save says, nothing of what the file had is lost untold, and nothing hidden is left.
-TEST(SaveFileSystems, ASaveLandsWhateverStepsTheFileSystemLacks) {
-    const test::TempWorld world;
-    for (const TestMount::Kind kind :
-         {TestMount::Kind::fuseFat, TestMount::Kind::fuseExFat, TestMount::Kind::kernelFat,
-          TestMount::Kind::tmpfs, TestMount::Kind::overlay}) {
+// Runs body on each kind of file system that can be mounted here, in a folder of world's; each
+// that cannot is named with why.
+void onEachMount(const test::TempWorld& world, std::initializer_list<TestMount::Kind> kinds,
+                 const std::function<void(TestMount::Kind, const TestMount&)>& body) {
+    for (const TestMount::Kind kind : kinds) {
         SCOPED_TRACE(TestMount::name(kind));
         const TestMount mount(kind, world.root() / "fs");
         if (!mount.skipped().empty()) {
@@ -79,52 +76,139 @@ TEST(SaveFileSystems, ASaveLandsWhateverStepsTheFileSystemLacks) {
                       << "\n";
             continue;
         }
-        const fs::path folder = mount.folder();
-        const fs::path file = folder / "r.xml";
-        const SaveResult made = saveFile(file, "first");
-        EXPECT_EQ(made.savedTo, file);
-        EXPECT_EQ(readFile(file), "first");
-
-        AtomicSaveOptions options;
-        options.seen = checkOutput(file, OutputUse::replace);
-        options.beside = namesBeside(folder);
-        const mode_t before = modeOf(file);
-        const SaveResult replaced = saveFile(file, "second", options);
-        EXPECT_EQ(replaced.savedTo, file);
-        EXPECT_EQ(readFile(file), "second");
-        EXPECT_EQ(modeOf(file), before);
-        EXPECT_TRUE(replaced.notKept.empty()) << replaced.notKept.front();
-
-        // Written by another program since it was seen: kept, the content beside it.
-        options.seen = checkOutput(file, OutputUse::replace);
-        writeFile(file, "theirs, longer");
-        EXPECT_EQ(saveFile(file, "third", options).savedTo, folder / "r-2.xml");
-        EXPECT_EQ(readFile(file), "theirs, longer");
-        EXPECT_EQ(readFile(folder / "r-2.xml"), "third");
-
-        // A new file whose name is taken goes beside it, never over it.
-        AtomicSaveOptions asNew;
-        asNew.replace = false;
-        asNew.beside = namesBeside(folder);
-        EXPECT_EQ(saveFile(file, "fourth", asNew).savedTo, folder / "r-3.xml");
-        EXPECT_EQ(readFile(file), "theirs, longer");
-        EXPECT_EQ(readFile(folder / "r-3.xml"), "fourth");
-        asNew.beside = {};
-        const FileCause taken = causeOf([&] { saveFile(file, "fifth", asNew); });
-        EXPECT_EQ(taken.kind, FileFault::refused);
-        EXPECT_EQ(taken.error, EEXIST);
-        EXPECT_TRUE(hidden(folder).empty()) << hidden(folder).front();
+        body(kind, mount);
     }
 }
 
-bool setAttribute(const fs::path& path, const char* name, const std::string& value) {
-    return ::setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
+// On each file system a new file is made, the file seen replaced, a file changed meanwhile
+// kept and the content saved beside it, a name taken saved beside: every time the content is
+// where the save says, nothing of what the file had is lost untold, and nothing hidden is left.
+TEST(SaveFileSystems, ASaveLandsWhateverStepsTheFileSystemLacks) {
+    const test::TempWorld world;
+    onEachMount(world,
+                {TestMount::Kind::fuseFat, TestMount::Kind::fuseExFat, TestMount::Kind::kernelFat,
+                 TestMount::Kind::tmpfs, TestMount::Kind::overlay},
+                [](TestMount::Kind, const TestMount& mount) {
+                    const fs::path folder = mount.folder();
+                    const fs::path file = folder / "r.xml";
+                    const SaveResult made = saveFile(file, "first");
+                    EXPECT_EQ(made.savedTo, file);
+                    EXPECT_EQ(readFile(file), "first");
+
+                    AtomicSaveOptions options;
+                    options.seen = checkOutput(file, OutputUse::replace);
+                    options.beside = namesBeside(folder);
+                    const mode_t before = modeOf(file);
+                    const SaveResult replaced = saveFile(file, "second", options);
+                    EXPECT_EQ(replaced.savedTo, file);
+                    EXPECT_EQ(readFile(file), "second");
+                    EXPECT_EQ(modeOf(file), before);
+                    EXPECT_TRUE(replaced.notKept.empty()) << replaced.notKept.front();
+
+                    // Written by another program since it was seen: kept, the content beside it.
+                    options.seen = checkOutput(file, OutputUse::replace);
+                    writeFile(file, "theirs, longer");
+                    EXPECT_EQ(saveFile(file, "third", options).savedTo, folder / "r-2.xml");
+                    EXPECT_EQ(readFile(file), "theirs, longer");
+                    EXPECT_EQ(readFile(folder / "r-2.xml"), "third");
+
+                    // A new file whose name is taken goes beside it, never over it.
+                    AtomicSaveOptions asNew;
+                    asNew.replace = false;
+                    asNew.beside = namesBeside(folder);
+                    EXPECT_EQ(saveFile(file, "fourth", asNew).savedTo, folder / "r-3.xml");
+                    EXPECT_EQ(readFile(file), "theirs, longer");
+                    EXPECT_EQ(readFile(folder / "r-3.xml"), "fourth");
+                    asNew.beside = {};
+                    const FileCause taken = causeOf([&] { saveFile(file, "fifth", asNew); });
+                    EXPECT_EQ(taken.kind, FileFault::refused);
+                    EXPECT_EQ(taken.error, EEXIST);
+                    EXPECT_TRUE(hidden(folder).empty()) << hidden(folder).front();
+                });
 }
 
 bool mentions(const std::vector<std::string>& notKept, const std::string& words) {
     return std::any_of(notKept.begin(), notKept.end(), [&](const std::string& said) {
         return said.find(words) != std::string::npos;
     });
+}
+
+// A file system may number a file anew while nobody touches it: FUSE once the kernel forgot the
+// file (memory pressure), overlay as it copies a file of its lower layer up. There the file and
+// folder seen when the work began are still the ones the save replaces and saves in (the new
+// numbers stand in for the kernel's forgetting); another program's change to it is still found.
+// Where the numbers hold (tmpfs), other numbers are another file and another folder.
+TEST(SaveFileSystems, AFileNumberedAnewIsStillTheFileSeenWhereNumbersDoNotHold) {
+    const test::TempWorld world;
+    onEachMount(world,
+                {TestMount::Kind::fuseFat, TestMount::Kind::fuseExFat, TestMount::Kind::overlay,
+                 TestMount::Kind::tmpfs},
+                [](TestMount::Kind kind, const TestMount& mount) {
+                    const bool numbersHold = kind == TestMount::Kind::tmpfs;
+                    const fs::path folder = mount.folder() / "sub";
+                    fs::create_directory(folder);
+                    const fs::path file = folder / "r.xml";
+                    writeFile(file, "first");
+                    AtomicSaveOptions options;
+                    options.beside = namesBeside(folder);
+                    const auto renumbered = [&] {
+                        OutputCheck seen = checkOutput(file, OutputUse::replace);
+                        seen.file->inode += 1000;
+                        return seen;
+                    };
+                    options.seen = renumbered();
+                    const SaveResult saved = saveFile(file, "second", options);
+                    EXPECT_EQ(saved.savedTo, numbersHold ? folder / "r-2.xml" : file);
+                    EXPECT_EQ(readFile(file), numbersHold ? "first" : "second");
+
+                    // Another program's save meanwhile is found whatever the numbers.
+                    fs::remove(folder / "r-2.xml");
+                    options.beside = namesBeside(folder);
+                    options.seen = renumbered();
+                    writeFile(file, "theirs, longer");
+                    EXPECT_EQ(saveFile(file, "third", options).savedTo, folder / "r-2.xml");
+                    EXPECT_EQ(readFile(file), "theirs, longer");
+
+                    // The folder numbered anew: still the folder seen, or another where numbers
+                    // hold.
+                    options.seen = checkOutput(file, OutputUse::replace);
+                    options.seen->folder->inode += 1000;
+                    const FileCause cause = causeOf([&] { saveFile(file, "fourth", options); });
+                    EXPECT_EQ(cause.error, numbersHold ? ESTALE : 0) << cause.reason;
+                    EXPECT_EQ(readFile(file), numbersHold ? "theirs, longer" : "fourth");
+                    EXPECT_TRUE(hidden(folder).empty()) << hidden(folder).front();
+                });
+}
+
+// A file with a second name in overlay's lower layer: the save's exchange copies it up, which
+// numbers it anew; it is still the file seen, replaced at its name, and the other name, which
+// keeps the old content, is told.
+TEST(SaveFileSystems, AFileOfOverlaysLowerLayerWithAnotherNameIsReplacedAndTheOtherTold) {
+    const test::TempWorld world;
+    const TestMount overlay(TestMount::Kind::overlay, world.root() / "fs",
+                            [](const fs::path& lower) {
+                                writeFile(lower / "r.xml", "old");
+                                fs::create_hard_link(lower / "r.xml", lower / "r-link.xml");
+                            });
+    if (!overlay.skipped().empty()) {
+        GTEST_SKIP() << overlay.skipped();
+    }
+    const fs::path file = overlay.folder() / "r.xml";
+    AtomicSaveOptions options;
+    options.seen = checkOutput(file, OutputUse::replace);
+    options.beside = namesBeside(overlay.folder());
+    const SaveResult saved = saveFile(file, "new", options);
+    EXPECT_EQ(saved.savedTo, file);
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_EQ(readFile(overlay.folder() / "r-link.xml"), "old");
+    EXPECT_TRUE(mentions(saved.notKept,
+                         "it has another name (a hard link), which keeps the old "
+                         "content"))
+        << (saved.notKept.empty() ? "nothing told" : saved.notKept.front());
+}
+
+bool setAttribute(const fs::path& path, const char* name, const std::string& value) {
+    return ::setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
 }
 
 // A results file 0640 with an access list that lets nobody read and write it (its mask, rw,

@@ -733,6 +733,43 @@ TEST_F(Writers, ARunAndAReportSaveToAFatImageThroughFuse) {
     }
 }
 
+// Overlay, a results file and a report with a second name each in its lower layer: the save's
+// exchange copies the file up, which numbers it anew, and that is no other program's save: each
+// is saved at its name, and the other name, which keeps the old content, is told.
+TEST_F(Writers, AFileOfOverlaysLowerLayerIsReplacedAndItsOtherNameTold) {
+    using platform::testing::TestMount;
+    ASSERT_EQ(makeResults(), kExitOK) << output();
+    const TestMount overlay(TestMount::Kind::overlay, file("o"), [](const fs::path& lower) {
+        for (const char* name : {"r.results.xml", "p.pdf"}) {
+            writeFile((lower / name).string(), "old");
+            fs::create_hard_link(lower / name, lower / (std::string("link-") + name));
+        }
+    });
+    if (!overlay.skipped().empty()) {
+        GTEST_SKIP() << overlay.skipped();
+    }
+    const fs::path results = overlay.folder() / "r.results.xml";
+    const fs::path pdf = overlay.folder() / "p.pdf";
+    const std::pair<std::vector<std::string>, fs::path> saves[] = {
+        {fakeRun(results.string(), "pass.txt"), results},
+        {report(file("made.results.xml"), pdf.string()), pdf},
+    };
+    for (const auto& [args, saved] : saves) {
+        SCOPED_TRACE(saved.string());
+        ChildProcess command(args, {}, file(""));
+        EXPECT_EQ(command.finish(), kExitOK) << command.all;
+        EXPECT_NE(readFile(saved.string()), "old");
+        EXPECT_EQ(readFile((overlay.folder() / ("link-" + saved.filename().string())).string()),
+                  "old");
+        EXPECT_THAT(command.all,
+                    HasSubstr("ovant: " + saved.string() +
+                              ": it has another name (a hard link), which keeps the old content"));
+        EXPECT_THAT(command.all, Not(HasSubstr("-2."))) << "saved beside it";
+    }
+    EXPECT_EQ(names(overlay.folder()), (std::set<std::string>{"link-p.pdf", "link-r.results.xml",
+                                                              "p.pdf", "r.results.xml"}));
+}
+
 // The results and the report replace a file with an access list (nobody may write it), one
 // with a note in an extended attribute, one with another name: the list and the note are on
 // the file saved in its place, untold; the other name keeps the old content, and that is told.

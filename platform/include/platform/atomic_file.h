@@ -108,19 +108,31 @@ struct FileIdentity {
     timespec modified{};
     mode_t mode = 0;           // not compared: a file saved beside it takes no wider mode
     timespec statusChanged{};  // not compared: when it was last changed in any way (ctime)
+    // false on a file system whose numbers of a file do not hold while it stands (FUSE, which
+    // may number a file anew once the kernel forgot it; overlay, whose copy-up of a file of
+    // the lower layer gives it another): there the file is known by its size and modification
+    // time alone.
+    bool numbersHold = true;
 
-    static FileIdentity of(const struct stat& info);
+    // numbersHold: of the file system the status is from (inodeNumbersHold).
+    static FileIdentity of(const struct stat& info, bool numbersHold = true);
     friend bool operator==(const FileIdentity& a, const FileIdentity& b);
 };
 
 // A folder as a save saw it: another folder at its path (one swapped in, or a link to another)
-// differs.
+// differs. Where the file system's numbers do not hold (numbersHold false, as for files), only
+// its device is compared; no link on its way is followed by a save all the same.
 struct FolderIdentity {
     dev_t device = 0;
     ino_t inode = 0;
+    bool numbersHold = true;
 
-    friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
+    friend bool operator==(const FolderIdentity& a, const FolderIdentity& b);
 };
+
+// Whether the numbers (device and inode) of the files of the file system that fd (a file or a
+// folder, O_PATH will do) is on hold while they stand: not on FUSE nor overlay.
+bool inodeNumbersHold(int fd);
 
 // How an output takes its file.
 enum class OutputUse {
