@@ -4,8 +4,10 @@
 // extended attributes and other names are kept or told, and no one is granted more than
 // before; an append-only folder takes a new file, refuses replacing one, and a temporary it
 // does not let be removed is named; no file is made in the installation.
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -347,6 +349,54 @@ TEST(SaveFolders, AnAppendOnlyFolderTakesNewFilesAndNamesWhatItCannotRemove) {
         EXPECT_EQ(hidden(folder), std::vector<std::string>{left.filename().string()});
     }
     EXPECT_EQ(readFile(folder / "r.xml"), "old");
+}
+
+// Saves content to file in a process killed just before the content is given its name: whether
+// the kill came there.
+bool killedBeforeTheName(const fs::path& file) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        AtomicSaveOptions options;
+        options.beforeRename = [] { ::raise(SIGKILL); };
+        try {
+            saveFile(file, "new", options);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+           WTERMSIG(status) == SIGKILL;
+}
+
+// A save killed just before its content has its name leaves nothing at the name: in an
+// append-only folder (the content has no name until it is linked there) and on FAT, which has
+// neither a rename that never replaces nor hard links (no empty file takes the name first).
+TEST(SaveFolders, AKilledSaveLeavesNothingAtTheName) {
+    const test::TempWorld world;
+    const fs::path folder = world.root() / "log";
+    fs::create_directory(folder);
+    {
+        const AppendOnly appendOnly(folder, false);
+        if (!appendOnly.set(true)) {
+            std::cout << "[  SKIPPED ] no append-only folder can be made in " << world.root()
+                      << ": " << std::strerror(errno) << "\n";
+        } else {
+            ASSERT_TRUE(killedBeforeTheName(folder / "r.xml"));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "r.xml")));
+            EXPECT_TRUE(fs::is_empty(folder));
+        }
+    }
+    onEachMount(world, {TestMount::Kind::fuseFat, TestMount::Kind::fuseExFat},
+                [](TestMount::Kind, const TestMount& mount) {
+                    const fs::path file = mount.folder() / "r.xml";
+                    ASSERT_TRUE(killedBeforeTheName(file));
+                    EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+                    // The temporary the kill left goes with the next save.
+                    EXPECT_EQ(saveFile(file, "saved").savedTo, file);
+                    EXPECT_EQ(readFile(file), "saved");
+                    EXPECT_TRUE(hidden(mount.folder()).empty()) << hidden(mount.folder()).front();
+                });
 }
 
 // Every failure that leaves the folder as it lets removes what it made: a write that fails,

@@ -36,11 +36,11 @@
 //   leaves the previous file as it was; a temporary its folder lets nobody remove is named in
 //   the words and the cause (leftBehind).
 // - Every file system a person saves to: a new file is put in place by a rename that never
-//   replaces, else a hard link, else (FAT: neither) at its name taken first by an empty file
-//   made exclusively; a replaced one by an exchange, else a rename just after the file there
-//   is compared; a mode the file system does not keep is no failure.
-// - In an append-only folder (chattr +a: no rename, no removal) a new file is made at its name
-//   and filled there; replacing a file there is refused before any work.
+//   replaces, else a hard link, else (FAT: neither) a rename just after the name is found free
+//   (a kill leaves nothing at the name); a replaced one by an exchange, else a rename just
+//   after the file there is compared; a mode the file system does not keep is no failure.
+// - In an append-only folder (chattr +a: no rename, no removal) a new file is written with no
+//   name (O_TMPFILE) and linked at its name, else made at its name and filled there; replacing a file there is refused before any work.
 // - A new file is made newFileMode less the umask; one saved in place of another takes its
 //   owner, group, mode, access list and extended attributes as far as the user and the file
 //   system let, never wider: without its group, the group may do no more than others could;
