@@ -206,6 +206,8 @@ TEST(DataDocument, AValueThatHoldsAnElementIsToldAsWrittenAndKept) {
          "\xEF\xBB\xBF\xEF\xBB\xBF"
          "1<b/>\xEF\xBB\xBF"},
         {"\xEF\xBB\xBF  <b/>", "\xEF\xBB\xBF  <b/>"},
+        // In a CDATA section a reference is text, even one to a character XML forbids.
+        {"<b><![CDATA[&#0;]]></b>", "<b><![CDATA[&#0;]]></b>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
