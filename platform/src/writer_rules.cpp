@@ -6,6 +6,7 @@
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -203,6 +205,14 @@ void checkNotInstallation(const fs::path& path, const fs::path& target) {
     }
 }
 
+// Whether the file or folder is marked so (a STATX_ATTR_ value: chattr +i, +a); false where the
+// file system keeps no such marks.
+bool marked(const fs::path& path, std::uint64_t attribute) {
+    struct statx info {};
+    return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, 0, &info) == 0 &&
+           (info.stx_attributes_mask & attribute) != 0 && (info.stx_attributes & attribute) != 0;
+}
+
 // The folder of a save must be there and take new files: the content goes beside the file.
 void checkFolder(const fs::path& path, const fs::path& target) {
     const fs::path folder = folderOf(target);
@@ -224,6 +234,10 @@ void checkFolder(const fs::path& path, const fs::path& target) {
         const int error = errno;
         failed(error, "the folder " + folder.string() +
                           (error == EROFS ? " is on a read-only file system"
+                           : marked(folder, STATX_ATTR_IMMUTABLE)
+                               ? " is marked unchangeable (chattr +i): nothing is made or "
+                                 "replaced in it until root lifts the mark (chattr -i " +
+                                     folder.string() + ")"
                            : error == EACCES || error == EPERM
                                ? " does not take new files (no write permission)"
                                : " cannot be written: " + errnoText(error)));
@@ -239,6 +253,24 @@ void checkFolder(const fs::path& path, const fs::path& target) {
 void checkReplaceable(const fs::path& path, const fs::path& target) {
     if (appendOnlyFolder(folderOf(target))) {
         refuseAppendOnly(path, folderOf(target));
+    }
+}
+
+// A file marked unchangeable (chattr +i) is neither written nor replaced, nor one marked
+// append-only (chattr +a) replaced: refused before any work, with the mark named and how it is
+// lifted (the kernel's EPERM at the end would read as a lack of permission).
+void checkMarks(const fs::path& path, const fs::path& target, OutputUse use) {
+    if (marked(target, STATX_ATTR_IMMUTABLE)) {
+        refuse(path, EPERM,
+               "it is marked unchangeable (chattr +i): it is neither written nor replaced until "
+               "root lifts the mark (chattr -i " +
+                   target.string() + ")");
+    }
+    if (use != OutputUse::append && marked(target, STATX_ATTR_APPEND)) {
+        refuse(path, EPERM,
+               "it is marked append-only (chattr +a): it may only grow, and is not replaced "
+               "until root lifts the mark (chattr -a " +
+                   target.string() + ")");
     }
 }
 
@@ -265,6 +297,7 @@ void checkExistingFile(const fs::path& path, const fs::path& target, const struc
                    folderOf(target).string() + ": it is that user's, and is not " +
                    (use == OutputUse::append ? "written" : "replaced"));
     }
+    checkMarks(path, target, use);
     if (readOnly(info, target)) {
         refuse(path, EACCES, "it is read-only (it has no write permission)");
     }

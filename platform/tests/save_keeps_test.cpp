@@ -351,6 +351,59 @@ TEST(SaveFolders, AnAppendOnlyFolderTakesNewFilesAndNamesWhatItCannotRemove) {
     EXPECT_EQ(readFile(folder / "r.xml"), "old");
 }
 
+// A file marked unchangeable (chattr +i) or append-only (chattr +a) is refused before any work
+// when the output would change it, with the mark and how it is lifted in the words, never as a
+// lack of permission after the work; an append-only file still takes an append. A folder
+// marked unchangeable takes no new file, told so.
+TEST(SaveFolders, AMarkedFileIsRefusedBeforeAnyWorkWithTheMarkNamed) {
+    const test::TempWorld world;
+    const fs::path file = world.root() / "r.xml";
+    const struct {
+        int flag;
+        OutputUse use;
+        const char* words;  // empty: it takes the output
+    } cases[] = {
+        {FS_IMMUTABLE_FL, OutputUse::replace, "it is marked unchangeable (chattr +i)"},
+        {FS_IMMUTABLE_FL, OutputUse::append, "it is marked unchangeable (chattr +i)"},
+        {FS_APPEND_FL, OutputUse::replace, "it is marked append-only (chattr +a)"},
+        {FS_APPEND_FL, OutputUse::append, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        writeFile(file, "old");
+        const Marked mark(file, c.flag);
+        if (!mark.set()) {
+            GTEST_SKIP() << "no file can be marked in " << world.root() << " ("
+                         << std::strerror(errno) << "): it needs root and ext4, xfs or btrfs";
+        }
+        const auto output = [&] {
+            c.use == OutputUse::append ? appendToFile(file, "+") : (void)saveFile(file, "new");
+        };
+        for (const FileCause& cause :
+             {causeOf([&] { checkOutput(file, c.use); }), causeOf(output)}) {
+            if (*c.words == '\0') {
+                EXPECT_EQ(cause.reason, "");
+                continue;
+            }
+            EXPECT_EQ(cause.kind, FileFault::refused);
+            EXPECT_EQ(cause.error, EPERM);
+            EXPECT_NE(cause.reason.find(c.words), std::string::npos) << cause.reason;
+            EXPECT_NE(cause.reason.find("until root lifts the mark (chattr -"), std::string::npos)
+                << cause.reason;
+        }
+        EXPECT_EQ(readFile(file), *c.words == '\0' ? "old+" : "old");
+        EXPECT_TRUE(hidden(world.root()).empty());
+    }
+    fs::remove(file);
+    const Marked mark(world.root(), FS_IMMUTABLE_FL);
+    ASSERT_TRUE(mark.set());
+    const FileCause made = causeOf([&] { checkOutput(file, OutputUse::create); });
+    EXPECT_EQ(made.kind, FileFault::folder);
+    EXPECT_NE(made.reason.find("is marked unchangeable (chattr +i): nothing is made"),
+              std::string::npos)
+        << made.reason;
+}
+
 // Saves content to file in a process killed just before the content is given its name: whether
 // the kill came there.
 bool killedBeforeTheName(const fs::path& file) {

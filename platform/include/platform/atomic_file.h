@@ -14,7 +14,9 @@
 //   refused at once, and nothing is opened that could wait.
 // - An existing file of another user in a shared sticky folder (the group or others may
 //   write it) is neither replaced nor appended to, unless that user owns the folder.
-// - A file without any write permission is neither replaced nor appended to, root included.
+// - A file without any write permission is neither replaced nor appended to, root included;
+//   nor is one marked unchangeable (chattr +i), nor one marked append-only (chattr +a)
+//   replaced; a folder marked unchangeable takes no new file. Each is named so.
 // - A file of the system is never written, however it is named (a link, a hard link,
 //   another path), known by device and inode: its program, every file it has mapped (its
 //   libraries, the plug-ins and renderer it loaded), every file of its installation whatever
