@@ -213,6 +213,17 @@ bool setAttribute(const fs::path& path, const char* name, const std::string& val
     return ::setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
 }
 
+// Saves "new" to file on a file system that refuses whatever the file replaced had besides its
+// content.
+SaveResult saveKeepingNothing(const fs::path& file) {
+    testing::setSaveFault([](const fs::path&, testing::SaveStep step) {
+        return step == testing::SaveStep::keepAttributes ? EOPNOTSUPP : 0;
+    });
+    const SaveResult saved = saveFile(file, "new");
+    testing::setSaveFault({});
+    return saved;
+}
+
 // A results file 0640 with an access list that lets nobody read and write it (its mask, rw,
 // shows as the group's bits: 0660), and a note of the user's: both are on the file saved in
 // its place. Where the file system refuses them the person is told, the named user has no
@@ -241,17 +252,53 @@ TEST(SaveKeeps, AReplacedFilesAccessListAndAttributesAreKeptOrTold) {
     EXPECT_TRUE(kept.notKept.empty()) << kept.notKept.front();
 
     ASSERT_TRUE(plant());
-    testing::setSaveFault([](const fs::path&, testing::SaveStep step) {
-        return step == testing::SaveStep::keepAttributes ? EOPNOTSUPP : 0;
-    });
-    const SaveResult refused = saveFile(file, "new");
-    testing::setSaveFault({});
+    const SaveResult refused = saveKeepingNothing(file);
     EXPECT_EQ(readFile(file), "new");
     EXPECT_EQ(extendedAttribute(file, "system.posix_acl_access"), std::nullopt);
     EXPECT_EQ(modeOf(file), 0640U) << "the access list's mask given to the group";
     EXPECT_TRUE(mentions(refused.notKept, "its access list (ACL) was not kept"));
     EXPECT_TRUE(mentions(refused.notKept, "its extended attribute user.note was not kept"));
     EXPECT_TRUE(hidden(world.root()).empty());
+}
+
+// The flags a person set on the file (chattr +d, +A) are the file's saved in its place; where the
+// file system refuses them, each is told with its letter.
+TEST(SaveKeeps, AReplacedFilesFlagsAreKeptOrTold) {
+    const test::TempWorld world;
+    const fs::path file = world.root() / "r.xml";
+    const int flags = FS_NODUMP_FL | FS_NOATIME_FL;
+    const auto plant = [&] {
+        fs::remove(file);
+        writeFile(file, "old");
+        return setFileFlags(file, flags, true);
+    };
+    if (!plant()) {
+        GTEST_SKIP() << "the file system of " << world.root()
+                     << " keeps no flags (chattr +d +A): " << std::strerror(errno);
+    }
+    const SaveResult kept = saveFile(file, "new");
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_EQ(fileFlags(file).value_or(0) & flags, flags);
+    EXPECT_TRUE(kept.notKept.empty()) << kept.notKept.front();
+
+    ASSERT_TRUE(plant());
+    const SaveResult refused = saveKeepingNothing(file);
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_TRUE(mentions(refused.notKept, "its flags +dA (chattr) were not kept"));
+}
+
+// An attribute only root may read (trusted.*) is kept by root's save; another user's save cannot
+// see it (the limit is in the docs).
+TEST(SaveKeeps, ARootsSaveKeepsTrustedAttributes) {
+    const test::TempWorld world;
+    const fs::path file = world.root() / "r.xml";
+    writeFile(file, "old");
+    if (::geteuid() != 0 || !setAttribute(file, "trusted.note", "kept")) {
+        GTEST_SKIP() << "trusted attributes need root and a file system that keeps them";
+    }
+    const SaveResult saved = saveFile(file, "new");
+    EXPECT_EQ(extendedAttribute(file, "trusted.note"), "kept");
+    EXPECT_TRUE(saved.notKept.empty()) << saved.notKept.front();
 }
 
 // A folder whose access list gives new files to nobody: a file saved in place of one that had

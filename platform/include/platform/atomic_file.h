@@ -44,8 +44,8 @@
 // - In an append-only folder (chattr +a: no rename, no removal) a new file is written with no
 //   name (O_TMPFILE) and linked at its name, else made at its name and filled there; replacing a file there is refused before any work.
 // - A new file is made newFileMode less the umask; one saved in place of another takes its
-//   owner, group, mode, access list and extended attributes as far as the user and the file
-//   system let, never wider: without its group, the group may do no more than others could;
+//   owner, group, mode, access list, extended attributes (those the user can read: trusted.*
+//   only root's save sees) and flags (chattr) as far as the user and the file system let, never wider: without its group, the group may do no more than others could;
 //   without its access list, the owning group no more than the list let it (never the mask's
 //   rights), and no user or group it named keeps a right. What was not kept is in
 //   SaveResult::notKept, and so is another name of the file (a hard link): that name keeps the
