@@ -148,20 +148,26 @@ bool unsupported(int error) {
     return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
 }
 
+struct OwnerGiven {
+    bool ownerKept;
+    bool groupKept;
+    gid_t group;  // the group the file has: the saver's, or its folder's (set-group-id)
+};
+
 // Gives fd its owner and group as far as the user may; says which were kept.
-std::pair<bool, bool> giveOwner(int fd, const fs::path& target, const struct stat& old) {
+OwnerGiven giveOwner(int fd, const fs::path& target, const struct stat& old) {
     struct stat made {};
     if (::fstat(fd, &made) != 0) {
         fail(FileFault::write, "write", target, errno);
     }
-    bool ownerKept = made.st_uid == old.st_uid;
-    bool groupKept = made.st_gid == old.st_gid;
-    if ((!ownerKept || !groupKept) && ::fchown(fd, old.st_uid, old.st_gid) == 0) {
-        ownerKept = groupKept = true;
-    } else if (!groupKept && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) {
-        groupKept = true;
+    OwnerGiven given{made.st_uid == old.st_uid, made.st_gid == old.st_gid, made.st_gid};
+    if ((!given.ownerKept || !given.groupKept) && ::fchown(fd, old.st_uid, old.st_gid) == 0) {
+        return {true, true, old.st_gid};
     }
-    return {ownerKept, groupKept};
+    if (!given.groupKept && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) {
+        return {given.ownerKept, true, old.st_gid};
+    }
+    return given;
 }
 
 }  // namespace
@@ -320,15 +326,19 @@ NotKept giveAttributes(int fd, const fs::path& target, const FileAttributes& old
         return ::fsetxattr(fd, key.c_str(), value.data(), value.size(), 0) == 0;
     };
     NotKept notKept;
-    const auto [ownerKept, groupKept] = giveOwner(fd, target, old.status);
+    const auto [ownerKept, groupKept, group] = giveOwner(fd, target, old.status);
     if (!ownerKept) {
         notKept.push_back("its owner (uid " + std::to_string(old.status.st_uid) +
                           ") was not kept: the file saved in its place is the saver's");
     }
     if (!groupKept) {
+        const std::string has = "gid " + std::to_string(group);
         notKept.push_back("its group (gid " + std::to_string(old.status.st_gid) +
-                          ") was not kept: the file saved in its place has the saver's group, "
-                          "which may do no more than others could");
+                          ") was not kept: the file saved in its place has " +
+                          (group == ::getegid()
+                               ? "the saver's group (" + has + ")"
+                               : "the group its folder gives new files (" + has + ")") +
+                          ", which may do no more than others could");
     }
     giveAccess(fd, target, old, ownerKept, groupKept, setAttribute, notKept);
     giveExtended(fd, old, setAttribute, notKept);

@@ -4,6 +4,7 @@
 // extended attributes and other names are kept or told, and no one is granted more than
 // before; an append-only folder takes a new file, refuses replacing one, and a temporary it
 // does not let be removed is named; no file is made in the installation.
+#include <grp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -299,6 +300,64 @@ TEST(SaveKeeps, ARootsSaveKeepsTrustedAttributes) {
     const SaveResult saved = saveFile(file, "new");
     EXPECT_EQ(extendedAttribute(file, "trusted.note"), "kept");
     EXPECT_TRUE(saved.notKept.empty()) << saved.notKept.front();
+}
+
+// A file of a group its saver is not in is saved with the group the new file takes: the saver's,
+// or, in a set-group-id folder, the folder's; the words name that one, and it may do no more
+// than others could.
+TEST(SaveKeeps, AGroupNotKeptIsNamedAsTheFileHasIt) {
+    const test::TempWorld world;
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "another user's and group's files need root to plant";
+    }
+    constexpr uid_t kSaver = 6666;
+    constexpr gid_t kFolderGroup = 7777;
+    ASSERT_EQ(::chmod(world.root().c_str(), 0755), 0);
+    const struct {
+        mode_t folderMode;
+        gid_t group;
+        const char* words;
+    } cases[] = {
+        {0775, kSaver, "has the saver's group (gid 6666)"},
+        {02775, kFolderGroup, "has the group its folder gives new files (gid 7777)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        const fs::path folder = world.root() / "shared";
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        ASSERT_EQ(::chown(folder.c_str(), kSaver, kFolderGroup), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        const fs::path file = folder / "r.xml";
+        writeFile(file, "old");
+        ASSERT_EQ(::chown(file.c_str(), kSaver, 4321), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kSaver) != 0 || ::setuid(kSaver) != 0) {
+                ::_exit(2);
+            }
+            std::string told;
+            for (const std::string& words : saveFile(file, "new").notKept) {
+                told += words + "\n";
+            }
+            writeFile(folder / "told", told);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(readFile(file), "new");
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_gid, c.group);
+        EXPECT_EQ(info.st_mode & 07777, 0644U);
+        const std::string told = readFile(folder / "told");
+        EXPECT_NE(told.find("its group (gid 4321) was not kept: the file saved in its place " +
+                            std::string(c.words) + ", which may do no more than others could"),
+                  std::string::npos)
+            << told;
+    }
 }
 
 // A folder whose access list gives new files to nobody: a file saved in place of one that had
