@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -43,6 +44,32 @@ constexpr std::size_t kMostTemporariesLooked = 256;
 fs::path folderOf(const fs::path& path) {
     const fs::path parent = path.parent_path();
     return parent.empty() ? fs::path(".") : parent;
+}
+
+// Whether FAT and exFAT refuse the name: one with " * : < > ? \ | or a control character in it,
+// or ending in a dot or a blank.
+bool fatRefusesName(std::string_view name) {
+    const bool badCharacter = std::any_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 ||
+               std::string_view("\"*:<>?\\|").find(c) != std::string_view::npos;
+    });
+    return badCharacter || name.ends_with('.') || name.ends_with(' ');
+}
+
+// Fails the step of a save that made a name in its folder: where the file system refused the
+// name itself (FUSE's FAT says EPERM, others EINVAL or ENOENT, though the folder is there), the
+// words say so rather than that the folder is missing or permission denied.
+[[noreturn]] void failNaming(FileFault kind, const std::string& what, const fs::path& target,
+                             int error) {
+    if (const std::string name = target.filename().string();
+        (error == EINVAL || error == ENOENT || error == EPERM) && fatRefusesName(name)) {
+        detail::refuse(target, error,
+                       "the file system of " + folderOf(target).string() +
+                           " does not take the name \"" + name +
+                           "\" (FAT and exFAT take no name with \" * : < > ? \\ | in it, nor "
+                           "one ending in a dot or a blank)");
+    }
+    fail(kind, what, target, error);
 }
 
 std::mutex& faultMutex() {
@@ -375,7 +402,7 @@ class Temporary {
             }
         }
         if (!file_) {
-            fail(FileFault::create, "create a file beside", target, errno);
+            failNaming(FileFault::create, "create a file beside", target, errno);
         }
         struct stat info {};
         if (::fstat(file_.get(), &info) != 0) {
@@ -477,7 +504,7 @@ bool placeNew(const HeldFolder& folder, Temporary& temporary, const std::string&
         return false;
     }
     if (!noRenameFlag(errno)) {
-        fail(FileFault::place, "save", target, errno);
+        failNaming(FileFault::place, "save", target, errno);
     }
     if (::linkat(folder.fd(), temporary.name().c_str(), folder.fd(), name.c_str(), 0) == 0) {
         return true;  // the temporary's name goes with it
@@ -486,16 +513,16 @@ bool placeNew(const HeldFolder& folder, Temporary& temporary, const std::string&
         return false;
     }
     if (!noHardLinks(errno)) {
-        fail(FileFault::place, "save", target, errno);
+        failNaming(FileFault::place, "save", target, errno);
     }
     if (folder.look(name)) {
         return false;
     }
     if (errno != ENOENT) {
-        fail(FileFault::place, "save", target, errno);
+        failNaming(FileFault::place, "save", target, errno);
     }
     if (::renameat(folder.fd(), temporary.name().c_str(), folder.fd(), name.c_str()) != 0) {
-        fail(FileFault::place, "save", target, errno);
+        failNaming(FileFault::place, "save", target, errno);
     }
     temporary.keep();
     return true;

@@ -130,6 +130,26 @@ TEST(SaveFileSystems, ASaveLandsWhateverStepsTheFileSystemLacks) {
                 });
 }
 
+// A name FAT and exFAT do not take is told as such, not as a folder missing or a permission
+// denied; nothing is left in the folder.
+TEST(SaveFileSystems, ANameTheFileSystemDoesNotTakeIsToldSo) {
+    const test::TempWorld world;
+    onEachMount(
+        world, {TestMount::Kind::fuseFat, TestMount::Kind::fuseExFat},
+        [](TestMount::Kind, const TestMount& mount) {
+            for (const char* name : {"a:b.xml", "?", "r\"x\".xml"}) {
+                SCOPED_TRACE(name);
+                const FileCause cause = causeOf([&] { saveFile(mount.folder() / name, "made"); });
+                EXPECT_EQ(cause.kind, FileFault::refused);
+                EXPECT_NE(cause.reason.find("the file system of " + mount.folder().string() +
+                                            " does not take the name \"" + name + "\""),
+                          std::string::npos)
+                    << cause.reason;
+                EXPECT_TRUE(fs::is_empty(mount.folder()));
+            }
+        });
+}
+
 bool mentions(const std::vector<std::string>& notKept, const std::string& words) {
     return std::any_of(notKept.begin(), notKept.end(), [&](const std::string& said) {
         return said.find(words) != std::string::npos;
