@@ -10,6 +10,7 @@
 // list, an extended attribute, another name) is kept or told; an append-only folder takes them
 // new and refuses replacing them; nothing is made in the installation, at any depth.
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -865,6 +866,45 @@ TEST_F(Writers, AnAppendOnlyFolderTakesNewFilesAndRefusesReplacingThem) {
     EXPECT_EQ(readFile(results.string()), savedResults);
     EXPECT_EQ(readFile(pdf.string()), savedPdf);
     EXPECT_EQ(names(folder), (std::set<std::string>{"r.pdf", "r.results.xml"}));
+}
+
+// A results file or report marked unchangeable (chattr +i) or append-only (chattr +a) is refused
+// before any work, the mark and how it is lifted named, and stays as it was.
+TEST_F(Writers, AMarkedFileIsRefusedBeforeTheWorkWithTheMarkNamed) {
+    ASSERT_EQ(makeResults(), kExitOK) << output();
+    const fs::path results = file("r.results.xml");
+    const fs::path pdf = file("r.pdf");
+    const struct {
+        int flag;
+        const char* words;
+    } marks[] = {
+        {FS_IMMUTABLE_FL,
+         ": it is marked unchangeable (chattr +i): it is neither written nor "
+         "replaced until root lifts the mark (chattr -i "},
+        {FS_APPEND_FL,
+         ": it is marked append-only (chattr +a): it may only grow, and is not "
+         "replaced until root lifts the mark (chattr -a "},
+    };
+    for (const auto& mark : marks) {
+        SCOPED_TRACE(mark.words);
+        writeFile(results, "old");
+        writeFile(pdf, "old");
+        const platform::testing::Marked markedResults(results, mark.flag);
+        const platform::testing::Marked markedPdf(pdf, mark.flag);
+        if (!markedResults.set() || !markedPdf.set()) {
+            GTEST_SKIP() << "no file can be marked in " << file("") << " (" << std::strerror(errno)
+                         << "): it needs root and ext4, xfs or btrfs";
+        }
+        ChildProcess run(fakeRun(results.string(), "pass.txt"), {}, file(""));
+        EXPECT_EQ(run.finish(), kExitFailed) << run.all;
+        EXPECT_THAT(run.all, HasSubstr("cannot save the results to " + results.string() +
+                                       mark.words + results.string() + ")"));
+        ChildProcess printed(report(file("made.results.xml"), pdf.string()), {}, file(""));
+        EXPECT_EQ(printed.finish(), kExitFailed) << printed.all;
+        EXPECT_THAT(printed.all, HasSubstr(pdf.string() + mark.words + pdf.string() + ")"));
+        EXPECT_EQ(readFile(results.string()), "old");
+        EXPECT_EQ(readFile(pdf.string()), "old");
+    }
 }
 
 // Nothing is made in the build's installation, at any depth below its bin/ and lib/: results or
