@@ -758,6 +758,15 @@ TEST(DataDocument, CommentsOfTheLoadedDocumentAreKeptInTheirPlaces) {
     EXPECT_EQ(document.XmlText(), before);
 }
 
+// In a comment a reference is text: kept as written, even one to a character XML forbids.
+TEST(DataDocument, AReferenceInACommentIsKeptAsWritten) {
+    DataDocument document;
+    document.LoadXml("<Root/>", "made");
+    document.KeepComments("<!-- &#0; and &#x1; --><Root/>");
+    EXPECT_NE(document.XmlText().find("<!-- &#0; and &#x1; -->"), std::string::npos)
+        << document.XmlText();
+}
+
 TEST(DataDocument, NamesMustBeXmlNames) {
     DataDocument document;
     for (const char* name : {"", "two words", "1st", "a<b", "a&b"}) {
