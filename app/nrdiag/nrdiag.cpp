@@ -265,6 +265,15 @@ int main(int argc, char** argv) {
         return outputWritten() ? 0 : 1;
     }
     NRRegisterApplication(NR_MODE_DETECTORS);
+    // What the environment refused the library as it registered (its runtime folder, its lock)
+    // keeps it from every detector: named now, not after a scan that cannot end.
+    if (const auto refused = platform::takeEnvironmentProblems(); !refused.empty()) {
+        for (const auto& problem : refused) {
+            std::fprintf(stderr, "nrdiag: %s\n", problem.text.c_str());
+        }
+        NRCloseApplication();
+        return 1;
+    }
     // The library reaches detectors only in the process that holds its lock.
     if (const std::string holder = platform::SingleInstanceLock::holderElsewhere("OVANTNRDLL");
         !holder.empty()) {

@@ -153,9 +153,10 @@ TEST_F(UsbInterface, RefusesADeviceFolderThatOthersMayWriteTo) {
              std::filesystem::create_directory(at);
              std::filesystem::permissions(at, std::filesystem::perms::all);
          },
-         ": others may write to it (it must be the user's own and writable by nobody else)"},
+         ": others may write to it (it must be the user's own and writable by nobody else); "
+         "set NRUSB_DIR to a folder of your own"},
         {"file", [](const std::filesystem::path& at) { std::ofstream(at) << "x\n"; },
-         ": it is a file, not a folder"},
+         " is a file, not a folder: remove it, or set NRUSB_DIR to a folder of your own"},
         // Only the folder NRUSB_DIR names is made, never the folders it goes in.
         {"misspelt/deeper", [](const std::filesystem::path&) {},
          ": the folder RUNTIME/misspelt (NRUSB_DIR) does not exist: set NRUSB_DIR to a folder of "

@@ -272,7 +272,7 @@ int main(int argc, char** argv) {
     }
     try {
         gui::Session session;
-        session.setShotsFolder(argv[1]);
+        session.setShotsFolder(argv[1], {});
         ScopedOperator person(session.person());
         auto& app = Application::instance();
         std::vector<std::shared_ptr<Form>> forms = {

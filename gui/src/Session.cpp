@@ -1,7 +1,5 @@
 #include "Session.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -42,6 +40,8 @@
 #include <forms/WindowPlacement.h>
 #include <platform/atomic_file.h>
 #include <platform/clock.h>
+#include <platform/error.h>
+#include <platform/own_folder.h>
 #include <platform/trace.h>
 
 #include "Convert.h"
@@ -359,12 +359,20 @@ std::string Session::networkedPlatform() const {
     return networkedQtPlatform();
 }
 
-void Session::setShotsFolder(const std::string& folder) {
+void Session::setShotsFolder(const std::string& folder, const std::string& variable) {
     shotsFolder_ = folder;
-    if (!folder.empty()) {
-        // The pictures' own folder only: a missing folder above it was named wrongly, and each
-        // picture then says so.
-        ::mkdir(folder.c_str(), 0700);
+    if (folder.empty()) {
+        return;
+    }
+    // The pictures' own folder only, never one in the installation: a folder that cannot be had
+    // is told once, in the words of the program that shows the windows, and each picture then
+    // says why it was not saved.
+    const std::filesystem::path named(folder);
+    try {
+        platform::makeOwnFolder(named, "the pictures' folder", variable,
+                                named.has_parent_path() ? named.parent_path() : ".", false);
+    } catch (const platform::PlatformError& error) {
+        std::cerr << program_invocation_short_name << ": " << error.what() << "\n";
     }
 }
 

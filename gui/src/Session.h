@@ -51,7 +51,7 @@ class Session final : public forms::Renderer {
     Session& operator=(const Session&) = delete;
 
     std::shared_ptr<forms::Operator> person() override;
-    void setShotsFolder(const std::string& folder) override;
+    void setShotsFolder(const std::string& folder, const std::string& variable) override;
     // True once the X connection broke: the windows are gone, the loop runs without Qt and
     // the views no longer follow their models.
     bool displayLost() const override;

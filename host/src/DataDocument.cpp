@@ -1040,11 +1040,12 @@ std::string_view xmlCharacters(std::string_view text, const std::string& origin,
 }
 
 // What is saved is always a readable document: bytes that are not UTF-8 and characters XML
-// 1.0 forbids (pugixml writes control characters as references) become U+FFFD.
+// 1.0 forbids (pugixml writes control characters as references) become U+FFFD. Inside a
+// comment or a CDATA section "&#0;" is text as written, no reference.
 void makeXmlCharacters(std::string& text) {
     // Printable ASCII, tab and line ends are written as they are; the text is copied only
     // from the first character that must be replaced.
-    static constexpr auto kPlain = plainBytes("&");
+    static constexpr auto kPlain = plainBytes("&<");
     std::string out;
     std::size_t kept = 0;  // text from here on is not yet in out
     const auto replace = [&](std::size_t at, std::size_t length) {
@@ -1052,8 +1053,19 @@ void makeXmlCharacters(std::string& text) {
         out += kReplacement;
         kept = at + length;
     };
+    std::size_t sectionEnd = 0;  // the end of the comment or CDATA section being read
     forEachNotPlain(text, kPlain, [&](std::size_t i) {
-        if (text[i] == '&') {
+        if (text[i] == '<') {
+            if (i >= sectionEnd) {
+                const std::string_view rest = std::string_view(text).substr(i);
+                const std::string_view end = rest.starts_with("<!--")        ? "-->"
+                                             : rest.starts_with("<![CDATA[") ? "]]>"
+                                                                             : "";
+                sectionEnd = end.empty() ? 0 : std::min(text.find(end, i), text.size());
+            }
+            return i + 1;
+        }
+        if (text[i] == '&' && i >= sectionEnd) {
             if (const auto reference = characterReference(text, i)) {
                 if (!isXmlCharacter(reference->first)) {
                     replace(i, reference->second);

@@ -206,6 +206,8 @@ TEST(DataDocument, AValueThatHoldsAnElementIsToldAsWrittenAndKept) {
          "\xEF\xBB\xBF\xEF\xBB\xBF"
          "1<b/>\xEF\xBB\xBF"},
         {"\xEF\xBB\xBF  <b/>", "\xEF\xBB\xBF  <b/>"},
+        // In a CDATA section a reference is text, even one to a character XML forbids.
+        {"<b><![CDATA[&#0;]]></b>", "<b><![CDATA[&#0;]]></b>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
@@ -754,6 +756,15 @@ TEST(DataDocument, CommentsOfTheLoadedDocumentAreKeptInTheirPlaces) {
     const std::string before = document.XmlText();
     document.KeepComments("<Root><!-- cut");
     EXPECT_EQ(document.XmlText(), before);
+}
+
+// In a comment a reference is text: kept as written, even one to a character XML forbids.
+TEST(DataDocument, AReferenceInACommentIsKeptAsWritten) {
+    DataDocument document;
+    document.LoadXml("<Root/>", "made");
+    document.KeepComments("<!-- &#0; and &#x1; --><Root/>");
+    EXPECT_NE(document.XmlText().find("<!-- &#0; and &#x1; -->"), std::string::npos)
+        << document.XmlText();
 }
 
 TEST(DataDocument, NamesMustBeXmlNames) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -43,6 +44,32 @@ constexpr std::size_t kMostTemporariesLooked = 256;
 fs::path folderOf(const fs::path& path) {
     const fs::path parent = path.parent_path();
     return parent.empty() ? fs::path(".") : parent;
+}
+
+// Whether FAT and exFAT refuse the name: one with " * : < > ? \ | or a control character in it,
+// or ending in a dot or a blank.
+bool fatRefusesName(std::string_view name) {
+    const bool badCharacter = std::any_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 ||
+               std::string_view("\"*:<>?\\|").find(c) != std::string_view::npos;
+    });
+    return badCharacter || name.ends_with('.') || name.ends_with(' ');
+}
+
+// Fails the step of a save that made a name in its folder: where the file system refused the
+// name itself (FUSE's FAT says EPERM, others EINVAL or ENOENT, though the folder is there), the
+// words say so rather than that the folder is missing or permission denied.
+[[noreturn]] void failNaming(FileFault kind, const std::string& what, const fs::path& target,
+                             int error) {
+    if (const std::string name = target.filename().string();
+        (error == EINVAL || error == ENOENT || error == EPERM) && fatRefusesName(name)) {
+        detail::refuse(target, error,
+                       "the file system of " + folderOf(target).string() +
+                           " does not take the name \"" + name +
+                           "\" (FAT and exFAT take no name with \" * : < > ? \\ | in it, nor "
+                           "one ending in a dot or a blank)");
+    }
+    fail(kind, what, target, error);
 }
 
 std::mutex& faultMutex() {
@@ -243,7 +270,7 @@ class HeldFolder {
         if (::fstat(fd(), &info) != 0) {
             return std::nullopt;
         }
-        return FolderIdentity{info.st_dev, info.st_ino};
+        return FolderIdentity{info.st_dev, info.st_ino, inodeNumbersHold(fd())};
     }
     // What stands at name (never followed); empty when nothing does (errno set).
     std::optional<struct stat> look(const std::string& name) const {
@@ -375,7 +402,7 @@ class Temporary {
             }
         }
         if (!file_) {
-            fail(FileFault::create, "create a file beside", target, errno);
+            failNaming(FileFault::create, "create a file beside", target, errno);
         }
         struct stat info {};
         if (::fstat(file_.get(), &info) != 0) {
@@ -463,43 +490,10 @@ bool noHardLinks(int error) {
     return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
-// Puts the temporary in place at a name taken for it first: an empty file made exclusively,
-// then replaced by the rename while it is still that file. For file systems with neither a
-// rename that never replaces nor hard links (FAT). false when another file holds the name.
-bool placeAtTakenName(const HeldFolder& folder, Temporary& temporary, const std::string& name,
-                      const fs::path& target) {
-    struct stat taken {};
-    {
-        const detail::UniqueFd file(
-            ::openat(folder.fd(), name.c_str(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
-        if (!file) {
-            if (errno == EEXIST) {
-                return false;
-            }
-            fail(FileFault::create, "save", target, errno);
-        }
-        if (::fstat(file.get(), &taken) != 0) {
-            fail(FileFault::create, "save", target, errno);
-        }
-    }
-    const auto there = folder.look(name);
-    if (!there || there->st_dev != taken.st_dev || there->st_ino != taken.st_ino ||
-        there->st_size != 0) {
-        return false;  // another program's file holds it now
-    }
-    if (::renameat(folder.fd(), temporary.name().c_str(), folder.fd(), name.c_str()) != 0) {
-        const int error = errno;
-        folder.removeIfSame(name, taken.st_dev, taken.st_ino);
-        fail(FileFault::place, "save", target, error);
-    }
-    temporary.keep();
-    return true;
-}
-
 // Puts the temporary in place as a new file, by the first way the file system has: a rename
-// that never replaces, a hard link, a name taken first. false when a file or link holds the
-// name.
+// that never replaces, a hard link, else (FAT: neither) a rename just after the name is found
+// free in the folder held. No name is taken first by an empty file: a kill or a stick pulled
+// out then leaves nothing at the name. false when a file or link holds the name.
 bool placeNew(const HeldFolder& folder, Temporary& temporary, const std::string& name,
               const fs::path& target) {
     if (folder.moveNew(temporary.name(), name)) {
@@ -510,7 +504,7 @@ bool placeNew(const HeldFolder& folder, Temporary& temporary, const std::string&
         return false;
     }
     if (!noRenameFlag(errno)) {
-        fail(FileFault::place, "save", target, errno);
+        failNaming(FileFault::place, "save", target, errno);
     }
     if (::linkat(folder.fd(), temporary.name().c_str(), folder.fd(), name.c_str(), 0) == 0) {
         return true;  // the temporary's name goes with it
@@ -519,20 +513,69 @@ bool placeNew(const HeldFolder& folder, Temporary& temporary, const std::string&
         return false;
     }
     if (!noHardLinks(errno)) {
-        fail(FileFault::place, "save", target, errno);
+        failNaming(FileFault::place, "save", target, errno);
     }
-    return placeAtTakenName(folder, temporary, name, target);
+    if (folder.look(name)) {
+        return false;
+    }
+    if (errno != ENOENT) {
+        failNaming(FileFault::place, "save", target, errno);
+    }
+    if (::renameat(folder.fd(), temporary.name().c_str(), folder.fd(), name.c_str()) != 0) {
+        failNaming(FileFault::place, "save", target, errno);
+    }
+    temporary.keep();
+    return true;
 }
 
-// An append-only folder (chattr +a) takes new names but no rename: a new file is made at its
-// name and filled there. false when a file or link holds the name. A fill that fails removes
-// what it wrote where the folder lets it, else names it.
+// Writes the content into a file of no name in the folder (O_TMPFILE), then links it at name,
+// which fails when the name is taken: a kill or a failure leaves nothing at the name. false
+// when a file or link holds the name; empty when the file system makes no file without a
+// name (or /proc, through which it is linked, is not there), before anything is written.
+std::optional<bool> linkUnnamed(const HeldFolder& folder, const std::string& name,
+                                const fs::path& target, std::string_view content,
+                                const AtomicSaveOptions& options) {
+    const detail::UniqueFd file(
+        ::openat(folder.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, options.newFileMode));
+    if (!file) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            return std::nullopt;
+        }
+        fail(FileFault::create, "save", target, errno);
+    }
+    if (!detail::writeAll(file.get(), content) || ::fsync(file.get()) != 0) {
+        fail(FileFault::write, "write", target, errno);
+    }
+    if (options.beforeRename) {
+        options.beforeRename();
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(file.get());
+    if (::linkat(AT_FDCWD, self.c_str(), folder.fd(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+        return std::nullopt;
+    }
+    fail(FileFault::place, "save", target, errno);
+}
+
+// An append-only folder (chattr +a) takes new names but no rename: a new file is written with no
+// name and linked at its name; where the file system has no such files, made at its name and
+// filled there (a kill may then leave it cut short at the name, which the folder lets nobody
+// remove). false when a file or link holds the name. A fill that fails removes what it wrote
+// where the folder lets it, else names it.
 bool fillNew(const HeldFolder& folder, const std::string& name, const fs::path& target,
-             std::string_view content, mode_t mode) {
+             std::string_view content, const AtomicSaveOptions& options) {
     checkWritable(target, content.size());
+    if (const auto linked = linkUnnamed(folder, name, target, content, options)) {
+        return *linked;
+    }
     detail::UniqueFd file(::openat(folder.fd(), name.c_str(),
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                                   mode));
+                                   options.newFileMode));
     if (!file) {
         if (errno == EEXIST) {
             return false;
@@ -549,7 +592,12 @@ bool fillNew(const HeldFolder& folder, const std::string& name, const fs::path& 
     if (!folder.removeIfSame(name, made.st_dev, made.st_ino)) {
         cause.leftBehind = target;
     }
-    throw FileError("cannot write " + target.string() + ": " + detail::errnoText(error), cause);
+    throw FileError("cannot write " + target.string() + ": " + detail::errnoText(error) +
+                        (cause.leftBehind.empty()
+                             ? std::string()
+                             : "; what was written of it stands at its name, cut short, and "
+                               "could not be removed"),
+                    cause);
 }
 
 bool isTheFile(const std::optional<struct stat>& info, const FileIdentity& expected) {
@@ -766,7 +814,7 @@ std::optional<SaveResult> saveOnce(const fs::path& path, std::string_view conten
         return saveBeside(path, content, options, false, here, meantMode);
     }
     if (replace && found.info) {
-        expected = FileIdentity::of(*found.info);
+        expected = FileIdentity::of(*found.info, inodeNumbersHold(folder->fd()));
         if (options.seen &&
             (found.target != options.seen->target || expected != options.seen->file)) {
             return saveBeside(path, content, options, true, here, meantMode);
@@ -784,7 +832,7 @@ std::optional<SaveResult> saveOnce(const fs::path& path, std::string_view conten
         if (expected) {
             detail::refuseAppendOnly(path, folderOf(target));
         }
-        if (!fillNew(*folder, name, target, content, options.newFileMode)) {
+        if (!fillNew(*folder, name, target, content, options)) {
             return saveBeside(path, content, options, false, here, meantMode);
         }
         return SaveResult{path, syncFolder(*folder, target), {}};

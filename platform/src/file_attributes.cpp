@@ -1,6 +1,8 @@
 #include "file_attributes.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -113,24 +115,59 @@ std::optional<std::string> readSized(const Call& call) {
     return std::nullopt;
 }
 
+// The flags a file saved in place of another is given, each with the letter chattr shows: those
+// its owner may set. Unchangeable and append-only are not among them: such a file is never
+// replaced.
+constexpr struct {
+    int flag;
+    char letter;
+} kKeptFlags[] = {
+    {FS_SECRM_FL, 's'},  {FS_UNRM_FL, 'u'},    {FS_COMPR_FL, 'c'},        {FS_SYNC_FL, 'S'},
+    {FS_NODUMP_FL, 'd'}, {FS_NOATIME_FL, 'A'}, {FS_JOURNAL_DATA_FL, 'j'}, {FS_NOTAIL_FL, 't'},
+    {FS_NOCOW_FL, 'C'},  {FS_NOCOMP_FL, 'm'},
+};
+
+// The flags of the file at path (FS_IOC_GETFLAGS, which needs it opened for reading); where it
+// cannot be opened so (no read permission), those its status shows.
+int flagsOf(const std::string& path) {
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (int flags = 0; file && ::ioctl(file.get(), FS_IOC_GETFLAGS, &flags) == 0) {
+        return flags;
+    }
+    struct statx info {};
+    if (file || ::statx(AT_FDCWD, path.c_str(), 0, 0, &info) != 0) {
+        return 0;  // the file system has no flags
+    }
+    const auto shown = [&](std::uint64_t attribute, int flag) {
+        return (info.stx_attributes_mask & info.stx_attributes & attribute) != 0 ? flag : 0;
+    };
+    return shown(STATX_ATTR_NODUMP, FS_NODUMP_FL) | shown(STATX_ATTR_COMPRESSED, FS_COMPR_FL);
+}
+
 bool unsupported(int error) {
     return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
 }
 
+struct OwnerGiven {
+    bool ownerKept;
+    bool groupKept;
+    gid_t group;  // the group the file has: the saver's, or its folder's (set-group-id)
+};
+
 // Gives fd its owner and group as far as the user may; says which were kept.
-std::pair<bool, bool> giveOwner(int fd, const fs::path& target, const struct stat& old) {
+OwnerGiven giveOwner(int fd, const fs::path& target, const struct stat& old) {
     struct stat made {};
     if (::fstat(fd, &made) != 0) {
         fail(FileFault::write, "write", target, errno);
     }
-    bool ownerKept = made.st_uid == old.st_uid;
-    bool groupKept = made.st_gid == old.st_gid;
-    if ((!ownerKept || !groupKept) && ::fchown(fd, old.st_uid, old.st_gid) == 0) {
-        ownerKept = groupKept = true;
-    } else if (!groupKept && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) {
-        groupKept = true;
+    OwnerGiven given{made.st_uid == old.st_uid, made.st_gid == old.st_gid, made.st_gid};
+    if ((!given.ownerKept || !given.groupKept) && ::fchown(fd, old.st_uid, old.st_gid) == 0) {
+        return {true, true, old.st_gid};
     }
-    return {ownerKept, groupKept};
+    if (!given.groupKept && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) {
+        return {given.ownerKept, true, old.st_gid};
+    }
+    return given;
 }
 
 }  // namespace
@@ -146,6 +183,7 @@ FileAttributes readAttributes(int folder, const std::string& name, const struct 
     }
     // The descriptor's own name follows to the file itself, whatever stands at name now.
     const std::string path = "/proc/self/fd/" + std::to_string(file.get());
+    attributes.flags = flagsOf(path);
     const auto names = readSized(
         [&](char* into, std::size_t size) { return ::listxattr(path.c_str(), into, size); });
     if (!names) {
@@ -244,6 +282,39 @@ void giveExtended(int fd, const FileAttributes& old, const SetAttribute& setAttr
     }
 }
 
+// Gives fd the flags of old its owner may set; tells those the file system or the user refused.
+void giveFlags(int fd, const FileAttributes& old, int refusedWith, NotKept& notKept) {
+    int wanted = 0;
+    for (const auto& kept : kKeptFlags) {
+        wanted |= old.flags & kept.flag;
+    }
+    int flags = 0;
+    const bool read = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (wanted == 0 || (read && (flags & wanted) == wanted)) {
+        return;
+    }
+    // Each on its own: a file system takes some flags and not others.
+    std::string lost;
+    int lostError = read ? 0 : errno;
+    for (const auto& kept : kKeptFlags) {
+        if ((wanted & kept.flag) == 0) {
+            continue;
+        }
+        int more = flags | kept.flag;
+        if (read && refusedWith == 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &more) == 0) {
+            flags = more;
+            continue;
+        }
+        lostError = refusedWith != 0 ? refusedWith : read ? errno : lostError;
+        lost += kept.letter;
+    }
+    if (!lost.empty()) {
+        notKept.push_back("its flag" + std::string(lost.size() == 1 ? "" : "s") + " +" + lost +
+                          " (chattr) " + (lost.size() == 1 ? "was" : "were") + " not kept (" +
+                          errnoText(lostError) + ")");
+    }
+}
+
 }  // namespace
 
 NotKept giveAttributes(int fd, const fs::path& target, const FileAttributes& old, int refusedWith) {
@@ -255,18 +326,23 @@ NotKept giveAttributes(int fd, const fs::path& target, const FileAttributes& old
         return ::fsetxattr(fd, key.c_str(), value.data(), value.size(), 0) == 0;
     };
     NotKept notKept;
-    const auto [ownerKept, groupKept] = giveOwner(fd, target, old.status);
+    const auto [ownerKept, groupKept, group] = giveOwner(fd, target, old.status);
     if (!ownerKept) {
         notKept.push_back("its owner (uid " + std::to_string(old.status.st_uid) +
                           ") was not kept: the file saved in its place is the saver's");
     }
     if (!groupKept) {
+        const std::string has = "gid " + std::to_string(group);
         notKept.push_back("its group (gid " + std::to_string(old.status.st_gid) +
-                          ") was not kept: the file saved in its place has the saver's group, "
-                          "which may do no more than others could");
+                          ") was not kept: the file saved in its place has " +
+                          (group == ::getegid()
+                               ? "the saver's group (" + has + ")"
+                               : "the group its folder gives new files (" + has + ")") +
+                          ", which may do no more than others could");
     }
     giveAccess(fd, target, old, ownerKept, groupKept, setAttribute, notKept);
     giveExtended(fd, old, setAttribute, notKept);
+    giveFlags(fd, old, refusedWith, notKept);
     return notKept;
 }
 

@@ -1,4 +1,5 @@
-// What a file has besides its content (owner, group, mode, access list, extended attributes),
+// What a file has besides its content (owner, group, mode, access list, extended attributes,
+// flags),
 // read from the file a save replaces and given to the file saved in its place.
 #pragma once
 
@@ -16,6 +17,8 @@ struct FileAttributes {
     // Every extended attribute, the access list (system.posix_acl_access) among them.
     std::vector<std::pair<std::string, std::string>> extended;
     std::string unread;  // why its extended attributes could not be read; empty when they were
+    // Its flags as chattr sets them (FS_IOC_GETFLAGS); 0 where the file system has none.
+    int flags = 0;
 };
 
 // The attributes of the file at name in the folder (a descriptor of it, O_PATH will do), whose
@@ -26,9 +29,9 @@ FileAttributes readAttributes(int folder, const std::string& name, const struct 
 // (ACL) was not kept: ...").
 using NotKept = std::vector<std::string>;
 
-// Gives the open file fd, saved in place of target, the owner, group, mode, access list and
-// extended attributes of old, as far as the user and the file system let: a file system that
-// keeps no modes, owners or attributes is no failure. Never wider: without old's group, the
+// Gives the open file fd, saved in place of target, the owner, group, mode, access list,
+// extended attributes and flags of old, as far as the user and the file system let: a file system
+// that keeps no modes, owners or attributes is no failure. Never wider: without old's group, the
 // group may do no more than others could; without its access list, the owning group no more
 // than the list let it, and no user or group it named keeps a right. Returns what was not
 // kept; raises FileError for a failure that is no such refusal. refusedWith (tests): the errno

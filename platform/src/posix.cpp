@@ -19,6 +19,7 @@
 #include "platform/error.h"
 #include "platform/file_kind.h"
 #include "platform/process_name.h"
+#include "writer_rules.h"
 
 namespace platform::detail {
 
@@ -96,6 +97,13 @@ std::string unreachableFolder(const std::filesystem::path& folder, int error) {
 
 UniqueFd openRuntimeFile(const std::filesystem::path& path, const std::string& what, int access) {
     const std::string named = what + " " + path.string();
+    // Nothing is made in the system's installation, a lock no more than a file.
+    if (const std::string installed =
+            (access & O_CREAT) != 0 ? installationFolderWords(path.parent_path()) : std::string();
+        !installed.empty()) {
+        refuseRuntimeFile("cannot use " + named + ": its folder is " + installed +
+                          ", where no file is made");
+    }
     UniqueFd fd(
         ::open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
     struct stat info {};

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <type_traits>
 
 #include "platform/atomic_file.h"
 #include "platform/lock_wait.h"
+#include "platform/own_folder.h"
 #include "platform/trace.h"
 #include "posix.h"
 #include "registry_file.h"
@@ -93,10 +96,14 @@ void commitHive(Hive hive, const Key& root) {
         options.newFileMode = 0600;
         options.chosenName = true;  // the reader refuses a link there: never written through one
         options.beforeRename = beforeRename();
-        // The hive is the system's own: what another name of it or its attributes kept is
-        // traced.
+        // What another name of the hive (a hard link) or its attributes kept is the person's to
+        // know, as for any file saved: told on the standard error, and traced. Told once: the
+        // file saved in its place has no other name and nothing it could not keep.
         for (const std::string& words : saveFile(path, text, options).notKept) {
             traceLine("registry: " + path.string() + ": " + words);
+            std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, path.c_str(),
+                         words.c_str());
+            std::fflush(stderr);
         }
     } catch (const FileError& e) {
         throw PlatformError(std::string("registry: ") + e.what());
@@ -147,8 +154,8 @@ RegistryPlace registryPlace() {
 void makeRegistryFolder() {
     const RegistryPlace place = registryPlace();
     try {
-        detail::makePrivateDir(place.folder, "the registry folder", place.variable, place.base,
-                               place.variable != "OVANT_REGISTRY");
+        makeOwnFolder(place.folder, "the registry folder", place.variable, place.base,
+                      place.variable != "OVANT_REGISTRY");
     } catch (const PlatformError& e) {
         throw PlatformError(std::string("registry: ") + e.what() +
                             (place.variable != "OVANT_REGISTRY" ? kElsewhere : ""));

@@ -9,10 +9,12 @@
 #include "platform/environment_problem.h"
 #include "platform/error.h"
 #include "platform/file_kind.h"
+#include "platform/own_folder.h"
 #include "platform/runtime_folder.h"
 #include "posix.h"
+#include "writer_rules.h"
 
-namespace platform::detail {
+namespace platform {
 
 namespace {
 
@@ -26,29 +28,75 @@ std::string octal(mode_t mode) {
     return text;
 }
 
-}  // namespace
+// A folder as the setting that chose it names it: "/x/y (VARIABLE)".
+std::string namedBy(const std::filesystem::path& folder, const std::string& variable) {
+    return folder.string() + (variable.empty() ? "" : " (" + variable + ")");
+}
 
-void makePrivateDir(const std::filesystem::path& dir, const std::string& what,
-                    const std::string& variable, const std::filesystem::path& base,
-                    bool nameIsOurs) {
-    const std::string named = what + " " + dir.string();
-    const std::string elsewhere = "set " + variable + " to a folder of your own";
+// Refuses, before anything is made, a base that is not there, is no folder or is another
+// user's private folder, and a dir in the system's installation.
+void checkPlace(const std::filesystem::path& dir, const std::string& named,
+                const std::string& variable, const std::filesystem::path& base,
+                const std::string& elsewhere) {
     struct stat in {};
     if (::stat(base.c_str(), &in) != 0) {
-        refuse("cannot make " + named + ": the folder " + base.string() + " (" + variable +
-               ") does not exist: " + elsewhere + " that exists");
+        refuse("cannot make " + named + ": the folder " + namedBy(base, variable) +
+               " does not exist: " + elsewhere + " that exists");
     }
     if (!S_ISDIR(in.st_mode)) {
-        refuse("cannot make " + named + ": " + base.string() + " (" + variable + ") is " +
+        refuse("cannot make " + named + ": " + namedBy(base, variable) + " is " +
                (S_ISREG(in.st_mode) ? "a file" : fileKind(in.st_mode)) +
                ", not a folder: " + elsewhere);
     }
     // Another user's private folder: only root could write there, and that user's own
     // commands would then meet a folder of root's.
     if (in.st_uid != ::geteuid() && (in.st_mode & 022) == 0) {
-        refuse("cannot use " + named + ": the folder " + base.string() + " (" + variable +
-               ") belongs to another user (uid " + std::to_string(in.st_uid) + "): " + elsewhere);
+        refuse("cannot use " + named + ": the folder " + namedBy(base, variable) +
+               " belongs to another user (uid " + std::to_string(in.st_uid) + "): " + elsewhere);
     }
+    if (const std::string installed = detail::installationFolderWords(dir); !installed.empty()) {
+        refuse("cannot use " + namedBy(named, variable) + ", " + installed +
+               ", where nothing is made: " + elsewhere);
+    }
+}
+
+// Checks that the folder made or found is a real folder of the user's, and makes the system's
+// own private.
+void checkMade(const std::filesystem::path& dir, const std::string& named,
+               const std::string& elsewhere, bool nameIsOurs) {
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) {
+        refuse("cannot read " + named + ": " + resourceErrorText(errno) + ": " + elsewhere);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        refuse(named + " is " + (S_ISREG(st.st_mode) ? "a file" : fileKind(st.st_mode)) +
+               ", not a folder: remove it, or " + elsewhere);
+    }
+    if (st.st_uid != ::geteuid()) {
+        refuse(named + " belongs to another user (uid " + std::to_string(st.st_uid) +
+               "): have it removed, or " + elsewhere);
+    }
+    // A folder the person named keeps its mode: the rules of the files in it guard them (never
+    // through a link, only the user's own). The system's own is made private, and usable by
+    // us, whatever mode it was left with.
+    if ((st.st_mode & 07777) == 0700 || !nameIsOurs) {
+        return;
+    }
+    if (::chmod(dir.c_str(), 0700) != 0) {
+        refuse(named + " (mode " + octal(st.st_mode) + ") cannot be made private: " +
+               detail::errnoText(errno) + ": remove it, or " + elsewhere);
+    }
+}
+
+}  // namespace
+
+void makeOwnFolder(const std::filesystem::path& dir, const std::string& what,
+                   const std::string& variable, const std::filesystem::path& base,
+                   bool nameIsOurs) {
+    const std::string named = what + " " + dir.string();
+    const std::string elsewhere = variable.empty() ? "name a folder of your own"
+                                                   : "set " + variable + " to a folder of your own";
+    checkPlace(dir, named, variable, base, elsewhere);
     // Only the system's own folders below it are made; each made private.
     std::filesystem::path at = base;
     for (const auto& part : dir.lexically_relative(base)) {
@@ -62,38 +110,18 @@ void makePrivateDir(const std::filesystem::path& dir, const std::string& what,
             refuse("cannot make " + named + ": " + resourceErrorText(errno) + ": " + elsewhere);
         }
     }
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) {
-        refuse("cannot read " + named + ": " + resourceErrorText(errno) + ": " + elsewhere);
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        refuse(named + " is " + (S_ISREG(st.st_mode) ? "a file" : fileKind(st.st_mode)) +
-               ", not a folder: remove it, or " + elsewhere);
-    }
-    if (st.st_uid != ::geteuid()) {
-        refuse(named + " belongs to another user (uid " + std::to_string(st.st_uid) +
-               "): have it removed, or " + elsewhere);
-    }
-    if ((st.st_mode & 07777) == 0700) {
-        return;
-    }
-    // A folder the person named keeps its mode: the rules of the files in it guard them (never
-    // through a link, only the user's own). The system's own is made private, and usable by
-    // us, whatever mode it was left with.
-    if (!nameIsOurs) {
-        return;
-    }
-    if (::chmod(dir.c_str(), 0700) != 0) {
-        refuse(named + " (mode " + octal(st.st_mode) +
-               ") cannot be made private: " + errnoText(errno) + ": remove it, or " + elsewhere);
-    }
+    checkMade(dir, named, elsewhere, nameIsOurs);
 }
+
+}  // namespace platform
+
+namespace platform::detail {
 
 void ensurePrivateDir(const std::filesystem::path& dir, const std::string& what,
                       const std::string& variable, const std::filesystem::path& base,
                       bool nameIsOurs) {
     try {
-        makePrivateDir(dir, what, variable, base, nameIsOurs);
+        makeOwnFolder(dir, what, variable, base, nameIsOurs);
     } catch (const PlatformError& e) {
         noteEnvironmentProblem(Refused::runtimeFolder, e.what());
         throw;

@@ -6,6 +6,7 @@
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -36,13 +38,29 @@ FileError::FileError(const std::string& what, FileCause cause)
     }
 }
 
-FileIdentity FileIdentity::of(const struct stat& info) {
-    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_mode, info.st_ctim};
+FileIdentity FileIdentity::of(const struct stat& info, bool numbersHold) {
+    return {info.st_dev,  info.st_ino,  info.st_size, info.st_mtim,
+            info.st_mode, info.st_ctim, numbersHold};
 }
 
 bool operator==(const FileIdentity& a, const FileIdentity& b) {
-    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+    const bool sameNumbers =
+        (a.device == b.device && a.inode == b.inode) || !a.numbersHold || !b.numbersHold;
+    return sameNumbers && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
+           a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+bool operator==(const FolderIdentity& a, const FolderIdentity& b) {
+    return a.device == b.device && (a.inode == b.inode || !a.numbersHold || !b.numbersHold);
+}
+
+bool inodeNumbersHold(int fd) {
+    struct statfs kind {};
+    if (::fstatfs(fd, &kind) != 0) {
+        return true;
+    }
+    const auto type = static_cast<unsigned long>(kind.f_type);
+    return type != FUSE_SUPER_MAGIC && type != OVERLAYFS_SUPER_MAGIC;
 }
 
 namespace detail {
@@ -177,17 +195,22 @@ void checkName(const fs::path& path) {
     }
 }
 
-// No file is made in a folder of the installation, as none of its files is written.
+// No file is made in a folder of the installation, at any depth below it, as none of its files
+// is written.
 void checkNotInstallation(const fs::path& path, const fs::path& target) {
     const fs::path folder = folderOf(target);
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) {
-        return;  // nothing is made in a folder that is not there
-    }
-    if (const std::string installed = installationFolderWords(info); !installed.empty()) {
+    if (const std::string installed = installationFolderWords(folder); !installed.empty()) {
         refuse(path, EPERM,
                "its folder " + folder.string() + " is " + installed + ", where no file is made");
     }
+}
+
+// Whether the file or folder is marked so (a STATX_ATTR_ value: chattr +i, +a); false where the
+// file system keeps no such marks.
+bool marked(const fs::path& path, std::uint64_t attribute) {
+    struct statx info {};
+    return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, 0, &info) == 0 &&
+           (info.stx_attributes_mask & attribute) != 0 && (info.stx_attributes & attribute) != 0;
 }
 
 // The folder of a save must be there and take new files: the content goes beside the file.
@@ -197,6 +220,8 @@ void checkFolder(const fs::path& path, const fs::path& target) {
         throw FileError("cannot save " + path.string() + ": " + errnoText(error),
                         {FileFault::folder, error, path, std::move(words), {}});
     };
+    // First: a folder of the installation that is not there is never to be made either.
+    checkNotInstallation(path, target);
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
         const int error = errno;
@@ -209,6 +234,10 @@ void checkFolder(const fs::path& path, const fs::path& target) {
         const int error = errno;
         failed(error, "the folder " + folder.string() +
                           (error == EROFS ? " is on a read-only file system"
+                           : marked(folder, STATX_ATTR_IMMUTABLE)
+                               ? " is marked unchangeable (chattr +i): nothing is made or "
+                                 "replaced in it until root lifts the mark (chattr -i " +
+                                     folder.string() + ")"
                            : error == EACCES || error == EPERM
                                ? " does not take new files (no write permission)"
                                : " cannot be written: " + errnoText(error)));
@@ -217,7 +246,6 @@ void checkFolder(const fs::path& path, const fs::path& target) {
         refuse(path, EACCES,
                "its folder " + folder.string() + " is " + system + ", where no file is made");
     }
-    checkNotInstallation(path, target);
 }
 
 // A file in an append-only folder (chattr +a) can be neither renamed over nor removed: it is
@@ -225,6 +253,24 @@ void checkFolder(const fs::path& path, const fs::path& target) {
 void checkReplaceable(const fs::path& path, const fs::path& target) {
     if (appendOnlyFolder(folderOf(target))) {
         refuseAppendOnly(path, folderOf(target));
+    }
+}
+
+// A file marked unchangeable (chattr +i) is neither written nor replaced, nor one marked
+// append-only (chattr +a) replaced: refused before any work, with the mark named and how it is
+// lifted (the kernel's EPERM at the end would read as a lack of permission).
+void checkMarks(const fs::path& path, const fs::path& target, OutputUse use) {
+    if (marked(target, STATX_ATTR_IMMUTABLE)) {
+        refuse(path, EPERM,
+               "it is marked unchangeable (chattr +i): it is neither written nor replaced until "
+               "root lifts the mark (chattr -i " +
+                   target.string() + ")");
+    }
+    if (use != OutputUse::append && marked(target, STATX_ATTR_APPEND)) {
+        refuse(path, EPERM,
+               "it is marked append-only (chattr +a): it may only grow, and is not replaced "
+               "until root lifts the mark (chattr -a " +
+                   target.string() + ")");
     }
 }
 
@@ -251,6 +297,7 @@ void checkExistingFile(const fs::path& path, const fs::path& target, const struc
                    folderOf(target).string() + ": it is that user's, and is not " +
                    (use == OutputUse::append ? "written" : "replaced"));
     }
+    checkMarks(path, target, use);
     if (readOnly(info, target)) {
         refuse(path, EACCES, "it is read-only (it has no write permission)");
     }
@@ -334,30 +381,16 @@ std::vector<fs::path> installationFolders() {
     return {folders.begin(), folders.end()};
 }
 
-// The regular files of a folder and of its subfolders, each folder listed again only when it
-// changed (its modification time tells a name added, removed or renamed).
+// The regular files of a folder and of its subfolders at any depth, each folder listed again
+// only when it changed (its modification time tells a name added, removed or renamed).
 class FolderIndex {
   public:
-    // The file of the folder (or a subfolder) with the status' device and inode, whatever it
-    // holds; empty when none.
+    // The file of the folder (or a folder below it) with the status' device and inode, whatever
+    // it holds; empty when none.
     std::string find(const fs::path& folder, const struct stat& info) {
         const std::lock_guard lock(mutex_);
-        return find(folder, info, 1);
-    }
-    // The folder itself or a subfolder of it with the status' device and inode, as a path;
-    // empty when none.
-    std::string findFolder(const fs::path& folder, const struct stat& info) {
-        const std::lock_guard lock(mutex_);
-        const Listing& listing = list(folder);
-        if (listing.device == info.st_dev && listing.inode == info.st_ino) {
-            return folder.string();
-        }
-        for (const Listed& sub : listing.folders) {
-            if (sub.device == info.st_dev && sub.inode == info.st_ino) {
-                return sub.path.string();
-            }
-        }
-        return {};
+        std::set<std::pair<dev_t, ino_t>> seen;
+        return find(folder, info, seen);
     }
 
   private:
@@ -374,18 +407,22 @@ class FolderIndex {
         std::vector<Listed> folders;
     };
 
-    std::string find(const fs::path& folder, const struct stat& info, int depth) {
+    // seen: the folders looked into already, so that a folder mounted below itself is looked
+    // into once.
+    std::string find(const fs::path& folder, const struct stat& info,
+                     std::set<std::pair<dev_t, ino_t>>& seen) {
         const Listing& listing = list(folder);
+        if (!seen.emplace(listing.device, listing.inode).second) {
+            return {};
+        }
         for (const Listed& file : listing.files) {
             if (file.device == info.st_dev && file.inode == info.st_ino) {
                 return file.path.string() + kInstalled;
             }
         }
-        if (depth > 0) {
-            for (const Listed& sub : listing.folders) {
-                if (std::string found = find(sub.path, info, depth - 1); !found.empty()) {
-                    return found;
-                }
+        for (const Listed& sub : listing.folders) {
+            if (std::string found = find(sub.path, info, seen); !found.empty()) {
+                return found;
             }
         }
         return {};
@@ -554,15 +591,50 @@ std::string systemFileWords(const struct stat& info) {
     return {};
 }
 
-std::string installationFolderWords(const struct stat& folder) {
-    for (const fs::path& installed : installationFolders()) {
-        if (std::string found = installationIndex().findFolder(installed, folder); !found.empty()) {
-            return found == installed.string()
-                       ? "a folder of the system's installation"
-                       : "a folder of the system's installation (in " + installed.string() + ")";
+std::string installationFolderWords(const fs::path& place) {
+    // The place, or the nearest folder above it that is there, as a real path: each folder on
+    // the way up is compared with the installation's by device and inode.
+    std::error_code error;
+    fs::path at = fs::absolute(place, error);
+    bool there = true;  // the place itself, not a folder above it
+    struct stat info {};
+    while (!error && ::stat(at.c_str(), &info) != 0) {
+        if (errno == EMFILE || errno == ENFILE) {
+            fail(FileFault::folder, "look at", place, errno);  // not passed unchecked
+        }
+        if (at == at.parent_path()) {
+            return {};
+        }
+        at = at.parent_path();
+        there = false;
+    }
+    const fs::path real = fs::canonical(at, error);
+    if (error) {
+        return {};
+    }
+    std::vector<std::pair<fs::path, struct stat>> installed;
+    for (const fs::path& folder : installationFolders()) {
+        // The root holds everything: a program there makes no folder the installation's.
+        if (struct stat folderInfo{};
+            folder != folder.root_path() && ::stat(folder.c_str(), &folderInfo) == 0) {
+            installed.emplace_back(folder, folderInfo);
         }
     }
-    return {};
+    for (fs::path up = real;; up = up.parent_path()) {
+        if (::stat(up.c_str(), &info) != 0) {
+            return {};
+        }
+        for (const auto& [folder, folderInfo] : installed) {
+            if (folderInfo.st_dev == info.st_dev && folderInfo.st_ino == info.st_ino) {
+                return up == real && there
+                           ? "a folder of the system's installation"
+                           : "a folder of the system's installation (in " + up.string() + ")";
+            }
+        }
+        if (up == up.parent_path()) {
+            return {};
+        }
+    }
 }
 
 bool appendOnlyFolder(const fs::path& folder) {
@@ -629,12 +701,11 @@ Inspection inspectOutput(const fs::path& path, OutputUse use, bool followName) {
 
 OutputCheck checkOutput(const fs::path& path, OutputUse use) {
     const detail::Inspection found = detail::inspectOutput(path, use);
-    OutputCheck check{found.target, std::nullopt,
-                      detail::heldFolderIdentity(found.target.parent_path().empty()
-                                                     ? fs::path(".")
-                                                     : found.target.parent_path())};
+    const auto folder = detail::heldFolderIdentity(
+        found.target.parent_path().empty() ? fs::path(".") : found.target.parent_path());
+    OutputCheck check{found.target, std::nullopt, folder};
     if (found.info && use != OutputUse::create) {
-        check.file = FileIdentity::of(*found.info);
+        check.file = FileIdentity::of(*found.info, !folder || folder->numbersHold);
     }
     return check;
 }

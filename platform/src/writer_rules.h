@@ -61,9 +61,10 @@ std::string systemFolderWords(const std::filesystem::path& folder);
 // The file of the system the status describes, in words; empty when it is none.
 std::string systemFileWords(const struct stat& info);
 
-// What the folder the status describes is when it is a folder of the system's installation
-// (one of its folders or their subfolders: no file is made there), in words; empty otherwise.
-std::string installationFolderWords(const struct stat& folder);
+// What the folder at place is, or would be once made, when it is in the system's installation
+// (one of its folders or a folder at any depth below them: nothing is made there), in words ("a
+// folder of the system's installation (in /opt/x/lib)"); empty otherwise.
+std::string installationFolderWords(const std::filesystem::path& place);
 
 // Whether the folder (open for reading, or at the path, never through a link at its end) is
 // append-only (chattr +a): a name in it can be made, never removed nor renamed.

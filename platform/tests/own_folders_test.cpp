@@ -12,10 +12,14 @@
 #include <optional>
 #include <string>
 
+#include <gmock/gmock.h>
+
 #include "platform/environment_problem.h"
 #include "platform/message_bus.h"
 #include "platform/registry.h"
 #include "platform/runtime_folder.h"
+#include "platform/single_instance.h"
+#include "platform/testing/Installation.h"
 #include "test_support.h"
 
 namespace platform::own_folders {
@@ -144,6 +148,58 @@ TEST(OwnFolders, AnotherUsersPrivateRuntimeFolderIsNeverWrittenRootToo) {
     EXPECT_TRUE(fs::is_empty(theirs)) << "written in another user's folder";
     EXPECT_EQ(MessageBus::registerMessage("Nimbrel Device Arrival"), 0U);
     EXPECT_TRUE(fs::is_empty(theirs)) << "written in another user's folder";
+}
+
+// A variable that names a folder of the installation (its bin/ or lib/, or a folder at any depth
+// below them), there or not: refused with the variable named before anything is made, no
+// folder, lock or table.
+TEST(OwnFolders, NothingIsMadeInTheInstallationWhateverAVariableNames) {
+    const fs::path root = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+    const testing::InstalledScratch scratch(root);
+    const testing::InstallationWatch installation(root);
+    const auto hive = [] {
+        Registry::setValue(Hive::LocalMachine, "Software", "x", std::uint32_t{1});
+    };
+    struct Case {
+        const char* variable;
+        fs::path value;
+        std::function<void()> use;
+    };
+    const Case cases[] = {
+        {"OVANT_REGISTRY", root / "lib", hive},
+        {"OVANT_REGISTRY", scratch.deep(), hive},
+        {"OVANT_REGISTRY", root / "lib" / "newsub", hive},
+        {"OVANT_REGISTRY", root / "bin" / "reg", hive},
+        {"XDG_CONFIG_HOME", root / "lib", hive},
+        {"XDG_RUNTIME_DIR", root / "lib", [] { runtimeFolder(); }},
+        {"XDG_RUNTIME_DIR", scratch.deep(), [] { SingleInstanceLock lock("OVANTNRDLL"); }},
+        {"OVANT_BUS_DIR", scratch.deep() / "bus",
+         [] {
+             if (MessageBus::registerMessage("Nimbrel Device Arrival") == 0) {
+                 throw PlatformError(takeEnvironmentProblems().at(0).text);
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.value.string());
+        test::TempWorld world;
+        if (std::string(c.variable) == "XDG_CONFIG_HOME") {
+            world.set("OVANT_REGISTRY", std::nullopt);
+        }
+        world.set(c.variable, c.value);
+        takeEnvironmentProblems();
+        const std::string words = raised(c.use);
+        EXPECT_NE(words.find(std::string("(") + c.variable +
+                             "), a folder of the system's "
+                             "installation"),
+                  std::string::npos)
+            << words;
+        EXPECT_NE(words.find("set " + std::string(c.variable) + " to a folder of your own"),
+                  std::string::npos)
+            << words;
+        EXPECT_THAT(installation.made(), ::testing::IsEmpty());
+        EXPECT_TRUE(fs::is_empty(scratch.deep())) << "made in the installation";
+    }
 }
 
 }  // namespace

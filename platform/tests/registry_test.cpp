@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -222,6 +223,26 @@ TEST_F(RegistryTest, LocationFollowsTheEnvironment) {
 }
 
 // Every file the registry keeps is one it names, so that no output is written over it.
+// A hive with another name (a hard link) is replaced at its own: the person is told, on the
+// standard error as for any file saved, that the other name keeps the old content; once, as the
+// hive saved has no other name.
+TEST_F(RegistryTest, AHiveWithAnotherNameIsToldOnTheStandardError) {
+    Registry::setValue(Hive::CurrentUser, "Software", "ok", std::uint32_t{1});
+    const fs::path hive = hiveFile(Hive::CurrentUser);
+    const fs::path other = world_.root() / "hive-copy.txt";
+    ASSERT_EQ(::link(hive.c_str(), other.c_str()), 0);
+    const std::string before = fileText(hive);
+    ::testing::internal::CaptureStderr();
+    Registry::setValue(Hive::CurrentUser, "Software", "ok", std::uint32_t{2});
+    Registry::setValue(Hive::CurrentUser, "Software", "ok", std::uint32_t{3});
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, std::string(program_invocation_short_name) + ": " + hive.string() +
+                        ": it has another name (a hard link), which keeps the old content: only "
+                        "this name holds what was saved\n");
+    EXPECT_EQ(Registry::number(Hive::CurrentUser, "Software", "ok"), 3U);
+    EXPECT_EQ(fileText(other), before);
+}
+
 TEST_F(RegistryTest, NamesEveryFileItKeeps) {
     Registry::setValue(Hive::LocalMachine, kHalvex, "SleepTimeOut", std::uint32_t{5});
     Registry::setValue(Hive::CurrentUser, "Software", "ok", std::uint32_t{1});

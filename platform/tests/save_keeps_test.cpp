@@ -4,7 +4,11 @@
 // extended attributes and other names are kept or told, and no one is granted more than
 // before; an append-only folder takes a new file, refuses replacing one, and a temporary it
 // does not let be removed is named; no file is made in the installation.
+#include <grp.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -18,8 +22,12 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
+
 #include "platform/atomic_file.h"
+#include "platform/bound_socket.h"
 #include "platform/testing/FileAttributes.h"
+#include "platform/testing/Installation.h"
 #include "platform/testing/TestMount.h"
 #include "test_support.h"
 
@@ -59,14 +67,11 @@ FileCause causeOf(const std::function<void()>& save) {
     return {};
 }
 
-// On each file system a new file is made, the file seen replaced, a file changed meanwhile
-// kept and the content saved beside it, a name taken saved beside: every time the content is
-// where the save says, nothing of what the file had is lost untold, and nothing hidden is left.
-TEST(SaveFileSystems, ASaveLandsWhateverStepsTheFileSystemLacks) {
-    const test::TempWorld world;
-    for (const TestMount::Kind kind :
-         {TestMount::Kind::fuseFat, TestMount::Kind::fuseExFat, TestMount::Kind::kernelFat,
-          TestMount::Kind::tmpfs, TestMount::Kind::overlay}) {
+// Runs body on each kind of file system that can be mounted here, in a folder of world's; each
+// that cannot is named with why.
+void onEachMount(const test::TempWorld& world, std::initializer_list<TestMount::Kind> kinds,
+                 const std::function<void(TestMount::Kind, const TestMount&)>& body) {
+    for (const TestMount::Kind kind : kinds) {
         SCOPED_TRACE(TestMount::name(kind));
         const TestMount mount(kind, world.root() / "fs");
         if (!mount.skipped().empty()) {
@@ -74,52 +79,170 @@ TEST(SaveFileSystems, ASaveLandsWhateverStepsTheFileSystemLacks) {
                       << "\n";
             continue;
         }
-        const fs::path folder = mount.folder();
-        const fs::path file = folder / "r.xml";
-        const SaveResult made = saveFile(file, "first");
-        EXPECT_EQ(made.savedTo, file);
-        EXPECT_EQ(readFile(file), "first");
-
-        AtomicSaveOptions options;
-        options.seen = checkOutput(file, OutputUse::replace);
-        options.beside = namesBeside(folder);
-        const mode_t before = modeOf(file);
-        const SaveResult replaced = saveFile(file, "second", options);
-        EXPECT_EQ(replaced.savedTo, file);
-        EXPECT_EQ(readFile(file), "second");
-        EXPECT_EQ(modeOf(file), before);
-        EXPECT_TRUE(replaced.notKept.empty()) << replaced.notKept.front();
-
-        // Written by another program since it was seen: kept, the content beside it.
-        options.seen = checkOutput(file, OutputUse::replace);
-        writeFile(file, "theirs, longer");
-        EXPECT_EQ(saveFile(file, "third", options).savedTo, folder / "r-2.xml");
-        EXPECT_EQ(readFile(file), "theirs, longer");
-        EXPECT_EQ(readFile(folder / "r-2.xml"), "third");
-
-        // A new file whose name is taken goes beside it, never over it.
-        AtomicSaveOptions asNew;
-        asNew.replace = false;
-        asNew.beside = namesBeside(folder);
-        EXPECT_EQ(saveFile(file, "fourth", asNew).savedTo, folder / "r-3.xml");
-        EXPECT_EQ(readFile(file), "theirs, longer");
-        EXPECT_EQ(readFile(folder / "r-3.xml"), "fourth");
-        asNew.beside = {};
-        const FileCause taken = causeOf([&] { saveFile(file, "fifth", asNew); });
-        EXPECT_EQ(taken.kind, FileFault::refused);
-        EXPECT_EQ(taken.error, EEXIST);
-        EXPECT_TRUE(hidden(folder).empty()) << hidden(folder).front();
+        body(kind, mount);
     }
 }
 
-bool setAttribute(const fs::path& path, const char* name, const std::string& value) {
-    return ::setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
+// On each file system a new file is made, the file seen replaced, a file changed meanwhile
+// kept and the content saved beside it, a name taken saved beside: every time the content is
+// where the save says, nothing of what the file had is lost untold, and nothing hidden is left.
+TEST(SaveFileSystems, ASaveLandsWhateverStepsTheFileSystemLacks) {
+    const test::TempWorld world;
+    onEachMount(world,
+                {TestMount::Kind::fuseFat, TestMount::Kind::fuseExFat, TestMount::Kind::kernelFat,
+                 TestMount::Kind::tmpfs, TestMount::Kind::overlay},
+                [](TestMount::Kind, const TestMount& mount) {
+                    const fs::path folder = mount.folder();
+                    const fs::path file = folder / "r.xml";
+                    const SaveResult made = saveFile(file, "first");
+                    EXPECT_EQ(made.savedTo, file);
+                    EXPECT_EQ(readFile(file), "first");
+
+                    AtomicSaveOptions options;
+                    options.seen = checkOutput(file, OutputUse::replace);
+                    options.beside = namesBeside(folder);
+                    const mode_t before = modeOf(file);
+                    const SaveResult replaced = saveFile(file, "second", options);
+                    EXPECT_EQ(replaced.savedTo, file);
+                    EXPECT_EQ(readFile(file), "second");
+                    EXPECT_EQ(modeOf(file), before);
+                    EXPECT_TRUE(replaced.notKept.empty()) << replaced.notKept.front();
+
+                    // Written by another program since it was seen: kept, the content beside it.
+                    options.seen = checkOutput(file, OutputUse::replace);
+                    writeFile(file, "theirs, longer");
+                    EXPECT_EQ(saveFile(file, "third", options).savedTo, folder / "r-2.xml");
+                    EXPECT_EQ(readFile(file), "theirs, longer");
+                    EXPECT_EQ(readFile(folder / "r-2.xml"), "third");
+
+                    // A new file whose name is taken goes beside it, never over it.
+                    AtomicSaveOptions asNew;
+                    asNew.replace = false;
+                    asNew.beside = namesBeside(folder);
+                    EXPECT_EQ(saveFile(file, "fourth", asNew).savedTo, folder / "r-3.xml");
+                    EXPECT_EQ(readFile(file), "theirs, longer");
+                    EXPECT_EQ(readFile(folder / "r-3.xml"), "fourth");
+                    asNew.beside = {};
+                    const FileCause taken = causeOf([&] { saveFile(file, "fifth", asNew); });
+                    EXPECT_EQ(taken.kind, FileFault::refused);
+                    EXPECT_EQ(taken.error, EEXIST);
+                    EXPECT_TRUE(hidden(folder).empty()) << hidden(folder).front();
+                });
+}
+
+// A name FAT and exFAT do not take is told as such, not as a folder missing or a permission
+// denied; nothing is left in the folder.
+TEST(SaveFileSystems, ANameTheFileSystemDoesNotTakeIsToldSo) {
+    const test::TempWorld world;
+    onEachMount(
+        world, {TestMount::Kind::fuseFat, TestMount::Kind::fuseExFat},
+        [](TestMount::Kind, const TestMount& mount) {
+            for (const char* name : {"a:b.xml", "?", "r\"x\".xml"}) {
+                SCOPED_TRACE(name);
+                const FileCause cause = causeOf([&] { saveFile(mount.folder() / name, "made"); });
+                EXPECT_EQ(cause.kind, FileFault::refused);
+                EXPECT_NE(cause.reason.find("the file system of " + mount.folder().string() +
+                                            " does not take the name \"" + name + "\""),
+                          std::string::npos)
+                    << cause.reason;
+                EXPECT_TRUE(fs::is_empty(mount.folder()));
+            }
+        });
 }
 
 bool mentions(const std::vector<std::string>& notKept, const std::string& words) {
     return std::any_of(notKept.begin(), notKept.end(), [&](const std::string& said) {
         return said.find(words) != std::string::npos;
     });
+}
+
+// A file system may number a file anew while nobody touches it: FUSE once the kernel forgot the
+// file (memory pressure), overlay as it copies a file of its lower layer up. There the file and
+// folder seen when the work began are still the ones the save replaces and saves in (the new
+// numbers stand in for the kernel's forgetting); another program's change to it is still found.
+// Where the numbers hold (tmpfs), other numbers are another file and another folder.
+TEST(SaveFileSystems, AFileNumberedAnewIsStillTheFileSeenWhereNumbersDoNotHold) {
+    const test::TempWorld world;
+    onEachMount(world,
+                {TestMount::Kind::fuseFat, TestMount::Kind::fuseExFat, TestMount::Kind::overlay,
+                 TestMount::Kind::tmpfs},
+                [](TestMount::Kind kind, const TestMount& mount) {
+                    const bool numbersHold = kind == TestMount::Kind::tmpfs;
+                    const fs::path folder = mount.folder() / "sub";
+                    fs::create_directory(folder);
+                    const fs::path file = folder / "r.xml";
+                    writeFile(file, "first");
+                    AtomicSaveOptions options;
+                    options.beside = namesBeside(folder);
+                    const auto renumbered = [&] {
+                        OutputCheck seen = checkOutput(file, OutputUse::replace);
+                        seen.file->inode += 1000;
+                        return seen;
+                    };
+                    options.seen = renumbered();
+                    const SaveResult saved = saveFile(file, "second", options);
+                    EXPECT_EQ(saved.savedTo, numbersHold ? folder / "r-2.xml" : file);
+                    EXPECT_EQ(readFile(file), numbersHold ? "first" : "second");
+
+                    // Another program's save meanwhile is found whatever the numbers.
+                    fs::remove(folder / "r-2.xml");
+                    options.beside = namesBeside(folder);
+                    options.seen = renumbered();
+                    writeFile(file, "theirs, longer");
+                    EXPECT_EQ(saveFile(file, "third", options).savedTo, folder / "r-2.xml");
+                    EXPECT_EQ(readFile(file), "theirs, longer");
+
+                    // The folder numbered anew: still the folder seen, or another where numbers
+                    // hold.
+                    options.seen = checkOutput(file, OutputUse::replace);
+                    options.seen->folder->inode += 1000;
+                    const FileCause cause = causeOf([&] { saveFile(file, "fourth", options); });
+                    EXPECT_EQ(cause.error, numbersHold ? ESTALE : 0) << cause.reason;
+                    EXPECT_EQ(readFile(file), numbersHold ? "theirs, longer" : "fourth");
+                    EXPECT_TRUE(hidden(folder).empty()) << hidden(folder).front();
+                });
+}
+
+// A file with a second name in overlay's lower layer: the save's exchange copies it up, which
+// numbers it anew; it is still the file seen, replaced at its name, and the other name, which
+// keeps the old content, is told.
+TEST(SaveFileSystems, AFileOfOverlaysLowerLayerWithAnotherNameIsReplacedAndTheOtherTold) {
+    const test::TempWorld world;
+    const TestMount overlay(TestMount::Kind::overlay, world.root() / "fs",
+                            [](const fs::path& lower) {
+                                writeFile(lower / "r.xml", "old");
+                                fs::create_hard_link(lower / "r.xml", lower / "r-link.xml");
+                            });
+    if (!overlay.skipped().empty()) {
+        GTEST_SKIP() << overlay.skipped();
+    }
+    const fs::path file = overlay.folder() / "r.xml";
+    AtomicSaveOptions options;
+    options.seen = checkOutput(file, OutputUse::replace);
+    options.beside = namesBeside(overlay.folder());
+    const SaveResult saved = saveFile(file, "new", options);
+    EXPECT_EQ(saved.savedTo, file);
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_EQ(readFile(overlay.folder() / "r-link.xml"), "old");
+    EXPECT_TRUE(mentions(saved.notKept,
+                         "it has another name (a hard link), which keeps the old "
+                         "content"))
+        << (saved.notKept.empty() ? "nothing told" : saved.notKept.front());
+}
+
+bool setAttribute(const fs::path& path, const char* name, const std::string& value) {
+    return ::setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
+}
+
+// Saves "new" to file on a file system that refuses whatever the file replaced had besides its
+// content.
+SaveResult saveKeepingNothing(const fs::path& file) {
+    testing::setSaveFault([](const fs::path&, testing::SaveStep step) {
+        return step == testing::SaveStep::keepAttributes ? EOPNOTSUPP : 0;
+    });
+    const SaveResult saved = saveFile(file, "new");
+    testing::setSaveFault({});
+    return saved;
 }
 
 // A results file 0640 with an access list that lets nobody read and write it (its mask, rw,
@@ -150,17 +273,111 @@ TEST(SaveKeeps, AReplacedFilesAccessListAndAttributesAreKeptOrTold) {
     EXPECT_TRUE(kept.notKept.empty()) << kept.notKept.front();
 
     ASSERT_TRUE(plant());
-    testing::setSaveFault([](const fs::path&, testing::SaveStep step) {
-        return step == testing::SaveStep::keepAttributes ? EOPNOTSUPP : 0;
-    });
-    const SaveResult refused = saveFile(file, "new");
-    testing::setSaveFault({});
+    const SaveResult refused = saveKeepingNothing(file);
     EXPECT_EQ(readFile(file), "new");
     EXPECT_EQ(extendedAttribute(file, "system.posix_acl_access"), std::nullopt);
     EXPECT_EQ(modeOf(file), 0640U) << "the access list's mask given to the group";
     EXPECT_TRUE(mentions(refused.notKept, "its access list (ACL) was not kept"));
     EXPECT_TRUE(mentions(refused.notKept, "its extended attribute user.note was not kept"));
     EXPECT_TRUE(hidden(world.root()).empty());
+}
+
+// The flags a person set on the file (chattr +d, +A) are the file's saved in its place; where the
+// file system refuses them, each is told with its letter.
+TEST(SaveKeeps, AReplacedFilesFlagsAreKeptOrTold) {
+    const test::TempWorld world;
+    const fs::path file = world.root() / "r.xml";
+    const int flags = FS_NODUMP_FL | FS_NOATIME_FL;
+    const auto plant = [&] {
+        fs::remove(file);
+        writeFile(file, "old");
+        return setFileFlags(file, flags, true);
+    };
+    if (!plant()) {
+        GTEST_SKIP() << "the file system of " << world.root()
+                     << " keeps no flags (chattr +d +A): " << std::strerror(errno);
+    }
+    const SaveResult kept = saveFile(file, "new");
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_EQ(fileFlags(file).value_or(0) & flags, flags);
+    EXPECT_TRUE(kept.notKept.empty()) << kept.notKept.front();
+
+    ASSERT_TRUE(plant());
+    const SaveResult refused = saveKeepingNothing(file);
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_TRUE(mentions(refused.notKept, "its flags +dA (chattr) were not kept"));
+}
+
+// An attribute only root may read (trusted.*) is kept by root's save; another user's save cannot
+// see it (the limit is in the docs).
+TEST(SaveKeeps, ARootsSaveKeepsTrustedAttributes) {
+    const test::TempWorld world;
+    const fs::path file = world.root() / "r.xml";
+    writeFile(file, "old");
+    if (::geteuid() != 0 || !setAttribute(file, "trusted.note", "kept")) {
+        GTEST_SKIP() << "trusted attributes need root and a file system that keeps them";
+    }
+    const SaveResult saved = saveFile(file, "new");
+    EXPECT_EQ(extendedAttribute(file, "trusted.note"), "kept");
+    EXPECT_TRUE(saved.notKept.empty()) << saved.notKept.front();
+}
+
+// A file of a group its saver is not in is saved with the group the new file takes: the saver's,
+// or, in a set-group-id folder, the folder's; the words name that one, and it may do no more
+// than others could.
+TEST(SaveKeeps, AGroupNotKeptIsNamedAsTheFileHasIt) {
+    const test::TempWorld world;
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "another user's and group's files need root to plant";
+    }
+    constexpr uid_t kSaver = 6666;
+    constexpr gid_t kFolderGroup = 7777;
+    ASSERT_EQ(::chmod(world.root().c_str(), 0755), 0);
+    const struct {
+        mode_t folderMode;
+        gid_t group;
+        const char* words;
+    } cases[] = {
+        {0775, kSaver, "has the saver's group (gid 6666)"},
+        {02775, kFolderGroup, "has the group its folder gives new files (gid 7777)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        const fs::path folder = world.root() / "shared";
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        ASSERT_EQ(::chown(folder.c_str(), kSaver, kFolderGroup), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        const fs::path file = folder / "r.xml";
+        writeFile(file, "old");
+        ASSERT_EQ(::chown(file.c_str(), kSaver, 4321), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kSaver) != 0 || ::setuid(kSaver) != 0) {
+                ::_exit(2);
+            }
+            std::string told;
+            for (const std::string& words : saveFile(file, "new").notKept) {
+                told += words + "\n";
+            }
+            writeFile(folder / "told", told);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(readFile(file), "new");
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_gid, c.group);
+        EXPECT_EQ(info.st_mode & 07777, 0644U);
+        const std::string told = readFile(folder / "told");
+        EXPECT_NE(told.find("its group (gid 4321) was not kept: the file saved in its place " +
+                            std::string(c.words) + ", which may do no more than others could"),
+                  std::string::npos)
+            << told;
+    }
 }
 
 // A folder whose access list gives new files to nobody: a file saved in place of one that had
@@ -260,6 +477,107 @@ TEST(SaveFolders, AnAppendOnlyFolderTakesNewFilesAndNamesWhatItCannotRemove) {
     EXPECT_EQ(readFile(folder / "r.xml"), "old");
 }
 
+// A file marked unchangeable (chattr +i) or append-only (chattr +a) is refused before any work
+// when the output would change it, with the mark and how it is lifted in the words, never as a
+// lack of permission after the work; an append-only file still takes an append. A folder
+// marked unchangeable takes no new file, told so.
+TEST(SaveFolders, AMarkedFileIsRefusedBeforeAnyWorkWithTheMarkNamed) {
+    const test::TempWorld world;
+    const fs::path file = world.root() / "r.xml";
+    const struct {
+        int flag;
+        OutputUse use;
+        const char* words;  // empty: it takes the output
+    } cases[] = {
+        {FS_IMMUTABLE_FL, OutputUse::replace, "it is marked unchangeable (chattr +i)"},
+        {FS_IMMUTABLE_FL, OutputUse::append, "it is marked unchangeable (chattr +i)"},
+        {FS_APPEND_FL, OutputUse::replace, "it is marked append-only (chattr +a)"},
+        {FS_APPEND_FL, OutputUse::append, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        writeFile(file, "old");
+        const Marked mark(file, c.flag);
+        if (!mark.set()) {
+            GTEST_SKIP() << "no file can be marked in " << world.root() << " ("
+                         << std::strerror(errno) << "): it needs root and ext4, xfs or btrfs";
+        }
+        const auto output = [&] {
+            c.use == OutputUse::append ? appendToFile(file, "+") : (void)saveFile(file, "new");
+        };
+        for (const FileCause& cause :
+             {causeOf([&] { checkOutput(file, c.use); }), causeOf(output)}) {
+            if (*c.words == '\0') {
+                EXPECT_EQ(cause.reason, "");
+                continue;
+            }
+            EXPECT_EQ(cause.kind, FileFault::refused);
+            EXPECT_EQ(cause.error, EPERM);
+            EXPECT_NE(cause.reason.find(c.words), std::string::npos) << cause.reason;
+            EXPECT_NE(cause.reason.find("until root lifts the mark (chattr -"), std::string::npos)
+                << cause.reason;
+        }
+        EXPECT_EQ(readFile(file), *c.words == '\0' ? "old+" : "old");
+        EXPECT_TRUE(hidden(world.root()).empty());
+    }
+    fs::remove(file);
+    const Marked mark(world.root(), FS_IMMUTABLE_FL);
+    ASSERT_TRUE(mark.set());
+    const FileCause made = causeOf([&] { checkOutput(file, OutputUse::create); });
+    EXPECT_EQ(made.kind, FileFault::folder);
+    EXPECT_NE(made.reason.find("is marked unchangeable (chattr +i): nothing is made"),
+              std::string::npos)
+        << made.reason;
+}
+
+// Saves content to file in a process killed just before the content is given its name: whether
+// the kill came there.
+bool killedBeforeTheName(const fs::path& file) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        AtomicSaveOptions options;
+        options.beforeRename = [] { ::raise(SIGKILL); };
+        try {
+            saveFile(file, "new", options);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+           WTERMSIG(status) == SIGKILL;
+}
+
+// A save killed just before its content has its name leaves nothing at the name: in an
+// append-only folder (the content has no name until it is linked there) and on FAT, which has
+// neither a rename that never replaces nor hard links (no empty file takes the name first).
+TEST(SaveFolders, AKilledSaveLeavesNothingAtTheName) {
+    const test::TempWorld world;
+    const fs::path folder = world.root() / "log";
+    fs::create_directory(folder);
+    {
+        const AppendOnly appendOnly(folder, false);
+        if (!appendOnly.set(true)) {
+            std::cout << "[  SKIPPED ] no append-only folder can be made in " << world.root()
+                      << ": " << std::strerror(errno) << "\n";
+        } else {
+            ASSERT_TRUE(killedBeforeTheName(folder / "r.xml"));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "r.xml")));
+            EXPECT_TRUE(fs::is_empty(folder));
+        }
+    }
+    onEachMount(world, {TestMount::Kind::fuseFat, TestMount::Kind::fuseExFat},
+                [](TestMount::Kind, const TestMount& mount) {
+                    const fs::path file = mount.folder() / "r.xml";
+                    ASSERT_TRUE(killedBeforeTheName(file));
+                    EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+                    // The temporary the kill left goes with the next save.
+                    EXPECT_EQ(saveFile(file, "saved").savedTo, file);
+                    EXPECT_EQ(readFile(file), "saved");
+                    EXPECT_TRUE(hidden(mount.folder()).empty()) << hidden(mount.folder()).front();
+                });
+}
+
 // Every failure that leaves the folder as it lets removes what it made: a write that fails,
 // with a new file and with a file replaced.
 TEST(SaveFolders, AFailedSaveLeavesNoTemporary) {
@@ -282,29 +600,35 @@ TEST(SaveFolders, AFailedSaveLeavesNoTemporary) {
 }
 
 // A new file in a folder of the installation (the program's, the libraries', bin/ and lib/
-// beside them) is refused as a file of it is, and not made: by a save, a save beside, an
-// append.
+// beside them, and any folder below them at any depth, there or not) is refused as a file of it
+// is, and not made: by a save, a save beside, an append, a socket.
 TEST(SaveFolders, NoFileIsMadeInTheInstallation) {
     const fs::path program = fs::read_symlink("/proc/self/exe");
-    const fs::path lib = program.parent_path().parent_path() / "lib";
-    for (const fs::path& folder : {program.parent_path(), lib}) {
+    const fs::path root = program.parent_path().parent_path();
+    const InstalledScratch scratch(root);
+    const InstallationWatch installation(root);
+    for (const fs::path& folder :
+         {program.parent_path(), root / "lib", scratch.deep(), scratch.deep() / "absent"}) {
         SCOPED_TRACE(folder.string());
         const fs::path file = folder / "inst-results.xml";
         for (const auto& output : std::vector<std::function<void()>>{
                  [&] { saveFile(file, "made"); },
                  [&] { checkOutput(file, OutputUse::create); },
                  [&] { appendToFile(file, "logged\n"); },
+                 [&] { BoundSocket::bind(folder / "s.sock", SOCK_DGRAM); },
              }) {
             const FileCause cause = causeOf(output);
             EXPECT_EQ(cause.kind, FileFault::refused);
             EXPECT_EQ(cause.error, EPERM);
-            EXPECT_NE(cause.reason.find("is a folder of the system's installation, where no file "
-                                        "is made"),
+            EXPECT_NE(cause.reason.find("is a folder of the system's installation"),
                       std::string::npos)
                 << cause.reason;
-            EXPECT_FALSE(fs::exists(file));
+            EXPECT_NE(cause.reason.find(", where no file is made"), std::string::npos)
+                << cause.reason;
         }
     }
+    EXPECT_THAT(installation.made(), ::testing::IsEmpty());
+    EXPECT_TRUE(fs::is_empty(scratch.deep()));
 }
 
 }  // namespace

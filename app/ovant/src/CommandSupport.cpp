@@ -613,13 +613,7 @@ std::shared_ptr<forms::Renderer> makeRenderer(const Options& options) {
     try {
         auto renderer = automation::createObjectAs<forms::Renderer>("OvantGui.Session");
         if (const char* shots = std::getenv("OVANT_GUI_SHOTS"); shots && *shots) {
-            // Told once here; each picture then says it was not saved, and the run goes on.
-            if (const std::string words =
-                    missingParent(shots, "OVANT_GUI_SHOTS", "the pictures' folder");
-                !words.empty()) {
-                std::cerr << "ovant: " << words << "\n";
-            }
-            renderer->setShotsFolder(shots);
+            renderer->setShotsFolder(shots, "OVANT_GUI_SHOTS");
         }
         return renderer;
     } catch (const automation::Error& error) {

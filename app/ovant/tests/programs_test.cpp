@@ -226,7 +226,8 @@ TEST_F(ProgramLine, AVariableNamingAFolderNoneMayUseIsNamedAndNothingWritten) {
          "NRUSB_DIR=" + theirs.string(),
          true,
          kExitFailed,
-         "it belongs to another user (uid 4321); set NRUSB_DIR to a folder of your own"},
+         " belongs to another user (uid 4321): have it removed, or set NRUSB_DIR to a folder of "
+         "your own"},
         {"no folder for the registry: HOME unset, and a user the system does not list",
          {"/usr/bin/setpriv", "--reuid=4321", "--regid=4321", "--clear-groups", "/usr/bin/env",
           "-u", "HOME", "-u", "XDG_CONFIG_HOME", "-u", "OVANT_REGISTRY", ovant, "setup"},

@@ -8,8 +8,9 @@
 // one results file each keep their results and say where, one "saved to" per file. The results
 // and the report land on a FAT image through FUSE; what the file they replace had (an access
 // list, an extended attribute, another name) is kept or told; an append-only folder takes them
-// new and refuses replacing them; no file is made in the installation.
+// new and refuses replacing them; nothing is made in the installation, at any depth.
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -37,6 +38,7 @@
 #include "built_programs.h"
 #include "command_outcome.h"
 #include "platform/testing/FileAttributes.h"
+#include "platform/testing/Installation.h"
 #include "platform/testing/NameSwapper.h"
 #include "platform/testing/TestMount.h"
 
@@ -732,6 +734,43 @@ TEST_F(Writers, ARunAndAReportSaveToAFatImageThroughFuse) {
     }
 }
 
+// Overlay, a results file and a report with a second name each in its lower layer: the save's
+// exchange copies the file up, which numbers it anew, and that is no other program's save: each
+// is saved at its name, and the other name, which keeps the old content, is told.
+TEST_F(Writers, AFileOfOverlaysLowerLayerIsReplacedAndItsOtherNameTold) {
+    using platform::testing::TestMount;
+    ASSERT_EQ(makeResults(), kExitOK) << output();
+    const TestMount overlay(TestMount::Kind::overlay, file("o"), [](const fs::path& lower) {
+        for (const char* name : {"r.results.xml", "p.pdf"}) {
+            writeFile((lower / name).string(), "old");
+            fs::create_hard_link(lower / name, lower / (std::string("link-") + name));
+        }
+    });
+    if (!overlay.skipped().empty()) {
+        GTEST_SKIP() << overlay.skipped();
+    }
+    const fs::path results = overlay.folder() / "r.results.xml";
+    const fs::path pdf = overlay.folder() / "p.pdf";
+    const std::pair<std::vector<std::string>, fs::path> saves[] = {
+        {fakeRun(results.string(), "pass.txt"), results},
+        {report(file("made.results.xml"), pdf.string()), pdf},
+    };
+    for (const auto& [args, saved] : saves) {
+        SCOPED_TRACE(saved.string());
+        ChildProcess command(args, {}, file(""));
+        EXPECT_EQ(command.finish(), kExitOK) << command.all;
+        EXPECT_NE(readFile(saved.string()), "old");
+        EXPECT_EQ(readFile((overlay.folder() / ("link-" + saved.filename().string())).string()),
+                  "old");
+        EXPECT_THAT(command.all,
+                    HasSubstr("ovant: " + saved.string() +
+                              ": it has another name (a hard link), which keeps the old content"));
+        EXPECT_THAT(command.all, Not(HasSubstr("-2."))) << "saved beside it";
+    }
+    EXPECT_EQ(names(overlay.folder()), (std::set<std::string>{"link-p.pdf", "link-r.results.xml",
+                                                              "p.pdf", "r.results.xml"}));
+}
+
 // The results and the report replace a file with an access list (nobody may write it), one
 // with a note in an extended attribute, one with another name: the list and the note are on
 // the file saved in its place, untold; the other name keeps the old content, and that is told.
@@ -829,25 +868,134 @@ TEST_F(Writers, AnAppendOnlyFolderTakesNewFilesAndRefusesReplacingThem) {
     EXPECT_EQ(names(folder), (std::set<std::string>{"r.pdf", "r.results.xml"}));
 }
 
-// The results and the report named in the build's own lib/ and bin/: refused before any work,
-// as a file there is, and nothing is made.
-TEST_F(Writers, NoFileIsMadeInTheInstallation) {
-    for (const char* folder : {"/lib/", "/bin/"}) {
-        SCOPED_TRACE(folder);
-        const std::string results = binaries_ + folder + "inst-results.xml";
-        const std::string pdf = binaries_ + folder + "inst.pdf";
-        const std::string installation =
-            " is a folder of the system's installation, where no "
-            "file is made\n";
-        ChildProcess run(fakeRun(results, "pass.txt"), {}, file(""));
+// A results file or report marked unchangeable (chattr +i) or append-only (chattr +a) is refused
+// before any work, the mark and how it is lifted named, and stays as it was.
+TEST_F(Writers, AMarkedFileIsRefusedBeforeTheWorkWithTheMarkNamed) {
+    ASSERT_EQ(makeResults(), kExitOK) << output();
+    const fs::path results = file("r.results.xml");
+    const fs::path pdf = file("r.pdf");
+    const struct {
+        int flag;
+        const char* words;
+    } marks[] = {
+        {FS_IMMUTABLE_FL,
+         ": it is marked unchangeable (chattr +i): it is neither written nor "
+         "replaced until root lifts the mark (chattr -i "},
+        {FS_APPEND_FL,
+         ": it is marked append-only (chattr +a): it may only grow, and is not "
+         "replaced until root lifts the mark (chattr -a "},
+    };
+    for (const auto& mark : marks) {
+        SCOPED_TRACE(mark.words);
+        writeFile(results, "old");
+        writeFile(pdf, "old");
+        const platform::testing::Marked markedResults(results, mark.flag);
+        const platform::testing::Marked markedPdf(pdf, mark.flag);
+        if (!markedResults.set() || !markedPdf.set()) {
+            GTEST_SKIP() << "no file can be marked in " << file("") << " (" << std::strerror(errno)
+                         << "): it needs root and ext4, xfs or btrfs";
+        }
+        ChildProcess run(fakeRun(results.string(), "pass.txt"), {}, file(""));
         EXPECT_EQ(run.finish(), kExitFailed) << run.all;
-        EXPECT_THAT(run.all, HasSubstr("cannot save the results to " + results + ": its folder "));
-        EXPECT_THAT(run.all, HasSubstr(installation));
-        ChildProcess printed(report(file("f.xml"), pdf), {}, file(""));
+        EXPECT_THAT(run.all, HasSubstr("cannot save the results to " + results.string() +
+                                       mark.words + results.string() + ")"));
+        ChildProcess printed(report(file("made.results.xml"), pdf.string()), {}, file(""));
         EXPECT_EQ(printed.finish(), kExitFailed) << printed.all;
-        EXPECT_THAT(printed.all, HasSubstr(installation));
-        EXPECT_FALSE(fs::exists(results));
-        EXPECT_FALSE(fs::exists(pdf));
+        EXPECT_THAT(printed.all, HasSubstr(pdf.string() + mark.words + pdf.string() + ")"));
+        EXPECT_EQ(readFile(results.string()), "old");
+        EXPECT_EQ(readFile(pdf.string()), "old");
+    }
+}
+
+// Nothing is made in the build's installation, at any depth below its bin/ and lib/: results or
+// a report named there are refused before any work, and a variable naming a folder there for the
+// registry, its configuration, the runtime folder, the USB devices or the pictures (or the
+// gallery's folder) is refused with the variable named: no file, lock, socket or folder is made.
+TEST_F(Writers, NothingIsMadeInTheInstallation) {
+    const platform::testing::InstalledScratch scratch(binaries_);
+    const platform::testing::InstallationWatch installation(binaries_);
+    const fs::path lib = fs::path(binaries_) / "lib";
+    const fs::path bin = fs::path(binaries_) / "bin";
+    const std::string deep = scratch.deep().string();
+    const std::string env = "/usr/bin/env";
+    const auto withEnvironment = [&](std::vector<std::string> assignments,
+                                     std::vector<std::string> command) {
+        assignments.insert(assignments.begin(), env);
+        assignments.insert(assignments.end(), command.begin(), command.end());
+        return assignments;
+    };
+    const std::string installed = ", a folder of the system's installation";
+    struct Case {
+        const char* name;
+        std::vector<std::string> command;
+        std::string words;
+    };
+    std::vector<Case> cases = {
+        {"the results in bin/", fakeRun((bin / "inst-results.xml").string(), "pass.txt"),
+         "cannot save the results to " + (bin / "inst-results.xml").string() + ": its folder " +
+             bin.string() + " is a folder of the system's installation, where no file is made"},
+        {"the results two levels below lib/", fakeRun(deep + "/r.xml", "pass.txt"),
+         "its folder " + deep + " is a folder of the system's installation (in " + lib.string() +
+             "), where no file is made"},
+        {"the report in lib/", report(file("f.xml"), (lib / "inst.pdf").string()),
+         "its folder " + lib.string() + " is a folder of the system's installation"},
+        {"the report two levels below lib/", report(file("f.xml"), deep + "/r.pdf"),
+         "its folder " + deep + " is a folder of the system's installation (in "},
+        {"the registry in lib/",
+         withEnvironment({"OVANT_REGISTRY=" + lib.string()}, {program("ovant"), "setup"}),
+         "(OVANT_REGISTRY)" + installed},
+        {"the registry two levels below lib/",
+         withEnvironment({"OVANT_REGISTRY=" + deep}, {program("ovant"), "setup"}),
+         "(OVANT_REGISTRY)" + installed},
+        {"a registry folder to make in lib/",
+         withEnvironment({"OVANT_REGISTRY=" + (lib / "newsub").string()},
+                         {program("ovant"), "setup"}),
+         "(OVANT_REGISTRY)" + installed},
+        {"a registry folder to make in bin/",
+         withEnvironment({"OVANT_REGISTRY=" + (bin / "reg").string()}, {program("ovant"), "setup"}),
+         "(OVANT_REGISTRY)" + installed},
+        {"the configuration's folder in lib/",
+         withEnvironment({"-u", "OVANT_REGISTRY", "XDG_CONFIG_HOME=" + lib.string()},
+                         {program("ovant"), "setup"}),
+         "(XDG_CONFIG_HOME)" + installed},
+        {"the runtime folder in lib/, for the detector library",
+         withEnvironment({"XDG_RUNTIME_DIR=" + lib.string()},
+                         {program("nrdiag"), "--seconds", "0", "--scan-seconds", "1"}),
+         "(XDG_RUNTIME_DIR)" + installed},
+        {"the runtime folder in lib/, for the simulator",
+         withEnvironment({"XDG_RUNTIME_DIR=" + lib.string()},
+                         {program("halvex-sim"), "--no-stdin"}),
+         "(XDG_RUNTIME_DIR)" + installed},
+        {"the USB devices' folder in lib/",
+         withEnvironment({"NRUSB_DIR=" + (lib / "nr").string()},
+                         {program("halvex-sim"), "--no-stdin"}),
+         "(NRUSB_DIR)" + installed},
+    };
+    if (fs::exists(program("gui_gallery"))) {
+        cases.push_back({"the gallery's pictures in lib/",
+                         withEnvironment({"QT_QPA_PLATFORM=offscreen"},
+                                         {program("gui_gallery"), (lib / "newshots").string()}),
+                         "gui_gallery: cannot use the pictures' folder " +
+                             (lib / "newshots").string() + installed});
+    }
+    if (fs::exists(lib / "libOvantGui.so")) {
+        auto run = fakeRun(file("pictured.results.xml"), "pass.txt");
+        run.push_back("--gui");
+        cases.push_back(
+            {"the pictures of the windows in lib/",
+             withEnvironment(
+                 {"QT_QPA_PLATFORM=offscreen", "OVANT_GUI_SHOTS=" + (lib / "sh").string()}, run),
+             "(OVANT_GUI_SHOTS)" + installed});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess command(c.command, {}, file(""));
+        int exit = -1;
+        finish(command, exit);
+        EXPECT_EQ(exit, kExitFailed) << command.all;
+        EXPECT_THAT(command.all, HasSubstr(c.words));
+        EXPECT_THAT(installation.made(), ::testing::IsEmpty());
+        EXPECT_TRUE(fs::is_empty(scratch.deep()));
     }
 }
 

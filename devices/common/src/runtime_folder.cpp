@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
-#include <system_error>
-#include <utility>
 
+#include <platform/error.h>
+#include <platform/own_folder.h>
 #include <platform/runtime_folder.h>
 
 namespace devices {
@@ -48,66 +48,44 @@ bool ensurePrivateFolder(const std::filesystem::path& folder) {
 
 namespace {
 
-// The folder a private folder of the system's is made in (never made itself), and the
-// variable that named it.
-std::pair<std::filesystem::path, std::string> madeIn(const std::filesystem::path& folder) {
+// What a private folder of the system's is, the folder it is made in (never made itself), and
+// the variable that named it.
+struct Place {
+    std::string what;
+    std::filesystem::path base;
+    std::string variable;
+};
+
+Place placeOf(const std::filesystem::path& folder) {
     if (const auto usb = fromEnvironment("NRUSB_DIR");
         !usb.empty() && folder.lexically_normal() == usb.lexically_normal()) {
-        return {folder.has_parent_path() ? folder.parent_path() : ".", "NRUSB_DIR"};
+        return {"the USB device folder", folder.has_parent_path() ? folder.parent_path() : ".",
+                "NRUSB_DIR"};
     }
-    return {runtimeFolder().parent_path(), "XDG_RUNTIME_DIR"};
+    return {folder == runtimeFolder() ? "the runtime folder" : "the USB device folder",
+            runtimeFolder().parent_path(), "XDG_RUNTIME_DIR"};
 }
 
 }  // namespace
 
 std::string privateFolderProblem(const std::filesystem::path& folder) {
-    // Only the system's own folders are made: the one NRUSB_DIR names, or those below the
-    // runtime folder's base; a missing folder above them was named wrongly, and is told.
-    const auto [base, variable] = madeIn(folder);
+    // Only the system's own folders are made, by the platform's one maker: the one NRUSB_DIR
+    // names, or those below the runtime folder's base.
+    const Place place = placeOf(folder);
+    try {
+        platform::makeOwnFolder(folder, place.what, place.variable, place.base,
+                                place.variable != "NRUSB_DIR");
+    } catch (const platform::PlatformError& error) {
+        return error.what();
+    }
+    // Only the user may plug devices or talk to them: a folder named that others may write to
+    // (as /tmp) is refused rather than used.
     struct stat info {};
-    if (const bool there = ::stat(base.c_str(), &info) == 0; !there || !S_ISDIR(info.st_mode)) {
-        const std::string what =
-            there             ? "is not a folder"
-            : errno == ENOENT ? "does not exist"
-                              : "cannot be reached (" +
-                                    std::error_code(errno, std::generic_category()).message() + ")";
-        return "the folder " + base.string() + " (" + variable + ") " + what + ": set " + variable +
-               " to a folder of your own";
-    }
-    // Another user's private folder: written only as root, and never by the system.
-    if (info.st_uid != ::getuid() && (info.st_mode & 022) == 0) {
-        return "the folder " + base.string() + " (" + variable + ") belongs to another user (uid " +
-               std::to_string(info.st_uid) + "): set " + variable + " to a folder of your own";
-    }
-    std::filesystem::path at = base;
-    for (const auto& part : folder.lexically_relative(base)) {
-        at /= part;
-        if (part == "." || part.empty()) {
-            continue;
-        }
-        if (::mkdir(at.c_str(), 0700) == 0) {
-            ::chmod(at.c_str(), 0700);  // whatever the umask took
-        } else if (errno != EEXIST) {
-            return "it cannot be made (" +
-                   std::error_code(errno, std::generic_category()).message() + ")";
-        }
-    }
-    // Only the user may plug devices or talk to them: a folder of someone else's, or one
-    // that others may write to (as /tmp), is refused rather than used.
-    if (::lstat(folder.c_str(), &info) != 0) {
-        return "it cannot be made (" + std::error_code(errno, std::generic_category()).message() +
-               ")";
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        return S_ISREG(info.st_mode)   ? "it is a file, not a folder"
-               : S_ISLNK(info.st_mode) ? "it is a link, not a folder"
-                                       : "it is not a folder";
-    }
-    if (info.st_uid != ::getuid()) {
-        return "it belongs to another user (uid " + std::to_string(info.st_uid) + ")";
-    }
-    if ((info.st_mode & 022) != 0) {
-        return "others may write to it (it must be the user's own and writable by nobody else)";
+    if (::lstat(folder.c_str(), &info) == 0 && (info.st_mode & 022) != 0) {
+        return place.what + " " + folder.string() +
+               ": others may write to it (it must be the user's own and writable by nobody "
+               "else); set " +
+               place.variable + " to a folder of your own";
     }
     return {};
 }

@@ -96,11 +96,7 @@ std::string controlSocketProblem(const std::filesystem::path& path) {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
     // Only the default socket's folder, the user's own runtime folder, is made.
     if (path == devices::controlSocketPath()) {
-        return devices::ensurePrivateFolder(folder)
-                   ? std::string()
-                   : "cannot use the runtime folder " + folder.string() +
-                         " for the control socket (it must be the user's own and writable by "
-                         "nobody else)";
+        return devices::privateFolderProblem(folder);
     }
     const std::string whose =
         "the folder " + folder.string() + " of the control socket " + path.string();
@@ -222,9 +218,7 @@ bool Simulator::Impl::setUp(std::string& error) {
     }
     auto folder = devices::usbDeviceFolder();
     if (const std::string problem = devices::privateFolderProblem(folder); !problem.empty()) {
-        // What stands there is told; where the fix is not in the words already, it is added.
-        error = "cannot use the USB device folder " + folder.string() + ": " + problem +
-                (problem.starts_with("it ") ? "; set NRUSB_DIR to a folder of your own" : "");
+        error = problem;  // what stands there, the folder and the fix
         return false;
     }
     int number = 0;

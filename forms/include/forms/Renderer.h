@@ -18,8 +18,9 @@ class Renderer : public virtual automation::Object {
     // The operator for a person: message boxes, pop-up menus and modal windows at the screen.
     virtual std::shared_ptr<Operator> person() = 0;
     // Saves a picture of each window when it is shown and of each box and menu into folder
-    // (empty: none).
-    virtual void setShotsFolder(const std::string& folder) = 0;
+    // (empty: none), made when missing by the platform's maker of own folders; variable names
+    // the setting that named it (empty: the command line), for the words of a refusal.
+    virtual void setShotsFolder(const std::string& folder, const std::string& variable) = 0;
     // True once the window system is gone (its connection broke: the display server ended, the
     // window killed): nothing is shown or answered at the screen any more.
     virtual bool displayLost() const { return false; }

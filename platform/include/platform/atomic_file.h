@@ -14,7 +14,9 @@
 //   refused at once, and nothing is opened that could wait.
 // - An existing file of another user in a shared sticky folder (the group or others may
 //   write it) is neither replaced nor appended to, unless that user owns the folder.
-// - A file without any write permission is neither replaced nor appended to, root included.
+// - A file without any write permission is neither replaced nor appended to, root included;
+//   nor is one marked unchangeable (chattr +i), nor one marked append-only (chattr +a)
+//   replaced; a folder marked unchangeable takes no new file. Each is named so.
 // - A file of the system is never written, however it is named (a link, a hard link,
 //   another path), known by device and inode: its program, every file it has mapped (its
 //   libraries, the plug-ins and renderer it loaded), every file of its installation whatever
@@ -36,14 +38,14 @@
 //   leaves the previous file as it was; a temporary its folder lets nobody remove is named in
 //   the words and the cause (leftBehind).
 // - Every file system a person saves to: a new file is put in place by a rename that never
-//   replaces, else a hard link, else (FAT: neither) at its name taken first by an empty file
-//   made exclusively; a replaced one by an exchange, else a rename just after the file there
-//   is compared; a mode the file system does not keep is no failure.
-// - In an append-only folder (chattr +a: no rename, no removal) a new file is made at its name
-//   and filled there; replacing a file there is refused before any work.
+//   replaces, else a hard link, else (FAT: neither) a rename just after the name is found free
+//   (a kill leaves nothing at the name); a replaced one by an exchange, else a rename just
+//   after the file there is compared; a mode the file system does not keep is no failure.
+// - In an append-only folder (chattr +a: no rename, no removal) a new file is written with no
+//   name (O_TMPFILE) and linked at its name, else made at its name and filled there; replacing a file there is refused before any work.
 // - A new file is made newFileMode less the umask; one saved in place of another takes its
-//   owner, group, mode, access list and extended attributes as far as the user and the file
-//   system let, never wider: without its group, the group may do no more than others could;
+//   owner, group, mode, access list, extended attributes (those the user can read: trusted.*
+//   only root's save sees) and flags (chattr) as far as the user and the file system let, never wider: without its group, the group may do no more than others could;
 //   without its access list, the owning group no more than the list let it (never the mask's
 //   rights), and no user or group it named keeps a right. What was not kept is in
 //   SaveResult::notKept, and so is another name of the file (a hard link): that name keeps the
@@ -108,19 +110,31 @@ struct FileIdentity {
     timespec modified{};
     mode_t mode = 0;           // not compared: a file saved beside it takes no wider mode
     timespec statusChanged{};  // not compared: when it was last changed in any way (ctime)
+    // false on a file system whose numbers of a file do not hold while it stands (FUSE, which
+    // may number a file anew once the kernel forgot it; overlay, whose copy-up of a file of
+    // the lower layer gives it another): there the file is known by its size and modification
+    // time alone.
+    bool numbersHold = true;
 
-    static FileIdentity of(const struct stat& info);
+    // numbersHold: of the file system the status is from (inodeNumbersHold).
+    static FileIdentity of(const struct stat& info, bool numbersHold = true);
     friend bool operator==(const FileIdentity& a, const FileIdentity& b);
 };
 
 // A folder as a save saw it: another folder at its path (one swapped in, or a link to another)
-// differs.
+// differs. Where the file system's numbers do not hold (numbersHold false, as for files), only
+// its device is compared; no link on its way is followed by a save all the same.
 struct FolderIdentity {
     dev_t device = 0;
     ino_t inode = 0;
+    bool numbersHold = true;
 
-    friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
+    friend bool operator==(const FolderIdentity& a, const FolderIdentity& b);
 };
+
+// Whether the numbers (device and inode) of the files of the file system that fd (a file or a
+// folder, O_PATH will do) is on hold while they stand: not on FUSE nor overlay.
+bool inodeNumbersHold(int fd);
 
 // How an output takes its file.
 enum class OutputUse {

@@ -1,5 +1,6 @@
 // The diagnostic client against the simulator, run as its own process.
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,7 +47,8 @@ TEST(Nrdiag, FindsConnectsAndPrintsReadingsAndAWaveform) {
 }
 
 // What keeps it from any detector is named, not told as no detector answered: a USB device
-// folder named that is not there, the detectors held by another program.
+// folder named that is not there, a runtime folder or a lock the environment refused (at once,
+// with no scan), the detectors held by another program.
 TEST(Nrdiag, NamesWhatKeepsItFromADetector) {
     const char* binaryDir = std::getenv("OVANT_TEST_BINARY_DIR");
     if (binaryDir == nullptr)
@@ -75,9 +77,34 @@ TEST(Nrdiag, NamesWhatKeepsItFromADetector) {
                   .find("no detector found: none in the USB device folder " + misspelt +
                         " (NRUSB_DIR) or on the radio link"),
               std::string::npos);
+    // The runtime folder, or the library's lock in it, refused: named at once, no scan begun.
+    const auto lock = runtime.folder() / "ovant" / "lock.OVANTNRDLL";
+    std::filesystem::create_directory(lock.parent_path());
+    std::filesystem::permissions(lock.parent_path(), std::filesystem::perms::owner_all);
+    std::filesystem::remove(lock);  // the runs above made it
+    std::filesystem::create_symlink("/nowhere", lock);
+    std::string said = run("");
+    EXPECT_NE(said.find("nrdiag: the lock " + lock.string() + " is a link, not a file: remove it"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("scanning"), std::string::npos) << said;
+    std::filesystem::remove(lock);
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    said = run("");
+    EXPECT_NE(said.find("nrdiag: the lock " + lock.string() + " is a named pipe, not a file"),
+              std::string::npos)
+        << said;
+    std::filesystem::remove(lock);
+    const std::string file = (runtime.folder() / "a-file").string();
+    std::fclose(std::fopen(file.c_str(), "w"));
+    said = run("XDG_RUNTIME_DIR=" + file);
+    EXPECT_NE(said.find(file + " (XDG_RUNTIME_DIR) is a file, not a folder"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("scanning"), std::string::npos) << said;
+
     const platform::SingleInstanceLock held("OVANTNRDLL");
     ASSERT_TRUE(held.owned());
-    const std::string said = run("");
+    said = run("");
     EXPECT_NE(said.find("nrdiag: another program, "), std::string::npos) << said;
     EXPECT_NE(said.find("(process " + std::to_string(::getpid()) + "), holds the detectors"),
               std::string::npos)

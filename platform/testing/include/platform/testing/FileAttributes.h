@@ -1,5 +1,6 @@
 // What a person gives a file or folder besides its content, planted by tests: an access list
-// (as setfacl writes it) and an append-only folder (as chattr +a makes it).
+// (as setfacl writes it) and flags (as chattr sets them: an append-only folder, a file marked
+// unchangeable).
 #pragma once
 
 #include <fcntl.h>
@@ -65,6 +66,53 @@ inline std::optional<std::string> extendedAttribute(const std::filesystem::path&
     return value;
 }
 
+// The flags chattr shows of a file or folder (FS_IOC_GETFLAGS); empty (errno set) when the file
+// system or the file has none.
+inline std::optional<int> fileFlags(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    const bool read = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    const int error = errno;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    errno = error;
+    return read ? std::optional(flags) : std::nullopt;
+}
+
+// Sets (on) or clears the flags given of a file or folder, as chattr does: false (errno set)
+// when the file system or the user cannot (+i and +a need root; ext4, xfs, btrfs keep most).
+inline bool setFileFlags(const std::filesystem::path& path, int given, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | given : flags & ~given;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    const int error = errno;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    errno = error;
+    return done;
+}
+
+// A file or folder given flags (chattr +i, +a) for the scope, taken off at its end whatever the
+// test did.
+class Marked {
+  public:
+    Marked(std::filesystem::path path, int flags) : path_(std::move(path)), flags_(flags) {}
+    ~Marked() { setFileFlags(path_, flags_, false); }
+    Marked(const Marked&) = delete;
+    Marked& operator=(const Marked&) = delete;
+    bool set() const { return setFileFlags(path_, flags_, true); }
+
+  private:
+    std::filesystem::path path_;
+    int flags_;
+};
+
 // A folder made append-only (chattr +a) or not for the scope, and taken back at its end,
 // whatever the test did.
 class AppendOnly {
@@ -75,21 +123,7 @@ class AppendOnly {
     AppendOnly& operator=(const AppendOnly&) = delete;
     // Sets or clears the flag: false (errno set) when the file system or the user cannot (it
     // needs root, and ext4, xfs or btrfs).
-    bool set(bool on) const {
-        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int flags = 0;
-        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        const int error = errno;
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        errno = error;
-        return done;
-    }
+    bool set(bool on) const { return setFileFlags(folder_, FS_APPEND_FL, on); }
 
   private:
     std::filesystem::path folder_;

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -92,9 +93,16 @@ class TestMount {
         return "";
     }
 
-    // Mounts a file system of the kind on work/mnt (work: a folder of the test's own).
-    TestMount(Kind kind, std::filesystem::path work) : work_(std::move(work)) {
+    // Mounts a file system of the kind on work/mnt (work: a folder of the test's own). lower:
+    // fills the lower layer of an overlay before it is mounted.
+    TestMount(Kind kind, std::filesystem::path work,
+              const std::function<void(const std::filesystem::path&)>& lower = {})
+        : work_(std::move(work)) {
         std::filesystem::create_directories(folder());
+        if (kind == Kind::overlay && lower) {
+            std::filesystem::create_directories(work_ / "lower");
+            lower(work_ / "lower");
+        }
         skipped_ = mount(kind);
         if (skipped_.empty()) {
             mounted_ = true;
