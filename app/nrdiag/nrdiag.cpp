@@ -144,14 +144,33 @@ struct Connected {
     std::uint32_t kind;
 };
 
-bool scan(const Options& options) {
+// How the scan ended: 2 done, 1 still searching when its time ran out, 0 not started or stopped.
+std::int32_t scan(const Options& options) {
     NRScanForDetectors();
-    for (std::uint32_t waited = 0; waited < options.scanSeconds * 1000; waited += kPollMs) {
-        if (NRGetScanCompleteStatus() == 2)
-            return true;
+    for (std::uint32_t waited = 0;; waited += kPollMs) {
+        const std::int32_t status = NRGetScanCompleteStatus();
+        if (status != 1 || waited >= options.scanSeconds * 1000)
+            return status;
         platform::sleepMs(kPollMs);
     }
-    return false;
+}
+
+// Why the scan did not end, with what the environment refused the library meanwhile.
+void tellScanNotEnded(std::int32_t status, const Options& options) {
+    if (status == 1) {
+        std::printf(
+            "the scan did not end within %u s (--scan-seconds): the USB or radio search "
+            "still waited for a device to answer; give it longer with --scan-seconds, or "
+            "disconnect a detector or radio stick that does not answer and run again\n",
+            options.scanSeconds);
+    } else {
+        std::printf(
+            "the scan stopped before it ended: the detector library did not start it or "
+            "stopped it\n");
+    }
+    for (const auto& problem : platform::takeEnvironmentProblems()) {
+        std::printf("the scan did not end: %s\n", problem.text.c_str());
+    }
 }
 
 std::vector<Connected> connectAll() {
@@ -284,8 +303,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("scanning...\n");
-    if (!scan(options)) {
-        std::printf("the scan did not end\n");
+    if (const std::int32_t status = scan(options); status != 2) {
+        tellScanNotEnded(status, options);
         NRCloseApplication();
         return 1;
     }

@@ -1,9 +1,12 @@
 // The diagnostic client against the simulator, run as its own process.
 #include <stdio.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,11 +18,35 @@
 namespace nrdll_test {
 namespace {
 
-TEST(Nrdiag, FindsConnectsAndPrintsReadingsAndAWaveform) {
+// nrdiag's path in the build, empty where the tests were not told the build.
+std::string nrdiagProgram() {
     const char* binaryDir = std::getenv("OVANT_TEST_BINARY_DIR");
-    if (binaryDir == nullptr)
+    return binaryDir == nullptr ? std::string()
+                                : (std::filesystem::path(binaryDir) / "bin" / "nrdiag").string();
+}
+
+struct Ran {
+    int status = -1;
+    std::string output;
+};
+
+// Runs a shell command line, collecting its standard output.
+Ran runCommand(const std::string& command) {
+    Ran ran;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return ran;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        ran.output += buffer;
+    ran.status = ::pclose(pipe);
+    return ran;
+}
+
+TEST(Nrdiag, FindsConnectsAndPrintsReadingsAndAWaveform) {
+    const std::string program = nrdiagProgram();
+    if (program.empty())
         GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set";
-    const std::filesystem::path program = std::filesystem::path(binaryDir) / "bin" / "nrdiag";
     if (!std::filesystem::exists(program))
         GTEST_SKIP() << program << " is not built";
 
@@ -31,14 +58,8 @@ TEST(Nrdiag, FindsConnectsAndPrintsReadingsAndAWaveform) {
     std::string error;
     ASSERT_TRUE(simulator.start(error)) << error;
 
-    const std::string command = program.string() + " --seconds 3 --scan-seconds 20 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        output += buffer;
-    EXPECT_EQ(::pclose(pipe), 0) << output;
+    const auto [status, output] = runCommand(program + " --seconds 3 --scan-seconds 20 2>&1");
+    EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("found Halvex detector with mAs meter, serial 100001"), std::string::npos)
         << output;
     EXPECT_NE(output.find("connected id 30100001"), std::string::npos) << output;
@@ -50,21 +71,14 @@ TEST(Nrdiag, FindsConnectsAndPrintsReadingsAndAWaveform) {
 // folder named that is not there, a runtime folder or a lock the environment refused (at once,
 // with no scan), the detectors held by another program.
 TEST(Nrdiag, NamesWhatKeepsItFromADetector) {
-    const char* binaryDir = std::getenv("OVANT_TEST_BINARY_DIR");
-    if (binaryDir == nullptr)
+    const std::string program = nrdiagProgram();
+    if (program.empty())
         GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set";
-    const std::string program = (std::filesystem::path(binaryDir) / "bin" / "nrdiag").string();
     PrivateRuntime runtime;
     const std::string misspelt = (runtime.folder() / "nrusbb").string();
     const auto run = [&](const std::string& environment) {
-        const std::string command =
-            environment + " " + program + " --seconds 0 --scan-seconds 20 2>&1";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        std::string output;
-        char buffer[512];
-        while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            output += buffer;
-        const int status = pipe != nullptr ? ::pclose(pipe) : -1;
+        const auto [status, output] =
+            runCommand(environment + " " + program + " --seconds 0 --scan-seconds 20 2>&1");
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
         return output;
     };
@@ -112,13 +126,41 @@ TEST(Nrdiag, NamesWhatKeepsItFromADetector) {
     EXPECT_EQ(said.find("scanning"), std::string::npos) << said;
 }
 
+// A scan that outlasts its time names the time, the option that gives more and what it waited
+// for: here a device that takes the connection and never answers.
+TEST(Nrdiag, AScanThatOutlastsItsTimeIsToldWithWhatToDo) {
+    const std::string program = nrdiagProgram();
+    if (program.empty())
+        GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set";
+    PrivateRuntime runtime;
+    const auto usb = runtime.folder() / "silent-usb";
+    std::filesystem::create_directory(usb);
+    const std::string device = (usb / "halvex-1-100001").string();
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(device.size(), sizeof address.sun_path);
+    std::copy(device.begin(), device.end(), address.sun_path);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    const auto [status, output] = runCommand("NRUSB_DIR=" + usb.string() + " " + program +
+                                             " --seconds 0 --scan-seconds 0 2>&1");
+    ::close(silent);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+    EXPECT_NE(output.find("the scan did not end within 0 s (--scan-seconds): the USB or radio "
+                          "search still waited for a device to answer; give it longer with "
+                          "--scan-seconds"),
+              std::string::npos)
+        << output;
+}
+
 // Its help on the standard output with exit code 0; a command line that does not read named,
 // with the usage, exit code 2. Neither scans.
 TEST(Nrdiag, DescribesItselfAndNamesABadCommandLine) {
-    const char* binaryDir = std::getenv("OVANT_TEST_BINARY_DIR");
-    if (binaryDir == nullptr)
+    const std::string program = nrdiagProgram();
+    if (program.empty())
         GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set";
-    const std::string program = (std::filesystem::path(binaryDir) / "bin" / "nrdiag").string();
     const struct {
         const char* args;
         int exit;
@@ -137,13 +179,8 @@ TEST(Nrdiag, DescribesItselfAndNamesABadCommandLine) {
     PrivateRuntime runtime{kSharedRuntimeVariable};
     const std::string errFile = (runtime.folder() / "err.txt").string();
     for (const auto& c : cases) {
-        FILE* pipe = ::popen((program + " " + c.args + " 2>'" + errFile + "'").c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string out;
+        const auto [status, out] = runCommand(program + " " + c.args + " 2>'" + errFile + "'");
         char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            out += buffer;
-        const int status = ::pclose(pipe);
         std::string err;
         if (FILE* file = std::fopen(errFile.c_str(), "r")) {
             while (std::fgets(buffer, sizeof buffer, file) != nullptr)
