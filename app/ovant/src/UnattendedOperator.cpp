@@ -591,14 +591,30 @@ bool clickCell(forms::Control& control, std::int32_t row, std::int32_t col) {
     return true;
 }
 
-// Types as a person who selects a text box's text first, so the typed text replaces it.
-void typeInto(forms::Control& control, forms::KeyboardInput& keyboard, const std::string& text) {
-    if (auto* box = dynamic_cast<forms::TextBox*>(&control)) {
-        box->focusByOperator();
-        box->SelStart(0);
-        box->SelLength(automation::Len(box->Text()));
+// Types as a person who selects a text box's text first, so the typed text replaces it. A
+// text box drops the keys it does not take (a number's box takes digits and its decimal sign
+// alone): the characters before the first key that is none (Enter, Tab ...) must be what it
+// then holds, or the script typed what the box would not hold (a person sees it; a script does
+// not). Why it did not go in, naming the box by name; empty when it went in.
+std::optional<std::string> typeInto(forms::Control& control, forms::KeyboardInput& keyboard,
+                                    const std::string& text, const std::string& name) {
+    auto* box = dynamic_cast<forms::TextBox*>(&control);
+    if (box == nullptr) {
+        keyboard.typeText(text);
+        return std::nullopt;
     }
-    keyboard.typeText(text);
+    box->focusByOperator();
+    box->SelStart(0);
+    box->SelLength(automation::Len(box->Text()));
+    const std::string characters = text.substr(0, text.find_first_of("\r\n\t\b\x1b"));
+    keyboard.typeText(characters);
+    if (box->Text() != characters) {
+        return "did not take the typed text " + automation::quoted(characters) + " into " + name +
+               " whole: the box holds " + automation::quoted(box->Text()) +
+               " (it drops the keys it does not take)";
+    }
+    keyboard.typeText(std::string_view(text).substr(characters.size()));
+    return std::nullopt;
 }
 
 // Unloads the form as its close box does; one that refuses is hidden, so no run waits.
@@ -759,7 +775,9 @@ std::optional<Refusal> perform(forms::Form& target, const ScriptAction& action) 
             return Refusal{"cannot click " + name, true};
         default:
             if (auto* keyboard = dynamic_cast<forms::KeyboardInput*>(control)) {
-                typeInto(*control, *keyboard, action.text);
+                if (auto why = typeInto(*control, *keyboard, action.text, name)) {
+                    return Refusal{std::move(*why), true};
+                }
                 return std::nullopt;
             }
             return Refusal{"cannot type into " + name, true};
