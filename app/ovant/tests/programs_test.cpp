@@ -14,6 +14,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <platform/testing/PlantedFiles.h>
+
 #include "Ovant.h"
 #include "built_programs.h"
 #include "child_process.h"
@@ -62,6 +64,7 @@ TEST_F(ProgramLine, EachProgramRefusesWhatItCannotTakeWithWhy) {
     writeFile((folder / "notes.txt").string(), "kept\n");
     writeFile((folder / "none.txt").string(), "# exposures to come\n\n");
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    platform::testing::plantEndedSocket(folder / "sock");
     std::filesystem::create_directory(runtime_.folder() / "shared");
     ::chmod((runtime_.folder() / "shared").c_str(), 0777);
 
@@ -100,6 +103,9 @@ TEST_F(ProgramLine, EachProgramRefusesWhatItCannotTakeWithWhy) {
          "halvex-sim: d/none.txt holds no exposures (only empty or comment lines): write one "
          "exposure's values a line (halvex-sim --help describes them), or leave --exposures out "
          "for the simulator's own"},
+        {"halvex-sim", "--no-stdin --exposures d/sock", kExitUsage,
+         "halvex-sim: --exposures: cannot read d/sock: it is a socket, not a file: name an "
+         "exposure list that is there (halvex-sim --help describes its lines)"},
         {"halvex-sim", "--no-stdin --control ''", kExitUsage,
          "halvex-sim: --control needs the socket's path, not an empty one (--no-control runs "
          "without the control socket)"},

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include <platform/bound_socket.h>
+#include <platform/file_cause.h>
 #include <platform/file_kind.h>
 #include <platform/process_name.h>
 
@@ -357,14 +358,19 @@ std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
     // Opened without blocking (a named pipe with no writer would never let the simulator
     // start) and only a regular file is read: a device such as /dev/zero never ends.
     devices::Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid()) {
+        error =
+            "cannot read " + file.string() + ": " + platform::openToReadFailure(file, errno).reason;
+        return std::nullopt;
+    }
     struct stat info {};
-    if (!fd.valid() || ::fstat(fd.get(), &info) != 0) {
+    if (::fstat(fd.get(), &info) != 0) {
         error = "cannot read " + file.string() + ": " + std::strerror(errno);
         return std::nullopt;
     }
     if (!S_ISREG(info.st_mode)) {
-        error = "cannot read " + file.string() + ": it is " + platform::fileKind(info.st_mode) +
-                ", not a file";
+        error =
+            "cannot read " + file.string() + ": " + platform::notAFile(file, info.st_mode).reason;
         return std::nullopt;
     }
     std::vector<std::map<std::string, std::string>> exposures;
