@@ -261,6 +261,48 @@ TEST_F(ProgramLine, AVariableNamingAFolderNoneMayUseIsNamedAndNothingWritten) {
     }
 }
 
+// A stack limit too small for the programs' work (ulimit -s 64) ends none of them by a signal:
+// a soft limit is raised as far as the hard one lets, and a hard one too small is told with what
+// the program needs, exit code 1, before any work. (A limit so small that the loader fails
+// before main, 8 KiB, is out of any program's reach.)
+TEST_F(ProgramLine, AStackLimitTooSmallIsRaisedOrToldNeverASignal) {
+    ASSERT_EQ(program("ovant", "setup", "").exit, kExitOK);
+    const struct {
+        const char* program;
+        const char* args;
+        const char* said;  // on the standard output when it ran
+    } cases[] = {
+        {"ovant", "--help", "Exit codes:"},
+        {"ovant", "list-tests", "Reproducibility"},
+        {"ovant", "report t.xml --pdf t.pdf", "written to"},
+        {"halvex-sim", "--help", "--exposures"},
+        {"nrdiag", "--help", "--seconds"},
+        {"ovant-trace", "--help", "socket"},
+    };
+    writeFile((runtime_.folder() / "t.xml").string(), testing::radiographyGroup(1));
+    for (const auto& c : cases) {
+        for (const char* limit : {"-S -s 16", "-S -s 64", "-s 64"}) {
+            SCOPED_TRACE(std::string("ulimit ") + limit + "; " + c.program + " " + c.args);
+            ChildProcess command({"/bin/sh", "-c",
+                                  std::string("ulimit ") + limit + " && exec '" + binaries_ +
+                                      "/bin/" + c.program + "' " + c.args + " </dev/null"},
+                                 {}, runtime_.folder().string());
+            const int exit = command.finish();
+            if (std::string(limit).starts_with("-S")) {
+                EXPECT_EQ(exit, kExitOK) << command.all;
+                EXPECT_THAT(command.all, HasSubstr(c.said));
+                continue;
+            }
+            EXPECT_EQ(exit, kExitFailed) << command.all;
+            EXPECT_EQ(command.all,
+                      std::string(c.program) +
+                          ": the stack size limit is 64 KiB, and its hard limit 64 KiB (ulimit "
+                          "-s, ulimit -Hs), below the 1024 KiB the program needs: start it where "
+                          "the limit may be raised that far (ulimit -s 8192)\n");
+        }
+    }
+}
+
 // The simulator ends on each signal that ends a program (its terminal closed, SIGHUP,
 // included) as on its quit command: exit code 0, its device sockets gone from NRUSB_DIR.
 TEST_F(ProgramLine, TheSimulatorEndsOnEachEndingSignalTakingItsSockets) {
