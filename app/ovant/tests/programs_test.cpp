@@ -119,6 +119,12 @@ TEST_F(ProgramLine, EachProgramRefusesWhatItCannotTakeWithWhy) {
         {"ovant-trace", "d/notes.txt", kExitFailed,
          "ovant-trace: cannot listen on d/notes.txt: it is a file, not a socket: only a socket an "
          "ended program of the user's left there is replaced"},
+        // A calibration date that is no date: a detector keeps none.
+        {"halvex-sim", "--no-stdin --detector kind=4,serial=100001,caldate=31.2.2020", kExitUsage,
+         "halvex-sim: caldate 31.2.2020 is no date: month 2 of 2020 has days 1 to 29"},
+        {"halvex-sim", "--no-stdin --detector kind=4,serial=100001,mascaldate=29.2.2021",
+         kExitUsage,
+         "halvex-sim: mascaldate 29.2.2021 is no date: month 2 of 2021 has days 1 to 28"},
         {"halvex-sim", "--no-stdin --exposures ''", kExitUsage,
          "halvex-sim: the exposure list's file name is empty"},
         // Output that cannot be written.
