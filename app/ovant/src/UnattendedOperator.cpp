@@ -718,7 +718,8 @@ std::optional<Refusal> perform(forms::Form& target, const ScriptAction& action) 
             "has no control " + name + " (" + nameableControls(target, action.control) + ")", true};
     }
     // What the window waits for tells why a control is not there to be used yet.
-    const std::string waiting = " (it waits for " + awaitedText(awaitedIn(target)) + ")";
+    const Awaited awaited = awaitedIn(target);
+    const std::string waiting = " (it waits for " + awaitedText(awaited, &target) + ")";
     auto* visual = dynamic_cast<forms::VisualControl*>(control);
     if (!control->Enabled() || (visual && !visual->Visible())) {
         return Refusal{"shows no enabled control " + name + waiting};
@@ -753,7 +754,9 @@ std::optional<Refusal> perform(forms::Form& target, const ScriptAction& action) 
                                        toolbarButtons(*control) + ")",
                                    true};
                 default:
-                    return Refusal{"shows no enabled button " + item + " on " + name + waiting};
+                    // The survey has no Start, and its Next follows from the script's marks.
+                    return Refusal{"shows no enabled button " + item + " on " + name + waiting,
+                                   awaited == Awaited::checklist};
             }
         case ScriptAction::cell:
             if (!isGrid(*control)) {
@@ -1094,12 +1097,13 @@ void UnattendedOperator::closeUnscripted(forms::Form& form) {
     // A window that waits for no test and runs a timer (a scan's) may close by itself.
     const Awaited awaited = awaitedIn(form);
     const std::string acts = automation::quoted("window " + form.Name() + " ...") + " acts on it";
-    const std::string lines =
-        awaited != Awaited::action || scriptName_.empty() ? "it waits for " + awaitedText(awaited)
-        : mayCloseItself(form)
-            ? acts + ", " + automation::quoted("window " + form.Name() + " wait") +
-                  " lets it close by itself"
-            : acts + "; it does not close by itself";
+    const std::string lines = awaited != Awaited::action || scriptName_.empty()
+                                  ? "it waits for " + awaitedText(awaited, &form)
+                              : mayCloseItself(form)
+                                  ? acts + ", " +
+                                        automation::quoted("window " + form.Name() + " wait") +
+                                        " lets it close by itself"
+                                  : acts + "; it does not close by itself";
     problem(told(0, windowSubject(form), elementOf(form),
                  "was shown " + where + (scriptName_.empty() ? "" : ", and no line is for it") +
                      " (" + lines + ")" + kClosed),
@@ -1137,8 +1141,8 @@ void UnattendedOperator::watchLeftOpen(forms::Form& form, std::size_t line, std:
                       ", is for its next showing (a showing's actions go on one line, "
                       "separated by \";\")";
         problem(told(line, windowSubject(*target), elementOf(*target),
-                     "waits for " + awaitedText(awaited) + " after this line's actions, and " +
-                         more + kClosed),
+                     "waits for " + awaitedText(awaited, target) +
+                         " after this line's actions, and " + more + kClosed),
                 true);
         closeWindow(*target);
     });
