@@ -1211,7 +1211,7 @@ TEST_F(Job, ConfigurePagesChangeTheTemplate) {
               "press isc.XImportWaveform1.tbrShock pluss ; "
               "choose isc.lstSelectConfiguration 4 ; click isc.chkOverride ; click cmdOK\n"
               "window FConfigureElement type isc.txtFilmType \"Kodak\" ; "
-              "type isc.txtSID \"6x5\" ; click cmdOK\n");
+              "type isc.txtSID \"65\" ; click cmdOK\n");
     ASSERT_EQ(ovant("configure '" + path + "' --operator '" + file("script.txt") + "'"), 0)
         << output();
     EXPECT_THAT(output(), HasSubstr("2 of 2 test elements changed; " + path + " saved\n"));
