@@ -694,11 +694,10 @@ bool reportProblems(const UnattendedOperator& op, std::ostream& err,
             << " closed where the script could not go on, as " << windowsClosedBecause
             << " (--verbose names them)\n";
     }
-    const auto problems = op.problems(!counted);
-    for (const auto& problem : problems) {
+    for (const auto& problem : op.problems(!counted)) {
         err << "ovant: operator: " << problem << "\n";
     }
-    return counted || !problems.empty();
+    return op.wentWrong();
 }
 
 namespace {

@@ -1212,6 +1212,22 @@ std::size_t UnattendedOperator::consequences() const {
                                                   [](const auto& p) { return !p.scriptsOwn; }));
 }
 
+bool UnattendedOperator::wentWrong() const {
+    if (std::any_of(problems_.begin(), problems_.end(),
+                    [](const auto& p) { return p.scriptsOwn; })) {
+        return true;
+    }
+    if (stopping_) {
+        return false;
+    }
+    for (const auto& [form, entries] : windowScripts_) {
+        if (!entries.empty() && (!offScript_ || !unknownWindowWords(form, shownWindows_).empty())) {
+            return true;
+        }
+    }
+    return !offScript_ && (!boxEntries_.empty() || !menuEntries_.empty());
+}
+
 std::vector<std::string> UnattendedOperator::problems(bool withConsequences) const {
     std::vector<std::string> all;
     for (const auto& problem : problems_) {

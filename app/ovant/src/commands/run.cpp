@@ -414,6 +414,9 @@ bool saysNoDetector(const std::string& firstLine) {
     return firstLine == host::languageService().GetText("Halvex", "22453::No Detector Found");
 }
 
+constexpr const char* kScanWindow = "FScanForDetectors";
+constexpr const char* kDetectorLostCause = "the detector was lost during the run";
+
 constexpr const char* kShutDownCause =
     "the detector was shut down by the power management after it was left idle";
 
@@ -1063,8 +1066,18 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     op->watchProblems([&notices, context](const OperatorProblem& what) {
         notices.stalled(context->current, what);
     });
-    op->watchModalWindows(
-        [&notices, context](forms::Form&) { notices.watchCloseBoxes(context->current); });
+    // A search for detectors once tests measured, the plug-in having said nothing: the
+    // detector it had connected was lost (turned off, out of reach, its simulator ended),
+    // which the script could not foresee.
+    std::shared_ptr<host::ITestElement> detectorLostIn;
+    op->watchModalWindows([&](forms::Form& form) {
+        notices.watchCloseBoxes(context->current);
+        if (!detectorLostIn && context->current && form.Name() == kScanWindow &&
+            notices.boxes.empty() && measuredIn(sequence.elements)) {
+            detectorLostIn = context->current;
+            scripted.runLeftTheScript();
+        }
+    });
     bool failed = false;
     host::RunOutcome outcome = host::RunOutcome::aborted;
     {
@@ -1135,7 +1148,10 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     // The causes of exit code 1 known now are kept with the results: their report ends as the
     // run does. Those of the save itself are added as it saves.
     sequence.run.causes.clear();
-    if (!op->problems(true).empty()) {
+    if (detectorLostIn) {
+        sequence.run.causes.emplace_back(kDetectorLostCause);
+    }
+    if (op->wentWrong()) {
         sequence.run.causes.emplace_back(kScriptWentWrongCause);
     }
     if (!held->leftOut.empty()) {
@@ -1272,7 +1288,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
         return firstShutDown == notices.boxes.end() || box < &*firstShutDown;
     };
     const bool noDetector =
-        environment.empty() &&
+        environment.empty() && !detectorLostIn &&
         std::any_of(noDetectorShown.begin(), noDetectorShown.end(),
                     [&](const RunNotice* box) { return !box->after && beforeShutDown(box); });
     const auto scriptsDoing =
@@ -1283,6 +1299,14 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
             << "\"): turn the detector on, then run again; the plug-in's preferences set how "
                "long it may stay idle (Shut Down Time)\n";
     }
+    if (detectorLostIn) {
+        err << "ovant: " << kDetectorLostCause
+            << ": the plug-in searched for detectors again in test " << detectorLostIn->TestID()
+            << " (" << elementTitle(*detectorLostIn) << ")"
+            << ", after tests had measured with one (turned off, out of reach, or its simulator "
+               "ended); "
+            << howToFindADetector() << "\n";
+    }
     if (noDetector) {
         err << "ovant: no detector answered: " << howToFindADetector() << "\n";
     } else if (scriptsDoing != noDetectorShown.end()) {
@@ -1292,6 +1316,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     }
     const bool problems = reportProblems(*op, err,
                                          !environment.empty() ? endCause(environment.front().what)
+                                         : detectorLostIn     ? kDetectorLostCause
                                          : noDetector         ? "no detector answered"
                                          : shutDownHolds      ? kShutDownCause
                                                               : "");
@@ -1324,6 +1349,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     because(didNothing, summary.unjudged > 0 ? kNoTestJudgedCause : kNothingDoneCause);
     because(!didNothing && summary.unjudged > 0, unjudgedCause(summary.unjudged));
     because(!summary.groupsNotEvaluated.empty(), kGroupNotEvaluatedCause);
+    because(detectorLostIn != nullptr, kDetectorLostCause);
     because(problems, kScriptWentWrongCause);
     because(leftOut, kLeftOutCause);
     because(passedOver, kPassedOverCause);
