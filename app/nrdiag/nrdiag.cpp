@@ -22,6 +22,7 @@
 #include "platform/shared_section.h"
 #include "platform/single_instance.h"
 #include "platform/standard_streams.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ int main(int argc, char** argv) {
         options = parse(argc, argv);
     } catch (const UsageError& error) {
         std::fprintf(stderr, "nrdiag: %s\n%s\"nrdiag --help\" describes it and its options.\n",
-                     error.what.c_str(), kUsage);
+                     platform::printable(error.what).c_str(), kUsage);
         return 2;
     }
     if (options.help) {

@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <algorithm>
+#include <fstream>
 #include <future>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -19,6 +22,7 @@
 #include <platform/file_cause.h>
 #include <platform/file_kind.h>
 #include <platform/process_name.h>
+#include <platform/utf8.h>
 
 #include "devices/runtime_folder.h"
 #include "halvex_sim/command.h"
@@ -128,16 +132,39 @@ std::string controlSocketProblem(const std::filesystem::path& path) {
 
 namespace {
 
+// The process of scripts/run.sh that started process pid for its job; 0 when none did.
+int jobStarting(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The parent follows the name in parentheses and the state.
+    const auto named = text.rfind(") ");
+    int parent = 0;
+    if (named == std::string::npos ||
+        std::sscanf(text.c_str() + named + 2, "%*c %d", &parent) != 1 || parent <= 1) {
+        return 0;
+    }
+    std::ifstream cmdline("/proc/" + std::to_string(parent) + "/cmdline");
+    std::string words((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    return words.find("scripts/run.sh") != std::string::npos ? parent : 0;
+}
+
 // A USB device another simulator plugged: which process, how it ends, how to go beside it.
 std::string alreadyPlugged(const std::filesystem::path& path, int pid,
                            const DetectorConfig& config) {
+    const std::string serial = "present this detector with another serial (--detector kind=" +
+                               std::to_string(config.kind) + ",serial=...)";
+    if (const int job = pid > 0 ? jobStarting(pid) : 0; job > 0) {
+        // Ending the job's simulator would end its run without its detector: the job is ended.
+        return "USB device " + path.string() + " is already plugged by another simulator, " +
+               platform::processNamed(pid) + ", which a running job started (scripts/run.sh, " +
+               platform::processNamed(job) + "): wait for the job to end, or end the job " +
+               "(Ctrl+C in its terminal, or kill " + std::to_string(job) + "), or " + serial;
+    }
     const std::string other =
         pid > 0 ? "another simulator, " + platform::processNamed(pid) : "another simulator";
     const std::string kill = pid > 0 ? "kill " + std::to_string(pid) : "a signal";
     return "USB device " + path.string() + " is already plugged by " + other +
-           ": end it (quit or Ctrl+D in its terminal, or " + kill +
-           "), or present this detector with another serial (--detector kind=" +
-           std::to_string(config.kind) + ",serial=...)";
+           ": end it (quit or Ctrl+D in its terminal, or " + kill + "), or " + serial;
 }
 
 }  // namespace
@@ -176,7 +203,7 @@ Simulator::Simulator(SimulatorOptions options) : impl_(std::make_unique<Impl>())
     }
     if (!options.log) {
         options.log = [](const std::string& message) {
-            std::cerr << "halvex-sim: " << message << std::endl;
+            std::cerr << platform::printable("halvex-sim: " + message) << std::endl;
         };
     }
     impl_->options = std::move(options);
