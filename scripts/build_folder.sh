@@ -15,7 +15,7 @@ refuse_foreign_build_folder() {
     [[ -f $folder/CMakeCache.txt ]] || return 0
     made=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$folder/CMakeCache.txt")
     [[ -z $made || $made -ef $root ]] && return 0
-    echo "$script: $folder was configured for the source folder $made, not for this one ($root): the clone was moved or copied after its build; configure it anew here with \"cmake --preset $preset --fresh\" (in $root; what it built is kept and rebuilt as needed), or remove it, then run again" >&2
+    tell "$script: $folder was configured for the source folder $made, not for this one ($root): the clone was moved or copied after its build; configure it anew here with \"cmake --preset $preset --fresh\" (in $root; what it built is kept and rebuilt as needed), or remove it, then run again"
     exit 1
 }
 
@@ -47,7 +47,7 @@ _build_folder_holders() {
 lock_build_folder() {
     local folder=$1 use=$2 pid command who="" pids=""
     if ! exec 9<"$folder"; then
-        echo "$script: cannot open $folder to keep a build and the runs of its programs apart: name a build folder of yours" >&2
+        tell "$script: cannot open $folder to keep a build and the runs of its programs apart: name a build folder of yours"
         exit 1
     fi
     if flock -n "$([[ $use == build ]] && echo -x || echo -s)" 9; then
@@ -60,9 +60,9 @@ lock_build_folder() {
     done < <(_build_folder_holders "$(cd -- "$folder" && pwd -P)")
     local end="wait for it to end, or end it${pids:+ (kill$pids)}, then run again"
     if [[ $use == build ]]; then
-        echo "$script: cannot build in $folder now: ${who:-another process} builds there or runs its programs; $end" >&2
+        tell "$script: cannot build in $folder now: ${who:-another process} builds there or runs its programs; $end"
     else
-        echo "$script: cannot run the programs of $folder now: ${who:-another process} builds there; $end" >&2
+        tell "$script: cannot run the programs of $folder now: ${who:-another process} builds there; $end"
     fi
     exit 1
 }

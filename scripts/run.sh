@@ -118,6 +118,16 @@ if ((${#templates[@]} != 1)); then
 fi
 template=${templates[0]}
 for needed in operator.txt exposures.txt; do
+    if [[ -L $job/$needed || -e $job/$needed ]] && [[ ! -f $job/$needed ]]; then
+        case $(stat -L -c %F -- "$job/$needed" 2>/dev/null) in
+        directory) kind="a folder" ;;
+        fifo) kind="a named pipe" ;;
+        socket) kind="a socket" ;;
+        "") kind="a link to nothing" ;;
+        *) kind="a device" ;;
+        esac
+        refuse "$job/$needed is no file (it is $kind): a job folder holds its template, operator.txt and exposures.txt as files"
+    fi
     [[ -f $job/$needed ]] || refuse "$job has no $needed: a job folder holds its template, operator.txt and exposures.txt"
 done
 name=$(basename -- "$template" .xml)
@@ -144,7 +154,7 @@ fi
 
 # A failure of the job's own: why and what to do, exit code 1.
 fail() {
-    echo "$script: $1" >&2
+    tell "$script: $1"
     exit 1
 }
 
@@ -225,7 +235,7 @@ done
 # run: the results and the PDF are made all the same, and the exit code tells the verdict.
 trap '' PIPE
 say() {
-    printf '%s\n' "$1" 2>/dev/null || true
+    printf '%s\n' "$(printable "$1")" 2>/dev/null || true
 }
 
 # The plug-in's preferences, as an installer sets them when they are not (preferences that
@@ -233,7 +243,7 @@ say() {
 # is told as the script's, and the job runs on.
 installed=$("$bin/ovant" setup) || fail "ovant setup could not install the plug-in's preferences (above); the job's earlier outputs are kept"
 [[ -z $installed ]] || printf '%s\n' "$installed" 2>/dev/null ||
-    echo "$script: the standard output cannot be written (it is closed, full or gone): the job runs on and saves its results and PDF; send the output to a terminal or a file to see its progress" >&2
+    tell "$script: the standard output cannot be written (it is closed, full or gone): the job runs on and saves its results and PDF; send the output to a terminal or a file to see its progress"
 
 # The job is judged with its build's plug-in template: its programs run with a copy of the
 # user's preferences that names it, so those that name another's stay as they are.
@@ -291,7 +301,7 @@ done
 grep -q "running" "$simlog" || fail "the simulator did not say it runs in 10 s: $(cat "$simlog")"
 keep_log() {
     cp --remove-destination -- "$simlog" "$log" 2>/dev/null ||
-        echo "$script: cannot keep the simulator's log as $log" >&2
+        tell "$script: cannot keep the simulator's log as $log"
 }
 
 # Everything the run needs is there: this job's outputs of an earlier run are removed, so
@@ -310,7 +320,7 @@ read_run() {
         *"  exposure "*" so far")
             if ! { echo taken >&3; } 2>/dev/null && ((gone == 0)); then
                 gone=1
-                echo "$script: the simulator has ended and takes no more of the run's progress (its log is kept as $log once the run ends): the run waits for exposures that do not come" >&2
+                tell "$script: the simulator has ended and takes no more of the run's progress (its log is kept as $log once the run ends): the run waits for exposures that do not come"
             fi
             ;;
         esac
@@ -419,12 +429,12 @@ fi
 # What the simulator said besides its start (above, as it said it): that the job's list ran
 # out, or an exposure the run did not take in time.
 if [ "$status" -ne 0 ] && [ "$status" -ne 4 ] && grep -q "ran out after" "$simlog"; then
-    echo "$script: the job's exposure list $job/exposures.txt ran out before the run had every exposure it waits for (the simulator said so above): give it one line for each exposure the template's tests take" >&2
+    tell "$script: the job's exposure list $job/exposures.txt ran out before the run had every exposure it waits for (the simulator said so above): give it one line for each exposure the template's tests take"
     [[ ! -e $fifo/list-ran-out ]] ||
-        echo "$script: the run was told to end then (SIGTERM), rather than wait out its time-out" >&2
+        tell "$script: the run was told to end then (SIGTERM), rather than wait out its time-out"
 fi
 if grep -v -e "running" -e "ran out after" "$simlog" >/dev/null; then
-    echo "the simulator said what stands above (its log: $log): an exposure it names was not taken by the run in its hold; run the job again, on a machine less busy" >&2
+    tell "the simulator said what stands above (its log: $log): an exposure it names was not taken by the run in its hold; run the job again, on a machine less busy"
 fi
 if [[ -n $stopped ]] && [ "$status" -ne 0 ] && [ "$status" -ne 4 ]; then
     say "verdict: the run was stopped (SIG$stopped): the results hold what it measured until then"
@@ -440,6 +450,6 @@ case "$status" in
     fi
     status=0
     ;;
-*) echo "the run did not complete as it should (ovant exit code $status)" >&2 ;;
+*) tell "the run did not complete as it should (ovant exit code $status)" ;;
 esac
 exit "$status"

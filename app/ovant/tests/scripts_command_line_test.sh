@@ -57,6 +57,16 @@ check run.sh "nowhere" 2 "nowhere is no folder: name a job folder"
 check run.sh "''" 2 "the job folder's name is empty"
 check run.sh "job" 2 "job has no exposures.txt: a job folder holds its template, operator.txt and exposures.txt"
 check run.sh "empty" 2 "empty ($fake/empty) holds no template (.xml file): a job folder holds its template, operator.txt and exposures.txt"
+# A file of the job that is there but no file is told as what it is; a name that is not UTF-8
+# shows its bytes as the programs show them.
+mkdir "$fake/job/exposures.txt"
+check run.sh "job" 2 "job/exposures.txt is no file (it is a folder): a job folder holds its template, operator.txt and exposures.txt as files"
+rmdir "$fake/job/exposures.txt"
+ln -s nowhere "$fake/job/exposures.txt"
+check run.sh "job" 2 "job/exposures.txt is no file (it is a link to nothing): a job folder holds its template, operator.txt and exposures.txt as files"
+rm "$fake/job/exposures.txt"
+mkdir "$fake/"$'M\xfcller'
+check run.sh "\$'M\\xfcller'" 2 'M\xFCller ('"$fake"'/M\xFCller) holds no template (.xml file): a job folder holds its template, operator.txt and exposures.txt'
 touch "$fake/job/job.results.xml"
 check run.sh "job" 2 "job ($fake/job) holds 2 .xml files (job.results.xml, job.xml): a job folder holds one, its template; move the others out of it"
 rm "$fake/job/job.results.xml"
