@@ -1,6 +1,7 @@
-# Sourced by the build scripts: a build folder made for another source folder, and the lock
-# that keeps a build and the programs run from its folder apart. The script sets script (its
-# file name) and root (the repository) first.
+# Sourced by the build scripts: a build folder made for another source folder, a compiler
+# cache that cannot write its folder, and the lock that keeps a build and the programs run
+# from its folder apart. The script sets script (its file name) and root (the repository)
+# first.
 
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
     echo "${0##*/}: it is sourced by the other scripts (run.sh, test.sh, compile_alone.sh), not run on its own: run one of them" >&2
@@ -16,6 +17,30 @@ refuse_foreign_build_folder() {
     made=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$folder/CMakeCache.txt")
     [[ -z $made || $made -ef $root ]] && return 0
     tell "$script: $folder was configured for the source folder $made, not for this one ($root): the clone was moved or copied after its build; configure it anew here with \"cmake --preset $preset --fresh\" (in $root; what it built is kept and rebuilt as needed), or remove it, then run again"
+    exit 1
+}
+
+# The compiler cache (ccache, which the build uses when it is there) that cannot write its
+# folder fails every compile with its own words alone: told with the setting that names the
+# folder and what to do, exit code 1. Its folder is made as ccache would make it.
+refuse_unwritable_compiler_cache() {
+    command -v ccache >/dev/null || return 0
+    local dir probe why
+    dir=$(ccache -k cache_dir 2>/dev/null) && [[ -n $dir ]] || return 0
+    if probe=$(mkdir -p -- "$dir" 2>&1 && mktemp -p "$dir" .writable.XXXXXX 2>&1); then
+        rm -f -- "$probe"
+        return 0
+    fi
+    if [[ -n ${CCACHE_DIR:-} ]]; then
+        why="CCACHE_DIR names it"
+    elif [[ -n ${XDG_CACHE_HOME:-} ]]; then
+        why="it is under XDG_CACHE_HOME, $XDG_CACHE_HOME"
+    elif [[ -z ${HOME:-} ]]; then
+        why="HOME is unset"
+    else
+        why="it is under HOME, $HOME"
+    fi
+    tell "$script: the compiler cache (ccache) cannot write its folder $dir (${probe##*: }; $why): set CCACHE_DIR to a folder you can write (export CCACHE_DIR=/tmp/ccache-$(id -un)), or HOME to your home folder, then run again"
     exit 1
 }
 
@@ -51,6 +76,8 @@ lock_build_folder() {
         exit 1
     fi
     if flock -n "$([[ $use == build ]] && echo -x || echo -s)" 9; then
+        # A compiler cache the setup just installed is checked before it builds.
+        [[ $use != build ]] || refuse_unwritable_compiler_cache
         return 0
     fi
     exec 9<&-

@@ -145,6 +145,7 @@ source "$root/scripts/cores.sh"
 if [[ -z $built ]]; then
     # What stops a build is told before anything is installed or built.
     refuse_foreign_build_folder "$root/build/default" default
+    refuse_unwritable_compiler_cache
     jobs=$(build_jobs) || exit 1
 fi
 # The registry the user named is named from where the script was called.
@@ -294,11 +295,11 @@ sim=$!
 set +m
 exec 3>"$commands"
 for _ in $(seq 100); do
-    grep -q "running" "$simlog" && break
+    grep -q "^halvex-sim: running" "$simlog" && break
     kill -0 "$sim" 2>/dev/null || fail "the simulator could not start: $(cat "$simlog")"
     sleep 0.1
 done
-grep -q "running" "$simlog" || fail "the simulator did not say it runs in 10 s: $(cat "$simlog")"
+grep -q "^halvex-sim: running" "$simlog" || fail "the simulator did not say it runs in 10 s: $(cat "$simlog")"
 keep_log() {
     cp --remove-destination -- "$simlog" "$log" 2>/dev/null ||
         tell "$script: cannot keep the simulator's log as $log"
@@ -381,6 +382,25 @@ watch_simulator() {
     done
 }
 
+# The simulator ended while the run still needed it (killed, or failed): the run lost its
+# detector, and says so; the script says what ended the simulator, its exit code or signal.
+simulator_ended_early() {
+    local state code how
+    # Reaped already (its entry gone), or a zombie: it ended.
+    state=$(sed -n 's/.*) \(.\).*/\1/p' "/proc/$sim/stat" 2>/dev/null) || true
+    [[ -z $state || $state == Z ]] || return 0
+    wait "$sim" && code=0 || code=$?
+    # A signal it caught it names in its log, with who sent it.
+    how=$(sed -n 's/^halvex-sim: ended by \(.*\); its devices are unplugged$/by \1/p' "$simlog")
+    if ((code > 128)); then
+        how="by SIG$(kill -l "$code")"
+    elif [[ -z $how ]]; then
+        how="with exit code $code"
+    fi
+    tell "$script: the simulator (process $sim) ended during the run, $how: the run lost its detector (above); its log is kept as $log. Leave the job's simulator running until the job ends, then run it again"
+    sim=""
+}
+
 said=$(($(stat -c %s "$simlog") + 1))
 set -m
 read_run &
@@ -399,6 +419,7 @@ set +m
 wait_for "$run"
 status=$ended
 run=""
+simulator_ended_early
 wait_for "$reader"
 reader=""
 # The printer and the watcher end once they have copied what the reader left.
@@ -433,7 +454,7 @@ if [ "$status" -ne 0 ] && [ "$status" -ne 4 ] && grep -q "ran out after" "$simlo
     [[ ! -e $fifo/list-ran-out ]] ||
         tell "$script: the run was told to end then (SIGTERM), rather than wait out its time-out"
 fi
-if grep -v -e "running" -e "ran out after" "$simlog" >/dev/null; then
+if grep -v -e "^halvex-sim: running" -e "ran out after" -e "halvex-sim: ended by " "$simlog" >/dev/null; then
     tell "the simulator said what stands above (its log: $log): an exposure it names was not taken by the run in its hold; run the job again, on a machine less busy"
 fi
 if [[ -n $stopped ]] && [ "$status" -ne 0 ] && [ "$status" -ne 4 ]; then

@@ -145,6 +145,22 @@ for preset in default asan; do
     rm -r "$clone/build/$preset"
 done
 
+# A compiler cache that cannot write its folder (HOME unwritable or unset for this user, or
+# CCACHE_DIR naming such a folder): told with the setting and what to do, before anything is
+# installed or built.
+if command -v ccache >/dev/null; then
+    for setting in "HOME=/proc:it is under HOME, /proc" "CCACHE_DIR=/proc/cache:CCACHE_DIR names it"; do
+        folder=$(env -u CCACHE_DIR -u XDG_CACHE_HOME "${setting%%:*}" ccache -k cache_dir)
+        for script in run.sh test.sh compile_alone.sh; do
+            code=0
+            err=$(cd "$fake" && env -u CCACHE_DIR -u XDG_CACHE_HOME PATH="$fake/bin:$PATH" \
+                "${setting%%:*}" bash "$scripts/$script" 2>&1 >/dev/null) || code=$?
+            [[ $code == 1 && $err == "$script: the compiler cache (ccache) cannot write its folder $folder ("*"; ${setting#*:}): set CCACHE_DIR to a folder you can write"* ]] ||
+                fail "$script with ${setting%%:*}: exit code $code, said \"$err\""
+        done
+    done
+fi
+
 # The scripts the others source say so when run on their own.
 for sourced in "cores.sh:run.sh, test.sh, compile_alone.sh" \
     "build_folder.sh:run.sh, test.sh, compile_alone.sh" \
