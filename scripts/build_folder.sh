@@ -1,7 +1,7 @@
-# Sourced by the build scripts: a build folder made for another source folder, a compiler
-# cache that cannot write its folder, and the lock that keeps a build and the programs run
-# from its folder apart. The script sets script (its file name) and root (the repository)
-# first.
+# Sourced by the build scripts: a build folder made for another source folder, a temporary
+# folder or compiler cache that cannot be written, and the lock that keeps a build and the
+# programs run from its folder apart. The script sets script (its file name) and root (the
+# repository) first.
 
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
     echo "${0##*/}: it is sourced by the other scripts (run.sh, test.sh, compile_alone.sh), not run on its own: run one of them" >&2
@@ -44,6 +44,32 @@ refuse_unwritable_compiler_cache() {
     exit 1
 }
 
+# Makes a temporary folder in TMPDIR (/tmp when unset) and prints its name; one that cannot be
+# made (the compilers, too, make their files there) is told with the variable and what to do,
+# and fails.
+make_temporary_folder() {
+    local made
+    if made=$(mktemp -d 2>&1); then
+        printf '%s\n' "$made"
+        return 0
+    fi
+    if [[ -n ${TMPDIR:-} ]]; then
+        tell "$script: cannot make a temporary folder in $TMPDIR (TMPDIR): ${made##*: }: set TMPDIR to a folder you can write, or unset it"
+    else
+        tell "$script: cannot make a temporary folder in /tmp: ${made##*: }: set TMPDIR to a folder you can write"
+    fi
+    return 1
+}
+
+# What a build writes besides its folder, checked before anything is built: the temporary
+# folder and the compiler cache's folder. Exit code 1 when one cannot be written.
+refuse_unwritable_build_places() {
+    local made
+    made=$(make_temporary_folder) || exit 1
+    rmdir -- "$made"
+    refuse_unwritable_compiler_cache
+}
+
 # The processes, but this shell, that hold folder $1 open: a script that locked it and the
 # programs it started, which inherit the lock. Each that started the others is named on a
 # line of its own: its number, then its command line.
@@ -76,8 +102,8 @@ lock_build_folder() {
         exit 1
     fi
     if flock -n "$([[ $use == build ]] && echo -x || echo -s)" 9; then
-        # A compiler cache the setup just installed is checked before it builds.
-        [[ $use != build ]] || refuse_unwritable_compiler_cache
+        # A compiler cache the setup just installed is checked too.
+        [[ $use != build ]] || refuse_unwritable_build_places
         return 0
     fi
     exec 9<&-

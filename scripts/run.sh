@@ -145,7 +145,7 @@ source "$root/scripts/cores.sh"
 if [[ -z $built ]]; then
     # What stops a build is told before anything is installed or built.
     refuse_foreign_build_folder "$root/build/default" default
-    refuse_unwritable_compiler_cache
+    refuse_unwritable_build_places
     jobs=$(build_jobs) || exit 1
 fi
 # The registry the user named is named from where the script was called.
@@ -161,12 +161,7 @@ fail() {
 
 # The temporary folder (the simulator's and the run's named pipes), made before anything is
 # built or removed, and removed on every way out; the exit trap ends what the script started.
-if ! fifo=$(mktemp -d 2>&1); then
-    if [[ -n ${TMPDIR:-} ]]; then
-        fail "cannot make a temporary folder in $TMPDIR (TMPDIR): ${fifo##*: }: set TMPDIR to a folder you can write, or unset it"
-    fi
-    fail "cannot make a temporary folder in /tmp: ${fifo##*: }: set TMPDIR to a folder you can write"
-fi
+fifo=$(make_temporary_folder) || exit 1
 sim=""
 run=""
 reader=""
@@ -405,9 +400,10 @@ said=$(($(stat -c %s "$simlog") + 1))
 set -m
 read_run &
 reader=$!
+# An output that cannot be written ends the printer; the script has said so (above).
 (
     trap - PIPE
-    exec tail -n +1 -s 0.2 -f --pid="$reader" "$printed"
+    exec tail -n +1 -s 0.2 -f --pid="$reader" "$printed" 2>/dev/null
 ) &
 printer=$!
 "$bin/ovant" run "$template" --operator "$job/operator.txt" --results "$results" \

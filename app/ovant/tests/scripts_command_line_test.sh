@@ -5,9 +5,9 @@
 # columns, exit code 0; an argument a script does not take is refused with why and the usage,
 # exit code 2; help that cannot be written is told, exit code 1; each is called from any
 # folder and by any shell (sh, zsh), and runs under bash. A setting that does not read
-# (OVANT_BUILD_JOBS) and a build folder configured for another source folder (a clone moved
-# after its build) are told before anything is installed or built. Nothing is installed or
-# built.
+# (OVANT_BUILD_JOBS), a build folder configured for another source folder (a clone moved
+# after its build), a TMPDIR or compiler cache that cannot be written are told before anything
+# is installed or built. Nothing is installed or built.
 set -euo pipefail
 scripts="$(cd "$(dirname "$0")/../../.." && pwd)/scripts"
 fake=$(mktemp -d)
@@ -143,6 +143,16 @@ for preset in default asan; do
         fail "a moved clone's $script: exit code $code, said \"$err\""
     [[ -f $clone/build/$preset/CMakeCache.txt ]] || fail "a moved clone's $script removed its cache"
     rm -r "$clone/build/$preset"
+done
+
+# A TMPDIR that cannot be written, where the compilers make their files: named with its
+# variable before anything is installed or built.
+for script in test.sh compile_alone.sh run.sh; do
+    code=0
+    err=$(cd "$fake" && PATH="$fake/bin:$PATH" TMPDIR=/proc bash "$scripts/$script" 2>&1 >/dev/null) ||
+        code=$?
+    [[ $code == 1 && $err == "$script: cannot make a temporary folder in /proc (TMPDIR): No such file or directory: set TMPDIR to a folder you can write, or unset it" ]] ||
+        fail "$script with TMPDIR=/proc: exit code $code, said \"$err\""
 done
 
 # A compiler cache that cannot write its folder (HOME unwritable or unset for this user, or
