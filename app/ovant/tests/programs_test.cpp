@@ -269,8 +269,8 @@ TEST_F(ProgramLine, AVariableNamingAFolderNoneMayUseIsNamedAndNothingWritten) {
 
 // A stack limit too small for the programs' work (ulimit -s 64) ends none of them by a signal:
 // a soft limit is raised as far as the hard one lets, and a hard one too small is told with what
-// the program needs, exit code 1, before any work. (A limit so small that the loader fails
-// before main, 8 KiB, is out of any program's reach.)
+// the program needs, exit code 1, before any work. (A limit so small that the loader may fail
+// before main, 16 KiB at times, is out of any program's reach.)
 TEST_F(ProgramLine, AStackLimitTooSmallIsRaisedOrToldNeverASignal) {
     ASSERT_EQ(program("ovant", "setup", "").exit, kExitOK);
     const struct {
@@ -287,7 +287,7 @@ TEST_F(ProgramLine, AStackLimitTooSmallIsRaisedOrToldNeverASignal) {
     };
     writeFile((runtime_.folder() / "t.xml").string(), testing::radiographyGroup(1));
     for (const auto& c : cases) {
-        for (const char* limit : {"-S -s 16", "-S -s 64", "-s 64"}) {
+        for (const char* limit : {"-S -s 32", "-S -s 64", "-s 64"}) {
             SCOPED_TRACE(std::string("ulimit ") + limit + "; " + c.program + " " + c.args);
             ChildProcess command({"/bin/sh", "-c",
                                   std::string("ulimit ") + limit + " && exec '" + binaries_ +
