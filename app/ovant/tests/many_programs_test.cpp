@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -228,27 +229,35 @@ TEST_F(ManyPrograms, AListOneShortEndsTheRunAtOnce) {
     EXPECT_THAT(readFile(binaries_ + "/job/one-short.results.xml"), HasSubstr("<TestElement "));
 }
 
-// The job's simulator killed while the run measures: the script says it ended and how, the
-// run's cause is the detector lost, never the operator's script, and what was measured is kept.
+// The job's simulator killed while the run measures: the script says it ended and how (a
+// signal it caught it names with its sender), the run's cause is the detector lost, never the
+// operator's script, and what was measured is kept.
 TEST_F(ManyPrograms, ASimulatorKilledDuringTheJobIsToldAsTheDetectorLost) {
-    ChildProcess run(script(job("killed", "radiographic")));
-    pid_t killed = 0;
-    const int exit = run.finish([&](const std::string& line) {
-        if (killed == 0 && line.find("  exposure 1 of 2") != std::string::npos) {
-            killed = simulatorUnder(run.pid());
-            ASSERT_GT(killed, 0) << "no simulator under the script";
-            ::kill(killed, SIGKILL);
-        }
-    });
-    ASSERT_GT(killed, 0) << run.all;
-    EXPECT_EQ(exit, kExitFailed) << run.all;
-    EXPECT_THAT(run.all, HasSubstr("run.sh: the simulator (process " + std::to_string(killed) +
-                                   ") ended during the run, by SIGKILL: the run lost its detector"))
-        << run.all;
-    EXPECT_THAT(run.all, HasSubstr("the detector was lost during the run"));
-    EXPECT_THAT(run.all, Not(HasSubstr("the operator's script went wrong")));
-    EXPECT_THAT(run.all, Not(HasSubstr("the simulator said what stands above")));
-    EXPECT_THAT(readFile(binaries_ + "/job/killed.results.xml"), HasSubstr("<TestElement "));
+    const std::pair<int, std::string> cases[] = {
+        {SIGKILL, "by SIGKILL: the run lost its detector"},
+        {SIGTERM, "by SIGTERM, sent by "},
+    };
+    for (const auto& [signal, how] : cases) {
+        SCOPED_TRACE(how);
+        ChildProcess run(script(job("killed", "radiographic")));
+        pid_t killed = 0;
+        const int exit = run.finish([&](const std::string& line) {
+            if (killed == 0 && line.find("  exposure 1 of 2") != std::string::npos) {
+                killed = simulatorUnder(run.pid());
+                ASSERT_GT(killed, 0) << "no simulator under the script";
+                ::kill(killed, signal);
+            }
+        });
+        ASSERT_GT(killed, 0) << run.all;
+        EXPECT_EQ(exit, kExitFailed) << run.all;
+        EXPECT_THAT(run.all, HasSubstr("run.sh: the simulator (process " + std::to_string(killed) +
+                                       ") ended during the run, " + how))
+            << run.all;
+        EXPECT_THAT(run.all, HasSubstr("the detector was lost during the run"));
+        EXPECT_THAT(run.all, Not(HasSubstr("the operator's script went wrong")));
+        EXPECT_THAT(run.all, Not(HasSubstr("the simulator said what stands above")));
+        EXPECT_THAT(readFile(binaries_ + "/job/killed.results.xml"), HasSubstr("<TestElement "));
+    }
 }
 
 // XDG_RUNTIME_DIR naming /tmp, which every user may write: the simulator's devices, the
