@@ -293,14 +293,14 @@ int main(int argc, char** argv) {
                 "no detector found: none in the USB device folder %s (NRUSB_DIR) or on the radio "
                 "link: start the detector simulator (halvex-sim) with this NRUSB_DIR, or correct "
                 "it, or connect a detector and turn it on\n",
-                named);
+                platform::printable(named).c_str());
         } else if (problems.empty()) {
             std::printf(
                 "no detector found: connect a detector and turn it on, or start the detector "
                 "simulator (halvex-sim)\n");
         }
         for (const auto& problem : problems) {
-            std::printf("no detector found: %s\n", problem.text.c_str());
+            std::printf("no detector found: %s\n", platform::printable(problem.text).c_str());
         }
         NRCloseApplication();
         return 1;
