@@ -1,6 +1,7 @@
-# Sourced by the build scripts: a build folder made for another source folder, and the lock
-# that keeps a build and the programs run from its folder apart. The script sets script (its
-# file name) and root (the repository) first.
+# Sourced by the build scripts: a build folder made for another source folder, a temporary
+# folder or compiler cache that cannot be written, and the lock that keeps a build and the
+# programs run from its folder apart. The script sets script (its file name) and root (the
+# repository) first.
 
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
     echo "${0##*/}: it is sourced by the other scripts (run.sh, test.sh, compile_alone.sh), not run on its own: run one of them" >&2
@@ -15,8 +16,58 @@ refuse_foreign_build_folder() {
     [[ -f $folder/CMakeCache.txt ]] || return 0
     made=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$folder/CMakeCache.txt")
     [[ -z $made || $made -ef $root ]] && return 0
-    echo "$script: $folder was configured for the source folder $made, not for this one ($root): the clone was moved or copied after its build; configure it anew here with \"cmake --preset $preset --fresh\" (in $root; what it built is kept and rebuilt as needed), or remove it, then run again" >&2
+    tell "$script: $folder was configured for the source folder $made, not for this one ($root): the clone was moved or copied after its build; configure it anew here with \"cmake --preset $preset --fresh\" (in $root; what it built is kept and rebuilt as needed), or remove it, then run again"
     exit 1
+}
+
+# The compiler cache (ccache, which the build uses when it is there) that cannot write its
+# folder fails every compile with its own words alone: told with the setting that names the
+# folder and what to do, exit code 1. Its folder is made as ccache would make it.
+refuse_unwritable_compiler_cache() {
+    command -v ccache >/dev/null || return 0
+    local dir probe why
+    dir=$(ccache -k cache_dir 2>/dev/null) && [[ -n $dir ]] || return 0
+    if probe=$(mkdir -p -- "$dir" 2>&1 && mktemp -p "$dir" .writable.XXXXXX 2>&1); then
+        rm -f -- "$probe"
+        return 0
+    fi
+    if [[ -n ${CCACHE_DIR:-} ]]; then
+        why="CCACHE_DIR names it"
+    elif [[ -n ${XDG_CACHE_HOME:-} ]]; then
+        why="it is under XDG_CACHE_HOME, $XDG_CACHE_HOME"
+    elif [[ -z ${HOME:-} ]]; then
+        why="HOME is unset"
+    else
+        why="it is under HOME, $HOME"
+    fi
+    tell "$script: the compiler cache (ccache) cannot write its folder $dir (${probe##*: }; $why): set CCACHE_DIR to a folder you can write (export CCACHE_DIR=/tmp/ccache-$(id -un)), or HOME to your home folder, then run again"
+    exit 1
+}
+
+# Makes a temporary folder in TMPDIR (/tmp when unset) and prints its name; one that cannot be
+# made (the compilers, too, make their files there) is told with the variable and what to do,
+# and fails.
+make_temporary_folder() {
+    local made
+    if made=$(mktemp -d 2>&1); then
+        printf '%s\n' "$made"
+        return 0
+    fi
+    if [[ -n ${TMPDIR:-} ]]; then
+        tell "$script: cannot make a temporary folder in $TMPDIR (TMPDIR): ${made##*: }: set TMPDIR to a folder you can write, or unset it"
+    else
+        tell "$script: cannot make a temporary folder in /tmp: ${made##*: }: set TMPDIR to a folder you can write"
+    fi
+    return 1
+}
+
+# What a build writes besides its folder, checked before anything is built: the temporary
+# folder and the compiler cache's folder. Exit code 1 when one cannot be written.
+refuse_unwritable_build_places() {
+    local made
+    made=$(make_temporary_folder) || exit 1
+    rmdir -- "$made"
+    refuse_unwritable_compiler_cache
 }
 
 # The processes, but this shell, that hold folder $1 open: a script that locked it and the
@@ -47,10 +98,12 @@ _build_folder_holders() {
 lock_build_folder() {
     local folder=$1 use=$2 pid command who="" pids=""
     if ! exec 9<"$folder"; then
-        echo "$script: cannot open $folder to keep a build and the runs of its programs apart: name a build folder of yours" >&2
+        tell "$script: cannot open $folder to keep a build and the runs of its programs apart: name a build folder of yours"
         exit 1
     fi
     if flock -n "$([[ $use == build ]] && echo -x || echo -s)" 9; then
+        # A compiler cache the setup just installed is checked too.
+        [[ $use != build ]] || refuse_unwritable_build_places
         return 0
     fi
     exec 9<&-
@@ -60,9 +113,9 @@ lock_build_folder() {
     done < <(_build_folder_holders "$(cd -- "$folder" && pwd -P)")
     local end="wait for it to end, or end it${pids:+ (kill$pids)}, then run again"
     if [[ $use == build ]]; then
-        echo "$script: cannot build in $folder now: ${who:-another process} builds there or runs its programs; $end" >&2
+        tell "$script: cannot build in $folder now: ${who:-another process} builds there or runs its programs; $end"
     else
-        echo "$script: cannot run the programs of $folder now: ${who:-another process} builds there; $end" >&2
+        tell "$script: cannot run the programs of $folder now: ${who:-another process} builds there; $end"
     fi
     exit 1
 }

@@ -36,6 +36,7 @@ source scripts/cores.sh
 source scripts/build_folder.sh
 
 refuse_foreign_build_folder "$root/build/nounity" nounity
+refuse_unwritable_build_places
 jobs=$(build_jobs) || exit 1
 bash scripts/setup.sh
 

@@ -118,6 +118,16 @@ if ((${#templates[@]} != 1)); then
 fi
 template=${templates[0]}
 for needed in operator.txt exposures.txt; do
+    if [[ -L $job/$needed || -e $job/$needed ]] && [[ ! -f $job/$needed ]]; then
+        case $(stat -L -c %F -- "$job/$needed" 2>/dev/null) in
+        directory) kind="a folder" ;;
+        fifo) kind="a named pipe" ;;
+        socket) kind="a socket" ;;
+        "") kind="a link to nothing" ;;
+        *) kind="a device" ;;
+        esac
+        refuse "$job/$needed is no file (it is $kind): a job folder holds its template, operator.txt and exposures.txt as files"
+    fi
     [[ -f $job/$needed ]] || refuse "$job has no $needed: a job folder holds its template, operator.txt and exposures.txt"
 done
 name=$(basename -- "$template" .xml)
@@ -135,6 +145,7 @@ source "$root/scripts/cores.sh"
 if [[ -z $built ]]; then
     # What stops a build is told before anything is installed or built.
     refuse_foreign_build_folder "$root/build/default" default
+    refuse_unwritable_build_places
     jobs=$(build_jobs) || exit 1
 fi
 # The registry the user named is named from where the script was called.
@@ -144,18 +155,13 @@ fi
 
 # A failure of the job's own: why and what to do, exit code 1.
 fail() {
-    echo "$script: $1" >&2
+    tell "$script: $1"
     exit 1
 }
 
 # The temporary folder (the simulator's and the run's named pipes), made before anything is
 # built or removed, and removed on every way out; the exit trap ends what the script started.
-if ! fifo=$(mktemp -d 2>&1); then
-    if [[ -n ${TMPDIR:-} ]]; then
-        fail "cannot make a temporary folder in $TMPDIR (TMPDIR): ${fifo##*: }: set TMPDIR to a folder you can write, or unset it"
-    fi
-    fail "cannot make a temporary folder in /tmp: ${fifo##*: }: set TMPDIR to a folder you can write"
-fi
+fifo=$(make_temporary_folder) || exit 1
 sim=""
 run=""
 reader=""
@@ -225,7 +231,7 @@ done
 # run: the results and the PDF are made all the same, and the exit code tells the verdict.
 trap '' PIPE
 say() {
-    printf '%s\n' "$1" 2>/dev/null || true
+    printf '%s\n' "$(printable "$1")" 2>/dev/null || true
 }
 
 # The plug-in's preferences, as an installer sets them when they are not (preferences that
@@ -233,7 +239,7 @@ say() {
 # is told as the script's, and the job runs on.
 installed=$("$bin/ovant" setup) || fail "ovant setup could not install the plug-in's preferences (above); the job's earlier outputs are kept"
 [[ -z $installed ]] || printf '%s\n' "$installed" 2>/dev/null ||
-    echo "$script: the standard output cannot be written (it is closed, full or gone): the job runs on and saves its results and PDF; send the output to a terminal or a file to see its progress" >&2
+    tell "$script: the standard output cannot be written (it is closed, full or gone): the job runs on and saves its results and PDF; send the output to a terminal or a file to see its progress"
 
 # The job is judged with its build's plug-in template: its programs run with a copy of the
 # user's preferences that names it, so those that name another's stay as they are.
@@ -284,14 +290,14 @@ sim=$!
 set +m
 exec 3>"$commands"
 for _ in $(seq 100); do
-    grep -q "running" "$simlog" && break
+    grep -q "^halvex-sim: running" "$simlog" && break
     kill -0 "$sim" 2>/dev/null || fail "the simulator could not start: $(cat "$simlog")"
     sleep 0.1
 done
-grep -q "running" "$simlog" || fail "the simulator did not say it runs in 10 s: $(cat "$simlog")"
+grep -q "^halvex-sim: running" "$simlog" || fail "the simulator did not say it runs in 10 s: $(cat "$simlog")"
 keep_log() {
     cp --remove-destination -- "$simlog" "$log" 2>/dev/null ||
-        echo "$script: cannot keep the simulator's log as $log" >&2
+        tell "$script: cannot keep the simulator's log as $log"
 }
 
 # Everything the run needs is there: this job's outputs of an earlier run are removed, so
@@ -310,7 +316,7 @@ read_run() {
         *"  exposure "*" so far")
             if ! { echo taken >&3; } 2>/dev/null && ((gone == 0)); then
                 gone=1
-                echo "$script: the simulator has ended and takes no more of the run's progress (its log is kept as $log once the run ends): the run waits for exposures that do not come" >&2
+                tell "$script: the simulator has ended and takes no more of the run's progress (its log is kept as $log once the run ends): the run waits for exposures that do not come"
             fi
             ;;
         esac
@@ -371,13 +377,33 @@ watch_simulator() {
     done
 }
 
+# The simulator ended while the run still needed it (killed, or failed): the run lost its
+# detector, and says so; the script says what ended the simulator, its exit code or signal.
+simulator_ended_early() {
+    local state code how
+    # Reaped already (its entry gone), or a zombie: it ended.
+    state=$(sed -n 's/.*) \(.\).*/\1/p' "/proc/$sim/stat" 2>/dev/null) || true
+    [[ -z $state || $state == Z ]] || return 0
+    wait "$sim" && code=0 || code=$?
+    # A signal it caught it names in its log, with who sent it.
+    how=$(sed -n 's/^halvex-sim: ended by \(.*\); its devices are unplugged$/by \1/p' "$simlog")
+    if ((code > 128)); then
+        how="by SIG$(kill -l "$code")"
+    elif [[ -z $how ]]; then
+        how="with exit code $code"
+    fi
+    tell "$script: the simulator (process $sim) ended during the run, $how: the run lost its detector (above); its log is kept as $log. Leave the job's simulator running until the job ends, then run it again"
+    sim=""
+}
+
 said=$(($(stat -c %s "$simlog") + 1))
 set -m
 read_run &
 reader=$!
+# An output that cannot be written ends the printer; the script has said so (above).
 (
     trap - PIPE
-    exec tail -n +1 -s 0.2 -f --pid="$reader" "$printed"
+    exec tail -n +1 -s 0.2 -f --pid="$reader" "$printed" 2>/dev/null
 ) &
 printer=$!
 "$bin/ovant" run "$template" --operator "$job/operator.txt" --results "$results" \
@@ -389,6 +415,7 @@ set +m
 wait_for "$run"
 status=$ended
 run=""
+simulator_ended_early
 wait_for "$reader"
 reader=""
 # The printer and the watcher end once they have copied what the reader left.
@@ -419,12 +446,12 @@ fi
 # What the simulator said besides its start (above, as it said it): that the job's list ran
 # out, or an exposure the run did not take in time.
 if [ "$status" -ne 0 ] && [ "$status" -ne 4 ] && grep -q "ran out after" "$simlog"; then
-    echo "$script: the job's exposure list $job/exposures.txt ran out before the run had every exposure it waits for (the simulator said so above): give it one line for each exposure the template's tests take" >&2
+    tell "$script: the job's exposure list $job/exposures.txt ran out before the run had every exposure it waits for (the simulator said so above): give it one line for each exposure the template's tests take"
     [[ ! -e $fifo/list-ran-out ]] ||
-        echo "$script: the run was told to end then (SIGTERM), rather than wait out its time-out" >&2
+        tell "$script: the run was told to end then (SIGTERM), rather than wait out its time-out"
 fi
-if grep -v -e "running" -e "ran out after" "$simlog" >/dev/null; then
-    echo "the simulator said what stands above (its log: $log): an exposure it names was not taken by the run in its hold; run the job again, on a machine less busy" >&2
+if grep -v -e "^halvex-sim: running" -e "ran out after" -e "halvex-sim: ended by " "$simlog" >/dev/null; then
+    tell "the simulator said what stands above (its log: $log): an exposure it names was not taken by the run in its hold; run the job again, on a machine less busy"
 fi
 if [[ -n $stopped ]] && [ "$status" -ne 0 ] && [ "$status" -ne 4 ]; then
     say "verdict: the run was stopped (SIG$stopped): the results hold what it measured until then"
@@ -440,6 +467,6 @@ case "$status" in
     fi
     status=0
     ;;
-*) echo "the run did not complete as it should (ovant exit code $status)" >&2 ;;
+*) tell "the run did not complete as it should (ovant exit code $status)" ;;
 esac
 exit "$status"

@@ -41,6 +41,7 @@ source scripts/build_folder.sh
 for preset in default asan tsan; do
     refuse_foreign_build_folder "$root/build/$preset" "$preset"
 done
+refuse_unwritable_build_places
 jobs=$(build_jobs) || exit 1
 
 bash scripts/setup.sh

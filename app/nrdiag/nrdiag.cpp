@@ -22,6 +22,7 @@
 #include "platform/shared_section.h"
 #include "platform/single_instance.h"
 #include "platform/standard_streams.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ void tellScanNotEnded(std::int32_t status, const Options& options) {
             "stopped it\n");
     }
     for (const auto& problem : platform::takeEnvironmentProblems()) {
-        std::printf("the scan did not end: %s\n", problem.text.c_str());
+        std::printf("the scan did not end: %s\n", platform::printable(problem.text).c_str());
     }
 }
 
@@ -276,7 +277,7 @@ int main(int argc, char** argv) {
         options = parse(argc, argv);
     } catch (const UsageError& error) {
         std::fprintf(stderr, "nrdiag: %s\n%s\"nrdiag --help\" describes it and its options.\n",
-                     error.what.c_str(), kUsage);
+                     platform::printable(error.what).c_str(), kUsage);
         return 2;
     }
     if (options.help) {
@@ -288,7 +289,7 @@ int main(int argc, char** argv) {
     // keeps it from every detector: named now, not after a scan that cannot end.
     if (const auto refused = platform::takeEnvironmentProblems(); !refused.empty()) {
         for (const auto& problem : refused) {
-            std::fprintf(stderr, "nrdiag: %s\n", problem.text.c_str());
+            std::fprintf(stderr, "nrdiag: %s\n", platform::printable(problem.text).c_str());
         }
         NRCloseApplication();
         return 1;
@@ -320,14 +321,14 @@ int main(int argc, char** argv) {
                 "no detector found: none in the USB device folder %s (NRUSB_DIR) or on the radio "
                 "link: start the detector simulator (halvex-sim) with this NRUSB_DIR, or correct "
                 "it, or connect a detector and turn it on\n",
-                named);
+                platform::printable(named).c_str());
         } else if (problems.empty()) {
             std::printf(
                 "no detector found: connect a detector and turn it on, or start the detector "
                 "simulator (halvex-sim)\n");
         }
         for (const auto& problem : problems) {
-            std::printf("no detector found: %s\n", problem.text.c_str());
+            std::printf("no detector found: %s\n", platform::printable(problem.text).c_str());
         }
         NRCloseApplication();
         return 1;

@@ -110,25 +110,6 @@ std::string quoted(std::string_view text) {
     return "\"" + clipped(text) + "\"";
 }
 
-std::string printable(std::string_view text) {
-    constexpr std::string_view kWrittenReplacement = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t start = pos;
-        const char32_t c = unicode::decode(text, pos);
-        if (c == unicode::kReplacement && text.substr(start, pos - start) != kWrittenReplacement) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X",
-                          static_cast<unsigned>(static_cast<unsigned char>(text[start])));
-            out += escaped;
-        } else {
-            out.append(text.substr(start, pos - start));
-        }
-    }
-    return out;
-}
-
 Error::Error(std::int32_t number, std::string source, std::string description)
     : number_(number),
       source_(std::move(source)),

@@ -1,5 +1,7 @@
 #include "unicode.h"
 
+#include <platform/utf8.h>
+
 namespace automation::unicode {
 
 namespace {
@@ -60,10 +62,6 @@ const char16_t* highHalf(int codePage) {
     }
 }
 
-bool isContinuation(unsigned char b) {
-    return (b & 0xC0) == 0x80;
-}
-
 // Pairs laid out upper, lower, upper, lower ... from first to last (upper on even offsets).
 bool inPairs(char32_t c, char32_t first, char32_t last) {
     return c >= first && c <= last;
@@ -72,47 +70,7 @@ bool inPairs(char32_t c, char32_t first, char32_t last) {
 }  // namespace
 
 char32_t decode(std::string_view text, std::size_t& pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    std::size_t extra = 0;
-    char32_t c = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        c = lead & 0x1F;
-        minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        c = lead & 0x0F;
-        minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        c = lead & 0x07;
-        minimum = 0x10000;
-    } else {
-        ++pos;
-        return kReplacement;
-    }
-    if (text.size() - pos <= extra) {
-        ++pos;
-        return kReplacement;
-    }
-    for (std::size_t i = 1; i <= extra; ++i) {
-        if (!isContinuation(byte(pos + i))) {
-            ++pos;
-            return kReplacement;
-        }
-        c = (c << 6) | (byte(pos + i) & 0x3F);
-    }
-    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        ++pos;
-        return kReplacement;
-    }
-    pos += extra + 1;
-    return c;
+    return platform::decodeUtf8(text, pos);
 }
 
 void append(std::string& out, char32_t c) {

@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include <platform/utf8.h>
+
 namespace automation::unicode {
 
-inline constexpr char32_t kReplacement = 0xFFFD;
+inline constexpr char32_t kReplacement = platform::kReplacementCharacter;
 
 // The code point at byte pos, moving pos past it. A malformed or truncated sequence yields
 // kReplacement and moves one byte, so a walk always ends at the text's end.

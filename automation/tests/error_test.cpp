@@ -191,21 +191,5 @@ TEST(MessageTexts, QuotesAreCutAndCountsGrouped) {
     }
 }
 
-// Bytes that are no part of a UTF-8 character show as their values; every character, the
-// replacement character written as such included, stays as it is.
-TEST(MessageTexts, BytesThatAreNotUtf8AreShownEscaped) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"M\xFCller.xml", "M\\xFCller.xml"},                           // a Latin-1 byte
-        {"M\xC3\xBCller \xE2\x82\xAC", "M\xC3\xBCller \xE2\x82\xAC"},  // UTF-8 kept
-        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                              // U+FFFD as written
-        {"a\xE2\x82", "a\\xE2\\x82"},                                  // cut short at the end
-        {"\xC0\xAF", "\\xC0\\xAF"},                                    // an overlong form
-        {"", ""},
-    };
-    for (const auto& [text, shown] : cases) {
-        EXPECT_EQ(printable(text), shown) << shown;
-    }
-}
-
 }  // namespace
 }  // namespace automation

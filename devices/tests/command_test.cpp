@@ -236,6 +236,9 @@ TEST(ProgramOptions, DetectorsAndTheirChecks) {
     const std::vector<std::vector<const char*>> bad = {
         {"halvex-sim", "--detector", "kind=1,caldate=31.13.2020"},
         {"halvex-sim", "--detector", "kind=1,caldate=1.1.1999"},
+        {"halvex-sim", "--detector", "kind=1,caldate=31.2.2020"},
+        {"halvex-sim", "--detector", "kind=1,caldate=0.1.2020"},
+        {"halvex-sim", "--detector", "kind=4,mascaldate=29.2.2021"},
         {"halvex-sim", "--detector", "kind=1,selftest=1111"},
         {"halvex-sim", "--detector", "kind=1,selftest=111112"},
         {"halvex-sim", "--detector", "kind=1,filters=Mo/Mo:2G:2"},

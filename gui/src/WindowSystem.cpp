@@ -307,6 +307,13 @@ char* qtArgv[] = {qtProgram, qtPlatformOption, nullptr, nullptr};
 
 std::unique_ptr<QApplication> startQt() {
     const std::vector<Platform> tried = platformsToTry();
+    if (tried.empty()) {
+        automation::raise(5, "OvantGui.Session",
+                          "QT_QPA_PLATFORM is " + quoted(qgetenv("QT_QPA_PLATFORM")) +
+                              ", which names no platform (a platform's name, or several "
+                              "separated by \";\"); " +
+                              kUseX);
+    }
     const std::set<QString> installed = installedPlatforms();
     std::string why;
     qtPlatforms.clear();

@@ -347,6 +347,42 @@ std::string position(std::string_view text, std::ptrdiff_t offset) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// What the XML parser found that does not read, in the system's words (its own words name its
+// code, not the document).
+std::string parseFault(const pugi::xml_parse_result& result) {
+    switch (result.status) {
+        case pugi::status_unrecognized_tag:
+            return "a \"<\" that begins no element, end tag, comment or declaration";
+        case pugi::status_bad_pi:
+            return "a declaration or processing instruction (<?...?>) that does not read or is "
+                   "not closed";
+        case pugi::status_bad_comment:
+            return "a comment (<!--...-->) that is not closed";
+        case pugi::status_bad_cdata:
+            return "a CDATA section (<![CDATA[...]]>) that is not closed";
+        case pugi::status_bad_doctype:
+            return "a document type declaration (<!DOCTYPE ...>) that does not read";
+        case pugi::status_bad_pcdata:
+            return "text that does not read";
+        case pugi::status_bad_start_element:
+            return "an element's start tag that does not read or is not closed";
+        case pugi::status_bad_attribute:
+            return "an attribute that does not read (an attribute is written name=\"value\")";
+        case pugi::status_bad_end_element:
+            return "an end tag that does not read";
+        case pugi::status_end_element_mismatch:
+            return "an end tag that does not close the element open there, or an element not "
+                   "closed before the end";
+        case pugi::status_append_invalid_root:
+        case pugi::status_no_document_element:
+            return "no root element";
+        case pugi::status_out_of_memory:
+            return "memory ran out while it was read";
+        default:
+            return "what the XML reader could not read";
+    }
+}
+
 // Calls visit(node, level) for root (level 0) and every node under it, without recursion:
 // a document may be deeper than the stack allows.
 template <typename Visit>
@@ -1198,7 +1234,7 @@ bool DataDocument::load(std::string_view bytes, std::string* owned, const std::s
         result = parsed.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
         if (!result) {
             raiseHostError(errors::kDocumentNotWellFormed, kDataDocumentSource,
-                           origin + " is not a well-formed document: " + result.description() +
+                           origin + " is not a well-formed document: " + parseFault(result) +
                                " at " + position(text, result.offset));
         }
         if (const std::string fault = treeFault(parsed, text); !fault.empty()) {

@@ -9,7 +9,7 @@
 
 #include <automation/error.h>
 #include <platform/atomic_file.h>
-#include <platform/file_kind.h>
+#include <platform/file_cause.h>
 
 namespace host {
 
@@ -66,6 +66,7 @@ class FileDescriptor {
             break;
         case EISDIR:
         case EINVAL:  // not a regular file
+        case ELOOP:
             number = err::kPathFileAccessError;
             break;
         case EEXIST:
@@ -90,15 +91,6 @@ class FileDescriptor {
     raiseFileError({kind, error, path, {}, {}});
 }
 
-// ENOENT means "file not found" only when the folder exists.
-[[noreturn]] void raiseOpenError(int error, const std::filesystem::path& path) {
-    std::error_code ignored;
-    const auto folder = path.parent_path();
-    const bool noFolder =
-        error == ENOENT && !folder.empty() && !std::filesystem::is_directory(folder, ignored);
-    raiseFileError(noFolder ? platform::FileFault::folder : platform::FileFault::open, error, path);
-}
-
 }  // namespace
 
 std::string readWholeFile(const std::filesystem::path& path,
@@ -107,18 +99,14 @@ std::string readWholeFile(const std::filesystem::path& path,
     // its kind checked before a byte is read.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0) {
-        raiseOpenError(errno, path);
+        raiseFileError(platform::openToReadFailure(path, errno));
     }
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) {
         raiseFileError(platform::FileFault::read, errno, path);
     }
     if (!S_ISREG(info.st_mode)) {
-        raiseFileError({platform::FileFault::refused,
-                        S_ISDIR(info.st_mode) ? EISDIR : EINVAL,
-                        path,
-                        std::string("it is ") + platform::fileKind(info.st_mode) + ", not a file",
-                        {}});
+        raiseFileError(platform::notAFile(path, info.st_mode));
     }
     // Room for the whole file and a byte more is reserved (not written), so that the parts
     // fill it without moving it and the read after the last tells the end; a file that grows

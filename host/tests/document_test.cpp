@@ -484,6 +484,22 @@ TEST(DataDocument, NotWellFormedDocumentsAreRefusedWithTheirPlace) {
         {"<a x='&amp;' y=\"'\"\n   x='2'/>",
          "the attribute \"x\" of the element \"a\" is given twice at line 2, column 4"},
         {"garbage<a/>", "text stands before the root element at line 1, column 1"},
+        // What the XML reader itself finds, in the system's words with its place.
+        {"<TestTemplate><TestElement PlugIn=x",
+         "an attribute that does not read (an attribute is written name=\"value\") at line 1, "
+         "column 35"},
+        {"<a>\n<b></c>\n</a>",
+         "an end tag that does not close the element open there, or an element not closed before "
+         "the end at line 2, column 6"},
+        {"<a><!-- x</a>", "a comment (<!--...-->) that is not closed at line 1, column 13"},
+        {"<a><![CDATA[x</a>",
+         "a CDATA section (<![CDATA[...]]>) that is not closed at line 1, column 17"},
+        {"<a>x</a><",
+         "a \"<\" that begins no element, end tag, comment or declaration at line 1, "
+         "column 9"},
+        {"<a><?pi x</a>",
+         "a declaration or processing instruction (<?...?>) that does not read or is not closed "
+         "at line 1, column 13"},
     };
     TempFolder folder;
     for (const auto& c : cases) {

@@ -25,6 +25,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/bound_socket.h"
+#include "platform/testing/PlantedFiles.h"
 #include "test_support.h"
 
 namespace platform {
@@ -482,16 +483,6 @@ TEST(AtomicFile, ContentPastTheFileSizeLimitFailsAndKeepsTheFile) {
     }
 }
 
-// A socket of the user's own at path that nobody listens on (a program that ended left it).
-void plantEndedSocket(const fs::path& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
-}
-
 // A bound socket takes no place but a free name or an ended socket of the user's own, and at
 // its end removes its name only while it is still the socket it made.
 TEST(BoundSocket, TakesOnlyItsOwnPlace) {
@@ -506,7 +497,10 @@ TEST(BoundSocket, TakesOnlyItsOwnPlace) {
     };
     const Case cases[] = {
         {"a free name", false, [] {}, {}},
-        {"an ended socket of the user's", false, [&] { plantEndedSocket(path); }, {}},
+        {"an ended socket of the user's",
+         false,
+         [&] { platform::testing::plantEndedSocket(path); },
+         {}},
         {"a socket another program listens on",
          false,
          [&] { listening.emplace(BoundSocket::bind(path, SOCK_STREAM)); },
@@ -514,7 +508,7 @@ TEST(BoundSocket, TakesOnlyItsOwnPlace) {
         {"an ended socket of another user",
          true,
          [&] {
-             plantEndedSocket(path);
+             platform::testing::plantEndedSocket(path);
              EXPECT_EQ(::lchown(path.c_str(), kOtherUser, kOtherUser), 0);
          },
          {EACCES, true}},

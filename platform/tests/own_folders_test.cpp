@@ -20,6 +20,7 @@
 #include "platform/runtime_folder.h"
 #include "platform/single_instance.h"
 #include "platform/testing/Installation.h"
+#include "platform/testing/PlantedFiles.h"
 #include "test_support.h"
 
 namespace platform::own_folders {
@@ -67,16 +68,6 @@ TEST(OwnFolders, AVariableNamingAMissingFolderIsToldAndNothingIsMade) {
     }
 }
 
-// A socket bound and closed: nobody listens on it any more.
-void plantEndedSocket(const fs::path& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
-}
-
 TEST(OwnFolders, ANamedBusFolderKeepsItsModeAndOthersFiles) {
     test::TempWorld world;
     const fs::path bus = world.root() / "bus";
@@ -89,8 +80,8 @@ TEST(OwnFolders, ANamedBusFolderKeepsItsModeAndOthersFiles) {
     ::waitpid(ended, nullptr, 0);
     const fs::path someonesSocket = bus / "service.sock";
     const fs::path endedListener = bus / (std::to_string(ended) + "-0.sock");
-    plantEndedSocket(someonesSocket);
-    plantEndedSocket(endedListener);
+    platform::testing::plantEndedSocket(someonesSocket);
+    platform::testing::plantEndedSocket(endedListener);
     MessageBus::broadcast({MessageBus::registerMessage("Nimbrel Device Arrival"), 0, 0});
     struct stat info {};
     ASSERT_EQ(::stat(bus.c_str(), &info), 0);

@@ -19,6 +19,7 @@
 #include "platform/bound_socket.h"
 #include "platform/standard_streams.h"
 #include "platform/trace.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -49,13 +50,13 @@ constexpr const char* kHelp =
     "  2  a command line that does not read\n";
 
 int usageError(const std::string& what) {
-    std::fprintf(stderr, "ovant-trace: %s\n%s\"ovant-trace --help\" describes it.\n", what.c_str(),
-                 kUsage);
+    std::fprintf(stderr, "ovant-trace: %s\n%s\"ovant-trace --help\" describes it.\n",
+                 platform::printable(what).c_str(), kUsage);
     return 2;
 }
 
 int fail(const std::string& what) {
-    std::fprintf(stderr, "ovant-trace: %s\n", what.c_str());
+    std::fprintf(stderr, "ovant-trace: %s\n", platform::printable(what).c_str());
     return 1;
 }
 
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
         ::sigdelset(&waiting, stop);
     }
 
-    std::fprintf(stderr, "ovant-trace: listening on %s\n", path.c_str());
+    std::fprintf(stderr, "ovant-trace: listening on %s\n", platform::printable(path).c_str());
     std::vector<char> buffer(65536);
     bool written = true;
     while (stopRequested == 0) {

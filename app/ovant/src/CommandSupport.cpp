@@ -89,6 +89,12 @@ std::string causeWords(const platform::FileCause& cause) {
         case EISDIR:
             words = "it is a folder, not a file";
             break;
+        case ELOOP:
+            words = "its links make a loop: each leads on to another, none to a file";
+            break;
+        case ENXIO:
+            words = "nothing answers at its name (a device with nothing behind it)";
+            break;
         default: {
             // The step that failed, in the file system's words.
             const std::string why = cause.reason.empty() ? "" : " (" + cause.reason + ")";
@@ -682,11 +688,10 @@ bool reportProblems(const UnattendedOperator& op, std::ostream& err,
             << " closed where the script could not go on, as " << windowsClosedBecause
             << " (--verbose names them)\n";
     }
-    const auto problems = op.problems(!counted);
-    for (const auto& problem : problems) {
+    for (const auto& problem : op.problems(!counted)) {
         err << "ovant: operator: " << problem << "\n";
     }
-    return counted || !problems.empty();
+    return op.wentWrong();
 }
 
 namespace {

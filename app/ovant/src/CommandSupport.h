@@ -137,8 +137,9 @@ class WindowsTimeOut {
 };
 
 // Shows the message boxes answered for the script and what went wrong for the operator; true
-// when anything went wrong. Windows closed for want of an action that follow from a cause the
-// command names ("no detector answered") are counted, and named with --verbose only.
+// when the script itself went wrong (UnattendedOperator::wentWrong). Windows closed for want of
+// an action that follow from a cause the command names ("no detector answered") are counted,
+// and named with --verbose only: that cause, not the script, is why.
 bool reportProblems(const UnattendedOperator& op, std::ostream& err,
                     const std::string& windowsClosedBecause = {});
 

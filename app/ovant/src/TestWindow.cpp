@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <forms/Form.h>
+#include <forms/SurveyGrid.h>
 #include <forms/Timer.h>
 #include <host/testguide/XTgToolbar.h>
 
@@ -33,8 +34,29 @@ Awaited awaitedIn(const forms::Form& window) {
         case host::testguide::kRunEvaluated:
             return Awaited::next;
         default:
-            return Awaited::start;
+            break;
     }
+    // The survey offers Next once every item of its checklist has a mark, and no Start.
+    if (checklistIn(window).empty()) {
+        return Awaited::start;
+    }
+    const auto next = toolbar->Button(host::testguide::kButtonNext);
+    return next && next->Enabled() && next->Visible() ? Awaited::next : Awaited::checklist;
+}
+
+std::string checklistIn(const forms::Form& window) {
+    for (const auto& control : window.Controls()) {
+        const auto* view = dynamic_cast<const forms::ControlHost*>(control.get());
+        if (view == nullptr || dynamic_cast<const forms::Form*>(view) != nullptr) {
+            continue;
+        }
+        for (const auto& inner : view->Controls()) {
+            if (dynamic_cast<const forms::SurveyGrid*>(inner.get()) != nullptr) {
+                return control->Name() + "." + inner->Name();
+            }
+        }
+    }
+    return {};
 }
 
 bool mayCloseItself(const forms::Form& window) {
@@ -72,7 +94,7 @@ std::vector<std::string> offeredCommands(const forms::Form& window) {
     return captions;
 }
 
-std::string awaitedText(Awaited awaited) {
+std::string awaitedText(Awaited awaited, const forms::Form* window) {
     switch (awaited) {
         case Awaited::detector:
             return "the detector's exposures";
@@ -80,6 +102,11 @@ std::string awaitedText(Awaited awaited) {
             return "Start";
         case Awaited::next:
             return "Next";
+        case Awaited::checklist: {
+            const std::string grid = window ? checklistIn(*window) : std::string();
+            return "a mark on every item of its checklist" + (grid.empty() ? "" : " " + grid) +
+                   ", then Next";
+        }
         default:
             return "an action";
     }

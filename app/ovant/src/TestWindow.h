@@ -1,7 +1,8 @@
 // What a window that shows waits for, as an unattended run must know it: a test's window
 // whose run goes on waits for the detector's exposures, and no script or person can hurry
 // them; an idle one waits for the person (or script) to press Start, or Next once the test
-// is evaluated; any other window waits for an action.
+// is evaluated; the survey, which takes no exposures, waits for a mark on every item of its
+// checklist, then Next; any other window waits for an action.
 #pragma once
 
 #include <string>
@@ -16,7 +17,7 @@ class ITestElement;
 
 namespace ovant {
 
-enum class Awaited { detector, start, next, action };
+enum class Awaited { detector, start, next, checklist, action };
 
 // What window waits for.
 Awaited awaitedIn(const forms::Form& window);
@@ -28,7 +29,12 @@ const forms::Form* testWindowOf(const host::ITestElement& element);
 // The captions of the commands the test itself offers in its window's toolbar now (enabled,
 // shown), as Wake Up Detector while its detector sleeps.
 std::vector<std::string> offeredCommands(const forms::Form& window);
-// "the detector's exposures", "Start", "Next", "an action".
-std::string awaitedText(Awaited awaited);
+// The name a script gives the survey's checklist in window ("irvResult.sGridResult"); empty
+// when the window shows none.
+std::string checklistIn(const forms::Form& window);
+// "the detector's exposures", "Start", "Next", "a mark on every item of its checklist
+// irvResult.sGridResult, then Next" (the checklist named when the window is given), "an
+// action".
+std::string awaitedText(Awaited awaited, const forms::Form* window = nullptr);
 
 }  // namespace ovant

@@ -591,14 +591,30 @@ bool clickCell(forms::Control& control, std::int32_t row, std::int32_t col) {
     return true;
 }
 
-// Types as a person who selects a text box's text first, so the typed text replaces it.
-void typeInto(forms::Control& control, forms::KeyboardInput& keyboard, const std::string& text) {
-    if (auto* box = dynamic_cast<forms::TextBox*>(&control)) {
-        box->focusByOperator();
-        box->SelStart(0);
-        box->SelLength(automation::Len(box->Text()));
+// Types as a person who selects a text box's text first, so the typed text replaces it. A
+// text box drops the keys it does not take (a number's box takes digits and its decimal sign
+// alone): the characters before the first key that is none (Enter, Tab ...) must be what it
+// then holds, or the script typed what the box would not hold (a person sees it; a script does
+// not). Why it did not go in, naming the box by name; empty when it went in.
+std::optional<std::string> typeInto(forms::Control& control, forms::KeyboardInput& keyboard,
+                                    const std::string& text, const std::string& name) {
+    auto* box = dynamic_cast<forms::TextBox*>(&control);
+    if (box == nullptr) {
+        keyboard.typeText(text);
+        return std::nullopt;
     }
-    keyboard.typeText(text);
+    box->focusByOperator();
+    box->SelStart(0);
+    box->SelLength(automation::Len(box->Text()));
+    const std::string characters = text.substr(0, text.find_first_of("\r\n\t\b\x1b"));
+    keyboard.typeText(characters);
+    if (box->Text() != characters) {
+        return "did not take the typed text " + automation::quoted(characters) + " into " + name +
+               " whole: the box holds " + automation::quoted(box->Text()) +
+               " (it drops the keys it does not take)";
+    }
+    keyboard.typeText(std::string_view(text).substr(characters.size()));
+    return std::nullopt;
 }
 
 // Unloads the form as its close box does; one that refuses is hidden, so no run waits.
@@ -702,7 +718,8 @@ std::optional<Refusal> perform(forms::Form& target, const ScriptAction& action) 
             "has no control " + name + " (" + nameableControls(target, action.control) + ")", true};
     }
     // What the window waits for tells why a control is not there to be used yet.
-    const std::string waiting = " (it waits for " + awaitedText(awaitedIn(target)) + ")";
+    const Awaited awaited = awaitedIn(target);
+    const std::string waiting = " (it waits for " + awaitedText(awaited, &target) + ")";
     auto* visual = dynamic_cast<forms::VisualControl*>(control);
     if (!control->Enabled() || (visual && !visual->Visible())) {
         return Refusal{"shows no enabled control " + name + waiting};
@@ -737,7 +754,9 @@ std::optional<Refusal> perform(forms::Form& target, const ScriptAction& action) 
                                        toolbarButtons(*control) + ")",
                                    true};
                 default:
-                    return Refusal{"shows no enabled button " + item + " on " + name + waiting};
+                    // The survey has no Start, and its Next follows from the script's marks.
+                    return Refusal{"shows no enabled button " + item + " on " + name + waiting,
+                                   awaited == Awaited::checklist};
             }
         case ScriptAction::cell:
             if (!isGrid(*control)) {
@@ -759,7 +778,9 @@ std::optional<Refusal> perform(forms::Form& target, const ScriptAction& action) 
             return Refusal{"cannot click " + name, true};
         default:
             if (auto* keyboard = dynamic_cast<forms::KeyboardInput*>(control)) {
-                typeInto(*control, *keyboard, action.text);
+                if (auto why = typeInto(*control, *keyboard, action.text, name)) {
+                    return Refusal{std::move(*why), true};
+                }
                 return std::nullopt;
             }
             return Refusal{"cannot type into " + name, true};
@@ -1076,12 +1097,13 @@ void UnattendedOperator::closeUnscripted(forms::Form& form) {
     // A window that waits for no test and runs a timer (a scan's) may close by itself.
     const Awaited awaited = awaitedIn(form);
     const std::string acts = automation::quoted("window " + form.Name() + " ...") + " acts on it";
-    const std::string lines =
-        awaited != Awaited::action || scriptName_.empty() ? "it waits for " + awaitedText(awaited)
-        : mayCloseItself(form)
-            ? acts + ", " + automation::quoted("window " + form.Name() + " wait") +
-                  " lets it close by itself"
-            : acts + "; it does not close by itself";
+    const std::string lines = awaited != Awaited::action || scriptName_.empty()
+                                  ? "it waits for " + awaitedText(awaited, &form)
+                              : mayCloseItself(form)
+                                  ? acts + ", " +
+                                        automation::quoted("window " + form.Name() + " wait") +
+                                        " lets it close by itself"
+                                  : acts + "; it does not close by itself";
     problem(told(0, windowSubject(form), elementOf(form),
                  "was shown " + where + (scriptName_.empty() ? "" : ", and no line is for it") +
                      " (" + lines + ")" + kClosed),
@@ -1119,8 +1141,8 @@ void UnattendedOperator::watchLeftOpen(forms::Form& form, std::size_t line, std:
                       ", is for its next showing (a showing's actions go on one line, "
                       "separated by \";\")";
         problem(told(line, windowSubject(*target), elementOf(*target),
-                     "waits for " + awaitedText(awaited) + " after this line's actions, and " +
-                         more + kClosed),
+                     "waits for " + awaitedText(awaited, target) +
+                         " after this line's actions, and " + more + kClosed),
                 true);
         closeWindow(*target);
     });
@@ -1188,6 +1210,22 @@ void UnattendedOperator::problem(std::string text, bool scriptsOwn) {
 std::size_t UnattendedOperator::consequences() const {
     return static_cast<std::size_t>(std::count_if(problems_.begin(), problems_.end(),
                                                   [](const auto& p) { return !p.scriptsOwn; }));
+}
+
+bool UnattendedOperator::wentWrong() const {
+    if (std::any_of(problems_.begin(), problems_.end(),
+                    [](const auto& p) { return p.scriptsOwn; })) {
+        return true;
+    }
+    if (stopping_) {
+        return false;
+    }
+    for (const auto& [form, entries] : windowScripts_) {
+        if (!entries.empty() && (!offScript_ || !unknownWindowWords(form, shownWindows_).empty())) {
+            return true;
+        }
+    }
+    return !offScript_ && (!boxEntries_.empty() || !menuEntries_.empty());
 }
 
 std::vector<std::string> UnattendedOperator::problems(bool withConsequences) const {

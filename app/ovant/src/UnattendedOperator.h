@@ -128,6 +128,11 @@ class UnattendedOperator : public forms::Operator {
     std::vector<std::string> problems(bool withConsequences = true) const;
     // How many problems may follow from the run rather than the script.
     std::size_t consequences() const;
+    // Whether the script itself went wrong: a problem of its own, or an entry never used while
+    // the run went as the script foresaw. Entries left once the run left the script (no
+    // detector answered, the detector was lost) or after a stop follow from that, but one for
+    // a window the system does not have is the script's all the same.
+    bool wentWrong() const;
 
     // How the script ended the latest modal window to end, when no window was shown since;
     // empty when it ended by itself or by a person.

@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +22,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <platform/testing/PlantedFiles.h>
 
 #include "Ovant.h"
 #include "command_outcome.h"
@@ -389,6 +393,24 @@ const BadFile kBadFiles[] = {
      kExitFailed,
      {"/dev/null: it is a device, not a file"},
      {"Is a directory"}},
+    {"TemplateThatIsASocket",
+     [](const fs::path& folder) { platform::testing::plantEndedSocket(folder / "t.xml"); },
+     {"run", "@t.xml"},
+     kExitFailed,
+     {"t.xml: it is a socket, not a file"},
+     {"disk or device", "No such device or address"}},
+    {"ScriptThatIsALoopOfLinks",
+     [](const fs::path& folder) {
+         writeFile(folder / "t.xml",
+                   templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"100\"/>\n"));
+         fs::create_symlink("s2.txt", folder / "s.txt");
+         fs::create_symlink("s.txt", folder / "s2.txt");
+     },
+     {"run", "@t.xml", "--operator", "@s.txt"},
+     kExitFailed,
+     {"cannot read the operator script ",
+      "s.txt: its links make a loop: each leads on to another, none to a file"},
+     {"disk or device"}},
     {"EmptyGroup",
      [](const fs::path& folder) {
          writeFile(folder / "t.xml", templateOf("  <TestElement PlugIn=\"Fake\" TestID=\"200\"/>\n"

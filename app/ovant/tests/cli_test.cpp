@@ -555,6 +555,13 @@ TEST_F(CommandLine, EveryQtPlatformStartsOrIsToldNeverAborts) {
         {"QT_QPA_PLATFORM=offscreen",
          {"the windows are drawn on the offscreen platform (QT_QPA_PLATFORM), where no one "
           "sees them"}},
+        {"QT_QPA_PLATFORM=';'",
+         {"the windows cannot be shown: QT_QPA_PLATFORM is \";\", which names no platform (a "
+          "platform's name, or several separated by \";\")",
+          works}},
+        {"QT_QPA_PLATFORM=' ; : '",
+         {"the windows cannot be shown: QT_QPA_PLATFORM is \" ; : \", which names no platform",
+          works}},
         // Qt's VNC plug-in leaves its screen allocated at its end: not this program's leak.
         {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 "
          "QT_QPA_PLATFORM=vnc:size=800x600:port=59317",

@@ -101,5 +101,48 @@ TEST_F(Configure, AByteOrderMarkWrittenInATemplateIsKept) {
     }
 }
 
+// A number's box drops the keys it does not take (a sign, an exponent, the comma of a point
+// locale, letters): a script's typed text that did not go in whole is the script's fault, told
+// with its line, the window, the box and what the box holds, and nothing is saved in its place.
+TEST_F(Configure, ATypedTextTheBoxDidNotTakeWholeIsToldAndNothingSaved) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string path = file("cfg.xml");
+    const std::string written =
+        "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"300\"/></TestTemplate>\n";
+    const struct {
+        const char* locale;
+        const char* typed;
+        const char* held;  // what the box holds; empty when the text went in
+    } cases[] = {
+        {"C", "26,5", "265"},        {"C", "-5", "5"},           {"C", "2e1", "21"},
+        {"C", "abc", "26"},          {"de_DE.UTF-8", "-5", "5"}, {"C", "26.5", ""},
+        {"de_DE.UTF-8", "26,5", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
+        host::testing::writeFile(path, written);
+        host::testing::writeFile(file("c.txt"), std::string("window FConfigureElement type "
+                                                            "isc.txtSDD \"") +
+                                                    c.typed + "\" ; click cmdOK\n");
+        const int exit = ovant("configure '" + path + "' --operator '" + file("c.txt") + "'",
+                               std::string("LC_ALL=") + c.locale);
+        if (*c.held == '\0') {
+            EXPECT_EQ(exit, 0) << output();
+            EXPECT_THAT(output(), HasSubstr("1 of 1 test element changed"));
+            continue;
+        }
+        EXPECT_EQ(exit, 1) << output();
+        EXPECT_THAT(output(),
+                    HasSubstr(file("c.txt") +
+                              ":1: the window FConfigureElement of test 300 (Linearity) "
+                              "did not take the typed text \"" +
+                              c.typed + "\" into isc.txtSDD whole: the box holds \"" + c.held +
+                              "\" (it drops the keys it does not take); closed as by "
+                              "its close box"));
+        EXPECT_THAT(output(), HasSubstr("0 of 1 test element changed"));
+        EXPECT_EQ(host::testing::readFile(path), written);
+    }
+}
+
 }  // namespace
 }  // namespace ovant

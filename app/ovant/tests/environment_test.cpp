@@ -66,6 +66,8 @@ class Environment : public testing::BuiltPrograms {
         EXPECT_THAT(said_, HasSubstr("\nrun ended: ")) << said_;
         const std::string last = said_.substr(said_.rfind("\nrun ended: ") + 1);
         EXPECT_THAT(last, HasSubstr(cause)) << said_;
+        // The windows closed where the script could not go on follow from the cause.
+        EXPECT_THAT(last, Not(HasSubstr("the operator's script went wrong"))) << said_;
         EXPECT_THAT(last, HasSubstr("; results saved to " + file("t.results.xml") + "\n")) << said_;
         EXPECT_TRUE(fs::exists(file("t.results.xml")));
     }

@@ -1142,6 +1142,44 @@ TEST_F(Job, ASurveyEnteredByScriptIsMarkedAndSaved) {
     EXPECT_THAT(text, HasSubstr("masses are visible Not measured Not measured\n"));
 }
 
+// The survey takes no exposures and has no Start: a script that presses Start, or leaves its
+// checklist unmarked, is told what the survey waits for, as the script's own fault, never as a
+// detector lost.
+TEST_F(Job, ASurveyScriptThatGoesWrongIsToldWhatTheSurveyWaitsFor) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    writeFile(file("t1300.xml"),
+              "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"1300\"/></TestTemplate>\n");
+    const std::string waits =
+        "a mark on every item of its checklist irvResult.sGridResult, then Next";
+    const struct {
+        const char* script;
+        std::string said;
+    } cases[] = {
+        {"window FHalvexTestGuide press xtbToolbar 202 ; press xtbToolbar 103\n",
+         ":1: the window FHalvexTestGuide of test 1300 (MQSA Survey) shows no enabled button 202 "
+         "on xtbToolbar (it waits for " +
+             waits + "); closed as by its close box"},
+        {"window FHalvexTestGuide press xtbToolbar 103\n",
+         ":1: the window FHalvexTestGuide of test 1300 (MQSA Survey) shows no enabled button 103 "
+         "on xtbToolbar (it waits for " +
+             waits + "); closed as by its close box"},
+        {"window FHalvexTestGuide choose irvResult.lstMQSA 4\n",
+         ":1: the window FHalvexTestGuide of test 1300 (MQSA Survey) waits for " + waits +
+             " after this line's actions, and the script has no more for it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        writeFile(file("survey.txt"), c.script);
+        EXPECT_EQ(ovant("run '" + file("t1300.xml") + "' --operator '" + file("survey.txt") +
+                        "' --results '" + file("t1300.results.xml") + "'"),
+                  kExitFailed);
+        EXPECT_THAT(output(), HasSubstr(file("survey.txt") + c.said)) << output();
+        EXPECT_THAT(output(), HasSubstr("the operator's script went wrong"));
+        EXPECT_THAT(output(), ::testing::Not(HasSubstr("detector")));
+        EXPECT_THAT(output(), ::testing::Not(HasSubstr("Start)")));
+    }
+}
+
 // The configure command shows each top-level element's page; what the operator changes there
 // is saved with the template, though the pages tell the host only of test-guide changes.
 TEST_F(Job, ConfigurePagesChangeTheTemplate) {
@@ -1155,7 +1193,7 @@ TEST_F(Job, ConfigurePagesChangeTheTemplate) {
               "press isc.XImportWaveform1.tbrShock pluss ; "
               "choose isc.lstSelectConfiguration 4 ; click isc.chkOverride ; click cmdOK\n"
               "window FConfigureElement type isc.txtFilmType \"Kodak\" ; "
-              "type isc.txtSID \"6x5\" ; click cmdOK\n");
+              "type isc.txtSID \"65\" ; click cmdOK\n");
     ASSERT_EQ(ovant("configure '" + path + "' --operator '" + file("script.txt") + "'"), 0)
         << output();
     EXPECT_THAT(output(), HasSubstr("2 of 2 test elements changed; " + path + " saved\n"));

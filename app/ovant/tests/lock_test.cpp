@@ -223,6 +223,8 @@ TEST_F(HeldLock, ARunWhoseDetectorsAnotherProgramHoldsNamesIt) {
                           " (process " + std::to_string(::getpid()) + "), holds the detectors"))
         << run.all;
     EXPECT_THAT(run.all, Not(HasSubstr("start the detector simulator"))) << run.all;
+    // The windows closed and the entries left follow from it, not from the script.
+    EXPECT_THAT(run.all, Not(HasSubstr("the operator's script went wrong"))) << run.all;
 }
 
 }  // namespace

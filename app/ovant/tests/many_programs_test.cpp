@@ -2,13 +2,16 @@
 // measured nothing never takes the place of results that hold measurements; a job is judged
 // with its own build's template whatever the user's preferences name; two jobs at once never
 // mix their files or words, the second refused naming the first; a list that runs out ends the
-// run at once; every program names the runtime folder alike. `timeout` is a hang guard only.
+// run at once; a simulator killed during the job is told as the detector lost; every program
+// names the runtime folder alike. `timeout` is a hang guard only.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -32,6 +35,31 @@ using ::testing::Not;
 
 const fs::path kJobs = fs::path(OVANT_JOB_DIR).parent_path();
 const fs::path kRoot = kJobs.parent_path().parent_path().parent_path();
+
+// The parent of process pid, 0 when it is gone.
+pid_t parentOf(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t named = stat.rfind(") ");
+    return named == std::string::npos ? 0 : std::atoi(stat.c_str() + named + 4);
+}
+
+// The simulator that process ancestor started, among its descendants; 0 when there is none.
+pid_t simulatorUnder(pid_t ancestor) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const pid_t pid = std::atoi(entry.path().filename().c_str());
+        std::error_code ignored;
+        if (pid <= 0 ||
+            fs::read_symlink(entry.path() / "exe", ignored).filename() != "halvex-sim") {
+            continue;
+        }
+        for (pid_t up = parentOf(pid); up > 1; up = parentOf(up)) {
+            if (up == ancestor) {
+                return pid;
+            }
+        }
+    }
+    return 0;
+}
 
 class ManyPrograms : public testing::BuiltPrograms {
   protected:
@@ -150,8 +178,8 @@ TEST_F(ManyPrograms, AJobIsJudgedWithItsOwnBuildsTemplate) {
 }
 
 // Two jobs of one user at once, the same job of one build: the second finds the first's
-// simulator serving the detectors and is refused at once, naming it, before it removes or
-// writes anything of the job's; the first runs to its end, its outputs and log its own.
+// simulator serving the detectors and is refused at once, naming it and its job, before it removes
+// or writes anything of the job's; the first runs to its end, its outputs and log its own.
 TEST_F(ManyPrograms, TwoJobsAtOnceKeepApartAndTheSecondNamesTheFirst) {
     const fs::path folder = job("twice", "kvp-accuracy");
     ChildProcess first(script(folder));
@@ -171,6 +199,8 @@ TEST_F(ManyPrograms, TwoJobsAtOnceKeepApartAndTheSecondNamesTheFirst) {
                 HasSubstr("run.sh: the simulator could not start: halvex-sim: USB device "));
     EXPECT_THAT(second,
                 HasSubstr(" is already plugged by another simulator, halvex-sim (process "));
+    // Ending that simulator would end the first's run without its detector: the job is named.
+    EXPECT_THAT(second, HasSubstr("), which a running job started (scripts/run.sh, "));
     EXPECT_THAT(second, Not(HasSubstr("kVp Accuracy"))) << "the first's words in the second's";
     EXPECT_EQ(exit, kExitOK) << first.all;
     EXPECT_THAT(first.all, HasSubstr("\nverdict: a test failed its limits\n"));
@@ -197,6 +227,37 @@ TEST_F(ManyPrograms, AListOneShortEndsTheRunAtOnce) {
                           "its time-out"));
     EXPECT_THAT(run.all, Not(HasSubstr("took longer than")));
     EXPECT_THAT(readFile(binaries_ + "/job/one-short.results.xml"), HasSubstr("<TestElement "));
+}
+
+// The job's simulator killed while the run measures: the script says it ended and how (a
+// signal it caught it names with its sender), the run's cause is the detector lost, never the
+// operator's script, and what was measured is kept.
+TEST_F(ManyPrograms, ASimulatorKilledDuringTheJobIsToldAsTheDetectorLost) {
+    const std::pair<int, std::string> cases[] = {
+        {SIGKILL, "by SIGKILL: the run lost its detector"},
+        {SIGTERM, "by SIGTERM, sent by "},
+    };
+    for (const auto& [signal, how] : cases) {
+        SCOPED_TRACE(how);
+        ChildProcess run(script(job("killed", "radiographic")));
+        pid_t killed = 0;
+        const int exit = run.finish([&](const std::string& line) {
+            if (killed == 0 && line.find("  exposure 1 of 2") != std::string::npos) {
+                killed = simulatorUnder(run.pid());
+                ASSERT_GT(killed, 0) << "no simulator under the script";
+                ::kill(killed, signal);
+            }
+        });
+        ASSERT_GT(killed, 0) << run.all;
+        EXPECT_EQ(exit, kExitFailed) << run.all;
+        EXPECT_THAT(run.all, HasSubstr("run.sh: the simulator (process " + std::to_string(killed) +
+                                       ") ended during the run, " + how))
+            << run.all;
+        EXPECT_THAT(run.all, HasSubstr("the detector was lost during the run"));
+        EXPECT_THAT(run.all, Not(HasSubstr("the operator's script went wrong")));
+        EXPECT_THAT(run.all, Not(HasSubstr("the simulator said what stands above")));
+        EXPECT_THAT(readFile(binaries_ + "/job/killed.results.xml"), HasSubstr("<TestElement "));
+    }
 }
 
 // XDG_RUNTIME_DIR naming /tmp, which every user may write: the simulator's devices, the

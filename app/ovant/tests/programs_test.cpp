@@ -14,6 +14,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <platform/testing/PlantedFiles.h>
+
 #include "Ovant.h"
 #include "built_programs.h"
 #include "child_process.h"
@@ -62,6 +64,7 @@ TEST_F(ProgramLine, EachProgramRefusesWhatItCannotTakeWithWhy) {
     writeFile((folder / "notes.txt").string(), "kept\n");
     writeFile((folder / "none.txt").string(), "# exposures to come\n\n");
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    platform::testing::plantEndedSocket(folder / "sock");
     std::filesystem::create_directory(runtime_.folder() / "shared");
     ::chmod((runtime_.folder() / "shared").c_str(), 0777);
 
@@ -100,6 +103,9 @@ TEST_F(ProgramLine, EachProgramRefusesWhatItCannotTakeWithWhy) {
          "halvex-sim: d/none.txt holds no exposures (only empty or comment lines): write one "
          "exposure's values a line (halvex-sim --help describes them), or leave --exposures out "
          "for the simulator's own"},
+        {"halvex-sim", "--no-stdin --exposures d/sock", kExitUsage,
+         "halvex-sim: --exposures: cannot read d/sock: it is a socket, not a file: name an "
+         "exposure list that is there (halvex-sim --help describes its lines)"},
         {"halvex-sim", "--no-stdin --control ''", kExitUsage,
          "halvex-sim: --control needs the socket's path, not an empty one (--no-control runs "
          "without the control socket)"},
@@ -113,6 +119,12 @@ TEST_F(ProgramLine, EachProgramRefusesWhatItCannotTakeWithWhy) {
         {"ovant-trace", "d/notes.txt", kExitFailed,
          "ovant-trace: cannot listen on d/notes.txt: it is a file, not a socket: only a socket an "
          "ended program of the user's left there is replaced"},
+        // A calibration date that is no date: a detector keeps none.
+        {"halvex-sim", "--no-stdin --detector kind=4,serial=100001,caldate=31.2.2020", kExitUsage,
+         "halvex-sim: caldate 31.2.2020 is no date: month 2 of 2020 has days 1 to 29"},
+        {"halvex-sim", "--no-stdin --detector kind=4,serial=100001,mascaldate=29.2.2021",
+         kExitUsage,
+         "halvex-sim: mascaldate 29.2.2021 is no date: month 2 of 2021 has days 1 to 28"},
         {"halvex-sim", "--no-stdin --exposures ''", kExitUsage,
          "halvex-sim: the exposure list's file name is empty"},
         // Output that cannot be written.
@@ -253,6 +265,48 @@ TEST_F(ProgramLine, AVariableNamingAFolderNoneMayUseIsNamedAndNothingWritten) {
         EXPECT_EQ(command.finish(), c.exit) << command.all;
         EXPECT_THAT(command.all, HasSubstr(c.words));
         EXPECT_TRUE(std::filesystem::is_empty(theirs)) << command.all;
+    }
+}
+
+// A stack limit too small for the programs' work (ulimit -s 64) ends none of them by a signal:
+// a soft limit is raised as far as the hard one lets, and a hard one too small is told with what
+// the program needs, exit code 1, before any work. (A limit so small that the loader may fail
+// before main, 16 KiB at times, is out of any program's reach.)
+TEST_F(ProgramLine, AStackLimitTooSmallIsRaisedOrToldNeverASignal) {
+    ASSERT_EQ(program("ovant", "setup", "").exit, kExitOK);
+    const struct {
+        const char* program;
+        const char* args;
+        const char* said;  // on the standard output when it ran
+    } cases[] = {
+        {"ovant", "--help", "Exit codes:"},
+        {"ovant", "list-tests", "Reproducibility"},
+        {"ovant", "report t.xml --pdf t.pdf", "written to"},
+        {"halvex-sim", "--help", "--exposures"},
+        {"nrdiag", "--help", "--seconds"},
+        {"ovant-trace", "--help", "socket"},
+    };
+    writeFile((runtime_.folder() / "t.xml").string(), testing::radiographyGroup(1));
+    for (const auto& c : cases) {
+        for (const char* limit : {"-S -s 32", "-S -s 64", "-s 64"}) {
+            SCOPED_TRACE(std::string("ulimit ") + limit + "; " + c.program + " " + c.args);
+            ChildProcess command({"/bin/sh", "-c",
+                                  std::string("ulimit ") + limit + " && exec '" + binaries_ +
+                                      "/bin/" + c.program + "' " + c.args + " </dev/null"},
+                                 {}, runtime_.folder().string());
+            const int exit = command.finish();
+            if (std::string(limit).starts_with("-S")) {
+                EXPECT_EQ(exit, kExitOK) << command.all;
+                EXPECT_THAT(command.all, HasSubstr(c.said));
+                continue;
+            }
+            EXPECT_EQ(exit, kExitFailed) << command.all;
+            EXPECT_EQ(command.all,
+                      std::string(c.program) +
+                          ": the stack size limit is 64 KiB, and its hard limit 64 KiB (ulimit "
+                          "-s, ulimit -Hs), below the 1024 KiB the program needs: start it where "
+                          "the limit may be raised that far (ulimit -s 8192)\n");
+        }
     }
 }
 

@@ -363,6 +363,35 @@ TEST_F(RunEnd, ADetectorShutDownIsToldAsSuchNotAsNoDetector) {
     }
 }
 
+// The simulator ended in the middle of the main job (a person killed it): the plug-in searches
+// for detectors again at a later test, where the script has no line. The run says the detector
+// was lost, not that the script went wrong, and keeps what was measured.
+TEST_F(RunEnd, ADetectorLostDuringTheRunIsToldNotTheScript) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string job = OVANT_JOB_DIR;
+    Simulator simulator(binaries_, job + "/exposures.txt");
+    ASSERT_TRUE(simulator.ready());
+    bool ended = false;
+    const int exit = ovant("run '" + job + "/radiographic.xml' --operator '" + job +
+                               "/operator.txt' --results '" + file("r.xml") + "'",
+                           {}, [&](const std::string& line) {
+                               if (!ended && line.find("exposure 2 of 2") != std::string::npos) {
+                                   ::kill(simulator.pid(), SIGTERM);
+                                   ended = true;
+                               }
+                           });
+    ASSERT_TRUE(ended) << output();
+    EXPECT_EQ(exit, kExitFailed) << output();
+    EXPECT_THAT(output(), HasSubstr("    100  Reproducibility  pass\n"));
+    EXPECT_THAT(output(), HasSubstr("ovant: the detector was lost during the run: the plug-in "
+                                    "searched for detectors again in test "));
+    EXPECT_THAT(output(), HasSubstr("run ended: a group is not evaluated, the detector was lost "
+                                    "during the run; results saved to " +
+                                    file("r.xml") + "\n"));
+    EXPECT_THAT(output(), Not(HasSubstr("the operator's script went wrong"))) << output();
+    EXPECT_THAT(output(), Not(HasSubstr("its search for detectors was cut short"))) << output();
+}
+
 // A signal that comes as the run ends (its results being saved, or saved already) cannot stop
 // the run any more: the save is finished and the results are whole. One during the save ends
 // the run with 1 as a signalled run does, its last line saying why; one after that line stops

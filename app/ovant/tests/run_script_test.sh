@@ -3,9 +3,9 @@
 # called): a TMPDIR that cannot hold its temporary folder (missing, a file, read-only) is
 # named with what to do before anything is called or removed; a simulator that cannot start
 # is told with its words, the job's earlier results and PDF kept and no temporary left;
-# "--" ends the options; an output that cannot be written is told as such; a list that ran out
-# is named; a build and a run of the build's programs refuse each other at once, naming the
-# script that holds the folder. Nothing is built.
+# "--" ends the options; an output that cannot be written (or closed from the start) is told
+# once, as such; a list that ran out is named; a build and a run of the build's programs
+# refuse each other at once, naming the script that holds the folder. Nothing is built.
 set -euo pipefail
 script="$(cd "$(dirname "$0")/../../.." && pwd)/scripts/run.sh"
 t=$(mktemp -d)
@@ -132,6 +132,15 @@ err=$(TMPDIR="$t/tmp" bash "$script" --built "$t/short" "$t/job" 2>&1 >/dev/null
 [[ $err == *"not taken by the run in its hold"* ]] && fail "a list that ran out: told as an exposure not taken: $err"
 grep -q "ran out after 2 exposures" "$t/short/job/j.halvex-sim.log" 2>/dev/null ||
     fail "a list that ran out: the simulator's log not kept as $t/short/job/j.halvex-sim.log"
+
+# A standard output closed from the start: the job runs as above, and only the script says,
+# once, that its output cannot be written; none of the tools it runs says so again.
+code=0
+err=$(TMPDIR="$t/tmp" bash "$script" --built "$t/short" "$t/job" 2>&1 >&-) || code=$?
+[[ $code == 1 ]] || fail "a closed output: exit code $code, not 1: $err"
+[[ $(grep -c "cannot be written\|Bad file descriptor" <<<"$err") == 1 &&
+    $err == "run.sh: the standard output cannot be written (it is closed, full or gone)"* ]] ||
+    fail "a closed output: not told once by the script: $err"
 
 # A build folder in use: a run of its programs refuses a build there, and a build refuses a
 # run, at once, naming the script that holds it and how to end it; the one that holds it goes

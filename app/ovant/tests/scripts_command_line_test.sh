@@ -5,9 +5,9 @@
 # columns, exit code 0; an argument a script does not take is refused with why and the usage,
 # exit code 2; help that cannot be written is told, exit code 1; each is called from any
 # folder and by any shell (sh, zsh), and runs under bash. A setting that does not read
-# (OVANT_BUILD_JOBS) and a build folder configured for another source folder (a clone moved
-# after its build) are told before anything is installed or built. Nothing is installed or
-# built.
+# (OVANT_BUILD_JOBS), a build folder configured for another source folder (a clone moved
+# after its build), a TMPDIR or compiler cache that cannot be written are told before anything
+# is installed or built. Nothing is installed or built.
 set -euo pipefail
 scripts="$(cd "$(dirname "$0")/../../.." && pwd)/scripts"
 fake=$(mktemp -d)
@@ -57,6 +57,16 @@ check run.sh "nowhere" 2 "nowhere is no folder: name a job folder"
 check run.sh "''" 2 "the job folder's name is empty"
 check run.sh "job" 2 "job has no exposures.txt: a job folder holds its template, operator.txt and exposures.txt"
 check run.sh "empty" 2 "empty ($fake/empty) holds no template (.xml file): a job folder holds its template, operator.txt and exposures.txt"
+# A file of the job that is there but no file is told as what it is; a name that is not UTF-8
+# shows its bytes as the programs show them.
+mkdir "$fake/job/exposures.txt"
+check run.sh "job" 2 "job/exposures.txt is no file (it is a folder): a job folder holds its template, operator.txt and exposures.txt as files"
+rmdir "$fake/job/exposures.txt"
+ln -s nowhere "$fake/job/exposures.txt"
+check run.sh "job" 2 "job/exposures.txt is no file (it is a link to nothing): a job folder holds its template, operator.txt and exposures.txt as files"
+rm "$fake/job/exposures.txt"
+mkdir "$fake/"$'M\xfcller'
+check run.sh "\$'M\\xfcller'" 2 'M\xFCller ('"$fake"'/M\xFCller) holds no template (.xml file): a job folder holds its template, operator.txt and exposures.txt'
 touch "$fake/job/job.results.xml"
 check run.sh "job" 2 "job ($fake/job) holds 2 .xml files (job.results.xml, job.xml): a job folder holds one, its template; move the others out of it"
 rm "$fake/job/job.results.xml"
@@ -134,6 +144,32 @@ for preset in default asan; do
     [[ -f $clone/build/$preset/CMakeCache.txt ]] || fail "a moved clone's $script removed its cache"
     rm -r "$clone/build/$preset"
 done
+
+# A TMPDIR that cannot be written, where the compilers make their files: named with its
+# variable before anything is installed or built.
+for script in test.sh compile_alone.sh run.sh; do
+    code=0
+    err=$(cd "$fake" && PATH="$fake/bin:$PATH" TMPDIR=/proc bash "$scripts/$script" 2>&1 >/dev/null) ||
+        code=$?
+    [[ $code == 1 && $err == "$script: cannot make a temporary folder in /proc (TMPDIR): No such file or directory: set TMPDIR to a folder you can write, or unset it" ]] ||
+        fail "$script with TMPDIR=/proc: exit code $code, said \"$err\""
+done
+
+# A compiler cache that cannot write its folder (HOME unwritable or unset for this user, or
+# CCACHE_DIR naming such a folder): told with the setting and what to do, before anything is
+# installed or built.
+if command -v ccache >/dev/null; then
+    for setting in "HOME=/proc:it is under HOME, /proc" "CCACHE_DIR=/proc/cache:CCACHE_DIR names it"; do
+        folder=$(env -u CCACHE_DIR -u XDG_CACHE_HOME "${setting%%:*}" ccache -k cache_dir)
+        for script in run.sh test.sh compile_alone.sh; do
+            code=0
+            err=$(cd "$fake" && env -u CCACHE_DIR -u XDG_CACHE_HOME PATH="$fake/bin:$PATH" \
+                "${setting%%:*}" bash "$scripts/$script" 2>&1 >/dev/null) || code=$?
+            [[ $code == 1 && $err == "$script: the compiler cache (ccache) cannot write its folder $folder ("*"; ${setting#*:}): set CCACHE_DIR to a folder you can write"* ]] ||
+                fail "$script with ${setting%%:*}: exit code $code, said \"$err\""
+        done
+    done
+fi
 
 # The scripts the others source say so when run on their own.
 for sourced in "cores.sh:run.sh, test.sh, compile_alone.sh" \

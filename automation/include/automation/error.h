@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <platform/file_cause.h>
+#include <platform/utf8.h>
 
 namespace automation {
 
@@ -62,9 +63,9 @@ std::string errorDescription(std::int32_t number);
 // in double quotes. A text the system composed around such values (a reason) takes a longer cut.
 std::string clipped(std::string_view text, std::size_t mostCharacters = 200);
 std::string quoted(std::string_view text);
-// The text with each byte that is no part of a UTF-8 character written as \xHH, so that a name
-// from outside (a file's, an argument) shows what it holds and never garbles a terminal.
-std::string printable(std::string_view text);
+// The text with each byte that is no part of a UTF-8 character written as \xHH: the one
+// escaping every program uses.
+using platform::printable;
 // A count in a message, its thousands grouped ("9,990"): messages are English texts.
 std::string countText(std::size_t count);
 // Notes of one kind past the first few are summed up ("and 9,990 more"): this many are told.

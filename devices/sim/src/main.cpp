@@ -10,7 +10,10 @@
 #include <iostream>
 #include <string>
 
+#include <platform/lock_wait.h>
+#include <platform/process_name.h>
 #include <platform/standard_streams.h>
+#include <platform/utf8.h>
 
 #include "devices/unix_socket.h"
 #include "halvex_sim/command.h"
@@ -25,7 +28,7 @@ int main(int argc, char** argv) {
     std::string error;
     auto options = parseProgramOptions(argc, argv, error);
     if (!options) {
-        std::cerr << "halvex-sim: " << error << "\n";
+        std::cerr << platform::printable("halvex-sim: " + error) << "\n";
         return 2;
     }
     if (options->help) {
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
 
     Simulator simulator(options->simulator);
     if (!simulator.start(error)) {
-        std::cerr << "halvex-sim: " << error << "\n";
+        std::cerr << platform::printable("halvex-sim: " + error) << "\n";
         return 1;
     }
     if (!options->quiet) {
@@ -64,7 +67,7 @@ int main(int argc, char** argv) {
             std::cerr << "; type help for the commands";
         } else if (!options->simulator.controlSocket.empty()) {
             std::cerr << "; commands go to the control socket "
-                      << options->simulator.controlSocket.string();
+                      << platform::printable(options->simulator.controlSocket.string());
         }
         std::cerr << "\n";
     }
@@ -87,7 +90,20 @@ int main(int argc, char** argv) {
         if (::poll(entries, 3, -1) < 0) {
             continue;
         }
-        if (entries[0].revents != 0 || entries[1].revents != 0) {
+        if (entries[0].revents != 0) {
+            // Who ended it goes to its log: a job whose simulator ended can say why.
+            signalfd_siginfo info{};
+            if (::read(signalFd.get(), &info, sizeof info) == sizeof info && !options->quiet) {
+                std::cerr << "halvex-sim: ended by "
+                          << platform::signalName(static_cast<int>(info.ssi_signo))
+                          << (info.ssi_pid > 0 ? ", sent by " + platform::processNamed(
+                                                                    static_cast<int>(info.ssi_pid))
+                                               : std::string())
+                          << "; its devices are unplugged" << std::endl;
+            }
+            break;
+        }
+        if (entries[1].revents != 0) {
             break;
         }
         if (entries[2].revents != 0) {

@@ -1,5 +1,6 @@
 #include "halvex_sim/options.h"
 
+#include <chrono>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -94,12 +95,24 @@ constexpr OptionHelp kExitCodes[] = {
     {"2", "a command line or an exposure list that does not read"},
 };
 
-// D.M.Y with a year of 2000 to 2255.
-std::optional<CalDate> parseCalDate(const std::string& text) {
+// A date D.M.Y of 2000 to 2255 that the calendar has (no 31.2.2020: a detector keeps only
+// dates it was calibrated on). Why not in error, naming it and the option (key).
+std::optional<CalDate> parseCalDate(const std::string& key, const std::string& text,
+                                    std::string& error) {
     unsigned day = 0, month = 0, year = 0;
     char tail = 0;
-    if (std::sscanf(text.c_str(), "%u.%u.%u%c", &day, &month, &year, &tail) != 3 || day < 1 ||
-        day > 31 || month < 1 || month > 12 || year < 2000 || year > 2255) {
+    if (std::sscanf(text.c_str(), "%u.%u.%u%c", &day, &month, &year, &tail) != 3 || month < 1 ||
+        month > 12 || year < 2000 || year > 2255) {
+        error = key + " must be a date D.M.Y of 2000 to 2255";
+        return std::nullopt;
+    }
+    const auto days = static_cast<unsigned>(
+        std::chrono::year_month_day_last(std::chrono::year(static_cast<int>(year)),
+                                         std::chrono::month_day_last(std::chrono::month(month)))
+            .day());
+    if (day < 1 || day > days) {
+        error = key + " " + text + " is no date: month " + std::to_string(month) + " of " +
+                std::to_string(year) + " has days 1 to " + std::to_string(days);
         return std::nullopt;
     }
     return CalDate{static_cast<std::uint8_t>(day), static_cast<std::uint8_t>(month),
@@ -219,9 +232,8 @@ std::optional<DetectorConfig> parseDetectorSpec(const std::string& spec, std::st
             }
             config.deviceType = static_cast<std::uint8_t>(*type);
         } else if (key == "caldate" || key == "mascaldate") {
-            auto date = parseCalDate(value);
+            auto date = parseCalDate(key, value, error);
             if (!date) {
-                error = key + " must be a date D.M.Y of 2000 to 2255";
                 return std::nullopt;
             }
             (key == "caldate" ? config.calDate : config.masCalDate) = date;

@@ -7,17 +7,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <algorithm>
+#include <fstream>
 #include <future>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
 #include <platform/bound_socket.h>
+#include <platform/file_cause.h>
 #include <platform/file_kind.h>
 #include <platform/process_name.h>
+#include <platform/utf8.h>
 
 #include "devices/runtime_folder.h"
 #include "halvex_sim/command.h"
@@ -123,16 +128,39 @@ std::string controlSocketProblem(const std::filesystem::path& path) {
 
 namespace {
 
+// The process of scripts/run.sh that started process pid for its job; 0 when none did.
+int jobStarting(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The parent follows the name in parentheses and the state.
+    const auto named = text.rfind(") ");
+    int parent = 0;
+    if (named == std::string::npos ||
+        std::sscanf(text.c_str() + named + 2, "%*c %d", &parent) != 1 || parent <= 1) {
+        return 0;
+    }
+    std::ifstream cmdline("/proc/" + std::to_string(parent) + "/cmdline");
+    std::string words((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    return words.find("scripts/run.sh") != std::string::npos ? parent : 0;
+}
+
 // A USB device another simulator plugged: which process, how it ends, how to go beside it.
 std::string alreadyPlugged(const std::filesystem::path& path, int pid,
                            const DetectorConfig& config) {
+    const std::string serial = "present this detector with another serial (--detector kind=" +
+                               std::to_string(config.kind) + ",serial=...)";
+    if (const int job = pid > 0 ? jobStarting(pid) : 0; job > 0) {
+        // Ending the job's simulator would end its run without its detector: the job is ended.
+        return "USB device " + path.string() + " is already plugged by another simulator, " +
+               platform::processNamed(pid) + ", which a running job started (scripts/run.sh, " +
+               platform::processNamed(job) + "): wait for the job to end, or end the job " +
+               "(Ctrl+C in its terminal, or kill " + std::to_string(job) + "), or " + serial;
+    }
     const std::string other =
         pid > 0 ? "another simulator, " + platform::processNamed(pid) : "another simulator";
     const std::string kill = pid > 0 ? "kill " + std::to_string(pid) : "a signal";
     return "USB device " + path.string() + " is already plugged by " + other +
-           ": end it (quit or Ctrl+D in its terminal, or " + kill +
-           "), or present this detector with another serial (--detector kind=" +
-           std::to_string(config.kind) + ",serial=...)";
+           ": end it (quit or Ctrl+D in its terminal, or " + kill + "), or " + serial;
 }
 
 }  // namespace
@@ -171,7 +199,7 @@ Simulator::Simulator(SimulatorOptions options) : impl_(std::make_unique<Impl>())
     }
     if (!options.log) {
         options.log = [](const std::string& message) {
-            std::cerr << "halvex-sim: " << message << std::endl;
+            std::cerr << platform::printable("halvex-sim: " + message) << std::endl;
         };
     }
     impl_->options = std::move(options);
@@ -351,14 +379,19 @@ std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
     // Opened without blocking (a named pipe with no writer would never let the simulator
     // start) and only a regular file is read: a device such as /dev/zero never ends.
     devices::Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid()) {
+        error =
+            "cannot read " + file.string() + ": " + platform::openToReadFailure(file, errno).reason;
+        return std::nullopt;
+    }
     struct stat info {};
-    if (!fd.valid() || ::fstat(fd.get(), &info) != 0) {
+    if (::fstat(fd.get(), &info) != 0) {
         error = "cannot read " + file.string() + ": " + std::strerror(errno);
         return std::nullopt;
     }
     if (!S_ISREG(info.st_mode)) {
-        error = "cannot read " + file.string() + ": it is " + platform::fileKind(info.st_mode) +
-                ", not a file";
+        error =
+            "cannot read " + file.string() + ": " + platform::notAFile(file, info.st_mode).reason;
         return std::nullopt;
     }
     std::vector<std::map<std::string, std::string>> exposures;

@@ -2,6 +2,8 @@
 // never read a cause back from the words of a message.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 
@@ -27,5 +29,15 @@ struct FileCause {
     // nothing be removed); empty when it left none.
     std::filesystem::path leftBehind;
 };
+
+// The cause of a file to read that is no regular file (fstat's mode): refused, "it is a
+// socket, not a file" (a folder with EISDIR, anything else EINVAL).
+FileCause notAFile(const std::filesystem::path& path, mode_t mode);
+
+// Why a file could not be opened to read it, open's errno value error given: what stands at
+// its name when that is what the open failed on (a socket; a device with nothing behind it,
+// such as /dev/tty in a process without a terminal), refused as notAFile; its folder missing
+// (kind folder); else the open's own failure.
+FileCause openToReadFailure(const std::filesystem::path& path, int error);
 
 }  // namespace platform

@@ -68,8 +68,9 @@ TEST(Nrdiag, FindsConnectsAndPrintsReadingsAndAWaveform) {
 }
 
 // What keeps it from any detector is named, not told as no detector answered: a USB device
-// folder named that is not there, a runtime folder or a lock the environment refused (at once,
-// with no scan), the detectors held by another program.
+// folder named that is not there (its name's bytes that are not UTF-8 shown as \xHH), a runtime
+// folder or a lock the environment refused (at once, with no scan), the detectors held by
+// another program.
 TEST(Nrdiag, NamesWhatKeepsItFromADetector) {
     const std::string program = nrdiagProgram();
     if (program.empty())
@@ -90,6 +91,12 @@ TEST(Nrdiag, NamesWhatKeepsItFromADetector) {
     EXPECT_NE(run("NRUSB_DIR=" + misspelt)
                   .find("no detector found: none in the USB device folder " + misspelt +
                         " (NRUSB_DIR) or on the radio link"),
+              std::string::npos);
+    // A name that is not UTF-8 shows its bytes, as every program shows them.
+    const std::string latin = runtime.folder().string() + "/M\xFCller";
+    EXPECT_NE(run("NRUSB_DIR='" + latin + "'")
+                  .find("none in the USB device folder " + runtime.folder().string() +
+                        "/M\\xFCller (NRUSB_DIR)"),
               std::string::npos);
     // The runtime folder, or the library's lock in it, refused: named at once, no scan begun.
     const auto lock = runtime.folder() / "ovant" / "lock.OVANTNRDLL";

@@ -264,7 +264,7 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
             << " and was not replaced; the report is saved to " << savedTo.string() << "\n";
     }
     out << "report of " << counted(printedTests(sequence.elements), "test", "tests")
-        << " written to " << savedTo.string() << " ("
+        << " written to " << automation::printable(savedTo.string()) << " ("
         << counted(static_cast<std::size_t>(pages), "page", "pages") << ")\n";
     const bool leftOut = reportLeftOut(*held, options.operand,
                                        "the report names what was left out in its run record", err);

@@ -414,6 +414,10 @@ bool saysNoDetector(const std::string& firstLine) {
     return firstLine == host::languageService().GetText("Halvex", "22453::No Detector Found");
 }
 
+constexpr const char* kScanWindow = "FScanForDetectors";
+constexpr const char* kDetectorLostCause = "the detector was lost during the run";
+
+constexpr const char* kNoDetectorCause = "no detector answered";
 constexpr const char* kShutDownCause =
     "the detector was shut down by the power management after it was left idle";
 
@@ -1066,8 +1070,18 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     op->watchProblems([&notices, context](const OperatorProblem& what) {
         notices.stalled(context->current, what);
     });
-    op->watchModalWindows(
-        [&notices, context](forms::Form&) { notices.watchCloseBoxes(context->current); });
+    // A search for detectors once tests measured, the plug-in having said nothing: the
+    // detector it had connected was lost (turned off, out of reach, its simulator ended),
+    // which the script could not foresee.
+    std::shared_ptr<host::ITestElement> detectorLostIn;
+    op->watchModalWindows([&](forms::Form& form) {
+        notices.watchCloseBoxes(context->current);
+        if (!detectorLostIn && context->current && form.Name() == kScanWindow &&
+            notices.boxes.empty() && measuredIn(sequence.elements)) {
+            detectorLostIn = context->current;
+            scripted.runLeftTheScript();
+        }
+    });
     bool failed = false;
     host::RunOutcome outcome = host::RunOutcome::aborted;
     {
@@ -1135,10 +1149,50 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     sequence.run.finished = now();
     sequence.run.outcome = failed || didNothing ? host::RunOutcome::failed : outcome;
     sequence.equipment = distinctEquipment(*context->TestEquipment());
+    // The last shut-down the plug-in told of; a notice after it (its detector's link lost)
+    // shows the detector answered again: the shut-down is then told as what happened, before
+    // how the run ended, and its advice is left out.
+    const auto lastShutDown =
+        std::find_if(notices.boxes.rbegin(), notices.boxes.rend(),
+                     [](const RunNotice& box) { return saysShutDown(box.text); });
+    const auto shutDown =
+        lastShutDown == notices.boxes.rend() ? notices.boxes.end() : std::prev(lastShutDown.base());
+    const bool answeredAgain =
+        shutDown != notices.boxes.end() &&
+        std::any_of(notices.notices.begin(), notices.notices.end(),
+                    [&](const RunNotice& notice) { return notice.order > shutDown->order; });
+    const bool shutDownHolds = shutDown != notices.boxes.end() && !answeredAgain;
+    // "No Detector Found" right after the script ended the window it showed in (closed it for
+    // want of a line, or acted on it where it should have waited) is the script's doing; a
+    // detector the environment kept the run from is no detector to turn on: its cause is told
+    // instead.
+    // A detector the power management shut down answered before: "No Detector Found" after
+    // that is the shut-down's doing, not a detector missing from the run.
+    const auto noDetectorShown = noDetectorBoxes(notices);
+    const auto firstShutDown =
+        std::find_if(notices.boxes.begin(), notices.boxes.end(),
+                     [](const RunNotice& box) { return saysShutDown(box.text); });
+    const auto beforeShutDown = [&](const RunNotice* box) {
+        return firstShutDown == notices.boxes.end() || box < &*firstShutDown;
+    };
+    const bool noDetectorMet =
+        !detectorLostIn &&
+        std::any_of(noDetectorShown.begin(), noDetectorShown.end(),
+                    [&](const RunNotice* box) { return !box->after && beforeShutDown(box); });
     // The causes of exit code 1 known now are kept with the results: their report ends as the
     // run does. Those of the save itself are added as it saves.
     sequence.run.causes.clear();
-    if (!op->problems(true).empty()) {
+    // A run without its detector did not complete, whatever its windows left.
+    if (noDetectorMet) {
+        sequence.run.causes.emplace_back(kNoDetectorCause);
+    }
+    if (shutDownHolds) {
+        sequence.run.causes.emplace_back(kShutDownCause);
+    }
+    if (detectorLostIn) {
+        sequence.run.causes.emplace_back(kDetectorLostCause);
+    }
+    if (op->wentWrong()) {
         sequence.run.causes.emplace_back(kScriptWentWrongCause);
     }
     if (!held->leftOut.empty()) {
@@ -1208,19 +1262,6 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     for (const auto& problem : environment) {
         err << "ovant: " << problem.text << "\n";
     }
-    // The last shut-down the plug-in told of; a notice after it (its detector's link lost)
-    // shows the detector answered again: the shut-down is then told as what happened, before
-    // how the run ended, and its advice is left out.
-    const auto lastShutDown =
-        std::find_if(notices.boxes.rbegin(), notices.boxes.rend(),
-                     [](const RunNotice& box) { return saysShutDown(box.text); });
-    const auto shutDown =
-        lastShutDown == notices.boxes.rend() ? notices.boxes.end() : std::prev(lastShutDown.base());
-    const bool answeredAgain =
-        shutDown != notices.boxes.end() &&
-        std::any_of(notices.notices.begin(), notices.notices.end(),
-                    [&](const RunNotice& notice) { return notice.order > shutDown->order; });
-    const bool shutDownHolds = shutDown != notices.boxes.end() && !answeredAgain;
     if (answeredAgain) {
         err << "ovant: " << kShutDownCause << " (the plug-in said \"" << shutDown->text
             << "\"), and answered again later in the run\n";
@@ -1261,23 +1302,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
         }
         err << "\n";
     }
-    // "No Detector Found" right after the script ended the window it showed in (closed it for
-    // want of a line, or acted on it where it should have waited) is the script's doing; a
-    // detector the environment kept the run from is no detector to turn on: the cause is told
-    // above.
-    // A detector the power management shut down answered before: "No Detector Found" after
-    // that is the shut-down's doing, not a detector missing from the run.
-    const auto noDetectorShown = noDetectorBoxes(notices);
-    const auto firstShutDown =
-        std::find_if(notices.boxes.begin(), notices.boxes.end(),
-                     [](const RunNotice& box) { return saysShutDown(box.text); });
-    const auto beforeShutDown = [&](const RunNotice* box) {
-        return firstShutDown == notices.boxes.end() || box < &*firstShutDown;
-    };
-    const bool noDetector =
-        environment.empty() &&
-        std::any_of(noDetectorShown.begin(), noDetectorShown.end(),
-                    [&](const RunNotice* box) { return !box->after && beforeShutDown(box); });
+    const bool noDetector = environment.empty() && noDetectorMet;
     const auto scriptsDoing =
         std::find_if(noDetectorShown.begin(), noDetectorShown.end(),
                      [](const RunNotice* box) { return box->after.has_value(); });
@@ -1285,6 +1310,14 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
         err << "ovant: " << kShutDownCause << " (the plug-in said \"" << shutDown->text
             << "\"): turn the detector on, then run again; the plug-in's preferences set how "
                "long it may stay idle (Shut Down Time)\n";
+    }
+    if (detectorLostIn) {
+        err << "ovant: " << kDetectorLostCause
+            << ": the plug-in searched for detectors again in test " << detectorLostIn->TestID()
+            << " (" << elementTitle(*detectorLostIn) << ")"
+            << ", after tests had measured with one (turned off, out of reach, or its simulator "
+               "ended); "
+            << howToFindADetector() << "\n";
     }
     if (noDetector) {
         err << "ovant: no detector answered: " << howToFindADetector() << "\n";
@@ -1295,7 +1328,8 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     }
     const bool problems = reportProblems(*op, err,
                                          !environment.empty() ? endCause(environment.front().what)
-                                         : noDetector         ? "no detector answered"
+                                         : detectorLostIn     ? kDetectorLostCause
+                                         : noDetector         ? kNoDetectorCause
                                          : shutDownHolds      ? kShutDownCause
                                                               : "");
     const bool leftOut =
@@ -1327,6 +1361,9 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     because(didNothing, summary.unjudged > 0 ? kNoTestJudgedCause : kNothingDoneCause);
     because(!didNothing && summary.unjudged > 0, unjudgedCause(summary.unjudged));
     because(!summary.groupsNotEvaluated.empty(), kGroupNotEvaluatedCause);
+    because(detectorLostIn != nullptr, kDetectorLostCause);
+    because(noDetector, kNoDetectorCause);
+    because(shutDownHolds, kShutDownCause);
     because(problems, kScriptWentWrongCause);
     because(leftOut, kLeftOutCause);
     because(passedOver, kPassedOverCause);

@@ -71,6 +71,22 @@ std::filesystem::path canonicalFile(const std::filesystem::path& given) {
     return error ? absolute.lexically_normal() : canonical;
 }
 
+// A word a POSIX shell reads back as text (a path with blanks, quotes or "$" in it): as it
+// is when it holds nothing the shell reads otherwise, else in single quotes, each of its own
+// written '\''.
+std::string shellWord(const std::string& text) {
+    constexpr std::string_view kPlain =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-+./:,@%=";
+    if (!text.empty() && text.find_first_not_of(kPlain) == std::string::npos) {
+        return text;
+    }
+    std::string word = "'";
+    for (const char c : text) {
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return word + "'";
+}
+
 }  // namespace
 
 // Installs the plug-in's preferences as an installer does: the key, and "Configuration"
@@ -106,8 +122,8 @@ int setup(const Options& options, std::ostream& out) {
     } else if (currentText != file.string()) {
         // Another build's or installation's: the person chose it, and it stays.
         out << "Configuration names " << currentText << ", not this program's template "
-            << file.string() << ": kept; \"ovant setup --template '" << file.string()
-            << "'\" names this one\n";
+            << file.string() << ": kept; \"ovant setup --template " << shellWord(file.string())
+            << "\" names this one\n";
     } else {
         out << "Configuration already names " << currentText << "; nothing changed\n";
     }

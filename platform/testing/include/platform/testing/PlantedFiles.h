@@ -2,7 +2,9 @@
 // (a lock, the bus's table, a hive) or its runtime folder, and the words that refuse each.
 #pragma once
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -33,6 +35,26 @@ struct Planted {
 inline void giveAway(const std::filesystem::path& at) {
     if (::chown(at.c_str(), kOtherUser, kOtherUser) != 0) {
         throw std::runtime_error("cannot give " + at.string() + " to another user");
+    }
+}
+
+// A socket at path that nobody listens on (a program that ended left it there): no open reaches
+// it. Raises std::runtime_error when it cannot be made.
+inline void plantEndedSocket(const std::filesystem::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.string().size() >= sizeof address.sun_path) {
+        throw std::runtime_error("the path " + path.string() + " is too long for a socket");
+    }
+    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound =
+        fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!bound) {
+        throw std::runtime_error("cannot make a socket at " + path.string());
     }
 }
 

@@ -1,0 +1,47 @@
+#include "platform/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Bytes that are no part of a UTF-8 character show as their values; every character, the
+// replacement character written as such included, stays as it is.
+TEST(Utf8, BytesThatAreNotUtf8AreShownEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"M\xFCller.xml", "M\\xFCller.xml"},                           // a Latin-1 byte
+        {"M\xC3\xBCller \xE2\x82\xAC", "M\xC3\xBCller \xE2\x82\xAC"},  // UTF-8 kept
+        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                              // U+FFFD as written
+        {"a\xE2\x82", "a\\xE2\\x82"},                                  // cut short at the end
+        {"\xC0\xAF", "\\xC0\\xAF"},                                    // an overlong form
+        {"", ""},
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(printable(text), shown) << shown;
+    }
+}
+
+// A walk over any bytes ends at the text's end, one step per character or stray byte.
+TEST(Utf8, DecodingWalksCharactersAndStrayBytes) {
+    const std::string text = "a\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80\xFF\xED\xA0\x80";
+    std::vector<char32_t> read;
+    for (std::size_t pos = 0; pos < text.size();) {
+        read.push_back(decodeUtf8(text, pos));
+    }
+    const std::vector<char32_t> expected = {U'a',
+                                            0xFC,
+                                            0x20AC,
+                                            0x1F600,
+                                            kReplacementCharacter,
+                                            kReplacementCharacter,
+                                            kReplacementCharacter,
+                                            kReplacementCharacter};
+    EXPECT_EQ(read, expected);
+}
+
+}  // namespace
+}  // namespace platform
