@@ -579,6 +579,94 @@ TEST_F(ConfigPersistence, AFlagThatDoesNotReadIsNamed) {
     EXPECT_FALSE(config->AirDensityCorrection());
 }
 
+// A count written "3.0" or "+3" is read as 3 and told; the values after it read as written.
+TEST_F(ConfigPersistence, ACountNotWrittenAsDigitsIsTakenAndTheRestReads) {
+    for (const char* count : {"3.0", "+3"}) {
+        SCOPED_TRACE(count);
+        host::errorReporter().Clear();
+        auto config = made(700);
+        config->Load(element({{"NumberOfExposures", count},
+                              {"MachineKV0", "70"},
+                              {"MachineKV1", "80"},
+                              {"MachineKV2", "90"},
+                              {"MachinemA0", "2"},
+                              {"MachinemA1", "2"},
+                              {"MachinemA2", "2"},
+                              {"SDDValue", "40"}}),
+                     nullptr);
+        EXPECT_EQ(config->pNoOfExposures(), 3);
+        EXPECT_EQ(config->GetValue(2, 2), "90");
+        EXPECT_EQ(config->pSDDValue(), 40);
+        const auto entries = host::errorReporter().Entries();
+        ASSERT_EQ(entries.size(), 1U) << host::errorReporter().Text();
+        EXPECT_EQ(entries[0].description,
+                  std::string("The value \"NumberOfExposures\" (\"") + count +
+                      "\") does not read: a whole number from 0 to 255 expected; 3 is taken");
+    }
+}
+
+// Every value that does not read is saved as written, whether its reading took it or not,
+// while no edit replaced it: what the person wrote never leaves the record.
+TEST_F(ConfigPersistence, EveryValueThatDoesNotReadIsSavedAsWritten) {
+    const struct {
+        std::int32_t test;
+        const char* key;
+        const char* text;
+    } cases[] = {
+        {100, "NumberOfExposures", "three"},  // not read: no exposure
+        {100, "NumberOfExposures", "3.0"},    // read as 3
+        {200, "SDDUnit", "abc"},              // not read: the value it had stays
+        {200, "MeasurementDelay", "1.5e9"},
+        {200, "MeasurementIncludeDelay", "abc"},  // read as 0
+        {200, "TVADCF", "true"},                  // read as False
+        {100, "MachineKV", "80 kV"},
+        {300, "MachineAdjacent0", "yes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.text);
+        host::errorReporter().Clear();
+        auto config = made(c.test);
+        config->Load(std::string_view(c.key) == "NumberOfExposures"
+                         ? element({{c.key, c.text}})
+                         : element({{"NumberOfExposures", "1"}, {c.key, c.text}}),
+                     nullptr);
+        const auto saved = config->Save(std::make_shared<host::DataDocument>());
+        ASSERT_TRUE(saved);
+        ASSERT_TRUE(saved->FindChild(c.key, 0));
+        EXPECT_EQ(saved->FindChild(c.key, 0)->Text(), c.text);
+    }
+    // An edit replaces it.
+    auto config = made(100);
+    config->Load(element({{"NumberOfExposures", "three"}}), nullptr);
+    config->pNoOfExposures(2);
+    EXPECT_EQ(config->Save(document)->FindChild("NumberOfExposures", 0)->Text(), "2");
+}
+
+// A value the configuration leaves out holds the test's default and is known to: saved, it
+// stays left out, so that results read back know it too; an edit sets it.
+TEST_F(ConfigPersistence, AValueLeftOutIsKnownAndStaysLeftOut) {
+    auto config = made(900);
+    config->Load(element({{"NumberOfExposures", "1"}, {"MachineTime", "200"}}), nullptr);
+    EXPECT_TRUE(config->LeftOut("MachineKV"));
+    EXPECT_EQ(config->pMachineKV(), 25);
+    EXPECT_FALSE(config->LeftOut("MachineTime"));
+    EXPECT_FALSE(config->LeftOut("NominalKV"));  // not a field of test 900
+    const auto saved = config->Save(document);
+    EXPECT_FALSE(saved->FindChild("MachineKV", 0));
+    EXPECT_EQ(saved->FindChild("MachineTime", 0)->Text(), "200");
+    auto again = made(900);
+    again->Load(saved, nullptr);
+    EXPECT_TRUE(again->LeftOut("MachineKV"));
+    EXPECT_EQ(again->pMachineKV(), 25);
+    again->pMachineKV(28);
+    EXPECT_FALSE(again->LeftOut("MachineKV"));
+    EXPECT_EQ(again->Save(document)->FindChild("MachineKV", 0)->Text(), "28");
+    // A copy knows it too.
+    const auto copy = std::dynamic_pointer_cast<CConfigCommon>(config->Clone());
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->LeftOut("MachineKV"));
+}
+
 TEST_F(ConfigPersistence, ForeignElementsAreRefusedToTheCaller) {
     auto config = made(200);
     config->TestGuideConfig()->Flags(0);
