@@ -504,11 +504,20 @@ const TemplateMistake kTemplateMistakes[] = {
      "As\") does not read: a number "
      "expected; it is left empty, and what is computed from it is not judged (line 14, column 9)"},
     {"template-mistakes-reading/set-point-zero.xml", "kvp-accuracy", "", "fail", kExitTestsFailed,
-     "exposure 2: \"%kVp Avg. Error\" could not be computed: the set-point it is computed "
-     "against is 0, below 0 or none"},
+     "exposure 2: \"%kVp Avg. Error\" could not be computed: the set-point \"MachineKV1\" "
+     "(\"0\") is 0 or below"},
+    // A set-point of 0 held for every exposure sets no value: a limit computed from it judges
+    // nothing, never a kV of 0.
+    {"template-mistakes-reading/set-point-zero-reproducibility.xml", "reproducibility", "",
+     "not evaluated", kExitFailed,
+     "exposures 1, 2 and 3: \"kVp Avg\" is not judged: the high limit \"X+5\" of \"ER kVp Avg\" "
+     "in the standard \"OWN\" has no set value to be computed from: its set-point \"MachineKV\" "
+     "(\"0\") is 0 or below"},
+    // The glandular dose over the series is judged by the last exposure's; an earlier one's
+    // is progress.
     {"template-mistakes-reading/glandular-dose-without-bucky-distance.xml", "mammo-output", "",
      "fail", kExitTestsFailed,
-     "exposures 1 and 2: \"Computed Average Glandular Dose\" has no value to judge: the "
+     "exposure 2: \"Computed Average Glandular Dose\" has no value to judge: the "
      "source-to-bucky distance is missing"},
     // Every stored row on paper: an exposure whose own limit was left out is not judged, and
     // its rate prints beside "not judged"; the two judged exposures make it a run that judged.
