@@ -366,8 +366,8 @@ const TemplateMistake kTemplateMistakes[] = {
     // A limit that was written and did not read is named, never taken for one left out.
     {"template-mistakes/limits-with-a-decimal-comma.xml", "kvp-accuracy",
      "Passed over: The high limit \"5,0\" of the form \"Y\" of \"ER RA Percentage kVp Avg "
-     "Error\" in the standard \"OWN\" does not read (a number expected): it is left out and "
-     "judges nothing (line 28, column 11)",
+     "Error\" in the standard \"OWN\" does not read (it is written with a comma where a point "
+     "is read: \"5.0\"): it is left out and judges nothing (line 28, column 11)",
      "not evaluated", kExitFailed,
      "the kVp errors are not judged: the high limit \"5,0\" of \"ER RA Percentage kVp Avg Error\" "
      "in the standard \"OWN\" does not read; no limit of the selected standards bounds the "

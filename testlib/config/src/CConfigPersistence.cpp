@@ -972,19 +972,31 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                 leftOut_.push_back({key.name, key.write()});
             }
         } catch (const automation::Error& error) {
-            logUnread(key.name, text, error, key.reading.expected);
+            // What the value leaves, where the key says, and the note says it.
+            const std::string said = key.notRead
+                                         ? std::string(key.reading.expected) + "; " + key.then
+                                         : std::string(key.reading.expected);
+            if (key.notRead) {
+                key.notRead();
+            }
+            logUnread(key.name, text, error, said.c_str());
             if (found != nullptr) {
                 keep(*found, key.reading.expected, key.write(), false);
             }
         }
     };
 
-    const std::vector<Key> head = headKeys(*this);
+    std::vector<Key> head = headKeys(*this);
     readKey(head[0]);
     if (DetectorName_ == 0) {
         DetectorName_ = 1;
     }
+    // A count left out is 0; one that does not read keeps the test's count it had, so that
+    // the test runs as its default asks and no count is made up.
+    const auto countHeld = pNoOfExposures_;
     pNoOfExposures_ = 0;
+    head[1].notRead = [&] { pNoOfExposures_ = countHeld; };
+    head[1].then = "the test keeps its default count";
     readKey(head[1]);
     // A test of no exposure measures nothing: the run would end it without a word of why.
     const auto count = child("NumberOfExposures");
