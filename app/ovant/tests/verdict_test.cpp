@@ -468,7 +468,8 @@ const TemplateMistake kTemplateMistakes[] = {
      "Passed over: The limit key \"ER Adjacnt\" of the standard \"OWN\" names no measurement of "
      "test 300: it judges nothing",
      "not evaluated", kExitFailed,
-     "the limit key \"ER Adjacnt\" of the standard \"OWN\" names no measurement of test 300",
+     "the limit key \"ER Adjacnt\" of the standard \"OWN\" names no measurement of test 300 "
+     "(line 23, column 9)",
      kExitFailed},
     // A row left blank is told, whatever the verdict.
     // An error the exposure's pass/fail criterion judges by, which no limit bounds, judged

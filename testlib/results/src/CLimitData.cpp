@@ -301,7 +301,7 @@ std::vector<std::string> CLimitData::IdleLimits(
             for (const auto& [key, place] : keysNamingNothing(*own, testID)) {
                 idle.push_back("the limit key " + automation::quoted(key) + " of the standard " +
                                automation::quoted(own->ID()) + " names no measurement of test " +
-                               std::to_string(testID));
+                               std::to_string(testID) + place);
             }
             if (const auto* held = dynamic_cast<const host::Standard*>(own.get());
                 held != nullptr && HasLimitKeys(testID)) {
