@@ -111,6 +111,24 @@ bool isLimitForm(const std::string& form) {
     return form.empty() || form == "Y" || form == "CV" || form == "X+Y" || form == "X+(X*Y%)";
 }
 
+namespace {
+
+// What a limit that does not read should be, named by what went wrong: a number written with a
+// decimal comma is a number, but limits are read with a point in every locale.
+std::string limitExpected(const std::string& form, const std::string& text) {
+    if (!isLimitForm(form)) {
+        return "a form Y, X+Y, X+(X*Y%) or CV expected";
+    }
+    std::string pointed = text;
+    std::replace(pointed.begin(), pointed.end(), ',', '.');
+    if (pointed != text && readLimitValue(pointed)) {
+        return "it is written with a comma where a point is read: " + automation::quoted(pointed);
+    }
+    return "a number expected";
+}
+
+}  // namespace
+
 std::optional<double> limitOfForm(const std::string& form, double y, std::optional<double> preset) {
     if (form.empty() || form == "Y" || form == "CV") {
         return y;
@@ -605,9 +623,7 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
                 if (text) {
                     problem("The " + std::string(which) + " limit " + automation::quoted(*text) +
                             " of the form " + automation::quoted(form) + " of " + ofKey +
-                            " does not read (" +
-                            (isLimitForm(form) ? "a number expected"
-                                               : "a form Y, X+Y, X+(X*Y%) or CV expected") +
+                            " does not read (" + limitExpected(form, *text) +
                             "): it is left out and judges nothing" + placeNote(*limit));
                 }
                 // Kept as written: saved, it tells the same again.

@@ -317,6 +317,10 @@ TEST(StandardCollection, LimitsAreReadAsMeantAndKeptAsWritten) {
         "): a result holds one high and one low limit, whatever their "
         "forms, so a \"CV\" high limit on the coefficient and a high limit on the readings of one "
         "key cannot both be written";
+    static constexpr const char* kDecimalComma =
+        "The high limit \"4,88\" of the form \"Y\" of \"ER kVp Avg\" in the standard \"IEC\" "
+        "does not read (it is written with a comma where a point is read: \"4.88\"): it is left "
+        "out and judges nothing (line ";
     const struct {
         const char* limits;     // a result's content
         const char* said;       // in the load log; "" for nothing
@@ -342,6 +346,9 @@ TEST(StandardCollection, LimitsAreReadAsMeantAndKeptAsWritten) {
         // One high limit a result: a coefficient's and the readings' cannot both be written.
         {"<High Type=\"CV\">0.05</High><High Type=\"Y\">200</High>", kCoefficientAndReadings,
          kCoefficientAndReadings, "the high limit is written twice", "0.05"},
+        // A decimal comma is named as such: limits are read with a point in every locale.
+        {"<High Type=\"Y\">4,88</High><Low Type=\"Y\">1</Low>", kDecimalComma, kDecimalComma, "",
+         "", "<High Type=\"Y\">4,88</High>"},
         {"five<High Type=\"Y\">5</High>",
          "The text \"five\" in the result \"ER kVp Avg\" in the standard \"IEC\" is not read", "",
          "", "5"},

@@ -1682,7 +1682,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kMammoKVExposures,
                  kExitOK,
                  nullptr,
-                 {{"ER Percentage Error", {"1.07:1", "1.07:1", "1.07:1"}},
+                 {{"ER Percentage Error", {"0.71:1", "0.89:1", "1.07:1"}},
                   {"Exposure", {"916.38:1", "916.38:1", "916.38:1"}}},
                  {"Exposure 916.38 mR 1000 Own"}},
         UnitCase{"MammoKV900Gy",
@@ -1693,7 +1693,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kMammoKVExposures,
                  kExitOK,
                  nullptr,
-                 {{"ER Percentage Error", {"1.07:1", "1.07:1", "1.07:1"}},
+                 {{"ER Percentage Error", {"0.71:1", "0.89:1", "1.07:1"}},
                   {"Exposure", {"8000:1", "8000:1", "8000:1"}}},
                  {"Exposure 8000 uGy 8500 Own"}},
         UnitCase{"MammoKV900C",
@@ -1712,7 +1712,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 165.05 mrad/R, so 114.22 mrad: 1.1422 mGy (0.00873 Gy per R), both within 120 mrad.
         // The dosimeter gives 0.5 and 0.52 R, 0.004365 and 0.0045396 Gy, or 5.482456e-8 and
         // 5.701754e-8 C (the same coefficient; no glandular dose from a charge). What no limit
-        // judges keeps seven significant digits (0.6920357 R, 0.0044523 Gy).
+        // judges keeps seven significant digits (0.6920357 R, 0.0044523 Gy). Each exposure
+        // keeps the values over the exposures so far that it was shown with; the last judges.
         UnitCase{"Aec1100R",
                  "R",
                  1100,
@@ -1721,8 +1722,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kAecExposures,
                  kExitTestsFailed,
                  nullptr,
-                 {{"ER Coefficient of Variation Exposure", {"0.03:2", "0.03:2"}},
-                  {"ER Computed Average Glandular Dose", {"114.22:1", "114.22:1"}}},
+                 {{"ER Coefficient of Variation Exposure", {"0:1", "0.03:2"}},
+                  {"ER Computed Average Glandular Dose", {"111.98:1", "114.22:1"}}},
                  {"Computed Average Glandular Dose 114.22 mrad 120 Own",
                   "Energy Corrected Mean Values 0.51 R", "Inverse Square Corrected Skin 0.692"}},
         UnitCase{"Aec1100Gy",
@@ -1733,8 +1734,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kAecExposures,
                  kExitTestsFailed,
                  nullptr,
-                 {{"ER Coefficient of Variation Exposure", {"0.03:2", "0.03:2"}},
-                  {"ER Computed Average Glandular Dose", {"1.1422:1", "1.1422:1"}}},
+                 {{"ER Coefficient of Variation Exposure", {"0:1", "0.03:2"}},
+                  {"ER Computed Average Glandular Dose", {"1.1198:1", "1.1422:1"}}},
                  {"Computed Average Glandular Dose 1.1422 mGy 1.2 Own",
                   "Energy Corrected Mean Values 0.0044523 Gy",
                   "Inverse Square Corrected Skin 0.006041"}},
@@ -1749,7 +1750,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "The limits of \"ER Computed Average Glandular Dose\" in the standard \"OWN\" "
                  "judge nothing: its unit \"mrad\" is not the unit its rows are judged in, "
                  "\"mGy\"",
-                 {{"ER Computed Average Glandular Dose", {"1.1422:0", "1.1422:0"}}},
+                 {{"ER Computed Average Glandular Dose", {"1.1198:1", "1.1422:0"}}},
                  {"Computed Average Glandular Dose 1.1422 mGy not judged Own\n"}},
         UnitCase{"Aec1100DosimeterR",
                  "dosimeter R",
@@ -1781,7 +1782,7 @@ INSTANTIATE_TEST_SUITE_P(
             kAecExposures,
             kExitTestsFailed,
             nullptr,
-            {{"ER Coefficient of Variation Exposure", {"0.03:2", "0.03:2"}}},
+            {{"ER Coefficient of Variation Exposure", {"0:1", "0.03:2"}}},
             {"Dose 5.482456E-08 C\n", "SD Dose 1.55067", "Inverse Square Corrected Skin 7.588"}},
         // 8.3 mGy in 1.1 s: 950.74 mR, 864.31 mR/s and 7.55 mGy/s, below 8; 1.042483e-7 C and
         // 9.477119e-8 A on the dosimeter.

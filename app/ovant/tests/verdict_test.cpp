@@ -366,8 +366,8 @@ const TemplateMistake kTemplateMistakes[] = {
     // A limit that was written and did not read is named, never taken for one left out.
     {"template-mistakes/limits-with-a-decimal-comma.xml", "kvp-accuracy",
      "Passed over: The high limit \"5,0\" of the form \"Y\" of \"ER RA Percentage kVp Avg "
-     "Error\" in the standard \"OWN\" does not read (a number expected): it is left out and "
-     "judges nothing (line 28, column 11)",
+     "Error\" in the standard \"OWN\" does not read (it is written with a comma where a point "
+     "is read: \"5.0\"): it is left out and judges nothing (line 28, column 11)",
      "not evaluated", kExitFailed,
      "the kVp errors are not judged: the high limit \"5,0\" of \"ER RA Percentage kVp Avg Error\" "
      "in the standard \"OWN\" does not read; no limit of the selected standards bounds the "
@@ -468,7 +468,8 @@ const TemplateMistake kTemplateMistakes[] = {
      "Passed over: The limit key \"ER Adjacnt\" of the standard \"OWN\" names no measurement of "
      "test 300: it judges nothing",
      "not evaluated", kExitFailed,
-     "the limit key \"ER Adjacnt\" of the standard \"OWN\" names no measurement of test 300",
+     "the limit key \"ER Adjacnt\" of the standard \"OWN\" names no measurement of test 300 "
+     "(line 23, column 9)",
      kExitFailed},
     // A row left blank is told, whatever the verdict.
     // An error the exposure's pass/fail criterion judges by, which no limit bounds, judged
@@ -504,11 +505,20 @@ const TemplateMistake kTemplateMistakes[] = {
      "As\") does not read: a number "
      "expected; it is left empty, and what is computed from it is not judged (line 14, column 9)"},
     {"template-mistakes-reading/set-point-zero.xml", "kvp-accuracy", "", "fail", kExitTestsFailed,
-     "exposure 2: \"%kVp Avg. Error\" could not be computed: the set-point it is computed "
-     "against is 0, below 0 or none"},
+     "exposure 2: \"%kVp Avg. Error\" could not be computed: the set-point \"MachineKV1\" "
+     "(\"0\") is 0 or below"},
+    // A set-point of 0 held for every exposure sets no value: a limit computed from it judges
+    // nothing, never a kV of 0.
+    {"template-mistakes-reading/set-point-zero-reproducibility.xml", "reproducibility", "",
+     "not evaluated", kExitFailed,
+     "exposures 1, 2 and 3: \"kVp Avg\" is not judged: the high limit \"X+5\" of \"ER kVp Avg\" "
+     "in the standard \"OWN\" has no set value to be computed from: its set-point \"MachineKV\" "
+     "(\"0\") is 0 or below"},
+    // The glandular dose over the series is judged by the last exposure's; an earlier one's
+    // is progress.
     {"template-mistakes-reading/glandular-dose-without-bucky-distance.xml", "mammo-output", "",
      "fail", kExitTestsFailed,
-     "exposures 1 and 2: \"Computed Average Glandular Dose\" has no value to judge: the "
+     "exposure 2: \"Computed Average Glandular Dose\" has no value to judge: the "
      "source-to-bucky distance is missing"},
     // Every stored row on paper: an exposure whose own limit was left out is not judged, and
     // its rate prints beside "not judged"; the two judged exposures make it a run that judged.

@@ -741,6 +741,7 @@ void CConfigCommon::CopyConfiguration(const std::shared_ptr<CConfigCommon>& sour
     DetectorOption_ = s.DetectorOption_;
     TestGuideMASInput_ = s.TestGuideMASInput_;
     unread_ = s.unread_;
+    leftOut_ = s.leftOut_;
     next([&] {
         testGuideConfig_ = s.testGuideConfig_ ? s.testGuideConfig_->Clone()
                                               : std::make_shared<host::TestGuideConfig>();

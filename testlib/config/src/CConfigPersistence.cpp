@@ -256,6 +256,24 @@ const std::vector<ExposureKey>& exposureKeys() {
     return keys;
 }
 
+// The keys before the per-exposure ones: the detector and the count.
+std::vector<Key> headKeys(C& c) {
+    return {Key{"DetectorName",
+                {},
+                [&c] { return wholeText(c.DetectorName()); },
+                [&c](const std::string& t) { c.DetectorName(strictLong(t)); },
+                nullptr,
+                {nullptr, "a whole number expected (1 to 5)"}},
+            Key{"NumberOfExposures",
+                {},
+                [&c] { return wholeText(c.pNoOfExposures()); },
+                [&c](const std::string& t) {
+                    c.pNoOfExposures(automation::CByte(automation::Variant(t)));
+                },
+                nullptr,
+                kByte}};
+}
+
 // The keys after the per-exposure ones, in the order Save writes them.
 std::vector<Key> scalarKeys(C& c) {
     std::vector<Key> keys = {
@@ -650,11 +668,39 @@ std::optional<std::string> CConfigCommon::ExposureSetPoint(Column c, std::uint8_
 const CConfigCommon::UnreadValue* CConfigCommon::Unread(std::string_view key) const {
     for (const UnreadValue& value : unread_) {
         if (value.key == key) {
-            // An edit since the load replaced it.
-            return savedForm(key) == value.held ? &value : nullptr;
+            return value.taken ? nullptr : keptAsWritten(key, savedForm(key));
         }
     }
     return nullptr;
+}
+
+const CConfigCommon::UnreadValue* CConfigCommon::keptAsWritten(std::string_view key,
+                                                               std::string_view now) const {
+    for (const UnreadValue& value : unread_) {
+        if (value.key == key) {
+            // An edit since the load replaced it.
+            return now == value.held ? &value : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+bool CConfigCommon::LeftOut(std::string_view key) const {
+    for (const LeftOutValue& value : leftOut_) {
+        if (value.key == key) {
+            return leftOutAs(key, savedForm(key));
+        }
+    }
+    return false;
+}
+
+bool CConfigCommon::leftOutAs(std::string_view key, std::string_view now) const {
+    for (const LeftOutValue& value : leftOut_) {
+        if (value.key == key) {
+            return now == value.held;  // an edit since the load set it
+        }
+    }
+    return false;
 }
 
 std::string CConfigCommon::UnreadWords(const UnreadValue& value) {
@@ -688,9 +734,12 @@ std::string CConfigCommon::savedForm(std::string_view key) const {
                        : std::string();
         }
     }
-    for (const Key& k : scalarKeys(const_cast<CConfigCommon&>(*this))) {
-        if (key == k.name) {
-            return k.write();
+    auto& self = const_cast<CConfigCommon&>(*this);
+    for (const auto& keys : {headKeys(self), scalarKeys(self)}) {
+        for (const Key& k : keys) {
+            if (key == k.name) {
+                return k.write();
+            }
         }
     }
     return {};
@@ -701,8 +750,12 @@ void CConfigCommon::writeElement(const std::shared_ptr<host::IDataDocument>& doc
     const bool comma = LocaleUsesDecimalComma();
     auto& self = const_cast<CConfigCommon&>(*this);
     element->SetAttribute("PlugIn", "Halvex");
-    element->AddTextElement("DetectorName", wholeText(DetectorName_));
-    element->AddTextElement("NumberOfExposures", wholeText(pNoOfExposures_));
+    // A value that did not read is saved as written: read back, it is told again.
+    for (const Key& key : headKeys(self)) {
+        const std::string now = key.write();
+        const auto* kept = keptAsWritten(key.name, now);
+        element->AddTextElement(key.name, kept != nullptr ? kept->text : now);
+    }
     std::string name;  // the key and the exposure's number, built in one buffer
     std::string held;
     for (std::int32_t i = 0; i < pNoOfExposures_; ++i) {
@@ -720,8 +773,8 @@ void CConfigCommon::writeElement(const std::shared_ptr<host::IDataDocument>& doc
             }
             name.assign(key.name).append(number);
             // One that did not read is saved as written: read back, it is told again.
-            if (const auto* unread = Unread(name)) {
-                element->AddTextElement(name, unread->text);
+            if (const auto* kept = keptAsWritten(name, held)) {
+                element->AddTextElement(name, kept->text);
                 continue;
             }
             // A set-point left out stays left out: saved as 0 it would read back as set to 0
@@ -743,8 +796,13 @@ void CConfigCommon::writeElement(const std::shared_ptr<host::IDataDocument>& doc
         }
     }
     for (const Key& key : scalarKeys(self)) {
-        const auto* unread = Unread(key.name);
-        element->AddTextElement(key.name, unread != nullptr ? unread->text : key.write());
+        const std::string now = key.write();
+        // One left out stays left out: read back, it is known to hold the test's default.
+        if (leftOutAs(key.name, now)) {
+            continue;
+        }
+        const auto* kept = keptAsWritten(key.name, now);
+        element->AddTextElement(key.name, kept != nullptr ? kept->text : now);
     }
     const auto guide = automation::objectRef(testGuideConfig_).Save(document);
     if (guide) {
@@ -830,6 +888,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                                 const std::shared_ptr<host::ILoadLog>& log) {
     const bool comma = LocaleUsesDecimalComma();
     unread_.clear();
+    leftOut_.clear();
     const FirstChildIndex children(element->ChildValues());
     // A child that holds an element holds no value: told with its place, as written, and
     // with what follows; nothing is read from it.
@@ -877,8 +936,16 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                   (expected + "; " + then + at).c_str());
         unread_.push_back({std::string(found.name), std::string(found.text), at, expected, held});
     };
-    // Reads one value; a value that does not read is logged, and skipped when its reading
-    // fails.
+    // Any other value that does not read is kept as written too, whether its reading took it
+    // or not: what the person wrote never leaves the record.
+    const auto keep = [&](const FirstChildIndex::ChildValue& found, const char* expected,
+                          std::string held, bool taken) {
+        unread_.push_back({std::string(found.name), std::string(found.text),
+                           host::placeNote(*element->ChildElement(found)),
+                           expected != nullptr ? expected : "", std::move(held), taken});
+    };
+    // Reads one value; a value that does not read is logged and kept as written, and skipped
+    // when its reading fails. One left out is noted: it holds the test's default.
     const auto readKey = [&](const Key& key) {
         if (holdsNoValue(children.peek(key.name), "the value it had stays")) {
             (void)children.find(key.name);
@@ -896,32 +963,41 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                 key.read(*text);
                 if (key.reading.reads != nullptr && !key.reading.reads(*text)) {
                     logTakenUnread(key.name, *text, key.reading.expected, key.write());
+                    keep(*found, key.reading.expected, key.write(), true);
                 }
-            } else if (key.missing) {
-                key.missing();
+            } else {
+                if (key.missing) {
+                    key.missing();
+                }
+                leftOut_.push_back({key.name, key.write()});
             }
         } catch (const automation::Error& error) {
-            logUnread(key.name, text, error, key.reading.expected);
+            // What the value leaves, where the key says, and the note says it.
+            const std::string said = key.notRead
+                                         ? std::string(key.reading.expected) + "; " + key.then
+                                         : std::string(key.reading.expected);
+            if (key.notRead) {
+                key.notRead();
+            }
+            logUnread(key.name, text, error, said.c_str());
+            if (found != nullptr) {
+                keep(*found, key.reading.expected, key.write(), false);
+            }
         }
     };
 
-    readKey({"DetectorName",
-             {},
-             nullptr,
-             [&](const std::string& t) { DetectorName_ = strictLong(t); },
-             nullptr,
-             {nullptr, "a whole number expected (1 to 5)"}});
+    std::vector<Key> head = headKeys(*this);
+    readKey(head[0]);
     if (DetectorName_ == 0) {
         DetectorName_ = 1;
     }
+    // A count left out is 0; one that does not read keeps the test's count it had, so that
+    // the test runs as its default asks and no count is made up.
+    const auto countHeld = pNoOfExposures_;
     pNoOfExposures_ = 0;
-    readKey(
-        {"NumberOfExposures",
-         {},
-         nullptr,
-         [&](const std::string& t) { pNoOfExposures_ = automation::CByte(automation::Variant(t)); },
-         nullptr,
-         kByte});
+    head[1].notRead = [&] { pNoOfExposures_ = countHeld; };
+    head[1].then = "the test keeps its default count";
+    readKey(head[1]);
     // A test of no exposure measures nothing: the run would end it without a word of why.
     const auto count = child("NumberOfExposures");
     if (count && host::FormatService::TextToWholeNumber(*count) == 0 &&
@@ -1002,9 +1078,13 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                     if (found != nullptr && key.reading.reads != nullptr &&
                         key.reading.takenUnread && !key.reading.reads(text)) {
                         logTakenUnread(name, text, key.reading.expected, std::nullopt);
+                        keep(*found, key.reading.expected, entry, true);
                     }
                 } catch (const automation::Error& error) {
                     logUnread(name, text, error, key.reading.expected);
+                    if (found != nullptr) {
+                        keep(*found, key.reading.expected, entry, false);
+                    }
                 }
             }
         }

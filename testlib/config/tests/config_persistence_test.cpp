@@ -255,14 +255,14 @@ TEST_F(ConfigPersistence, AValueThatDoesNotReadIsSkipped) {
     EXPECT_EQ(c200->GeneratorSetup(), 2);
     EXPECT_EQ(c200->SDDUnit(), 1);
     EXPECT_EQ(c200->pSDDValue(), 40);
-    EXPECT_EQ(c200->pNoOfExposures(), 0);
+    EXPECT_EQ(c200->pNoOfExposures(), made(200)->pNoOfExposures());  // the test's default
     EXPECT_EQ(c200->TemperatureValue(), 22);  // a number beyond range is not taken
-    // Each is named with what reads.
+    // Each is named with what reads (then the set-points of the default count left out).
     const auto entries = host::errorReporter().Entries();
-    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_GE(entries.size(), 3u);
     EXPECT_EQ(entries[0].description,
               "The value \"NumberOfExposures\" (\"256\") does not read: a whole number from 0 to "
-              "255 expected");
+              "255 expected; the test keeps its default count");
     EXPECT_EQ(entries[1].description,
               "The value \"SDDUnit\" (\"abc\") does not read: 1 (centimetres) or 2 (inches) "
               "expected");
@@ -577,6 +577,118 @@ TEST_F(ConfigPersistence, AFlagThatDoesNotReadIsNamed) {
     config = made(200);
     config->Load(element({{"TVADCF", "true"}}), nullptr);
     EXPECT_FALSE(config->AirDensityCorrection());
+}
+
+// A count written "3.0" or "+3" is read as 3 and told; the values after it read as written.
+TEST_F(ConfigPersistence, ACountNotWrittenAsDigitsIsTakenAndTheRestReads) {
+    for (const char* count : {"3.0", "+3"}) {
+        SCOPED_TRACE(count);
+        host::errorReporter().Clear();
+        auto config = made(700);
+        config->Load(element({{"NumberOfExposures", count},
+                              {"MachineKV0", "70"},
+                              {"MachineKV1", "80"},
+                              {"MachineKV2", "90"},
+                              {"MachinemA0", "2"},
+                              {"MachinemA1", "2"},
+                              {"MachinemA2", "2"},
+                              {"SDDValue", "40"}}),
+                     nullptr);
+        EXPECT_EQ(config->pNoOfExposures(), 3);
+        EXPECT_EQ(config->GetValue(2, 2), "90");
+        EXPECT_EQ(config->pSDDValue(), 40);
+        const auto entries = host::errorReporter().Entries();
+        ASSERT_EQ(entries.size(), 1U) << host::errorReporter().Text();
+        EXPECT_EQ(entries[0].description,
+                  std::string("The value \"NumberOfExposures\" (\"") + count +
+                      "\") does not read: a whole number from 0 to 255 expected; 3 is taken");
+    }
+}
+
+// A count that does not read is told and kept as written; the test runs the count it had (its
+// default), never 0 nor a count made up from the text, and the values after it read.
+TEST_F(ConfigPersistence, ACountThatDoesNotReadKeepsTheTestsDefault) {
+    const std::int32_t held = made(700)->pNoOfExposures();
+    ASSERT_GT(held, 0);
+    for (const char* count : {"three", "300", "-1", ""}) {
+        SCOPED_TRACE(count);
+        host::errorReporter().Clear();
+        auto config = made(700);
+        config->Load(
+            element({{"NumberOfExposures", count}, {"MachineKV0", "70"}, {"MachinemA0", "2"}}),
+            nullptr);
+        EXPECT_EQ(config->pNoOfExposures(), held);
+        EXPECT_EQ(config->GetValue(0, 2), "70");
+        ASSERT_NE(config->Unread("NumberOfExposures"), nullptr);
+        const auto entries = host::errorReporter().Entries();
+        ASSERT_EQ(entries.size(), 1U) << host::errorReporter().Text();
+        EXPECT_EQ(entries[0].description,
+                  std::string("The value \"NumberOfExposures\" (\"") + count +
+                      "\") does not read: a whole number from 0 to 255 expected; the test keeps "
+                      "its default count");
+    }
+}
+
+// Every value that does not read is saved as written, whether its reading took it or not,
+// while no edit replaced it: what the person wrote never leaves the record.
+TEST_F(ConfigPersistence, EveryValueThatDoesNotReadIsSavedAsWritten) {
+    const struct {
+        std::int32_t test;
+        const char* key;
+        const char* text;
+    } cases[] = {
+        {100, "NumberOfExposures", "three"},  // not read: the test's default count
+        {100, "NumberOfExposures", "3.0"},    // read as 3
+        {200, "SDDUnit", "abc"},              // not read: the value it had stays
+        {200, "MeasurementDelay", "1.5e9"},
+        {200, "MeasurementIncludeDelay", "abc"},  // read as 0
+        {200, "TVADCF", "true"},                  // read as False
+        {100, "MachineKV", "80 kV"},
+        {300, "MachineAdjacent0", "yes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.text);
+        host::errorReporter().Clear();
+        auto config = made(c.test);
+        config->Load(std::string_view(c.key) == "NumberOfExposures"
+                         ? element({{c.key, c.text}})
+                         : element({{"NumberOfExposures", "1"}, {c.key, c.text}}),
+                     nullptr);
+        const auto saved = config->Save(std::make_shared<host::DataDocument>());
+        ASSERT_TRUE(saved);
+        ASSERT_TRUE(saved->FindChild(c.key, 0));
+        EXPECT_EQ(saved->FindChild(c.key, 0)->Text(), c.text);
+    }
+    // An edit replaces it.
+    auto config = made(100);
+    config->Load(element({{"NumberOfExposures", "three"}}), nullptr);
+    config->pNoOfExposures(7);
+    EXPECT_EQ(config->Save(document)->FindChild("NumberOfExposures", 0)->Text(), "7");
+}
+
+// A value the configuration leaves out holds the test's default and is known to: saved, it
+// stays left out, so that results read back know it too; an edit sets it.
+TEST_F(ConfigPersistence, AValueLeftOutIsKnownAndStaysLeftOut) {
+    auto config = made(900);
+    config->Load(element({{"NumberOfExposures", "1"}, {"MachineTime", "200"}}), nullptr);
+    EXPECT_TRUE(config->LeftOut("MachineKV"));
+    EXPECT_EQ(config->pMachineKV(), 25);
+    EXPECT_FALSE(config->LeftOut("MachineTime"));
+    EXPECT_FALSE(config->LeftOut("NominalKV"));  // not a field of test 900
+    const auto saved = config->Save(document);
+    EXPECT_FALSE(saved->FindChild("MachineKV", 0));
+    EXPECT_EQ(saved->FindChild("MachineTime", 0)->Text(), "200");
+    auto again = made(900);
+    again->Load(saved, nullptr);
+    EXPECT_TRUE(again->LeftOut("MachineKV"));
+    EXPECT_EQ(again->pMachineKV(), 25);
+    again->pMachineKV(28);
+    EXPECT_FALSE(again->LeftOut("MachineKV"));
+    EXPECT_EQ(again->Save(document)->FindChild("MachineKV", 0)->Text(), "28");
+    // A copy knows it too.
+    const auto copy = std::dynamic_pointer_cast<CConfigCommon>(config->Clone());
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->LeftOut("MachineKV"));
 }
 
 TEST_F(ConfigPersistence, ForeignElementsAreRefusedToTheCaller) {

@@ -2,6 +2,8 @@
 // detector, the set-points of every configured exposure as a framed table whose columns
 // depend on the test ID. Every statement is skipped when it fails; the configuration is only
 // read.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -539,6 +541,9 @@ std::string CConfigCommon::PrintMachineSettings(
                                                  "MeasuredHVL",
                                                  "Phantom"};
     static_assert(std::size(storedKeys) == Phantom + 1);
+    // The rows judged rows are computed from or set against: the kV, and test 1100's set-up.
+    static constexpr std::array computedFrom = {
+        KVp, NominalKV, Breast, Glandular, SourceToDetector, Correction, Target, Filter};
     std::vector<Row> rows;
     switch (OwnerTestID()) {
         case kRadioRepro:
@@ -703,9 +708,14 @@ std::string CConfigCommon::PrintMachineSettings(
                 value = stored(pPhantom());
                 break;
         }
-        // A value that did not read prints as written, never the value it left in its place.
-        if (const UnreadValue* unread = Unread(storedKeys[static_cast<std::size_t>(row)])) {
+        // A value that did not read prints as written, never the value it left in its place;
+        // one rows are computed from that was left out is the test's default, and says so.
+        const char* key = storedKeys[static_cast<std::size_t>(row)];
+        if (const UnreadValue* unread = Unread(key)) {
             value = host::escapeReportText(unread->text) + " (does not read)";
+        } else if (std::find(computedFrom.begin(), computedFrom.end(), row) != computedFrom.end() &&
+                   LeftOut(key)) {
+            value += " (default: not written)";
         }
         text += itemRow(label, value);
     }

@@ -339,6 +339,43 @@ TEST_P(ConfigReportLocales, MachineSettingsRowLists) {
     }
 }
 
+// A value judged rows are computed from that the stored configuration left out prints as the
+// test's default it holds, marked so: never as if it were written. One written, and one no row
+// is computed from, print as they stand.
+TEST_F(ConfigReport, AValueLeftOutThatRowsAreComputedFromIsMarkedTheDefault) {
+    const auto loaded = [&](std::int32_t test, const std::string& children) {
+        auto document = std::make_shared<host::DataDocument>();
+        document->LoadXml("<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>1</NumberOfExposures>" +
+                              children + "</PlugInData>",
+                          "config");
+        config = std::make_shared<CConfigCommon>();
+        config->DefaultValues(test);
+        config->Load(document->RootElement(), nullptr);
+        return body();
+    };
+    const std::string aec = loaded(1100,
+                                   "<MeasuredHVL>0.32</MeasuredHVL><BreastThickness>4.5"
+                                   "</BreastThickness><SouceToBuckyDistance>65"
+                                   "</SouceToBuckyDistance>");
+    for (const std::string& marked :
+         {item("Nominal KV", "25 KV (default: not written)"),
+          item("Glandular Fraction", "0.5 (default: not written)"),
+          item("Source to Detector Distance", "26 cm (default: not written)"),
+          item("Correction Factor", "1 (default: not written)"),
+          item("Target Material", "Mo (default: not written)"),
+          item("Filter", "Mo (default: not written)"), item("Breast Thickness", "4.5 cm"),
+          item("Souce to Bucky Distance", "65 cm"), item("Measured HVL", "0.32 mm Al"),
+          item("Phantom", "")}) {
+        EXPECT_NE(aec.find(marked), std::string::npos) << marked << "\n" << aec;
+    }
+    EXPECT_NE(loaded(900, "").find(item("kVp", "25 KV (default: not written)")), std::string::npos);
+    EXPECT_NE(loaded(900, "<MachineKV>25</MachineKV>").find(item("kVp", "25 KV")),
+              std::string::npos);
+    // Set by an edit, it is the value written.
+    config->pMachineKV(28);
+    EXPECT_NE(body().find(item("kVp", "28 KV")), std::string::npos);
+}
+
 TEST_P(ConfigReportLocales, RadioAccuracyTable) {
     exposures(200, 2);
     column(CConfigCommon::ExposureKV, {"80", "80,5"});

@@ -160,6 +160,16 @@ void CTestCommon::ExposureTaken() {
     }
 }
 
+void CTestCommon::KeepTakenExposures() {
+    // A redo counts the one exposure it takes again, not those stored after it.
+    if (run_.redoActive) {
+        return;
+    }
+    if (const auto result = std::dynamic_pointer_cast<CResultCommon>(core_->Result())) {
+        result->KeepExposures(exposureIndex_);
+    }
+}
+
 bool CTestCommon::PollTimerRunning() const {
     return timer_ && timer_->FTimer && timer_->FTimer->Enabled();
 }
@@ -303,6 +313,7 @@ void CTestCommon::RunExposures() {
         StopIfWindowClosed();
     }
     StopPollTimer();
+    KeepTakenExposures();
     ExposureTaken();
     RunInProgress(false);
     automation::skipOnError([&] { kivo->EnableMeasurements(false); });
@@ -353,6 +364,7 @@ void CTestCommon::mFrmTimer_FireTimer() {
 }
 
 void CTestCommon::FinishRun() {
+    KeepTakenExposures();
     ExposureTaken();
     RunInProgress(false);
     if (kivo_) {

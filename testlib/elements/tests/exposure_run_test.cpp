@@ -352,6 +352,46 @@ TEST_F(ExposureRun, TheVerdictTellsAnExposureStillMeasured) {
     }
 }
 
+std::string kvpOf(const std::shared_ptr<CResultCommon>& result, std::uint8_t exposure) {
+    return result->GetValue(exposure, 2);
+}
+
+// A run that ends (its time-out closes the window) while an exposure's reading is in and the
+// exposure is not taken whole (its mAs reading or fluoroscopic end never came) keeps the
+// exposures taken alone: the reading never stands as an exposure measured, nor judges one.
+TEST_F(ExposureRun, AReadingOfAnExposureNotTakenIsNotKept) {
+    for (const std::uint8_t taken : {std::uint8_t{1}, std::uint8_t{0}}) {
+        SCOPED_TRACE(std::to_string(taken) + " taken");
+        make(100, 3);
+        kivo = std::make_shared<ScriptedKivo>();
+        window = std::make_shared<RecordingWindow>();
+        context = std::make_shared<host::RunContext>();
+        polls = 0;
+        kivo->poll = [this, taken] {
+            ++polls;
+            if (polls <= taken) {
+                expose("80");
+                return true;
+            }
+            expose("95");
+            window->Unload();
+            return false;
+        };
+        window->onShow = [this] { window->StartTest.raise(); };
+        element->Perform(context);
+        EXPECT_EQ(element->ExposureIndex(), taken);
+        const host::ResultVerdict verdict = result()->Verdict();
+        EXPECT_EQ(verdict.exposures, taken);
+        EXPECT_FALSE(verdict.measuring);
+        if (taken == 0) {
+            EXPECT_EQ(verdict.status, host::kStatusNotEvaluated);
+        } else {
+            EXPECT_EQ(kvpOf(result(), 0), "80");  // exposure numbers from 0
+            EXPECT_EQ(kvpOf(result(), 1), "");
+        }
+    }
+}
+
 // A waveform report after the exposure, by the exposure's import flag and the last reading.
 TEST_F(ExposureRun, WaveformReports) {
     struct Case {
@@ -415,10 +455,6 @@ TEST_F(ExposureRun, LastCountUnderThePopupMenu) {
     EXPECT_EQ(window->count("EnableMenuRedoExposure"), 1u) << "finished once";
     EXPECT_EQ(kivo->waveformRequests.size(), 1u);
     EXPECT_EQ(context->DoneElements().size(), 1u);
-}
-
-std::string kvpOf(const std::shared_ptr<CResultCommon>& result, std::uint8_t exposure) {
-    return result->GetValue(exposure, 2);
 }
 
 TEST_F(ExposureRun, RedoOfOneExposure) {

@@ -301,7 +301,7 @@ std::vector<std::string> CLimitData::IdleLimits(
             for (const auto& [key, place] : keysNamingNothing(*own, testID)) {
                 idle.push_back("the limit key " + automation::quoted(key) + " of the standard " +
                                automation::quoted(own->ID()) + " names no measurement of test " +
-                               std::to_string(testID));
+                               std::to_string(testID) + place);
             }
             if (const auto* held = dynamic_cast<const host::Standard*>(own.get());
                 held != nullptr && HasLimitKeys(testID)) {
@@ -468,11 +468,24 @@ void CLimitData::passOverForeignUnits(const host::IStandard& standard,
         const std::string unit = expected->Unit();
         const auto rows = RowsOfKey(config, expected->Key());
         auto units = RowUnitsOf(rows);
+        std::string why;
         if (units.empty()) {
-            continue;
+            // A key of the test that no row takes as configured (an mAs meter's key without
+            // one): its limits judge nothing. A key of no row of the test, and a detector's
+            // rate on a dosimeter, are told where they are found.
+            const auto owner = mOwner.lock();
+            const std::int32_t testID = owner ? owner->TestID() : 0;
+            if (!IsLimitKeyOf(testID, expected->Key()) ||
+                (dosimeterRows() && detectorRateKey(testID, expected->Key()))) {
+                continue;
+            }
+            why = "test " + std::to_string(testID) +
+                  " keeps no row of this key with the detector and settings it is configured for";
         }
-        std::string why = coefficientLimitOnOtherRows(*expected, rows);
-        expected->MeantForEveryRow(!why.empty());
+        if (why.empty()) {
+            why = coefficientLimitOnOtherRows(*expected, rows);
+        }
+        expected->MeantForEveryRow(!why.empty() && !units.empty());
         if (why.empty() && std::find(units.begin(), units.end(), "%") == units.end()) {
             why = percentOnOtherRows(*expected, units);
         }

@@ -66,13 +66,13 @@ double fifteenDigits(double value) {
 // empty), not the machine kV it does not use; one that did not read sets none.
 automation::Variant setKV(const CConfigCommon& c, std::int32_t testID) {
     if (testID != kMammoAec) {
-        return c.Unread("MachineKV") ? automation::Variant() : automation::Variant(c.pMachineKV());
+        return c.Unread("MachineKV") ? automation::Variant() : setValueOf(c.pMachineKV());
     }
     const std::string nominal = c.pNominalKV();
-    if (automation::Trim(nominal).empty()) {
+    if (automation::Trim(nominal).empty() || c.Unread("NominalKV")) {
         return {};
     }
-    return static_cast<float>(ParseInvariantNumber(nominal));
+    return setValueOf(ParseInvariantNumber(nominal));
 }
 
 struct Units {
@@ -622,6 +622,38 @@ void CResultCommon::StoreResult(const std::string& sResultData, std::int32_t lVa
                 ++i;
             }
         }
+    }
+}
+
+void CResultCommon::KeepExposures(std::uint8_t taken) {
+    if (storedCount_ <= taken) {
+        return;
+    }
+    storedCount_ = taken;
+    currentExposure_ = std::min(currentExposure_, taken);
+    measuring_ = false;
+    // No exposure kept: the one empty slot of a result that stored none, judged on nothing.
+    const std::size_t slots = std::max<std::size_t>(taken, 1);
+    snapshots_.resize(slots);
+    kvWaves_.resize(slots);
+    maWaves_.resize(slots);
+    if (taken == 0) {
+        snapshots_[0] = nullptr;
+        kvWaves_[0] = nullptr;
+        maWaves_[0] = nullptr;
+        status_ = host::kStatusNotEvaluated;
+        statusText_.clear();
+        return;
+    }
+    // The live rows hold the dropped reading: they show the last exposure kept again.
+    const auto& kept = snapshots_[taken - 1];
+    for (std::int32_t p = 1; kept && p <= std::min(kept->Count(), rows_->Count()); ++p) {
+        const auto from = kept->Item(p);
+        const auto to = rows_->Item(p);
+        to->Key(from->Key());
+        to->Value(from->Value());
+        to->Status(from->Status());
+        to->Judgement(from->Judgement());
     }
 }
 

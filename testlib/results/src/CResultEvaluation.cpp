@@ -92,16 +92,30 @@ bool kvRow(const std::string& key) {
     return key == "kVp Avg" || key == "kVp Max" || key == "kV PPV";
 }
 
+// A set-point that reads as 0 or below sets nothing: named with its key and text.
+std::string atOrBelowZero(const std::string& key, const std::string& text) {
+    const auto number = host::FormatService::TextToNumber(automation::Replace(text, ",", "."));
+    return number && *number <= 0
+               ? automation::quoted(key) + " (" + automation::quoted(text) + ") is 0 or below"
+               : std::string();
+}
+
 // What the configuration lacks of a set-point: one held for all named as written where it does
 // not read, an exposure's own (the key ends in its number) by its name alone, so that the
-// exposures it holds for are told together; empty when it holds one.
+// exposures it holds for are told together; one of 0 or below by its key and value; empty when
+// it holds one.
 std::string setPointGap(const CConfigCommon& config, const std::string& key,
                         const char* whose = "its exposure's") {
     const auto digits = key.find_first_of("0123456789");
     const auto* unread = config.Unread(key);
     if (digits == std::string::npos) {
-        return unread != nullptr ? "its set-point " + CConfigCommon::UnreadWords(*unread)
-                                 : std::string();
+        if (unread != nullptr) {
+            return "its set-point " + CConfigCommon::UnreadWords(*unread);
+        }
+        const std::string zero = atOrBelowZero(
+            key, key == "NominalKV" ? config.pNominalKV()
+                                    : automation::CStr(automation::Variant(config.pMachineKV())));
+        return zero.empty() ? std::string() : "its set-point " + zero;
     }
     const std::string stem = key.substr(0, digits);
     if (unread != nullptr) {
@@ -113,9 +127,14 @@ std::string setPointGap(const CConfigCommon& config, const std::string& key,
                         : stem == "MachinemAs" ? CConfigCommon::ExposureMAS
                                                : CConfigCommon::ExposureTime;
     const auto set = config.ExposureSetPoint(column, exposure);
-    return set && automation::Trim(*set).empty()
-               ? std::string(whose) + " set-point " + automation::quoted(stem) + " is left out"
-               : std::string();
+    if (!set) {
+        return {};
+    }
+    if (automation::Trim(*set).empty()) {
+        return std::string(whose) + " set-point " + automation::quoted(stem) + " is left out";
+    }
+    const std::string zero = atOrBelowZero(key, *set);
+    return zero.empty() ? std::string() : "the set-point " + zero;
 }
 
 // What of the configuration the row of exposure n (from 1) is computed from, or set against,
@@ -212,7 +231,7 @@ void takeExposureKV(MeasurementRows& rows, const CConfigCommon* config, std::uin
     }
     automation::Variant preset;
     if (!automation::Trim(*set).empty()) {
-        preset = static_cast<float>(ParseInvariantNumber(*set));
+        preset = setValueOf(ParseInvariantNumber(*set));
     }
     for (auto& row : rows) {
         if (kvRow(row->Key())) {
@@ -521,8 +540,9 @@ bool CResultCommon::seriesRow(const std::string& key) const {
     const auto letter = [&](std::size_t i, char upper) {
         return key.size() > i && (key[i] == upper || key[i] == upper - 'A' + 'a');
     };
-    return testID_ == kRadioRepro && letter(0, 'E') && letter(1, 'R') && key != kMAKey &&
-           key != kMAsKey && key != kMAsPulseKey && key != kDosemAsKey;
+    return (testID_ == kRadioRepro || testID_ == kMammoAccRepro || testID_ == kMammoAec) &&
+           letter(0, 'E') && letter(1, 'R') && key != kMAKey && key != kMAsKey &&
+           key != kMAsPulseKey && key != kDosemAsKey;
 }
 
 bool CResultCommon::judgedByLimits(const std::string& key, std::uint8_t n,
@@ -983,31 +1003,6 @@ std::shared_ptr<CMeasurement> CResultCommon::copyOf(const CMeasurement& row,
     return copy;
 }
 
-// The copies of a row in every stored exposure take its value and the one judgement made of it,
-// with the status that gives; copies are found by position, since keys of special rows change
-// between exposures.
-void CResultCommon::propagate(const CMeasurement& row) {
-    if (!Snapshot(0)) {
-        return;
-    }
-    std::int32_t position = 0;
-    for (std::int32_t p = 1; p <= rows_->Count(); ++p) {
-        if (rows_->Item(p).get() == &row) {
-            position = p;
-        }
-    }
-    for (const auto& snapshot : snapshots_) {
-        automation::skipOnError([&] {
-            auto copy = snapshot->Item(position);
-            if (copy.get() != &row) {
-                copy->Value(row.Value());
-                copy->Status(row.Status());
-                copy->Judgement(row.Judgement());
-            }
-        });
-    }
-}
-
 bool CResultCommon::failsTheTest(const MeasurementRows& rows, std::uint8_t n, std::uint8_t last,
                                  const CConfigCommon* config) const {
     const auto failed = [&](const char* key) {
@@ -1045,7 +1040,7 @@ bool CResultCommon::ExposureFails(std::uint8_t n) const {
 
 void CResultCommon::judgeRows(const std::shared_ptr<host::ITestElement>& owner,
                               const std::shared_ptr<MeasurementRows>& rows, std::uint8_t n,
-                              EvalFlags& flags, bool live) {
+                              EvalFlags& flags) {
     const auto config = results::ownerConfig(owner);
     const std::int32_t choice = testID_ == kRadioAccuracy ? kvpChoice(config.get(), n) : 0;
     takeExposureKV(*rows, config.get(), n);
@@ -1061,16 +1056,9 @@ void CResultCommon::judgeRows(const std::shared_ptr<host::ITestElement>& owner,
                     row->Key(kMaxiExposureRateKey + std::to_string(n));
                 }
                 evaluate(owner, *row, n, flags);
-                // The rows over the series the last exposure computes stand in every one.
-                if (live && !outOfRange(*row) &&
-                    ((testID_ == kMammoAccRepro && (key == kPercentageErrorKey || key == kCVKey)) ||
-                     (testID_ == kMammoAec && (key == kCoefficientOfVariationMAsKey ||
-                                               key == kCoefficientOfVariationExposureKey ||
-                                               key == kComputedAverageGlandularDoseKey)))) {
-                    propagate(*row);
-                }
             }
-            if (leavesUnjudged(testID_, choice, *row, flags.eitherComputed)) {
+            // A stored value that does not read is told as such, not as one not computed.
+            if (!row->Unread() && leavesUnjudged(testID_, choice, *row, flags.eitherComputed)) {
                 flags.unjudgedBecause(captionOf(*row) + " " +
                                           notComputedWhy(readingsWith(rows), key, config.get(), n),
                                       n);
@@ -1120,7 +1108,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
         }
     } else {
         EvalFlags flags;
-        judgeRows(iteOwner, rows_, n, flags, true);
+        judgeRows(iteOwner, rows_, n, flags);
         settleStatus(iteOwner, iscSelected, flags, n, false);
     }
     BuildServiceRecord(iteOwner ? iteOwner->Filter() : nullptr);
@@ -1222,7 +1210,7 @@ std::optional<std::array<std::int32_t, 3>> CResultCommon::judgeStored(
     flags.lastExposure = static_cast<std::uint8_t>(snapshots_.size());
     for (std::size_t i = 0; i < snapshots_.size(); ++i) {
         if (snapshots_[i]) {
-            judgeRows(iteOwner, snapshots_[i], static_cast<std::uint8_t>(i + 1), flags, false);
+            judgeRows(iteOwner, snapshots_[i], static_cast<std::uint8_t>(i + 1), flags);
         }
     }
     settleStatus(iteOwner, iscSelected, flags, 0, whole);

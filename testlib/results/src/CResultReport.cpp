@@ -210,8 +210,6 @@ bool CResultCommon::CheckReportRow(const std::string& key, bool& calculationStar
             case kRadioAccuracy:
             case kRadioLinearity:
                 return (key == kAdjacentKey || key == kNonAdjacentKey) && n == 1;
-            case kFluoroExposureRate:
-                return key == "Phantom Thickness" || key == "Mode";
             default:
                 return false;
         }
@@ -367,7 +365,12 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
             const std::size_t at = position++;
             const std::string key = row->Key();
             bool start = false;
-            if (key == "Import Waveform" || CheckReportRow(key, start, 1, n)) {
+            // Test 700's phantom thickness and mode, the configuration's as the exposure was
+            // set up, print where they hold a value: a stored value never leaves the record.
+            const bool setUpCopy =
+                testID_ == kFluoroExposureRate && (key == "Phantom Thickness" || key == "Mode");
+            if (key == "Import Waveform" || CheckReportRow(key, start, 1, n) ||
+                (setUpCopy && valueText(row->Value()).empty())) {
                 continue;
             }
             if (testID_ == kRadioRepro || testID_ == kMammoAec) {

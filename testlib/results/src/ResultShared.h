@@ -27,6 +27,12 @@ inline std::string valueText(const automation::Variant& value) {
     return automation::CStr(value);
 }
 
+// The set value a row is measured against: a set-point of 0 or below sets none, so that no
+// limit is computed from it and every test tells it alike.
+inline automation::Variant setValueOf(double setPoint) {
+    return setPoint > 0 ? automation::Variant(static_cast<float>(setPoint)) : automation::Variant();
+}
+
 // A printed caption of test 900's first group ("Mean kVp(4)", "SD(4)"): its first four
 // exposures, as many as were stored when fewer.
 inline std::string firstGroupCaption(const std::string& caption, std::uint8_t stored) {

@@ -354,8 +354,9 @@ TEST(Limits, AStoredKeyThatNamesNothingIsLogged) {
               "no measurement of test 200: it judges nothing (line 1, column 47)");
 }
 
-// A "CV" limit bounds a coefficient of variation: on a key none of whose rows is one, or
-// written as a percentage, it judges nothing, and the load says so where it stands.
+// A "CV" limit bounds a coefficient of variation: on a key none of whose rows is one, on a key
+// no row takes as configured, or written as a percentage, it judges nothing, and the load says
+// so where it stands.
 TEST(Limits, ACoefficientLimitThatCannotJudgeIsLogged) {
     const struct {
         std::int32_t test;
@@ -374,6 +375,10 @@ TEST(Limits, ACoefficientLimitThatCannotJudgeIsLogged) {
          "variation is a fraction without unit: write 0.05 for 5%"},
         {100, "ER Exposure", "0.05", ""},
         {900, "ER CV", "0.05", ""},
+        // The mAs meter's keys on the all-in-one detector alone: no row takes them.
+        {100, "ER mAs", "0.05",
+         "test 100 keeps no row of this key with the detector and settings it is configured "
+         "for"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);

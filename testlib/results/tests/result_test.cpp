@@ -1519,6 +1519,10 @@ TEST_P(Result, PrintSelection) {
     mammoOfThree.insert(mammoOfThree.end(), mammoCalculations.begin(), mammoCalculations.end());
     mammoOfThree[mammoOfThree.size() - 8] = "Mean kVp(3)";
     mammoOfThree[mammoOfThree.size() - 7] = "SD(3)";
+    Items exposureRate = exposures(2, "Exposure Rate", 2);
+    for (const auto at : {16, 8}) {
+        exposureRate.insert(exposureRate.begin() + at, {"Phantom Thickness", "Mode"});
+    }
     Items accuracy = exposures(1, "", 0);
     accuracy.insert(accuracy.end(), {"%kVp Avg. Error x", "Absolute kVp Avg. Error"});
     struct Case {
@@ -1551,9 +1555,9 @@ TEST_P(Result, PrintSelection) {
          marker + "True!" + repeated("0!" + repeated("0!", 7), 4), 2, mammo},
         {"three exposures: the first group's captions say three", mammoKvpOfThree,
          marker + "True!" + repeated("0!" + repeated("0!", 7), 3), 2, mammoOfThree},
+        // Test 700's phantom thickness and mode, as the exposure was set up, print too.
         {"every column hidden: every row under its label", exposureRateOfTwo,
-         marker + "True!" + repeated("0!" + repeated("0!", 7), 2), 2,
-         exposures(2, "Exposure Rate", 2)},
+         marker + "True!" + repeated("0!" + repeated("0!", 7), 2), 2, exposureRate},
         {"every column hidden, failed only",
          exposureRateOfTwo,
          marker + "True!" + repeated("0!" + repeated("0!", 7), 2),

@@ -79,15 +79,23 @@ class CConfigCommon : public host::IConfigData, public std::enable_shared_from_t
     // from it: a per-exposure set-point and a number held as text are left empty, a number the
     // test holds once for all keeps the value it had, for the pages alone. It is saved again as
     // written while no edit replaced it.
+    // A flag, choice or count that does not read is read all the same by the stored form's
+    // rule ("3.0" as 3): it is kept as written too (taken), but is no value left unread.
     struct UnreadValue {
         std::string key;
         std::string text;
         std::string at;        // " (line 8, column 9)"; empty when not known
         std::string expected;  // "a number expected"
         std::string held;      // the value's saved form as the load left it
+        bool taken = false;    // read all the same, by the stored form's rule
     };
-    // The value of that key that did not read, while no edit has replaced it; none otherwise.
+    // The value of that key that did not read and was not taken, while no edit has replaced
+    // it; none otherwise.
     const UnreadValue* Unread(std::string_view key) const;
+    // Whether the stored configuration left out the value of that key (one held once for all
+    // exposures, "MachineKV"), so that it holds the test's default, while no edit has set it.
+    // It is saved left out again: results read back know it was not written.
+    bool LeftOut(std::string_view key) const;
     // "\"MachineKV\" (\"32 kV\") does not read": the words beside what is not computed from it
     // (what reads was told where it stood).
     static std::string UnreadWords(const UnreadValue& value);
@@ -238,10 +246,23 @@ class CConfigCommon : public host::IConfigData, public std::enable_shared_from_t
 
     // The saved form the key's value has now ("" for a per-exposure entry left empty).
     std::string savedForm(std::string_view key) const;
+    // The text a value that did not read is saved as: as written, while its saved form now
+    // (now) is the one the load left; none otherwise.
+    const UnreadValue* keptAsWritten(std::string_view key, std::string_view now) const;
+    // Whether the key was left out and its saved form now (now) is the one the load left.
+    bool leftOutAs(std::string_view key, std::string_view now) const;
+
+    // A value the stored configuration left out: its key and its saved form as the load left
+    // it.
+    struct LeftOutValue {
+        std::string key;
+        std::string held;
+    };
 
     std::array<TextColumn, kColumnCount> columns_;
     std::shared_ptr<host::ITestGuideConfig> testGuideConfig_;
     std::vector<UnreadValue> unread_;
+    std::vector<LeftOutValue> leftOut_;
 };
 
 // The target/filter pair whose dose conversion factor the glandular dose of test 1100 takes:

@@ -157,6 +157,9 @@ class CTestCommon : public CoreElement, public std::enable_shared_from_this<CTes
     void StopPollTimer();
     // The exposure stored last is taken whole (or the run ends): its result says so.
     void ExposureTaken();
+    // As the run ends, what was stored of an exposure the run did not take (a reading of
+    // another mode, one that came as it stopped) is dropped: it is no exposure of the test.
+    void KeepTakenExposures();
     // Leaves no run behind: timer stopped, flags cleared, measurements off, window idle.
     void AbandonRun();
     void StopIfWindowClosed();

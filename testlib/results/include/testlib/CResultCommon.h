@@ -165,6 +165,9 @@ class CResultCommon : public host::IResultData,
     // Whether the last exposure stored is still measured: set by each reading the run stores,
     // cleared once the run has taken the exposure whole (the verdict tells it).
     void Measuring(bool measuring) { measuring_ = measuring; }
+    // Drops what is stored of the exposures after the first taken ones, with their waveforms:
+    // readings the run did not take.
+    void KeepExposures(std::uint8_t taken);
 
     // --- Friend members
     std::int32_t InstrumentNumber() const { return instrumentNumber_; }
@@ -275,21 +278,20 @@ class CResultCommon : public host::IResultData,
     // Test 200's kVp errors under "% OR Absolute": the second decides what the two tell.
     void judgeEither(const std::shared_ptr<host::ITestElement>& owner, CMeasurement& row,
                      std::uint8_t n, EvalFlags& flags) const;
-    // Test 100's rows computed over the exposures so far (its averages and coefficients of
-    // variation, not the mAs meter's readings): the series is judged and printed by the last
+    // The rows tests 100, 900 and 1100 compute over the exposures so far (averages, deviations,
+    // coefficients of variation, the kVp error and the glandular dose; not the mAs meter's
+    // readings): each exposure keeps its own, and the series is judged and printed by the last
     // exposure's; an earlier exposure's are progress.
     bool seriesRow(const std::string& key) const;
     // The one rule by which exposure n's rows, as judged, fail the test (last: the last
     // exposure stored): a row that failed does, but not test 300's adjacency (a setting), test
-    // 200's two kVp errors under "% OR absolute" only together, and test 100's series only in
-    // the last exposure (before it, progress).
+    // 200's two kVp errors under "% OR absolute" only together, and the series of tests 100,
+    // 900 and 1100 only in the last exposure (before it, progress).
     bool failsTheTest(const MeasurementRows& rows, std::uint8_t n, std::uint8_t last,
                       const CConfigCommon* config) const;
-    // Judges the rows of exposure n, each by its test's rule or its limits; live, the values the
-    // last exposure computes over the series reach every stored one.
+    // Judges the rows of exposure n, each by its test's rule or its limits.
     void judgeRows(const std::shared_ptr<host::ITestElement>& owner,
-                   const std::shared_ptr<MeasurementRows>& rows, std::uint8_t n, EvalFlags& flags,
-                   bool live);
+                   const std::shared_ptr<MeasurementRows>& rows, std::uint8_t n, EvalFlags& flags);
     // The test's status, made here alone: fail when an exposure fails it (the one being stored,
     // n, in the rows, the others in their snapshots), else pass; then not evaluated where a row
     // a limit was meant for was left unjudged, or, judged whole, where no limit judged the test
@@ -342,7 +344,6 @@ class CResultCommon : public host::IResultData,
                               const std::shared_ptr<host::IStandardCollection>& selected,
                               EvalFlags& flags, bool whole);
     std::shared_ptr<CMeasurement> copyOf(const CMeasurement& row, std::int32_t valueType) const;
-    void propagate(const CMeasurement& row);
     bool isClosingKey(const std::string& key) const;
     // The tests whose exposures the list and the stored element know (100 to 1200, not all).
     bool measuresExposures() const;
