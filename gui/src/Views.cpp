@@ -215,6 +215,17 @@ bool View::forwardMouse(QEvent& event) {
     }
 }
 
+forms::VisualControl* View::keysTarget() const {
+    forms::VisualControl* own = control();
+    if (own == nullptr || own->Host() == nullptr || own->hasFocus()) {
+        return own;
+    }
+    // A key typed before the widgets caught up with a focus the model moved (a grid's typed
+    // letter opening its cell's editor) goes where the window's focus now is.
+    forms::VisualControl* active = forms::focusWindow(*own).ActiveControl();
+    return active != nullptr ? active : own;
+}
+
 bool View::forwardKey(QEvent& event) {
     if (event.type() == QEvent::ShortcutOverride) {
         event.accept();  // every key goes to the control, none to Qt's shortcuts
@@ -226,8 +237,9 @@ bool View::forwardKey(QEvent& event) {
     if (event.type() != QEvent::KeyPress) {
         return false;
     }
-    auto* keyboard = dynamic_cast<forms::KeyboardInput*>(control());
-    if (!keyboard || !control()->Enabled()) {
+    forms::VisualControl* target = keysTarget();
+    auto* keyboard = dynamic_cast<forms::KeyboardInput*>(target);
+    if (!keyboard || !target->Enabled()) {
         return true;
     }
     const auto& e = static_cast<QKeyEvent&>(event);

@@ -508,14 +508,18 @@ TEST_F(ResultViewMQSA, EnterMovesToTheNextInputCell) {
     view->txtEdit->pressKey(forms::keyReturn);
     EXPECT_EQ(s.Row(), 2);
     EXPECT_EQ(s.Col(), 0);
-    // The last input cell wraps to the first, brought into view with the editor on it.
+    // Past the last input cell the walk ends there: the editor closes and the grid keeps the
+    // keys, so what is typed next never replaces the first cell's entry.
+    enter(s, 1, 1, "12");
     s.TopRow(28);
     clickCell(s, 30, 3);
-    view->txtEdit->pressKey(forms::keyReturn);
-    EXPECT_EQ(s.Row(), 1);
-    EXPECT_EQ(s.Col(), 1);
-    EXPECT_LE(s.TopRow(), 1);
-    EXPECT_TRUE(view->txtEdit->Visible());
+    view->txtEdit->typeText("7\r");
+    EXPECT_EQ(s.Row(), 30);
+    EXPECT_EQ(s.Col(), 3);
+    EXPECT_FALSE(view->txtEdit->Visible());
+    EXPECT_TRUE(s.hasFocus());
+    EXPECT_EQ(automation::Trim(s.TextMatrix(30, 3)), "7");
+    EXPECT_EQ(automation::Trim(s.TextMatrix(1, 1)), "12");
     EXPECT_EQ(s.FocusRect(), 2);
 }
 

@@ -200,7 +200,8 @@ class XResultMQSA : public forms::UserControl, public IHalvexResult {
     void ShowCellEditor();
     void placeTextEditor();
     void showDateEditor();
-    void MoveToNextInputCell();
+    // Whether an input cell was found (none past the grid's last: the editor closes).
+    bool MoveToNextInputCell();
     void bringCurrentCellIntoView();
     void FocusCurrentGrid();
     void txtEdit_KeyPress(std::int16_t& keyAscii);
