@@ -536,6 +536,34 @@ TEST_F(ControlsTest, UpDownIsReachedByTabAndTheArrowKeysStepIt) {
     Unload(*form);
 }
 
+// Reached by Tab, a one-line box's value is selected so that typing replaces it; a multi-line
+// box's text is kept and typing goes on at its end.
+TEST_F(ControlsTest, TabSelectsALinesValueButKeepsAMultiLineText) {
+    const struct {
+        bool multiLine;
+        std::int32_t selStart, selLength;
+        const char* typed;
+    } cases[] = {{false, 0, 5, "x"}, {true, 5, 0, "Notesx"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.multiLine);
+        auto form = std::make_shared<Form>("F");
+        auto before = form->add<CommandButton>("cmdBefore");
+        auto box = form->add<TextBox>("txtComment");
+        box->MultiLine(c.multiLine);
+        box->Move(0, 600, 2400, 855);
+        box->Text("Notes");
+        form->Show();
+        before->SetFocus();
+        before->pressKey(keyTab);
+        ASSERT_EQ(form->ActiveControl(), box.get());
+        EXPECT_EQ(box->SelStart(), c.selStart);
+        EXPECT_EQ(box->SelLength(), c.selLength);
+        box->typeText("x");
+        EXPECT_EQ(box->Text(), c.typed);
+        Unload(*form);
+    }
+}
+
 // Reached by Tab, a toolbar's keys start at its first button a click would press, wherever a
 // click or the arrows left them before the keys went elsewhere (a dialog, another control).
 TEST_F(ControlsTest, TabIntoAToolbarStartsAtItsFirstButton) {

@@ -11,6 +11,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
@@ -291,6 +292,59 @@ TEST_F(XKeyboardTest, EveryTabStopOfTheSurveyShowsWhereTheKeysAre) {
         }
         EXPECT_EQ(rounds[page].find("Picture1"), std::string::npos) << rounds[page];
     }
+}
+
+// A survey comment reached by Tab again keeps what was written (typing goes on at its end),
+// and its box shows a focus frame: its edge drawn apart from the unfocused box's.
+TEST_F(XKeyboardTest, TabIntoACommentKeepsItAndFramesTheBox) {
+    const auto element = newSurvey();
+    const auto& view = view_;
+    QImage unfocused;
+    // The box's outer edge as drawn, one pixel wide all round.
+    const auto edge = [&](const QImage& image) {
+        std::vector<QRgb> pixels;
+        for (int x = 0; x < image.width(); ++x) {
+            pixels.push_back(image.pixel(x, 0));
+            pixels.push_back(image.pixel(x, image.height() - 1));
+        }
+        for (int y = 0; y < image.height(); ++y) {
+            pixels.push_back(image.pixel(0, y));
+            pixels.push_back(image.pixel(image.width() - 1, y));
+        }
+        return pixels;
+    };
+    const auto drawn = [&] {
+        QWidget* widget = widgetOf(*view->txtCommentRSide);
+        return widget != nullptr ? widget->grab().toImage() : QImage();
+    };
+    Person person({
+        {"the survey window to show with the keys, the first page's comment box drawn",
+         [&] {
+             if (!surveyShown() || !pressUntil("Tab", [&] { return view->lstMQSA->hasFocus(); })) {
+                 return false;
+             }
+             unfocused = drawn();
+             return !unfocused.isNull();
+         }},
+        {"Tab to the comment, \"Note\" typed, shift+Tab away, Tab back, \"s\" typed",
+         [&] {
+             const auto& box = *view->txtCommentRSide;
+             if (!pressUntil("Tab", [&] { return box.hasFocus(); }) || !type("N o t e") ||
+                 !type("shift+Tab") || box.hasFocus() || !type("Tab") || !box.hasFocus()) {
+                 return false;
+             }
+             EXPECT_EQ(box.Text(), "Note");
+             EXPECT_EQ(box.SelLength(), 0) << "nothing selected to be typed over";
+             EXPECT_TRUE(runUntil([&] { return edge(drawn()) != edge(unfocused); }))
+                 << "no focus frame drawn";
+             EXPECT_TRUE(type("s"));
+             EXPECT_EQ(box.Text(), "Notes");
+             window_->Hide();
+             return true;
+         }},
+    });
+    element->Perform(std::make_shared<host::RunContext>());
+    EXPECT_TRUE(person.done()) << "stopped at " << person.reached();
 }
 
 // Test 1100's instructions read whole: the details pane, reached by Tab, shows its last line
