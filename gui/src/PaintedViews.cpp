@@ -776,8 +776,11 @@ class DatePickerView final : public PaintedView<forms::DTPicker> {
                          qcolor(m.Enabled() ? forms::sysWindowBackground : forms::sysButtonFace));
         painter.setFont(qfont(m.Font()));
         painter.setPen(qcolor(m.ForeColor()));
-        drawText(painter, widget_->rect().adjusted(0, 0, -kScrollBar, 0), m.text(),
-                 Qt::AlignVCenter | Qt::AlignLeft);
+        const QRect textRect = widget_->rect().adjusted(0, 0, -kScrollBar, 0);
+        drawText(painter, textRect, m.text(), Qt::AlignVCenter | Qt::AlignLeft);
+        if (showsFocus(m)) {
+            drawKeyedPart(painter, m, textRect);
+        }
         const QRect arrow(widget_->width() - kScrollBar, 0, kScrollBar, widget_->height());
         painter.fillRect(arrow, qcolor(forms::sysButtonFace));
         painter.setPen(qcolor(forms::sysButtonText));
@@ -803,6 +806,32 @@ class DatePickerView final : public PaintedView<forms::DTPicker> {
     }
 
   private:
+    // The part the keys set, drawn selected over the short date's text: its digits' run.
+    void drawKeyedPart(QPainter& painter, const forms::DTPicker& m, const QRect& textRect) {
+        if (m.Format() != forms::formatShortDate) {
+            return;
+        }
+        const QString text = qs(m.text());
+        int run = -1;
+        int from = 0;
+        for (int i = 0; i <= text.size(); ++i) {
+            const bool digit = i < text.size() && text.at(i).isDigit();
+            if (digit && (i == 0 || !text.at(i - 1).isDigit())) {
+                from = i;
+            } else if (!digit && i > 0 && text.at(i - 1).isDigit() && ++run == m.keyedPart()) {
+                const QFontMetrics metrics = painter.fontMetrics();
+                const int left = textRect.left() + 2 + metrics.horizontalAdvance(text.left(from));
+                const QRect part(left, textRect.top() + 2,
+                                 metrics.horizontalAdvance(text.mid(from, i - from)),
+                                 textRect.height() - 4);
+                painter.fillRect(part, qcolor(forms::sysHighlight));
+                painter.setPen(qcolor(forms::sysHighlightText));
+                painter.drawText(part, Qt::AlignCenter | Qt::TextSingleLine,
+                                 text.mid(from, i - from));
+                return;
+            }
+        }
+    }
     // The drop-down calendar: a pop-up the forms loop runs until a day is picked or it closes.
     void openCalendar(forms::DTPicker& m) {
         QMenu popup(widget_);

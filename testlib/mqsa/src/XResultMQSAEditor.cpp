@@ -274,8 +274,17 @@ void XResultMQSA::gridKeyPress(std::int32_t id, std::int16_t& keyAscii) {
     const auto grid = gridOf(id);
     forms::Color colour = 0;
     skip([&] { colour = grid->CellBackColor(); });
-    if (!inputColour(colour) || (id == 12 && grid->Row() == 1 && grid->Col() <= 2)) {
-        return;  // no cell to type into: the date cells take their picker's keys
+    if (id == 12 && grid->Row() == 1 && grid->Col() <= 2) {
+        // A date cell: its picker opens and takes the digit.
+        gridClick(id);
+        if (DTPickerImageQuality->Visible()) {
+            skip([&] { DTPickerImageQuality->SetFocus(); });
+            skip([&] { DTPickerImageQuality->typeCharacter(*typed); });
+        }
+        return;
+    }
+    if (!inputColour(colour)) {
+        return;  // no cell to type into
     }
     gridClick(id);
     if (txtEdit->Visible() && txtEdit->hasFocus()) {
