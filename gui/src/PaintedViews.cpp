@@ -920,6 +920,7 @@ class SurveyGridView final : public ScrolledView<forms::SurveyGrid> {
         painter.fillRect(QRect(0, 0, widget_->width(), header), qcolor(forms::sysButtonFace));
         int left = -m.horizontalScrollPos();
         QRect focused;  // the selected cell (or row) as drawn
+        QRect keyed;    // in a selected row, the cell the keys act on (Space on a mark)
         for (std::int32_t c = 1; c <= m.Columns(); ++c) {
             const forms::SurveyColumn& column = m.Column(c);
             if (!column.Visible()) {
@@ -943,6 +944,9 @@ class SurveyGridView final : public ScrolledView<forms::SurveyGrid> {
                 if (r == m.SelectedRow() && (m.RowMode() || c == m.SelectedCol())) {
                     focused = focused.united(box);
                 }
+                if (m.RowMode() && r == m.SelectedRow() && c == m.SelectedCol()) {
+                    keyed = box;
+                }
                 top += m.RowHeight(r);
             }
             left += column.Width();
@@ -954,6 +958,11 @@ class SurveyGridView final : public ScrolledView<forms::SurveyGrid> {
             const QRect rows(1, header, widget_->width() - 2, widget_->height() - header - 1);
             focused = focused.intersected(rows);
             drawFocus(painter, focused.isEmpty() ? rows : focused.adjusted(0, 0, -1, -1));
+            // The row's frame alone would not tell which of its cells the keys act on.
+            keyed = keyed.intersected(rows).adjusted(2, 2, -3, -3);
+            if (!keyed.isEmpty()) {
+                drawFocus(painter, keyed);
+            }
         }
     }
 
