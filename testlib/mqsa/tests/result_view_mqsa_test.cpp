@@ -121,6 +121,27 @@ TEST_F(ResultViewMQSA, InputCellsCarryTheirColoursAndGridsTheirMergeModes) {
     EXPECT_EQ(view->flxLargeCassettes->MergeCells(), 1);
 }
 
+// Stored numbers show in the user's decimal separator, as the view's own results do, whatever
+// the locale they were stored in: no grid mixes the two.
+TEST_F(ResultViewMQSA, StoredNumbersShowInTheUsersSeparatorLikeTheComputedOnes) {
+    for (const char* locale : testing::kLocales) {
+        const ScopedLocale scoped(LocaleSettings::fromName(locale));
+        const bool comma = std::string(locale) != "C";
+        auto survey = std::make_shared<CResultMQSA>();
+        survey->Initialize(config);
+        auto tracking = survey->ThicknesskVpTracking();
+        tracking(2, 7) = "1.52";
+        survey->ThicknesskVpTracking(tracking);
+        auto modes = survey->ImageModeTracking();
+        modes(10, 1) = "1,49";
+        survey->ImageModeTracking(modes);
+        auto v = std::make_shared<XResultMQSA>();
+        v->Initialize(true, std::make_shared<FakeTestElement>(1300, survey, config));
+        EXPECT_EQ(v->flxThicknesskvpTracking->TextMatrix(2, 7), comma ? "1,52" : "1.52") << locale;
+        EXPECT_EQ(v->flxOverallAECPerformance->TextMatrix(1, 1), comma ? "1,49" : "1.49") << locale;
+    }
+}
+
 TEST_F(ResultViewMQSA, CollimationFollowsTheDistanceInBothLocales) {
     for (const char* locale : testing::kLocales) {
         const ScopedLocale scoped(LocaleSettings::fromName(locale));
