@@ -338,24 +338,20 @@ std::string dateText(Date date) {
     return pictureText(p, locale.shortDateFormat) + " " + pictureText(p, locale.longTimeFormat);
 }
 
-namespace {
-
-enum class Field { Day, Month, Year };
-
-// The order of day, month and year in the user's short date form.
-std::array<Field, 3> dateOrder() {
-    std::array<Field, 3> order{Field::Month, Field::Day, Field::Year};
+std::array<DatePart, 3> shortDateOrder() {
+    using enum DatePart;
+    std::array<DatePart, 3> order{Month, Day, Year};
     std::size_t n = 0;
     const std::string picture = userLocale().shortDateFormat;
     char last = 0;
     for (char c : picture) {
-        Field f;
+        DatePart f;
         if (c == 'd') {
-            f = Field::Day;
+            f = Day;
         } else if (c == 'M') {
-            f = Field::Month;
+            f = Month;
         } else if (c == 'y') {
-            f = Field::Year;
+            f = Year;
         } else {
             last = 0;
             continue;
@@ -365,7 +361,15 @@ std::array<Field, 3> dateOrder() {
         }
         last = c;
     }
-    return n == 3 ? order : std::array<Field, 3>{Field::Month, Field::Day, Field::Year};
+    return n == 3 ? order : std::array<DatePart, 3>{Month, Day, Year};
+}
+
+namespace {
+
+using Field = DatePart;
+
+std::array<Field, 3> dateOrder() {
+    return shortDateOrder();
 }
 
 struct Token {

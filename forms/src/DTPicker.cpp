@@ -1,5 +1,6 @@
 #include "forms/DTPicker.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <automation/numbers.h>
@@ -83,6 +84,83 @@ void DTPicker::pickDate(automation::Date value) {
     if (Enabled()) {
         Value(value);
         CloseUp.raise();
+    }
+}
+
+bool DTPicker::setKeyedPart(std::int32_t value) {
+    std::int32_t year = Year(), month = Month(), day = Day();
+    switch (automation::shortDateOrder()[static_cast<std::size_t>(keyedPart_)]) {
+        case automation::DatePart::Day:
+            if (value < 1 || value > daysInMonth(year, month)) {
+                return false;
+            }
+            day = value;
+            break;
+        case automation::DatePart::Month:
+            if (value < 1 || value > 12) {
+                return false;
+            }
+            month = value;
+            break;
+        case automation::DatePart::Year:
+            if (value < 1601 || value > 9999) {
+                return false;
+            }
+            year = value;
+            break;
+    }
+    day = std::min(day, daysInMonth(year, month));
+    const double time = value_.serial() - std::floor(value_.serial());
+    const automation::Date date(automation::DateSerial(year, month, day).serial() + time);
+    if (date < automation::Date(std::floor(minDate_.serial())) || date > maxDate_) {
+        return false;
+    }
+    Value(date);
+    return true;
+}
+
+void DTPicker::onKeyDown(std::int16_t keyCode, std::int16_t shift) {
+    if (shift != 0 || !Enabled()) {
+        return;
+    }
+    if (keyCode == keyLeft || keyCode == keyRight) {
+        keyedPart_ = std::clamp(keyedPart_ + (keyCode == keyLeft ? -1 : 1), 0, 2);
+        typedDigits_ = 0;
+    } else if (keyCode == keyUp || keyCode == keyDown) {
+        const automation::DatePart part =
+            automation::shortDateOrder()[static_cast<std::size_t>(keyedPart_)];
+        const std::int32_t step = keyCode == keyUp ? 1 : -1;
+        // Day and month go round; the year stops at its ends.
+        const std::int32_t value =
+            part == automation::DatePart::Day
+                ? (Day() - 1 + step + daysInMonth(Year(), Month())) % daysInMonth(Year(), Month()) +
+                      1
+            : part == automation::DatePart::Month ? (Month() - 1 + step + 12) % 12 + 1
+                                                  : Year() + step;
+        setKeyedPart(value);
+        typedDigits_ = 0;
+    }
+}
+
+void DTPicker::onCharacter(std::int32_t character) {
+    if (character < '0' || character > '9' || !Enabled()) {
+        return;
+    }
+    const automation::DatePart part =
+        automation::shortDateOrder()[static_cast<std::size_t>(keyedPart_)];
+    const bool year = part == automation::DatePart::Year;
+    typedValue_ = (typedDigits_ == 0 ? 0 : typedValue_ * 10) + (character - '0');
+    ++typedDigits_;
+    // A day or month shows as it is typed; a year once its four digits are in.
+    if (!year || typedDigits_ == 4) {
+        setKeyedPart(typedValue_);
+    }
+    // Whole at its last digit, or where no digit more could follow (4 for a day, 2 for a month).
+    const std::int32_t most = part == automation::DatePart::Day ? 31 : 12;
+    const bool whole = year ? typedDigits_ == 4 : typedDigits_ == 2 || typedValue_ * 10 > most;
+    if (whole) {
+        typedDigits_ = 0;
+        keyedPart_ = std::min(keyedPart_ + 1, 2);
     }
 }
 

@@ -157,6 +157,24 @@ void KeyboardInput::typeText(std::string_view text) {
     }
 }
 
+void KeyboardInput::typeCharacter(char32_t character) {
+    if (character == U'\b') {
+        pressKey(keyBack);
+        return;
+    }
+    const auto stroke = strokeOf(character);
+    key(stroke ? stroke->code : std::int16_t{0}, stroke ? stroke->shift : std::int16_t{0},
+        static_cast<std::int32_t>(character));
+}
+
+std::optional<char32_t> typedCharacter(std::int16_t keyAscii) {
+    const auto unit = static_cast<char32_t>(static_cast<std::uint16_t>(keyAscii));
+    if (unit == U'\b' || (unit > U' ' && unit != 0x7F && (unit < 0xD800 || unit > 0xDFFF))) {
+        return unit;
+    }
+    return std::nullopt;
+}
+
 void MouseInput::click(std::int16_t button, std::int16_t shift, float x, float y) {
     pressMouse(button, shift, x, y);
     releaseMouse(button, shift, x, y);

@@ -50,7 +50,9 @@ void TextBox::operatorSelect(std::int32_t anchor, std::int32_t caret) {
 }
 
 void TextBox::onFocusedByTab() {
-    operatorSelect(0, length());
+    // A line's value is selected to be typed over; a multi-line text (a comment) is kept, the
+    // caret at its end to go on writing.
+    operatorSelect(MultiLine() ? length() : 0, length());
 }
 
 void TextBox::moveCaret(std::int32_t position, bool extend) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include <string>
 #include <vector>
 
+#include <automation/dates.h>
 #include <automation/error.h>
 #include <automation/object.h>
 
@@ -534,6 +536,88 @@ TEST_F(ControlsTest, UpDownIsReachedByTabAndTheArrowKeysStepIt) {
     spin->Enabled(false);
     EXPECT_NE(form->ActiveControl(), spin.get()) << "a disabled one gives the focus up";
     Unload(*form);
+}
+
+// A date picker by the keys alone, in the order the short date shows its parts: the arrows
+// step a part (day and month going round, a day past the month's end kept to it), digits type
+// it and a part typed whole moves on to the next; a date out of range is refused.
+TEST_F(ControlsTest, ADatePickersPartsAreSetByTheKeys) {
+    using automation::DatePart;
+    using automation::DateSerial;
+    auto form = std::make_shared<Form>("F");
+    auto picker = form->add<DTPicker>("dtp");
+    form->Show();
+    picker->SetFocus();
+    const auto order = automation::shortDateOrder();
+    const auto place = [&](DatePart part) {
+        return static_cast<std::int32_t>(std::find(order.begin(), order.end(), part) -
+                                         order.begin());
+    };
+    const struct {
+        DatePart part;
+        std::int16_t key;  // 0: typed
+        const char* typed;
+        automation::Date after;
+    } cases[] = {
+        {DatePart::Day, keyUp, "", DateSerial(2024, 1, 1)},
+        {DatePart::Day, keyDown, "", DateSerial(2024, 1, 30)},
+        {DatePart::Month, keyUp, "", DateSerial(2024, 2, 29)},
+        {DatePart::Month, keyDown, "", DateSerial(2024, 12, 31)},
+        {DatePart::Year, keyUp, "", DateSerial(2025, 1, 31)},
+        {DatePart::Day, 0, "07", DateSerial(2024, 1, 7)},
+        {DatePart::Month, 0, "4", DateSerial(2024, 4, 30)},
+        {DatePart::Year, 0, "2023", DateSerial(2023, 1, 31)},
+        {DatePart::Month, 0, "7", DateSerial(2024, 1, 31)},  // past MaxDate
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(place(c.part)) + " " + c.typed);
+        picker->Value(DateSerial(2024, 1, 31));
+        picker->MaxDate(c.after == DateSerial(2024, 1, 31) ? DateSerial(2024, 6, 30)
+                                                           : DateSerial(2025, 6, 30));
+        for (int i = 0; i < 2; ++i) {
+            picker->pressKey(keyLeft);
+        }
+        for (int i = 0; i < place(c.part); ++i) {
+            picker->pressKey(keyRight);
+        }
+        ASSERT_EQ(picker->keyedPart(), place(c.part));
+        if (c.key != 0) {
+            picker->pressKey(c.key);
+        } else {
+            picker->typeText(c.typed);
+            EXPECT_EQ(picker->keyedPart(), std::min(place(c.part) + 1, 2)) << "moved on";
+        }
+        EXPECT_EQ(picker->Value(), c.after);
+    }
+    Unload(*form);
+}
+
+// Reached by Tab, a one-line box's value is selected so that typing replaces it; a multi-line
+// box's text is kept and typing goes on at its end.
+TEST_F(ControlsTest, TabSelectsALinesValueButKeepsAMultiLineText) {
+    const struct {
+        bool multiLine;
+        std::int32_t selStart, selLength;
+        const char* typed;
+    } cases[] = {{false, 0, 5, "x"}, {true, 5, 0, "Notesx"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.multiLine);
+        auto form = std::make_shared<Form>("F");
+        auto before = form->add<CommandButton>("cmdBefore");
+        auto box = form->add<TextBox>("txtComment");
+        box->MultiLine(c.multiLine);
+        box->Move(0, 600, 2400, 855);
+        box->Text("Notes");
+        form->Show();
+        before->SetFocus();
+        before->pressKey(keyTab);
+        ASSERT_EQ(form->ActiveControl(), box.get());
+        EXPECT_EQ(box->SelStart(), c.selStart);
+        EXPECT_EQ(box->SelLength(), c.selLength);
+        box->typeText("x");
+        EXPECT_EQ(box->Text(), c.typed);
+        Unload(*form);
+    }
 }
 
 // Reached by Tab, a toolbar's keys start at its first button a click would press, wherever a

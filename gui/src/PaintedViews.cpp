@@ -776,8 +776,11 @@ class DatePickerView final : public PaintedView<forms::DTPicker> {
                          qcolor(m.Enabled() ? forms::sysWindowBackground : forms::sysButtonFace));
         painter.setFont(qfont(m.Font()));
         painter.setPen(qcolor(m.ForeColor()));
-        drawText(painter, widget_->rect().adjusted(0, 0, -kScrollBar, 0), m.text(),
-                 Qt::AlignVCenter | Qt::AlignLeft);
+        const QRect textRect = widget_->rect().adjusted(0, 0, -kScrollBar, 0);
+        drawText(painter, textRect, m.text(), Qt::AlignVCenter | Qt::AlignLeft);
+        if (showsFocus(m)) {
+            drawKeyedPart(painter, m, textRect);
+        }
         const QRect arrow(widget_->width() - kScrollBar, 0, kScrollBar, widget_->height());
         painter.fillRect(arrow, qcolor(forms::sysButtonFace));
         painter.setPen(qcolor(forms::sysButtonText));
@@ -803,6 +806,32 @@ class DatePickerView final : public PaintedView<forms::DTPicker> {
     }
 
   private:
+    // The part the keys set, drawn selected over the short date's text: its digits' run.
+    void drawKeyedPart(QPainter& painter, const forms::DTPicker& m, const QRect& textRect) {
+        if (m.Format() != forms::formatShortDate) {
+            return;
+        }
+        const QString text = qs(m.text());
+        int run = -1;
+        int from = 0;
+        for (int i = 0; i <= text.size(); ++i) {
+            const bool digit = i < text.size() && text.at(i).isDigit();
+            if (digit && (i == 0 || !text.at(i - 1).isDigit())) {
+                from = i;
+            } else if (!digit && i > 0 && text.at(i - 1).isDigit() && ++run == m.keyedPart()) {
+                const QFontMetrics metrics = painter.fontMetrics();
+                const int left = textRect.left() + 2 + metrics.horizontalAdvance(text.left(from));
+                const QRect part(left, textRect.top() + 2,
+                                 metrics.horizontalAdvance(text.mid(from, i - from)),
+                                 textRect.height() - 4);
+                painter.fillRect(part, qcolor(forms::sysHighlight));
+                painter.setPen(qcolor(forms::sysHighlightText));
+                painter.drawText(part, Qt::AlignCenter | Qt::TextSingleLine,
+                                 text.mid(from, i - from));
+                return;
+            }
+        }
+    }
     // The drop-down calendar: a pop-up the forms loop runs until a day is picked or it closes.
     void openCalendar(forms::DTPicker& m) {
         QMenu popup(widget_);
@@ -891,6 +920,7 @@ class SurveyGridView final : public ScrolledView<forms::SurveyGrid> {
         painter.fillRect(QRect(0, 0, widget_->width(), header), qcolor(forms::sysButtonFace));
         int left = -m.horizontalScrollPos();
         QRect focused;  // the selected cell (or row) as drawn
+        QRect keyed;    // in a selected row, the cell the keys act on (Space on a mark)
         for (std::int32_t c = 1; c <= m.Columns(); ++c) {
             const forms::SurveyColumn& column = m.Column(c);
             if (!column.Visible()) {
@@ -914,6 +944,9 @@ class SurveyGridView final : public ScrolledView<forms::SurveyGrid> {
                 if (r == m.SelectedRow() && (m.RowMode() || c == m.SelectedCol())) {
                     focused = focused.united(box);
                 }
+                if (m.RowMode() && r == m.SelectedRow() && c == m.SelectedCol()) {
+                    keyed = box;
+                }
                 top += m.RowHeight(r);
             }
             left += column.Width();
@@ -925,6 +958,11 @@ class SurveyGridView final : public ScrolledView<forms::SurveyGrid> {
             const QRect rows(1, header, widget_->width() - 2, widget_->height() - header - 1);
             focused = focused.intersected(rows);
             drawFocus(painter, focused.isEmpty() ? rows : focused.adjusted(0, 0, -1, -1));
+            // The row's frame alone would not tell which of its cells the keys act on.
+            keyed = keyed.intersected(rows).adjusted(2, 2, -3, -3);
+            if (!keyed.isEmpty()) {
+                drawFocus(painter, keyed);
+            }
         }
     }
 

@@ -215,6 +215,17 @@ bool View::forwardMouse(QEvent& event) {
     }
 }
 
+forms::VisualControl* View::keysTarget() const {
+    forms::VisualControl* own = control();
+    if (own == nullptr || own->Host() == nullptr || own->hasFocus()) {
+        return own;
+    }
+    // A key typed before the widgets caught up with a focus the model moved (a grid's typed
+    // letter opening its cell's editor) goes where the window's focus now is.
+    forms::VisualControl* active = forms::focusWindow(*own).ActiveControl();
+    return active != nullptr ? active : own;
+}
+
 bool View::forwardKey(QEvent& event) {
     if (event.type() == QEvent::ShortcutOverride) {
         event.accept();  // every key goes to the control, none to Qt's shortcuts
@@ -226,8 +237,9 @@ bool View::forwardKey(QEvent& event) {
     if (event.type() != QEvent::KeyPress) {
         return false;
     }
-    auto* keyboard = dynamic_cast<forms::KeyboardInput*>(control());
-    if (!keyboard || !control()->Enabled()) {
+    forms::VisualControl* target = keysTarget();
+    auto* keyboard = dynamic_cast<forms::KeyboardInput*>(target);
+    if (!keyboard || !target->Enabled()) {
         return true;
     }
     const auto& e = static_cast<QKeyEvent&>(event);
@@ -373,6 +385,32 @@ int shownPosition(const QString& text, std::int32_t position, bool lines) {
 std::int32_t modelPosition(const QString& text, int position, bool lines) {
     return walkText(text, lines, [&](std::int32_t, int shown) { return shown >= position; }).first;
 }
+
+// A list box or multi-line text box whose frame shows the focus as the style draws a focused
+// line edit's frame: the focus rectangle a list draws around its current item is lost on a
+// selected one, and a text box draws no focus at all.
+template <typename Widget>
+class FocusFramed final : public Widget {
+  public:
+    using Widget::Widget;
+
+  protected:
+    bool event(QEvent* event) override {
+        const bool done = Widget::event(event);
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            this->update();  // the frame, which the widget's own repaint may leave
+        } else if (event->type() == QEvent::Paint && this->hasFocus()) {
+            QPainter painter(this);
+            QStyleOptionFrame frame;
+            frame.initFrom(this);
+            frame.rect = this->rect();
+            frame.lineWidth = this->frameWidth();
+            frame.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+            this->style()->drawPrimitive(QStyle::PE_FrameLineEdit, &frame, &painter, this);
+        }
+        return done;
+    }
+};
 
 // A single-line text box is a line edit, a multi-line one a plain text edit. Keys go to the
 // model; the left button selects in the widget as in every text box (a press places the
@@ -656,28 +694,6 @@ class ComboView final : public NativeView<forms::ComboBox, QComboBox> {
     }
 };
 
-// A list box whose frame shows the focus as the style draws a focused box's frame: the focus
-// rectangle the style draws around the current item is lost on a selected one.
-class FramedListWidget final : public QListWidget {
-  public:
-    using QListWidget::QListWidget;
-
-  protected:
-    bool event(QEvent* event) override {
-        const bool done = QListWidget::event(event);
-        if (event->type() == QEvent::Paint && hasFocus()) {
-            QPainter painter(this);
-            QStyleOptionFrame frame;
-            frame.initFrom(this);
-            frame.rect = rect();
-            frame.lineWidth = frameWidth();
-            frame.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
-            style()->drawPrimitive(QStyle::PE_FrameLineEdit, &frame, &painter, this);
-        }
-        return done;
-    }
-};
-
 class ListBoxView final : public NativeView<forms::ListBox, QListWidget> {
   public:
     ListBoxView(Session& session, const std::shared_ptr<forms::ListBox>& model, QListWidget* widget)
@@ -837,8 +853,9 @@ std::unique_ptr<View> makeView(Session& session,
         return std::make_unique<LabelView>(session, m, new QLabel(parent));
     }
     if (auto m = std::dynamic_pointer_cast<forms::TextBox>(control)) {
-        QWidget* widget = m->MultiLine() ? static_cast<QWidget*>(new QPlainTextEdit(parent))
-                                         : static_cast<QWidget*>(new QLineEdit(parent));
+        QWidget* widget = m->MultiLine()
+                              ? static_cast<QWidget*>(new FocusFramed<QPlainTextEdit>(parent))
+                              : static_cast<QWidget*>(new QLineEdit(parent));
         return std::make_unique<TextBoxView>(session, m, widget);
     }
     if (auto m = std::dynamic_pointer_cast<forms::CommandButton>(control)) {
@@ -854,7 +871,7 @@ std::unique_ptr<View> makeView(Session& session,
         return std::make_unique<ComboView>(session, m, new QComboBox(parent));
     }
     if (auto m = std::dynamic_pointer_cast<forms::ListBox>(control)) {
-        return std::make_unique<ListBoxView>(session, m, new FramedListWidget(parent));
+        return std::make_unique<ListBoxView>(session, m, new FocusFramed<QListWidget>(parent));
     }
     if (auto m = std::dynamic_pointer_cast<forms::Frame>(control)) {
         return std::make_unique<FrameView>(session, m, new PaintedWidget(parent));

@@ -48,6 +48,8 @@ class View : public QObject {
     // The default handling: focus, mouse halves, wheel and keys to the model.
     bool forwardMouse(QEvent& event);
     bool forwardKey(QEvent& event);
+    // The control a key on the widget is for: its own, or the one the model moved the keys to.
+    forms::VisualControl* keysTarget() const;
     // Runs an operator call on the model, reported never thrown; views catch up after.
     void act(const std::function<void()>& action);
     // A part of the widget that a person's input reaches first (a scrolled widget's viewport,

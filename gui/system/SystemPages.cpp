@@ -57,6 +57,13 @@ void surveyConfig(gui::Session& session, const Look& look, double height,
     grid.click(forms::leftButton, 0, static_cast<float>(cell.left + cell.width / 2),
                static_cast<float>(cell.top + cell.height / 2));
     lookAt(session, look, "MQSAConfigGrids" + suffix, *form);
+    // By the keys: Escape gives the cell back and the grid the keys; "R" typed on the next
+    // cell opens its editor with the letter in.
+    page->txtEdit->pressKey(forms::keyEscape);
+    grid.pressKey(forms::keyRight);
+    grid.typeText("R");
+    lookAt(session, look, "MQSAConfigGrids-typed-by-the-keys" + suffix, *form);
+    page->txtEdit->pressKey(forms::keyEscape);
     page->lstSelectConfiguration->ListIndex(1);
     lookAt(session, look, "MQSAConfigSettings" + suffix, *form);
     forms::Unload(*form);
@@ -194,6 +201,19 @@ void survey(gui::Session& session, const Look& look) {
     view->flxImageQuality->Col(1);
     view->flxImageQuality->Click.raise();
     lookAt(session, look, "SurveyImageQualityDate", *window);
+    // By the keys: Enter on the second date opens its picker with them, Right chooses its
+    // second part (drawn selected); the checklist's comment reached by Tab.
+    view->flxImageQuality->SetFocus();
+    view->flxImageQuality->Col(2);
+    view->flxImageQuality->pressKey(forms::keyReturn);
+    view->DTPickerImageQuality->pressKey(forms::keyRight);
+    lookAt(session, look, "SurveyImageQualityDate-keyed", *window);
+    view->DTPickerImageQuality->pressKey(forms::keyReturn);
+    page(2);
+    auto& checklist = *view->sGridResult;
+    checklist.SetFocus();
+    checklist.pressKey(forms::keyTab);
+    lookAt(session, look, "SurveyChecklist-comment-by-Tab", *window);
     forms::Unload(*window);
 }
 
@@ -272,6 +292,13 @@ void editors(gui::Session& session, const Look& look) {
     grid->SetItem(3, texts({"1", "1", "0"}));
     grid->SetItem(4, texts({"100", "200", "320"}));
     lookAt(session, look, "ExposureGrid", *form);
+    // By the keys: Enter on the second exposure's Set mA cell opens its editor.
+    grid->MSFlexGrid1->Row(3);
+    grid->MSFlexGrid1->Col(3);
+    grid->MSFlexGrid1->SetFocus();
+    grid->MSFlexGrid1->pressKey(forms::keyUp);
+    grid->MSFlexGrid1->pressKey(forms::keyReturn);
+    lookAt(session, look, "ExposureGrid-cell-opened-by-Enter", *form);
     forms::Unload(*form);
 
     // The measurement settings in two modes.

@@ -631,6 +631,33 @@ TEST_F(PaintedTest, EveryFocusableKindShowsTheFocus) {
     }
 }
 
+// A grid that selects whole rows (the checklist) still shows which cell of the row the keys
+// act on: the picture differs as the keys move along the row.
+TEST_F(PaintedTest, ARowSelectingSurveyGridShowsTheCellTheKeysActOn) {
+    auto form = std::make_shared<Form>("Focus");
+    form->Move(0, 0, 9000, 4000);
+    auto survey = form->add<SurveyGrid>("sgd");
+    survey->Move(300, 300, 3000, 1200);
+    survey->RowMode(true);
+    for (const char* key : {"a", "b"}) {
+        survey->AddColumn(key, key);
+        survey->ColumnWidth(key, 80);
+    }
+    survey->CellText(1, 1, "row");
+    form->Show();
+    survey->SetFocus();
+    QWidget* widget = widgetOf(*form, *survey);
+    ASSERT_NE(widget, nullptr);
+    std::vector<QImage> drawn;
+    for (const std::int32_t col : {1, 2}) {
+        survey->SelectCell(1, col);
+        pump();
+        drawn.push_back(widget->grab().toImage());
+    }
+    EXPECT_NE(drawn[0], drawn[1]);
+    Unload(*form);
+}
+
 // The window's Default button keeps its default look wherever the focus is, and shows the focus
 // apart from it: a person sees both which button Enter presses and where the keys are.
 TEST_F(PaintedTest, ADefaultButtonShowsTheFocusApartFromItsDefaultLook) {

@@ -1,9 +1,10 @@
 // What a person types and where the windows come up, on a real X server with a window manager
 // (x_fixture.h): Tab into a text box selects its text, so typing replaces it, while a click
 // places the caret; Tab into a list of marks selects the row the focus is on and Space ticks
-// it; the dialogs and notices of the test window come up over it wherever it was moved, kept
-// on the screen, and the pointer stands on the button the window puts it on. Skipped where
-// Xvfb, openbox or xdotool is missing.
+// it; Escape in a grid cell's editor cancels that cell alone and Enter edits a grid's cell, not
+// the window's buttons; the dialogs and notices of the test window come up over it wherever it was
+// moved, kept on the screen, and the pointer stands on the button the window puts it on. Skipped
+// where Xvfb, openbox or xdotool is missing.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <forms/FlexGrid.h>
 #include <forms/ListView.h>
 #include <forms/TextBox.h>
 #include <host/Sequence.h>
@@ -30,7 +32,9 @@
 #include "SystemWindows.h"
 #include "Views.h"
 #include "testlib/CConfigCommon.h"
+#include "testlib/CConfigMQSA.h"
 #include "testlib/FHalvexTestGuide.h"
+#include "testlib/XFlexGrid.h"
 #include "testlib/XImportWaveform.h"
 #include "x_fixture.h"
 
@@ -122,6 +126,78 @@ TEST_F(XInputTest, SpaceOnTheImportMarksActsOnTheRowTabFocused) {
             })) << "the configuration holds "
                 << config.GetValue(exposure, 1);
         }
+    });
+}
+
+// The survey's set-up page by the keys alone: Tab reaches the collimation grid with no dead
+// stop on the way, a typed letter opens a yellow cell's editor and goes in, Escape there gives
+// the cell back its text and closes nothing else; Enter on the last yellow cell ends the edit
+// there (the first cell keeps its text); the next Escape is the window's Cancel.
+TEST_F(XInputTest, EscapeInASurveySetUpCellCancelsThatCellAlone) {
+    auto element = std::make_shared<host::TestElementCore>();
+    element->Initialize("Halvex", 1300, 1300);
+    element->Configuration(std::make_shared<testlib::CConfigMQSA>());
+    bool looked = false;
+    onActiveModal(host::kConfigureWindow, [&](forms::Form& window, QWindow&) {
+        auto* grid = dynamic_cast<forms::FlexGrid*>(gallery::dockedControl("flxDeviation2"));
+        auto* editor = dynamic_cast<forms::TextBox*>(gallery::dockedControl("txtEdit"));
+        ASSERT_TRUE(grid != nullptr && editor != nullptr);
+        std::string stops;
+        for (int i = 0; i < 20 && !grid->hasFocus(); ++i) {
+            ASSERT_TRUE(type("Tab"));
+            const forms::VisualControl* active = window.ActiveControl();
+            stops += " " + (active != nullptr ? active->Name() : std::string("none"));
+        }
+        ASSERT_TRUE(grid->hasFocus()) << stops;
+        EXPECT_EQ(stops.find("Picture1"), std::string::npos) << stops;
+        const std::string first = grid->TextMatrix(0, 1);
+        ASSERT_TRUE(type("Right Right Right"));
+        ASSERT_EQ(grid->Col(), 3);
+        ASSERT_TRUE(type("R h"));
+        EXPECT_TRUE(editor->Visible());
+        EXPECT_EQ(grid->TextMatrix(0, 3), "Rh") << "the first letter went in";
+        ASSERT_TRUE(type("Escape"));
+        EXPECT_TRUE(runUntil([&] { return !editor->Visible() && grid->hasFocus(); }));
+        EXPECT_TRUE(window.Visible()) << "Escape in the cell closed the window";
+        EXPECT_EQ(grid->TextMatrix(0, 3), "");
+        ASSERT_TRUE(type("Down Right Right"));
+        ASSERT_EQ(grid->Row(), 1);
+        ASSERT_EQ(grid->Col(), 5);
+        ASSERT_TRUE(type("R h Return"));
+        EXPECT_TRUE(runUntil([&] { return !editor->Visible() && grid->hasFocus(); }));
+        EXPECT_EQ(grid->TextMatrix(1, 5), "Rh");
+        EXPECT_EQ(grid->TextMatrix(0, 1), first) << "Enter past the last cell wrapped";
+        ASSERT_TRUE(type("Escape"));
+        EXPECT_TRUE(runUntil([&] { return !window.Visible(); })) << "the window's Cancel";
+        looked = true;
+    });
+    EXPECT_FALSE(host::configureElement(element));
+    EXPECT_TRUE(looked);
+}
+
+// Test 300's exposure grid by the keys alone: Enter on a Set mA cell opens its editor (the
+// window's OK does not take it), Enter there moves down, Escape closes the editor alone.
+TEST_F(XInputTest, EnterEditsTheExposureGridsCellsInsteadOfPressingOk) {
+    onConfigurationPage(300, [&](forms::Form& window, testlib::CConfigCommon&) {
+        auto* editor =
+            dynamic_cast<testlib::XFlexGrid*>(gallery::dockedControl("XImportWaveform1"));
+        ASSERT_NE(editor, nullptr);
+        forms::FlexGrid& grid = *editor->MSFlexGrid1;
+        ASSERT_GE(grid.Rows(), 3) << "two exposures at least";
+        ASSERT_TRUE(keyTo(window, grid, "Tab"));
+        for (int i = 0; i < 10 && grid.Row() != 1; ++i) {
+            ASSERT_TRUE(type("Up"));
+        }
+        ASSERT_EQ(grid.Row(), 1);
+        ASSERT_TRUE(type("Right Right Right Return"));
+        EXPECT_TRUE(runUntil([&] { return editor->txtEdit->hasFocus(); }));
+        EXPECT_EQ(grid.Col(), 3);
+        ASSERT_TRUE(type("4 2 Return"));
+        EXPECT_TRUE(runUntil([&] { return grid.Row() == 2 && editor->txtEdit->Visible(); }));
+        EXPECT_EQ(grid.TextMatrix(1, 3), "42");
+        ASSERT_TRUE(type("Escape"));
+        EXPECT_TRUE(runUntil([&] { return !editor->txtEdit->Visible() && grid.hasFocus(); }));
+        EXPECT_TRUE(window.Visible()) << "Enter or Escape reached the window's buttons";
     });
 }
 

@@ -11,6 +11,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
@@ -33,7 +34,9 @@
 #include <utility>
 #include <vector>
 
+#include <automation/dates.h>
 #include <forms/Application.h>
+#include <forms/DTPicker.h>
 #include <forms/Form.h>
 #include <forms/Toolbar.h>
 #include <host/DataDocument.h>
@@ -291,6 +294,118 @@ TEST_F(XKeyboardTest, EveryTabStopOfTheSurveyShowsWhereTheKeysAre) {
         }
         EXPECT_EQ(rounds[page].find("Picture1"), std::string::npos) << rounds[page];
     }
+}
+
+// The Image Quality page's date cells by the keys alone: Enter on one opens its picker with the
+// keys, Up steps the date's first part, Enter closes it with the grid keeping the keys and the
+// cell showing the date; a digit typed on the other opens its picker and sets that part.
+TEST_F(XKeyboardTest, TheSurveysDateCellsAreSetByTheKeys) {
+    const auto element = newSurvey();
+    const auto& view = view_;
+    const auto grid = [&] { return view->flxImageQuality; };
+    const auto picker = [&] { return view->DTPickerImageQuality; };
+    const auto firstPart = [&] {
+        switch (automation::shortDateOrder()[0]) {
+            case automation::DatePart::Day:
+                return picker()->Day();
+            case automation::DatePart::Month:
+                return picker()->Month();
+            default:
+                return picker()->Year();
+        }
+    };
+    std::string before;
+    Person person({
+        {"the survey window to show with the keys, the Image Quality page chosen",
+         [&] {
+             return surveyShown() && pressUntil("Tab", [&] { return view->lstMQSA->hasFocus(); }) &&
+                    pressUntil("Down", [&] { return view->lstMQSA->ListIndex() == 8; });
+         }},
+        {"Tab to its grid, the arrows to the first date, Enter, Up, Enter",
+         [&] {
+             if (!pressUntil("Tab", [&] { return grid()->hasFocus(); }) ||
+                 !pressUntil("Down", [&] { return grid()->Row() == 1; }) ||
+                 !pressUntil("Right", [&] { return grid()->Col() == 1; }) || !type("Return")) {
+                 return false;
+             }
+             EXPECT_TRUE(picker()->hasFocus());
+             before = grid()->TextMatrix(1, 1);
+             const std::int32_t part = firstPart();
+             EXPECT_TRUE(type("Up"));
+             EXPECT_NE(firstPart(), part);
+             EXPECT_TRUE(type("Return"));
+             EXPECT_FALSE(picker()->Visible());
+             EXPECT_TRUE(grid()->hasFocus());
+             EXPECT_NE(grid()->TextMatrix(1, 1), before);
+             return true;
+         }},
+        {"Right to the second date, 9 typed",
+         [&] {
+             if (!type("Right") || grid()->Col() != 2 || !type("9")) {
+                 return false;
+             }
+             EXPECT_TRUE(picker()->Visible() && picker()->hasFocus());
+             EXPECT_EQ(firstPart(), 9);
+             EXPECT_EQ(grid()->TextMatrix(1, 2), picker()->text());
+             window_->Hide();
+             return true;
+         }},
+    });
+    element->Perform(std::make_shared<host::RunContext>());
+    EXPECT_TRUE(person.done()) << "stopped at " << person.reached();
+}
+
+// A survey comment reached by Tab again keeps what was written (typing goes on at its end),
+// and its box shows a focus frame: its edge drawn apart from the unfocused box's.
+TEST_F(XKeyboardTest, TabIntoACommentKeepsItAndFramesTheBox) {
+    const auto element = newSurvey();
+    const auto& view = view_;
+    QImage unfocused;
+    // The box's outer edge as drawn, one pixel wide all round.
+    const auto edge = [&](const QImage& image) {
+        std::vector<QRgb> pixels;
+        for (int x = 0; x < image.width(); ++x) {
+            pixels.push_back(image.pixel(x, 0));
+            pixels.push_back(image.pixel(x, image.height() - 1));
+        }
+        for (int y = 0; y < image.height(); ++y) {
+            pixels.push_back(image.pixel(0, y));
+            pixels.push_back(image.pixel(image.width() - 1, y));
+        }
+        return pixels;
+    };
+    const auto drawn = [&] {
+        QWidget* widget = widgetOf(*view->txtCommentRSide);
+        return widget != nullptr ? widget->grab().toImage() : QImage();
+    };
+    Person person({
+        {"the survey window to show with the keys, the first page's comment box drawn",
+         [&] {
+             if (!surveyShown() || !pressUntil("Tab", [&] { return view->lstMQSA->hasFocus(); })) {
+                 return false;
+             }
+             unfocused = drawn();
+             return !unfocused.isNull();
+         }},
+        {"Tab to the comment, \"Note\" typed, shift+Tab away, Tab back, \"s\" typed",
+         [&] {
+             const auto& box = *view->txtCommentRSide;
+             if (!pressUntil("Tab", [&] { return box.hasFocus(); }) || !type("N o t e") ||
+                 !type("shift+Tab") || box.hasFocus() || !type("Tab") || !box.hasFocus()) {
+                 return false;
+             }
+             EXPECT_EQ(box.Text(), "Note");
+             EXPECT_EQ(box.SelLength(), 0) << "nothing selected to be typed over";
+             EXPECT_TRUE(runUntil([&] { return edge(drawn()) != edge(unfocused); }))
+                 << "no focus frame drawn";
+             EXPECT_TRUE(type("s"));
+             EXPECT_EQ(box.Text(), "Notes");
+             window_->Hide();
+             return true;
+         }},
+    });
+    element->Perform(std::make_shared<host::RunContext>());
+    EXPECT_TRUE(person.done()) << "stopped at " << person.reached();
 }
 
 // Test 1100's instructions read whole: the details pane, reached by Tab, shows its last line

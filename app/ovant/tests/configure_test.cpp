@@ -144,5 +144,49 @@ TEST_F(Configure, ATypedTextTheBoxDidNotTakeWholeIsToldAndNothingSaved) {
     }
 }
 
+// A German session: the values typed are stored with a point, and every value nobody edited
+// (the other set-points, the page left with Cancel, the fields beside the one edited) is saved
+// as the template held it.
+TEST_F(Configure, AGermanSessionStoresOnlyWhatWasEditedAndWithAPoint) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string path = file("german.xml");
+    host::testing::writeFile(
+        path,
+        "<TestTemplate>"
+        "<TestElement PlugIn=\"Halvex\" TestID=\"200\"><Configuration><PlugInData "
+        "PlugIn=\"Halvex\"><NumberOfExposures>1</NumberOfExposures><MachineKV0>80.5</MachineKV0>"
+        "<MachinemAs0>2.5</MachinemAs0><SDDValue>26</SDDValue></PlugInData></Configuration>"
+        "</TestElement>"
+        "<TestElement PlugIn=\"Halvex\" TestID=\"700\"><Configuration><PlugInData "
+        "PlugIn=\"Halvex\"><NumberOfExposures>1</NumberOfExposures><MachineKV0>80</MachineKV0>"
+        "<MachinemA0>1.5</MachinemA0><PhantomThickness0>2.5 cm</PhantomThickness0>"
+        "<TVTemperature>22.5</TVTemperature></PlugInData></Configuration></TestElement>"
+        "<TestElement PlugIn=\"Halvex\" TestID=\"1100\"><Configuration><PlugInData "
+        "PlugIn=\"Halvex\"><BreastThickness>4.2</BreastThickness>"
+        "<GlandularFraction>0.5</GlandularFraction><CorrectionFactor>1.05</CorrectionFactor>"
+        "<TVOffsetTemp>0.25</TVOffsetTemp></PlugInData></Configuration></TestElement>"
+        "</TestTemplate>\n");
+    host::testing::writeFile(
+        file("script.txt"),
+        "window FConfigureElement type isc.txtSDDValue \"26,5\" ; click cmdOK\n"
+        "window FConfigureElement click cmdCancel\n"
+        "window FConfigureElement type isc.txtGlandularFraction \"0,6\" ; "
+        "click cmdOK\n");
+    ASSERT_EQ(ovant("configure '" + path + "' --operator '" + file("script.txt") + "'",
+                    "LC_ALL=de_DE.UTF-8"),
+              0)
+        << output();
+    EXPECT_EQ(output(), "2 of 3 test elements changed; " + path + " saved\n");
+    const std::string saved = host::testing::readFile(path);
+    for (const char* kept :
+         {"<SDDValue>26.5</SDDValue>", "<MachineKV0>80.5</MachineKV0>",
+          "<MachinemAs0>2.5</MachinemAs0>", "<MachinemA0>1.5</MachinemA0>",
+          "<PhantomThickness0>2.5 cm</PhantomThickness0>", "<TVTemperature>22.5</TVTemperature>",
+          "<GlandularFraction>0.6</GlandularFraction>", "<BreastThickness>4.2</BreastThickness>",
+          "<CorrectionFactor>1.05</CorrectionFactor>", "<TVOffsetTemp>0.25</TVOffsetTemp>"}) {
+        EXPECT_THAT(saved, HasSubstr(kept)) << saved;
+    }
+}
+
 }  // namespace
 }  // namespace ovant

@@ -2,6 +2,7 @@
 // run-time's date functions, today's date and the short date text of the user's locale.
 #pragma once
 
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <functional>
@@ -75,6 +76,9 @@ class ScopedWallClock {
 std::string dateText(Date date);
 // The date in the user's short date form only.
 std::string shortDateText(Date date);
+enum class DatePart { Day, Month, Year };
+// The order of day, month and year in the user's short date form.
+std::array<DatePart, 3> shortDateOrder();
 
 // Reads a date (and optional time) written as text: numbers separated by "/", "-", "." or
 // blanks in the order of the user's short date form (a four-digit first number is the

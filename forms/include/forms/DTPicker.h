@@ -50,18 +50,30 @@ class DTPicker : public VisualControl, public KeyboardInput, public MouseInput {
     bool canTakeFocus() const override { return true; }
     // The operator picks a date in the drop-down calendar: the date (Change), then CloseUp.
     void pickDate(automation::Date value);
+    // From the keys, as the system's picker: Left and Right choose a part (day, month or year,
+    // in the order the short date shows them), Up and Down step it, digits type it; a part
+    // typed whole moves on to the next. The chosen part's place in that order (0 to 2):
+    std::int32_t keyedPart() const { return keyedPart_; }
 
     automation::Event<> Change;
     automation::Event<> CloseUp;
 
   private:
     void setParts(std::int32_t year, std::int32_t month, std::int32_t day);
+    void onKeyDown(std::int16_t keyCode, std::int16_t shift) override;
+    void onCharacter(std::int32_t character) override;
+    // The date with the keyed part set to value (a day past the month's end kept to it, as
+    // stepping a month or year does); false where that date is out of range.
+    bool setKeyedPart(std::int32_t value);
 
     automation::Date value_;
     automation::Date minDate_;
     automation::Date maxDate_;
     std::int16_t format_ = formatShortDate;
     std::string customFormat_;
+    std::int32_t keyedPart_ = 0;
+    std::int32_t typedDigits_ = 0;  // digits typed into the keyed part so far
+    std::int32_t typedValue_ = 0;
 };
 
 }  // namespace forms

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include <automation/event.h>
@@ -26,6 +27,7 @@ enum KeyCode : std::int16_t {
     keyRight = 39,
     keyDown = 40,
     keyDelete = 46,
+    keyF2 = 113,
 };
 enum ShiftMask : std::int16_t { shiftMask = 1, ctrlMask = 2, altMask = 4 };
 enum MouseButton : std::int16_t { leftButton = 1, rightButton = 2, middleButton = 4 };
@@ -48,6 +50,9 @@ class KeyboardInput {
     // US layout with the Shift flag it needs (0 for a character without a key); KeyPress
     // carries 16 bits, the control gets the character whole.
     void typeText(std::string_view text);
+    // Types again, into this control, a character that a key press elsewhere carried
+    // (typedCharacter): a grid hands the first key typed on a cell to the cell's editor.
+    void typeCharacter(char32_t character);
 
   protected:
     // A key after KeyDown (keyCode 0 when a handler dropped it).
@@ -58,6 +63,11 @@ class KeyboardInput {
   private:
     void key(std::int16_t keyCode, std::int16_t shift, std::int32_t character);
 };
+
+// The character a KeyPress carries when it types into a text: a printable character or
+// backspace; nothing for Space, Enter, Escape, other control characters and a lone UTF-16 half
+// (the keys a grid acts on itself).
+std::optional<char32_t> typedCharacter(std::int16_t keyAscii);
 
 class MouseInput {
   public:

@@ -55,18 +55,32 @@ bool forTest(const Tests& tests, std::int32_t testID) {
 std::string wholeText(std::int32_t value) {
     return std::to_string(value);
 }
+// Stored numbers are written with "." whatever the session's locale, so that a document reads
+// alike everywhere and a value nobody edited is saved as it was read.
 std::string numberText(float value) {
-    return automation::CStr(automation::Variant(value));
+    return automation::generalNumberText(value, ".", 7);
 }
-// The text of the number a stored text reads as; most texts already are that text.
+std::string storedNumberText(std::string_view text) {
+    return automation::generalNumberText(ParseInvariantNumber(text), ".");
+}
+// The text of the number a stored text reads as, in the session's locale, as the configuration
+// holds it; most texts already are that text.
 std::string normalisedText(std::string_view text) {
     if (automation::isGeneralText(text)) {
         return std::string(text);
     }
     return automation::CStr(automation::Variant(ParseInvariantNumber(text)));
 }
-std::string localDecimal(const std::string& text, bool comma) {
-    return comma ? automation::Replace(text, ".", ",") : automation::Replace(text, ",", ".");
+// A free text's decimal separators (a "." or "," between two digits) as separator; other
+// points and commas of the text ("PMMA, 5 cm") are words and stay.
+std::string withDecimalSeparator(std::string text, char separator) {
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        const auto digit = [&](std::size_t at) { return text[at] >= '0' && text[at] <= '9'; };
+        if ((text[i] == '.' || text[i] == ',') && digit(i - 1) && digit(i + 1)) {
+            text[i] = separator;
+        }
+    }
+    return text;
 }
 
 // --- reading forms ---
@@ -383,7 +397,7 @@ std::vector<Key> scalarKeys(C& c) {
 #define SETPOINT(key, Prop) SINGLE(key, Prop, kNotTaken)
 #define NUMTEXT(key, Prop, reading)                                                      \
     Key {                                                                                \
-        key, {}, [&c] { return normalisedText(c.Prop()); },                              \
+        key, {}, [&c] { return storedNumberText(c.Prop()); },                            \
             [&c](const std::string& t) { c.Prop(normalisedText(t)); }, nullptr, reading, \
             [&c] { c.Prop(std::string()); }, kLeftEmpty                                  \
     }
@@ -747,7 +761,6 @@ std::string CConfigCommon::savedForm(std::string_view key) const {
 
 void CConfigCommon::writeElement(const std::shared_ptr<host::IDataDocument>& document,
                                  const std::shared_ptr<host::IDataElement>& element) const {
-    const bool comma = LocaleUsesDecimalComma();
     auto& self = const_cast<CConfigCommon&>(*this);
     element->SetAttribute("PlugIn", "Halvex");
     // A value that did not read is saved as written: read back, it is told again.
@@ -787,10 +800,10 @@ void CConfigCommon::writeElement(const std::shared_ptr<host::IDataDocument>& doc
                     element->AddTextElement(name, held);
                     break;
                 case ExposureKey::normalised:
-                    element->AddTextElement(name, normalisedText(held));
+                    element->AddTextElement(name, storedNumberText(held));
                     break;
                 case ExposureKey::localText:
-                    element->AddTextElement(name, localDecimal(held, comma));
+                    element->AddTextElement(name, withDecimalSeparator(held, '.'));
                     break;
             }
         }
@@ -1072,7 +1085,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                             }
                             break;
                         case ExposureKey::textThenLocal:
-                            entry = localDecimal(std::string(text), comma);
+                            entry = withDecimalSeparator(std::string(text), comma ? ',' : '.');
                             break;
                     }
                     if (found != nullptr && key.reading.reads != nullptr &&

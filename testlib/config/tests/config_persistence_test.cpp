@@ -87,14 +87,62 @@ TEST_F(ConfigPersistence, DefaultsSaveAsTheGoldenFiles) {
             std::ofstream(goldenFile(id)) << xml;
         }
         EXPECT_EQ(xml, readFile(goldenFile(id))) << id;
-        // Under a decimal comma only the number texts differ.
+        // Stored numbers are written with "." in a decimal-comma session too.
         const ScopedLocale de(LocaleSettings::fromName("de_DE.UTF-8"));
         auto german = made(id);
-        std::string expected = xml;
-        for (const char* number : {"1.2", "0.5", "4.2"}) {
-            expected = automation::Replace(expected, number, automation::Replace(number, ".", ","));
+        EXPECT_EQ(savedXml(*german), xml) << id;
+    }
+}
+
+// A document read and saved again, by a session of either locale, holds what it held: no
+// value nobody edited is rewritten, and no stored number takes the session's comma.
+TEST_F(ConfigPersistence, ASavedDocumentKeepsItsNumbersInEveryLocale) {
+    struct Stored {
+        std::int32_t testID;
+        std::vector<std::pair<const char*, const char*>> values;
+    };
+    const std::vector<Stored> documents = {
+        {200,
+         {{"MachineKV0", "80.5"},
+          {"MachinemAs0", "2.5"},
+          {"SDDValue", "26.5"},
+          {"TVTemperature", "22.5"},
+          {"TVOffsetPres", "0.25"}}},
+        {700,
+         {{"MachineKV0", "80"},
+          {"MachinemA0", "1.5"},
+          {"PhantomThickness0", "2.5 cm"},
+          {"PhantomThickness1", "PMMA, 5 cm"}}},
+        {1100,
+         {{"BreastThickness", "4.2"},
+          {"GlandularFraction", "0.5"},
+          {"CorrectionFactor", "1.05"},
+          {"SouceToBuckyDistance", "65.5"},
+          {"MeasuredHVL", "0.31"}}},
+    };
+    for (const char* locale : kLocales) {
+        const ScopedLocale scoped(LocaleSettings::fromName(locale));
+        for (const Stored& stored : documents) {
+            SCOPED_TRACE(std::string(locale) + " " + std::to_string(stored.testID));
+            auto e = document->CreateElement("PlugInData");
+            e->SetAttribute("PlugIn", "Halvex");
+            const bool perExposure = stored.testID != 1100;
+            if (perExposure) {
+                e->AddTextElement("NumberOfExposures", "2");
+            }
+            for (const auto& [key, text] : stored.values) {
+                e->AddTextElement(key, text);
+            }
+            auto config = made(stored.testID);
+            config->Load(e, nullptr);
+            const auto saved = config->Save(document);
+            ASSERT_TRUE(saved);
+            for (const auto& [key, text] : stored.values) {
+                const auto child = saved->FindChild(key, 0);
+                ASSERT_TRUE(child) << key;
+                EXPECT_EQ(child->Text(), text) << key;
+            }
         }
-        EXPECT_EQ(savedXml(*german), expected) << id;
     }
 }
 

@@ -129,6 +129,10 @@ XFlexGrid::XFlexGrid() : UserControl("XFlexGrid", 3550, 2175) {
                        static_cast<std::uint8_t>(MSFlexGrid1->Row()), static_cast<std::uint8_t>(1));
         }
     });
+    // Enter and F2 are the grid's, not the window's Default button.
+    grid.takesEnter(true);
+    grid.KeyDown.connect(
+        [this](std::int16_t& keyCode, std::int16_t shift) { gridKeyDown(keyCode, shift); });
     grid.Scroll.connect([this] { hideEditors(); });
     grid.Click.connect([this] { hook(); });
     // Enter commits the cell, not the window's Default button; Escape cancels the cell's edit,
@@ -633,6 +637,31 @@ void XFlexGrid::gridMouseUp(std::int16_t button, float x, float y) {
     });
 }
 
+// From the keys: Enter or F2 opens the current cell's editor as a click does; on a cell
+// without one, Enter moves down a row. (Space ticks the row's import mark on its release.)
+void XFlexGrid::gridKeyDown(std::int16_t& keyCode, std::int16_t shift) {
+    if (shift != 0 || (keyCode != forms::keyReturn && keyCode != forms::keyF2)) {
+        return;
+    }
+    const bool enter = keyCode == forms::keyReturn;
+    keyCode = 0;
+    auto& grid = *MSFlexGrid1;
+    const std::int32_t row = grid.Row(), col = grid.Col();
+    if (row < 1 || mLocked) {
+        return;
+    }
+    step([&] {
+        if (col == 2 || col == 3) {
+            colourRow(row, Colours::edit, col);
+            col == 3 ? openText() : openFocalSpot();
+        } else if (enter && row + 1 < grid.Rows()) {
+            colourRow(row, Colours::plain);
+            grid.Row(row + 1);
+            colourRow(row + 1, Colours::highlighted);
+        }
+    });
+}
+
 void XFlexGrid::openText() {
     auto& grid = *MSFlexGrid1;
     cboFSS->Visible(false);
@@ -691,6 +720,8 @@ void XFlexGrid::editKeyPress(std::int16_t& key) {
                 grid.Col(mCurrentColumn);
                 placeText();
             } else {
+                // The grid takes the keys before the editor goes, or they would leave it.
+                grid.SetFocus();
                 txtEdit->Visible(false);
                 colourRow(grid.Row(), Colours::highlighted);
             }

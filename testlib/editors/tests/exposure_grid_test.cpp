@@ -280,6 +280,46 @@ TEST_P(ExposureGrid, EscapeCancelsTheCellsEditAlone) {
     EXPECT_EQ(takeEvents(), (Events{"FSSClick 1 3 1"}));
 }
 
+// By the keys alone: Enter on a row's mark moves down a row; Enter or F2 on a Set mA or focal
+// spot cell opens its editor, as a click does; Enter past the last exposure closes the editor
+// and leaves the keys with the grid. The window's Default button never sees Enter.
+TEST_P(ExposureGrid, TheKeysMoveAndEditAsAClickDoes) {
+    setUpPage(2);
+    auto& g = grid();
+    g.SetFocus();
+    g.Row(1);
+    g.Col(0);
+    g.pressKey(forms::keyReturn);
+    EXPECT_EQ(g.Row(), 2);
+    EXPECT_FALSE(editor->txtEdit->Visible());
+    g.pressKey(forms::keyUp);
+    for (int i = 0; i < 3; ++i) {
+        g.pressKey(forms::keyRight);
+    }
+    ASSERT_EQ(g.Col(), 3);
+    auto& box = *editor->txtEdit;
+    for (const std::int16_t key : {forms::keyReturn, forms::keyF2}) {
+        g.Row(1);
+        g.pressKey(key);
+        ASSERT_TRUE(box.Visible()) << key;
+        EXPECT_TRUE(box.hasFocus());
+        EXPECT_EQ(box.Text(), "10");
+        box.pressKey(forms::keyEscape);
+    }
+    g.pressKey(forms::keyReturn);
+    box.typeText("15\r");
+    EXPECT_EQ(box.Text(), "20");
+    box.typeText("25\r");
+    EXPECT_FALSE(box.Visible());
+    EXPECT_TRUE(g.hasFocus());
+    EXPECT_EQ(seam->GetValue(1, 4), "15");
+    EXPECT_EQ(seam->GetValue(2, 4), "25");
+    g.pressKey(forms::keyLeft);
+    g.pressKey(forms::keyF2);
+    EXPECT_TRUE(editor->cboFSS->Visible());
+    EXPECT_TRUE(editor->cboFSS->hasFocus());
+}
+
 TEST_P(ExposureGrid, TheWheelTurnsPages) {
     setUpPage(20);
     seam->SetWidth(4500);

@@ -25,7 +25,6 @@ constexpr double kRowHeight = 285;
 constexpr double kListWidth = 2055;
 constexpr double kGridFrameWidth = 9390;
 constexpr double kHelpHeight = 495;
-constexpr std::int16_t kKeyF2 = 113;
 
 using automation::skipOnError;
 
@@ -44,6 +43,8 @@ XMQSAConfig::XMQSAConfig() : forms::UserControl("XMQSAConfig", 11880, 4020) {
 
     Picture1 = add<forms::PictureBox>("Picture1");
     Picture1->BorderStyle(0);
+    // A container only: as a Tab stop it would show no focus and take no keys.
+    Picture1->TabStop(false);
     Picture1->Move(kListWidth + 120, 0, kGridFrameWidth, 3145);
     auto* picture = Picture1.get();
 
@@ -123,12 +124,22 @@ XMQSAConfig::XMQSAConfig() : forms::UserControl("XMQSAConfig", 11880, 4020) {
                 gridClick(clicked);
             }
         });
-        // From the keyboard, Enter or F2 on a grid edits its current cell as a click does.
+        // From the keyboard, Space, Enter or F2 on a grid edits its current cell as a click
+        // does, and a character typed on a yellow cell opens its editor and goes into it.
         grid->takesEnter(true);
-        grid->KeyDown.connect([this, weak](std::int16_t& keyCode, std::int16_t) {
+        grid->KeyDown.connect([this, weak](std::int16_t& keyCode, std::int16_t shift) {
             const auto pressed = weak.lock();
-            if (pressed && (keyCode == forms::keyReturn || keyCode == kKeyF2)) {
+            if (pressed && shift == 0 &&
+                (keyCode == forms::keyReturn || keyCode == forms::keyF2 ||
+                 keyCode == forms::keySpace)) {
                 gridClick(pressed);
+                keyCode = 0;
+            }
+        });
+        grid->KeyPress.connect([this, weak](std::int16_t& keyAscii) {
+            if (const auto typed = forms::typedCharacter(keyAscii); typed && weak.lock()) {
+                keyAscii = 0;
+                gridTyped(weak.lock(), *typed);
             }
         });
         grid->Scroll.connect([this] {
@@ -137,8 +148,15 @@ XMQSAConfig::XMQSAConfig() : forms::UserControl("XMQSAConfig", 11880, 4020) {
             }
         });
     }
-    // Enter commits the cell, not the window's Default button.
+    // Enter commits the cell, not the window's Default button; Escape gives the cell back the
+    // text it had when the editor opened, not the window's Cancel (a second Escape is that).
     txtEdit->takesEnter(true);
+    txtEdit->takesEscape(true);
+    txtEdit->KeyDown.connect([this](std::int16_t& keyCode, std::int16_t) {
+        if (keyCode == forms::keyEscape) {
+            cancelCellEdit();
+        }
+    });
     txtEdit->KeyPress.connect([this](std::int16_t& keyAscii) { editorKeyPress(keyAscii); });
     txtEdit->KeyUp.connect([this](std::int16_t&, std::int16_t) { editorKeyUp(); });
     txtEdit->LostFocus.connect([this] { editorLostFocus(); });
@@ -324,6 +342,7 @@ void XMQSAConfig::ShowCellEditor() {
     editGrid_ = mCurrentGrid;
     editRow_ = grid.Row();
     editCol_ = grid.Col();
+    editText_ = grid.Text();
     txtEdit->Visible(true);
     txtEdit->ZOrder(0);
     ensureWheelObject();
@@ -332,7 +351,42 @@ void XMQSAConfig::ShowCellEditor() {
     mNumericCell = background == kNumericCell;
 }
 
+void XMQSAConfig::gridTyped(const std::shared_ptr<forms::FlexGrid>& grid, char32_t typed) {
+    if (!editable(grid->CellBackColor())) {
+        return;
+    }
+    gridClick(grid);
+    if (txtEdit->Visible() && txtEdit->hasFocus()) {
+        // The whole text is selected: what is typed replaces it, through the editor's filter.
+        skipOnError([&] { txtEdit->typeCharacter(typed); });
+    }
+}
+
+void XMQSAConfig::cancelCellEdit() {
+    if (editGrid_ && editRow_ >= 0 && editCol_ >= 0) {
+        writeCell(editText_);
+        skipOnError([&] {
+            editGrid_->Row(editRow_);
+            editGrid_->Col(editCol_);
+        });
+        mCurrentGrid = editGrid_;
+    }
+    closeEditor();
+}
+
+void XMQSAConfig::closeEditor() {
+    // The grid takes the keys before the editor goes, or they would go to the next control.
+    if (mCurrentGrid) {
+        skipOnError([&] { mCurrentGrid->SetFocus(); });
+    }
+    skipOnError([&] { txtEdit->Visible(false); });
+}
+
 void XMQSAConfig::editorKeyPress(std::int16_t& keyAscii) {
+    if (keyAscii == forms::keyEscape) {
+        keyAscii = 0;  // the edit was cancelled on its key down
+        return;
+    }
     if (keyAscii == forms::keyReturn) {
         mMovingEditor = true;
         keyAscii = 0;
@@ -348,22 +402,28 @@ void XMQSAConfig::editorKeyPress(std::int16_t& keyAscii) {
                 return;
             }
             auto& grid = *mCurrentGrid;
-            const std::int32_t cells = grid.Rows() * grid.Cols();
-            for (std::int32_t step = 0; step < cells; ++step) {
-                std::int32_t row = grid.Row();
-                std::int32_t col = grid.Col() + 1;
-                if (col >= grid.Cols()) {
-                    col = 0;
-                    row = row + 1 >= grid.Rows() ? 0 : row + 1;
-                }
-                grid.Row(row);
-                grid.Col(col);
-                if (editable(grid.CellBackColor())) {
-                    break;
+            // Past the grid's last yellow cell the edit ends there (wrapping to the first,
+            // whose text the editor selects, had the next keys replace what was entered).
+            bool found = false;
+            for (std::int32_t row = grid.Row(), col = grid.Col() + 1; !found && row < grid.Rows();
+                 col = 0, ++row) {
+                for (; col < grid.Cols(); ++col) {
+                    grid.Row(row);
+                    grid.Col(col);
+                    if (editable(grid.CellBackColor())) {
+                        found = true;
+                        break;
+                    }
                 }
             }
             FitColumns(grid);
-            ShowCellEditor();
+            if (found) {
+                ShowCellEditor();
+            } else {
+                grid.Row(editRow_);
+                grid.Col(editCol_);
+                closeEditor();
+            }
         });
         mMovingEditor = false;
         return;
@@ -374,12 +434,15 @@ void XMQSAConfig::editorKeyPress(std::int16_t& keyAscii) {
 }
 
 void XMQSAConfig::editorKeyUp() {
+    writeCell(txtEdit->Text());
+}
+
+void XMQSAConfig::writeCell(const std::string& text) {
     if (!editGrid_ || !mConfig) {
         return;
     }
     bool changed = false;
     skipOnError([&] {
-        const std::string text = txtEdit->Text();
         changed = editGrid_->TextMatrix(editRow_, editCol_) != text;
         editGrid_->TextMatrix(editRow_, editCol_, text);
     });

@@ -455,9 +455,8 @@ void XResultMQSA::loadFields() {
     auto text = [&](forms::TextBox& box, const std::string& value) {
         skip([&] { box.Text(value); });
     };
-    auto fill = [&](forms::FlexGrid& grid, const automation::Array<std::string>& table) {
-        skip([&] { FillGridFromTable(grid, table); });
-    };
+    auto fill = [&](forms::FlexGrid& grid, const automation::Array<std::string>& table,
+                    SurveyTableId id) { skip([&] { FillGridFromTable(grid, table, id); }); };
     text(*txtRoomid, r.RoomID());
     text(*txtXrayUnitModel, r.XrayUnitModel());
     text(*txtProcessorModel, r.ProcessorModel());
@@ -485,9 +484,9 @@ void XResultMQSA::loadFields() {
     text(*txtProcessorused, r.ProcessorUsed());
     text(*txtScreenManufacturer, r.ScreenManufacturer());
     text(*txtUniformityScreenType, r.UniformityScreenType());
-    fill(*flxDeviation2, r.DeviXrayLightField());
-    fill(*flxDeviation1, r.DeviXrayEdgeImageReceptor());
-    fill(*flxAlignment, r.Alignment());
+    fill(*flxDeviation2, r.DeviXrayLightField(), SurveyTableId::DeviXrayLightField);
+    fill(*flxDeviation1, r.DeviXrayEdgeImageReceptor(), SurveyTableId::DeviXrayEdgeImageReceptor);
+    fill(*flxAlignment, r.Alignment(), SurveyTableId::Alignment);
     text(*txtSID, r.SID());
     text(*txtSite, r.Site());
     text(*txtSmallCassetteFilmEmulsion, r.SmallCassetteFilmEmulsion());
@@ -497,17 +496,18 @@ void XResultMQSA::loadFields() {
     text(*txtTypeofattenuator, r.AttenuatorType());
     text(*txtXrayTubeManufacturer, r.XrayTubeManufacturer());
     text(*txtXRayUnitManufacturer, r.XrayUnitManufacturer());
-    fill(*flxViewboxLuminanceandRoomllluminance, r.Viewbox());
-    fill(*flxImageQuality, r.ImageQuality());
+    fill(*flxViewboxLuminanceandRoomllluminance, r.Viewbox(), SurveyTableId::Viewbox);
+    fill(*flxImageQuality, r.ImageQuality(), SurveyTableId::ImageQuality);
     skip([&] { flxImageQuality->TextMatrix(1, 1, r.IQDate1()); });
     skip([&] { flxImageQuality->TextMatrix(1, 2, r.IQDate2()); });
-    fill(*flxSmallCassettes, r.SmallCassettes());
-    fill(*flxLargeCassettes, r.LargeCassettes());
-    fill(*flxThicknesskvpTracking, r.ThicknesskVpTracking());
+    fill(*flxSmallCassettes, r.SmallCassettes(), SurveyTableId::SmallCassettes);
+    fill(*flxLargeCassettes, r.LargeCassettes(), SurveyTableId::LargeCassettes);
+    fill(*flxThicknesskvpTracking, r.ThicknesskVpTracking(), SurveyTableId::ThicknesskVpTracking);
     skip([&] { FillAECGridsFromTable(*flxImageModeTracking, r.ImageModeTracking()); });
-    fill(*flxDensityControlFunction, r.DensityControlFunction());
-    fill(*flxResolution, r.Resolution());
-    fill(*flxEvaluation, r.Evaluation());
+    fill(*flxDensityControlFunction, r.DensityControlFunction(),
+         SurveyTableId::DensityControlFunction);
+    fill(*flxResolution, r.Resolution(), SurveyTableId::Resolution);
+    fill(*flxEvaluation, r.Evaluation(), SurveyTableId::Evaluation);
     skip([&] { FillArtifactGridFromTable(*flxArtifactEval, r.ArtifactEvaluation()); });
 }
 

@@ -21,7 +21,6 @@ using namespace mqsa_view;
 namespace {
 
 constexpr double kRightAllowance = 280;
-constexpr std::int16_t kSurveyKeyF2 = 113;
 
 bool inputColour(forms::Color colour) {
     return colour == XResultMQSA::kText || colour == XResultMQSA::kUnsigned ||
@@ -230,8 +229,11 @@ void XResultMQSA::txtEdit_KeyPress(std::int16_t& keyAscii) {
             skip([&] { AutoSizeGridColumns(*mCurrentGrid); });
         }
         mMoveNextPending = true;
-        skip([&] { MoveToNextInputCell(); });
-        skip([&] { ShowCellEditor(); });
+        bool found = false;
+        skip([&] { found = MoveToNextInputCell(); });
+        if (found) {
+            skip([&] { ShowCellEditor(); });
+        }
         mEnterKeyBusy = false;
         return;
     }
@@ -245,7 +247,7 @@ void XResultMQSA::txtEdit_KeyPress(std::int16_t& keyAscii) {
 
 void XResultMQSA::gridKeyDown(std::int32_t id, std::int16_t& keyCode, std::int16_t shift) {
     if (shift != 0 ||
-        (keyCode != forms::keySpace && keyCode != forms::keyReturn && keyCode != kSurveyKeyF2)) {
+        (keyCode != forms::keySpace && keyCode != forms::keyReturn && keyCode != forms::keyF2)) {
         return;
     }
     const auto grid = gridOf(id);
@@ -263,10 +265,8 @@ void XResultMQSA::gridKeyDown(std::int32_t id, std::int16_t& keyCode, std::int16
 }
 
 void XResultMQSA::gridKeyPress(std::int32_t id, std::int16_t& keyAscii) {
-    const auto unit = static_cast<char32_t>(static_cast<std::uint16_t>(keyAscii));
-    // Space and Enter acted on their key down; a surrogate half names no character alone.
-    const bool typed =
-        unit == U'\b' || (unit > U' ' && unit != 0x7F && (unit < 0xD800 || unit > 0xDFFF));
+    // Space and Enter acted on their key down.
+    const auto typed = forms::typedCharacter(keyAscii);
     if (!typed) {
         return;
     }
@@ -274,19 +274,22 @@ void XResultMQSA::gridKeyPress(std::int32_t id, std::int16_t& keyAscii) {
     const auto grid = gridOf(id);
     forms::Color colour = 0;
     skip([&] { colour = grid->CellBackColor(); });
-    if (!inputColour(colour) || (id == 12 && grid->Row() == 1 && grid->Col() <= 2)) {
-        return;  // no cell to type into: the date cells take their picker's keys
+    if (id == 12 && grid->Row() == 1 && grid->Col() <= 2) {
+        // A date cell: its picker opens and takes the digit.
+        gridClick(id);
+        if (DTPickerImageQuality->Visible()) {
+            skip([&] { DTPickerImageQuality->SetFocus(); });
+            skip([&] { DTPickerImageQuality->typeCharacter(*typed); });
+        }
+        return;
+    }
+    if (!inputColour(colour)) {
+        return;  // no cell to type into
     }
     gridClick(id);
     if (txtEdit->Visible() && txtEdit->hasFocus()) {
         // The whole text is selected: what is typed replaces it, through the editor's filter.
-        skip([&] {
-            if (unit == U'\b') {
-                txtEdit->pressKey(forms::keyBack);
-            } else {
-                txtEdit->typeText(automation::ChrW(static_cast<std::int32_t>(unit)));
-            }
-        });
+        skip([&] { txtEdit->typeCharacter(*typed); });
     }
 }
 
@@ -335,12 +338,17 @@ void XResultMQSA::cassetteSize_KeyPress(std::int16_t& keyAscii) {
     }
 }
 
-void XResultMQSA::MoveToNextInputCell() {
+bool XResultMQSA::MoveToNextInputCell() {
     auto& g = *mCurrentGrid;
     const std::int32_t rows = g.Rows();
     const std::int32_t cols = g.Cols();
-    // One pass over the grid at most: a grid without input cells hides the editor.
+    const std::int32_t fromRow = g.Row();
+    const std::int32_t fromCol = g.Col();
+    // Down to the grid's end at most: past its last input cell the walk ends where it was and
+    // the editor closes (wrapping to the first cell, whose text the editor selects, had the
+    // next keys typed replace what was entered there).
     std::int32_t moves = rows * cols + 1;
+    bool pastTheEnd = false;
     while (mMoveNextPending && moves-- > 0) {
         std::int32_t row = g.Row();
         std::int32_t col = g.Col();
@@ -370,10 +378,14 @@ void XResultMQSA::MoveToNextInputCell() {
             const std::int32_t lastCol = id == 12 ? cols - 2 : cols - 1;
             if (col >= lastCol) {
                 col = 0;
-                row = row >= rows - 1 ? 0 : row + 1;
+                ++row;
             } else {
                 ++col;
             }
+        }
+        if (row >= rows) {
+            pastTheEnd = true;
+            break;
         }
         row = std::clamp(row, 0, rows - 1);
         col = std::clamp(col, 0, cols - 1);
@@ -383,12 +395,20 @@ void XResultMQSA::MoveToNextInputCell() {
             mMoveNextPending = false;
         }
     }
-    if (mMoveNextPending) {
+    const bool found = !mMoveNextPending;
+    if (!found) {
         mMoveNextPending = false;
+        if (pastTheEnd) {
+            g.Row(fromRow);
+            g.Col(fromCol);
+        }
+        // The grid takes the keys before the editor goes, or they would go to the next control.
+        FocusCurrentGrid();
         skip([&] { txtEdit->Visible(false); });
     }
     skip([&] { bringCurrentCellIntoView(); });
     skip([&] { g.FocusRect(2); });
+    return found;
 }
 
 void XResultMQSA::bringCurrentCellIntoView() {

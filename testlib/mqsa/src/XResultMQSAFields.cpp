@@ -93,6 +93,14 @@ void XResultMQSA::connectFields() {
     txtEdit->KeyUp.connect([this](std::int16_t&, std::int16_t) { txtEdit_KeyUp(); });
     txtEdit->LostFocus.connect([this] { txtEdit_LostFocus(); });
     DTPickerImageQuality->Change.connect([this] { DTPickerImageQuality_Change(); });
+    // Enter closes the date's picker (the date set) and gives the grid back the keys.
+    DTPickerImageQuality->takesEnter(true);
+    DTPickerImageQuality->KeyDown.connect([this](std::int16_t& keyCode, std::int16_t) {
+        if (keyCode == forms::keyReturn) {
+            FocusCurrentGrid();
+            skip([&] { DTPickerImageQuality->Visible(false); });
+        }
+    });
     DTPickerImageQuality->LostFocus.connect([this] {
         if (mCurrentGrid) {
             skip([&] { AutoSizeGridColumns(*mCurrentGrid); });

@@ -353,24 +353,36 @@ void XResultMQSA::gridScroll(const forms::FlexGrid& grid) {
 
 // --- loaders
 
+namespace {
+
+std::string shownCell(SurveyTableId id, std::int32_t row, std::int32_t col,
+                      const std::string& stored) {
+    return isSurveyNumberCell(id, row, col) ? LocalizeDecimal(stored) : stored;
+}
+
+}  // namespace
+
 void XResultMQSA::FillGridFromTable(forms::FlexGrid& grid,
-                                    const automation::Array<std::string>& table) {
+                                    const automation::Array<std::string>& table, SurveyTableId id) {
     for (std::int32_t r = 0; r < grid.Rows(); ++r) {
         skip([&] { grid.RowHeight(r, kLoadedRowHeight); });
         for (std::int32_t c = 0; c < grid.Cols(); ++c) {
-            skip([&] { grid.TextMatrix(r, c, table(r, c)); });
+            skip([&] { grid.TextMatrix(r, c, shownCell(id, r, c, table(r, c))); });
         }
     }
 }
 
 void XResultMQSA::FillAECGridsFromTable(forms::FlexGrid& grid,
                                         const automation::Array<std::string>& table) {
-    FillGridFromTable(grid, table);
+    FillGridFromTable(grid, table, SurveyTableId::ImageModeTracking);
     auto& overall = *flxOverallAECPerformance;
     for (std::int32_t r = 0; r < overall.Rows(); ++r) {
         skip([&] { overall.RowHeight(r, kLoadedRowHeight); });
         for (std::int32_t c = 0; c < overall.Cols(); ++c) {
-            skip([&] { overall.TextMatrix(r, c, table(r + 9, c)); });
+            skip([&] {
+                overall.TextMatrix(
+                    r, c, shownCell(SurveyTableId::ImageModeTracking, r + 9, c, table(r + 9, c)));
+            });
         }
     }
 }
@@ -395,7 +407,10 @@ void XResultMQSA::FillArtifactGridFromTable(forms::FlexGrid& grid,
                     grid.CellPicture(ImageList1->ListImages()(ticked ? 1 : 2).Picture());
                 });
             } else {
-                skip([&] { grid.TextMatrix(r, c, table(r, c)); });
+                skip([&] {
+                    grid.TextMatrix(
+                        r, c, shownCell(SurveyTableId::ArtifactEvaluation, r, c, table(r, c)));
+                });
             }
         }
     }

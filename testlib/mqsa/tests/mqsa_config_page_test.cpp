@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include <forms/CommandButton.h>
 #include <forms/Form.h>
 #include <forms/Layout.h>
 #include <host/ICallBack.h>
@@ -141,19 +142,68 @@ TEST_F(MQSAConfigPage, AClickedCellGetsTheEditorOverItAndEveryKeyWritesThrough) 
     EXPECT_EQ(cell(*config, true, 1, 3), "18,5x24");
 }
 
-TEST_F(MQSAConfigPage, EnterWalksTheEditableCellsAndTrimsTheCellItReaches) {
+TEST_F(MQSAConfigPage, EnterWalksTheEditableCellsAndEndsPastTheLast) {
     auto& grid = *page->flxDeviation2;
-    grid.TextMatrix(0, 1, " Mo ");
-    clickCell(grid, 1, 5);
+    grid.TextMatrix(1, 1, " 18x24 ");
+    clickCell(grid, 0, 5);
     page->txtEdit->typeText("\r");
-    EXPECT_EQ(grid.Row(), 0);
+    EXPECT_EQ(grid.Row(), 1);
     EXPECT_EQ(grid.Col(), 1);
-    EXPECT_EQ(page->txtEdit->Text(), "Mo");
-    const auto target = cellBox(grid, *page->fraCollimation, 0, 1);
+    EXPECT_EQ(page->txtEdit->Text(), "18x24");
+    const auto target = cellBox(grid, *page->fraCollimation, 1, 1);
     EXPECT_DOUBLE_EQ(editorBox().left, target.left);
     // The release of Enter wrote the trimmed text into the cell it reached.
-    EXPECT_EQ(grid.TextMatrix(0, 1), "Mo");
+    EXPECT_EQ(grid.TextMatrix(1, 1), "18x24");
+    EXPECT_EQ(cell(*config, true, 1, 1), "18x24");
+    // Past the last yellow cell the edit ends there, and the grid keeps the keys: what is
+    // typed next never replaces the first cell's text.
+    clickCell(grid, 1, 5);
+    page->txtEdit->typeText("Rh\r");
+    EXPECT_FALSE(page->txtEdit->Visible());
+    EXPECT_TRUE(grid.hasFocus());
+    EXPECT_EQ(grid.Row(), 1);
+    EXPECT_EQ(grid.Col(), 5);
+    EXPECT_EQ(cell(*config, true, 1, 5), "Rh");
     EXPECT_EQ(cell(*config, true, 0, 1), "Mo");
+}
+
+// By the keys alone, as in a window with a Cancel button: Escape in the editor gives the cell
+// back what it held and keeps the page and what was committed; the second Escape is the
+// window's. A character typed on a yellow cell opens its editor and goes in.
+TEST_F(MQSAConfigPage, EscapeInTheEditorCancelsThatCellAlone) {
+    auto cancel = form_->add<forms::CommandButton>("cmdCancel");
+    cancel->Cancel(true);
+    int cancelled = 0;
+    cancel->Click.connect([&] { ++cancelled; });
+    auto& grid = *page->flxDeviation2;
+    // Tab from the page list goes straight to the first grid.
+    page->lstSelectConfiguration->SetFocus();
+    page->lstSelectConfiguration->pressKey(forms::keyTab);
+    ASSERT_TRUE(grid.hasFocus());
+    for (int i = 0; i < 3; ++i) {
+        grid.pressKey(forms::keyRight);
+    }
+    grid.pressKey(forms::keyReturn);
+    ASSERT_TRUE(page->txtEdit->Visible());
+    page->txtEdit->typeText("Rh");
+    EXPECT_EQ(cell(*config, true, 0, 3), "Rh");
+    page->txtEdit->pressKey(forms::keyEscape);
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_FALSE(page->txtEdit->Visible());
+    EXPECT_TRUE(grid.hasFocus());
+    EXPECT_EQ(cell(*config, true, 0, 3), "");
+    EXPECT_EQ(grid.TextMatrix(0, 3), "");
+    // Committed by Enter, then the next cell's edit cancelled: the committed text stays.
+    grid.typeText("R");
+    ASSERT_TRUE(page->txtEdit->Visible());
+    page->txtEdit->typeText("h\rx");
+    EXPECT_EQ(cell(*config, true, 0, 4), "x");
+    page->txtEdit->pressKey(forms::keyEscape);
+    EXPECT_EQ(cell(*config, true, 0, 3), "Rh");
+    EXPECT_EQ(cell(*config, true, 0, 4), "");
+    EXPECT_EQ(cancelled, 0);
+    grid.pressKey(forms::keyEscape);
+    EXPECT_EQ(cancelled, 1);
 }
 
 TEST_F(MQSAConfigPage, EnterOrF2OnAGridEditsItsCurrentCellFromTheKeyboard) {

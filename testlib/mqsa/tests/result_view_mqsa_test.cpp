@@ -121,6 +121,27 @@ TEST_F(ResultViewMQSA, InputCellsCarryTheirColoursAndGridsTheirMergeModes) {
     EXPECT_EQ(view->flxLargeCassettes->MergeCells(), 1);
 }
 
+// Stored numbers show in the user's decimal separator, as the view's own results do, whatever
+// the locale they were stored in: no grid mixes the two.
+TEST_F(ResultViewMQSA, StoredNumbersShowInTheUsersSeparatorLikeTheComputedOnes) {
+    for (const char* locale : testing::kLocales) {
+        const ScopedLocale scoped(LocaleSettings::fromName(locale));
+        const bool comma = std::string(locale) != "C";
+        auto survey = std::make_shared<CResultMQSA>();
+        survey->Initialize(config);
+        auto tracking = survey->ThicknesskVpTracking();
+        tracking(2, 7) = "1.52";
+        survey->ThicknesskVpTracking(tracking);
+        auto modes = survey->ImageModeTracking();
+        modes(10, 1) = "1,49";
+        survey->ImageModeTracking(modes);
+        auto v = std::make_shared<XResultMQSA>();
+        v->Initialize(true, std::make_shared<FakeTestElement>(1300, survey, config));
+        EXPECT_EQ(v->flxThicknesskvpTracking->TextMatrix(2, 7), comma ? "1,52" : "1.52") << locale;
+        EXPECT_EQ(v->flxOverallAECPerformance->TextMatrix(1, 1), comma ? "1,49" : "1.49") << locale;
+    }
+}
+
 TEST_F(ResultViewMQSA, CollimationFollowsTheDistanceInBothLocales) {
     for (const char* locale : testing::kLocales) {
         const ScopedLocale scoped(LocaleSettings::fromName(locale));
@@ -508,14 +529,18 @@ TEST_F(ResultViewMQSA, EnterMovesToTheNextInputCell) {
     view->txtEdit->pressKey(forms::keyReturn);
     EXPECT_EQ(s.Row(), 2);
     EXPECT_EQ(s.Col(), 0);
-    // The last input cell wraps to the first, brought into view with the editor on it.
+    // Past the last input cell the walk ends there: the editor closes and the grid keeps the
+    // keys, so what is typed next never replaces the first cell's entry.
+    enter(s, 1, 1, "12");
     s.TopRow(28);
     clickCell(s, 30, 3);
-    view->txtEdit->pressKey(forms::keyReturn);
-    EXPECT_EQ(s.Row(), 1);
-    EXPECT_EQ(s.Col(), 1);
-    EXPECT_LE(s.TopRow(), 1);
-    EXPECT_TRUE(view->txtEdit->Visible());
+    view->txtEdit->typeText("7\r");
+    EXPECT_EQ(s.Row(), 30);
+    EXPECT_EQ(s.Col(), 3);
+    EXPECT_FALSE(view->txtEdit->Visible());
+    EXPECT_TRUE(s.hasFocus());
+    EXPECT_EQ(automation::Trim(s.TextMatrix(30, 3)), "7");
+    EXPECT_EQ(automation::Trim(s.TextMatrix(1, 1)), "12");
     EXPECT_EQ(s.FocusRect(), 2);
 }
 

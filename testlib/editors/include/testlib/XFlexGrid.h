@@ -71,6 +71,7 @@ class XFlexGrid : public forms::UserControl, public ExposureGridEditor {
     void colourAllRows(Colours colours);
     void gridMouseDown(std::int16_t button, float y);
     void gridMouseUp(std::int16_t button, float x, float y);
+    void gridKeyDown(std::int16_t& keyCode, std::int16_t shift);
     void openText();
     void placeText();
     void openFocalSpot();

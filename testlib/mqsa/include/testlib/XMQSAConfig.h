@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <forms/CheckBox.h>
 #include <forms/FlexGrid.h>
@@ -92,8 +93,13 @@ class XMQSAConfig : public forms::UserControl, public host::ICustomControl {
     void ensureWheelObject();
     void layout();
     void gridClick(const std::shared_ptr<forms::FlexGrid>& grid);
+    void gridTyped(const std::shared_ptr<forms::FlexGrid>& grid, char32_t typed);
+    void cancelCellEdit();
+    void closeEditor();
     void editorKeyPress(std::int16_t& keyAscii);
     void editorKeyUp();
+    // Writes the edited cell through to the configuration.
+    void writeCell(const std::string& text);
     void editorLostFocus();
     void gridWheel(std::int32_t rotation);
     void editorWheel();
@@ -118,6 +124,7 @@ class XMQSAConfig : public forms::UserControl, public host::ICustomControl {
     std::shared_ptr<forms::FlexGrid> editGrid_;
     std::int32_t editRow_ = -1;
     std::int32_t editCol_ = -1;
+    std::string editText_;  // the cell's text as the editor opened
     std::shared_ptr<TestGuideSettingsEditor> testGuideEditor_;
     // The settings frame's height as the grids were formatted.
     double settingsHeight_ = 0;

@@ -36,6 +36,7 @@
 
 #include "testlib/CListView2.h"
 #include "testlib/IHalvexResult.h"
+#include "testlib/SurveyTables.h"
 
 namespace host {
 class IMeasurement;
@@ -183,7 +184,10 @@ class XResultMQSA : public forms::UserControl, public IHalvexResult {
     void flxArtifactEval_Click();
     void flxOverallAECPerformance_Click();
     void gridScroll(const forms::FlexGrid& grid);
-    void FillGridFromTable(forms::FlexGrid& grid, const automation::Array<std::string>& table);
+    // A stored table shown in its grid: number cells in the user's decimal separator, as the
+    // view's own numbers are, whatever the locale they were stored in.
+    void FillGridFromTable(forms::FlexGrid& grid, const automation::Array<std::string>& table,
+                           SurveyTableId id);
     void FillAECGridsFromTable(forms::FlexGrid& grid, const automation::Array<std::string>& table);
     void FillArtifactGridFromTable(forms::FlexGrid& grid,
                                    const automation::Array<std::string>& table);
@@ -200,7 +204,8 @@ class XResultMQSA : public forms::UserControl, public IHalvexResult {
     void ShowCellEditor();
     void placeTextEditor();
     void showDateEditor();
-    void MoveToNextInputCell();
+    // Whether an input cell was found (none past the grid's last: the editor closes).
+    bool MoveToNextInputCell();
     void bringCurrentCellIntoView();
     void FocusCurrentGrid();
     void txtEdit_KeyPress(std::int16_t& keyAscii);
