@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "forms/FontMetric.h"
+
 namespace forms {
 
 void ListBox::MultiSelect(std::int16_t value) {
@@ -50,13 +52,19 @@ std::int32_t ListBox::SelCount() const {
 
 void ListBox::chooseItem(std::int32_t index) {
     requireItem(index);
-    focusByOperator();
+    // A click on the item: MouseDown, Click where the choice changes, MouseUp; a click on
+    // the item already chosen is told by MouseDown and MouseUp alone.
+    const double row = pixelsToTwips(fontMetric().lineHeightPixels(Font()));
+    const auto x = static_cast<float>(Width() / 2);
+    const auto y = static_cast<float>((index - TopIndex() + 0.5) * row);
+    pressMouse(leftButton, 0, x, y);
     if (style_ == listCheckbox) {
         Selected(index, !items()[static_cast<std::size_t>(index)].selected);
     } else if (multiSelect_ != 0) {
         Selected(index, !items()[static_cast<std::size_t>(index)].selected);
     }
     ListIndex(index);
+    releaseMouse(leftButton, 0, x, y);
 }
 
 void ListBox::onKeyDown(std::int16_t keyCode, std::int16_t) {

@@ -8,6 +8,7 @@
 #include <automation/strings.h>
 
 #include "Utf8.h"
+#include "forms/FontMetric.h"
 
 namespace forms {
 
@@ -157,6 +158,8 @@ void TextBox::onKeyDown(std::int16_t keyCode, std::int16_t shift) {
                   extend);
     } else if ((keyCode == keyUp || keyCode == keyDown) && multiLine_) {
         moveCaret(lineStep(at, keyCode == keyDown), extend);
+    } else if ((keyCode == keyPageUp || keyCode == keyPageDown) && multiLine_) {
+        moveCaret(pageStep(at, keyCode == keyPageDown), extend);
     } else if (keyCode == keyHome) {
         moveCaret(0, extend);
     } else if (keyCode == keyEnd) {
@@ -206,6 +209,67 @@ std::int32_t TextBox::lineStep(std::int32_t position, bool forward) const {
         --previous;
     }
     return std::min(previous + column, previousEnd);
+}
+
+std::int32_t TextBox::pageStep(std::int32_t position, bool forward) const {
+    const int rowHeight = std::max(1, fontMetric().lineHeightPixels(Font()));
+    const int rows = std::max(1, static_cast<int>(twipsToPixels(Height())) / rowHeight - 1);
+    std::int32_t at = position;
+    for (int passed = 0;;) {
+        const std::int32_t next = lineStep(at, forward);
+        if (next == at) {
+            return at;
+        }
+        passed += rowsOfLine(forward ? at : next);
+        if (passed > rows && at != position) {
+            return at;
+        }
+        at = next;
+    }
+}
+
+int TextBox::rowsOfLine(std::int32_t position) const {
+    if (scrollBars_ & 1) {
+        return 1;  // a horizontal bar: lines do not wrap
+    }
+    const std::vector<char32_t> chars = detail::codePoints(text_);
+    const auto count = static_cast<std::int32_t>(chars.size());
+    const auto breaks = [&](std::int32_t i) {
+        return chars[static_cast<std::size_t>(i)] == U'\r' ||
+               chars[static_cast<std::size_t>(i)] == U'\n';
+    };
+    std::int32_t start = std::clamp(position, 0, count);
+    while (start > 0 && !breaks(start - 1)) {
+        --start;
+    }
+    std::int32_t end = start;
+    while (end < count && !breaks(end)) {
+        ++end;
+    }
+    // The room a line has: the box less its frame, the margins a text area keeps and a
+    // vertical scroll bar, all taken wide.
+    constexpr int kTakenPixels = 40;
+    const int room = std::max(1, static_cast<int>(twipsToPixels(Width())) - kTakenPixels);
+    const FontMetric& metric = fontMetric();
+    int rows = 1;
+    int used = 0;
+    for (std::int32_t word = start; word < end;) {
+        std::int32_t after = word;
+        while (after < end && chars[static_cast<std::size_t>(after)] != U' ') {
+            ++after;
+        }
+        after = std::min(end, after + 1);  // with its space
+        const int width =
+            metric.textWidthPixels(Font(), automation::Mid(text_, word + 1, after - word));
+        if (used > 0 && used + width > room) {
+            ++rows;
+            used = 0;
+        }
+        rows += (used + width) / room;  // a word wider than the room breaks within it
+        used = (used + width) % room;
+        word = after;
+    }
+    return rows;
 }
 
 void TextBox::onCharacter(std::int32_t character) {

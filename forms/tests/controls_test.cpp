@@ -9,11 +9,13 @@
 #include <automation/dates.h>
 #include <automation/error.h>
 #include <automation/object.h>
+#include <automation/strings.h>
 
 #include "forms/CheckBox.h"
 #include "forms/ComboBox.h"
 #include "forms/CommandButton.h"
 #include "forms/DTPicker.h"
+#include "forms/FontMetric.h"
 #include "forms/Form.h"
 #include "forms/Frame.h"
 #include "forms/Image.h"
@@ -118,6 +120,80 @@ TEST_F(ControlsTest, TextBoxSelectsByTheKeysAndThePersonsMouse) {
     EXPECT_EQ(selection(), std::tuple(0, 5, 5));
     box.typeText("90");
     EXPECT_EQ(box.Text(), "90");
+}
+
+// PgUp and PgDn in a multi-line box move the caret by the rows the box shows less one, a line
+// that wraps counting its rows, at least a line; Shift extends the selection; a one-line box
+// keeps its caret.
+TEST_F(ControlsTest, PageKeysMoveAMultiLineBoxsCaretByTheRowsItShows) {
+    std::string twelve;
+    for (int line = 1; line <= 12; ++line) {
+        twelve += (line > 1 ? "\r\n" : "") + std::to_string(line);
+    }
+    std::string wrapping = "0\r\n";
+    for (int word = 0; word < 80; ++word) {
+        wrapping += "words ";
+    }
+    wrapping += "\r\n2\r\n3";
+    struct Case {
+        const char* what;
+        const std::string& text;
+        bool multiLine;
+        std::int32_t fromLine;
+        std::vector<std::int16_t> keys;
+        std::int16_t shift;
+        std::int32_t toLine;
+        std::int32_t selectedLines;  // lines the selection spans
+    };
+    const Case cases[] = {
+        {"PgDn: four rows of five", twelve, true, 0, {keyPageDown}, 0, 4, 0},
+        {"PgDn twice", twelve, true, 0, {keyPageDown, keyPageDown}, 0, 8, 0},
+        {"PgDn on the last line stays", twelve, true, 11, {keyPageDown}, 0, 11, 0},
+        {"PgDn near the end: the last line", twelve, true, 9, {keyPageDown}, 0, 11, 0},
+        {"PgUp", twelve, true, 11, {keyPageUp}, 0, 7, 0},
+        {"PgUp near the start: the first line", twelve, true, 2, {keyPageUp}, 0, 0, 0},
+        {"Shift+PgDn selects", twelve, true, 0, {keyPageDown}, shiftMask, 4, 4},
+        {"a line longer than a page is reached, not passed",
+         wrapping,
+         true,
+         0,
+         {keyPageDown},
+         0,
+         1,
+         0},
+        {"and left a line on", wrapping, true, 1, {keyPageDown}, 0, 2, 0},
+        {"a one-line box keeps its caret", twelve, false, 0, {keyPageDown}, 0, 0, 0},
+    };
+    const auto lineAt = [](const std::string& text, std::int32_t position) {
+        const std::string before = automation::Left(text, position);
+        return static_cast<std::int32_t>(std::count(before.begin(), before.end(), '\n'));
+    };
+    const auto startOf = [](const std::string& text, std::int32_t line) {
+        std::int32_t at = 0;
+        for (std::size_t i = 0; line > 0 && i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                --line;
+                at = static_cast<std::int32_t>(automation::Len(text.substr(0, i + 1)));
+            }
+        }
+        return at;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextBox box;
+        box.MultiLine(c.multiLine);
+        box.ScrollBars(2);
+        box.Move(0, 0, 3000, 5 * 13 * kTwipsPerPixel);  // five rows of the 8.25-point font
+        box.Text(c.text);
+        box.SelStart(startOf(c.text, c.fromLine));
+        for (const std::int16_t key : c.keys) {
+            box.pressKey(key, c.shift);
+        }
+        EXPECT_EQ(lineAt(c.text, box.caret()), c.toLine);
+        EXPECT_EQ(box.caret(), startOf(c.text, c.toLine)) << "the same column: the first";
+        EXPECT_EQ(lineAt(c.text, box.SelStart() + box.SelLength()) - lineAt(c.text, box.SelStart()),
+                  c.selectedLines);
+    }
 }
 
 // Up and Down choose the item before or after the chosen one of a combo box as a pick does
@@ -395,6 +471,22 @@ TEST_F(ControlsTest, ArrowKeysMoveTheListBoxSelectionWithClick) {
     list.pressKey(keyDown);  // stays on the last
     list.pressKey(keyUp);
     EXPECT_EQ(clicks, (std::vector<std::int32_t>{0, 1, 2, 1}));
+}
+
+// A pick is a click: MouseDown, Click where the choice changes, MouseUp; picking the chosen
+// item again raises no Click (a "New" entry opens its dialog on the MouseUp).
+TEST_F(ControlsTest, PickingAListItemRaisesTheEventsOfAClick) {
+    ListBox list;
+    list.AddItem("RC6");
+    list.AddItem("New");
+    std::vector<std::string> events;
+    list.MouseDown.connect([&](auto...) { events.push_back("MouseDown"); });
+    list.Click.connect([&] { events.push_back("Click " + list.Text()); });
+    list.MouseUp.connect([&](auto...) { events.push_back("MouseUp"); });
+    list.chooseItem(1);
+    list.chooseItem(1);
+    EXPECT_EQ(events, (std::vector<std::string>{"MouseDown", "Click New", "MouseUp", "MouseDown",
+                                                "MouseUp"}));
 }
 
 // Space ticks and clears the box of the selected item of a check-box list, the first item's

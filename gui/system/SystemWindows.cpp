@@ -258,6 +258,12 @@ void ionChamberWindow(gui::Session& session, const Look& look) {
     auto window = std::make_shared<instrument::frmIonChamberSetup>();
     window->Show();
     lookAt(session, look, "frmIonChamberSetup", *window);
+    // "New" reached by the arrows is only selected: no dialog until Space or a click.
+    tabTo(*window, *window->lstIonChamber);
+    while (window->lstIonChamber->ListIndex() < window->lstIonChamber->ListCount() - 1) {
+        window->lstIonChamber->pressKey(forms::keyDown);
+    }
+    lookAt(session, look, "frmIonChamberSetup-New-reached-by-the-arrows", *window);
     forms::Unload(*window);
     {
         // A new chamber typed by the keys in a comma locale: its constant 2,5 e -12.
@@ -719,11 +725,14 @@ void testGuide(gui::Session& session, const Look& look) {
     }
     {
         // Test 1100's instructions, more than the pane holds, with a scroll bar; read to their
-        // last line by the keys: Tab to them, End.
+        // last line by the keys: Tab to them, Home, PgDn a page on, End.
         auto window = openTestGuide(1100, {.read = false});
         showStatusLines(*window, 1100);
         lookAt(session, look, "FHalvexTestGuide-1100-instructions-scrolled", *window);
         tabTo(*window, *window->xtwDetails->txtText);
+        window->xtwDetails->txtText->pressKey(forms::keyHome);
+        window->xtwDetails->txtText->pressKey(forms::keyPageDown);
+        lookAt(session, look, "FHalvexTestGuide-1100-instructions-a-page-on", *window);
         window->xtwDetails->txtText->pressKey(forms::keyEnd);
         lookAt(session, look, "FHalvexTestGuide-1100-instructions-read-to-their-end", *window);
         forms::Unload(*window);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
@@ -51,6 +52,7 @@
 #include <instrument/LibraryState.h>
 #include <instrument/NRdllFunctions.h>
 #include <instrument/frmEditIonChamber.h>
+#include <instrument/frmIonChamberSetup.h>
 #include <platform/testing/PrivateRuntime.h>
 #include <plugin/CHalvexSetUp.h>
 
@@ -409,7 +411,8 @@ TEST_F(XKeyboardTest, TabIntoACommentKeepsItAndFramesTheBox) {
 }
 
 // Test 1100's instructions read whole: the details pane, reached by Tab, shows its last line
-// after End and its first after Home; the wheel over it brings the last line into sight too.
+// after End, PgDn or Down and its first after Home, PgUp or Up; the wheel over it brings the
+// last line into sight too.
 TEST_F(XKeyboardTest, Test1100sLastInstructionLineIsRead) {
     const gallery::StandInProtocol protocol(0);
     auto element = std::make_shared<testlib::CTestCommon>();
@@ -440,12 +443,27 @@ TEST_F(XKeyboardTest, Test1100sLastInstructionLineIsRead) {
              lastLine = lines > 0 ? window->xtwDetails->Lines().back() : std::string();
              return lines > 1;
          }},
-        {"Tab to reach the instructions, End to their last line, Home to their first",
+        {"Tab to reach the instructions; End, PgDn and Down to their last line, Home, PgUp and "
+         "Up to their first",
          [&] {
-             return pressUntil("Tab", [&] { return window->xtwDetails->txtText->hasFocus(); }) &&
-                    type("End") && shows(true) &&
-                    pane->document()->lastBlock().text().toStdString() == lastLine &&
-                    type("Home") && shows(false);
+             if (!pressUntil("Tab", [&] { return window->xtwDetails->txtText->hasFocus(); })) {
+                 return false;
+             }
+             // Keys pressed until the line shows, each key a few times at most: a page key a
+             // page at a time, an arrow a line.
+             const struct {
+                 const char* down;
+                 const char* up;
+                 int most;
+             } keys[] = {{"End", "Home", 1}, {"Page_Down", "Page_Up", 8}, {"Down", "Up", 40}};
+             for (const auto& k : keys) {
+                 const bool last = pressUntil(
+                     k.down, [&] { return shows(true); }, k.most);
+                 const bool first = pressUntil(
+                     k.up, [&] { return shows(false); }, k.most);
+                 EXPECT_TRUE(last && first) << k.down << " and " << k.up;
+             }
+             return pane->document()->lastBlock().text().toStdString() == lastLine;
          }},
         {"the wheel over the instructions to their last line",
          [&] {
@@ -621,6 +639,100 @@ TEST_F(XCommaLocaleTest, TheChamberConstantTypedWithACommaIsSentAsTyped) {
     state.NoOfIonChambers = 0;
     state.ConnectedDetectors.reset();
     state.ConnectedDetectorKinds.reset();
+}
+
+// "New" at the end of the chamber window's lists opens its dialog only when the person picks
+// it, by Space or a click on it: the arrows that reach it only select it (Continue waits
+// for a chamber). The dialog opens with the keys on its first field to fill.
+TEST_F(XKeyboardTest, NewInTheChamberWindowOpensOnlyWhenPicked) {
+    instrument::LibraryState& state = instrument::libraryState();
+    instrument::IonChamberRecord chamber{};
+    std::memcpy(chamber.Name, "RC6", 3);
+    chamber.ChamberID = 1;
+    chamber.NoOfCalFactors = 1;
+    chamber.CalFactors[0].CalFactorID = 1;
+    chamber.CalFactors[0].CalConstantUnit = 1;
+    chamber.CalFactors[0].CalConstant = 2.5E-12F;
+    std::memcpy(chamber.CalFactors[0].Name, "Radio", 5);
+    struct Case {
+        const char* what;
+        bool factors;       // the factor list, else the chamber list
+        bool byClick;       // a click on "New", else Space
+        const char* title;  // of the dialog that opens
+    };
+    const Case cases[] = {
+        {"the chamber list, Space", false, false, "New Ion Chamber"},
+        {"the chamber list, a click", false, true, "New Ion Chamber"},
+        {"the factor list, Space", true, false, "New Cal Factor"},
+        {"the factor list, a click", true, true, "New Cal Factor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.IonChambers.assign(1, chamber);
+        state.NoOfIonChambers = 1;
+        state.SelectedIonChamberID = 1;
+        state.SelectedCalFactorID = 1;
+        auto window = std::make_shared<instrument::frmIonChamberSetup>();
+        forms::Load(*window);
+        forms::ListBox& list = c.factors ? *window->lstCalFactor : *window->lstIonChamber;
+        std::shared_ptr<instrument::frmEditIonChamber> dialog;
+        // A dialog the arrows opened is told and closed at once: it would hold the person.
+        bool arrowsMove = true;
+        std::string dialogsOnTheArrows;
+        script_->onModal("frmEditIonChamber", [&](forms::Form& opened) {
+            if (arrowsMove) {
+                dialogsOnTheArrows = "a dialog opened on the arrows";
+                opened.Hide();
+            }
+        });
+        Person person({
+            {"the chamber window to show with the keys", [&] { return focused(*window); }},
+            {"Tab to the list, Down to its \"New\"",
+             [&] {
+                 const bool reached =
+                     pressUntil("Tab", [&] { return list.hasFocus(); }) &&
+                     pressUntil("Down", [&] { return list.ListIndex() == list.ListCount() - 1; });
+                 arrowsMove = !reached;
+                 return reached && !window->cmdContinue->Enabled();
+             }},
+            // Not waited for: the dialog it opens holds the loop until the next step ends it.
+            {"Space, or a click on \"New\"",
+             [&] {
+                 if (!c.byClick) {
+                     return key("space");
+                 }
+                 auto* widget = qobject_cast<QListWidget*>(widgetOf(list));
+                 const QRect item = widget->visualItemRect(widget->item(list.ListIndex()));
+                 const QPoint at = widget->viewport()->mapToGlobal(item.center());
+                 return xdotool("mousemove " + std::to_string(at.x()) + " " +
+                                std::to_string(at.y()) + " click 1");
+             }},
+            {"the dialog to show with the keys on its first field",
+             [&] {
+                 dialog = shownForm<instrument::frmEditIonChamber>();
+                 return dialog != nullptr && focused(*dialog) &&
+                        dialog->ActiveControl() == (c.factors ? dialog->txtCalFactorName.get()
+                                                              : dialog->txtICName.get()) &&
+                        QApplication::focusWidget() == widgetOf(*dialog->ActiveControl());
+             }},
+            {"Escape to leave the dialog, then the window",
+             [&] {
+                 if (dialog->Visible() && !type("Escape")) {
+                     return false;
+                 }
+                 return !dialog->Visible() && focused(*window) && type("Escape");
+             }},
+        });
+        window->Show(forms::modal);
+        forms::Unload(*window);
+        EXPECT_TRUE(person.done()) << "stopped at " << person.reached();
+        EXPECT_EQ(dialogsOnTheArrows, "");
+        EXPECT_EQ(dialog != nullptr ? dialog->Caption() : std::string(), c.title);
+    }
+    state.IonChambers.assign(1, instrument::IonChamberRecord{});
+    state.NoOfIonChambers = 0;
+    state.SelectedIonChamberID = 0;
+    state.SelectedCalFactorID = 0;
 }
 
 // The Limits dialog in the comma locale, by the keys alone: the limits show with a comma,

@@ -219,8 +219,10 @@ frmEditIonChamber::frmEditIonChamber() : Form("frmEditIonChamber") {
             host::languageService().TranslateControls("Halvex", Controls());
         });
     });
-    Activate.connect(
-        [this] { automation::skipOnError([&] { CenterCursorOnWindow(cmdOK->hWnd()); }); });
+    Activate.connect([this] {
+        automation::skipOnError([&] { CenterCursorOnWindow(cmdOK->hWnd()); });
+        focusFirstField();
+    });
     for (auto* box : {txtICName.get(), txtCalFactorName.get()}) {
         box->KeyPress.connect([](std::int16_t& key) {
             if (!editfilters::nameKey(key)) {
@@ -296,6 +298,19 @@ void frmEditIonChamber::Formsetting(std::int32_t mode) {
         automation::skipOnError(
             [&] { cmbCalConstantUnit->ListIndex(factor->CalConstantUnit - 1); });
     }
+}
+
+void frmEditIonChamber::focusFirstField() {
+    if (ActiveControl() != nullptr) {
+        return;
+    }
+    // The person starts on the first field to fill, its text selected so that typing
+    // replaces it; OK stays the Default that Enter presses.
+    forms::TextBox& first = mEditMode == 2 ? *txtCalFactorName : *txtICName;
+    automation::skipOnError([&] {
+        selectAll(first);
+        first.SetFocus();
+    });
 }
 
 void frmEditIonChamber::refuse(const std::string& text, const std::string& title,

@@ -62,25 +62,16 @@ frmIonChamberSetup::frmIonChamberSetup() : Form("frmIonChamberSetup") {
     });
     Activate.connect(
         [this] { automation::skipOnError([&] { CenterCursorOnWindow(cmdContinue->hWnd()); }); });
-    lstIonChamber->Click.connect([this] { automation::skipOnError([&] { onChamberClick(); }); });
+    lstIonChamber->Click.connect([this] {
+        mChamberClicked = true;
+        automation::skipOnError([&] { onChamberClick(); });
+    });
     lstCalFactor->Click.connect([this] {
         mCalFactorClicked = true;
         automation::skipOnError([&] { onCalFactorClick(); });
     });
-    // A lone "New" is selected already, so a person's click on it changes nothing and raises
-    // no Click: the release opens the dialog then. From the keyboard, where no arrow moves to
-    // it, Space on it does.
-    lstCalFactor->MouseDown.connect([this](auto...) { mCalFactorClicked = false; });
-    lstCalFactor->MouseUp.connect([this](std::int16_t button, auto...) {
-        if (button == forms::leftButton && !mCalFactorClicked) {
-            openNewFactorChosenAgain();
-        }
-    });
-    lstCalFactor->KeyUp.connect([this](std::int16_t& key, std::int16_t shift) {
-        if (key == forms::keySpace && shift == 0) {
-            openNewFactorChosenAgain();
-        }
-    });
+    openNewOnPick(*lstIonChamber, mChamberClicked, &frmIonChamberSetup::openNewChamberChosenAgain);
+    openNewOnPick(*lstCalFactor, mCalFactorClicked, &frmIonChamberSetup::openNewFactorChosenAgain);
     cmdEdit->Click.connect([this] { automation::skipOnError([&] { onEdit(); }); });
     cmdDelete->Click.connect([this] { automation::skipOnError([&] { onDelete(); }); });
     cmdContinue->Click.connect([this] { onContinue(); });
@@ -104,6 +95,32 @@ void frmIonChamberSetup::disableEditWithoutChambers() {
     if (libraryState().NoOfIonChambers == 0) {
         cmdEdit->Enabled(false);
         cmdDelete->Enabled(false);
+    }
+}
+
+void frmIonChamberSetup::openNewOnPick(forms::ListBox& list, bool& clicked,
+                                       void (frmIonChamberSetup::*open)()) {
+    list.KeyDown.connect([this](std::int16_t& key, std::int16_t) {
+        mArrowSelects = key == forms::keyUp || key == forms::keyDown;
+    });
+    list.KeyUp.connect([this, open](std::int16_t& key, std::int16_t shift) {
+        mArrowSelects = false;
+        if (key == forms::keySpace && shift == 0) {
+            (this->*open)();
+        }
+    });
+    // A click on the "New" already selected raises no Click: its release opens the dialog.
+    list.MouseDown.connect([&clicked](auto...) { clicked = false; });
+    list.MouseUp.connect([this, &clicked, open](std::int16_t button, auto...) {
+        if (button == forms::leftButton && !clicked) {
+            (this->*open)();
+        }
+    });
+}
+
+void frmIonChamberSetup::openNewChamberChosenAgain() {
+    if (isNewEntry(*lstIonChamber)) {
+        automation::skipOnError([&] { onNewChamber(); });
     }
 }
 
@@ -190,7 +207,9 @@ void frmIonChamberSetup::onChamberClick() {
         return;
     }
     if (isNewEntry(*lstIonChamber)) {
-        if (!mFillingChamberList) {
+        if (mArrowSelects) {
+            SetButtonsEnabled(false);  // as after a new chamber cancelled: Space opens it
+        } else if (!mFillingChamberList) {
             onNewChamber();
         }
         return;
@@ -261,7 +280,11 @@ void frmIonChamberSetup::onCalFactorClick() {
         SetButtonsEnabled(true);
         return;
     }
-    if (!mFillingCalFactorList) {
+    if (mArrowSelects) {
+        // As after a new factor cancelled: Space opens it.
+        SetButtonsEnabled(false);
+        cmdDelete->Enabled(true);
+    } else if (!mFillingCalFactorList) {
         onNewCalFactor();
     }
 }

@@ -370,6 +370,33 @@ TEST_P(ChamberDialogsTest, ModesFillTheDialog) {
     EXPECT_EQ(third->txtCalConstantExponent->MaxLength(), 3);
 }
 
+// The dialog opens with the keys on the first field to fill, its text selected: the chamber's
+// name, or the factor's where the chamber is given.
+TEST_P(ChamberDialogsTest, TheDialogOpensOnTheFirstFieldToFill) {
+    holds(twoChambers(), 1, 1);
+    const struct {
+        std::int32_t mode;
+        const char* focused;
+        std::int32_t selected;
+    } cases[] = {{1, "txtICName", 0}, {2, "txtCalFactorName", 0}, {3, "txtICName", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto dialog = editor(c.mode, 0, c.mode == 2 ? 2 : 0);
+        std::string focused;
+        std::int32_t selected = -1;
+        op->onModal("frmEditIonChamber", [&](forms::Form& form) {
+            const auto* active = dynamic_cast<const forms::TextBox*>(form.ActiveControl());
+            focused = active != nullptr ? active->Name() : std::string();
+            selected = active != nullptr ? active->SelLength() : -1;
+            dialog->cmdCancel->click();
+        });
+        dialog->Show(forms::modal);
+        EXPECT_EQ(focused, c.focused);
+        EXPECT_EQ(selected, c.selected);
+        forms::Unload(*dialog);
+    }
+}
+
 TEST_P(ChamberDialogsTest, KeyFiltersShapeWhatIsTyped) {
     holds(twoChambers());
     auto dialog = editor(1);

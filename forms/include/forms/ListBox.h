@@ -25,7 +25,8 @@ class ListBox : public ListControl {
     std::int32_t SelCount() const;
     std::string Text() const { return List(ListIndex()); }
 
-    // The operator clicks item index: with check boxes its mark toggles too.
+    // The operator clicks item index (MouseDown, Click where the choice changes, MouseUp):
+    // with check boxes its mark toggles too.
     void chooseItem(std::int32_t index) override;
 
     automation::Event<std::int16_t&> ItemCheck;  // Item

@@ -3,7 +3,8 @@
 // KeyPress (0 drops the key), respects Locked and MaxLength, and replaces the selection.
 // Positions and lengths count characters. The keys select as in any text box: Shift with
 // Left, Right, Home and End extends the selection from where it was begun, Ctrl with Left and
-// Right moves by words, Ctrl+A selects all. Tab into the box selects its whole text, so that
+// Right moves by words, Ctrl+A selects all; in a multi-line box Up and Down move by lines,
+// PgUp and PgDn by the rows it shows. Tab into the box selects its whole text, so that
 // typing replaces it; a click places the caret.
 #pragma once
 
@@ -72,6 +73,12 @@ class TextBox : public VisualControl, public KeyboardInput, public MouseInput {
     // The same column of the line above (or below) position, at most that line's end; position
     // itself on the first (or last) line. Lines end at CR LF, CR or LF.
     std::int32_t lineStep(std::int32_t position, bool forward) const;
+    // Where PgUp (or PgDn) takes the caret: by the rows the box shows less one, a wrapped
+    // line counting its rows (counted generously, so that no row goes by unseen); at least
+    // one line.
+    std::int32_t pageStep(std::int32_t position, bool forward) const;
+    // The rows the line holding position takes in the box.
+    int rowsOfLine(std::int32_t position) const;
 
     std::string text_;
     std::int32_t selStart_ = 0;

@@ -47,6 +47,8 @@ class frmEditIonChamber : public forms::Form {
     void saveNewChamber(std::uint32_t serial);
     void saveNewFactor(std::uint32_t serial);
     void saveEdit(std::uint32_t serial);
+    // The first field to fill takes the keys as the dialog first shows.
+    void focusFirstField();
     void refuse(const std::string& text, const std::string& title, forms::TextBox& box,
                 bool select);
 

@@ -40,7 +40,11 @@ class frmIonChamberSetup : public forms::Form {
     void onDelete();
     void onContinue();
     bool isNewEntry(const forms::ListBox& list) const;
-    // "New" chosen again where it is already selected (no Click comes): its dialog opens.
+    // "New" opens its dialog when a person picks it: a click, or Space on it. An arrow that
+    // reaches it only selects it. clicked is set by the list's Click handler.
+    void openNewOnPick(forms::ListBox& list, bool& clicked, void (frmIonChamberSetup::*open)());
+    // "New" picked where it is already selected (no Click comes): its dialog opens.
+    void openNewChamberChosenAgain();
     void openNewFactorChosenAgain();
     void disableEditWithoutChambers();
 
@@ -49,7 +53,9 @@ class frmIonChamberSetup : public forms::Form {
     bool mFillingChamberList = false;
     bool mFillingCalFactorList = false;
     bool mCancelClick = false;
+    bool mChamberClicked = false;
     bool mCalFactorClicked = false;
+    bool mArrowSelects = false;  // an arrow key is moving a list's selection
 };
 
 }  // namespace instrument
