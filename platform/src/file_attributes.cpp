@@ -87,12 +87,6 @@ mode_t keptMode(mode_t old, bool ownerKept, bool groupKept) {
     return mode;
 }
 
-std::string octal(mode_t mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-    return text;
-}
-
 // Reads a list of bytes a call fills (a name list, a value), growing the buffer as it asks.
 template <typename Call>
 std::optional<std::string> readSized(const Call& call) {
@@ -127,10 +121,14 @@ constexpr struct {
     {FS_NOCOW_FL, 'C'},  {FS_NOCOMP_FL, 'm'},
 };
 
-// The flags of the file at path (FS_IOC_GETFLAGS, which needs it opened for reading); where it
-// cannot be opened so (no read permission), those its status shows.
+// The flags of the file at path (FS_IOC_GETFLAGS, which needs it open: for reading, or for
+// writing where the saver may only write it); where it cannot be opened, those its status shows.
 int flagsOf(const std::string& path) {
-    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    constexpr int kOpen = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    UniqueFd file(::open(path.c_str(), O_RDONLY | kOpen));
+    if (!file) {
+        file = UniqueFd(::open(path.c_str(), O_WRONLY | kOpen));
+    }
     if (int flags = 0; file && ::ioctl(file.get(), FS_IOC_GETFLAGS, &flags) == 0) {
         return flags;
     }

@@ -215,6 +215,12 @@ bool pollReady(int fd, short events, int timeoutMs) {
     }
 }
 
+std::string octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
 }  // namespace platform::detail
 
 namespace platform {

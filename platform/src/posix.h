@@ -50,6 +50,9 @@ std::string envOr(const char* name, std::string_view fallback = {});
 // Text of an errno value for messages.
 std::string errnoText(int error);
 
+// A mode's permission bits as chmod takes them ("0644").
+std::string octal(mode_t mode);
+
 // Raises PlatformError "<what>: <why>" for errno value error; a shortage of open files or
 // memory is told in its own words, noted for the program and raised as a ShortageError.
 [[noreturn]] void raiseErrnoFailure(const std::string& what, int error);

@@ -22,12 +22,6 @@ namespace {
     throw PlatformError(text);
 }
 
-std::string octal(mode_t mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-    return text;
-}
-
 // A folder as the setting that chose it names it: "/x/y (VARIABLE)".
 std::string namedBy(const std::filesystem::path& folder, const std::string& variable) {
     return folder.string() + (variable.empty() ? "" : " (" + variable + ")");
@@ -83,7 +77,7 @@ void checkMade(const std::filesystem::path& dir, const std::string& named,
         return;
     }
     if (::chmod(dir.c_str(), 0700) != 0) {
-        refuse(named + " (mode " + octal(st.st_mode) + ") cannot be made private: " +
+        refuse(named + " (mode " + detail::octal(st.st_mode) + ") cannot be made private: " +
                detail::errnoText(errno) + ": remove it, or " + elsewhere);
     }
 }

@@ -299,7 +299,11 @@ void checkExistingFile(const fs::path& path, const fs::path& target, const struc
     }
     checkMarks(path, target, use);
     if (readOnly(info, target)) {
-        refuse(path, EACCES, "it is read-only (it has no write permission)");
+        refuse(path, EACCES,
+               (info.st_mode & 0222) == 0
+                   ? "it is read-only (it has no write permission)"
+                   : "its owner (" + uidText(info.st_uid) + ") and mode (" + octal(info.st_mode) +
+                         ") give you no write permission to it");
     }
     if (use == OutputUse::append && info.st_nlink > 1) {
         refuse(path, EMLINK,

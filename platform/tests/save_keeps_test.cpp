@@ -308,6 +308,64 @@ TEST(SaveKeeps, AReplacedFilesFlagsAreKeptOrTold) {
     EXPECT_TRUE(mentions(refused.notKept, "its flags +dA (chattr) were not kept"));
 }
 
+// Runs work as user uid in a child (root only); its exit code, or -1.
+int asUser(uid_t uid, const std::function<int()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) {
+            ::_exit(2);
+        }
+        ::_exit(work());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// A file its saver may write but not read keeps its flags too: they are read through the file
+// opened for writing.
+TEST(SaveKeeps, AWriteOnlyFilesFlagsAreKept) {
+    const test::TempWorld world;
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "another user's write-only file needs root to plant";
+    }
+    constexpr uid_t kSaver = 6666;
+    ASSERT_EQ(::chmod(world.root().c_str(), 0755), 0);
+    const fs::path folder = world.root() / "own";
+    fs::create_directory(folder);
+    ASSERT_EQ(::chown(folder.c_str(), kSaver, kSaver), 0);
+    const fs::path file = folder / "w.pdf";
+    writeFile(file, "old");
+    const int flags = FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL;
+    if (!setFileFlags(file, flags, true)) {
+        GTEST_SKIP() << "the file system of " << folder << " keeps no flags (chattr +dAS)";
+    }
+    ASSERT_EQ(::chown(file.c_str(), kSaver, kSaver), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0200), 0);
+    EXPECT_EQ(asUser(kSaver, [&] { return saveFile(file, "new").notKept.empty() ? 0 : 3; }), 0);
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_EQ(fileFlags(file).value_or(0) & flags, flags);
+
+    // Another's file with write bits, none for the saver: its owner and mode are named.
+    ASSERT_EQ(::chown(file.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    EXPECT_EQ(asUser(kSaver,
+                     [&] {
+                         try {
+                             checkOutput(file, OutputUse::replace);
+                         } catch (const PlatformError& error) {
+                             writeFile(folder / "told", error.what());
+                         }
+                         return 0;
+                     }),
+              0);
+    EXPECT_THAT(readFile(folder / "told"),
+                ::testing::HasSubstr(
+                    "its owner (uid 0) and mode (0644) give you no write permission to it"));
+}
+
 // An attribute only root may read (trusted.*) is kept by root's save; another user's save cannot
 // see it (the limit is in the docs).
 TEST(SaveKeeps, ARootsSaveKeepsTrustedAttributes) {
@@ -352,21 +410,16 @@ TEST(SaveKeeps, AGroupNotKeptIsNamedAsTheFileHasIt) {
         writeFile(file, "old");
         ASSERT_EQ(::chown(file.c_str(), kSaver, 4321), 0);
         ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kSaver) != 0 || ::setuid(kSaver) != 0) {
-                ::_exit(2);
-            }
-            std::string told;
-            for (const std::string& words : saveFile(file, "new").notKept) {
-                told += words + "\n";
-            }
-            writeFile(folder / "told", told);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_EQ(asUser(kSaver,
+                         [&] {
+                             std::string told;
+                             for (const std::string& words : saveFile(file, "new").notKept) {
+                                 told += words + "\n";
+                             }
+                             writeFile(folder / "told", told);
+                             return 0;
+                         }),
+                  0);
         EXPECT_EQ(readFile(file), "new");
         struct stat info {};
         ASSERT_EQ(::stat(file.c_str(), &info), 0);
