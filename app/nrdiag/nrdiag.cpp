@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "OvantNRDll.h"
+#include "devices/runtime_folder.h"
 #include "platform/clock.h"
 #include "platform/environment_problem.h"
 #include "platform/shared_section.h"
@@ -295,7 +296,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The library reaches detectors only in the process that holds its lock.
-    if (const std::string holder = platform::SingleInstanceLock::holderElsewhere("OVANTNRDLL");
+    if (const std::string holder =
+            platform::SingleInstanceLock::holderElsewhere("OVANTNRDLL", devices::usbDeviceFolder());
         !holder.empty()) {
         std::fprintf(stderr,
                      "nrdiag: another program, %s, holds the detectors (the detector library's "

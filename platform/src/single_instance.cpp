@@ -31,10 +31,26 @@ std::string lockFileName(const std::string& name) {
     return file;
 }
 
+// The folder's own descriptor; none when it is not there or cannot be read.
+detail::UniqueFd openFolder(const std::filesystem::path& folder) {
+    return detail::UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// The process other than this one holding a flock on the file open at fd; empty for none.
+std::string otherHolder(int fd) {
+    for (const int pid : detail::flockHolders(fd)) {
+        if (pid != ::getpid()) {
+            return processNamed(pid);
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 struct SingleInstanceLock::Impl {
     detail::UniqueFd fd;
+    detail::UniqueFd folder;
 };
 
 SingleInstanceLock::SingleInstanceLock(const std::string& name) : impl_(std::make_unique<Impl>()) {
@@ -49,6 +65,26 @@ SingleInstanceLock::SingleInstanceLock(const std::string& name) : impl_(std::mak
         impl_->fd = std::move(fd);
     } else if (errno != EWOULDBLOCK) {
         detail::raiseErrnoFailure("cannot take the lock " + path.string(), errno);
+    }
+}
+
+SingleInstanceLock::SingleInstanceLock(const std::string& name, const std::filesystem::path& folder)
+    : SingleInstanceLock(name) {
+    if (!owned() || folder.empty()) {
+        return;
+    }
+    detail::UniqueFd fd = openFolder(folder);
+    if (!fd) {
+        return;  // nothing there to share; whoever reaches it tells why it cannot
+    }
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+        impl_->folder = std::move(fd);
+        return;
+    }
+    const int error = errno;
+    impl_->fd.reset();  // not owned: hold neither, so nobody is refused in our name
+    if (error != EWOULDBLOCK) {
+        detail::raiseErrnoFailure("cannot take the lock on " + folder.string(), error);
     }
 }
 
@@ -72,12 +108,16 @@ std::string SingleInstanceLock::holderElsewhere(const std::string& name) {
     if (!fd) {
         return {};  // nobody made it
     }
-    for (const int pid : detail::flockHolders(fd.get())) {
-        if (pid != ::getpid()) {
-            return processNamed(pid);
-        }
+    return otherHolder(fd.get());
+}
+
+std::string SingleInstanceLock::holderElsewhere(const std::string& name,
+                                                const std::filesystem::path& folder) {
+    if (std::string holder = holderElsewhere(name); !holder.empty()) {
+        return holder;
     }
-    return {};
+    const detail::UniqueFd fd = folder.empty() ? detail::UniqueFd() : openFolder(folder);
+    return fd ? otherHolder(fd.get()) : std::string();
 }
 
 }  // namespace platform

@@ -48,6 +48,36 @@ TEST(SingleInstanceLockTest, TheHolderInAnotherProcessIsNamed) {
     EXPECT_EQ(childSees(""), 1);
 }
 
+// Two programs with runtime folders of their own that share a device folder: the folder's own
+// lock refuses the second, names the first, and leaves the second holding nothing.
+TEST(SingleInstanceLockTest, ASharedFolderRefusesAcrossRuntimeFolders) {
+    test::TempWorld world;
+    const auto devices = world.root() / "usb";
+    std::filesystem::create_directory(devices);
+    std::filesystem::create_directory(world.root() / "run2");
+    const std::string parent = std::string(program_invocation_short_name).substr(0, 15) +
+                               " (process " + std::to_string(::getpid()) + ")";
+    auto held = std::make_unique<SingleInstanceLock>("OVANTNRDLL", devices);
+    ASSERT_TRUE(held->owned());
+    EXPECT_TRUE(std::filesystem::is_empty(devices));
+    const auto childSees = [&](const std::string& holder) {
+        return test::inChild([&] {
+            ::setenv("XDG_RUNTIME_DIR", (world.root() / "run2").c_str(), 1);
+            const SingleInstanceLock lock("OVANTNRDLL", devices);
+            const bool refused =
+                !lock.owned() &&
+                SingleInstanceLock::holderElsewhere("OVANTNRDLL", devices) == holder &&
+                SingleInstanceLock("OVANTNRDLL").owned();
+            return refused ? 1 : lock.owned() && holder.empty() ? 2 : 0;
+        });
+    };
+    EXPECT_EQ(childSees(parent), 1);
+    held.reset();
+    EXPECT_EQ(childSees(""), 2);
+    // A folder not there yet is nothing to share: the runtime folder's lock alone stands.
+    EXPECT_TRUE(SingleInstanceLock("OVANTNRDLL", world.root() / "none").owned());
+}
+
 TEST(SingleInstanceLockTest, NamesCannotLeaveTheRuntimeFolder) {
     test::TempWorld world;
     SingleInstanceLock lock("../../escape/..");

@@ -12,6 +12,7 @@
 #include "CDeviceUpgrade.h"
 #include "CTestHandler.h"
 #include "NotificationThread.h"
+#include "devices/runtime_folder.h"
 #include "platform/clock.h"
 #include "platform/single_instance.h"
 #include "protocol/engine/ThreadBody.h"
@@ -133,9 +134,17 @@ void markProcessExiting(void*) {
 
 __attribute__((constructor)) void takeInstanceLock() {
     // A lock that cannot be taken (the runtime folder unusable, its file no lock) leaves the
-    // library unregistered; the platform noted why, for the program to tell.
+    // library unregistered; the platform noted why, for the program to tell. The USB device
+    // folder is locked too: programs with runtime folders of their own may share it (one
+    // NRUSB_DIR), and then its detectors. A folder not there yet is made first, as the
+    // library's device watch makes it; one that cannot be made is told when it is scanned.
     try {
-        library().instanceLock = std::make_unique<platform::SingleInstanceLock>("OVANTNRDLL");
+        const auto devices = devices::usbDeviceFolder();
+        if (std::error_code error; !std::filesystem::exists(devices, error) && !error) {
+            devices::ensurePrivateFolder(devices);
+        }
+        library().instanceLock =
+            std::make_unique<platform::SingleInstanceLock>("OVANTNRDLL", devices);
     } catch (...) {
         platform::noteResourceFailure(kLibraryName);
         library().instanceLock.reset();

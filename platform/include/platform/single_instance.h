@@ -1,6 +1,7 @@
 // A named lock held by at most one owner across all processes of the user.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,10 @@ class SingleInstanceLock {
     // /tmp/ovant-<uid>). Raises PlatformError for an empty name or one longer than 200
     // characters, or when the runtime folder cannot be used.
     explicit SingleInstanceLock(const std::string& name);
+    // Also locks folder itself (its own descriptor, opened for reading: nothing is written in
+    // it) when it exists and can be opened, so programs whose runtime folders differ but who
+    // share that folder exclude each other too. Owned only when both locks were taken.
+    SingleInstanceLock(const std::string& name, const std::filesystem::path& folder);
     ~SingleInstanceLock();
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
@@ -26,6 +31,9 @@ class SingleInstanceLock {
     // The process other than this one that holds the lock named name, as "ovant (process
     // 1234)"; empty when none does, or /proc/locks does not tell.
     static std::string holderElsewhere(const std::string& name);
+    // The same, for the lock named name or a lock on folder itself.
+    static std::string holderElsewhere(const std::string& name,
+                                       const std::filesystem::path& folder);
 
   private:
     struct Impl;

@@ -1,4 +1,5 @@
 // The diagnostic client against the simulator, run as its own process.
+#include <signal.h>
 #include <stdio.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -128,6 +129,53 @@ TEST(Nrdiag, NamesWhatKeepsItFromADetector) {
     said = run("");
     EXPECT_NE(said.find("nrdiag: another program, "), std::string::npos) << said;
     EXPECT_NE(said.find("(process " + std::to_string(::getpid()) + "), holds the detectors"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("scanning"), std::string::npos) << said;
+}
+
+// Two programs with runtime folders of their own and one USB device folder: the second is
+// refused at once, naming the first, which keeps its detector.
+TEST(Nrdiag, ASecondProgramOnTheSameDeviceFolderIsRefused) {
+    const std::string program = nrdiagProgram();
+    if (program.empty())
+        GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set";
+    PrivateRuntime runtime;
+    halvex_sim::SimulatorOptions options;
+    options.exposurePeriodMs = 300;
+    options.log = [](const std::string&) {};
+    halvex_sim::Simulator simulator(std::move(options));
+    std::string error;
+    ASSERT_TRUE(simulator.start(error)) << error;
+    const auto inRuntime = [&](const char* name) {
+        const auto folder = runtime.folder() / name;
+        std::filesystem::create_directory(folder);
+        return "XDG_RUNTIME_DIR=" + folder.string() + " ";
+    };
+
+    // The first tells its process, then holds its detector for the test's length (ended below;
+    // its scan, and so the read of its lines, is bounded by --scan-seconds).
+    FILE* first = ::popen(
+        ("echo $$; exec env " + inRuntime("rt1") + program + " --seconds 120 --scan-seconds 20")
+            .c_str(),
+        "r");
+    ASSERT_NE(first, nullptr);
+    std::string firstSaid;
+    char line[512];
+    while (firstSaid.find("waiting") == std::string::npos &&
+           std::fgets(line, sizeof line, first) != nullptr)
+        firstSaid += line;
+    const pid_t firstPid = static_cast<pid_t>(std::atoi(firstSaid.c_str()));
+    const auto [status, said] =
+        runCommand(inRuntime("rt2") + program + " --seconds 0 --scan-seconds 20 2>&1");
+    if (firstPid > 0)
+        ::kill(firstPid, SIGTERM);
+    ::pclose(first);
+
+    ASSERT_NE(firstSaid.find("connected id 30100001"), std::string::npos) << firstSaid;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+    EXPECT_NE(said.find("nrdiag: another program, nrdiag (process " + std::to_string(firstPid) +
+                        "), holds the detectors"),
               std::string::npos)
         << said;
     EXPECT_EQ(said.find("scanning"), std::string::npos) << said;

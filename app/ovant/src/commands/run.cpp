@@ -15,6 +15,7 @@
 #include <set>
 #include <utility>
 
+#include <devices/runtime_folder.h>
 #include <forms/Application.h>
 #include <forms/Form.h>
 #include <forms/Label.h>
@@ -443,7 +444,8 @@ std::vector<const RunNotice*> noDetectorBoxes(const NoticeWatch& watch) {
 // library reaches detectors only in the process that holds its lock ("OVANTNRDLL", taken as it
 // loads): while another program holds it, this run cannot reach one, however many are on.
 std::string howToFindADetector() {
-    if (const std::string holder = platform::SingleInstanceLock::holderElsewhere("OVANTNRDLL");
+    if (const std::string holder =
+            platform::SingleInstanceLock::holderElsewhere("OVANTNRDLL", devices::usbDeviceFolder());
         !holder.empty()) {
         return "another program, " + holder +
                ", holds the detectors (the detector library's lock), so this run could reach "
