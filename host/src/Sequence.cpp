@@ -239,7 +239,13 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
     if (rootName == kResultsRoot) {
         sequence.run = readRunRecord(*root, log);
     }
+    // A run that completed stored a result for each test it ran: a test stored without one is
+    // read as a result that stores none of its exposures (its plug-in tells it not complete).
+    const bool completed = sequence.run.outcome == RunOutcome::completed;
     forEachStoredElement(*root, [&](IDataElement& node) {
+        if (completed && !node.FindChild(kElement, 0) && !node.FindChild("ResultItem", 0)) {
+            node.AddTextElement("ResultItem", "");
+        }
         if (std::string ended = node.GetAttribute(kEndedEarly); !ended.empty()) {
             sequence.run.endedEarly[node.GetAttribute("ID")] = std::move(ended);
         }

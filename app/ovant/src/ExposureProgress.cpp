@@ -20,6 +20,11 @@
 namespace ovant {
 
 std::int32_t plannedExposures(const host::ITestElement& element) {
+    // The count its result judges by, the one its configuration read: a saved count that did
+    // not read is kept as written, and is no count the test takes.
+    if (const std::int32_t planned = verdictOf(element).planned; planned > 0) {
+        return planned;
+    }
     const auto config = element.Configuration();
     if (!config) {
         return 0;
@@ -151,6 +156,8 @@ void ExposureProgress::look() {
     }
     const auto start = Clock::now();
     const host::ResultVerdict verdict = verdictOf(*element_);
+    // The count its result judges by, once it has one.
+    planned_ = verdict.planned > 0 ? verdict.planned : planned_;
     std::int32_t stored = verdict.exposures;
     // An exposure still measured is told once the test has taken it whole: its values may
     // change until then, and whoever sends the next on this line (a simulator's hold) would

@@ -1,8 +1,9 @@
 // The terminal's view of a run in progress: a line for each exposure the current test has
 // taken (stored, and no longer measured), learnt as a host learns it, through the element's
-// interfaces. The element's result tells the exposures it stored in its verdict, and whether
-// the last is still measured; its configuration, saved to a scratch document, holds the
-// exposures to take ("NumberOfExposures"; 0 or absent: no fixed number). The status is the
+// interfaces. The element's result tells the exposures it stored in its verdict, whether the
+// last is still measured, and the exposures it judges by; a result that keeps no judgement
+// leaves them to its configuration, saved to a scratch document ("NumberOfExposures"; 0 or
+// absent: no fixed number). The status is the
 // result's, as it stands after the exposure.
 #pragma once
 
@@ -21,7 +22,8 @@ class ITestElement;
 
 namespace ovant {
 
-// The exposures the element is configured to take (0: no fixed number).
+// The exposures the element is configured to take (0: no fixed number): its result's count
+// where it judges by one, or else its saved configuration's.
 std::int32_t plannedExposures(const host::ITestElement& element);
 // The verdict the element's result holds (not evaluated, with nothing stored, for none).
 host::ResultVerdict verdictOf(const host::ITestElement& element);

@@ -436,6 +436,13 @@ TEST_F(ReportJob, StoredValuesThatDoNotReadArePassedOver) {
          "Judged again: The stored value \"14.32\" of \"Exposure/mAs\" of test 300 in exposure 2 "
          "(line 209, column 7) is not what its stored readings and set-points give, \"17.9\"",
          "CL 0.13 0.1 -0.1 Site limits \xE2\x9C\x97\n", "Exposure/mAs 14.32", kJudgedAgain},
+        // A row an exposure does not store (its key made one of no row) is told as not stored,
+        // never with the exposure before's value and place.
+        {"a row an exposure does not store", "<Value Type=\"5\">14.32</Value>",
+         "<Measurement Key=\"Exposure/mAs\">", "<Measurement Key=\"Gone\">", kExitFailed,
+         "Judged again: Exposure 3 of test 300 stores no row \"Exposure/mAs\": its stored "
+         "readings and set-points give \"11.45\"",
+         "Exposure/mAs 11.45", "", kJudgedAgain},
         // The configuration's copies in each exposure's rows: the adjacency and a set value
         // edited apart from it are told, and judged by the configuration's, printed beside.
         {"an adjacency changed in the configuration", "<MachineAdjacent2>", "<MachineAdjacent2>1<",
@@ -479,6 +486,30 @@ TEST_F(ReportJob, StoredValuesThatDoNotReadArePassedOver) {
             EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr(d.notPrinted)));
         }
     }
+}
+
+// Results of a run that completed with a test's stored result removed by hand: the test stores
+// none of the exposures it asks for, so it is not complete, told, and the record is no pass.
+TEST_F(ReportJob, ATestStoringNoneOfItsExposuresIsNotComplete) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string stored = readFile(storedEarlier("judged-rows"));
+    const auto from = stored.find("<ResultItem");
+    const auto to = stored.find("</ResultItem>", from);
+    ASSERT_NE(to, std::string::npos);
+    std::string results = stored;
+    results.erase(from, to + std::string("</ResultItem>").size() - from);
+    host::testing::writeFile(file("removed.results.xml"), results);
+    EXPECT_EQ(ovant("report '" + file("removed.results.xml") + "' --pdf '" + file("r.pdf") + "'"),
+              kExitFailed)
+        << output();
+    EXPECT_THAT(output(), ::testing::HasSubstr("Judged again: Test 300 of a run that completed "
+                                               "stores none of its exposures: it is not "
+                                               "complete: 0 of 4 exposures"))
+        << output();
+    const std::string text = testing::pdfText(file("r.pdf"), file("r.txt"));
+    EXPECT_THAT(text, ::testing::HasSubstr("Linearity: not complete\n")) << text;
+    EXPECT_THAT(text, ::testing::HasSubstr("test 300 took 0 of 4 exposures)")) << text;
+    EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("not run"))) << text;
 }
 
 // The record-rows job: every limit and standard on the page judged the row it stands beside.

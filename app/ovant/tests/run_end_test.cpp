@@ -1006,7 +1006,8 @@ TEST_F(RunEnd, ResultsStoredEarlierPrintAsBefore) {
 }
 
 // A long value the results hold (the reader takes up to 1 MiB) is printed cut after 200
-// characters with "...", as messages quote it: it never fills pages of the PDF.
+// characters with "...", as messages quote it: it never fills pages of the PDF. (Its test of a
+// run that completed stores none of its exposures: not complete, exit code 1.)
 TEST_F(RunEnd, ALongValueIsPrintedClippedWithAMark) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     std::string words;
@@ -1016,7 +1017,7 @@ TEST_F(RunEnd, ALongValueIsPrintedClippedWithAMark) {
     writeFile(file("long.results.xml"),
               "<TestResults Outcome=\"completed\" Template=\"" + words +
                   "\"><TestElement PlugIn=\"Halvex\" TestID=\"100\"/></TestResults>\n");
-    const std::string text = report(file("long.results.xml"), "C", kExitOK);
+    const std::string text = report(file("long.results.xml"), "C", kExitFailed);
     EXPECT_EQ(std::count(text.begin(), text.end(), 'Z'), 160) << text;  // 40 words of the 1000
     EXPECT_THAT(text, HasSubstr("ZZZZ ...")) << text;
 }

@@ -299,6 +299,39 @@ TEST_F(SetPointJob, AFractionOrFactorOutOfItsRangeComputesNothing) {
                                     "factor above 0 expected, without \"%\""));
 }
 
+// A count that does not read ("256" beyond a byte, "three"): the test takes its default count,
+// one exposure, and plans, counts and judges by that count alone; what it measured was not the
+// exposures written, so none of its rows is judged and it is never a pass (80 kV against 80
+// set would pass).
+TEST_F(SetPointJob, ACountThatDoesNotReadJudgesNothing) {
+    std::string elements;
+    for (const char* count : {"256", "three"}) {
+        elements += element("200",
+                            std::string("<NumberOfExposures>") + count +
+                                "</NumberOfExposures><MachineKV0>80</MachineKV0>"
+                                "<MachinemAs0>10</MachinemAs0><MachineTime0>100</MachineTime0>",
+                            limit("ER RA Percentage kVp Avg Error", "Y", "5", "%"));
+    }
+    const std::string exposure = "kvp=80.0 dose=1.2 time=100 mas=10\n";
+    EXPECT_EQ(run(templateOf(elements), exposure + exposure, 2), kExitFailed) << output();
+    EXPECT_THAT(statuses(results()), ElementsAre("200:0", "200:0"));
+    EXPECT_THAT(output(), HasSubstr("200  kVp Accuracy  exposure 1 of 1  not evaluated so far\n"));
+    EXPECT_THAT(output(), HasSubstr("  200  kVp Accuracy: its count \"NumberOfExposures\" "
+                                    "(\"256\") does not read: it took the default count, not the "
+                                    "exposures written\n"))
+        << output();
+    EXPECT_THAT(output(), HasSubstr("  200  kVp Accuracy: its count \"NumberOfExposures\" "
+                                    "(\"three\") does not read"));
+    EXPECT_THAT(output(), Not(HasSubstr("of 256"))) << output();
+    EXPECT_THAT(results(), Not(HasSubstr("EndedEarly")));
+    int reported = 0;
+    const std::string text = report(reported);
+    EXPECT_EQ(reported, kExitFailed) << output();
+    EXPECT_THAT(text, HasSubstr("Verdict not evaluated (2 tests: 2 not evaluated)")) << text;
+    EXPECT_THAT(text, HasSubstr("%kVp Avg. Error 0 % not judged\n")) << text;
+    EXPECT_THAT(text, Not(HasSubstr(": pass"))) << text;
+}
+
 // An exposure list one short: the run waits for the third exposure until its time-out, and the
 // test, which passed the two it took, is not complete (the third might have failed) in its
 // progress, its summary, the PDF's heading and verdict line; exit code 1.

@@ -38,10 +38,11 @@ struct ResultVerdict {
     std::string why;  // what was left unjudged, or judged without limits, beside its status
 };
 
-// Whether a test judged whole took fewer exposures than it asks for: it is not complete,
-// whatever its rows gave. So far (while it measures) every test is short of some.
+// Whether a test judged whole took fewer exposures than it asks for (none, in results of a
+// run that completed that store none of it): it is not complete, whatever its rows gave. So far
+// (while it measures) every test is short of some.
 inline bool notComplete(const ResultVerdict& verdict) {
-    return verdict.whole && verdict.exposures > 0 && verdict.exposures < verdict.planned;
+    return verdict.whole && verdict.exposures < verdict.planned;
 }
 
 // "not complete: 2 of 3 exposures", as the result's reasons, the run's summary and the report

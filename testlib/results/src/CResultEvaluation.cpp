@@ -88,6 +88,15 @@ bool underRange(const std::string& text) {
            automation::StrComp(text, kUnderRangeKey, automation::CompareMode::Text) == 0;
 }
 
+// Why a test's count did not read (its exposures are the default's, not the ones written, so
+// nothing of it is judged); empty when it read.
+std::string countUnread(const CConfigCommon* config) {
+    const auto* count = config ? config->Unread("NumberOfExposures") : nullptr;
+    return count ? "its count " + CConfigCommon::UnreadWords(*count) +
+                       ": it took the default count, not the exposures written"
+                 : std::string();
+}
+
 bool kvRow(const std::string& key) {
     return key == "kVp Avg" || key == "kVp Max" || key == "kV PPV";
 }
@@ -651,6 +660,13 @@ RowJudgement CResultCommon::judgementOf(
             }
         });
     }
+    // A count that did not read: the exposures taken are not those written, nothing is judged.
+    if (const std::string count = countUnread(config); meant && !count.empty()) {
+        RowJudgement unjudged;
+        unjudged.leftUnjudged = true;
+        unjudged.why = count;
+        return unjudged;
+    }
     judgement.leftUnjudged = meant && judgement.by.empty();
     if (!judgement.by.empty() || judgement.leftUnjudged || text.empty() || outOfRange ||
         !anyLimitCanJudge(standards)) {
@@ -750,7 +766,9 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
     // it has no value (what it is computed from is missing), or the limits meant for it did not
     // read or have no set value to be computed from. One that others judged says so.
     std::string why;
-    if (const auto& unread = row.Unread()) {
+    if (!countUnread(config.get()).empty()) {
+        // Told once for the test, above its rows.
+    } else if (const auto& unread = row.Unread()) {
         why = "is not judged: its stored value " + automation::quoted(unread->text) + unread->at +
               " does not read";
     } else if (judgement.leftUnjudged && valueText(row.Value()).empty()) {
@@ -1081,6 +1099,12 @@ void CResultCommon::settleStatus(const std::shared_ptr<host::ITestElement>& owne
     }
     status_ = failed ? host::kStatusFail : host::kStatusPass;
     judgedWhole_ = whole;
+    // Nothing of a test whose count did not read is judged: the count alone is why.
+    if (const std::string count = countUnread(config.get()); !count.empty()) {
+        flags.reasons.clear();
+        flags.unjudgedBecause(count);
+        status_ = status_ == host::kStatusPass ? host::kStatusNotEvaluated : status_;
+    }
     // A test judged whole on fewer exposures than it asks for is no pass: what it did not take
     // might have failed.
     if (whole && config && storedCount_ < config->pNoOfExposures()) {
@@ -1204,6 +1228,7 @@ std::optional<std::array<std::int32_t, 3>> CResultCommon::judgeStored(
     // Nothing stored is nothing judged: not a pass.
     if (!Snapshot(0) || storedCount_ == 0) {
         status_ = host::kStatusNotEvaluated;
+        judgedWhole_ = false;
         return std::nullopt;
     }
     EvalFlags flags;
@@ -1300,6 +1325,17 @@ void CResultCommon::computeAgain(const std::shared_ptr<host::ITestElement>& owne
         for (std::int32_t i = 1; again && i <= snapshots_[e]->Count(); ++i) {
             auto& row = *snapshots_[e]->Item(i);
             const auto& value = again->Item(i)->Value();
+            // A row its exposure does not store holds what the stored readings and set-points
+            // give; judging it again tells that it is not stored.
+            if (row.NotStored()) {
+                row.PresetValue(again->Item(i)->PresetValue());
+                if (computedRow(row.Key())) {
+                    row.Value(value);
+                    row.Initialize(row.Key(), row.DescriptionKey(), again->Item(i)->Unit(),
+                                   row.ValueType());
+                }
+                continue;
+            }
             tellSetValueAgain(row, captionOf(row), *again->Item(i), e, told);
             // An earlier exposure's progress over the series is never judged, and a redo
             // computes it over every stored exposure: only the last one's stands.
@@ -1329,6 +1365,7 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
                                const RecordsOfStored& records) {
     // A result not applicable saves no exposures: one holding them is judged by them.
     if (storedCount_ == 0 || !Snapshot(0)) {
+        notCompleteIfNothingStored(owner, log);
         return;
     }
     std::vector<std::string> told;
@@ -1358,6 +1395,11 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
             const auto& [was, limits] = stored[e][static_cast<std::size_t>(i - 1)];
             // A value that did not read was told as it was read; no status follows from it.
             if (row.Unread()) {
+                continue;
+            }
+            if (row.NotStored()) {
+                told.push_back(notStoredNote(row, e + 1));
+                judgedOtherwise = true;
                 continue;
             }
             // A limit removed, added or changed since the row was judged is told whatever the
@@ -1423,6 +1465,28 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
     }
 }
 
+void CResultCommon::notCompleteIfNothingStored(const std::shared_ptr<host::ITestElement>& owner,
+                                               const std::shared_ptr<host::ILoadLog>& log) {
+    // A run's result always stores its status: one that stores nothing at all (the host reads
+    // a test of a run that completed without a result so) has none of its exposures.
+    const auto config = results::ownerConfig(owner);
+    const std::int32_t planned = config ? config->pNoOfExposures() : 0;
+    if (statusRead_ || !statusStoredAt_.empty() || planned <= 0) {
+        return;
+    }
+    status_ = host::kStatusNotEvaluated;
+    judgedWhole_ = true;
+    statusText_ = host::notCompleteText(0, planned);
+    reasonCount_ = 1;
+    rowsUnjudged_ = true;
+    if (log) {
+        log->AddMessage(kResultLoadError, 2,
+                        std::string(host::kJudgedAgainNote) + "Test " + std::to_string(testID_) +
+                            " of a run that completed stores none of its exposures: it is " +
+                            statusText_);
+    }
+}
+
 std::shared_ptr<host::IStandardCollection> CResultCommon::standardsJudgedAgainst(
     const std::shared_ptr<host::ITestElement>& owner) const {
     auto selected = std::make_shared<host::StandardCollection>();
@@ -1444,6 +1508,16 @@ std::string CResultCommon::judgedAgainNote(const CMeasurement& row, std::size_t 
            std::to_string(exposure) + row.StoredAt() + " does not follow from its value " +
            automation::quoted(valueText(row.Value())) + " and its limits: judged again it is " +
            judgedAgainText(row);
+}
+
+std::string CResultCommon::notStoredNote(const CMeasurement& row, std::size_t exposure) const {
+    const std::string value = valueText(row.Value());
+    return "Exposure " + std::to_string(exposure) + " of test " + std::to_string(testID_) +
+           " stores no row " + captionOf(row) +
+           (value.empty()
+                ? ": it is not judged"
+                : ": its stored readings and set-points give " + automation::quoted(value) +
+                      ", judged again it is " + judgedAgainText(row));
 }
 
 std::string CResultCommon::limitsAgainNote(const CMeasurement& row, std::size_t exposure,

@@ -1,6 +1,7 @@
 // The result as the host stores, lists and shows it.
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include <automation/automation.h>
 #include <automation/error.h>
@@ -225,6 +226,21 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
             rowsUnjudged_ = false;
             reasonCount_ = 0;
             judgedAgainst_.reset();
+            // Each exposure reads into rows holding nothing: a row it does not store is not
+            // stored, never the exposure before's.
+            const auto clearRows = [&] {
+                for (auto& r : *rows_) {
+                    r->Value(automation::Variant());
+                    r->PresetValue(automation::Variant());
+                    r->Status(host::kStatusNotEvaluated);
+                    r->StatusText(std::string());
+                    r->StoredAt(std::string());
+                    r->Unread(std::nullopt);
+                    r->NotStored(true);
+                }
+            };
+            clearRows();
+            bool nextExposure = false;  // the rows hold the exposure last closed
             const auto children = node->ChildNodes();
             for (std::int32_t c = 0; c < children->Count(); ++c) {
                 const auto child = std::dynamic_pointer_cast<host::IDataElement>(children->Item(c));
@@ -273,6 +289,9 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                                 }
                                 return;
                             }
+                            if (std::exchange(nextExposure, false)) {
+                                clearRows();
+                            }
                             const std::string key = child->GetAttribute("Key");
                             std::shared_ptr<CMeasurement> row;
                             const bool linearity = key == kNonAdjacentKey || key == kAdjacentKey;
@@ -303,6 +322,7 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                                 return;
                             }
                             row->StoredAt(host::placeNote(*child));
+                            row->NotStored(false);
                             automation::endInHandler(
                                 [&] { row->Load(child, log); },
                                 [&](const automation::Error& error) {
@@ -339,9 +359,11 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                                     copy->Value(r->Value());
                                     copy->StoredAt(r->StoredAt());
                                     copy->Unread(r->Unread());
+                                    copy->NotStored(r->NotStored());
                                     automation::skipOnError([&] { snapshot->Add(copy, r->Key()); });
                                 }
                                 snapshots_[e] = snapshot;
+                                nextExposure = true;
                                 ++e;
                                 storedCount_ =
                                     static_cast<std::uint8_t>(std::min<std::size_t>(e, 255));

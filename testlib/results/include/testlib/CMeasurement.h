@@ -128,6 +128,10 @@ class CMeasurement : public host::IMeasurement,
     };
     const std::optional<UnreadValue>& Unread() const { return unread_; }
     void Unread(std::optional<UnreadValue> unread) { unread_ = std::move(unread); }
+    // Read back: its exposure stores no such row (a hand edit). It holds nothing of another
+    // exposure's row: no value, set value, status or place.
+    bool NotStored() const { return notStored_; }
+    void NotStored(bool notStored) { notStored_ = notStored; }
     // The text of a value or preset value in the report.
     std::string FormatValue(const automation::Variant& value) const;
 
@@ -192,6 +196,7 @@ class CMeasurement : public host::IMeasurement,
     std::optional<RowJudgement> judgement_;
     std::string storedAt_;
     std::optional<UnreadValue> unread_;
+    bool notStored_ = false;
     std::string valueFormat_;
 };
 

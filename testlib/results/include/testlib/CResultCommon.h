@@ -325,6 +325,12 @@ class CResultCommon : public host::IResultData,
     // give.
     std::string judgedAgainNote(const CMeasurement& row, std::size_t exposure,
                                 std::int32_t stored) const;
+    // Read back with nothing stored, not even a status, and a count above 0: not complete,
+    // told in the log.
+    void notCompleteIfNothingStored(const std::shared_ptr<host::ITestElement>& owner,
+                                    const std::shared_ptr<host::ILoadLog>& log);
+    // The note of a row exposure n does not store, with what it holds judged again.
+    std::string notStoredNote(const CMeasurement& row, std::size_t exposure) const;
     // The note of a row of exposure n stored as judged by other limits (stored) than the
     // results hold now (now), with the status it is judged again to.
     std::string limitsAgainNote(const CMeasurement& row, std::size_t exposure,
