@@ -91,60 +91,31 @@ _build_folder_holders() {
     done
 }
 
-# Locks folder $1 at once on descriptor $2, $3 -x (alone) or -s (shared with others that share
-# it); fails when another process holds it the other way, with holders naming them ("process N
-# (command), ...") and holder_pids their numbers, or fails with 2 when it cannot be opened.
-# The programs the script starts hold it with it. Nothing is written for the lock: it is the
-# folder's own.
-_lock_folder() {
-    local folder=$1 fd=$2 how=$3 pid command
-    holders=""
-    holder_pids=""
-    eval "exec $fd<\"\$folder\"" 2>/dev/null || return 2
-    flock -n "$how" "$fd" && return 0
-    eval "exec $fd<&-"
-    while read -r pid command; do
-        holders+="${holders:+, }process $pid ($command)"
-        holder_pids+=" $pid"
-    done < <(_build_folder_holders "$(cd -- "$folder" && pwd -P)")
-    return 1
-}
-
 # Locks build folder $1 on descriptor 9, $2 "build" (alone: a build replaces the programs) or
 # "run" (shared with other runs); refused at once, exit code 1, when another script holds it
-# the other way, naming that script and how to end it.
+# the other way, naming that script and how to end it. The programs the script starts hold it
+# with it. Nothing is written for the lock: it is the folder's own.
 lock_build_folder() {
-    local folder=$1 use=$2 locked=0
-    _lock_folder "$folder" 9 "$([[ $use == build ]] && echo -x || echo -s)" || locked=$?
-    if ((locked == 2)); then
+    local folder=$1 use=$2 pid command who="" pids=""
+    if ! exec 9<"$folder"; then
         tell "$script: cannot open $folder to keep a build and the runs of its programs apart: name a build folder of yours"
         exit 1
     fi
-    if ((locked == 0)); then
+    if flock -n "$([[ $use == build ]] && echo -x || echo -s)" 9; then
         # A compiler cache the setup just installed is checked too.
         [[ $use != build ]] || refuse_unwritable_build_places
         return 0
     fi
-    local end="wait for it to end, or end it${holder_pids:+ (kill$holder_pids)}, then run again"
+    exec 9<&-
+    while read -r pid command; do
+        who+="${who:+, }process $pid ($command)"
+        pids+=" $pid"
+    done < <(_build_folder_holders "$(cd -- "$folder" && pwd -P)")
+    local end="wait for it to end, or end it${pids:+ (kill$pids)}, then run again"
     if [[ $use == build ]]; then
-        tell "$script: cannot build in $folder now: ${holders:-another process} builds there or runs its programs; $end"
+        tell "$script: cannot build in $folder now: ${who:-another process} builds there or runs its programs; $end"
     else
-        tell "$script: cannot run the programs of $folder now: ${holders:-another process} builds there; $end"
-    fi
-    exit 1
-}
-
-# Locks a job's output folder $1 on descriptor 8, alone: two jobs writing one output folder
-# would remove and replace each other's results, PDF and log. Refused at once, exit code 1,
-# naming the job that holds it and how to end it.
-lock_job_folder() {
-    local folder=$1 locked=0
-    _lock_folder "$folder" 8 -x || locked=$?
-    ((locked != 0)) || return 0
-    if ((locked == 2)); then
-        tell "$script: cannot open the job's output folder $folder: name a build folder of yours with --built"
-    else
-        tell "$script: cannot run the job now: another job, ${holders:-another process}, writes its outputs to $folder; wait for it to end, or end it (Ctrl+C in its terminal${holder_pids:+, or kill$holder_pids}), then run again"
+        tell "$script: cannot run the programs of $folder now: ${who:-another process} builds there; $end"
     fi
     exit 1
 }

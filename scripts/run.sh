@@ -29,9 +29,8 @@ verdict; they are in build/default/job/, named after the template, with the
 simulator's log. The earlier results of the job are removed only once the
 simulator runs. A build and the runs of its programs keep apart: a script that
 finds the build folder in use the other way (building, or running the
-programs) is refused at once, naming the one that uses it; so is a second job
-writing the same output folder, and a job whose detectors another simulator
-serves.
+programs) is refused at once, naming the one that uses it; so is a job whose
+detectors another simulator serves.
 
 Options:
   --built FOLDER   run the programs already built in FOLDER (a build folder
@@ -225,8 +224,6 @@ if [[ ! -w $out || ! -x $out ]]; then
     owner=$(stat -c %U "$out")
     fail "cannot write the job's output folder $out (it is $owner's, $(stat -c %A "$out")): run the job as $owner, or name a build folder of yours with --built ($own_build)"
 fi
-# One job at a time writes the folder: another's run would remove and replace this one's outputs.
-lock_job_folder "$out"
 for earlier in "$results" "$pdf" "$log"; do
     if [[ -L $earlier || (-e $earlier && ! -f $earlier) ]]; then
         fail "$earlier is no file of an earlier run (a link, a folder or a device): move it away"

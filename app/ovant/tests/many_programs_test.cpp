@@ -177,45 +177,39 @@ TEST_F(ManyPrograms, AJobIsJudgedWithItsOwnBuildsTemplate) {
     EXPECT_THAT(output(), HasSubstr("Configuration names " + other + ", not this program's "));
 }
 
-// Two jobs of one user at once, the same job of one build, the second with the first's detectors
-// or with detectors of its own: the second finds the job's output folder in use and is refused at
-// once, naming the first's script and how to end it, before it removes or writes anything of the
-// job's; the first runs to its end, its outputs and log its own.
+// Two jobs of one user at once, the same job of one build: the second finds the first's
+// simulator serving the detectors and is refused at once, naming it and its job, before it removes
+// or writes anything of the job's; the first runs to its end, its outputs and log its own.
 TEST_F(ManyPrograms, TwoJobsAtOnceKeepApartAndTheSecondNamesTheFirst) {
-    const std::pair<const char*, std::vector<std::string>> seconds[] = {
-        {"the first's detectors", {}},
-        {"detectors of its own", {"NRUSB_DIR=" + file("own-usb")}},
-    };
-    for (const auto& [detectors, environment] : seconds) {
-        SCOPED_TRACE(detectors);
-        const fs::path folder = job("twice", "kvp-accuracy");
-        ChildProcess first(script(folder));
-        bool refused = false;
-        std::string second;
-        const int exit = first.finish([&](const std::string& line) {
-            if (refused || line.find("  exposure 1 of 3") == std::string::npos) {
-                return;
-            }
-            ChildProcess again(script(folder), environment);
-            EXPECT_EQ(again.finish(), kExitFailed) << again.all;
-            second = again.all;
-            refused = true;
-        });
-        EXPECT_TRUE(refused) << first.all;
-        EXPECT_THAT(second, HasSubstr("run.sh: cannot run the job now: another job, process "));
-        EXPECT_THAT(second, HasSubstr("/scripts/run.sh --built " + binaries_ + " " +
-                                      folder.string() + "), writes its outputs to "));
-        EXPECT_THAT(second, HasSubstr("(Ctrl+C in its terminal, or kill "));
-        EXPECT_THAT(second, Not(HasSubstr("kVp Accuracy"))) << "the first's words in the second's";
-        EXPECT_EQ(exit, kExitOK) << first.all;
-        EXPECT_THAT(first.all, HasSubstr("\nverdict: a test failed its limits\n"));
-        EXPECT_THAT(first.all, Not(HasSubstr("cannot read")));
-        EXPECT_THAT(first.all, Not(HasSubstr("the simulator said")));
-        const std::string log = readFile(binaries_ + "/job/twice.halvex-sim.log");
-        EXPECT_THAT(log, HasSubstr("halvex-sim: running"));
-        EXPECT_EQ(log.find("halvex-sim: running"), log.rfind("halvex-sim: running")) << log;
-        EXPECT_THAT(readFile(binaries_ + "/job/twice.results.xml"), HasSubstr("<TestElement "));
-    }
+    const fs::path folder = job("twice", "kvp-accuracy");
+    ChildProcess first(script(folder));
+    bool refused = false;
+    std::string second;
+    const int exit = first.finish([&](const std::string& line) {
+        if (refused || line.find("  exposure 1 of 3") == std::string::npos) {
+            return;
+        }
+        ChildProcess again(script(folder));
+        EXPECT_EQ(again.finish(), kExitFailed) << again.all;
+        second = again.all;
+        refused = true;
+    });
+    EXPECT_TRUE(refused) << first.all;
+    EXPECT_THAT(second, HasSubstr("run.sh: the simulator could not start: halvex-sim: the USB "
+                                  "device folder "));
+    EXPECT_THAT(second, HasSubstr(" holds detectors another simulator serves: halvex-4-100001, "
+                                  "served by another simulator, halvex-sim (process "));
+    // Ending that simulator would end the first's run without its detector: the job is named.
+    EXPECT_THAT(second, HasSubstr("), which a running job started (scripts/run.sh, "));
+    EXPECT_THAT(second, Not(HasSubstr("kVp Accuracy"))) << "the first's words in the second's";
+    EXPECT_EQ(exit, kExitOK) << first.all;
+    EXPECT_THAT(first.all, HasSubstr("\nverdict: a test failed its limits\n"));
+    EXPECT_THAT(first.all, Not(HasSubstr("already plugged")));
+    EXPECT_THAT(first.all, Not(HasSubstr("the simulator said")));
+    const std::string log = readFile(binaries_ + "/job/twice.halvex-sim.log");
+    EXPECT_THAT(log, HasSubstr("halvex-sim: running"));
+    EXPECT_THAT(log, Not(HasSubstr("already plugged"))) << log;
+    EXPECT_THAT(readFile(binaries_ + "/job/twice.results.xml"), HasSubstr("<TestElement "));
 }
 
 // A list one exposure short: the simulator says it ran out while the run waits for the third,

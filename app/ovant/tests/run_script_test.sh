@@ -104,10 +104,9 @@ mkdir -p "$t/short/bin"
 cat >"$t/short/bin/ovant" <<EOF
 #!/bin/bash
 [ "\$1" = run ] || { echo installed; exit 0; }
-trap 'kill \$waiting; echo "ovant: the run was told to end (SIGTERM)" >&2; exit 1' TERM
+trap 'echo "ovant: the run was told to end (SIGTERM)" >&2; exit 1' TERM
 echo "500  Fluoro kVp Accuracy  exposure 1 of 3  pass so far"
 sleep 60 >/dev/null 2>&1 &
-waiting=\$!
 wait \$!
 echo "not told to end in 60 s" >&2
 exit 1
@@ -179,9 +178,9 @@ err=$(TMPDIR="$t/tmp" bash "$script" --built "$t/build" "$t/job" 2>&1 >/dev/null
 [[ $code == 1 && $err == "run.sh: the job's exposure list $t/job/exposures.txt holds 2 more exposures than the run took (the simulator's log: $t/build/job/j.halvex-sim.log): each exposure after one too many was measured by a later test than meant; give it one line for each exposure the template's tests take" ]] ||
     fail "a list longer than the run took: exit code $code, said \"$err\""
 
-# A build folder in use: a run of its programs refuses a build there, a build refuses a run,
-# and a job refuses another writing its output folder (with detectors of its own), at once,
-# naming the script that holds it and how to end it; the one that holds it goes on. The stand-ins of the run (ovant run) and of the build (cmake --build) wait, while $t/hold
+# A build folder in use: a run of its programs refuses a build there, and a build refuses a
+# run, at once, naming the script that holds it and how to end it; the one that holds it goes
+# on. The stand-ins of the run (ovant run) and of the build (cmake --build) wait, while $t/hold
 # exists, until the test lets them go; each says it started.
 clone=$t/clone
 mkdir -p "$clone/build/default/bin" "$t/tools"
@@ -196,10 +195,10 @@ printf '#!/bin/sh\nprintf "install ok installed"\n' >"$t/tools/dpkg-query"
 chmod 755 "$clone"/build/default/bin/* "$t"/tools/*
 holder=""
 trap 'chmod -R u+w "$t"; [[ -z $holder ]] || kill "$holder" 2>/dev/null; rm -rf "$t"' EXIT
-for first in run build job; do
+for first in run build; do
     : >"$t/called"
     touch "$t/hold"
-    if [[ $first != build ]]; then
+    if [[ $first == run ]]; then
         PATH="$t/tools:$PATH" TMPDIR="$t/tmp" bash "$clone/scripts/run.sh" --built "$clone/build/default" "$t/job" >/dev/null 2>&1 &
     else
         PATH="$t/tools:$PATH" TMPDIR="$t/tmp" bash "$clone/scripts/run.sh" "$t/job" >/dev/null 2>&1 &
@@ -212,15 +211,12 @@ for first in run build job; do
         err=$(PATH="$t/tools:$PATH" TMPDIR="$t/tmp" bash "$clone/scripts/run.sh" "$t/job" 2>&1 >/dev/null) || code=$?
         words="run.sh: cannot build in build/default now: process $holder (bash $clone/scripts/run.sh --built $clone/build/default $t/job) builds there or runs its programs; wait for it to end, or end it (kill $holder), then run again"
         grep -q -- "--build" "$t/called" && fail "a build while a run holds the folder: built"
-    elif [[ $first == job ]]; then
-        err=$(NRUSB_DIR="$t/tmp" TMPDIR="$t/tmp" bash "$clone/scripts/run.sh" --built "$clone/build/default" "$t/job" 2>&1 >/dev/null) || code=$?
-        words="run.sh: cannot run the job now: another job, process $holder (bash $clone/scripts/run.sh --built $clone/build/default $t/job), writes its outputs to $clone/build/default/job; wait for it to end, or end it (Ctrl+C in its terminal, or kill $holder), then run again"
     else
         err=$(TMPDIR="$t/tmp" bash "$clone/scripts/run.sh" --built "$clone/build/default" "$t/job" 2>&1 >/dev/null) || code=$?
         words="run.sh: cannot run the programs of $clone/build/default now: process $holder (bash $clone/scripts/run.sh $t/job) builds there; wait for it to end, or end it (kill $holder), then run again"
     fi
     [[ $code == 1 && $err == "$words" ]] ||
-        fail "a second while a $first holds the folder: exit code $code, said \"$err\", not \"$words\""
+        fail "a $([[ $first == run ]] && echo build || echo run) while a $first holds the folder: exit code $code, said \"$err\", not \"$words\""
     echo go >&6
     code=0
     wait "$holder" || code=$?
