@@ -2,7 +2,8 @@
 // measured nothing never takes the place of results that hold measurements; a job is judged
 // with its own build's template whatever the user's preferences name; two jobs at once never
 // mix their files or words, the second refused naming the first; a list that runs out ends the
-// run at once; a simulator killed during the job is told as the detector lost; every program
+// run at once, and one longer than the run is named; a job beside another simulator's detector
+// is refused; a simulator killed during the job is told as the detector lost; every program
 // names the runtime folder alike. `timeout` is a hang guard only.
 #include <signal.h>
 #include <sys/stat.h>

@@ -4,7 +4,8 @@
 # named with what to do before anything is called or removed; a simulator that cannot start
 # is told with its words, the job's earlier results and PDF kept and no temporary left;
 # "--" ends the options; an output that cannot be written (or closed from the start) is told
-# once, as such; a list that ran out is named; a build and a run of the build's programs
+# once, as such; a list that ran out, or held more than the run took, is named; the main job's
+# verdict words only for the results it expects; a build and a run of the build's programs
 # refuse each other at once, naming the script that holds the folder. Nothing is built.
 set -euo pipefail
 script="$(cd "$(dirname "$0")/../../.." && pwd)/scripts/run.sh"
