@@ -53,7 +53,10 @@ Settings:
 Exit codes:
   0  the job completed: every test passed, or a test failed its limits (the
      verdict says which; the main job's test 200 fails on purpose)
-  1  the run failed, or could not start (with ovant's code 1 and why)
+  1  the run failed, or could not start (with ovant's code 1 and why), or its
+     results cannot be judged as the job's: its exposure list held more
+     exposures than the run took, or the main job's results are not the ones
+     it expects (test 200 failed, every other passed)
   2  a command line that does not read
   3  the run was aborted
   129, 130, 143
@@ -284,7 +287,7 @@ simlog=$fifo/halvex-sim.log
 mkfifo -m 600 "$commands" "$lines"
 # The simulator ends with its input: when the script ends, however, it ends too.
 set -m
-"$bin/halvex-sim" --no-control --period 1000 --hold 20000 \
+"$bin/halvex-sim" --no-control --alone --period 1000 --hold 20000 \
     --exposures "$job/exposures.txt" <"$commands" >/dev/null 2>"$simlog" &
 sim=$!
 set +m
@@ -377,13 +380,18 @@ watch_simulator() {
     done
 }
 
+# Whether the simulator ended: reaped already (its entry gone), or a zombie.
+simulator_ended() {
+    local state
+    state=$(sed -n 's/.*) \(.\).*/\1/p' "/proc/$sim/stat" 2>/dev/null) || true
+    [[ -z $state || $state == Z ]]
+}
+
 # The simulator ended while the run still needed it (killed, or failed): the run lost its
 # detector, and says so; the script says what ended the simulator, its exit code or signal.
 simulator_ended_early() {
-    local state code how
-    # Reaped already (its entry gone), or a zombie: it ended.
-    state=$(sed -n 's/.*) \(.\).*/\1/p' "/proc/$sim/stat" 2>/dev/null) || true
-    [[ -z $state || $state == Z ]] || return 0
+    local code how
+    simulator_ended || return 0
     wait "$sim" && code=0 || code=$?
     # A signal it caught it names in its log, with who sent it.
     how=$(sed -n 's/^halvex-sim: ended by \(.*\); its devices are unplugged$/by \1/p' "$simlog")
@@ -423,6 +431,21 @@ wait_for "$printer"
 wait_for "$watcher"
 printer=""
 watcher=""
+# The simulator ends with its input, saying in its log what of the list the run did not take;
+# one that does not within 10 s is ended (the exit trap) and told.
+exec 3>&-
+if [[ -n $sim ]]; then
+    for _ in $(seq 100); do
+        simulator_ended && break
+        sleep 0.1
+    done
+    if simulator_ended; then
+        wait "$sim" 2>/dev/null || true
+        sim=""
+    else
+        tell "$script: the simulator (process $sim) did not end within 10 s of its input's end: it is ended"
+    fi
+fi
 keep_log
 
 # Only what this run saved, where it says it did: its earlier outputs were removed before it
@@ -450,23 +473,39 @@ if [ "$status" -ne 0 ] && [ "$status" -ne 4 ] && grep -q "ran out after" "$simlo
     [[ ! -e $fifo/list-ran-out ]] ||
         tell "$script: the run was told to end then (SIGTERM), rather than wait out its time-out"
 fi
-if grep -v -e "^halvex-sim: running" -e "ran out after" -e "halvex-sim: ended by " "$simlog" >/dev/null; then
+if grep -v -e "^halvex-sim: running" -e "ran out after" -e "halvex-sim: ended by " \
+    -e " exposures not taken$" "$simlog" >/dev/null; then
     tell "the simulator said what stands above (its log: $log): an exposure it names was not taken by the run in its hold; run the job again, on a machine less busy"
 fi
 if [[ -n $stopped ]] && [ "$status" -ne 0 ] && [ "$status" -ne 4 ]; then
     say "verdict: the run was stopped (SIG$stopped): the results hold what it measured until then"
     exit $((128 + $(kill -l "$stopped")))
 fi
-case "$status" in
-0) say "verdict: every test passed" ;;
-4)
-    if [[ $job -ef $root/app/ovant/jobs/radiographic ]]; then
-        say "verdict: a test failed its limits (test 200 does on purpose)"
-    else
-        say "verdict: a test failed its limits"
+if [ "$status" -ne 0 ] && [ "$status" -ne 4 ]; then
+    tell "the run did not complete as it should (ovant exit code $status)"
+    exit "$status"
+fi
+# A list longer than the run took: each exposure after one too many went to a later test than
+# meant, and the last were never measured. The simulator says at its end what it had left.
+extra=$(sed -n 's/.* ended with \([0-9]*\) of its [0-9]* exposures not taken$/\1/p' "$simlog" | tail -1)
+if [[ -n $extra ]]; then
+    tell "$script: the job's exposure list $job/exposures.txt holds $extra more exposure$( ((extra == 1)) || echo s) than the run took (the simulator's log: $log): each exposure after one too many was measured by a later test than meant; give it one line for each exposure the template's tests take"
+    exit 1
+fi
+# The main job's results are known (its test 200 fails on purpose, every other passes): others
+# (another detector measured, exposures in other tests) are told as they are, not as its verdict.
+if [[ $job -ef $root/app/ovant/jobs/radiographic ]]; then
+    # Each test's line of the run's verdict: "    200  kVp Accuracy  fail".
+    tested='^    \([0-9]*\)  \(.*\)  \([a-z][a-z ]*\)$'
+    if [[ $(sed -n "s/$tested/\\1 \\3/p" "$printed") != $'100 pass\n200 fail\n300 pass' ]]; then
+        judged=$(sed -n "s/$tested/test \\1 (\\2) \\3/p" "$printed")
+        tell "$script: the main job's results are not what it expects (test 200 fails its limits on purpose, every other test passes): ${judged//$'\n'/, }; run the job again, with no other simulator serving its detectors"
+        exit 1
     fi
-    status=0
-    ;;
-*) tell "the run did not complete as it should (ovant exit code $status)" ;;
-esac
-exit "$status"
+    say "verdict: a test failed its limits (test 200 does on purpose)"
+elif ((status == 4)); then
+    say "verdict: a test failed its limits"
+else
+    say "verdict: every test passed"
+fi
+exit 0

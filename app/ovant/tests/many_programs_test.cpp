@@ -2,7 +2,8 @@
 // measured nothing never takes the place of results that hold measurements; a job is judged
 // with its own build's template whatever the user's preferences name; two jobs at once never
 // mix their files or words, the second refused naming the first; a list that runs out ends the
-// run at once; a simulator killed during the job is told as the detector lost; every program
+// run at once, and one longer than the run is named; a job beside another simulator's detector
+// is refused; a simulator killed during the job is told as the detector lost; every program
 // names the runtime folder alike. `timeout` is a hang guard only.
 #include <signal.h>
 #include <sys/stat.h>
@@ -195,10 +196,10 @@ TEST_F(ManyPrograms, TwoJobsAtOnceKeepApartAndTheSecondNamesTheFirst) {
         refused = true;
     });
     EXPECT_TRUE(refused) << first.all;
-    EXPECT_THAT(second,
-                HasSubstr("run.sh: the simulator could not start: halvex-sim: USB device "));
-    EXPECT_THAT(second,
-                HasSubstr(" is already plugged by another simulator, halvex-sim (process "));
+    EXPECT_THAT(second, HasSubstr("run.sh: the simulator could not start: halvex-sim: the USB "
+                                  "device folder "));
+    EXPECT_THAT(second, HasSubstr(" holds detectors another simulator serves: halvex-4-100001, "
+                                  "served by another simulator, halvex-sim (process "));
     // Ending that simulator would end the first's run without its detector: the job is named.
     EXPECT_THAT(second, HasSubstr("), which a running job started (scripts/run.sh, "));
     EXPECT_THAT(second, Not(HasSubstr("kVp Accuracy"))) << "the first's words in the second's";
@@ -227,6 +228,50 @@ TEST_F(ManyPrograms, AListOneShortEndsTheRunAtOnce) {
                           "its time-out"));
     EXPECT_THAT(run.all, Not(HasSubstr("took longer than")));
     EXPECT_THAT(readFile(binaries_ + "/job/one-short.results.xml"), HasSubstr("<TestElement "));
+}
+
+// A list one exposure long: the run takes the three its test needs and completes, and the
+// script names the exposure it never took rather than give the verdict.
+TEST_F(ManyPrograms, AListOneLongIsNamedAndJudgesNothing) {
+    const fs::path folder = job("one-long", "kvp-accuracy",
+                                readFile((kJobs / "kvp-accuracy/exposures.txt").string()) +
+                                    "kvp=80.0 dose=1.2 time=100 mas=10\n");
+    ChildProcess run(script(folder));
+    EXPECT_EQ(run.finish(), kExitFailed) << run.all;
+    EXPECT_THAT(run.all,
+                HasSubstr("run.sh: the job's exposure list " + (folder / "exposures.txt").string() +
+                          " holds 1 more exposure than the run took"))
+        << run.all;
+    EXPECT_THAT(run.all, Not(HasSubstr("verdict:")));
+    EXPECT_THAT(readFile(binaries_ + "/job/one-long.halvex-sim.log"),
+                HasSubstr(" ended with 1 of its 4 exposures not taken\n"));
+}
+
+// A simulator started by hand serving a detector of another serial in the job's USB device
+// folder: the job would measure that detector's exposures, so it is refused before its
+// simulator starts, naming the detector, its process and how to end it; nothing of the job's
+// earlier outputs is removed.
+TEST_F(ManyPrograms, AJobIsRefusedWhereAnotherSimulatorServesADetector) {
+    const testing::Simulator other(binaries_, file("exposures.txt"),
+                                   {"--detector", "kind=4,serial=5,link=usb"}, 0);
+    ASSERT_TRUE(other.ready());
+    const fs::path folder = job("beside", "kvp-accuracy");
+    const std::string earlier = binaries_ + "/job/beside.results.xml";
+    writeFile(earlier, "an earlier run's");
+    ChildProcess run(script(folder));
+    EXPECT_EQ(run.finish(), kExitFailed) << run.all;
+    EXPECT_THAT(run.all, HasSubstr("run.sh: the simulator could not start: halvex-sim: the USB "
+                                   "device folder "));
+    EXPECT_THAT(run.all, HasSubstr(" holds detectors another simulator serves: halvex-4-5, served "
+                                   "by another simulator, halvex-sim (process " +
+                                   std::to_string(other.pid()) +
+                                   "): end it (quit or Ctrl+D in its terminal, or kill " +
+                                   std::to_string(other.pid()) +
+                                   "); or give this one a USB "
+                                   "device folder of its own (NRUSB_DIR=FOLDER)"))
+        << run.all;
+    EXPECT_THAT(run.all, Not(HasSubstr("verdict:")));
+    EXPECT_EQ(readFile(earlier), "an earlier run's");
 }
 
 // The job's simulator killed while the run measures: the script says it ended and how (a

@@ -4,7 +4,8 @@
 # named with what to do before anything is called or removed; a simulator that cannot start
 # is told with its words, the job's earlier results and PDF kept and no temporary left;
 # "--" ends the options; an output that cannot be written (or closed from the start) is told
-# once, as such; a list that ran out is named; a build and a run of the build's programs
+# once, as such; a list that ran out, or held more than the run took, is named; the main job's
+# verdict words only for the results it expects; a build and a run of the build's programs
 # refuse each other at once, naming the script that holds the folder. Nothing is built.
 set -euo pipefail
 script="$(cd "$(dirname "$0")/../../.." && pwd)/scripts/run.sh"
@@ -141,6 +142,42 @@ err=$(TMPDIR="$t/tmp" bash "$script" --built "$t/short" "$t/job" 2>&1 >&-) || co
 [[ $(grep -c "cannot be written\|Bad file descriptor" <<<"$err") == 1 &&
     $err == "run.sh: the standard output cannot be written (it is closed, full or gone)"* ]] ||
     fail "a closed output: not told once by the script: $err"
+
+# The main job's verdict: its fixed words only for the results it expects (test 200 fails on
+# purpose, every other passes), exit code 0; other results (another detector measured, its
+# exposures in other tests) are told as they are, exit code 1.
+main=$t/main
+mkdir -p "$main/app/ovant/jobs/radiographic" "$main/build/bin"
+cp -r "$(dirname "$script")" "$main/scripts"
+touch "$main"/app/ovant/jobs/radiographic/{radiographic.xml,operator.txt,exposures.txt}
+printf '#!/bin/sh\n[ "$1" = run ] || { echo installed; exit 0; }\ncat "%s/said"\nexit "$(cat "%s/code")"\n' \
+    "$t" "$t" >"$main/build/bin/ovant"
+printf '#!/bin/sh\necho "halvex-sim: running" >&2\nexec cat >/dev/null\n' >"$main/build/bin/halvex-sim"
+chmod 755 "$main"/build/bin/*
+while IFS='|' read -r code results exit words; do
+    printf '%s\n' "$code" >"$t/code"
+    printf "    100  Reproducibility  %s\n    200  kVp Accuracy  %s\n    300  Linearity  %s\n" $results >"$t/said"
+    got=0
+    said=$(TMPDIR="$t/tmp" bash "$main/scripts/run.sh" --built "$main/build" 2>&1) || got=$?
+    [[ $got == "$exit" && $said == *"$words"* ]] ||
+        fail "the main job's tests $results (ovant $code): exit code $got, said \"$said\", not \"$words\""
+done <<'CASES'
+4|pass fail pass|0|verdict: a test failed its limits (test 200 does on purpose)
+4|pass pass fail|1|run.sh: the main job's results are not what it expects (test 200 fails its limits on purpose, every other test passes): test 100 (Reproducibility) pass, test 200 (kVp Accuracy) pass, test 300 (Linearity) fail; run the job again, with no other simulator serving its detectors
+0|pass pass pass|1|run.sh: the main job's results are not what it expects
+CASES
+
+# A list longer than the run took: the simulator says at its end how many it had left, and the
+# script names the list rather than give a verdict, exit code 1.
+printf '4\n' >"$t/code"
+printf '    100  Reproducibility  pass\n' >"$t/said"
+printf '#!/bin/sh\necho "halvex-sim: running" >&2\ncat >/dev/null\necho "halvex-sim: detector 1: exposure list X ended with 2 of its 9 exposures not taken" >&2\n' \
+    >"$t/build/bin/halvex-sim"
+cp "$main/build/bin/ovant" "$t/build/bin/ovant"
+code=0
+err=$(TMPDIR="$t/tmp" bash "$script" --built "$t/build" "$t/job" 2>&1 >/dev/null) || code=$?
+[[ $code == 1 && $err == "run.sh: the job's exposure list $t/job/exposures.txt holds 2 more exposures than the run took (the simulator's log: $t/build/job/j.halvex-sim.log): each exposure after one too many was measured by a later test than meant; give it one line for each exposure the template's tests take" ]] ||
+    fail "a list longer than the run took: exit code $code, said \"$err\""
 
 # A build folder in use: a run of its programs refuses a build there, and a build refuses a
 # run, at once, naming the script that holds it and how to end it; the one that holds it goes

@@ -695,6 +695,14 @@ void Detector::nameList(const std::string& name) {
     listName_ = "exposure list " + name;
 }
 
+void Detector::endList() const {
+    const std::size_t left = queued_.size() + (untaken_ ? 1 : 0);
+    if (listed_ && left > 0) {
+        log(listName_ + " ended with " + std::to_string(left) + " of its " +
+            std::to_string(listSent_ + queued_.size()) + " exposures not taken");
+    }
+}
+
 void Detector::setHold(std::uint32_t holdMs) {
     holdMs_ = holdMs;
     if (holdMs_ == 0) {

@@ -77,6 +77,10 @@ const OptionHelp kOptions[] = {
      "replaced and no folder is made for it (default $XDG_RUNTIME_DIR/ovant/halvex-sim.sock, "
      "whose folder is made)"},
     {"--no-control", "no control socket"},
+    {"--alone",
+     "refuse to start when the USB device folder holds a detector another simulator serves, "
+     "of any serial, naming it and its process (a job's simulator: its host would find the "
+     "other's detector too)"},
     {"--no-stdin",
      "do not read commands from standard input; without it the end of the standard input "
      "(Ctrl+D, a pipe's end, /dev/null) ends the simulator as quit does"},
@@ -360,6 +364,8 @@ std::optional<ProgramOptions> parseProgramOptions(int argc, const char* const* a
             options.simulator.controlSocket = *path;
         } else if (arg == "--no-control") {
             options.simulator.controlSocket.clear();
+        } else if (arg == "--alone") {
+            options.simulator.alone = true;
         } else if (arg == "--no-stdin") {
             options.readStdin = false;
         } else if (arg == "--quiet") {

@@ -144,23 +144,52 @@ int jobStarting(int pid) {
     return words.find("scripts/run.sh") != std::string::npos ? parent : 0;
 }
 
+// Another simulator, process pid (0: unknown), and how it ends: the job that started it is
+// ended instead, since ending its simulator would end its run without its detector.
+std::string otherSimulator(int pid) {
+    if (const int job = pid > 0 ? jobStarting(pid) : 0; job > 0) {
+        return "another simulator, " + platform::processNamed(pid) +
+               ", which a running job started (scripts/run.sh, " + platform::processNamed(job) +
+               "): wait for the job to end, or end the job (Ctrl+C in its terminal, or kill " +
+               std::to_string(job) + ")";
+    }
+    if (pid <= 0) {
+        return "another simulator: end it (quit or Ctrl+D in its terminal, or a signal)";
+    }
+    return "another simulator, " + platform::processNamed(pid) +
+           ": end it (quit or Ctrl+D in its terminal, or kill " + std::to_string(pid) + ")";
+}
+
 // A USB device another simulator plugged: which process, how it ends, how to go beside it.
 std::string alreadyPlugged(const std::filesystem::path& path, int pid,
                            const DetectorConfig& config) {
-    const std::string serial = "present this detector with another serial (--detector kind=" +
-                               std::to_string(config.kind) + ",serial=...)";
-    if (const int job = pid > 0 ? jobStarting(pid) : 0; job > 0) {
-        // Ending the job's simulator would end its run without its detector: the job is ended.
-        return "USB device " + path.string() + " is already plugged by another simulator, " +
-               platform::processNamed(pid) + ", which a running job started (scripts/run.sh, " +
-               platform::processNamed(job) + "): wait for the job to end, or end the job " +
-               "(Ctrl+C in its terminal, or kill " + std::to_string(job) + "), or " + serial;
+    return "USB device " + path.string() + " is already plugged by " + otherSimulator(pid) +
+           ", or present this detector with another serial (--detector kind=" +
+           std::to_string(config.kind) + ",serial=...)";
+}
+
+// The detectors other simulators serve in folder, each with who serves it; empty when none.
+std::string othersServing(const std::filesystem::path& folder) {
+    std::map<int, std::vector<std::string>> served;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("halvex-") && entry.is_socket(ignored)) {
+            if (const int pid = platform::BoundSocket::listenerOf(entry.path()); pid != 0) {
+                served[pid].push_back(name);
+            }
+        }
     }
-    const std::string other =
-        pid > 0 ? "another simulator, " + platform::processNamed(pid) : "another simulator";
-    const std::string kill = pid > 0 ? "kill " + std::to_string(pid) : "a signal";
-    return "USB device " + path.string() + " is already plugged by " + other +
-           ": end it (quit or Ctrl+D in its terminal, or " + kill + "), or " + serial;
+    std::string words;
+    for (auto& [pid, names] : served) {
+        std::sort(names.begin(), names.end());
+        std::string listed;
+        for (const auto& name : names) {
+            listed += (listed.empty() ? "" : ", ") + name;
+        }
+        words += (words.empty() ? "" : "; ") + listed + ", served by " + otherSimulator(pid);
+    }
+    return words;
 }
 
 }  // namespace
@@ -210,6 +239,9 @@ Simulator::~Simulator() {
         impl_->loop.stop();
         impl_->thread.join();
     }
+    for (const auto& detector : impl_->detectors) {
+        detector->endList();
+    }
     impl_->control.close();
     impl_->usb.clear();
     impl_->xbeePort.reset();
@@ -248,6 +280,14 @@ bool Simulator::Impl::setUp(std::string& error) {
     if (const std::string problem = devices::privateFolderProblem(folder); !problem.empty()) {
         error = problem;  // what stands there, the folder and the fix
         return false;
+    }
+    if (options.alone) {
+        if (const std::string others = othersServing(folder); !others.empty()) {
+            error = "the USB device folder " + folder.string() +
+                    " holds detectors another simulator serves: " + others +
+                    "; or give this one a USB device folder of its own (NRUSB_DIR=FOLDER)";
+            return false;
+        }
     }
     int number = 0;
     for (const auto& config : options.detectors) {

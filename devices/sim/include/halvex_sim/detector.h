@@ -184,6 +184,9 @@ class Detector {
     void queueExposure(std::map<std::string, std::string> options);
     // The list's name (its file) in the notice that it ran out.
     void nameList(const std::string& name);
+    // At the simulator's end: logs how many exposures of the list the host did not take (sent
+    // and not taken, or never sent), when any: a list longer than the run shifts no test silently.
+    void endList() const;
     void sendStatus(std::uint8_t statusCode);
     void sendKey(std::uint8_t key);
     // The mAs meter starts (reports status 8) or ends (reports 4) its zeroing; while it

@@ -29,6 +29,9 @@ struct SimulatorOptions {
     // A periodic exposure waits until the host has collected the last one (command "taken"),
     // at most this many ms; 0: it follows its period alone.
     std::uint32_t holdMs = 0;
+    // Refused at its start when its USB device folder holds a detector another simulator
+    // serves, of any serial: a job's host would find that one's detector beside its own.
+    bool alone = false;
     // The control socket; empty path: none.
     std::filesystem::path controlSocket;
     // Messages of the simulator (bad input, faults); default: standard error.
