@@ -120,6 +120,27 @@ lock_build_folder() {
     exit 1
 }
 
+# Locks a job's output folder $1 on descriptor 8, alone, for the rest of the script: two jobs
+# writing one output folder would remove and replace each other's results, PDF and log. A job
+# that finds it held waits for the other, told with its process, at most $2 seconds.
+wait_for_job_folder() {
+    local folder=$1 bound=$2 pid command who=""
+    if ! exec 8<"$folder"; then
+        tell "$script: cannot open the job's output folder $folder: name a build folder of yours with --built"
+        return 1
+    fi
+    flock -n -x 8 && return 0
+    while read -r pid command; do
+        who+="${who:+, }process $pid ($command)"
+    done < <(_build_folder_holders "$(cd -- "$folder" && pwd -P)")
+    tell "$script: another job, ${who:-another process}, writes its outputs to $folder: this one waits for it to end, at most $bound s (Ctrl+C stops waiting)"
+    if ! flock -w "$bound" -x 8; then
+        tell "$script: the other job still writes $folder after $bound s: end it (Ctrl+C in its terminal), then run again"
+        return 1
+    fi
+    tell "$script: $folder is free: the job goes on"
+}
+
 # Once built, the folder's programs run: its lock is shared from here on (an unlock and a
 # lock, so another build may come between: then refused as above).
 share_build_folder() {

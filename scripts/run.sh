@@ -303,6 +303,9 @@ keep_log() {
         tell "$script: cannot keep the simulator's log as $log"
 }
 
+# One job at a time writes the output folder (another job of this build with detectors of its
+# own would remove this one's outputs): a second waits for the first, told.
+wait_for_job_folder "$out" 1800 || exit 1
 # Everything the run needs is there: this job's outputs of an earlier run are removed, so
 # that none stands beside this run's as if it were this run's.
 rm -f -- "$results" "$pdf"

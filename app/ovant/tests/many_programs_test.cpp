@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -211,6 +212,38 @@ TEST_F(ManyPrograms, TwoJobsAtOnceKeepApartAndTheSecondNamesTheFirst) {
     EXPECT_THAT(log, HasSubstr("halvex-sim: running"));
     EXPECT_THAT(log, Not(HasSubstr("already plugged"))) << log;
     EXPECT_THAT(readFile(binaries_ + "/job/twice.results.xml"), HasSubstr("<TestElement "));
+}
+
+// Two jobs of one build with detectors of their own (another runtime and device folder): the
+// second waits for the first to end before it touches the outputs, told, and both complete;
+// the first's verdict is from its own results.
+TEST_F(ManyPrograms, TwoJobsOfOneBuildWithDetectorsOfTheirOwnTakeTurns) {
+    const fs::path folder = job("turns", "kvp-accuracy");
+    const fs::path own = fs::temp_directory_path() / ("turns-" + std::to_string(::getpid()));
+    fs::remove_all(own);
+    fs::create_directories(own / "usb");
+    fs::permissions(own, fs::perms::owner_all);
+    ChildProcess first(script(folder));
+    std::optional<ChildProcess> second;
+    const int exit = first.finish([&](const std::string& line) {
+        if (!second && line.find("  exposure 1 of 3") != std::string::npos) {
+            std::vector<std::string> args = script(folder);
+            // env puts them in place of the test's own (a shell takes the last of two).
+            args.insert(args.begin(), {"/usr/bin/env", "XDG_RUNTIME_DIR=" + own.string(),
+                                       "NRUSB_DIR=" + (own / "usb").string()});
+            second.emplace(std::move(args));
+        }
+    });
+    ASSERT_TRUE(second.has_value()) << first.all;
+    EXPECT_EQ(exit, kExitOK) << first.all;
+    EXPECT_THAT(first.all, HasSubstr("\nverdict: a test failed its limits"));
+    EXPECT_EQ(second->finish(), kExitOK) << second->all;
+    EXPECT_THAT(second->all, HasSubstr("run.sh: another job, process "));
+    EXPECT_THAT(second->all, HasSubstr(", writes its outputs to "));
+    EXPECT_THAT(second->all, HasSubstr("/job: this one waits for it to end, at most 1800 s"));
+    EXPECT_THAT(second->all, HasSubstr("/job is free: the job goes on"));
+    EXPECT_THAT(readFile(binaries_ + "/job/turns.results.xml"), HasSubstr("<TestElement "));
+    fs::remove_all(own);
 }
 
 // A list one exposure short: the simulator says it ran out while the run waits for the third,
