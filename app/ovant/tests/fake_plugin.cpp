@@ -230,6 +230,21 @@ class FFakeTestGuide : public forms::Form {
             forms::MsgBox("No Detector Found\n\n1) Please turn on the detector.",
                           forms::iconCritical | forms::okOnly, "Fake");
         });
+        // Start without a detector: the scan finds none. Start again once one is on: the
+        // scan finds it and shows its connect window.
+        add<forms::CommandButton>("cmdNoDetector")->Click.connect([] {
+            forms::MsgBox("No Detector Found\n\n1) Please turn on the detector.",
+                          forms::iconCritical | forms::okOnly, "Fake");
+        });
+        add<forms::CommandButton>("cmdFindDetector")->Click.connect([] {
+            const auto found = std::make_shared<forms::Form>("FConnect");
+            forms::Form& window = *found;
+            found->add<forms::CommandButton>("cmdConnect")->Click.connect([&window] {
+                window.Hide();
+            });
+            found->Show(forms::modal);
+            forms::Unload(*found);
+        });
         // The notice the detector's watch shows when its link goes during a test; it stays
         // up as a person leaves it.
         add<forms::CommandButton>("cmdLoseConnection")->Click.connect([this] {

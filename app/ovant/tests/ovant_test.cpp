@@ -231,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                 kExitFailed, "not run\n", "aborted",
                 "script.txt:1: the window FFakeTestGuide of test 100 (Fake exposure) has no "
                 "control cmdStart (a script can name cmdShutDown, cmdSkip, cmdPass, cmdFail, "
-                "cmdLoseConnection, cmdNext, cmdPrevious, cmdAbort); closed as by its close box"},
+                "cmdNoDetector, cmdFindDetector, cmdLoseConnection, cmdNext, cmdPrevious, "
+                "cmdAbort); closed as by its close box"},
         RunCase{"script entries left over",
                 "window FFakeTestGuide click cmdPass; click cmdNext\n"
                 "window FFakeTestGuide click cmdNext\n"

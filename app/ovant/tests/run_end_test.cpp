@@ -363,6 +363,29 @@ TEST_F(RunEnd, ADetectorShutDownIsToldAsSuchNotAsNoDetector) {
     }
 }
 
+// Start found no detector; Start again, the detector on, found one and the test measured; the
+// operator then aborted. The run's cause is what stands at its end: a detector answered.
+TEST_F(RunEnd, ADetectorThatAnsweredLaterIsNoMissingDetector) {
+    writeFile(file("t.xml"),
+              "<TestTemplate><TestElement PlugIn=\"Fake\" TestID=\"100\"/>"
+              "<TestElement PlugIn=\"Fake\" TestID=\"200\"/></TestTemplate>\n");
+    writeFile(file("op.txt"),
+              "window FFakeTestGuide click cmdNoDetector; click cmdFindDetector; click cmdPass; "
+              "click cmdNext\n"
+              "window FConnect click cmdConnect\n"
+              "window FFakeTestGuide click cmdAbort\n"
+              "box ok \"No Detector Found\"\n"
+              "box yes \"Abort the test sequence\"\n");
+    std::ostringstream out;
+    std::ostringstream err;
+    runCommand({"run", file("t.xml"), "--plugin", "OvantFake.CFakePlugIn", "--operator",
+                file("op.txt"), "--results", file("t.results.xml")},
+               out, err);
+    EXPECT_THAT(out.str() + err.str(), HasSubstr("aborted by the operator")) << err.str();
+    EXPECT_THAT(out.str() + err.str(), Not(HasSubstr("no detector answered")))
+        << out.str() << err.str();
+}
+
 // The simulator ended in the middle of the main job (a person killed it): the plug-in searches
 // for detectors again at a later test, where the script has no line. The run says the detector
 // was lost, not that the script went wrong, and keeps what was measured.

@@ -278,6 +278,7 @@ void XTgToolbar::editLimits() {
     const bool changed = dialog->Edit(limits);
     forms::Unload(*dialog);
     if (changed) {
+        RaiseEvent(LimitsChanged, "LimitsChanged");
         RaiseEvent(StandardChanged, "StandardChanged");
     }
 }

@@ -727,6 +727,20 @@ bool CResultCommon::ShowResultInTestguide(std::uint8_t& bRowIndex, bool& bWavefo
     return true;
 }
 
+void CResultCommon::ShowEachStoredExposure(const std::function<void(std::uint8_t)>& show) {
+    const auto shown = rows_;
+    const bool inTestGuide = pTestGuide_;
+    pTestGuide_ = true;
+    for (std::size_t e = 0; e < snapshots_.size() && e < 255; ++e) {
+        if (snapshots_[e]) {
+            rows_ = snapshots_[e];
+            automation::skipOnError([&] { show(static_cast<std::uint8_t>(e + 1)); });
+        }
+    }
+    rows_ = shown;
+    pTestGuide_ = inTestGuide;
+}
+
 std::string CResultCommon::GetValue(std::uint8_t bExposureNo, std::uint8_t bIndex) {
     std::string result;
     if (!Snapshot(0) || bExposureNo >= snapshots_.size()) {

@@ -87,6 +87,7 @@ FHalvexTestGuide::FHalvexTestGuide() : forms::Form("FHalvexTestGuide") {
             ExecuteToolbarCommand(button, clicked);
         });
     xtbToolbar->SizeChanged.connect([this] { Form_Resize(); });
+    xtbToolbar->LimitsChanged.connect([this] { JudgeStoredAgain(); });
     xtbToolbar->StandardChanged.connect([this] {
         skipOnError([&] {
             const auto& selector = xtbToolbar->StandardSelector();

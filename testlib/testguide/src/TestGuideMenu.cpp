@@ -26,6 +26,18 @@ using namespace testguide;
 
 namespace {
 
+// The standards an edited or re-limited element is judged against: its own.
+std::shared_ptr<host::IStandardCollection> elementStandards(
+    const std::shared_ptr<host::ITestElement>& element) {
+    std::shared_ptr<host::IStandardCollection> standards;
+    skipOnError([&] {
+        if (const auto limits = automation::objectRef(element).Limits()) {
+            standards = limits->Standards();
+        }
+    });
+    return standards;
+}
+
 bool isMasKey(const std::string& key) {
     return key == kDosemAsKey || key == kMAKey || key == kMAsKey || key == kMAsPulseKey;
 }
@@ -227,22 +239,26 @@ void FHalvexTestGuide::StoreMasEntry(std::uint8_t exposure, const std::string& t
         result->ShowResultInTestguide(index, waveform);
     });
     skipOnError([&] { result->StoreResult(text, 3); });
-    std::shared_ptr<host::IStandardCollection> standards;
     skipOnError([&] {
-        if (const auto limits = automation::objectRef(mTestElement).Limits()) {
-            standards = limits->Standards();
-        }
+        result->UpdateStatus(mTestElement, elementStandards(mTestElement), exposure, false);
     });
-    skipOnError([&] { result->UpdateStatus(mTestElement, standards, exposure, false); });
-    // Every exposure judged again, so the overall status holds all of them.
-    skipOnError([&] { result->UpdateAllStatus(mTestElement, standards, false); });
-    ShowTestStatus(result);
-    result->pTestGuide(true);
-    DisplayTestResult(mTestElement, exposure);
-    result->pTestGuide(false);
+    JudgeStoredAgain();
     if (mDetectorKind == 2) {
         EnableNextButton(true);
     }
+}
+
+void FHalvexTestGuide::JudgeStoredAgain() {
+    const auto result = CommonResult(mTestElement);
+    if (!result) {
+        return;
+    }
+    // Every exposure judged again, so the overall status holds all of them.
+    skipOnError(
+        [&] { result->UpdateAllStatus(mTestElement, elementStandards(mTestElement), false); });
+    ShowTestStatus(result);
+    result->ShowEachStoredExposure(
+        [&](std::uint8_t exposure) { DisplayTestResult(mTestElement, exposure); });
 }
 
 void FHalvexTestGuide::CellEdited(std::int32_t row, std::int32_t col, const std::string& text,

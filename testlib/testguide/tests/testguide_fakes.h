@@ -8,9 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include <automation/error.h>
 #include <automation/object.h>
 #include <forms/UserControl.h>
 #include <host/ILimitData.h>
+#include <host/IMeasurement.h>
+#include <host/IResultData.h>
+#include <host/ITestElement.h>
 #include <host/Standards.h>
 #include <host/testing/StandardsLimits.h>
 #include <instrument/CHalvexKivo.h>
@@ -124,9 +128,21 @@ class RecordingView : public forms::UserControl, public IHalvexResult {
 
     void Limits(const std::shared_ptr<host::ILimitData>&) override { note("Limits"); }
     void Clear() override { note("Clear"); }
-    void ShowTestResult(const std::shared_ptr<host::ITestElement>&, std::uint8_t row) override {
+    void ShowTestResult(const std::shared_ptr<host::ITestElement>& element,
+                        std::uint8_t row) override {
         note("ShowTestResult " + std::to_string(row));
+        // The row's mark as the views paint it: failed when a measurement shown failed.
+        bool failed = false;
+        automation::skipOnError([&] {
+            const auto result = element->Result();
+            for (std::int32_t i = 1; result && i <= result->MeasurementCount(); ++i) {
+                const auto m = result->Measurement(automation::Variant(i));
+                failed = failed || (m && m->Status() == host::kStatusFail);
+            }
+        });
+        failedRows[row] = failed;
     }
+    std::map<std::uint8_t, bool> failedRows;  // each shown row's mark, as last shown
     void UpdateTestResult(bool status, std::uint8_t row) override {
         note("UpdateTestResult " + std::to_string(status) + " " + std::to_string(row));
     }

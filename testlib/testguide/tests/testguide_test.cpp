@@ -11,6 +11,7 @@
 #include <host/ITestGuideConfig.h>
 #include <host/RunContext.h>
 #include <host/TestElementCore.h>
+#include <host/testguide/FLimits.h>
 #include <host/testguide/XTestWizard.h>
 #include <host/testguide/XTgContentPane.h>
 #include <host/testguide/XTgToolbar.h>
@@ -914,6 +915,46 @@ TEST_F(TestGuideTest, AnMaEntryForExposure2Of3ChangesExposure2Only) {
         EXPECT_EQ(storedValue(*result, exposure, "kVp Avg"), "8" + std::to_string(exposure));
     }
     EXPECT_TRUE(view().called("ShowTestResult 2"));
+}
+
+// Limits, then OK: the stored exposures are judged anew by the result's own rule, and the
+// window shows the new marks and status at once, as the run then stores them.
+TEST_F(TestGuideTest, LimitsOkShowsTheExposuresJudgedAnew) {
+    limits->hasDialog = true;
+    limits->add("IEC", {"ER kVp Avg"});
+    makeElement(200);
+    config->pNoOfExposures(2);
+    result->Initialize(config);
+    for (std::uint8_t exposure = 1; exposure <= 2; ++exposure) {
+        result->StoreResult(
+            exposure == 1 ? "1,5,81,80,1,4,100,2.8,1,1" : "1,12,81,80,1,4,100,2.8,1,1", 1);
+        result->UpdateStatus(element, limits->Standards(), exposure, false);
+    }
+    result->UpdateAllStatus(element, limits->Standards(), false);
+    ASSERT_EQ(result->Status(), host::kStatusFail) << "12 is above the high limit 10";
+    open();
+    // Shown as the run shows them: the window's rows one exposure at a time.
+    result->pTestGuide(true);
+    for (std::uint8_t exposure = 1; exposure <= 2; ++exposure) {
+        std::uint8_t row = exposure - 1;
+        bool waveform = false;
+        ASSERT_TRUE(result->ShowResultInTestguide(row, waveform));
+        window->DisplayTestResult(element, exposure);
+    }
+    result->pTestGuide(false);
+    window->ShowTestStatus(result);
+    ASSERT_EQ(view().failedRows, (std::map<std::uint8_t, bool>{{1, false}, {2, true}}));
+    op->onModal("FLimits", [](forms::Form& form) {
+        auto& dialog = dynamic_cast<host::testguide::FLimits&>(form);
+        dialog.txtHigh->Text("15");
+        dialog.cmdOK->click();
+    });
+    window->xtbToolbar->clickButton(host::testguide::kButtonLimits);
+    // No longer failed (the kVp errors its criterion also asks for have no limit here, so
+    // not a pass either), and the toolbar shows the status the rule now gives.
+    EXPECT_NE(result->Status(), host::kStatusFail) << result->StatusText();
+    EXPECT_EQ(window->xtbToolbar->Progress()->Value(), result->Status());
+    EXPECT_EQ(view().failedRows, (std::map<std::uint8_t, bool>{{1, false}, {2, false}}));
 }
 
 // ------------------------------------------------------------------------- pages, members

@@ -282,6 +282,7 @@ struct RunNotice {
     bool scriptsOwn = false;  // a stall that is the script's own fault
     bool asked = false;       // a box that asked a question rather than told
     std::size_t order = 0;    // when it was first noted, among all the run noted
+    std::size_t latest = 0;   // when it was last noted
 };
 
 // A box that followed a window the script ended, in words: what the box says is then the
@@ -388,6 +389,11 @@ class NoticeWatch {
     std::vector<RunNotice> stalls;
     std::vector<RunNotice> closed;  // modal windows closed with their close box
 
+    // A scan found a detector (its connect window showed): a detector answered, whatever
+    // earlier scans found.
+    void answered() { lastAnswer = ++noted_; }
+    std::size_t lastAnswer = 0;  // when a detector last answered (0: never)
+
   private:
     // The notice of that text for the element, noted once.
     RunNotice* note(std::vector<RunNotice>& list,
@@ -397,10 +403,11 @@ class NoticeWatch {
             return n.element == performing && n.text == text;
         });
         if (known != list.end()) {
+            known->latest = ++noted_;
             return &*known;
         }
         list.push_back({performing, text, caption.empty() ? text : caption});
-        list.back().order = ++noted_;
+        list.back().order = list.back().latest = ++noted_;
         return &list.back();
     }
 
@@ -416,6 +423,7 @@ bool saysNoDetector(const std::string& firstLine) {
 }
 
 constexpr const char* kScanWindow = "FScanForDetectors";
+constexpr const char* kConnectWindow = "FConnect";
 constexpr const char* kDetectorLostCause = "the detector was lost during the run";
 
 constexpr const char* kNoDetectorCause = "no detector answered";
@@ -1078,6 +1086,9 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     std::shared_ptr<host::ITestElement> detectorLostIn;
     op->watchModalWindows([&](forms::Form& form) {
         notices.watchCloseBoxes(context->current);
+        if (form.Name() == kConnectWindow) {
+            notices.answered();
+        }
         if (!detectorLostIn && context->current && form.Name() == kScanWindow &&
             notices.boxes.empty() && measuredIn(sequence.elements)) {
             detectorLostIn = context->current;
@@ -1169,7 +1180,8 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     // detector the environment kept the run from is no detector to turn on: its cause is told
     // instead.
     // A detector the power management shut down answered before: "No Detector Found" after
-    // that is the shut-down's doing, not a detector missing from the run.
+    // that is the shut-down's doing, not a detector missing from the run. One that answered
+    // after the box (Start again, the detector turned on) ends the want of one.
     const auto noDetectorShown = noDetectorBoxes(notices);
     const auto firstShutDown =
         std::find_if(notices.boxes.begin(), notices.boxes.end(),
@@ -1179,8 +1191,9 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     };
     const bool noDetectorMet =
         !detectorLostIn &&
-        std::any_of(noDetectorShown.begin(), noDetectorShown.end(),
-                    [&](const RunNotice* box) { return !box->after && beforeShutDown(box); });
+        std::any_of(noDetectorShown.begin(), noDetectorShown.end(), [&](const RunNotice* box) {
+            return !box->after && beforeShutDown(box) && box->latest > notices.lastAnswer;
+        });
     // The causes of exit code 1 known now are kept with the results: their report ends as the
     // run does. Those of the save itself are added as it saves.
     sequence.run.causes.clear();

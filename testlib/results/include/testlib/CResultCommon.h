@@ -185,6 +185,9 @@ class CResultCommon : public host::IResultData,
     // The snapshot of exposure index i (from 0); Nothing when the slot is empty or missing.
     std::shared_ptr<MeasurementRows> Snapshot(std::size_t i) const;
     std::size_t SnapshotSlots() const { return snapshots_.size(); }
+    // Calls show with each stored exposure's number (from 1) while its rows are the ones
+    // shown, then puts back the rows shown before (a run stores into them).
+    void ShowEachStoredExposure(const std::function<void(std::uint8_t)>& show);
 
     // --- IResultData
     std::string Comment() const override { return comment_; }

@@ -180,6 +180,8 @@ class FHalvexTestGuide : public forms::Form {
                     const std::string& key);
     // An mA entry stored as a measurement of the mAs meter in its exposure.
     void StoreMasEntry(std::uint8_t exposure, const std::string& text);
+    // Every stored exposure judged again by the result's rule; the marks and status shown.
+    void JudgeStoredAgain();
     // Columns
     std::shared_ptr<automation::Collection> BuildColumnSelection();
     void AddResultColumn(const std::shared_ptr<automation::Collection>& selection,

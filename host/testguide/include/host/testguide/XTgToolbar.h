@@ -173,6 +173,8 @@ class XTgToolbar : public forms::UserControl {
     automation::Event<> SizeChanged;
     // The operator chose another standard.
     automation::Event<> StandardChanged;
+    // The limits dialog stored changed limits: the window judges its values anew.
+    automation::Event<> LimitsChanged;
 
     std::shared_ptr<forms::Toolbar> tbrButtons;
     std::shared_ptr<forms::Label> lblProgress;
