@@ -581,32 +581,55 @@ void FlexGrid::onButtonDown(std::int16_t button, std::int16_t, float, float) {
     }
 }
 
+// The arrows move to the next cell a person sees: the cells drawn as one with the current cell
+// and hidden ones (no width or height) are passed over, or the keys would rest where nothing
+// shows them; Home and End go to the row's first and last cell shown.
 void FlexGrid::onKeyDown(std::int16_t keyCode, std::int16_t) {
+    if (row_ < fixedRows_ || col_ < fixedCols_ || row_ >= rows_ || col_ >= cols_) {
+        return;
+    }
+    std::int32_t dRow = 0;
+    std::int32_t dCol = 0;
+    CellRange passed = mergedRange(row_, col_);
     std::int32_t row = row_;
     std::int32_t col = col_;
     switch (keyCode) {
         case keyUp:
-            row = std::max(fixedRows_, row - 1);
+            dRow = -1;
             break;
         case keyDown:
-            row = std::min(rows_ - 1, row + 1);
+            dRow = 1;
             break;
         case keyLeft:
-            col = std::max(fixedCols_, col - 1);
+            dCol = -1;
             break;
         case keyRight:
-            col = std::min(cols_ - 1, col + 1);
+            dCol = 1;
             break;
         case keyHome:
-            col = fixedCols_;
+            dCol = 1;
+            col = fixedCols_ - 1;
+            passed = {0, 0, -1, -1};  // none
             break;
         case keyEnd:
-            col = cols_ - 1;
+            dCol = -1;
+            col = cols_;
+            passed = {0, 0, -1, -1};  // none
             break;
         default:
             return;
     }
-    moveCurrentByOperator(row, col);
+    const auto within = [&](std::int32_t r, std::int32_t c) {
+        return r >= passed.row1 && r <= passed.row2 && c >= passed.col1 && c <= passed.col2;
+    };
+    for (row += dRow, col += dCol;
+         row >= fixedRows_ && row < rows_ && col >= fixedCols_ && col < cols_;
+         row += dRow, col += dCol) {
+        if (!within(row, col) && ColWidth(col) > 0 && RowHeight(row) > 0) {
+            moveCurrentByOperator(row, col);
+            return;
+        }
+    }
 }
 
 }  // namespace forms

@@ -202,6 +202,37 @@ TEST_F(FlexGridTest, OperatorClickMovesTheCurrentCellWithItsEvents) {
                                              "sel", "key 40"}));
 }
 
+// The arrows rest only on cells a person sees: a hidden column or row (no width or height) and
+// the cells drawn as one with the current cell are passed over; with none beyond, the keys stay.
+TEST_F(FlexGridTest, TheArrowsPassOverHiddenAndMergedCells) {
+    grid.Rows(4);
+    grid.Cols(5);
+    grid.FixedRows(0);
+    grid.FixedCols(0);
+    grid.ColWidth(1, 0);
+    grid.RowHeight(2, 0);
+    grid.MergeCells(mergeFree);
+    grid.MergeRow(3, true);
+    grid.TextMatrix(3, 2, "label");
+    grid.TextMatrix(3, 3, "label");
+    const struct {
+        std::int32_t row, col;
+        std::int16_t key;
+        std::int32_t toRow, toCol;
+    } cases[] = {
+        {0, 0, keyRight, 0, 2}, {0, 2, keyLeft, 0, 0}, {1, 0, keyDown, 3, 0}, {3, 0, keyUp, 1, 0},
+        {3, 2, keyRight, 3, 4}, {0, 0, keyLeft, 0, 0}, {0, 4, keyHome, 0, 0}, {0, 0, keyEnd, 0, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col) + " key " +
+                     std::to_string(c.key));
+        grid.Row(c.row);
+        grid.Col(c.col);
+        grid.pressKey(c.key);
+        EXPECT_EQ(std::pair(grid.Row(), grid.Col()), std::pair(c.toRow, c.toCol));
+    }
+}
+
 TEST_F(FlexGridTest, AddItemSplitsAtTabsAndRemoveItemShiftsRows) {
     grid.Cols(3);
     grid.AddItem("1\t80.5\t1.2");

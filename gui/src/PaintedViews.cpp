@@ -474,7 +474,9 @@ class FlexGridView final : public ScrolledView<forms::FlexGrid> {
                 const QRect rect = rectOf(m, range, r, c);
                 const forms::CellFormat format = m.cellFormat(range.row1, range.col1);
                 const bool fixed = r < m.FixedRows() || c < m.FixedCols();
-                const bool current = r == m.Row() && c == m.Col();
+                // The current cell may be one drawn as one with others: the range shows it.
+                const bool current = m.Row() >= range.row1 && m.Row() <= range.row2 &&
+                                     m.Col() >= range.col1 && m.Col() <= range.col2;
                 const bool selected = !fixed && m.HighLight() != 0 && r >= rowLow && r <= rowHigh &&
                                       c >= colLow && c <= colHigh &&
                                       !(current && rowLow == rowHigh && colLow == colHigh);

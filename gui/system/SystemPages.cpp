@@ -175,8 +175,8 @@ void survey(gui::Session& session, const Look& look) {
         lookAt(session, look, std::string("Survey") + names[index], *window);
     }
     // By the keys: the chart's grid with them, the arrows to an empty Target cell, "W" typed
-    // (its editor opened by the letter); then the AEC page's first grid with the keys, the
-    // only one of its four grids that marks its current cell.
+    // (its editor opened by the letter); then the AEC page's first grid with the keys on its
+    // first input cell, the only one of its four grids that marks its current cell.
     page(1);
     auto& chart = *view->flxEvaluation;
     chart.SetFocus();
@@ -189,7 +189,6 @@ void survey(gui::Session& session, const Look& look) {
     page(5);
     auto& tracking = *view->flxThicknesskvpTracking;
     tracking.SetFocus();
-    tracking.pressKey(forms::keyDown);
     lookAt(session, look, "SurveyAEC-first-grid-with-the-keys", *window);
     page(3);
     view->flxDeviation2->Row(3);

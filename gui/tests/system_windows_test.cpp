@@ -65,9 +65,11 @@ TEST(SystemWindows, EveryWindowPassesTheLayoutCheckInEveryState) {
         auto problems = forms::layoutProblems(window);
         // The survey configuration page's cell editor stays out of the tab order: Enter or F2
         // on a grid opens it.
+        // The survey's overall AEC performance only shows what is computed: no Tab stop.
         std::erase_if(problems, [](const forms::LayoutProblem& problem) {
             return problem.kind == forms::LayoutProblem::notInTabOrder &&
-                   problem.control == "FMQSAConfig.isc.txtEdit";
+                   (problem.control == "FMQSAConfig.isc.txtEdit" ||
+                    problem.control.ends_with(".flxOverallAECPerformance"));
         });
         EXPECT_EQ(forms::describe(problems), "") << state;
         // At twice the font, no line of a label runs past it: it is cut with an ellipsis.

@@ -188,10 +188,10 @@ TEST_F(XKeyboardTest, ASurveyCellIsFilledByTheKeysAloneAndSaved) {
              return pressUntil("Tab", [&] { return view->lstMQSA->hasFocus(); }) &&
                     pressUntil("Down", [&] { return view->lstMQSA->ListIndex() == 1; });
          }},
-        {"Tab to reach the chart's grid, the arrows to its first Filter cell",
+        {"Tab to reach the chart's grid on its first input cell, the arrows to its first "
+         "Filter cell",
          [&] {
-             return pressUntil("Tab", [&] { return grid()->hasFocus(); }) &&
-                    pressUntil("Down", [&] { return grid()->Row() == 2; }) &&
+             return pressUntil("Tab", [&] { return grid()->hasFocus(); }) && at(2, 1) &&
                     pressUntil("Right", [&] { return grid()->Col() == 2; }) && at(2, 2);
          }},
         {"\"Mo\" typed, the editor opened by its first letter",
@@ -256,6 +256,14 @@ TEST_F(XKeyboardTest, EveryTabStopOfTheSurveyShowsWhereTheKeysAre) {
                      const forms::VisualControl* active = window->ActiveControl();
                      round += " " + (active != nullptr ? active->Name() : std::string("none"));
                      EXPECT_EQ(focusShown(*window), "") << round;
+                     // A grid takes the keys on a cell that takes input: what is typed goes in.
+                     if (const auto* grid = dynamic_cast<const forms::FlexGrid*>(active)) {
+                         const auto back = grid->cellFormat(grid->Row(), grid->Col()).backColor;
+                         EXPECT_TRUE(back == testlib::XResultMQSA::kText ||
+                                     back == testlib::XResultMQSA::kUnsigned ||
+                                     back == testlib::XResultMQSA::kSigned)
+                             << round << " at " << grid->Row() << "," << grid->Col();
+                     }
                      // The checklist's last column, where Space marks NA, comes into sight.
                      if (active == view->sGridResult.get() && !pressUntil("Right", [&] {
                              return view->sGridResult->SelectedCol() == 4;
@@ -296,6 +304,8 @@ TEST_F(XKeyboardTest, EveryTabStopOfTheSurveyShowsWhereTheKeysAre) {
         }
         EXPECT_EQ(rounds[page].find("Picture1"), std::string::npos) << rounds[page];
     }
+    // The AEC page's overall performance only shows: typing there would be lost.
+    EXPECT_EQ(rounds[5].find("flxOverallAECPerformance"), std::string::npos) << rounds[5];
 }
 
 // The Image Quality page's date cells by the keys alone: Enter on one opens its picker with the

@@ -3,6 +3,7 @@
 // text is kept as written where the system keeps it so: a byte-order mark in it too.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -185,6 +186,62 @@ TEST_F(Configure, AGermanSessionStoresOnlyWhatWasEditedAndWithAPoint) {
           "<GlandularFraction>0.6</GlandularFraction>", "<BreastThickness>4.2</BreastThickness>",
           "<CorrectionFactor>1.05</CorrectionFactor>", "<TVOffsetTemp>0.25</TVOffsetTemp>"}) {
         EXPECT_THAT(saved, HasSubstr(kept)) << saved;
+    }
+}
+
+// A number's box left empty saves the value as the template held it: a key left out stays left
+// out and an empty one stays empty, never 0 (which reads back as set to 0), while another box
+// of the page is edited.
+TEST_F(Configure, AnEmptyNumberBoxKeepsItsValueEmptyNever0) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string path = file("empty.xml");
+    const struct {
+        const char* held;   // the configuration's values; null: the template holds none
+        const char* typed;  // the script's typing before OK
+        std::vector<const char*> saved;
+        std::vector<const char*> absent;
+    } cases[] = {
+        {nullptr,
+         "type isc.txtBreastThickness \"5\"",
+         {"<SID />", "<MeasuredHVL />"},
+         {"<SID>", "<CassetteSize>", "<MeasuredHVL>", "<SouceToBuckyDistance>"}},
+        {"",
+         "type isc.txtBreastThickness \"5\"",
+         {"<BreastThickness>5</BreastThickness>"},
+         {"<SID", "<CassetteSize", "<MeasuredHVL", "<SouceToBuckyDistance"}},
+        {"<SID /><CassetteSize></CassetteSize><MeasuredHVL/>",
+         "type isc.txtBreastThickness \"5\"",
+         {"<SID />", "<CassetteSize />", "<MeasuredHVL />"},
+         {"<SID>", "<CassetteSize>", "<MeasuredHVL>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held != nullptr ? c.held : "no configuration");
+        const std::string held =
+            c.held == nullptr
+                ? std::string("/>")
+                : std::string(
+                      "><Configuration><PlugInData PlugIn=\"Halvex\"><NumberOfExposures>"
+                      "1</NumberOfExposures><MachinemAs0>10</MachinemAs0>") +
+                      c.held + "</PlugInData></Configuration></TestElement>";
+        host::testing::writeFile(
+            path, "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"1100\"" + held +
+                      "</TestTemplate>\n");
+        host::testing::writeFile(
+            file("c.txt"), std::string("window FConfigureElement ") + c.typed + " ; click cmdOK\n");
+        ASSERT_EQ(ovant("configure '" + path + "' --operator '" + file("c.txt") + "'"), 0)
+            << output();
+        EXPECT_THAT(output(), HasSubstr("1 of 1 test element changed")) << output();
+        const std::string saved = host::testing::readFile(path);
+        for (const char* kept : c.saved) {
+            EXPECT_THAT(saved, HasSubstr(kept)) << saved;
+        }
+        for (const char* gone : c.absent) {
+            EXPECT_THAT(saved, Not(HasSubstr(gone))) << saved;
+        }
+        // Read again, the empty values are no fault of the template.
+        ASSERT_EQ(ovant("configure '" + path + "' --operator '" + file("c.txt") + "'"), 0)
+            << output();
+        EXPECT_THAT(output(), Not(HasSubstr("does not read"))) << output();
     }
 }
 

@@ -60,12 +60,20 @@ std::string wholeText(std::int32_t value) {
 std::string numberText(float value) {
     return automation::generalNumberText(value, ".", 7);
 }
+// A number left empty (a box nobody filled) stays empty: written "0" it would read back as set
+// to 0.
 std::string storedNumberText(std::string_view text) {
+    if (automation::Trim(text).empty()) {
+        return {};
+    }
     return automation::generalNumberText(ParseInvariantNumber(text), ".");
 }
 // The text of the number a stored text reads as, in the session's locale, as the configuration
-// holds it; most texts already are that text.
+// holds it; most texts already are that text. An empty one stays empty.
 std::string normalisedText(std::string_view text) {
+    if (automation::Trim(text).empty()) {
+        return {};
+    }
     if (automation::isGeneralText(text)) {
         return std::string(text);
     }
@@ -146,7 +154,17 @@ struct Reading {
     bool (*reads)(std::string_view text) = nullptr;  // none: what the reading takes reads
     const char* expected = nullptr;                  // also said when the reading fails
     bool takenUnread = true;
+    bool emptyReads = false;  // a blank text is the value left empty
 };
+// Whether the stored text reads as the reading asks.
+bool readsAs(const Reading& reading, std::string_view text) {
+    return (reading.emptyReads && automation::Trim(text).empty()) || reading.reads(text);
+}
+// A test's set-up number as its page holds it: empty when the box was left empty.
+constexpr Reading orEmpty(Reading reading) {
+    reading.emptyReads = true;
+    return reading;
+}
 constexpr Reading kNumber{readsAsNumber, "a number expected", false};
 constexpr Reading kFraction{readsAsFraction, "a fraction from 0 to 1 expected (0.5 for half)",
                             false};
@@ -395,11 +413,11 @@ std::vector<Key> scalarKeys(C& c) {
         nullptr,                                                    \
         thenText}
 #define SETPOINT(key, Prop) SINGLE(key, Prop, kNotTaken)
-#define NUMTEXT(key, Prop, reading)                                                      \
-    Key {                                                                                \
-        key, {}, [&c] { return storedNumberText(c.Prop()); },                            \
-            [&c](const std::string& t) { c.Prop(normalisedText(t)); }, nullptr, reading, \
-            [&c] { c.Prop(std::string()); }, kLeftEmpty                                  \
+#define NUMTEXT(key, Prop, reading)                                                               \
+    Key {                                                                                         \
+        key, {}, [&c] { return storedNumberText(c.Prop()); },                                     \
+            [&c](const std::string& t) { c.Prop(normalisedText(t)); }, nullptr, orEmpty(reading), \
+            [&c] { c.Prop(std::string()); }, kLeftEmpty                                           \
     }
 #define TEXT(key, tests, Prop)                                                                    \
     Key {                                                                                         \
@@ -790,9 +808,10 @@ void CConfigCommon::writeElement(const std::shared_ptr<host::IDataDocument>& doc
                 element->AddTextElement(name, kept->text);
                 continue;
             }
-            // A set-point left out stays left out: saved as 0 it would read back as set to 0
+            // A number left out stays left out: saved as 0 it would read back as set to 0
             // (a results file printing "Set mAs 0" where the run told it was left empty).
-            if (key.setPoint && automation::Trim(held).empty()) {
+            if ((key.setPoint || key.written == ExposureKey::normalised) &&
+                automation::Trim(held).empty()) {
                 continue;
             }
             switch (key.written) {
@@ -967,14 +986,14 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
         const auto* found = children.find(key.name);
         const auto text = found != nullptr ? std::optional<std::string>(found->text) : std::nullopt;
         try {
-            if (found != nullptr && !key.reading.takenUnread && !key.reading.reads(*text)) {
+            if (found != nullptr && !key.reading.takenUnread && !readsAs(key.reading, *text)) {
                 if (key.notRead) {
                     key.notRead();
                 }
                 tellNotANumber(*found, key.reading, key.then, key.write());
             } else if (text) {
                 key.read(*text);
-                if (key.reading.reads != nullptr && !key.reading.reads(*text)) {
+                if (key.reading.reads != nullptr && !readsAs(key.reading, *text)) {
                     logTakenUnread(key.name, *text, key.reading.expected, key.write());
                     keep(*found, key.reading.expected, key.write(), true);
                 }

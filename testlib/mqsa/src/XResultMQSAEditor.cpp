@@ -22,11 +22,6 @@ namespace {
 
 constexpr double kRightAllowance = 280;
 
-bool inputColour(forms::Color colour) {
-    return colour == XResultMQSA::kText || colour == XResultMQSA::kUnsigned ||
-           colour == XResultMQSA::kSigned;
-}
-
 double whole(double value) {
     return std::nearbyint(value);
 }

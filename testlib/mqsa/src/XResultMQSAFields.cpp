@@ -115,6 +115,7 @@ void XResultMQSA::connectFields() {
         });
         grid->KeyPress.connect([this, id](std::int16_t& key) { gridKeyPress(id, key); });
         grid->Scroll.connect([this, grid] { gridScroll(*grid); });
+        grid->GotFocus.connect([this, grid] { gridGotFocus(*grid); });
     }
     flxOverallAECPerformance->Click.connect([this] { flxOverallAECPerformance_Click(); });
     sGridResult->MouseDown.connect(

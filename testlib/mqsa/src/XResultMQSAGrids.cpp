@@ -260,6 +260,26 @@ void XResultMQSA::layoutGrids() {
         colour(g, {2}, {1, 2, 3, 4, 5}, S);
         g.Redraw(true);
     }
+    // A grid that only shows (the overall AEC performance) is no Tab stop: typing there would
+    // go nowhere.
+    for (const auto& g : grids_) {
+        if (g) {
+            g->TabStop(firstInputCell(*g).has_value());
+        }
+    }
+    flxOverallAECPerformance->TabStop(firstInputCell(*flxOverallAECPerformance).has_value());
+}
+
+// Tab into a grid lands on its first cell that takes input, where typing goes; a click moves
+// the keys on to its own cell after this.
+void XResultMQSA::gridGotFocus(forms::FlexGrid& grid) {
+    const auto first = firstInputCell(grid);
+    skip([&] {
+        if (first && !inputColour(grid.CellBackColor())) {
+            grid.Row(first->first);
+            grid.Col(first->second);
+        }
+    });
 }
 
 // --- clicks and scrolls

@@ -3,15 +3,19 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include <automation/error.h>
 #include <automation/numbers.h>
 #include <forms/DTPicker.h>
+#include <forms/FlexGrid.h>
 #include <host/LanguageService.h>
 
 #include "testlib/MMiscUtils.h"
+#include "testlib/XResultMQSA.h"
 
 namespace testlib::mqsa_view {
 
@@ -49,6 +53,25 @@ inline double round2(double value) {
 
 inline std::string percentText(double value) {
     return numberText(round2(value)) + "%";
+}
+
+// A cell of these colours takes input: a click or a key opens its editor.
+inline bool inputColour(forms::Color colour) {
+    return colour == XResultMQSA::kText || colour == XResultMQSA::kUnsigned ||
+           colour == XResultMQSA::kSigned;
+}
+
+// The grid's first cell that takes input, row by row; none in a grid that only shows.
+inline std::optional<std::pair<std::int32_t, std::int32_t>> firstInputCell(
+    const forms::FlexGrid& grid) {
+    for (std::int32_t r = grid.FixedRows(); r < grid.Rows(); ++r) {
+        for (std::int32_t c = grid.FixedCols(); c < grid.Cols(); ++c) {
+            if (inputColour(grid.cellFormat(r, c).backColor)) {
+                return std::pair{r, c};
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 // Sets the picker to day, month and year in one write when the three texts form a date;

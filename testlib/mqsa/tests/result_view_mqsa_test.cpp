@@ -378,8 +378,7 @@ TEST_F(ResultViewMQSA, TheKeysAloneOpenACellsEditorAndItsEscapeCancels) {
         SCOPED_TRACE(o.name);
         clickCell(e, 0, 0);  // a heading: no editor, the grid has the keys
         ASSERT_FALSE(view->txtEdit->Visible());
-        e.pressKey(forms::keyDown);
-        e.pressKey(forms::keyDown);
+        e.pressKey(forms::keyDown);  // the heading spans two rows: one Down passes it
         e.pressKey(forms::keyRight);
         ASSERT_EQ(std::pair(e.Row(), e.Col()), std::pair(2, 1));
         if (o.key != 0) {
@@ -428,6 +427,39 @@ TEST_F(ResultViewMQSA, TheKeysAloneOpenACellsEditorAndItsEscapeCancels) {
 
 // Pages chosen by the keys leave the keys on the page list (Down goes on to the next page);
 // an editor the page switch closes gives its keys to its grid.
+// The keys rest only where a person sees them: a grid taken by the keys lands on its first
+// input cell (not a heading), the arrows pass over the cells drawn as one with the current one,
+// and a grid with no input cell is no Tab stop.
+TEST_F(ResultViewMQSA, TheKeysLandOnAnInputCellAndMoveOnlyToCellsShown) {
+    struct Case {
+        std::int32_t page;
+        FlexGrid* grid;
+        std::pair<std::int32_t, std::int32_t> first;  // the first input cell
+        std::pair<std::int32_t, std::int32_t> from;   // an arrow pressed here
+        std::int16_t key;
+        std::pair<std::int32_t, std::int32_t> to;
+    };
+    start();
+    const Case cases[] = {
+        // The heading spans rows 0 and 1.
+        {1, view->flxEvaluation.get(), {2, 1}, {0, 0}, forms::keyDown, {2, 0}},
+        // The focal spot's label spans columns 0 and 1.
+        {4, view->flxResolution.get(), {0, 2}, {0, 0}, forms::keyRight, {0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grid->Name());
+        page(c.page);
+        view->lstMQSA->SetFocus();
+        c.grid->SetFocus();
+        EXPECT_EQ(std::pair(c.grid->Row(), c.grid->Col()), c.first);
+        EXPECT_TRUE(c.grid->TabStop());
+        clickCell(*c.grid, c.from.first, c.from.second);
+        c.grid->pressKey(c.key);
+        EXPECT_EQ(std::pair(c.grid->Row(), c.grid->Col()), c.to);
+    }
+    EXPECT_FALSE(view->flxOverallAECPerformance->TabStop());
+}
+
 TEST_F(ResultViewMQSA, ThePageListKeepsTheKeysAsItsPagesAreChosen) {
     start();
     view->lstMQSA->SetFocus();
@@ -876,7 +908,13 @@ TEST_F(ResultViewMQSA, EveryPageIsLaidOutForAPerson) {
     view->Move(0, 0, 15000, 6000);
     for (std::int32_t index = 0; index < 10; ++index) {
         page(index);
-        EXPECT_EQ(forms::describe(forms::layoutProblems(*view)), "") << "page " << index;
+        auto problems = forms::layoutProblems(*view);
+        // The overall AEC performance only shows what is computed: no Tab stop.
+        std::erase_if(problems, [](const forms::LayoutProblem& problem) {
+            return problem.kind == forms::LayoutProblem::notInTabOrder &&
+                   problem.control.ends_with(".flxOverallAECPerformance");
+        });
+        EXPECT_EQ(forms::describe(problems), "") << "page " << index;
     }
 }
 

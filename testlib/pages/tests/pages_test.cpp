@@ -299,13 +299,13 @@ TEST_F(ConfigPages, AecShowsAndStoresItsTextsAsTyped) {
         EXPECT_EQ(box("txtMeasuredHVL")->Text(), "4.20");
         EXPECT_EQ(config->pCassetteSize(), "");
 
-        // Saved and loaded: the cleared numeric field comes back as 0.
+        // Saved and loaded: the cleared numeric field comes back empty, not as 0.
         auto document = std::make_shared<host::DataDocument>();
         auto element = config->Save(document);
         auto loaded = std::make_shared<CConfigCommon>();
         loaded->DefaultValues(1100);
         loaded->Load(element, std::make_shared<host::LoadLog>());
-        EXPECT_EQ(loaded->pCassetteSize(), "0");
+        EXPECT_EQ(loaded->pCassetteSize(), "");
 
         iw->cells.column(2)[1] = "12";
         iw->ItemClickEvent.raise(2, 2);

@@ -180,6 +180,7 @@ class XResultMQSA : public forms::UserControl, public IHalvexResult {
     // Grids (14.102, 14.107)
     void BuildMQSAPages();
     void layoutGrids();
+    void gridGotFocus(forms::FlexGrid& grid);
     void gridClick(std::int32_t id);
     void flxArtifactEval_Click();
     void flxOverallAECPerformance_Click();
