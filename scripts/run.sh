@@ -30,7 +30,8 @@ simulator's log. The earlier results of the job are removed only once the
 simulator runs. A build and the runs of its programs keep apart: a script that
 finds the build folder in use the other way (building, or running the
 programs) is refused at once, naming the one that uses it; so is a job whose
-detectors another simulator serves.
+detectors another simulator serves. A second job of the same build waits for
+the first to end before it touches the outputs, told.
 
 Options:
   --built FOLDER   run the programs already built in FOLDER (a build folder
