@@ -45,6 +45,8 @@ class Deadline {
 // A simulator on a private runtime with its messages collected.
 class SimFixture : public ::testing::Test {
   protected:
+    // The simulator logs as it ends: it goes before the messages it logs into.
+    ~SimFixture() override { simulator_.reset(); }
     void startSimulator(std::vector<halvex_sim::DetectorConfig> detectors,
                         std::uint32_t periodMs = 0, std::uint32_t holdMs = 0);
     std::string run(const std::string& command) { return simulator_->execute(command); }
