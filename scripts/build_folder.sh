@@ -130,11 +130,12 @@ wait_for_job_folder() {
         return 1
     fi
     flock -n -x 8 && return 0
+    exec 8<&- # not to be named among the holders
     while read -r pid command; do
         who+="${who:+, }process $pid ($command)"
     done < <(_build_folder_holders "$(cd -- "$folder" && pwd -P)")
     tell "$script: another job, ${who:-another process}, writes its outputs to $folder: this one waits for it to end, at most $bound s (Ctrl+C stops waiting)"
-    if ! flock -w "$bound" -x 8; then
+    if ! exec 8<"$folder" || ! flock -w "$bound" -x 8; then
         tell "$script: the other job still writes $folder after $bound s: end it (Ctrl+C in its terminal), then run again"
         return 1
     fi

@@ -183,12 +183,12 @@ TEST_F(ManyPrograms, AJobIsJudgedWithItsOwnBuildsTemplate) {
 // simulator serving the detectors and is refused at once, naming it and its job, before it removes
 // or writes anything of the job's; the first runs to its end, its outputs and log its own.
 TEST_F(ManyPrograms, TwoJobsAtOnceKeepApartAndTheSecondNamesTheFirst) {
-    const fs::path folder = job("twice", "kvp-accuracy");
+    const fs::path folder = job("twice", "radiographic");
     ChildProcess first(script(folder));
     bool refused = false;
     std::string second;
     const int exit = first.finish([&](const std::string& line) {
-        if (refused || line.find("  exposure 1 of 3") == std::string::npos) {
+        if (refused || line.find("  exposure 1 of ") == std::string::npos) {
             return;
         }
         ChildProcess again(script(folder));
@@ -203,9 +203,9 @@ TEST_F(ManyPrograms, TwoJobsAtOnceKeepApartAndTheSecondNamesTheFirst) {
                                   "served by another simulator, halvex-sim (process "));
     // Ending that simulator would end the first's run without its detector: the job is named.
     EXPECT_THAT(second, HasSubstr("), which a running job started (scripts/run.sh, "));
-    EXPECT_THAT(second, Not(HasSubstr("kVp Accuracy"))) << "the first's words in the second's";
+    EXPECT_THAT(second, Not(HasSubstr("  exposure 1 of "))) << "the first's words in the second's";
     EXPECT_EQ(exit, kExitOK) << first.all;
-    EXPECT_THAT(first.all, HasSubstr("\nverdict: a test failed its limits\n"));
+    EXPECT_THAT(first.all, HasSubstr("\nverdict: a test failed its limits"));
     EXPECT_THAT(first.all, Not(HasSubstr("already plugged")));
     EXPECT_THAT(first.all, Not(HasSubstr("the simulator said")));
     const std::string log = readFile(binaries_ + "/job/twice.halvex-sim.log");
@@ -218,7 +218,7 @@ TEST_F(ManyPrograms, TwoJobsAtOnceKeepApartAndTheSecondNamesTheFirst) {
 // second waits for the first to end before it touches the outputs, told, and both complete;
 // the first's verdict is from its own results.
 TEST_F(ManyPrograms, TwoJobsOfOneBuildWithDetectorsOfTheirOwnTakeTurns) {
-    const fs::path folder = job("turns", "kvp-accuracy");
+    const fs::path folder = job("turns", "radiographic");
     const fs::path own = fs::temp_directory_path() / ("turns-" + std::to_string(::getpid()));
     fs::remove_all(own);
     fs::create_directories(own / "usb");
@@ -226,7 +226,7 @@ TEST_F(ManyPrograms, TwoJobsOfOneBuildWithDetectorsOfTheirOwnTakeTurns) {
     ChildProcess first(script(folder));
     std::optional<ChildProcess> second;
     const int exit = first.finish([&](const std::string& line) {
-        if (!second && line.find("  exposure 1 of 3") != std::string::npos) {
+        if (!second && line.find("  exposure 1 of ") != std::string::npos) {
             std::vector<std::string> args = script(folder);
             // env puts them in place of the test's own (a shell takes the last of two).
             args.insert(args.begin(), {"/usr/bin/env", "XDG_RUNTIME_DIR=" + own.string(),
