@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QPluginLoader>
 #include <QScreen>
+#include <QStyleHints>
 
 #include <cerrno>
 #include <cstdio>
@@ -342,6 +343,8 @@ std::unique_ptr<QApplication> startQt() {
     beforeStart = qInstallMessageHandler(catchFatalStart);
     auto app = std::make_unique<QApplication>(qtArgc, qtArgv);
     heldDisplay.reset();  // Qt has its own connection now
+    // A steady caret: a blinking one wakes an idle window twice a second.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     qInstallMessageHandler(beforeStart);
     if (!startNotes.isEmpty()) {
         std::cerr << startNotes.toStdString() << "\n";
