@@ -315,7 +315,9 @@ TEST_F(ManyPrograms, ASimulatorKilledDuringTheJobIsToldAsTheDetectorLost) {
         {SIGKILL, "by SIGKILL: the run lost its detector"},
         {SIGTERM, "by SIGTERM, sent by "},
     };
-    for (const auto& [signal, how] : cases) {
+    for (const auto& c : cases) {
+        const int signal = c.first;
+        const std::string& how = c.second;
         SCOPED_TRACE(how);
         ChildProcess run(script(job("killed", "radiographic")));
         pid_t killed = 0;
