@@ -44,6 +44,14 @@ Ran runCommand(const std::string& command) {
     return ran;
 }
 
+// What nrdiag said when another program held the detectors: the holder named ("name (process
+// N" or its end), no scan begun.
+void expectRefusedNaming(const std::string& said, const std::string& holder) {
+    EXPECT_NE(said.find("nrdiag: another program, "), std::string::npos) << said;
+    EXPECT_NE(said.find(holder + "), holds the detectors"), std::string::npos) << said;
+    EXPECT_EQ(said.find("scanning"), std::string::npos) << said;
+}
+
 TEST(Nrdiag, FindsConnectsAndPrintsReadingsAndAWaveform) {
     const std::string program = nrdiagProgram();
     if (program.empty())
@@ -127,11 +135,7 @@ TEST(Nrdiag, NamesWhatKeepsItFromADetector) {
     const platform::SingleInstanceLock held("OVANTNRDLL");
     ASSERT_TRUE(held.owned());
     said = run("");
-    EXPECT_NE(said.find("nrdiag: another program, "), std::string::npos) << said;
-    EXPECT_NE(said.find("(process " + std::to_string(::getpid()) + "), holds the detectors"),
-              std::string::npos)
-        << said;
-    EXPECT_EQ(said.find("scanning"), std::string::npos) << said;
+    expectRefusedNaming(said, "(process " + std::to_string(::getpid()));
 }
 
 // Two programs with runtime folders of their own and one USB device folder: the second is
@@ -174,11 +178,7 @@ TEST(Nrdiag, ASecondProgramOnTheSameDeviceFolderIsRefused) {
 
     ASSERT_NE(firstSaid.find("connected id 30100001"), std::string::npos) << firstSaid;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
-    EXPECT_NE(said.find("nrdiag: another program, nrdiag (process " + std::to_string(firstPid) +
-                        "), holds the detectors"),
-              std::string::npos)
-        << said;
-    EXPECT_EQ(said.find("scanning"), std::string::npos) << said;
+    expectRefusedNaming(said, "nrdiag (process " + std::to_string(firstPid));
 }
 
 // A scan that outlasts its time names the time, the option that gives more and what it waited
