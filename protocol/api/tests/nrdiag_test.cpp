@@ -44,6 +44,14 @@ Ran runCommand(const std::string& command) {
     return ran;
 }
 
+// A simulated detector exposing every 300 ms, its log kept quiet.
+halvex_sim::SimulatorOptions exposingEvery300Ms() {
+    halvex_sim::SimulatorOptions options;
+    options.exposurePeriodMs = 300;
+    options.log = [](const std::string&) {};
+    return options;
+}
+
 // What nrdiag said when another program held the detectors: the holder named ("name (process
 // N" or its end), no scan begun.
 void expectRefusedNaming(const std::string& said, const std::string& holder) {
@@ -60,10 +68,7 @@ TEST(Nrdiag, FindsConnectsAndPrintsReadingsAndAWaveform) {
         GTEST_SKIP() << program << " is not built";
 
     PrivateRuntime runtime{kSharedRuntimeVariable};
-    halvex_sim::SimulatorOptions options;
-    options.exposurePeriodMs = 300;
-    options.log = [](const std::string&) {};
-    halvex_sim::Simulator simulator(std::move(options));
+    halvex_sim::Simulator simulator(exposingEvery300Ms());
     std::string error;
     ASSERT_TRUE(simulator.start(error)) << error;
 
@@ -145,10 +150,7 @@ TEST(Nrdiag, ASecondProgramOnTheSameDeviceFolderIsRefused) {
     if (program.empty())
         GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set";
     PrivateRuntime runtime;
-    halvex_sim::SimulatorOptions options;
-    options.exposurePeriodMs = 300;
-    options.log = [](const std::string&) {};
-    halvex_sim::Simulator simulator(std::move(options));
+    halvex_sim::Simulator simulator(exposingEvery300Ms());
     std::string error;
     ASSERT_TRUE(simulator.start(error)) << error;
     const auto inRuntime = [&](const char* name) {
