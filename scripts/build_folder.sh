@@ -44,12 +44,12 @@ refuse_unwritable_compiler_cache() {
     exit 1
 }
 
-# Makes a temporary folder in TMPDIR (/tmp when unset) and prints its name; one that cannot be
-# made (the compilers, too, make their files there) is told with the variable and what to do,
-# and fails.
+# Makes a temporary folder in TMPDIR (/tmp when unset), its name starting $1 (tmp when none),
+# and prints its name; one that cannot be made (the compilers, too, make their files there) is
+# told with the variable and what to do, and fails.
 make_temporary_folder() {
     local made
-    if made=$(mktemp -d 2>&1); then
+    if made=$(mktemp -d -t "${1:-tmp}.XXXXXXXXXX" 2>&1); then
         printf '%s\n' "$made"
         return 0
     fi
@@ -91,17 +91,52 @@ _build_folder_holders() {
     done
 }
 
+# flock with its arguments (the descriptor last) on folder $1: 0 taken, 1 another holds it (or
+# the wait ran out). A file system that keeps no locks (a network file system without its lock
+# service: flock fails with ENOLCK) is told once, as what it costs, and counts as taken: the
+# job runs, unguarded. Any other failure is told, exit code 1.
+_take_flock() {
+    local folder=$1 said code=0
+    shift
+    said=$(flock "$@" 2>&1) || code=$?
+    # Ended by a signal (Ctrl+C while it waited): not taken; the script's trap tells it.
+    ((code > 1 && code <= 128)) || return $((code > 0))
+    if [[ $said == *"No locks available"* ]]; then
+        if [[ -z ${_told_no_locks:-} ]]; then
+            _told_no_locks=1
+            tell "$script: $folder is on a file system that keeps no locks (flock: No locks available; a network file system without its lock service): the job runs, but it cannot be kept apart from another job or a build of the same folder; run one at a time there"
+        fi
+        return 0
+    fi
+    tell "$script: cannot lock $folder: ${said##*: }"
+    exit 1
+}
+
+# How to end the processes $@ (numbers), each holding a folder: one stopped (Ctrl+Z, SIGSTOP)
+# takes no Ctrl+C in its terminal until it is continued.
+_how_to_end() {
+    local pid stopped=""
+    for pid; do
+        [[ $(sed -n 's/.*) \(.\).*/\1/p' "/proc/$pid/stat" 2>/dev/null) == [Tt] ]] && stopped+=" $pid"
+    done
+    if [[ -n $stopped ]]; then
+        echo "it is stopped (process$stopped): continue it (fg in its terminal, or kill -CONT$stopped) and let it end, or end it (kill -KILL$stopped)"
+    else
+        echo "wait for it to end, or end it${1:+ (kill $*)}"
+    fi
+}
+
 # Locks build folder $1 on descriptor 9, $2 "build" (alone: a build replaces the programs) or
 # "run" (shared with other runs); refused at once, exit code 1, when another script holds it
 # the other way, naming that script and how to end it. The programs the script starts hold it
 # with it. Nothing is written for the lock: it is the folder's own.
 lock_build_folder() {
-    local folder=$1 use=$2 pid command who="" pids=""
+    local folder=$1 use=$2 pid command who="" pids=()
     if ! exec 9<"$folder"; then
         tell "$script: cannot open $folder to keep a build and the runs of its programs apart: name a build folder of yours"
         exit 1
     fi
-    if flock -n "$([[ $use == build ]] && echo -x || echo -s)" 9; then
+    if _take_flock "$folder" -n "$([[ $use == build ]] && echo -x || echo -s)" 9; then
         # A compiler cache the setup just installed is checked too.
         [[ $use != build ]] || refuse_unwritable_build_places
         return 0
@@ -109,9 +144,10 @@ lock_build_folder() {
     exec 9<&-
     while read -r pid command; do
         who+="${who:+, }process $pid ($command)"
-        pids+=" $pid"
+        pids+=("$pid")
     done < <(_build_folder_holders "$(cd -- "$folder" && pwd -P)")
-    local end="wait for it to end, or end it${pids:+ (kill$pids)}, then run again"
+    local end
+    end="$(_how_to_end "${pids[@]}"), then run again"
     if [[ $use == build ]]; then
         tell "$script: cannot build in $folder now: ${who:-another process} builds there or runs its programs; $end"
     else
@@ -124,19 +160,20 @@ lock_build_folder() {
 # writing one output folder would remove and replace each other's results, PDF and log. A job
 # that finds it held waits for the other, told with its process, at most $2 seconds.
 wait_for_job_folder() {
-    local folder=$1 bound=$2 pid command who=""
+    local folder=$1 bound=$2 pid command who="" pids=()
     if ! exec 8<"$folder"; then
         tell "$script: cannot open the job's output folder $folder: name a build folder of yours with --built"
         return 1
     fi
-    flock -n -x 8 && return 0
+    _take_flock "$folder" -n -x 8 && return 0
     exec 8<&- # not to be named among the holders
     while read -r pid command; do
         who+="${who:+, }process $pid ($command)"
+        pids+=("$pid")
     done < <(_build_folder_holders "$(cd -- "$folder" && pwd -P)")
     tell "$script: another job, ${who:-another process}, writes its outputs to $folder: this one waits for it to end, at most $bound s (Ctrl+C stops waiting)"
-    if ! exec 8<"$folder" || ! flock -w "$bound" -x 8; then
-        tell "$script: the other job still writes $folder after $bound s: end it (Ctrl+C in its terminal), then run again"
+    if ! exec 8<"$folder" || ! _take_flock "$folder" -w "$bound" -x 8; then
+        tell "$script: the other job still writes $folder after $bound s: $(_how_to_end "${pids[@]}"), then run again"
         return 1
     fi
     tell "$script: $folder is free: the job goes on"
@@ -145,5 +182,5 @@ wait_for_job_folder() {
 # Once built, the folder's programs run: its lock is shared from here on (an unlock and a
 # lock, so another build may come between: then refused as above).
 share_build_folder() {
-    flock -n -s 9 || lock_build_folder "$1" run
+    _take_flock "$1" -n -s 9 || lock_build_folder "$1" run
 }

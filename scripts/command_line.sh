@@ -6,12 +6,13 @@ if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
     exit 2
 fi
 
-# The text with each byte that is no part of a UTF-8 character written as \xHH, as the
-# programs write it (platform/src/utf8.cpp): a name from outside never garbles a terminal.
+# The text with each byte that is no part of a UTF-8 character, and each control character but
+# the tab and the line end, written as \xHH, as the programs write it (platform/src/utf8.cpp): a
+# name from outside never garbles a terminal.
 printable() {
     local LC_ALL=C
     local text=$1 out="" i=0 n=${#1} lead extra cp min j byte
-    if [[ $text != *[$'\x80'-$'\xff']* ]]; then
+    if [[ $text != *[$'\x01'-$'\x08'$'\x0b'-$'\x1f'$'\x7f'-$'\xff']* ]]; then
         printf '%s' "$text"
         return
     fi
@@ -19,7 +20,9 @@ printable() {
         printf -v lead '%d' "'${text:i:1}"
         ((lead < 0)) && lead=$((lead + 256))
         extra=-1
-        if ((lead < 0x80)); then
+        if (((lead < 0x20 && lead != 9 && lead != 10) || lead == 0x7F)); then
+            extra=-1
+        elif ((lead < 0x80)); then
             extra=0 cp=lead min=0
         elif (((lead & 0xE0) == 0xC0)); then
             extra=1 cp=$((lead & 0x1F)) min=0x80

@@ -24,9 +24,10 @@ and prints the results to PDF. The job is judged with its build's plug-in
 template, in a copy of your preferences; preferences that name another are
 told and left as they are. Each exposure waits until the run has taken the
 last one, so a busy machine loses none; a list that runs out ends the run
-within seconds, named. It prints the results' and the PDF's paths and the
-verdict; they are in build/default/job/, named after the template, with the
-simulator's log. The earlier results of the job are removed only once the
+within seconds, named, and so does an exposure of another mode than its test
+measures in. It prints the results' and the PDF's paths and the verdict; they
+are in build/default/job/, named after the template, with the simulator's
+log. The earlier results of the job are removed only once the
 simulator runs. A build and the runs of its programs keep apart: a script that
 finds the build folder in use the other way (building, or running the
 programs) is refused at once, naming the one that uses it; so is a job whose
@@ -62,7 +63,8 @@ Exit codes:
   3  the run was aborted
   129, 130, 143
      the script was told to end (SIGHUP, SIGINT, SIGTERM): the run was stopped
-     and its results saved and printed"
+     and its results saved and printed; told before the run started (while it
+     built, or waited for another job), it says so, and nothing ran"
 
 source "$root/scripts/command_line.sh"
 
@@ -163,9 +165,58 @@ fail() {
     exit 1
 }
 
-# The temporary folder (the simulator's and the run's named pipes), made before anything is
-# built or removed, and removed on every way out; the exit trap ends what the script started.
-fifo=$(make_temporary_folder) || exit 1
+# Whether process $1 has ended: reaped already (its entry gone), or a zombie.
+process_ended() {
+    local state
+    state=$(sed -n 's/.*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null) || true
+    [[ -z $state || $state == Z ]]
+}
+
+# Whether process $1 is stopped (Ctrl+Z, SIGSTOP): it takes no signal but SIGKILL until it
+# is continued.
+process_stopped() {
+    [[ $(sed -n 's/.*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null) == [Tt] ]]
+}
+
+# Ends process $1, one of the script's: told to end (SIGTERM, and continued when it was
+# stopped), then killed when it has not ended within $2 seconds; reaped. Says how it ended:
+# "ended" or "killed".
+end_process() {
+    local pid=$1 grace=$2 tenths
+    kill -TERM "$pid" 2>/dev/null || true
+    kill -CONT "$pid" 2>/dev/null || true
+    for ((tenths = 0; tenths < grace * 10; tenths++)); do
+        process_ended "$pid" && break
+        sleep 0.1
+    done
+    if process_ended "$pid"; then
+        ended_how=ended
+    else
+        kill -KILL "$pid" 2>/dev/null || true
+        ended_how=killed
+    fi
+    wait "$pid" 2>/dev/null || true
+}
+
+# The temporary folder (the simulator's and the run's named pipes, the copy of the user's
+# preferences), made before anything is built or removed, and removed on every way out; the
+# exit trap ends what the script started, each within its grace. A script killed outright
+# (SIGKILL) leaves its folder: the next run of the script removes it (remove_stale_folders).
+# Another job's: ovant-run.* in TMPDIR, the user's, whose script no longer runs.
+remove_stale_folders() {
+    local folder owner
+    for folder in "${TMPDIR:-/tmp}"/ovant-run.*; do
+        [[ -d $folder && ! -L $folder && -O $folder ]] || continue
+        owner=$(cat -- "$folder/owner" 2>/dev/null) || owner=""
+        if [[ $owner =~ ^[0-9]+$ ]] && tr '\0' ' ' <"/proc/$owner/cmdline" 2>/dev/null | grep -q "scripts/run.sh"; then
+            continue
+        fi
+        rm -rf -- "$folder" 2>/dev/null || true
+    done
+}
+remove_stale_folders
+fifo=$(make_temporary_folder ovant-run) || exit 1
+echo $$ >"$fifo/owner"
 sim=""
 run=""
 reader=""
@@ -174,21 +225,28 @@ watcher=""
 end_all() {
     exec 3>&-
     local process
-    for process in "$run" "$reader" "$printer" "$watcher" "$sim"; do
-        [[ -z $process ]] || kill "$process" 2>/dev/null || true
-        [[ -z $process ]] || wait "$process" 2>/dev/null || true
+    # The run saves what it measured when told to end: it has longer.
+    [[ -z $run ]] || end_process "$run" 30
+    for process in "$reader" "$printer" "$watcher" "$sim"; do
+        [[ -z $process ]] || end_process "$process" 5
     done
     rm -rf -- "$fifo"
 }
 trap end_all EXIT
 
 # A signal before the run starts ends the script at once (its code: 128 and the signal's
-# number); the exit trap ends what it started.
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+# number), saying what it was doing; the exit trap ends what it started.
+doing="preparing the job"
+stopped_early() {
+    tell "$script: ended by $1 while $doing: the job did not run, and its earlier outputs are kept"
+    exit "$2"
+}
+trap 'stopped_early SIGINT 130' INT
+trap 'stopped_early SIGTERM 143' TERM
+trap 'stopped_early SIGHUP 129' HUP
 
 cd "$root"
+doing="building the job's programs"
 if [[ -z $built ]]; then
     # The build goes to build/default: a checkout this user cannot write is told before
     # anything is installed or built.
@@ -241,6 +299,7 @@ say() {
 # The plug-in's preferences, as an installer sets them when they are not (preferences that
 # name another template are kept). Its words are passed on: an output that cannot be written
 # is told as the script's, and the job runs on.
+doing="installing the plug-in's preferences"
 installed=$("$bin/ovant" setup) || fail "ovant setup could not install the plug-in's preferences (above); the job's earlier outputs are kept"
 [[ -z $installed ]] || printf '%s\n' "$installed" 2>/dev/null ||
     tell "$script: the standard output cannot be written (it is closed, full or gone): the job runs on and saves its results and PDF; send the output to a terminal or a file to see its progress"
@@ -287,18 +346,23 @@ simlog=$fifo/halvex-sim.log
 : >"$simlog"
 mkfifo -m 600 "$commands" "$lines"
 # The simulator ends with its input: when the script ends, however, it ends too.
+doing="starting the detector simulator"
 set -m
 "$bin/halvex-sim" --no-control --alone --period 1000 --hold 20000 \
     --exposures "$job/exposures.txt" <"$commands" >/dev/null 2>"$simlog" &
 sim=$!
 set +m
 exec 3>"$commands"
-for _ in $(seq 100); do
+# It reads its whole list before it runs: a long one takes longer than the 10 s it is given,
+# told, up to 120 s.
+for ((tenths = 1; tenths <= 1200; tenths++)); do
     grep -q "^halvex-sim: running" "$simlog" && break
     kill -0 "$sim" 2>/dev/null || fail "the simulator could not start: $(cat "$simlog")"
+    ((tenths != 100)) ||
+        tell "$script: the simulator still reads the job's exposure list ($(du -h -- "$job/exposures.txt" | cut -f1)) after 10 s: it is waited for, at most 120 s (Ctrl+C stops waiting)"
     sleep 0.1
 done
-grep -q "^halvex-sim: running" "$simlog" || fail "the simulator did not say it runs in 10 s: $(cat "$simlog")"
+grep -q "^halvex-sim: running" "$simlog" || fail "the simulator did not say it runs in 120 s: $(cat "$simlog")"
 keep_log() {
     cp --remove-destination -- "$simlog" "$log" 2>/dev/null ||
         tell "$script: cannot keep the simulator's log as $log"
@@ -306,7 +370,9 @@ keep_log() {
 
 # One job at a time writes the output folder (another job of this build with detectors of its
 # own would remove this one's outputs): a second waits for the first, told.
+doing="waiting for the other job to end"
 wait_for_job_folder "$out" 1800 || exit 1
+doing="starting the run"
 # Everything the run needs is there: this job's outputs of an earlier run are removed, so
 # that none stands beside this run's as if it were this run's.
 rm -f -- "$results" "$pdf"
@@ -355,13 +421,13 @@ wait_for() {
 }
 
 # The run waits for an exposure that its list will not send (the simulator said the list ran
-# out): its test's last exposure so far is not its last, or it still runs 10 s on. It is told
-# to end, as a signal would tell it (it saves what it measured), rather than wait out its
-# time-out.
+# out): it has no exposure yet, its test's last exposure so far is not its last, or it still
+# runs 10 s on (its last test complete, it may end on its own). It is told to end, as a signal
+# would tell it (it saves what it measured), rather than wait out its time-out.
 stop_waiting_run() {
-    local last
-    last=$(grep -o "  exposure [0-9]* of [0-9]*" "$printed" | tail -1)
-    if ! [[ $last =~ exposure\ ([0-9]+)\ of\ ([0-9]+) ]] || ((BASH_REMATCH[1] >= BASH_REMATCH[2])); then
+    local last=""
+    last=$(grep -o "  exposure [0-9]* of [0-9]*" "$printed" | tail -1) || true
+    if [[ $last =~ exposure\ ([0-9]+)\ of\ ([0-9]+) ]] && ((BASH_REMATCH[1] >= BASH_REMATCH[2])); then
         for _ in $(seq 50); do
             kill -0 "$run" 2>/dev/null || return 0
             sleep 0.2
@@ -372,7 +438,9 @@ stop_waiting_run() {
 }
 
 # What the simulator says during the run (an exposure held to the end of its hold and not
-# taken, its list run out) goes to the standard error as it says it.
+# taken, its list run out, an exposure of another mode than its detector waits in) goes to the
+# standard error as it says it. An exposure the detector will not take ends the run at once:
+# none of the list follows it.
 watch_simulator() {
     trap '' PIPE
     local line
@@ -380,15 +448,17 @@ watch_simulator() {
         printf '%s\n' "$line" >&2 || true
         case $line in
         *" ran out after "*) stop_waiting_run ;;
+        *"; detector "*" waits in "*)
+            : >"$fifo/list-ran-out"
+            kill -TERM "$run" 2>/dev/null || true
+            ;;
         esac
     done
 }
 
 # Whether the simulator ended: reaped already (its entry gone), or a zombie.
 simulator_ended() {
-    local state
-    state=$(sed -n 's/.*) \(.\).*/\1/p' "/proc/$sim/stat" 2>/dev/null) || true
-    [[ -z $state || $state == Z ]]
+    process_ended "$sim"
 }
 
 # The simulator ended while the run still needed it (killed, or failed): the run lost its
@@ -436,7 +506,8 @@ wait_for "$watcher"
 printer=""
 watcher=""
 # The simulator ends with its input, saying in its log what of the list the run did not take;
-# one that does not within 10 s is ended (the exit trap) and told.
+# one that does not within 10 s is ended (continued when it was stopped, killed when it does
+# not end within 5 s more) and told how.
 exec 3>&-
 if [[ -n $sim ]]; then
     for _ in $(seq 100); do
@@ -445,10 +516,17 @@ if [[ -n $sim ]]; then
     done
     if simulator_ended; then
         wait "$sim" 2>/dev/null || true
-        sim=""
     else
-        tell "$script: the simulator (process $sim) did not end within 10 s of its input's end: it is ended"
+        how="did not end within 10 s of its input's end"
+        ! process_stopped "$sim" || how="was stopped (SIGSTOP, or Ctrl+Z) and $how"
+        end_process "$sim" 5
+        if [[ $ended_how == ended ]]; then
+            tell "$script: the simulator (process $sim) $how: it was told to end (SIGTERM, and continued), and ended"
+        else
+            tell "$script: the simulator (process $sim) $how, nor within 5 s of being told to: it was killed (SIGKILL)"
+        fi
     fi
+    sim=""
 fi
 keep_log
 
@@ -470,15 +548,18 @@ if [[ -n $saved && -f $saved ]]; then
     fi
     [ ! -f "$pdf" ] || say "PDF: $(realpath "$pdf")"
 fi
-# What the simulator said besides its start (above, as it said it): that the job's list ran
-# out, or an exposure the run did not take in time.
-if [ "$status" -ne 0 ] && [ "$status" -ne 4 ] && grep -q "ran out after" "$simlog"; then
+# What the simulator said besides its start (above, as it said it): an exposure of another
+# mode than the test measures in, that the job's list ran out, or an exposure the run did not
+# take in time. The advice of a busy machine is for the last alone.
+if [ "$status" -ne 0 ] && [ "$status" -ne 4 ] && grep -q "; detector [0-9]* waits in " "$simlog"; then
+    tell "$script: the job's exposure list $job/exposures.txt holds an exposure of another mode than its test measures in (the simulator said which above): write each line's mode= as its test measures (radio, fluoro, mammo or dental), or leave mode= out"
+elif [ "$status" -ne 0 ] && [ "$status" -ne 4 ] && grep -q "ran out after" "$simlog"; then
     tell "$script: the job's exposure list $job/exposures.txt ran out before the run had every exposure it waits for (the simulator said so above): give it one line for each exposure the template's tests take"
-    [[ ! -e $fifo/list-ran-out ]] ||
-        tell "$script: the run was told to end then (SIGTERM), rather than wait out its time-out"
 fi
-if grep -v -e "^halvex-sim: running" -e "ran out after" -e "halvex-sim: ended by " \
-    -e " exposures not taken$" "$simlog" >/dev/null; then
+if [ "$status" -ne 0 ] && [ "$status" -ne 4 ] && [[ -e $fifo/list-ran-out ]]; then
+    tell "$script: the run was told to end then (SIGTERM), rather than wait out its time-out"
+fi
+if grep -q " replaces exposure [0-9]* (.*), not taken" "$simlog"; then
     tell "the simulator said what stands above (its log: $log): an exposure it names was not taken by the run in its hold; run the job again, on a machine less busy"
 fi
 if [[ -n $stopped ]] && [ "$status" -ne 0 ] && [ "$status" -ne 4 ]; then

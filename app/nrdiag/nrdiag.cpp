@@ -17,11 +17,9 @@
 #include <vector>
 
 #include "OvantNRDll.h"
-#include "devices/runtime_folder.h"
 #include "platform/clock.h"
 #include "platform/environment_problem.h"
 #include "platform/shared_section.h"
-#include "platform/single_instance.h"
 #include "platform/standard_streams.h"
 #include "platform/utf8.h"
 
@@ -286,23 +284,15 @@ int main(int argc, char** argv) {
         return outputWritten() ? 0 : 1;
     }
     NRRegisterApplication(NR_MODE_DETECTORS);
-    // What the environment refused the library as it registered (its runtime folder, its lock)
-    // keeps it from every detector: named now, not after a scan that cannot end.
+    // What keeps the library from every detector (its runtime folder, its lock, another program
+    // holding it) it told as it registered: nrdiag ends now, not after a scan that finds none.
     if (const auto refused = platform::takeEnvironmentProblems(); !refused.empty()) {
         for (const auto& problem : refused) {
-            std::fprintf(stderr, "nrdiag: %s\n", platform::printable(problem.text).c_str());
+            if (!problem.told) {
+                std::fprintf(stderr, "nrdiag: %s\n", platform::printable(problem.text).c_str());
+            }
         }
         NRCloseApplication();
-        return 1;
-    }
-    // The library reaches detectors only in the process that holds its lock.
-    if (const std::string holder =
-            platform::SingleInstanceLock::holderElsewhere("OVANTNRDLL", devices::usbDeviceFolder());
-        !holder.empty()) {
-        std::fprintf(stderr,
-                     "nrdiag: another program, %s, holds the detectors (the detector library's "
-                     "lock): wait for it to end, or end it, then run again\n",
-                     holder.c_str());
         return 1;
     }
     std::printf("scanning...\n");
@@ -318,7 +308,6 @@ int main(int argc, char** argv) {
         const auto problems = platform::takeEnvironmentProblems();
         const char* named = std::getenv("NRUSB_DIR");
         if (problems.empty() && named != nullptr && *named != '\0') {
-            // A folder named is made when missing: a misspelt one is found empty.
             std::printf(
                 "no detector found: none in the USB device folder %s (NRUSB_DIR) or on the radio "
                 "link: start the detector simulator (halvex-sim) with this NRUSB_DIR, or correct "

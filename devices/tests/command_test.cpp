@@ -126,12 +126,12 @@ TEST(ProgramOptions, ExposureFileIsReadWholeOrRefusedWithItsLine) {
     std::string error;
     auto options = parse("# two exposures\nkvp=80 dose=1.2\n\nmode=fluoro rate=0.3@2\n", error);
     ASSERT_TRUE(options) << error;
-    ASSERT_EQ(options->simulator.exposures.size(), 2u);
-    EXPECT_EQ(options->simulator.exposures[1].at("rate"), "0.3@2");
+    ASSERT_EQ(options->simulator.exposures->size(), 2u);
+    EXPECT_EQ(options->simulator.exposures->options(1).at("rate"), "0.3@2");
     // Saved with a byte-order mark and Windows line ends: the mark opens the file, no line.
     options = parse("\xEF\xBB\xBF# one exposure\r\nkvp=80\r\n", error);
     ASSERT_TRUE(options) << error;
-    EXPECT_EQ(options->simulator.exposures.size(), 1u);
+    EXPECT_EQ(options->simulator.exposures->size(), 1u);
     EXPECT_FALSE(parse("kvp=80\n\xEF\xBB\xBFkvp=70\n", error));
     EXPECT_NE(error.find("line 2"), std::string::npos) << error;
     for (const char* bad :
@@ -182,7 +182,10 @@ TEST(ProgramOptions, RefusalsSayWhatToDoAndQuoteTheArgumentPrintably) {
          "--detector needs the detector's options (kind=K,serial=S,link=...), not an empty "
          "text; halvex-sim --help describes them"},
         {{"halvex-sim", "--exposures", "/nonexistent/exposures.txt"},
-         "--exposures: cannot read /nonexistent/exposures.txt: No such file or directory: name an "
+         "--exposures: cannot read /nonexistent/exposures.txt: its folder does not exist: name an "
+         "exposure list that is there (halvex-sim --help describes its lines)"},
+        {{"halvex-sim", "--exposures", "/proc/no-exposures.txt"},
+         "--exposures: cannot read /proc/no-exposures.txt: there is no such file: name an "
          "exposure list that is there (halvex-sim --help describes its lines)"},
         {{"halvex-sim", "--bogus\xFF\xFE"}, "unknown option '--bogus\\xFF\\xFE' (try --help)"},
         {{"halvex-sim", longOption.c_str()},

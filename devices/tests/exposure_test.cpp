@@ -104,6 +104,27 @@ TEST_F(ExposureOverUsb, QueuedExposuresAreSentInOrderAndThenNoMore) {
                        "will come"));
 }
 
+// An exposure of the list in another mode than the host set the detector to is not one the
+// detector takes: it is told at once with both modes, and held, with the list behind it, until
+// the detector is set to its mode.
+TEST_F(ExposureOverUsb, AnExposureOfAnotherModeIsToldAndHeld) {
+    auto device = connect({1, 77, halvex_sim::Link::Usb}, 20);
+    ASSERT_EQ(run("queue mode=radio kvp=61"), "ok");
+    ASSERT_EQ(run("queue mode=radio kvp=62"), "ok");
+    device->write(request(0x01, {3}));  // fluoroscopy
+    device->write(request(0x04));       // enable measurements
+    EXPECT_TRUE(
+        waitForMessage("detector 1: exposure list: exposure 1 is radiography; detector 1 "
+                       "waits in fluoroscopy: it is not sent"));
+    // Told when it would have gone: what came before the words is all there is.
+    for (Bytes p = device->nextPacket(100); !p.empty(); p = device->nextPacket(100)) {
+        EXPECT_FALSE(p.size() > 2 && p[2] == 0x0D) << "an exposure of another mode was sent";
+    }
+    device->write(request(0x01, {1}));  // radiography
+    EXPECT_EQ(nextKvp(*device), 610);
+    EXPECT_EQ(nextKvp(*device), 620);
+}
+
 // With a hold, the next periodic exposure waits until the host has collected the last one
 // ("taken"), however long the period has been over; held past the hold, it follows anyway
 // and says which one it replaces.

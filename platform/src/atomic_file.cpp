@@ -21,9 +21,12 @@
 #include <sstream>
 
 #include "file_attributes.h"
+#include "platform/environment_problem.h"
+#include "platform/lock_wait.h"
 #include "platform/standard_streams.h"
 #include "platform/trace.h"
 #include "posix.h"
+#include "runtime_dir.h"
 #include "writer_rules.h"
 
 namespace platform {
@@ -260,10 +263,11 @@ class HeldFolder {
         if (!at) {
             return std::nullopt;
         }
-        return HeldFolder(std::move(at));
+        return HeldFolder(std::move(at), folder);
     }
 
     int fd() const { return fd_.get(); }
+    const fs::path& path() const { return folderPath_; }
     // Which folder it is; empty when its status cannot be read.
     std::optional<FolderIdentity> identity() const {
         struct stat info {};
@@ -280,11 +284,24 @@ class HeldFolder {
         }
         return info;
     }
+    // A file system without the rename's flags (FAT through FUSE, ntfs-3g, sshfs) says EINVAL;
+    // so does the test's stand-in for one.
     bool exchange(const std::string& a, const std::string& b) const {
-        return ::renameat2(fd(), a.c_str(), fd(), b.c_str(), RENAME_EXCHANGE) == 0;
+        return !lacksRenameFlags() &&
+               ::renameat2(fd(), a.c_str(), fd(), b.c_str(), RENAME_EXCHANGE) == 0;
     }
     bool moveNew(const std::string& from, const std::string& to) const {
-        return ::renameat2(fd(), from.c_str(), fd(), to.c_str(), RENAME_NOREPLACE) == 0;
+        return !lacksRenameFlags() &&
+               ::renameat2(fd(), from.c_str(), fd(), to.c_str(), RENAME_NOREPLACE) == 0;
+    }
+    // A hard link; a file system without them (FAT) says EPERM, and so does the stand-in.
+    bool link(const std::string& from, const std::string& to) const {
+        if (const int injected = injectedError(folderPath_, testing::SaveStep::renameFlags);
+            injected != 0) {
+            errno = EPERM;
+            return false;
+        }
+        return ::linkat(fd(), from.c_str(), fd(), to.c_str(), 0) == 0;
     }
     // Removes name only while it is the file with the identity given.
     bool removeIfSame(const std::string& name, dev_t device, ino_t inode) const {
@@ -298,8 +315,17 @@ class HeldFolder {
     }
 
   private:
-    explicit HeldFolder(detail::UniqueFd fd) : fd_(std::move(fd)) {}
+    HeldFolder(detail::UniqueFd fd, fs::path path)
+        : fd_(std::move(fd)), folderPath_(std::move(path)) {}
+    bool lacksRenameFlags() const {
+        if (injectedError(folderPath_, testing::SaveStep::renameFlags) != 0) {
+            errno = EINVAL;
+            return true;
+        }
+        return false;
+    }
     detail::UniqueFd fd_;
+    fs::path folderPath_;
 };
 
 }  // namespace
@@ -311,11 +337,65 @@ std::optional<FolderIdentity> detail::heldFolderIdentity(const fs::path& folder)
 
 namespace {
 
+// Where the file system has neither a rename that never replaces nor an exchange (FAT, exFAT,
+// sshfs), the look at the name and the rename are two steps: the system's saves to one folder
+// hold this lock across both, so that two of them never both find a name free, or a file the
+// one they saw, and both put their content there. It is a lock in the user's runtime folder,
+// named for the folder (its device and number, which hold while a save holds the folder
+// open), never one on the folder itself, which a job's script holds while the job writes its
+// outputs there. Empty when none can be had (the runtime folder unusable, told where that
+// is noted): the save then takes the name first with an empty file of its own.
+class FolderSaveLock {
+  public:
+    static std::optional<FolderSaveLock> take(const HeldFolder& folder, const fs::path& target) {
+        const auto identity = folder.identity();
+        if (!identity || injectedError(folder.path(), testing::SaveStep::folderLock) != 0) {
+            return std::nullopt;
+        }
+        std::ostringstream name;
+        name << "lock.saves-" << std::hex << identity->device << "-" << identity->inode;
+        detail::UniqueFd fd;
+        fs::path path;
+        try {
+            path = detail::runtimeDir() / name.str();
+            fd = detail::openRuntimeFile(path, "the lock", O_RDWR | O_CREAT);
+        } catch (const PlatformError&) {
+            return std::nullopt;  // noted for the program where it was found
+        }
+        try {
+            takeFileLock(
+                {fd.get(), path,
+                 "the lock that keeps the saves to " + folderOf(target).string() + " apart",
+                 "nothing was saved"});
+        } catch (const LockNotTaken& error) {
+            detail::refuse(
+                target, EAGAIN,
+                "its folder's other saves could not be kept off it: " + std::string(error.what()));
+        } catch (const PlatformError&) {
+            return std::nullopt;  // a runtime folder whose file system keeps no locks
+        }
+        return FolderSaveLock(std::move(fd));
+    }
+
+  private:
+    explicit FolderSaveLock(detail::UniqueFd fd) : fd_(std::move(fd)) {}
+    detail::UniqueFd fd_;  // the lock goes with it
+};
+
+}  // namespace
+
+namespace {
+
+// How much older than the process now bearing its process id a temporary must be to be taken
+// for another's: FAT keeps a file's times to two seconds, and a stick's times may be local
+// ones, hours off. A live save's temporary must never be taken for a stale one.
+constexpr double kStaleSlackSeconds = 24 * 3600;
+
 // Removes the user's own temporary files of this file (exactly prefix, a process id, the
 // random part) whose process has ended, or that are older than the process now bearing their
-// process id. A file's change time counts: a file a live save has just moved there is never
-// stale. Only names of that form are looked at, each process once, and at most
-// kMostTemporariesLooked of them a save: a folder of many costs a save little.
+// process id (by a day: see kStaleSlackSeconds). A file's change time counts: a file a live
+// save has just moved there is never stale. Only names of that form are looked at, each process
+// once, and at most kMostTemporariesLooked of them a save: a folder of many costs a save little.
 void removeStaleTemporaries(const HeldFolder& folder, const std::string& prefix) {
     detail::UniqueFd listing = folder.reopen();
     DIR* dir = listing ? ::fdopendir(listing.get()) : nullptr;
@@ -345,8 +425,7 @@ void removeStaleTemporaries(const HeldFolder& folder, const std::string& prefix)
         const auto started = known != starts.end()
                                  ? known->second
                                  : starts.emplace(*pid, processStart(*pid)).first->second;
-        // A second of slack: the start time is coarser than the file's time.
-        if (!started || static_cast<double>(info->st_ctime) < *started - 1.0) {
+        if (!started || static_cast<double>(info->st_ctime) < *started - kStaleSlackSeconds) {
             folder.removeIfSame(entry->d_name, info->st_dev, info->st_ino);
         }
     }
@@ -490,10 +569,59 @@ bool noHardLinks(int error) {
     return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
+// Without the save lock: the name is taken first by an empty file of the save's own (made only
+// where nothing stands), which the content then replaces; false when the name is taken. A kill
+// between the two leaves that empty file at the name.
+bool placeOverPlaceholder(const HeldFolder& folder, Temporary& temporary, const std::string& name,
+                          const fs::path& target) {
+    detail::UniqueFd placeholder(::openat(
+        folder.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!placeholder) {
+        if (errno == EEXIST) {
+            return false;
+        }
+        failNaming(FileFault::place, "save", target, errno);
+    }
+    struct stat made {};
+    if (::fstat(placeholder.get(), &made) != 0) {
+        fail(FileFault::place, "save", target, errno);
+    }
+    // Held open until the content replaces it: its numbers hold meanwhile, even through FUSE.
+    if (const auto now = folder.look(name);
+        !now || now->st_dev != made.st_dev || now->st_ino != made.st_ino) {
+        return false;  // another file stands there now
+    }
+    if (::renameat(folder.fd(), temporary.name().c_str(), folder.fd(), name.c_str()) != 0) {
+        const int error = errno;
+        folder.removeIfSame(name, made.st_dev, made.st_ino);
+        failNaming(FileFault::place, "save", target, error);
+    }
+    temporary.keep();
+    return true;
+}
+
+// The temporary renamed to the name once it is found free, the save lock held by the caller;
+// false when a file or link holds the name.
+bool renameToFreeName(const HeldFolder& folder, Temporary& temporary, const std::string& name,
+                      const fs::path& target) {
+    if (folder.look(name)) {
+        return false;
+    }
+    if (errno != ENOENT) {
+        failNaming(FileFault::place, "save", target, errno);
+    }
+    if (::renameat(folder.fd(), temporary.name().c_str(), folder.fd(), name.c_str()) != 0) {
+        failNaming(FileFault::place, "save", target, errno);
+    }
+    temporary.keep();
+    return true;
+}
+
 // Puts the temporary in place as a new file, by the first way the file system has: a rename
 // that never replaces, a hard link, else (FAT: neither) a rename just after the name is found
-// free in the folder held. No name is taken first by an empty file: a kill or a stick pulled
-// out then leaves nothing at the name. false when a file or link holds the name.
+// free in the folder held, under the lock that keeps the system's saves to the folder apart.
+// No name is taken first by an empty file (unless no lock can be had): a kill or a stick
+// pulled out then leaves nothing at the name. false when a file or link holds the name.
 bool placeNew(const HeldFolder& folder, Temporary& temporary, const std::string& name,
               const fs::path& target) {
     if (folder.moveNew(temporary.name(), name)) {
@@ -506,7 +634,7 @@ bool placeNew(const HeldFolder& folder, Temporary& temporary, const std::string&
     if (!noRenameFlag(errno)) {
         failNaming(FileFault::place, "save", target, errno);
     }
-    if (::linkat(folder.fd(), temporary.name().c_str(), folder.fd(), name.c_str(), 0) == 0) {
+    if (folder.link(temporary.name(), name)) {
         return true;  // the temporary's name goes with it
     }
     if (errno == EEXIST) {
@@ -515,17 +643,9 @@ bool placeNew(const HeldFolder& folder, Temporary& temporary, const std::string&
     if (!noHardLinks(errno)) {
         failNaming(FileFault::place, "save", target, errno);
     }
-    if (folder.look(name)) {
-        return false;
-    }
-    if (errno != ENOENT) {
-        failNaming(FileFault::place, "save", target, errno);
-    }
-    if (::renameat(folder.fd(), temporary.name().c_str(), folder.fd(), name.c_str()) != 0) {
-        failNaming(FileFault::place, "save", target, errno);
-    }
-    temporary.keep();
-    return true;
+    const auto lock = FolderSaveLock::take(folder, target);
+    return lock ? renameToFreeName(folder, temporary, name, target)
+                : placeOverPlaceholder(folder, temporary, name, target);
 }
 
 // Writes the content into a file of no name in the folder (O_TMPFILE), then links it at name,
@@ -660,9 +780,14 @@ bool placeOver(const HeldFolder& folder, Temporary& temporary, const std::string
     if (!noRenameFlag(errno)) {
         fail(FileFault::place, "replace", target, errno);
     }
-    // File systems without the exchange: compared just before the rename.
+    // File systems without the exchange: compared just before the rename, under the lock that
+    // keeps the system's saves to the folder apart (without one, as close to it as can be).
+    const auto lock = FolderSaveLock::take(folder, target);
     if (const auto there = folder.look(name); !isTheFile(there, expected)) {
-        return !there && errno == ENOENT && placeNew(folder, temporary, name, target);
+        // The file went: the content is a new file, the lock (when held) kept for it.
+        const bool gone = !there && errno == ENOENT;
+        return gone && (lock ? renameToFreeName(folder, temporary, name, target)
+                             : placeNew(folder, temporary, name, target));
     }
     if (::renameat(folder.fd(), temporary.name().c_str(), folder.fd(), name.c_str()) != 0) {
         fail(FileFault::place, "replace", target, errno);

@@ -4,10 +4,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <set>
 #include <system_error>
+
+#include "platform/trace.h"
+#include "platform/utf8.h"
 
 namespace platform {
 
@@ -15,10 +20,13 @@ namespace {
 
 // A process that nobody asks keeps the first ones only.
 constexpr std::size_t kMostKept = 20;
+// A trace viewer that is behind holds up whoever tells a problem no longer than this.
+constexpr std::uint32_t kTraceSendMs = 500;
 
 struct Book {
     std::mutex mutex;
     std::vector<EnvironmentProblem> problems;
+    std::set<std::string> told;  // texts on the standard error already, whoever took them since
     std::atomic<bool> openFilesRanOut{false};
     std::atomic<bool> memoryRanOut{false};
     std::atomic<int> first{-1};  // the Refused that ran out first
@@ -102,10 +110,33 @@ void noteEnvironmentProblem(Refused what, const std::string& text) noexcept {
             }
         }
         if (b.problems.size() < kMostKept) {
-            b.problems.push_back({what, text});
+            b.problems.push_back({what, text, b.told.contains(text)});
         }
     } catch (...) {
         // Memory ran out here too: the flags above still tell it.
+    }
+}
+
+void tellEnvironmentProblem(const std::string& who, Refused what,
+                            const std::string& text) noexcept {
+    noteEnvironmentProblem(what, text);
+    Book& b = book();
+    try {
+        {
+            const std::lock_guard guard(b.mutex);
+            if (!b.told.insert(text).second) {
+                return;
+            }
+            for (auto& problem : b.problems) {
+                problem.told = problem.told || problem.text == text;
+            }
+        }
+        const std::string line = who + ": " + text;
+        std::fprintf(stderr, "%s\n", printable(line).c_str());
+        std::fflush(stderr);
+        traceLine(line, kTraceSendMs);
+    } catch (...) {
+        // Memory ran out here: the note above still tells the program.
     }
 }
 
@@ -156,6 +187,9 @@ std::string resourceErrorText(int error) {
             return "too many open files in the system";
         case ENOMEM:
             return "out of memory" + memoryLimit();
+        case ENOLCK:
+            // A network file system without its lock service (NFS without lockd).
+            return "its file system keeps no locks (ENOLCK)";
         default:
             return std::strerror(error);
     }

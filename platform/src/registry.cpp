@@ -106,7 +106,12 @@ void commitHive(Hive hive, const Key& root) {
             std::fflush(stderr);
         }
     } catch (const FileError& e) {
-        throw PlatformError(std::string("registry: ") + e.what());
+        // A full disk (a full home folder) is told with what to do about it.
+        const bool full = e.error() == ENOSPC || e.error() == EDQUOT;
+        throw PlatformError(std::string("registry: ") + e.what() +
+                            (full ? ": the disk is full; free space on it, or set OVANT_REGISTRY "
+                                    "to a folder on another disk"
+                                  : ""));
     }
 }
 

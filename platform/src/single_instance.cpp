@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/environment_problem.h"
 #include "platform/error.h"
 #include "platform/process_name.h"
 #include "posix.h"
@@ -46,6 +47,14 @@ std::string otherHolder(int fd) {
     return {};
 }
 
+// A lock flock cannot take: a file system without locks is named with where to go instead.
+[[noreturn]] void failLock(const std::string& what, int error, const std::string& fix) {
+    if (error == ENOLCK) {
+        throw PlatformError(what + ": " + resourceErrorText(error) + ": " + fix);
+    }
+    detail::raiseErrnoFailure(what, error);
+}
+
 }  // namespace
 
 struct SingleInstanceLock::Impl {
@@ -64,7 +73,8 @@ SingleInstanceLock::SingleInstanceLock(const std::string& name) : impl_(std::mak
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
         impl_->fd = std::move(fd);
     } else if (errno != EWOULDBLOCK) {
-        detail::raiseErrnoFailure("cannot take the lock " + path.string(), errno);
+        failLock("cannot take the lock " + path.string(), errno,
+                 "set XDG_RUNTIME_DIR to a folder on a local disk");
     }
 }
 
@@ -84,7 +94,8 @@ SingleInstanceLock::SingleInstanceLock(const std::string& name, const std::files
     const int error = errno;
     impl_->fd.reset();  // not owned: hold neither, so nobody is refused in our name
     if (error != EWOULDBLOCK) {
-        detail::raiseErrnoFailure("cannot take the lock on " + folder.string(), error);
+        failLock("cannot take the lock on " + folder.string(), error,
+                 "use a folder on a local disk");
     }
 }
 

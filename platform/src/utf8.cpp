@@ -57,7 +57,12 @@ std::string printable(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
         const char32_t c = decodeUtf8(text, pos);
-        if (c == kReplacementCharacter && text.substr(start, pos - start) != kWrittenReplacement) {
+        // A control character (a NUL, an escape that would drive the terminal, a carriage
+        // return that would write over the line) is shown as a byte too; tabs and line ends
+        // are the text's own.
+        const bool control = (c < 0x20 && c != U'\t' && c != U'\n') || c == 0x7F;
+        if (control || (c == kReplacementCharacter &&
+                        text.substr(start, pos - start) != kWrittenReplacement)) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\x%02X",
                           static_cast<unsigned>(static_cast<unsigned char>(text[start])));

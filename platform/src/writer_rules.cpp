@@ -361,28 +361,34 @@ std::vector<SystemFile> runningFiles() {
     return files;
 }
 
-// The folders of the installation: those of the program and of the system's own libraries
-// (this one's), and the bin/ and lib/ beside each; found from the running files, never from
-// the command line.
+// The folders of the installation: the folder of the system's own libraries (this one's), and
+// the bin/ and lib/ beside it; found from the library's own path, never from the command line
+// nor from the program that loaded it, which may live anywhere (a client in /tmp or in a home
+// folder, whose runtime folder is below its own). A folder every user may write (/tmp) holds
+// files of everyone's and is no installation, whatever was put there.
 std::vector<fs::path> installationFolders() {
-    std::set<fs::path> folders;
-    const auto add = [&folders](const fs::path& file) {
-        if (file.empty()) {
-            return;
-        }
-        const fs::path folder = file.parent_path();
-        folders.insert(folder);
-        folders.insert(folder.parent_path() / "bin");
-        folders.insert(folder.parent_path() / "lib");
-    };
-    std::error_code error;
-    add(fs::read_symlink("/proc/self/exe", error));
     Dl_info self{};
-    if (::dladdr(reinterpret_cast<const void*>(&installationFolders), &self) != 0 &&
-        self.dli_fname != nullptr) {
-        add(fs::weakly_canonical(self.dli_fname, error));
+    if (::dladdr(reinterpret_cast<const void*>(&installationFolders), &self) == 0 ||
+        self.dli_fname == nullptr) {
+        return {};
     }
-    return {folders.begin(), folders.end()};
+    std::error_code error;
+    const fs::path folder = fs::weakly_canonical(self.dli_fname, error).parent_path();
+    if (error || folder.empty()) {
+        return {};
+    }
+    std::vector<fs::path> folders;
+    for (const fs::path& candidate :
+         {folder, folder.parent_path() / "bin", folder.parent_path() / "lib"}) {
+        struct stat info {};
+        const bool everyonesToWrite =
+            ::stat(candidate.c_str(), &info) == 0 && (info.st_mode & S_IWOTH) != 0;
+        if (!everyonesToWrite &&
+            std::find(folders.begin(), folders.end(), candidate) == folders.end()) {
+            folders.push_back(candidate);
+        }
+    }
+    return folders;
 }
 
 // The regular files of a folder and of its subfolders at any depth, each folder listed again

@@ -9,8 +9,9 @@
 namespace platform {
 namespace {
 
-// Bytes that are no part of a UTF-8 character show as their values; every character, the
-// replacement character written as such included, stays as it is.
+// Bytes that are no part of a UTF-8 character, and control characters but the tab and the line
+// end, show as their values; every other character, the replacement character written as such
+// included, stays as it is.
 TEST(Utf8, BytesThatAreNotUtf8AreShownEscaped) {
     const std::pair<std::string, std::string> cases[] = {
         {"M\xFCller.xml", "M\\xFCller.xml"},                           // a Latin-1 byte
@@ -18,6 +19,9 @@ TEST(Utf8, BytesThatAreNotUtf8AreShownEscaped) {
         {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                              // U+FFFD as written
         {"a\xE2\x82", "a\\xE2\\x82"},                                  // cut short at the end
         {"\xC0\xAF", "\\xC0\\xAF"},                                    // an overlong form
+        {std::string("scan\0x", 6), "scan\\x00x"},                     // a NUL
+        {"a\x1B[2Jb\rc\x7F", "a\\x1B[2Jb\\x0Dc\\x7F"},                 // escape, return, DEL
+        {"tab\tline\n", "tab\tline\n"},                                // the text's own
         {"", ""},
     };
     for (const auto& [text, shown] : cases) {

@@ -65,6 +65,16 @@ CCommunicationHandler::~CCommunicationHandler() {
 void CCommunicationHandler::StartScan() {
     if (scanState_ == 1)
         return;
+    if (!DevicesReachable()) {
+        // Cut off from the detectors (another program holds them): the scan ends at once,
+        // finding none, and touches no device.
+        usbDetectorSeen_ = 0;
+        radioDetectorSeen_ = 0;
+        usbScanDone_ = 1;
+        radioScanDone_ = 1;
+        scanState_ = 1;
+        return;
+    }
     StopUpdateThread();
     usbDetectorSeen_ = 0;
     radioDetectorSeen_ = 0;

@@ -59,6 +59,8 @@ std::uint16_t CTestHandler::TestRadioLink(std::uint32_t kind) {
     link_ = RadioLink;
     released = std::move(device_);
     released.reset();
+    if (!DevicesReachable())
+        return 0;
     auto coordinator = CZigBeeHandler::GetZigBeeHandler();
     if (!coordinator || coordinator->StartLink(static_cast<std::uint16_t>(kind)) != 1)
         return 0;

@@ -14,6 +14,8 @@
 #include "NotificationThread.h"
 #include "devices/runtime_folder.h"
 #include "platform/clock.h"
+#include "platform/environment_problem.h"
+#include "platform/error.h"
 #include "platform/single_instance.h"
 #include "protocol/engine/ThreadBody.h"
 #include "protocol/engine/TimerManager.h"
@@ -43,6 +45,8 @@ struct LibraryState {
     std::shared_ptr<CDeviceUpgrade> upgrade;
     std::shared_ptr<CTestHandler> test;
     std::atomic<bool> open{false};  // something to close on unload
+    // Why the lock was not taken, so that no detector can be reached; empty while it is held.
+    std::string cutOff;
 };
 
 LibraryState& library() {
@@ -98,7 +102,7 @@ std::atomic<bool> processExiting{false};
 
 void closeIfOpen() {
     try {
-        if (instanceOwned() && library().open)
+        if (library().open)
             CloseApplication();
     } catch (...) {
     }
@@ -132,22 +136,38 @@ void markProcessExiting(void*) {
     processExiting = true;
 }
 
+// Why another program keeps this one from the detectors: it holds the lock.
+std::string heldElsewhere(const std::filesystem::path& devices) {
+    const std::string holder = platform::SingleInstanceLock::holderElsewhere("OVANTNRDLL", devices);
+    return (holder.empty() ? std::string("another program") : "another program, " + holder) +
+           ", holds the detectors (the detector library's lock), so this one reaches none: wait "
+           "for it to end, or end it, then start this one again";
+}
+
 __attribute__((constructor)) void takeInstanceLock() {
-    // A lock that cannot be taken (the runtime folder unusable, its file no lock) leaves the
-    // library unregistered; the platform noted why, for the program to tell. The USB device
-    // folder is locked too: programs with runtime folders of their own may share it (one
-    // NRUSB_DIR), and then its detectors. A folder not there yet is made first, as the
-    // library's device watch makes it; one that cannot be made is told when it is scanned.
+    // A lock that cannot be taken (another program holds it, the runtime folder unusable, its
+    // file no lock) cuts the library off from every detector: it still serves its program,
+    // which finds none and is told why at its registration. The USB device folder is locked
+    // too: programs with runtime folders of their own may share it (one NRUSB_DIR), and then
+    // its detectors. The system's own folder not there yet is made first, as the library's
+    // device watch makes it; one NRUSB_DIR names is the simulator's to make.
+    const auto devices = devices::usbDeviceFolder();
     try {
-        const auto devices = devices::usbDeviceFolder();
-        if (std::error_code error; !std::filesystem::exists(devices, error) && !error) {
+        if (std::error_code error; devices::usbDeviceFolderIsOurs() &&
+                                   !std::filesystem::exists(devices, error) && !error) {
             devices::ensurePrivateFolder(devices);
         }
         library().instanceLock =
             std::make_unique<platform::SingleInstanceLock>("OVANTNRDLL", devices);
+        if (!library().instanceLock->owned())
+            library().cutOff = heldElsewhere(devices);
+    } catch (const platform::PlatformError& error) {
+        library().instanceLock.reset();
+        library().cutOff = error.what();
     } catch (...) {
         platform::noteResourceFailure(kLibraryName);
         library().instanceLock.reset();
+        library().cutOff = "it could not take its lock: memory ran out as it loaded";
     }
     // Runs at exit before the library state made above is destroyed, so the unload function
     // that follows the exit handlers knows to leave it alone.
@@ -185,15 +205,30 @@ std::shared_ptr<CDeviceUpgrade> ExistingDeviceUpgrade() {
     return existing(library().upgrade);
 }
 
+bool DevicesReachable() {
+    return instanceOwned();
+}
+
 void RegisterApplication(std::uint8_t mode) {
     auto& state = library();
-    if (state.registrationFlag || !instanceOwned())
+    if (state.registrationFlag)
         return;
+    const bool reachable = DevicesReachable();
+    if (!reachable && mode >= DetectorMode && mode <= ProductionTestMode) {
+        // Told once, where any program sees it: a client that knows nothing of the platform
+        // would otherwise meet only scans that find nothing.
+        platform::tellEnvironmentProblem(
+            "libOvantNRDll",
+            state.instanceLock ? platform::Refused::heldElsewhere : platform::Refused::runtimeFile,
+            state.cutOff.empty() ? "it cannot reach any detector" : state.cutOff);
+    }
     state.open = true;
-    StartNotificationThread();
+    if (reachable)
+        StartNotificationThread();
     switch (mode) {
         case DetectorMode:
-            CZigBeeHandler::GetZigBeeHandler();
+            if (reachable)
+                CZigBeeHandler::GetZigBeeHandler();
             state.mode = DetectorMode;
             state.registrationFlag = 1;
             if (auto handler = GetCommunicationHandler())
@@ -206,7 +241,8 @@ void RegisterApplication(std::uint8_t mode) {
             break;
         case ProductionTestMode:
             GetTestHandler();
-            CZigBeeHandler::GetZigBeeHandler();
+            if (reachable)
+                CZigBeeHandler::GetZigBeeHandler();
             state.mode = ProductionTestMode;
             state.registrationFlag = 1;
             break;
@@ -243,6 +279,8 @@ void OnDeviceChanged() {
 }
 
 std::shared_ptr<CUSBDetector> SelectFirstUsbDevice(const std::shared_ptr<CUSBDetector>& current) {
+    if (!DevicesReachable())
+        return nullptr;
     const std::vector<std::wstring> plugged = PluggedUsbDevices();
     if (plugged.empty())
         return nullptr;

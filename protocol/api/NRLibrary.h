@@ -31,6 +31,11 @@ std::shared_ptr<CTestHandler> GetTestHandler();
 std::shared_ptr<CCommunicationHandler> ExistingCommunicationHandler();
 std::shared_ptr<CDeviceUpgrade> ExistingDeviceUpgrade();
 
+// Whether this process holds the library's lock, and so may reach detectors. A library cut
+// off serves its program all the same, as a system without detectors: a scan ends at once
+// finding none, and every export answers as for a detector not connected.
+bool DevicesReachable();
+
 void RegisterApplication(std::uint8_t mode);
 void CloseApplication();
 

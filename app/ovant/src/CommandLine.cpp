@@ -352,14 +352,21 @@ std::uint32_t timeoutValue(const std::string& value) {
 }
 
 std::int32_t reportOptionsValue(const std::string& value) {
+    constexpr std::int32_t kKnownBits = 2 | 4 | 8 | 16;
     std::int32_t bits = 0;
     const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), bits);
+    if (ec == std::errc::result_out_of_range && ptr == value.data() + value.size() &&
+        value.front() != '-') {
+        throw UsageError(
+            "--options takes the report's option bits, the sum of 2, 4, 8 and 16 (at "
+            "most " +
+            std::to_string(kKnownBits) + "); " + automation::quoted(value) + " is out of range");
+    }
     if (ec != std::errc{} || ptr != value.data() + value.size() || bits < 0) {
         throw UsageError("--options takes the report's option bits as a whole number from 0, not " +
                          automation::quoted(value));
     }
     // A bit that prints nothing would be taken without a word for one that does.
-    constexpr std::int32_t kKnownBits = 2 | 4 | 8 | 16;
     if ((bits & ~kKnownBits) != 0) {
         throw UsageError("--options takes the report's option bits, the sum of 2, 4, 8 and 16; " +
                          automation::quoted(value) + " holds " +
@@ -566,6 +573,10 @@ class Grammar {
             } else if (name == "--verbose") {
                 options.verbose = true;
             } else if (name == "--plugin") {
+                if (std::find(values.begin(), values.end(), std::string()) != values.end()) {
+                    throw UsageError(
+                        "--plugin needs a plug-in's name (Library.Class), not an empty one");
+                }
                 options.plugIns = values;
             } else if (name == "--operator") {
                 options.operatorScript = values.front();

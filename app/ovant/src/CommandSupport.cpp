@@ -45,86 +45,6 @@ namespace {
 
 bool verboseMessages = false;
 
-// What a failed step means for the file, from its cause: the words of the rule that refused
-// it, else what its errno value and the step that failed say.
-std::string causeWords(const platform::FileCause& cause) {
-    using platform::FileFault;
-    if (cause.kind == FileFault::refused) {
-        return cause.reason;
-    }
-    const bool folderGone = cause.kind == FileFault::folder || cause.kind == FileFault::create;
-    std::string words;
-    switch (cause.error) {
-        case ENOENT:
-            words = folderGone ? "its folder does not exist" : "there is no such file";
-            break;
-        case ENOTDIR:
-            words = "its folder does not exist";
-            break;
-        case EACCES:
-            words = "permission denied";
-            break;
-        case EROFS:
-            words = "the disk is read-only";
-            break;
-        case ENOSPC:
-        case EDQUOT:
-            words = "the disk is full";
-            break;
-        case EFBIG:
-            words =
-                "it would be larger than the process may write (its file-size limit, ulimit -f)";
-            break;
-        case EMFILE:
-        case ENFILE:
-        case ENOMEM:
-            words = platform::resourceErrorText(cause.error);
-            break;
-        case EEXIST:
-            words = "a file of that name is there already";
-            break;
-        case ENAMETOOLONG:
-            words = "its name is longer than the file system takes";
-            break;
-        case EISDIR:
-            words = "it is a folder, not a file";
-            break;
-        case ELOOP:
-            words = "its links make a loop: each leads on to another, none to a file";
-            break;
-        case ENXIO:
-            words = "nothing answers at its name (a device with nothing behind it)";
-            break;
-        default: {
-            // The step that failed, in the file system's words.
-            const std::string why = cause.reason.empty() ? "" : " (" + cause.reason + ")";
-            switch (cause.kind) {
-                case FileFault::folder:
-                    words = "its folder cannot be reached" + why;
-                    break;
-                case FileFault::open:
-                    words = cause.error == EPERM ? "permission denied"
-                                                 : "it cannot be opened as a file" + why;
-                    break;
-                case FileFault::create:
-                    words = "the file system does not let it be made there" + why;
-                    break;
-                case FileFault::place:
-                    words = "the file system does not let it be put in place" + why;
-                    break;
-                default:
-                    words = "the disk or device failed" + why;
-                    break;
-            }
-        }
-    }
-    if (!cause.leftBehind.empty()) {
-        words += "; its temporary file " + cause.leftBehind.string() +
-                 " could not be removed, as its folder lets nothing be removed";
-    }
-    return words;
-}
-
 // What stands in the last parentheses of a text ("x.xml (No such file or directory)"),
 // parentheses inside them kept; empty when none do.
 std::string lastParenthesis(const std::string& text) {
@@ -163,7 +83,7 @@ std::string numberWords(const automation::Error& error, bool nameTheFile) {
     if (cause == std::end(standFor)) {
         return {};
     }
-    const std::string words = causeWords(cause->second);
+    const std::string words = platform::causeWords(cause->second);
     const std::string& text = error.description();
     const auto named = text.find(": ");
     std::string file = named == std::string::npos ? std::string() : text.substr(named + 2);
@@ -177,7 +97,7 @@ std::string numberWords(const automation::Error& error, bool nameTheFile) {
 // the message names it already), a host error without its number and source.
 std::string reason(const automation::Error& error, bool nameTheFile) {
     if (const auto& cause = error.fileCause()) {
-        const std::string words = causeWords(*cause);
+        const std::string words = platform::causeWords(*cause);
         return nameTheFile && !cause->path.empty() ? cause->path.string() + ": " + words : words;
     }
     if (std::string words = numberWords(error, nameTheFile); !words.empty()) {
@@ -523,8 +443,15 @@ std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* 
         held = std::make_unique<HeldSequence>(host::loadSequence(path, rootName, log));
     } catch (const automation::Error& error) {
         const std::string other = otherKindOfFile(path, rootName, error);
+        // Words that name the file first ("X: test element 1 ...") follow its name once.
+        const std::string named = path + ": ";
+        const automation::Error told =
+            error.description().starts_with(named) && !error.fileCause()
+                ? automation::Error(error.number(), error.source(),
+                                    error.description().substr(named.size()))
+                : error;
         throw CommandError("cannot read " + path + ": " +
-                           (other.empty() ? describeNamedFile(error)
+                           (other.empty() ? describeNamedFile(told)
                             : verbose()   ? other + " (" + numbered(error) + ")"
                                           : other));
     }

@@ -114,7 +114,7 @@ int tellLocksNotTaken(int code, const std::string& said, std::ostream& err) {
 // command said tells it already. A run tells its own with its summary.
 int tellEnvironmentProblems(int code, const std::string& said, std::ostream& err) {
     for (const auto& problem : platform::takeEnvironmentProblems()) {
-        if (said.find(problem.text) == std::string::npos) {
+        if (!problem.told && said.find(problem.text) == std::string::npos) {
             err << "ovant: " << problem.text << "\n";
         }
         if (code != kExitUsage) {

@@ -236,6 +236,11 @@ TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
         {"run t.xml --operator ''", kExitUsage, "--operator needs a file name, not an empty one"},
         {"setup --template ''", kExitUsage, "--template needs a file name, not an empty one"},
         {"run ''", kExitUsage, "run needs a file name, not an empty one"},
+        {"list-tests --plugin ''", kExitUsage,
+         "--plugin needs a plug-in's name (Library.Class), not an empty one"},
+        {"report r.xml --pdf q.pdf --options 99999999999", kExitUsage,
+         "--options takes the report's option bits, the sum of 2, 4, 8 and 16 (at most 30); "
+         "\"99999999999\" is out of range"},
         // "--option=" gives an empty value: the next word is never taken for it.
         {"run --timeout= 5 t.xml", kExitUsage, "--timeout needs a value, not an empty one"},
         {"run t.xml --results= rr.xml", kExitUsage,
@@ -407,6 +412,10 @@ TEST_F(CommandLine, AMistakeIsToldWithWhatToDo) {
         {"run lowercase.xml", kExitFailed,
          "The plug-in \"halvex\" of the stored test element 100 is not loaded: plug-ins are "
          "named in their case, and the loaded one is \"Halvex\"\n"},
+        // The file is named once, first.
+        {"run lowercase.xml", kExitFailed,
+         "ovant: cannot read lowercase.xml: test element 1 (test ID 100): The plug-in",
+         "lowercase.xml: lowercase.xml"},
         {"preferences", kExitFailed,
          "ovant: nothing answered the preferences: \"ovant preferences --gui\" shows them to "
          "you, --operator SCRIPT answers them from a script\n"},

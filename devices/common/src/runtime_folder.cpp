@@ -34,6 +34,10 @@ std::filesystem::path usbDeviceFolder() {
     return folder.empty() ? runtimeFolder() / "nrusb" : folder;
 }
 
+bool usbDeviceFolderIsOurs() {
+    return fromEnvironment("NRUSB_DIR").empty();
+}
+
 std::filesystem::path stickSocketPath() {
     return runtimeFolder() / "stkusb.sock";
 }

@@ -673,7 +673,7 @@ void Detector::scheduleExposure() {
         loop_.cancel(*periodTimer_);
         periodTimer_.reset();
     }
-    const bool more = !listed_ || !queued_.empty() || !ranOutTold_;
+    const bool more = !listed_ || (!wrongMode_ && (queuedLeft() > 0 || !ranOutTold_));
     if (periodMs_ > 0 && measuring_ && state_.powerMode != 1 && more) {
         periodTimer_ = loop_.after(periodMs_, [this] {
             periodTimer_.reset();
@@ -682,12 +682,46 @@ void Detector::scheduleExposure() {
     }
 }
 
-void Detector::queueExposure(std::map<std::string, std::string> options) {
+void Detector::queueExposure(const std::map<std::string, std::string>& options) {
+    std::string text;
+    for (const auto& [key, value] : options) {
+        text += (text.empty() ? "" : " ") + key + "=" + value;
+    }
+    queued_.add(text);
     listed_ = true;
     ranOutTold_ = false;
-    queued_.push_back(std::move(options));
     if (!periodTimer_) {
         scheduleExposure();
+    }
+}
+
+void Detector::queueList(std::shared_ptr<const ExposureList> list) {
+    if (!list || list->size() == 0) {
+        return;
+    }
+    list_ = std::move(list);
+    listNext_ = 0;
+    listed_ = true;
+    ranOutTold_ = false;
+    if (!periodTimer_) {
+        scheduleExposure();
+    }
+}
+
+std::size_t Detector::queuedLeft() const {
+    return (list_ ? list_->size() - listNext_ : 0) + queued_.size() - queuedNext_;
+}
+
+std::map<std::string, std::string> Detector::nextQueued() const {
+    return list_ && listNext_ < list_->size() ? list_->options(listNext_)
+                                              : queued_.options(queuedNext_);
+}
+
+void Detector::dropNextQueued() {
+    if (list_ && listNext_ < list_->size()) {
+        ++listNext_;
+    } else {
+        ++queuedNext_;
     }
 }
 
@@ -696,10 +730,10 @@ void Detector::nameList(const std::string& name) {
 }
 
 void Detector::endList() const {
-    const std::size_t left = queued_.size() + (untaken_ ? 1 : 0);
+    const std::size_t left = queuedLeft() + (untaken_ ? 1 : 0);
     if (listed_ && left > 0) {
         log(listName_ + " ended with " + std::to_string(left) + " of its " +
-            std::to_string(listSent_ + queued_.size()) + " exposures not taken");
+            std::to_string(listSent_ + queuedLeft()) + " exposures not taken");
     }
 }
 
@@ -748,15 +782,28 @@ void Detector::periodicExposure() {
     std::string error;
     std::optional<Exposure> exposure;
     if (listed_) {
-        if (queued_.empty()) {
+        if (queuedLeft() == 0) {
             // Told when the next would have come, so that whoever waits for it knows at once.
             ranOutTold_ = true;
             log(listName_ + " ran out after " + std::to_string(listSent_) +
                 " exposures; no more will come");
             return;
         }
-        auto options = std::move(queued_.front());
-        queued_.pop_front();
+        const auto options = nextQueued();
+        // The detector measures in the mode the host set: an exposure of another mode is not
+        // one it takes, and the host would wait for it in vain. Told at once, with both modes.
+        if (const auto it = options.find("mode"); it != options.end() && hasDetectorPart() &&
+                                                  modeSet_ &&
+                                                  parseMode(it->second) != state_.mode) {
+            wrongMode_ = true;
+            log(listName_ + ": exposure " + std::to_string(listSent_ + 1) + " is " +
+                modeWords(parseMode(it->second).value_or(DetectorMode::Radio)) + "; detector " +
+                std::to_string(number_) + " waits in " + modeWords(state_.mode) +
+                ": it is not sent, and no exposure of the list follows it until the detector is "
+                "set to its mode");
+            return;
+        }
+        dropNextQueued();
         ++listSent_;
         exposure = makeExposure(options, state_.mode, 50, error);
         if (!exposure) {
@@ -1036,6 +1083,10 @@ void Detector::handle(std::uint64_t session, const Packet& packet) {
             if (expectLength(packet, 1)) {
                 if (p[0] >= 1 && p[0] <= 4) {
                     state_.mode = static_cast<DetectorMode>(p[0]);
+                    modeSet_ = true;
+                    if (std::exchange(wrongMode_, false)) {
+                        scheduleExposure();  // the exposure held may be of this mode
+                    }
                 }
                 acknowledge(session, packet.command);
             }

@@ -123,17 +123,12 @@ std::optional<Exposure> makeExposure(const std::map<std::string, std::string>& o
         }
     }
     if (auto it = options.find("mode"); it != options.end()) {
-        static const std::map<std::string, DetectorMode> kModes = {
-            {"radio", DetectorMode::Radio},
-            {"fluoro", DetectorMode::Fluoro},
-            {"mammo", DetectorMode::Mammo},
-            {"dental", DetectorMode::Dental}};
-        auto found = kModes.find(it->second);
-        if (found == kModes.end()) {
+        const auto named = parseMode(it->second);
+        if (!named) {
             error = "mode must be radio, fluoro, mammo or dental";
             return std::nullopt;
         }
-        mode = found->second;
+        mode = *named;
     }
     std::optional<Reading> kvp, kvpMax, ppv, dose, rate, time, pulses, pulseRate, width, hvl, ma,
         mas, temp, pressure, adcf, leakage, bias;
@@ -372,6 +367,46 @@ Bytes dosimeterDataPayload(std::uint8_t status, const Exposure& e, const Dosimet
         out.push_back(0);
     }
     return out;
+}
+
+std::optional<DetectorMode> parseMode(std::string_view text) {
+    static const std::map<std::string_view, DetectorMode> kModes = {
+        {"radio", DetectorMode::Radio},
+        {"fluoro", DetectorMode::Fluoro},
+        {"mammo", DetectorMode::Mammo},
+        {"dental", DetectorMode::Dental}};
+    const auto found = kModes.find(text);
+    return found == kModes.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::string modeWords(DetectorMode mode) {
+    switch (mode) {
+        case DetectorMode::Mammo:
+            return "mammography";
+        case DetectorMode::Fluoro:
+            return "fluoroscopy";
+        case DetectorMode::Dental:
+            return "dental radiography";
+        case DetectorMode::Radio:
+            break;
+    }
+    return "radiography";
+}
+
+void ExposureList::add(std::string_view options) {
+    text_.append(options);
+    ends_.push_back(text_.size());
+}
+
+std::string_view ExposureList::text(std::size_t index) const {
+    const std::size_t start = index == 0 ? 0 : ends_.at(index - 1);
+    return std::string_view(text_).substr(start, ends_.at(index) - start);
+}
+
+std::map<std::string, std::string> ExposureList::options(std::size_t index) const {
+    std::string error;
+    auto command = parseCommand("expose " + std::string(text(index)), error);
+    return command ? std::move(command->options) : std::map<std::string, std::string>{};
 }
 
 std::string exposureSummary(const Exposure& e) {

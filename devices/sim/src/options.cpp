@@ -348,7 +348,8 @@ std::optional<ProgramOptions> parseProgramOptions(int argc, const char* const* a
                 }
                 return std::nullopt;
             }
-            options.simulator.exposures = std::move(*exposures);
+            options.simulator.exposures =
+                std::make_shared<const ExposureList>(std::move(*exposures));
             options.simulator.exposureFile = *file;
         } else if (arg == "--control") {
             auto path = value(i);

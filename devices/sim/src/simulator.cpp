@@ -106,10 +106,12 @@ std::string controlSocketProblem(const std::filesystem::path& path) {
     const std::string whose =
         "the folder " + folder.string() + " of the control socket " + path.string();
     if (::stat(folder.c_str(), &info) != 0) {
-        return errno == ENOENT ? whose +
-                                     " does not exist: halvex-sim makes no folder for a "
-                                     "socket it is given; make it first"
-                               : "cannot use " + whose + ": " + std::strerror(errno);
+        return errno == ENOENT
+                   ? whose +
+                         " does not exist: halvex-sim makes no folder for a "
+                         "socket it is given; make it first"
+                   : "cannot use " + whose + ": " +
+                         platform::causeWords({platform::FileFault::folder, errno, folder, {}, {}});
     }
     if (!S_ISDIR(info.st_mode)) {
         return whose + " is " +
@@ -299,9 +301,7 @@ bool Simulator::Impl::setUp(std::string& error) {
         if (!options.exposureFile.empty()) {
             detectors.back()->nameList(options.exposureFile.string());
         }
-        for (const auto& exposure : options.exposures) {
-            detectors.back()->queueExposure(exposure);
-        }
+        detectors.back()->queueList(options.exposures);
     }
     for (auto& detector : detectors) {
         const auto& config = detector->config();
@@ -409,8 +409,8 @@ std::vector<Detector*> Simulator::Impl::chosen(const Command& command, std::stri
     return result;
 }
 
-std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
-    const std::filesystem::path& file, std::string& error) {
+std::optional<ExposureList> readExposureFile(const std::filesystem::path& file,
+                                             std::string& error) {
     error.clear();  // a reason left from before is not this file's
     if (file.empty()) {
         error = "the exposure list's file name is empty";
@@ -420,13 +420,17 @@ std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
     // start) and only a regular file is read: a device such as /dev/zero never ends.
     devices::Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.valid()) {
-        error =
-            "cannot read " + file.string() + ": " + platform::openToReadFailure(file, errno).reason;
+        error = "cannot read " + file.string() + ": " +
+                platform::causeWords(platform::openToReadFailure(file, errno));
         return std::nullopt;
     }
     struct stat info {};
+    const auto readFailed = [&file](int failure) {
+        return "cannot read " + file.string() + ": " +
+               platform::causeWords({platform::FileFault::read, failure, file, {}, {}});
+    };
     if (::fstat(fd.get(), &info) != 0) {
-        error = "cannot read " + file.string() + ": " + std::strerror(errno);
+        error = readFailed(errno);
         return std::nullopt;
     }
     if (!S_ISREG(info.st_mode)) {
@@ -434,7 +438,8 @@ std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
             "cannot read " + file.string() + ": " + platform::notAFile(file, info.st_mode).reason;
         return std::nullopt;
     }
-    std::vector<std::map<std::string, std::string>> exposures;
+    ExposureList exposures;
+    exposures.reserve(static_cast<std::size_t>(info.st_size));
     std::string line;
     std::size_t number = 1;
     bool tooLong = false;
@@ -458,7 +463,7 @@ std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
             error = file.string() + " line " + std::to_string(number) + ": " + reason;
             return false;
         }
-        exposures.push_back(command->options);
+        exposures.add(line);
         return true;
     };
     char buffer[4096];
@@ -468,7 +473,7 @@ std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
             continue;
         }
         if (n < 0) {
-            error = "cannot read " + file.string() + ": " + std::strerror(errno);
+            error = readFailed(errno);
             return std::nullopt;
         }
         for (ssize_t i = 0; i < n; ++i) {
@@ -499,7 +504,7 @@ std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
         return std::nullopt;
     }
     // A named list is the person's exposures: none given is no reason to make some up.
-    if (exposures.empty()) {
+    if (exposures.size() == 0) {
         error = file.string() +
                 " holds no exposures (only empty or comment lines): write one exposure's values "
                 "a line (halvex-sim --help describes them), or leave --exposures out for the "

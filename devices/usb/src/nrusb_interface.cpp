@@ -237,9 +237,42 @@ struct NRUSBNotification {
     std::atomic<std::thread::id> threadId{};
     std::atomic<bool> detached{false};
 
+    // The folder's watch; -1 while a folder NRUSB_DIR names is not there yet, its parent
+    // (parentWatch) watched for it meanwhile.
+    int folderWatch = -1;
+    int parentWatch = -1;
+
     void run();
     void report(int arrived, const std::string& name);
+    bool watchFolder();
+    void folderCame(const std::string& name);
 };
+
+// Watches the folder; false (errno set) when it cannot be watched.
+bool NRUSBNotification::watchFolder() {
+    folderWatch = ::inotify_add_watch(inotify.get(), folder.c_str(),
+                                      IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM);
+    return folderWatch >= 0;
+}
+
+// The folder NRUSB_DIR names came (the simulator made it): watched from now on, and the devices
+// plugged in it before the watch told as arrived.
+void NRUSBNotification::folderCame(const std::string& name) {
+    if (name != folder.filename().string() || !devices::privateFolderProblem(folder).empty() ||
+        !watchFolder()) {
+        return;
+    }
+    ::inotify_rm_watch(inotify.get(), parentWatch);
+    parentWatch = -1;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string plugged = entry->path().filename().string();
+        if (isDeviceName(plugged) && isSocket(entry->path())) {
+            report(1, plugged);
+        }
+    }
+}
 
 void NRUSBNotification::report(int arrived, const std::string& name) {
     auto wide = devices::widenUtf8((folder / name).string());
@@ -273,6 +306,12 @@ void NRUSBNotification::run() {
             std::size_t nameLength = strnlen(event->name, event->len);
             std::string name(event->len > 0 ? event->name : "", event->len > 0 ? nameLength : 0);
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->wd == parentWatch && parentWatch >= 0) {
+                if ((event->mask & (IN_CREATE | IN_MOVED_TO)) != 0 && !detached) {
+                    folderCame(name);
+                }
+                continue;
+            }
             if (!isDeviceName(name) || detached) {
                 continue;
             }
@@ -292,15 +331,38 @@ NRUSBNotification* registerNotification(NRUSBDeviceChangeCallback callback, void
     notification->callback = callback;
     notification->context = context;
     notification->folder = devices::usbDeviceFolder();
-    if (!devices::ensurePrivateFolder(notification->folder)) {
+    if (!notification->folder.has_filename() && notification->folder.has_relative_path()) {
+        notification->folder = notification->folder.parent_path();  // named with a slash at its end
+    }
+    // A folder NRUSB_DIR names and that is not there is not made (a misspelt name stays one):
+    // its parent is watched for it instead.
+    std::error_code error;
+    const bool awaited =
+        !devices::usbDeviceFolderIsOurs() &&
+        !std::filesystem::exists(std::filesystem::symlink_status(notification->folder, error));
+    if (!awaited && !devices::ensurePrivateFolder(notification->folder)) {
         errno = EACCES;  // no private folder of the user's
         return nullptr;
     }
     notification->inotify = Fd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
     notification->stop = devices::makeWakeFd();
-    if (!notification->inotify.valid() || !notification->stop.valid() ||
-        ::inotify_add_watch(notification->inotify.get(), notification->folder.c_str(),
-                            IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM) < 0) {
+    if (!notification->inotify.valid() || !notification->stop.valid()) {
+        return nullptr;
+    }
+    if (awaited) {
+        const auto parent = notification->folder.has_parent_path()
+                                ? notification->folder.parent_path()
+                                : std::filesystem::path(".");
+        notification->parentWatch = ::inotify_add_watch(notification->inotify.get(), parent.c_str(),
+                                                        IN_CREATE | IN_MOVED_TO);
+        if (notification->parentWatch < 0) {
+            return nullptr;
+        }
+        // Made between the look and the watch: taken up now.
+        if (std::filesystem::is_directory(notification->folder, error)) {
+            notification->folderCame(notification->folder.filename().string());
+        }
+    } else if (!notification->watchFolder()) {
         return nullptr;
     }
     auto* raw = notification.get();

@@ -20,10 +20,11 @@
 // - A file of the system is never written, however it is named (a link, a hard link,
 //   another path), known by device and inode: its program, every file it has mapped (its
 //   libraries, the plug-ins and renderer it loaded), every file of its installation whatever
-//   it holds, loaded or not (the folders of its program and of its own libraries, the bin/
-//   and lib/ beside them and their subfolders: known by where it stands, never by its
-//   content); nor is a new file made in those folders; nor are the locks and message-bus
-//   files it keeps in its runtime folder, made yet or not.
+//   it holds, loaded or not (the folder of the system's own libraries, found from the
+//   library's own path, the bin/ and lib/ beside it and their subfolders: known by where it
+//   stands, never by its content; the folder of a program that loaded the library from
+//   elsewhere is not the installation's); nor is a new file made in those folders; nor are the
+//   locks and message-bus files it keeps in its runtime folder, made yet or not.
 // - An append also refuses a file with a second name (a hard link): that file would grow.
 // - A failure carries its cause as data (FileError::cause(), file_cause.h): what failed, the
 //   errno value, the file, a rule's words; the layers above word it from these.
@@ -41,15 +42,20 @@
 //   replaces, else a hard link, else (FAT: neither) a rename just after the name is found free
 //   (a kill leaves nothing at the name); a replaced one by an exchange, else a rename just
 //   after the file there is compared; a mode the file system does not keep is no failure.
+//   Where the look and the rename are two steps, the system's saves to one folder are kept
+//   apart by a lock in the user's runtime folder held across both (waited for as every lock,
+//   bounded and told), so that racing saves each land once, never over one another; where no
+//   such lock can be had, a new file takes its name first with an empty file of its own.
 // - In an append-only folder (chattr +a: no rename, no removal) a new file is written with no
-//   name (O_TMPFILE) and linked at its name, else made at its name and filled there; replacing a file there is refused before any work.
+//   name (O_TMPFILE) and linked at its name, else made at its name and filled there; replacing a
+//   file there is refused before any work.
 // - A new file is made newFileMode less the umask; one saved in place of another takes its
 //   owner, group, mode, access list, extended attributes (those the user can read: trusted.*
-//   only root's save sees) and flags (chattr) as far as the user and the file system let, never wider: without its group, the group may do no more than others could;
-//   without its access list, the owning group no more than the list let it (never the mask's
-//   rights), and no user or group it named keeps a right. What was not kept is in
-//   SaveResult::notKept, and so is another name of the file (a hard link): that name keeps the
-//   old content.
+//   only root's save sees) and flags (chattr) as far as the user and the file system let, never
+//   wider: without its group, the group may do no more than others could; without its access list,
+//   the owning group no more than the list let it (never the mask's rights), and no user or group
+//   it named keeps a right. What was not kept is in SaveResult::notKept, and so is another name of
+//   the file (a hard link): that name keeps the old content.
 // - It replaces only the file it is meant to: the one its caller saw when the work began
 //   (options.seen, from checkOutput), else the one there when the save began; a save that
 //   must not replace (or saw none) only makes a new file, and never follows a link at its
@@ -225,7 +231,10 @@ namespace testing {
 // For tests: fault returns the errno value with which a step of a save to the given target
 // fails (0: the step goes ahead). An empty function removes the fault. keepAttributes: the
 // file system refuses every access list and extended attribute of the file replaced.
-enum class SaveStep { write, syncFolder, keepAttributes };
+// renameFlags (its path the folder's): the file system has neither the rename's flags (no
+// rename that never replaces, no exchange) nor hard links, as FAT; folderLock (the folder's):
+// the lock that keeps the saves to a folder apart cannot be had.
+enum class SaveStep { write, syncFolder, keepAttributes, renameFlags, folderLock };
 void setSaveFault(std::function<int(const std::filesystem::path& target, SaveStep step)> fault);
 }  // namespace testing
 

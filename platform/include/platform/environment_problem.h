@@ -19,6 +19,7 @@ enum class Refused {
     runtimeFile,    // a lock, the bus's table or a hive: no regular file of the user's
     openFiles,      // EMFILE, ENFILE
     memory,         // std::bad_alloc, ENOMEM, a thread that could not start
+    heldElsewhere,  // another process holds what this one needs (the detectors' lock)
 };
 
 // A failure of the platform's for want of memory or open files; noted where it was raised.
@@ -30,11 +31,19 @@ class ShortageError : public PlatformError {
 struct EnvironmentProblem {
     Refused what;
     std::string text;  // what failed, why, and what to do: "the runtime folder /x is a file ..."
+    // On the standard error already (tellEnvironmentProblem): a program counts it among its
+    // causes and does not tell it again.
+    bool told = false;
 };
 
 // Keeps text for the program, once; any thread. Never throws: a text that cannot be kept
 // (memory ran out) still counts for shortage() and is told in general words.
 void noteEnvironmentProblem(Refused what, const std::string& text) noexcept;
+
+// Notes text as noteEnvironmentProblem does and tells it at once, once a process: "<who>: <text>"
+// on the standard error and in the trace. For a library whose program may never ask (a client
+// of the detector library's exports that knows nothing of the platform).
+void tellEnvironmentProblem(const std::string& who, Refused what, const std::string& text) noexcept;
 
 // Open files or memory (the first noted) when either ran out since the last
 // takeEnvironmentProblems(): what the process does next cannot be relied on.
@@ -48,7 +57,8 @@ bool isResourceError(int error) noexcept;
 
 // The words for a resource error, with the limit a person can raise: "too many open files
 // (this process may have 10 open at once: ulimit -n raises it)", "out of memory (this process
-// may use 64 MiB: ulimit -v raises it)". For other values, the system's text.
+// may use 64 MiB: ulimit -v raises it)"; a file system without locks (ENOLCK) is named so. For
+// other values, the system's text.
 std::string resourceErrorText(int error);
 
 // Notes "<what>: <words>" when errno value error says that open files or memory ran out;

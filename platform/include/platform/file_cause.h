@@ -40,4 +40,9 @@ FileCause notAFile(const std::filesystem::path& path, mode_t mode);
 // (kind folder); else the open's own failure.
 FileCause openToReadFailure(const std::filesystem::path& path, int error);
 
+// What a failed step means for the file, in the system's words: the words of the rule that
+// refused it, else what its errno value and the step that failed say ("there is no such file",
+// "its folder does not exist", "the disk is full"), and a temporary it left behind.
+std::string causeWords(const FileCause& cause);
+
 }  // namespace platform

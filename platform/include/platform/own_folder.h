@@ -13,8 +13,9 @@ namespace platform {
 // must exist and is never made) and it, each 0700; then checks that it is a real folder (not a
 // link) owned by this user. One whose name the system chose (nameIsOurs) is made 0700; one the
 // person named keeps its mode. Refused before anything is made: another user's private folder
-// as base (root too), and a dir that is, or would be, in the system's installation (below its
-// bin/ or lib/ at any depth). Raises PlatformError naming dir as what ("the runtime folder"),
+// as base (root too), and a dir that is, or would be, in the system's installation (at any
+// depth below the folder of the system's libraries or the bin/ beside it; never the folder of
+// the program that loaded them). Raises PlatformError naming dir as what ("the runtime folder"),
 // what is wrong with it and the fix: remove it, or set variable (the setting that chose it;
 // empty: the command line named it) to a folder of one's own.
 void makeOwnFolder(const std::filesystem::path& dir, const std::string& what,

@@ -14,9 +14,10 @@ inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 // walk always ends at the text's end.
 char32_t decodeUtf8(std::string_view text, std::size_t& pos);
 
-// The text with each byte that is no part of a UTF-8 character written as \xHH, so that a name
-// from outside (a file's, an argument) shows what it holds and never garbles a terminal. Every
-// program's words to a person pass here.
+// The text with each byte that is no part of a UTF-8 character, and each control character but
+// the tab and the line end (a NUL, an escape, a carriage return, DEL), written as \xHH, so that
+// a name from outside (a file's, an argument, a script's line) shows what it holds and never
+// garbles a terminal. Every program's words to a person pass here.
 std::string printable(std::string_view text);
 
 }  // namespace platform

@@ -40,10 +40,13 @@ TEST_F(LibraryLifetime, SecondProcessPart) {
         GTEST_SKIP() << "runs only as the second process";
     platform::SingleInstanceLock probe("OVANTNRDLL");
     EXPECT_TRUE(probe.alreadyExists());
-    // The library loaded but stays unregistered: it serves nothing.
+    // The library cut off from the detectors serves its program as one without any: its scan
+    // ends at once (told once, then idle), finding none.
     nr.NRRegisterApplication(NR_MODE_DETECTORS);
     nr.NRScanForDetectors();
+    EXPECT_EQ(nr.NRGetScanCompleteStatus(), 2);
     EXPECT_EQ(nr.NRGetScanCompleteStatus(), 0);
+    EXPECT_EQ(nr.NRGetNumberOfDetectors(4), 0);
 }
 
 TEST_F(LibraryLifetime, SecondProcessSeesTheLibraryInUse) {

@@ -52,11 +52,19 @@ halvex_sim::SimulatorOptions exposingEvery300Ms() {
     return options;
 }
 
-// What nrdiag said when another program held the detectors: the holder named ("name (process
-// N" or its end), no scan begun.
+// How often words stand in what was said.
+std::size_t timesSaid(const std::string& said, const std::string& words) {
+    std::size_t times = 0;
+    for (auto at = said.find(words); at != std::string::npos; at = said.find(words, at + 1))
+        ++times;
+    return times;
+}
+
+// What nrdiag said when another program held the detectors: the library told it once, naming
+// the holder ("name (process N" or its end); no scan begun.
 void expectRefusedNaming(const std::string& said, const std::string& holder) {
-    EXPECT_NE(said.find("nrdiag: another program, "), std::string::npos) << said;
-    EXPECT_NE(said.find(holder + "), holds the detectors"), std::string::npos) << said;
+    EXPECT_EQ(timesSaid(said, "libOvantNRDll: another program, "), 1u) << said;
+    EXPECT_EQ(timesSaid(said, holder + "), holds the detectors"), 1u) << said;
     EXPECT_EQ(said.find("scanning"), std::string::npos) << said;
 }
 
@@ -82,9 +90,9 @@ TEST(Nrdiag, FindsConnectsAndPrintsReadingsAndAWaveform) {
 }
 
 // What keeps it from any detector is named, not told as no detector answered: a USB device
-// folder named that is not there (its name's bytes that are not UTF-8 shown as \xHH), a runtime
-// folder or a lock the environment refused (at once, with no scan), the detectors held by
-// another program.
+// folder named that is not there (not made: a misspelt name stays one; its name's bytes that
+// are not UTF-8 shown as \xHH), a runtime folder or a lock the environment refused (at once,
+// once, by the library, with no scan), the detectors held by another program.
 TEST(Nrdiag, NamesWhatKeepsItFromADetector) {
     const std::string program = nrdiagProgram();
     if (program.empty())
@@ -103,14 +111,22 @@ TEST(Nrdiag, NamesWhatKeepsItFromADetector) {
                         " (NRUSB_DIR) does not exist"),
               std::string::npos);
     EXPECT_NE(run("NRUSB_DIR=" + misspelt)
-                  .find("no detector found: none in the USB device folder " + misspelt +
-                        " (NRUSB_DIR) or on the radio link"),
+                  .find("no detector found: the USB device folder " + misspelt +
+                        " (NRUSB_DIR) does not exist"),
               std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(misspelt)) << "a misspelt NRUSB_DIR was made";
     // A name that is not UTF-8 shows its bytes, as every program shows them.
     const std::string latin = runtime.folder().string() + "/M\xFCller";
     EXPECT_NE(run("NRUSB_DIR='" + latin + "'")
-                  .find("none in the USB device folder " + runtime.folder().string() +
-                        "/M\\xFCller (NRUSB_DIR)"),
+                  .find("the USB device folder " + runtime.folder().string() +
+                        "/M\\xFCller (NRUSB_DIR) does not exist"),
+              std::string::npos);
+    // One that is there, empty: none in it.
+    std::filesystem::create_directory(misspelt);
+    std::filesystem::permissions(misspelt, std::filesystem::perms::owner_all);
+    EXPECT_NE(run("NRUSB_DIR=" + misspelt)
+                  .find("no detector found: none in the USB device folder " + misspelt +
+                        " (NRUSB_DIR) or on the radio link"),
               std::string::npos);
     // The runtime folder, or the library's lock in it, refused: named at once, no scan begun.
     const auto lock = runtime.folder() / "ovant" / "lock.OVANTNRDLL";
@@ -119,15 +135,17 @@ TEST(Nrdiag, NamesWhatKeepsItFromADetector) {
     std::filesystem::remove(lock);  // the runs above made it
     std::filesystem::create_symlink("/nowhere", lock);
     std::string said = run("");
-    EXPECT_NE(said.find("nrdiag: the lock " + lock.string() + " is a link, not a file: remove it"),
-              std::string::npos)
+    EXPECT_EQ(timesSaid(said, "libOvantNRDll: the lock " + lock.string() +
+                                  " is a link, not a file: remove it"),
+              1u)
         << said;
     EXPECT_EQ(said.find("scanning"), std::string::npos) << said;
     std::filesystem::remove(lock);
     ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
     said = run("");
-    EXPECT_NE(said.find("nrdiag: the lock " + lock.string() + " is a named pipe, not a file"),
-              std::string::npos)
+    EXPECT_EQ(timesSaid(said, "libOvantNRDll: the lock " + lock.string() +
+                                  " is a named pipe, not a file"),
+              1u)
         << said;
     std::filesystem::remove(lock);
     const std::string file = (runtime.folder() / "a-file").string();

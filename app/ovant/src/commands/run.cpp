@@ -533,6 +533,8 @@ std::string endCause(platform::Refused what) {
             return "a file the system keeps could not be used";
         case platform::Refused::openFiles:
             return "open files ran out";
+        case platform::Refused::heldElsewhere:
+            return "another program held the detectors";
         case platform::Refused::memory:
             break;
     }
@@ -1275,7 +1277,9 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     // where it happened: the layers between went on without it.
     const auto environment = platform::takeEnvironmentProblems();
     for (const auto& problem : environment) {
-        err << "ovant: " << problem.text << "\n";
+        if (!problem.told) {  // a library told it as it happened
+            err << "ovant: " << problem.text << "\n";
+        }
     }
     if (answeredAgain) {
         err << "ovant: " << kShutDownCause << " (the plug-in said \"" << shutDown->text

@@ -12,6 +12,11 @@ std::filesystem::path runtimeFolder();
 // The folder of the USB devices: $NRUSB_DIR, else runtimeFolder()/nrusb.
 std::filesystem::path usbDeviceFolder();
 
+// Whether the USB device folder is the system's own (NRUSB_DIR unset), which any program makes
+// when missing. One NRUSB_DIR names is made only by whoever plugs devices in it (the
+// simulator): a misspelt name is then told as missing, not made.
+bool usbDeviceFolderIsOurs();
+
 // The socket on which the simulator serves the radio stick.
 std::filesystem::path stickSocketPath();
 

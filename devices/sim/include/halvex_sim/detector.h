@@ -181,7 +181,9 @@ class Detector {
     void taken();
     // Appends an exposure (checked options of "expose") to the list: from then on the periodic
     // exposures are the list's, in order, and none follow the last.
-    void queueExposure(std::map<std::string, std::string> options);
+    void queueExposure(const std::map<std::string, std::string>& options);
+    // Appends the exposures of a list (a file's), held in common with the other detectors.
+    void queueList(std::shared_ptr<const ExposureList> list);
     // The list's name (its file) in the notice that it ran out.
     void nameList(const std::string& name);
     // At the simulator's end: logs how many exposures of the list the host did not take (sent
@@ -317,12 +319,24 @@ class Detector {
     std::uint32_t badCheck_ = 0, badLength_ = 0, split_ = 0, merge_ = 0, mergeSize_ = 2;
     std::uint32_t delayed_ = 0, delayMs_ = 800;
 
+    // The exposures of the list not sent yet, in order; the next one's options.
+    std::size_t queuedLeft() const;
+    std::map<std::string, std::string> nextQueued() const;
+    void dropNextQueued();
+
     std::uint32_t periodMs_ = 0;
-    bool listed_ = false;  // periodic exposures come from the list
-    std::deque<std::map<std::string, std::string>> queued_;
+    bool listed_ = false;                       // periodic exposures come from the list
+    std::shared_ptr<const ExposureList> list_;  // a file's, then those the queue command added
+    std::size_t listNext_ = 0;
+    ExposureList queued_;
+    std::size_t queuedNext_ = 0;
     std::string listName_ = "exposure list";
     std::uint32_t listSent_ = 0;  // exposures of the list sent
     bool ranOutTold_ = false;     // the list's end was told; it waits for more
+    bool modeSet_ = false;        // the host set the detector's mode
+    // The next exposure of the list is of another mode than the detector waits in: told, and
+    // held until the host sets its mode.
+    bool wrongMode_ = false;
     std::optional<EventLoop::TimerId> periodTimer_;
     std::uint32_t holdMs_ = 0;
     bool held_ = false;         // the last exposure is not yet collected

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "halvex_sim/packet.h"
@@ -77,6 +78,30 @@ struct DosimeterUnits {
 };
 Bytes dosimeterDataPayload(std::uint8_t status, const Exposure& exposure,
                            const DosimeterUnits& units);  // reply 0x56, 80 bytes
+// The mode an exposure's mode= names (radio, fluoro, mammo, dental); empty for another word.
+std::optional<DetectorMode> parseMode(std::string_view text);
+
+// The mode in words, as a person says it: "radiography", "fluoroscopy".
+std::string modeWords(DetectorMode mode);
+
+// A list of exposures, each kept as the text of its options ("kvp=80 dose=1.2"), read when it is
+// sent: held once for every detector that sends it, in about the memory of its text.
+class ExposureList {
+  public:
+    // Room for a list read from a file of that many bytes.
+    void reserve(std::size_t bytes) { text_.reserve(bytes); }
+    // Appends one exposure's options, checked already.
+    void add(std::string_view options);
+    std::size_t size() const { return ends_.size(); }
+    std::string_view text(std::size_t index) const;
+    // The options of exposure index as "expose" reads them.
+    std::map<std::string, std::string> options(std::size_t index) const;
+
+  private:
+    std::string text_;
+    std::vector<std::size_t> ends_;
+};
+
 // An exposure in a few words for messages: "fluoro, 95 kV, 1.2 mGy".
 std::string exposureSummary(const Exposure& exposure);
 

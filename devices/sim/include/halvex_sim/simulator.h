@@ -22,8 +22,8 @@ struct SimulatorOptions {
     // Exposures every so many ms while measurements are enabled; 0: scripted ones only.
     std::uint32_t exposurePeriodMs = 5000;
     // Exposures (the options of "expose", one set per exposure) sent in order, one every
-    // exposurePeriodMs while measurements are enabled, none after the last.
-    std::vector<std::map<std::string, std::string>> exposures;
+    // exposurePeriodMs while measurements are enabled, none after the last; none: null.
+    std::shared_ptr<const ExposureList> exposures;
     // The file they came from, named when they run out; empty: none.
     std::filesystem::path exposureFile;
     // A periodic exposure waits until the host has collected the last one (command "taken"),
@@ -43,8 +43,7 @@ struct SimulatorOptions {
 // The exposures of a file: one line of "expose" options each; empty lines and lines starting
 // with '#' are skipped. Empty with the line number and the reason in error when a line does
 // not read.
-std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
-    const std::filesystem::path& file, std::string& error);
+std::optional<ExposureList> readExposureFile(const std::filesystem::path& file, std::string& error);
 
 // Why the folder of path cannot take the control socket, empty when it can: a folder of the
 // user's own that nobody else may write to. Of the folders, only the default socket's (the
