@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/environment_problem.h"
@@ -231,6 +232,15 @@ std::string processNamed(int pid) {
     std::getline(comm, program);
     const std::string process = "process " + std::to_string(pid);
     return program.empty() ? process : program + " (" + process + ")";
+}
+
+bool processStopped(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text{std::istreambuf_iterator<char>(stat), {}};
+    // The state follows the name in parentheses, which may hold anything.
+    const auto named = text.rfind(") ");
+    return named != std::string::npos && named + 2 < text.size() &&
+           (text[named + 2] == 'T' || text[named + 2] == 't');
 }
 
 }  // namespace platform

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "lock_wait_hooks.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "registry_hooks.h"
 #include "test_support.h"
@@ -158,6 +159,25 @@ TEST_F(RegistryTest, OversizedValueIsRefusedAndTheHiveStaysUsable) {
     EXPECT_EQ(fileText(hiveFile(Hive::CurrentUser)), before);
     EXPECT_EQ(Registry::number(Hive::CurrentUser, kHalvex, "Small"), 1u);
     EXPECT_TRUE(Registry::deleteKey(Hive::CurrentUser, kHalvex));
+}
+
+// A full disk (a full home folder, where the registry lives by default) is told with what to do
+// about it; the hive stays as it was.
+TEST_F(RegistryTest, AFullDiskIsToldWithWhatToDo) {
+    Registry::setValue(Hive::CurrentUser, kHalvex, "Small", std::uint32_t{1});
+    const std::string before = fileText(hiveFile(Hive::CurrentUser));
+    testing::setSaveFault([](const fs::path&, testing::SaveStep step) {
+        return step == testing::SaveStep::write ? ENOSPC : 0;
+    });
+    try {
+        Registry::setValue(Hive::CurrentUser, kHalvex, "Small", std::uint32_t{2});
+        ADD_FAILURE() << "saved on a full disk";
+    } catch (const PlatformError& e) {
+        EXPECT_THAT(e.what(), ::testing::EndsWith(": the disk is full; free space on it, or set "
+                                                  "OVANT_REGISTRY to a folder on another disk"));
+    }
+    testing::setSaveFault({});
+    EXPECT_EQ(fileText(hiveFile(Hive::CurrentUser)), before);
 }
 
 // A hive cut short (by an outside copy or editor) is refused like any corrupt file and

@@ -150,16 +150,27 @@ int jobStarting(int pid) {
 // ended instead, since ending its simulator would end its run without its detector.
 std::string otherSimulator(int pid) {
     if (const int job = pid > 0 ? jobStarting(pid) : 0; job > 0) {
+        const std::string number = std::to_string(job);
         return "another simulator, " + platform::processNamed(pid) +
                ", which a running job started (scripts/run.sh, " + platform::processNamed(job) +
-               "): wait for the job to end, or end the job (Ctrl+C in its terminal, or kill " +
-               std::to_string(job) + ")";
+               (platform::processStopped(job)
+                    ? "), which is stopped: continue it (fg in its terminal, or kill -CONT " +
+                          number + ") and let it end, or end it (kill -KILL " + number + ")"
+                    : "): wait for the job to end, or end the job (Ctrl+C in its terminal, or "
+                      "kill " +
+                          number + ")");
     }
     if (pid <= 0) {
         return "another simulator: end it (quit or Ctrl+D in its terminal, or a signal)";
     }
+    const std::string number = std::to_string(pid);
+    if (platform::processStopped(pid)) {
+        return "another simulator, " + platform::processNamed(pid) +
+               ", which is stopped: end it (kill -KILL " + number +
+               "), or continue it (fg in its terminal, or kill -CONT " + number + ") and quit it";
+    }
     return "another simulator, " + platform::processNamed(pid) +
-           ": end it (quit or Ctrl+D in its terminal, or kill " + std::to_string(pid) + ")";
+           ": end it (quit or Ctrl+D in its terminal, or kill " + number + ")";
 }
 
 // A USB device another simulator plugged: which process, how it ends, how to go beside it.
