@@ -163,9 +163,10 @@ TEST_F(Environment, AnUnusableRuntimeFolderIsToldWithItsFixAndTheRunKeepsItsEnd)
         fs::remove(file("t.results.xml"));
         c.plant(folder);
         EXPECT_EQ(run(), kExitFailed) << said_;
-        EXPECT_THAT(said_,
-                    HasSubstr("ovant: the runtime folder " + folder.string() + " " + c.told + "\n"))
-            << said_;
+        // Told once, by the program or by the detector library as it found it.
+        const std::string told = ": the runtime folder " + folder.string() + " " + c.told + "\n";
+        EXPECT_THAT(said_, HasSubstr(told)) << said_;
+        EXPECT_EQ(said_.find(told), said_.rfind(told)) << said_;
         EXPECT_THAT(said_, Not(HasSubstr("no detector answered"))) << said_;
         expectSummaryEndingWith("a folder the system keeps could not be used");
         fs::remove_all(folder);

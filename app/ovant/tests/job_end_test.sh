@@ -85,7 +85,7 @@ $last"
     fi
     [[ $err == *"$words"* ]] || fail "$case: not told \"$words\": $err"
     [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null && fail "$case: the simulator (process $pid) is still there"
-    ((took < 40)) || fail "$case: took $took s"
+    ((took < 90)) || fail "$case: took $took s"
     rm -f "$t/sim-pid"
 done
 

@@ -406,6 +406,11 @@ TEST_F(Job, AnOverRangeReadingStaysAMarkWhileTheRunIsWatched) {
 // why, and what it holds is saved.
 TEST_F(Job, ARunWithoutADetectorIsReportedAndSaved) {
     ASSERT_EQ(ovant("setup"), 0) << output();
+    // The USB device folder is there, with nothing plugged in it (a simulator makes the one it
+    // is started with; a client never makes one NRUSB_DIR names).
+    const std::filesystem::path devices = std::getenv("NRUSB_DIR");
+    std::filesystem::create_directories(devices);
+    std::filesystem::permissions(devices, std::filesystem::perms::owner_all);
     const std::string results = file("none.results.xml");
     EXPECT_EQ(ovant("run " + job("radiographic.xml") + " --operator " + job("operator.txt") +
                     " --results '" + results + "'"),
@@ -1414,8 +1419,8 @@ TEST_F(Job, MammoOutputInGrayIsThatInRoentgen) {
                                     "Name=\"Own\"/></SelectedStandards>"
                                     "<TestElement PlugIn=\"Halvex\" TestID=\"1200\"><Configuration>"
                                     "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>1"
-                                    "</NumberOfExposures><MachinemAs0>100</MachinemAs0>"
-                                    "<MeasurementExposure>") +
+                                    "</NumberOfExposures><MeasurementMode>3</MeasurementMode>"
+                                    "<MachinemAs0>100</MachinemAs0><MeasurementExposure>") +
                             unit +
                             "</MeasurementExposure><MachineKV>28</MachineKV></PlugInData>"
                             "</Configuration><ExpectedResult><Standard ID=\"OWN\" Name=\"Own\">"

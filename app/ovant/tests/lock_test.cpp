@@ -219,9 +219,10 @@ TEST_F(HeldLock, ARunWhoseDetectorsAnotherProgramHoldsNamesIt) {
     EXPECT_EQ(run.finish(), kExitFailed) << run.all;
     const std::string program(program_invocation_short_name);
     EXPECT_THAT(run.all,
-                HasSubstr("ovant: no detector answered: another program, " + program.substr(0, 15) +
+                HasSubstr("libOvantNRDll: another program, " + program.substr(0, 15) +
                           " (process " + std::to_string(::getpid()) + "), holds the detectors"))
         << run.all;
+    EXPECT_THAT(run.all, HasSubstr("run ended: another program held the detectors")) << run.all;
     EXPECT_THAT(run.all, Not(HasSubstr("start the detector simulator"))) << run.all;
     // The windows closed and the entries left follow from it, not from the script.
     EXPECT_THAT(run.all, Not(HasSubstr("the operator's script went wrong"))) << run.all;
