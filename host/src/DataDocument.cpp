@@ -528,9 +528,11 @@ std::optional<std::pair<std::uint32_t, std::size_t>> characterReference(std::str
     std::size_t i = pos + 2;
     const bool hex = i < text.size() && text[i] == 'x';
     i += hex ? 1 : 0;
+    // However many digits: a value past the last character stays past it.
+    constexpr std::uint32_t kPastLast = 0x110000;
     std::uint32_t value = 0;
     const std::size_t digits = i;
-    for (; i < text.size() && i - digits < 9; ++i) {
+    for (; i < text.size(); ++i) {
         const char c = text[i];
         std::uint32_t digit = 0;
         if (c >= '0' && c <= '9') {
@@ -540,7 +542,7 @@ std::optional<std::pair<std::uint32_t, std::size_t>> characterReference(std::str
         } else {
             break;
         }
-        value = value * (hex ? 16 : 10) + digit;
+        value = std::min(value * (hex ? 16 : 10) + digit, kPastLast);
     }
     if (i == digits || i >= text.size() || text[i] != ';') {
         return std::nullopt;  // not a reference: the parser judges it

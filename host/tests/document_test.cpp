@@ -412,10 +412,12 @@ TEST(DataDocument, OnlyXmlCharactersAreReadAndSaved) {
     EXPECT_EQ(again.RootElement()->FindChild("c", 0)->Text(), "bell\xEF\xBF\xBD \xEF\xBF\xBD end");
     EXPECT_EQ(again.RootElement()->FindChild("c", 0)->GetAttribute("k"), "stx\xEF\xBF\xBD");
 
-    // An attribute's value starts no CDATA section, even with "<" written in it.
+    // An attribute's value starts no CDATA section, even with "<" written in it; a reference
+    // past the last character is none, however many digits it has.
     for (const char* refused :
          {"<a>\x01</a>", "<a k='&#x1B;'/>", "<a>&#65535;</a>", "<a>\xEF\xBF\xBE</a>",
-          "<a k='<![CDATA[&#1;]]>'/>", "<a><b k=\"x<![CDATA[\">&#1;]]></b></a>"}) {
+          "<a k='<![CDATA[&#1;]]>'/>", "<a><b k=\"x<![CDATA[\">&#1;]]></b></a>",
+          "<a>&#92222222222;</a>", "<a>&#x1000000041;</a>"}) {
         try {
             DataDocument other;
             other.LoadXml(refused, "memory");
