@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/single_instance.h"
+#include "platform/testing/Programs.h"
 #include "protocol/testing/NRLibraryFixture.h"
 
 namespace nrdll_test {
@@ -69,10 +71,10 @@ TEST_F(LibraryLifetime, SecondProcessSeesTheLibraryInUse) {
         ::execve("/proc/self/exe", argv, envp.data());
         ::_exit(127);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::optional<int> status = platform::testing::endOf(child, 120);
+    ASSERT_TRUE(status) << "the second process (" << filter << ") did not end within 120 s";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
     // This process keeps the library.
     nr.NRScanForDetectors();
     EXPECT_NE(nr.NRGetScanCompleteStatus(), 0);
