@@ -2,8 +2,8 @@
 # output of the tests that passed, where each skipped case says why), and the script's output
 # ends, however it ended, with the list of the tests skipped and why: a case that could not run
 # its claim here is named, never counted as passed.
-skipped_runs=
-skipped_run_count=0
+# One folder for the script and every subshell it starts (stages may run side by side).
+skipped_runs=$PWD/build/.skipped-tests-$$
 
 # ctest, its results also kept for the list.
 ctest() {
@@ -12,15 +12,15 @@ ctest() {
         [ "$previous" = --test-dir ] && folder=$argument
         previous=$argument
     done
-    [ -n "$skipped_runs" ] || skipped_runs=$(mktemp -d)
-    skipped_run_count=$((skipped_run_count + 1))
-    command ctest --output-junit "$skipped_runs/$skipped_run_count ${folder//\//:}.xml" \
+    mkdir -p "$skipped_runs"
+    # Named by when it started, which orders the list.
+    command ctest --output-junit "$skipped_runs/$(date +%s%N) ${folder//\//:}.xml" \
         --test-output-size-passed 100000000 "$@"
 }
 
 # The cases skipped in the runs so far, one line each: the build folder, the case, why.
 list_skipped() {
-    [ -n "$skipped_runs" ] || return 0
+    [ -d "$skipped_runs" ] || return 0
     local runs=("$skipped_runs"/*.xml)
     if [ -e "${runs[0]}" ]; then
         perl -0777 -e '
@@ -28,7 +28,7 @@ list_skipped() {
                         $t =~ s/&apos;/\x27/g; $t =~ s/&amp;/&/g; return $t; }
             sub line { my $t = shift; $t =~ s/\s*\n\s*/; /g; $t =~ s/^[; ]+|[; ]+$//g; return $t; }
             my @skipped;
-            for my $run (sort { ($a =~ m{(\d+) [^/]*$})[0] <=> ($b =~ m{(\d+) [^/]*$})[0] } @ARGV) {
+            for my $run (sort @ARGV) {
                 my ($folder) = $run =~ m{\d+ ([^/]*)\.xml$};
                 $folder =~ s{:}{/}g;
                 open(my $in, "<", $run) or next;
