@@ -36,8 +36,8 @@ TEST_F(LibraryLifetime, CloseApplicationStopsEveryThread) {
     EXPECT_EQ(threadCount(), before);
 }
 
-// Run in a second process by SecondProcessSeesTheLibraryInUse.
-TEST_F(LibraryLifetime, SecondProcessPart) {
+// Run in a second process by SecondProcessSeesTheLibraryInUse (disabled: no claim of its own).
+TEST_F(LibraryLifetime, DISABLED_SecondProcessPart) {
     if (std::getenv(kChildVariable) == nullptr)
         GTEST_SKIP() << "runs only as the second process";
     platform::SingleInstanceLock probe("OVANTNRDLL");
@@ -62,9 +62,10 @@ TEST_F(LibraryLifetime, SecondProcessSeesTheLibraryInUse) {
     for (auto& variable : environment)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
-    std::string filter = "--gtest_filter=LibraryLifetime.SecondProcessPart";
+    std::string filter = "--gtest_filter=LibraryLifetime.DISABLED_SecondProcessPart";
+    std::string disabled = "--gtest_also_run_disabled_tests";
     std::string program = "protocol_api_tests";
-    char* argv[] = {program.data(), filter.data(), nullptr};
+    char* argv[] = {program.data(), filter.data(), disabled.data(), nullptr};
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

@@ -95,8 +95,8 @@ TEST_F(StickLinkTest, AssociationOutsideTheWindowIsRefused) {
         EXPECT_NE(node.ExtendedAddress, 0x0807060504030201u);
 }
 
-// Runs in the child process only: the library is absent there.
-TEST(StickAbsentChild, ConnectReportsTheMissingLibrary) {
+// Runs in the child process only, where the library is absent (disabled: no claim of its own).
+TEST(StickAbsentChild, DISABLED_ConnectReportsTheMissingLibrary) {
     const char* mode = std::getenv(kChildMode);
     if (mode == nullptr)
         GTEST_SKIP() << "runs as a child of MissingLibraryIsReported";
@@ -121,7 +121,7 @@ std::string runChild(const std::string& mode) {
         "timeout -s KILL 120 env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " +
         std::string(kChildMode) + "=" + mode + " LD_LIBRARY_PATH='" + build +
         "/lib/stkusb-absent' /proc/" + std::to_string(::getpid()) +
-        "/exe --gtest_filter=StickAbsentChild.* 2>&1";
+        "/exe --gtest_also_run_disabled_tests --gtest_filter=StickAbsentChild.* 2>&1";
     std::string output;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[512];
