@@ -160,6 +160,7 @@ constexpr std::size_t kFirstPictureWriter = 6;  // drawn by the windows' rendere
 // One writer of the system against each shape planted at its name.
 class EachWriter : public Writers, public ::testing::WithParamInterface<std::size_t> {
   protected:
+    std::vector<Writer> writers();
     // Against each shape any user can plant, or each another user planted (anotherUsers; as
     // root plays them).
     void checkShapes(bool anotherUsers);
@@ -182,65 +183,8 @@ TEST_P(EachWriter, WritesOnlyTheFileNamedWhateverAnotherUserPlanted) {
     checkShapes(true);
 }
 
-void EachWriter::checkShapes(bool anotherUsers) {
-    if (GetParam() >= kFirstPictureWriter && !fs::exists(binaries_ + "/lib/libOvantGui.so")) {
-        GTEST_SKIP() << "the windows' renderer (lib/libOvantGui.so) is not built: Qt 6 is missing";
-    }
-    const fs::path top = file("w");
-    const fs::path out = top / "out";
-    const fs::path other = top / "other";
-    const fs::path shared = top / "shared";
-    const fs::path victim = other / "victim";
-    ASSERT_EQ(makeResults(), kExitOK) << output();
-    const auto link = [](const fs::path& to, const fs::path& at, uid_t owner) {
-        fs::create_symlink(to, at);
-        EXPECT_EQ(::lchown(at.c_str(), owner, owner), 0);
-    };
-    const auto plantVictim = [&](const Writer& writer) { writeFile(victim, writer.victim); };
-    const Shape shapes[] = {
-        {"a free name", false, false, false,
-         [](const fs::path& named, const fs::path&, const Writer& writer) {
-             if (!writer.existing.empty()) {
-                 writeFile(named, writer.existing);
-             }
-         }},
-        {"a link to nowhere", false, false, false,
-         [&](const fs::path& named, const fs::path& to, const Writer&) {
-             link(to, named, ::geteuid());
-         }},
-        {"the user's own link to the user's file", false, false, false,
-         [&](const fs::path& named, const fs::path& to, const Writer& writer) {
-             plantVictim(writer);
-             link(to, named, ::geteuid());
-         }},
-        {"another user's link in a shared sticky folder", true, true, false,
-         [&](const fs::path& named, const fs::path& to, const Writer& writer) {
-             plantVictim(writer);
-             link(to, named, kOtherUser);
-         }},
-        {"a hard link to a file elsewhere", false, false, false,
-         [&](const fs::path& named, const fs::path& to, const Writer& writer) {
-             plantVictim(writer);
-             fs::create_hard_link(to, named);
-         }},
-        {"a named pipe", false, false, false,
-         [](const fs::path& named, const fs::path&, const Writer&) {
-             EXPECT_EQ(::mkfifo(named.c_str(), 0600), 0);
-         }},
-        {"a folder", false, false, false,
-         [](const fs::path& named, const fs::path&, const Writer&) {
-             fs::create_directory(named);
-         }},
-        {"a read-only file", false, false, false,
-         [](const fs::path& named, const fs::path&, const Writer& writer) {
-             writeFile(named, writer.existing.empty() ? "kept" : writer.existing);
-             fs::permissions(named, fs::perms::owner_read);
-         }},
-        {"a name longer than the file system takes", false, false, true,
-         [](const fs::path&, const fs::path&, const Writer&) {}},
-        {"a file where a folder of the path should be", false, false, false,
-         [](const fs::path&, const fs::path&, const Writer&) {}, true},
-    };
+// Every writer of the system, in the order of kWriterNames.
+std::vector<Writer> EachWriter::writers() {
     constexpr Victim A = Victim::absent;
     constexpr Victim T = Victim::theirs;
     constexpr Victim W = Victim::written;
@@ -257,7 +201,7 @@ void EachWriter::checkShapes(bool anotherUsers) {
     // user's own included; a hard link's name is replaced, the other file kept.
     const std::vector<Expected> pictures = {{0, A}, {1, A}, {1, T}, {1, T}, {0, T},
                                             {1, A}, {1, A}, {1, A}, {1, A}, {1, A}};
-    const std::vector<Writer> writers = {
+    return {
         {"the results", "r.results.xml", false, "", "theirs", "<?xml",
          [&](const fs::path& given) { return fakeRun(given.string(), "pass.txt"); }, saver},
         {"the report", "r.pdf", false, "", "theirs", "%PDF",
@@ -346,7 +290,68 @@ void EachWriter::checkShapes(bool anotherUsers) {
          true,
          "gui_gallery"},
     };
-    const Writer& writer = writers.at(GetParam());
+}
+
+void EachWriter::checkShapes(bool anotherUsers) {
+    if (GetParam() >= kFirstPictureWriter && !fs::exists(binaries_ + "/lib/libOvantGui.so")) {
+        GTEST_SKIP() << "the windows' renderer (lib/libOvantGui.so) is not built: Qt 6 is missing";
+    }
+    const fs::path top = file("w");
+    const fs::path out = top / "out";
+    const fs::path other = top / "other";
+    const fs::path shared = top / "shared";
+    const fs::path victim = other / "victim";
+    ASSERT_EQ(makeResults(), kExitOK) << output();
+    const auto link = [](const fs::path& to, const fs::path& at, uid_t owner) {
+        fs::create_symlink(to, at);
+        EXPECT_EQ(::lchown(at.c_str(), owner, owner), 0);
+    };
+    const auto plantVictim = [&](const Writer& writer) { writeFile(victim, writer.victim); };
+    const Shape shapes[] = {
+        {"a free name", false, false, false,
+         [](const fs::path& named, const fs::path&, const Writer& writer) {
+             if (!writer.existing.empty()) {
+                 writeFile(named, writer.existing);
+             }
+         }},
+        {"a link to nowhere", false, false, false,
+         [&](const fs::path& named, const fs::path& to, const Writer&) {
+             link(to, named, ::geteuid());
+         }},
+        {"the user's own link to the user's file", false, false, false,
+         [&](const fs::path& named, const fs::path& to, const Writer& writer) {
+             plantVictim(writer);
+             link(to, named, ::geteuid());
+         }},
+        {"another user's link in a shared sticky folder", true, true, false,
+         [&](const fs::path& named, const fs::path& to, const Writer& writer) {
+             plantVictim(writer);
+             link(to, named, kOtherUser);
+         }},
+        {"a hard link to a file elsewhere", false, false, false,
+         [&](const fs::path& named, const fs::path& to, const Writer& writer) {
+             plantVictim(writer);
+             fs::create_hard_link(to, named);
+         }},
+        {"a named pipe", false, false, false,
+         [](const fs::path& named, const fs::path&, const Writer&) {
+             EXPECT_EQ(::mkfifo(named.c_str(), 0600), 0);
+         }},
+        {"a folder", false, false, false,
+         [](const fs::path& named, const fs::path&, const Writer&) {
+             fs::create_directory(named);
+         }},
+        {"a read-only file", false, false, false,
+         [](const fs::path& named, const fs::path&, const Writer& writer) {
+             writeFile(named, writer.existing.empty() ? "kept" : writer.existing);
+             fs::permissions(named, fs::perms::owner_read);
+         }},
+        {"a name longer than the file system takes", false, false, true,
+         [](const fs::path&, const fs::path&, const Writer&) {}},
+        {"a file where a folder of the path should be", false, false, false,
+         [](const fs::path&, const fs::path&, const Writer&) {}, true},
+    };
+    const Writer writer = writers().at(GetParam());
     for (std::size_t s = 0; s < std::size(shapes); ++s) {
         const Shape& shape = shapes[s];
         if (shape.needsRoot != anotherUsers) {
