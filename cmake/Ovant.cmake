@@ -246,19 +246,20 @@ function(ovant_add_fuzzer target)
         target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     endif()
     add_dependencies(fuzzers ${target})
-    # New inputs go to a work folder in the build tree; the seed corpus is only read.
-    set(_work ${CMAKE_CURRENT_BINARY_DIR}/${target}.corpus)
-    file(MAKE_DIRECTORY ${_work})
     # RUNS: fewer runs for a target whose every input does much work.
     if(NOT ARG_RUNS)
         set(ARG_RUNS 20000)
     endif()
-    # A fixed seed: a run over the same code and corpus finds the same inputs.
-    set(_args -seed=1 -runs=${ARG_RUNS} -max_len=4096 ${_work})
+    # A fixed seed, from an empty work folder in the build tree (the seed corpus is only read):
+    # a run over the same code and corpus finds the same inputs, however busy the machine.
+    set(_args -seed=1 -runs=${ARG_RUNS} -max_len=4096)
     if(ARG_CORPUS)
         list(APPEND _args ${ARG_CORPUS})
     endif()
-    add_test(NAME fuzz.${target} COMMAND ${target} ${_args})
+    add_test(NAME fuzz.${target}
+        COMMAND ${PROJECT_SOURCE_DIR}/cmake/fuzz_run.sh $<TARGET_FILE:${target}>
+            ${CMAKE_CURRENT_BINARY_DIR}/${target}.corpus
+            ${CMAKE_CURRENT_BINARY_DIR}/${target}.findings ${_args})
     set_tests_properties(fuzz.${target} PROPERTIES LABELS "${ARG_LABEL};fuzz" TIMEOUT 300)
 endfunction()
 
