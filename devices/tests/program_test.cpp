@@ -8,19 +8,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <platform/testing/Programs.h>
+#include <platform/testing/Sanitizers.h>
 
 #include "sim_fixture.h"
-
-extern char** environ;
 
 namespace devices_test {
 namespace {
@@ -165,24 +162,15 @@ TEST(Program, DefaultDetectorTakesCommandsFromStandardInput) {
 // below the three descriptors it watches once it runs) ends the simulator with words and exit
 // code 1 within a second or so, instead of spinning a core for ever.
 TEST(Program, AWaitThatKeepsFailingEndsItWithWords) {
+    if (platform::testing::underSanitizer()) {
+        GTEST_SKIP() << "the sanitizers' run-time needs the descriptors taken away";
+    }
     PrivateRuntime runtime;
     int input[2];
     int said[2];
     ASSERT_EQ(::pipe(input), 0);
     ASSERT_EQ(::pipe(said), 0);
     std::string program = std::string(OVANT_DEVICES_BIN_DIR) + "/halvex-sim";
-    // The leak check at its end opens files, which the limit no longer lets it.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    std::string noLeakCheck =
-        "ASAN_OPTIONS=" + (sanitizer != nullptr ? std::string(sanitizer) + ":" : "") +
-        "detect_leaks=0";
-    std::vector<char*> environment{noLeakCheck.data()};
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::string_view(*e).rfind("ASAN_OPTIONS=", 0) != 0) {
-            environment.push_back(*e);
-        }
-    }
-    environment.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(input[0], 0);
@@ -191,7 +179,7 @@ TEST(Program, AWaitThatKeepsFailingEndsItWithWords) {
         ::close(input[1]);
         ::close(said[0]);
         char* const argv[] = {program.data(), const_cast<char*>("--no-control"), nullptr};
-        ::execve(argv[0], argv, environment.data());
+        ::execv(argv[0], argv);
         ::_exit(127);
     }
     ::close(input[0]);
