@@ -81,11 +81,16 @@ else()
     set(OVANT_UNITY_BUILD OFF)
 endif()
 
-# ovant_target_defaults(target): warnings, standard, build type and sanitizers for a target
-# of ours.
+# Read first in every C++ source of ours: std::to_string of a floating value, which writes
+# through the C library's locale, is refused by the compiler (its deprecation is an error).
+set(OVANT_NUMBER_RULES "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/locale_free_numbers.h"
+                       -Werror=deprecated-declarations)
+
+# ovant_target_defaults(target): warnings, standard, build type, sanitizers and the rule of
+# numbers for a target of ours.
 function(ovant_target_defaults target)
     target_compile_options(${target} PRIVATE ${OVANT_WARNINGS} ${OVANT_BUILD_FLAGS}
-                                             ${OVANT_SANITIZE_FLAGS})
+                                             ${OVANT_SANITIZE_FLAGS} ${OVANT_NUMBER_RULES})
     # Coverage for the libraries the fuzz targets link (a fuzz target's own driver is linked
     # per target). Programs and test code go without: the fuzzers never run them.
     get_target_property(_type ${target} TYPE)
