@@ -287,9 +287,7 @@ class SaveOneNameOnAStick : public ::testing::TestWithParam<Mount::Kind> {};
 TEST_P(SaveOneNameOnAStick, RacingSavesLandOnceEach) {
     const test::TempWorld world;
     const Mount stick(GetParam(), world.root() / "stick");
-    if (!stick.skipped().empty()) {
-        GTEST_SKIP() << Mount::name(GetParam()) << ": " << stick.skipped();
-    }
+    OVANT_SKIP_UNLESS_MOUNTED(stick);
     everyRace(stick.folder() / "out", {Use::newBeside, Use::newOnly, Use::replaceSeen});
 }
 
