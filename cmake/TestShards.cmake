@@ -27,6 +27,8 @@ set(OVANT_TESTS_app_tests SHARDS 14 SHARD_SECONDS 45
                 "ScriptThroughTheJob.EachMistakeIsToldOnceWithItsLineAndCause"
                 "TemplateMistakes/TemplateRead.EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing/linearity")
 set(OVANT_TESTS_testlib_tests SHARDS 3 SHARD_SECONDS 25)
+# The racing saves on FAT and exFAT take a shard's length each.
+set(OVANT_TESTS_platform_tests SHARDS 3 SHARD_SECONDS 25)
 set(OVANT_TESTS_testlib_sim_tests SHARDS 0 SHARD_SECONDS 5 OWN_PROCESS "*")
 set(OVANT_TESTS_instrument_tests SHARDS 2 SHARD_SECONDS 15
     OWN_PROCESS "Locales/InstrumentSimulatorTest.*")

@@ -57,9 +57,12 @@ class NotificationLog {
 
 class UsbInterface : public SimFixture {};
 
+// The watch begins before the simulator makes the device folder NRUSB_DIR names: the watch does
+// not make it (a misspelt name stays one), and sees it come with its devices.
 TEST_F(UsbInterface, PlugAndUnplugShowInEnumerationAndNotifications) {
     NotificationLog log;
     ASSERT_TRUE(log.registered());
+    EXPECT_FALSE(std::filesystem::exists(std::getenv("NRUSB_DIR"))) << "made by the watch";
     startSimulator({halvex_sim::DetectorConfig{}});
     auto path = simulator_->usbDevicePath(1).string();
     EXPECT_TRUE(log.waitFor("arrived " + path));

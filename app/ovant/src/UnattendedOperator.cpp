@@ -25,6 +25,7 @@
 #include <host/DataDocument.h>
 #include <host/Sequence.h>
 #include <host/testguide/XTgToolbar.h>
+#include <platform/utf8.h>
 
 #include "TestWindow.h"
 
@@ -63,8 +64,10 @@ class LineReader {
   public:
     explicit LineReader(const std::string& where) : where_(where) {}
 
+    // The words shown as a person reads them already: an exception's text ends at a NUL, which
+    // a line may hold.
     [[noreturn]] void fail(const std::string& what) const {
-        throw ScriptError(where_ + ": " + what);
+        throw ScriptError(platform::printable(where_ + ": " + what));
     }
 
     std::vector<Token> tokens(std::string_view line) const {

@@ -38,7 +38,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 struct BadScript {
-    const char* script;
+    std::string script;
     const char* message;
 };
 
@@ -99,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "s.txt:1: the menu command \"99999999999\" is not a number from 0 to "
                   "2147483647"},
         BadScript{"menu 3 later", "s.txt:1: \"later\" is not expected after the menu entry"},
+        // A NUL is shown as every byte that is no character's, whatever the words' way out.
+        BadScript{std::string("scan\0 bad", 9),
+                  "s.txt:1: \"scan\\x00\" is no entry (box, window, menu)"},
         BadScript{"\xFF\xFE"
                   "box ok",
                   "s.txt is encoded in UTF-16; operator scripts are read in UTF-8 only"}));

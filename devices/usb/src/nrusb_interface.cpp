@@ -306,13 +306,14 @@ void NRUSBNotification::run() {
             std::size_t nameLength = strnlen(event->name, event->len);
             std::string name(event->len > 0 ? event->name : "", event->len > 0 ? nameLength : 0);
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            if (event->wd == parentWatch && parentWatch >= 0) {
+            if (event->wd == parentWatch) {
                 if ((event->mask & (IN_CREATE | IN_MOVED_TO)) != 0 && !detached) {
                     folderCame(name);
                 }
                 continue;
             }
-            if (!isDeviceName(name) || detached) {
+            // Only the folder's own entries are devices (not the parent's, watched until then).
+            if (event->wd != folderWatch || !isDeviceName(name) || detached) {
                 continue;
             }
             if ((event->mask & (IN_CREATE | IN_MOVED_TO)) != 0 && isSocket(folder / name)) {
