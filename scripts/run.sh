@@ -204,14 +204,14 @@ end_process() {
 # (SIGKILL) leaves its folder: the next run of the script removes it (remove_stale_folders).
 # Another job's: ovant-run.* in TMPDIR, the user's, whose script no longer runs.
 remove_stale_folders() {
-    local folder owner
+    local folder owner command
     for folder in "${TMPDIR:-/tmp}"/ovant-run.*; do
         [[ -d $folder && ! -L $folder && -O $folder ]] || continue
         owner=$(cat -- "$folder/owner" 2>/dev/null) || owner=""
-        if [[ $owner =~ ^[0-9]+$ ]] && tr '\0' ' ' <"/proc/$owner/cmdline" 2>/dev/null | grep -q "scripts/run.sh"; then
-            continue
-        fi
-        rm -rf -- "$folder" 2>/dev/null || true
+        command=""
+        [[ ! $owner =~ ^[0-9]+$ ]] || command=$(tr '\0' ' ' <"/proc/$owner/cmdline" 2>/dev/null) || true
+        # However the script was started (bash scripts/run.sh, ./run.sh): its name is run.sh.
+        [[ $command == *run.sh* ]] || rm -rf -- "$folder" 2>/dev/null || true
     done
 }
 remove_stale_folders

@@ -21,7 +21,6 @@
 #include <sstream>
 
 #include "file_attributes.h"
-#include "platform/environment_problem.h"
 #include "platform/lock_wait.h"
 #include "platform/standard_streams.h"
 #include "platform/trace.h"

@@ -167,8 +167,10 @@ for _ in $(seq 100); do
     compgen -G "$t/tmp/ovant-run.*/owner" >/dev/null && break
     sleep 0.1
 done
-kill -KILL "$killed"
-wait "$killed" 2>/dev/null || true
+{
+    kill -KILL "$killed"
+    wait "$killed" || true
+} 2>/dev/null
 compgen -G "$t/tmp/ovant-run.*" >/dev/null || fail "a killed script: no temporary folder to find"
 run_job nolocks
 [[ $code == 0 ]] || fail "the run after a killed script: exit code $code: $err"
