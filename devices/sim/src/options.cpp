@@ -70,7 +70,8 @@ const OptionHelp kOptions[] = {
      "after the last: one a line, the options of the expose command (kvp=80 dose=1.2 ...); "
      "empty lines and lines starting with # are skipped; a line that does not read, or a list "
      "of none, stops the simulator before it starts, with its line number; the standard error "
-     "says when the list has run out"},
+     "says when the list has run out, and when an exposure's mode= is not the mode the host set "
+     "its detector to (it is not sent, and the list waits, until the detector is set to it)"},
     {"--control PATH",
      "the control socket: a path where nothing is, or a socket a simulator left, in an "
      "existing folder of the user's own that nobody else may write to; nothing else there is "
