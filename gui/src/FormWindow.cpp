@@ -199,9 +199,18 @@ void FormWindow::bringKeysIntoSight() {
     // The place's middle with half its size and a pixel around it (Qt keeps the margin short
     // of the viewport's far edge), as much as the viewport holds.
     const QSize room = scroller_->viewport()->size();
-    scroller_->ensureVisible(place.center().x(), place.center().y(),
-                             std::max(0, std::min(place.width(), room.width() - 2) / 2 + 1),
-                             std::max(0, std::min(place.height(), room.height() - 2) / 2 + 1));
+    const auto show = [&](const QRect& rect) {
+        scroller_->ensureVisible(rect.center().x(), rect.center().y(),
+                                 std::max(0, std::min(rect.width(), room.width() - 2) / 2 + 1),
+                                 std::max(0, std::min(rect.height(), room.height() - 2) / 2 + 1));
+    };
+    // The whole control first where the window holds it (a box, not only its caret), then
+    // where the keys work in it.
+    const QRect whole(widget->mapTo(canvas_, QPoint(0, 0)), widget->size());
+    if (whole.width() <= room.width() - 2 && whole.height() <= room.height() - 2) {
+        show(whole);
+    }
+    show(place);
 }
 
 namespace {
