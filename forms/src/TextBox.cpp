@@ -403,31 +403,25 @@ void TextBox::personChange(bool typing, Edit&& change) {
 }
 
 void TextBox::undo() {
-    if (undo_.empty()) {
-        return;
-    }
-    if (locked_) {
-        ringBell();
-        return;
-    }
-    redo_.push_back(snapshot());
-    const Snapshot back = undo_.back();
-    undo_.pop_back();
-    restore(back);
+    travel(undo_, redo_);
 }
 
 void TextBox::redo() {
-    if (redo_.empty()) {
+    travel(redo_, undo_);
+}
+
+void TextBox::travel(std::vector<Snapshot>& from, std::vector<Snapshot>& to) {
+    if (from.empty()) {
         return;
     }
     if (locked_) {
         ringBell();
         return;
     }
-    undo_.push_back(snapshot());
-    const Snapshot again = redo_.back();
-    redo_.pop_back();
-    restore(again);
+    to.push_back(snapshot());
+    const Snapshot back = from.back();
+    from.pop_back();
+    restore(back);
 }
 
 void TextBox::copy() const {
@@ -466,6 +460,7 @@ void TextBox::paste(const std::string& text) {
         characters.push_back(c);
     }
     const std::string before = text_;
+    const bool shown = Visible();
     personChange(false, [&] {
         holdChange_ = true;
         struct Release {
@@ -474,7 +469,7 @@ void TextBox::paste(const std::string& text) {
         } release{holdChange_};
         for (const char32_t c : characters) {
             // A program's handler may close or lock the box on a character.
-            if (!Visible() || locked_) {
+            if ((shown && !Visible()) || locked_) {
                 break;
             }
             if (maxLength_ > 0 && length() - selLength_ >= maxLength_) {

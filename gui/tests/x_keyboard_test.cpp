@@ -106,6 +106,16 @@ class XKeyboardTest : public XDisplayTest {
                         : nullptr;
         return view_ != nullptr && focused(*window_);
     }
+    // A person's first step at the survey: its window shows with the keys, the page list is
+    // reached by Tab and the page chosen by the arrows.
+    Step surveyPage(std::int32_t page) {
+        return {"the survey window to show with the keys, page " + std::to_string(page) + " chosen",
+                [this, page] {
+                    return surveyShown() &&
+                           pressUntil("Tab", [&] { return view_->lstMQSA->hasFocus(); }) &&
+                           pressUntil("Down", [&] { return view_->lstMQSA->ListIndex() == page; });
+                }};
+    }
     // The widget that draws a control in its window (nullptr: none yet).
     QWidget* widgetOf(const forms::Control& control) const {
         const View* view = session_->viewOf(control);
@@ -389,11 +399,7 @@ TEST_F(XKeyboardTest, TheSurveysDateCellsAreSetByTheKeys) {
     };
     std::string before;
     Person person({
-        {"the survey window to show with the keys, the Image Quality page chosen",
-         [&] {
-             return surveyShown() && pressUntil("Tab", [&] { return view->lstMQSA->hasFocus(); }) &&
-                    pressUntil("Down", [&] { return view->lstMQSA->ListIndex() == 8; });
-         }},
+        surveyPage(8),
         {"Tab to its grid, the arrows to the first date, Enter, Up, Enter",
          [&] {
              if (!pressUntil("Tab", [&] { return grid()->hasFocus(); }) ||
@@ -850,11 +856,7 @@ TEST_F(XKeyboardTest, ALongEntryIsSeenWhileTypedAndAClickEditsTheClickedCell) {
     std::string typed;
     const std::string density = "1" + automation::userLocale().decimalSeparator + "5";
     Person person({
-        {"the survey window to show with the keys, the Technique Chart chosen",
-         [&] {
-             return surveyShown() && pressUntil("Tab", [&] { return view->lstMQSA->hasFocus(); }) &&
-                    pressUntil("Down", [&] { return view->lstMQSA->ListIndex() == 1; });
-         }},
+        surveyPage(1),
         {"a click on the first Target cell, the long entry typed word by word, each seen",
          [&] {
              if (!clickAt(screenMiddleOfCell(*grid(), 2, 1)) ||
@@ -954,12 +956,7 @@ TEST_F(XCommaLocaleTest, PastedTextIsFilteredAsTypedTextAndUndone) {
         const auto element = newSurvey();
         const auto& view = view_;
         Person person({
-            {"the survey window to show with the keys, the Technique Chart chosen",
-             [&] {
-                 return surveyShown() &&
-                        pressUntil("Tab", [&] { return view->lstMQSA->hasFocus(); }) &&
-                        pressUntil("Down", [&] { return view->lstMQSA->ListIndex() == 1; });
-             }},
+            surveyPage(1),
             {"Tab to the chart, Right to kVp, Ctrl+V, Ctrl+Z, Shift+Insert, a middle click on "
              "Density",
              [&] {

@@ -120,6 +120,8 @@ class TextBox : public VisualControl, public KeyboardInput, public MouseInput {
     void restore(const Snapshot& state);
     void undo();
     void redo();
+    // The last state of one history brought back, the present kept in the other.
+    void travel(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
     void copy() const;
     void paste(const std::string& text);
     // Code wrote the text or the selection's text: the edits start anew.
