@@ -3,7 +3,8 @@
 // does not read as results; a job is judged with its own build's template whatever the user's
 // preferences name; two jobs at once never mix their files or words, the second refused naming
 // the first; a list that runs out ends the run at once, and one longer than the run is named; a
-// job beside another simulator's detector is refused; a simulator killed during the job is told
+// job beside another simulator's detector is refused; a list of another mode than its test
+// measures in ends the run at once, named; a simulator killed during the job is told
 // as the detector lost; every program names the runtime folder alike. `timeout` is a hang guard
 // only.
 #include <signal.h>
@@ -294,6 +295,34 @@ TEST_F(ManyPrograms, AListOneShortEndsTheRunAtOnce) {
                           "its time-out"));
     EXPECT_THAT(run.all, Not(HasSubstr("took longer than")));
     EXPECT_THAT(readFile(binaries_ + "/job/one-short.results.xml"), HasSubstr("<TestElement "));
+}
+
+// A fluoroscopy job whose list is of radiography: the simulator names the exposure and both
+// modes as the detector is set to fluoroscopy, the run is told to end then, before any exposure
+// came, and the script names the list's modes as the cause, with no word of a busy machine;
+// what the run holds is saved.
+TEST_F(ManyPrograms, AListOfAnotherModeEndsTheRunAtOnceNamed) {
+    std::string exposures = readFile((kJobs / "exposure-rates/exposures.txt").string());
+    for (std::size_t at; (at = exposures.find("mode=fluoro")) != std::string::npos;)
+        exposures.replace(at, 11, "mode=radio");
+    const fs::path folder = job("other-mode", "exposure-rates", exposures);
+    ChildProcess run(script(folder));
+    EXPECT_EQ(run.finish(), kExitFailed) << run.all;
+    const std::string list = (folder / "exposures.txt").string();
+    EXPECT_THAT(run.all, HasSubstr("halvex-sim: detector 1: exposure list " + list +
+                                   ": exposure 1 is radiography; detector 1 waits in "
+                                   "fluoroscopy: it is not sent"))
+        << run.all;
+    EXPECT_THAT(run.all, HasSubstr("run.sh: the job's exposure list " + list +
+                                   " holds an exposure of another mode than its test measures "
+                                   "in (the simulator said which above)"));
+    EXPECT_THAT(run.all,
+                HasSubstr("run.sh: the run was told to end then (SIGTERM), rather than wait out "
+                          "its time-out"));
+    EXPECT_THAT(run.all, Not(HasSubstr("  exposure 1 of "))) << "an exposure of another mode came";
+    EXPECT_THAT(run.all, Not(HasSubstr("ran out after")));
+    EXPECT_THAT(run.all, Not(HasSubstr("less busy")));
+    EXPECT_THAT(readFile(binaries_ + "/job/other-mode.results.xml"), HasSubstr("<TestElement "));
 }
 
 // A list one exposure long: the run takes the three its test needs and completes, and the

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "built_programs.h"
 #include "child_process.h"
 #include "command_outcome.h"
+#include "platform/process_name.h"
 #include "simulator_process.h"
 #include "test_support.h"
 
@@ -383,7 +385,7 @@ TEST_F(ProgramLine, TheSimulatorEndsAtTheEndOfItsInput) {
 }
 
 // A second simulator that finds the first's USB device or control socket is refused at once,
-// naming the first's process and how to end it.
+// naming the first's process and how to end it, also when the first is stopped.
 TEST_F(ProgramLine, ASecondSimulatorNamesTheFirstAndHowToEndIt) {
     const std::string sim = binaries_ + "/bin/halvex-sim";
     const std::string control = (runtime_.folder() / "c.sock").string();
@@ -407,6 +409,18 @@ TEST_F(ProgramLine, ASecondSimulatorNamesTheFirstAndHowToEndIt) {
         EXPECT_EQ(ran.exit, kExitFailed) << ran.err;
         EXPECT_THAT(ran.err, HasSubstr(c.words));
     }
+    // Stopped (Ctrl+Z), the first takes no quit or Ctrl+D until it is continued: told so.
+    const std::string pid = std::to_string(first.pid());
+    ASSERT_EQ(::kill(first.pid(), SIGSTOP), 0);
+    for (int tenths = 0; tenths < 100 && !platform::processStopped(first.pid()); ++tenths)
+        ::usleep(100'000);
+    const Outcome ran = program("halvex-sim", "--no-stdin --no-control", "");
+    ::kill(first.pid(), SIGCONT);
+    EXPECT_EQ(ran.exit, kExitFailed) << ran.err;
+    EXPECT_THAT(ran.err, HasSubstr("is already plugged by another simulator, " + process +
+                                   ", which is stopped: end it (kill -KILL " + pid +
+                                   "), or continue it (fg in its terminal, or kill -CONT " + pid +
+                                   ") and quit it"));
 }
 
 }  // namespace

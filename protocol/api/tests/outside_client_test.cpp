@@ -1,13 +1,16 @@
 // A program of anyone's that loads the library with dlopen, run from a folder of its own in the
-// temporary folder: served wherever it lives and wherever its runtime folder lies (in a folder
-// every user may write, as /tmp; below its own folder, as in a home folder; in the lib/ beside
-// its bin/, as /usr/local), since the installation is where the library lives. A library that
+// temporary folder: served wherever it lives and wherever its runtime folder lies (in /tmp
+// itself with XDG_RUNTIME_DIR unset, its runtime folder beside it; in a folder every user may
+// write; below its own folder, as in a home folder; in the lib/ beside its bin/, as
+// /usr/local), since the installation is where the library lives. A library that
 // cannot reach the detectors (its runtime folder refused, another program holding them) tells
 // its program once, on the standard error and in the trace, and serves it as a system without
 // detectors: the scan completes at once, finding none, and every export answers as for none.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -15,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -87,10 +91,38 @@ struct Ran {
     std::string err;
 };
 
+// The exit status of a client that could not be given a temporary folder of its own.
+constexpr int kNoPrivateTmp = 125;
+
+bool writeProcFile(const char* path, const char* text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    const bool written =
+        fd >= 0 && ::write(fd, text, std::strlen(text)) == static_cast<ssize_t>(std::strlen(text));
+    if (fd >= 0)
+        ::close(fd);
+    return written;
+}
+
+// In the forked client, before its exec: a mount namespace of its own (and a user namespace
+// when not root) in which folder is the temporary folder, /tmp. Only calls a forked child of a
+// threaded process may make; false when the machine gives no such namespace.
+bool takeFolderAsTmp(const char* folder, const char* uidMap, const char* gidMap, bool root) {
+    if (::unshare(CLONE_NEWNS | (root ? 0 : CLONE_NEWUSER)) != 0)
+        return false;
+    if (!root && (!writeProcFile("/proc/self/setgroups", "deny") ||
+                  !writeProcFile("/proc/self/uid_map", uidMap) ||
+                  !writeProcFile("/proc/self/gid_map", gidMap)))
+        return false;
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(folder, "/tmp", nullptr, MS_BIND, nullptr) == 0;
+}
+
 // Runs the client at program with the environment changed so (an empty value unsets), its
-// output kept in folder.
+// output kept in folder. With asTmp, the client runs where asTmp is /tmp, and program names it
+// there ("/tmp/client").
 Ran runClient(const fs::path& program, const fs::path& library,
-              const std::map<std::string, std::string>& changed, const fs::path& folder) {
+              const std::map<std::string, std::string>& changed, const fs::path& folder,
+              const std::optional<fs::path>& asTmp = std::nullopt) {
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
         const std::string entry = *variable;
@@ -110,12 +142,21 @@ Ran runClient(const fs::path& program, const fs::path& library,
     char* argv[] = {path.data(), libraryPath.data(), seconds.data(), nullptr};
     const fs::path out = folder / "client.out";
     const fs::path err = folder / "client.err";
+    const std::string tmp = asTmp ? asTmp->string() : std::string();
+    const std::string uidMap = "0 " + std::to_string(::geteuid()) + " 1";
+    const std::string gidMap = "0 " + std::to_string(::getegid()) + " 1";
+    const bool root = ::geteuid() == 0;
     const pid_t child = ::fork();
     if (child == 0) {
         const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(outFd, 1);
         ::dup2(errFd, 2);
+        if (asTmp && !takeFolderAsTmp(tmp.c_str(), uidMap.c_str(), gidMap.c_str(), root)) {
+            const char why[] = "no mount namespace of its own to be had here";
+            [[maybe_unused]] const ssize_t written = ::write(2, why, sizeof why - 1);
+            ::_exit(kNoPrivateTmp);
+        }
         ::chdir(program.parent_path().c_str());
         ::execve(path.c_str(), argv, envp.data());
         ::_exit(127);
@@ -201,6 +242,45 @@ TEST_F(OutsideClient, IsServedWhereverItLives) {
         EXPECT_EQ(ran.out, "scan: completed\nthen: 0\nfound: 1\nconnected: 30100001\n") << ran.err;
         EXPECT_EQ(ran.err, "");
     }
+}
+
+// Kept in /tmp itself and run from there, XDG_RUNTIME_DIR unset, so that its runtime folder
+// lies in /tmp beside it, its device folder too: served. The case runs where a folder of the
+// test's is /tmp, so that no other program's files there meet it.
+TEST_F(OutsideClient, IsServedKeptInTheTemporaryFolderWithoutARuntimeFolderSet) {
+    if (library_.string().starts_with("/tmp/"))
+        GTEST_SKIP() << "the build lies in /tmp, which this case puts a folder in place of";
+    PrivateRuntime runtime;
+    const fs::path tmp = runtime.folder() / "tmp";
+    fs::create_directory(tmp);
+    fs::permissions(tmp, fs::perms::all | fs::perms::sticky_bit);
+    // The simulator's devices in the folder that is /tmp to the client.
+    ::setenv("NRUSB_DIR", (tmp / "nrusb").c_str(), 1);
+    halvex_sim::SimulatorOptions options;
+    options.exposurePeriodMs = 0;
+    options.log = [](const std::string&) {};
+    halvex_sim::Simulator simulator(std::move(options));
+    std::string error;
+    ASSERT_TRUE(simulator.start(error)) << error;
+    placeClient(tmp, fs::perms::all | fs::perms::sticky_bit);
+    const Ran ran = runClient("/tmp/client", library_,
+                              {{"XDG_RUNTIME_DIR", ""},
+                               {"NRUSB_DIR", "/tmp/nrusb"},
+                               {"OVANT_REGISTRY", "/tmp/registry"},
+                               {"OVANT_BUS_DIR", "/tmp/bus"},
+                               {"OVANT_TRACE", ""}},
+                              runtime.folder(), tmp);
+    if (ran.status == kNoPrivateTmp)
+        GTEST_SKIP() << ran.err;
+    ASSERT_TRUE(ran.ended) << "the client did not end within " << kClientBoundMs << " ms";
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+    EXPECT_EQ(ran.out, "scan: completed\nthen: 0\nfound: 1\nconnected: 30100001\n") << ran.err;
+    EXPECT_EQ(ran.err, "");
+    // The runtime folder was made in /tmp, named for the user, as for any program there.
+    const auto made = fs::directory_iterator(tmp);
+    EXPECT_TRUE(std::any_of(fs::begin(made), fs::end(made), [](const fs::directory_entry& entry) {
+        return entry.path().filename().string().starts_with("ovant-");
+    }));
 }
 
 // Cut off from the detectors, the library tells why once and serves its program as a system
