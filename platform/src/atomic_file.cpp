@@ -363,9 +363,11 @@ class FolderSaveLock {
         }
         try {
             takeFileLock(
-                {fd.get(), path,
+                {fd.get(),
+                 path,
                  "the lock that keeps the saves to " + folderOf(target).string() + " apart",
-                 "nothing was saved"});
+                 "nothing was saved",
+                 {}});
         } catch (const LockNotTaken& error) {
             detail::refuse(
                 target, EAGAIN,

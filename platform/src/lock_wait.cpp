@@ -18,6 +18,7 @@
 
 #include "lock_wait_hooks.h"
 #include "platform/clock.h"
+#include "platform/environment_problem.h"
 #include "posix.h"
 
 namespace platform {
@@ -31,12 +32,14 @@ constexpr std::uint32_t kTellAfterMs = 1000;
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler stores into these");
 std::atomic<int> endingSignal{0};
 std::atomic<int> waiters{0};
+std::atomic<int> injectedFlockError{0};  // tests: the error every flock fails with
 
 // What the process spent waiting for each lock, the locks not taken, and who else is told.
 struct Books {
     std::mutex mutex;
     std::map<std::string, std::uint32_t> spentMs;
     std::set<std::string> failed;
+    std::set<std::string> unguarded;  // locks told to go on without: the file system keeps none
     std::vector<std::string> untold;
     LockWaitTeller teller;
 };
@@ -71,11 +74,38 @@ std::string holderOf(int fd) {
                            : "another process (process " + std::to_string(holders.front()) + ")";
 }
 
+int lockNow(int fd) {
+    if (const int injected = injectedFlockError.load(); injected != 0) {
+        errno = injected;
+        return -1;
+    }
+    return ::flock(fd, LOCK_EX | LOCK_NB);
+}
+
+// A lock its file system cannot keep, whose owner goes on without it: told once a process.
+void goOnUnguarded(const FileLock& lock) {
+    Books& b = books();
+    {
+        const std::lock_guard guard(b.mutex);
+        if (!b.unguarded.insert(lock.path.string()).second) {
+            return;
+        }
+    }
+    std::fprintf(stderr, "%s: %s %s cannot be held: %s: %s\n", program_invocation_short_name,
+                 lock.name.c_str(), lock.path.c_str(), resourceErrorText(ENOLCK).c_str(),
+                 lock.withoutLocks.c_str());
+    std::fflush(stderr);
+}
+
 // Whether the lock was taken now; false while another holds it.
 bool tryLock(const FileLock& lock) {
-    while (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0) {
+    while (lockNow(lock.fd) != 0) {
         if (errno == EWOULDBLOCK) {
             return false;
+        }
+        if (errno == ENOLCK && !lock.withoutLocks.empty()) {
+            goOnUnguarded(lock);
+            return true;
         }
         if (errno != EINTR) {
             detail::raiseErrnoFailure("cannot lock " + lock.name + " " + lock.path.string(), errno);
@@ -265,7 +295,12 @@ void resetLockWaits() {
     const std::lock_guard guard(b.mutex);
     b.spentMs.clear();
     b.failed.clear();
+    b.unguarded.clear();
     b.untold.clear();
+}
+
+void failFlocksWith(int error) {
+    injectedFlockError = error;
 }
 
 }  // namespace detail

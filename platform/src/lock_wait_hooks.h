@@ -6,4 +6,8 @@ namespace platform::detail {
 
 void resetLockWaits();
 
+// Every flock of a lock waited for fails with error (0: none fails), as on a file system that
+// keeps no locks (ENOLCK).
+void failFlocksWith(int error);
+
 }  // namespace platform::detail

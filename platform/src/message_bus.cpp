@@ -67,7 +67,7 @@ std::uint32_t lookUpOrAdd(const fs::path& dir, const std::string& folded) {
     const fs::path path = dir / "messages";
     detail::UniqueFd fd =
         detail::openRuntimeFile(path, "the message bus's table", O_RDWR | O_CREAT | O_APPEND);
-    takeFileLock({fd.get(), path, "the message bus's lock", ""});
+    takeFileLock({fd.get(), path, "the message bus's lock", "", {}});
     std::string wanted;
     for (unsigned char c : folded) {
         detail::appendHex(wanted, c);

@@ -183,7 +183,12 @@ auto modifyHive(Hive hive, Change change) {
     const detail::UniqueFd lock =
         detail::openRuntimeFile(lockPath, "the registry's lock", O_RDWR | O_CREAT);
     // Another process may hold it for ever (stopped with Ctrl+Z during a save, a person's flock).
-    takeFileLock({lock.get(), lockPath, "the registry's lock", "the registry was not changed"});
+    // A home folder on a network file system without its lock service keeps no locks: the
+    // change goes on, as one program's at a time always did, told.
+    takeFileLock({lock.get(), lockPath, "the registry's lock", "the registry was not changed",
+                  "the registry is changed without it, so a change another program makes at the "
+                  "same moment may be lost; set OVANT_REGISTRY to a folder on a local disk to "
+                  "keep such changes apart"});
     Key root = loadHive(hive);
     const auto [changed, result] = change(root);
     if (changed) {

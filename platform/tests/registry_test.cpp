@@ -182,6 +182,26 @@ TEST_F(RegistryTest, AFullDiskIsToldWithWhatToDo) {
     EXPECT_EQ(fileText(hiveFile(Hive::CurrentUser)), before);
 }
 
+// A home folder on a network file system without its lock service keeps no locks (flock fails
+// with ENOLCK): the change is made all the same, and told once with what it costs and the fix.
+TEST_F(RegistryTest, AFileSystemWithoutLocksIsToldOnceAndTheChangeIsMade) {
+    detail::resetLockWaits();
+    detail::failFlocksWith(ENOLCK);
+    ::testing::internal::CaptureStderr();
+    Registry::setValue(Hive::CurrentUser, kHalvex, "Small", std::uint32_t{1});
+    Registry::setValue(Hive::CurrentUser, kHalvex, "Small", std::uint32_t{2});
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    detail::failFlocksWith(0);
+    detail::resetLockWaits();
+    EXPECT_EQ(Registry::number(Hive::CurrentUser, kHalvex, "Small"), 2u);
+    EXPECT_EQ(told, std::string(program_invocation_short_name) + ": the registry's lock " +
+                        (Registry::location() / "HKEY_CURRENT_USER.lock").string() +
+                        " cannot be held: its file system keeps no locks (ENOLCK): the registry "
+                        "is changed without it, so a change another program makes at the same "
+                        "moment may be lost; set OVANT_REGISTRY to a folder on a local disk to "
+                        "keep such changes apart\n");
+}
+
 // A hive cut short (by an outside copy or editor) is refused like any corrupt file and
 // left as it is; one written by an earlier version, without the end marker, still loads.
 TEST_F(RegistryTest, CutHiveIsRefusedAndAnOlderOneStillLoads) {

@@ -28,6 +28,10 @@ struct FileLock {
     std::filesystem::path path;
     std::string name;       // "the registry's lock"
     std::string unchanged;  // what a failure leaves as it was: "the registry was not changed"
+    // Where the file system keeps no locks (flock: ENOLCK, a network file system without its
+    // lock service): empty, the lock is refused as any that cannot be taken; else what goes on
+    // without it, told once a process ("the registry is changed unguarded ...").
+    std::string withoutLocks;
 };
 
 // Takes flock(LOCK_EX) on lock.fd. While another process holds it, waits, looking every 20 ms
@@ -36,7 +40,8 @@ struct FileLock {
 // another process (process 1234) holds <name> <path>; waiting". Raises LockNotTaken at the end of
 // the wait, at once once the process's wait for that lock is spent, and at once after endLockWaits;
 // the first failure of each lock is also kept for takeLocksNotTaken(). Raises PlatformError when
-// the file cannot be locked at all.
+// the file cannot be locked at all, unless its file system keeps no locks and lock.withoutLocks
+// says what goes on without it: then that is told once, and the wait ends as if it were taken.
 void takeFileLock(const FileLock& lock);
 
 // Tells a person of a lock wait besides the standard error (a program's windows): called on
