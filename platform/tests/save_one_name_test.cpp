@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -28,7 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test::readFile;
+using test::list;
+using test::Listing;
 using test::writeFile;
 
 // How long a race may take, all its saves together: a FUSE file system is slow, not this slow.
@@ -146,25 +146,6 @@ std::optional<std::vector<Told>> race(int saves, const std::function<Told(int)>&
         told.push_back(decode(text));
     }
     return told;
-}
-
-// The folder's files (never followed), with their content; hidden ones apart.
-struct Listing {
-    std::map<std::string, std::string> files;
-    std::vector<std::string> hidden;
-};
-
-Listing list(const fs::path& folder) {
-    Listing listing;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with(".")) {
-            listing.hidden.push_back(name);
-        } else if (entry.is_regular_file()) {
-            listing.files[name] = readFile(entry.path());
-        }
-    }
-    return listing;
 }
 
 std::string contentOf(int i) {

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -34,30 +33,13 @@ namespace fs = std::filesystem;
 
 constexpr int kTries = 300;
 
+using test::list;
+using test::Listing;
 using test::modeOf;
 using test::readFile;
 using test::writeFile;
 
 using Swapper = platform::testing::NameSwapper;
-
-// Every entry of a folder (never followed) with its content; hidden ones listed apart.
-struct Listing {
-    std::map<std::string, std::string> files;
-    std::vector<std::string> hidden;
-};
-
-Listing list(const fs::path& folder) {
-    Listing listing;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with(".")) {
-            listing.hidden.push_back(name);
-        } else if (entry.is_regular_file() && !entry.is_symlink()) {
-            listing.files[name] = readFile(entry.path());
-        }
-    }
-    return listing;
-}
 
 std::size_t copiesOf(const std::vector<Listing>& listings, const std::string& content) {
     std::size_t n = 0;

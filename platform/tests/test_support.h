@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/testing/Programs.h"
@@ -37,6 +38,25 @@ inline mode_t modeOf(const std::filesystem::path& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
+}
+
+// Every entry of a folder (never followed) with its content; hidden ones listed apart.
+struct Listing {
+    std::map<std::string, std::string> files;
+    std::vector<std::string> hidden;
+};
+
+inline Listing list(const std::filesystem::path& folder) {
+    Listing listing;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".")) {
+            listing.hidden.push_back(name);
+        } else if (entry.is_regular_file() && !entry.is_symlink()) {
+            listing.files[name] = readFile(entry.path());
+        }
+    }
+    return listing;
 }
 
 // Points every folder the platform uses (runtime, registry, bus) into a fresh temporary

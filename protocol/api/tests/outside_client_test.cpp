@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -188,6 +189,17 @@ class OutsideClient : public ::testing::Test {
         ASSERT_TRUE(fs::exists(built_)) << built_;
     }
 
+    // The detector simulator, its one detector over USB in the device folder NRUSB_DIR names.
+    static std::unique_ptr<halvex_sim::Simulator> startedSimulator() {
+        halvex_sim::SimulatorOptions options;
+        options.exposurePeriodMs = 0;
+        options.log = [](const std::string&) {};
+        auto simulator = std::make_unique<halvex_sim::Simulator>(std::move(options));
+        std::string error;
+        EXPECT_TRUE(simulator->start(error)) << error;
+        return simulator;
+    }
+
     // The client copied to folder (made, with mode), as its own program there.
     fs::path placeClient(const fs::path& folder, fs::perms mode) const {
         fs::create_directories(folder);
@@ -206,12 +218,8 @@ class OutsideClient : public ::testing::Test {
 // whose lib/ beside holds its runtime folder (as /usr/local).
 TEST_F(OutsideClient, IsServedWhereverItLives) {
     PrivateRuntime runtime;
-    halvex_sim::SimulatorOptions options;
-    options.exposurePeriodMs = 0;
-    options.log = [](const std::string&) {};
-    halvex_sim::Simulator simulator(std::move(options));
-    std::string error;
-    ASSERT_TRUE(simulator.start(error)) << error;
+    const auto simulator = startedSimulator();
+    ASSERT_FALSE(HasFailure());
     const fs::path root = runtime.folder();
     struct Case {
         const char* name;
@@ -256,12 +264,8 @@ TEST_F(OutsideClient, IsServedKeptInTheTemporaryFolderWithoutARuntimeFolderSet) 
     fs::permissions(tmp, fs::perms::all | fs::perms::sticky_bit);
     // The simulator's devices in the folder that is /tmp to the client.
     ::setenv("NRUSB_DIR", (tmp / "nrusb").c_str(), 1);
-    halvex_sim::SimulatorOptions options;
-    options.exposurePeriodMs = 0;
-    options.log = [](const std::string&) {};
-    halvex_sim::Simulator simulator(std::move(options));
-    std::string error;
-    ASSERT_TRUE(simulator.start(error)) << error;
+    const auto simulator = startedSimulator();
+    ASSERT_FALSE(HasFailure());
     placeClient(tmp, fs::perms::all | fs::perms::sticky_bit);
     const Ran ran = runClient("/tmp/client", library_,
                               {{"XDG_RUNTIME_DIR", ""},
