@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/file_kind.h"
+#include "platform/own_folder.h"
 #include "platform/runtime_folder.h"
 #include "posix.h"
 
@@ -333,7 +334,7 @@ std::vector<SystemFile> runningFiles() {
         }
     };
     std::error_code error;
-    add("/proc/self/exe", fs::read_symlink("/proc/self/exe", error).string() + kProgram);
+    add("/proc/self/exe", programFile(error).string() + kProgram);
     std::ifstream maps("/proc/self/maps");
     if (!maps && (errno == EMFILE || errno == ENFILE)) {
         fail(FileFault::open, "read the files mapped by", "/proc/self/maps", errno);  // not passed

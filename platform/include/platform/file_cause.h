@@ -2,10 +2,13 @@
 // never read a cause back from the words of a message.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <filesystem>
 #include <string>
+
+#include "platform/unique_fd.h"
 
 namespace platform {
 
@@ -44,5 +47,11 @@ FileCause openToReadFailure(const std::filesystem::path& path, int error);
 // refused it, else what its errno value and the step that failed say ("there is no such file",
 // "its folder does not exist", "the disk is full"), and a temporary it left behind.
 std::string causeWords(const FileCause& cause);
+// Opens a file to read it, without blocking (a named pipe with no writer cannot hold the
+// reader) and only when it is a regular file (a device such as /dev/zero never ends), its kind
+// checked before a byte is read; info is its status. Invalid, with cause set (the reason in
+// words), when it cannot be read so: openToReadFailure, a status that cannot be read
+// (FileFault::read), or notAFile.
+UniqueFd openFileToRead(const std::filesystem::path& path, struct stat& info, FileCause& cause);
 
 }  // namespace platform
