@@ -565,6 +565,9 @@ void Session::synchronizeWindowsIfShownChanged() {
 void Session::guarded(const std::function<void()>& action) {
     acted_ = true;
     reported(action);
+    // A loop the action ran (a menu, a box) took the mark as its views caught up; what the
+    // action did after it (the menu's Paste) shows too.
+    acted_ = true;
 }
 
 void Session::reported(const std::function<void()>& action) {
