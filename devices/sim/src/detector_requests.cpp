@@ -1,8 +1,11 @@
 // The detector's answer to each request of the library: one function per request, found by
 // its code in one table that also says what payload the request carries and which part of the
 // device takes it, so the checks are made once, before any answer.
+#include <algorithm>
 #include <array>
 #include <ctime>
+#include <string>
+#include <utility>
 
 #include "detector_wire.h"
 #include "halvex_sim/detector.h"

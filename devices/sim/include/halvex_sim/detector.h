@@ -280,7 +280,7 @@ class Detector {
     static const RequestRule kRequestRules[];
     static const RequestRule* ruleFor(std::uint8_t command);
     void handle(std::uint64_t session, const Packet& packet);
-    // most below least: exactly least bytes.
+    // A payload of least to most bytes (most 0: exactly least); else logged and false.
     bool expectLength(const Packet& packet, std::size_t least, std::size_t most = 0) const;
     bool servesPart(const RequestRule& rule, const Packet& packet) const;
     // The reply of the request's own code with no payload, as the dosimeter confirms; also the
