@@ -7,15 +7,6 @@ namespace {
 using halvex_sim::FaultKind;
 using halvex_sim::FaultRequest;
 
-// A session that records every chunk the detector writes.
-class RecordingSession : public halvex_sim::Session {
-  public:
-    void write(std::span<const std::uint8_t> bytes) override {
-        chunks.emplace_back(bytes.begin(), bytes.end());
-    }
-    std::vector<Bytes> chunks;
-};
-
 class DetectorFaults : public ::testing::Test {
   protected:
     DetectorFaults() : detector_(1, {4, 5, halvex_sim::Link::Usb}, loop_, {}) {

@@ -20,6 +20,7 @@
 
 #include "NRUSBInterface.h"
 #include "devices/unix_socket.h"
+#include "halvex_sim/detector.h"
 #include "halvex_sim/packet.h"
 #include "halvex_sim/simulator.h"
 
@@ -62,6 +63,15 @@ class SimFixture : public ::testing::Test {
     std::vector<std::string> messages_;
 };
 
+// A session that records every chunk a detector writes, for a detector driven in-process.
+class RecordingSession : public halvex_sim::Session {
+  public:
+    void write(std::span<const std::uint8_t> bytes) override {
+        chunks.emplace_back(bytes.begin(), bytes.end());
+    }
+    std::vector<Bytes> chunks;
+};
+
 // One USB device opened through the USB interface library.
 class UsbDevice {
   public:
@@ -83,5 +93,8 @@ class UsbDevice {
 // A request packet built by hand, so the tests do not share the simulator's coder.
 Bytes request(std::uint8_t command, const Bytes& payload = {});
 std::string hex(const Bytes& bytes);
+// A packet of the detector as "CC PAYLOAD" (a payload above 48 bytes as its length and check
+// sum), or "not a packet: ..." when its framing is wrong.
+std::string packetText(const Bytes& packet);
 
 }  // namespace devices_test

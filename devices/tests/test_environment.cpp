@@ -114,4 +114,27 @@ std::string hex(const Bytes& bytes) {
     return out;
 }
 
+std::string packetText(const Bytes& packet) {
+    std::uint8_t check = 0;
+    for (std::size_t i = 1; i + 1 < packet.size(); ++i) {
+        check ^= packet[i];
+    }
+    if (packet.size() < 4 || packet[0] != 0x55 || packet[1] + 3u != packet.size() ||
+        packet.back() != check) {
+        return "not a packet: " + hex(packet);
+    }
+    const Bytes payload(packet.begin() + 3, packet.end() - 1);
+    std::string text = hex({packet[2]});
+    if (payload.size() > 48) {
+        std::uint32_t sum = 2166136261u;  // FNV-1a
+        for (auto byte : payload) {
+            sum = (sum ^ byte) * 16777619u;
+        }
+        char digest[48];
+        std::snprintf(digest, sizeof digest, " <%zu bytes %08X>", payload.size(), sum);
+        return text + digest;
+    }
+    return payload.empty() ? text : text + " " + hex(payload);
+}
+
 }  // namespace devices_test

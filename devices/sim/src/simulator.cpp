@@ -223,8 +223,36 @@ struct Simulator::Impl {
 
     void log(const std::string& message) const { options.log(message); }
     bool setUp(std::string& error);
+    // Control commands: dispatch() finds the command's verb in kVerbs, chooses its detectors
+    // when it is targeted, and runs it; each answers "ok ..." or refuses ("error: ...").
+    using Targets = std::vector<Detector*>;
+    struct Verb;
+    static const Verb kVerbs[];
     std::string dispatch(const std::string& line);
-    std::vector<Detector*> chosen(const Command& command, std::string& error);
+    std::string refuse(const std::string& message) const;
+    std::string toEach(const Targets& targets, const std::function<void(Detector&)>& act);
+    Detector* numbered(const std::string& text, std::string& error) const;
+    Detector* theOneNamed(const Command& command, std::string& error) const;
+    Targets chosen(const Command& command, std::string& error) const;
+    static bool faultCommand(const Command& command, FaultKind kind,
+                             std::optional<std::uint8_t>& code, std::string& error);
+    std::string listCommands(const Command& command, const Targets& targets);
+    std::string listDetectors(const Command& command, const Targets& targets);
+    std::string tellState(const Command& command, const Targets& targets);
+    std::string quit(const Command& command, const Targets& targets);
+    std::string plugOrUnplug(const Command& command, const Targets& targets);
+    std::string setPeriod(const Command& command, const Targets& targets);
+    std::string expose(const Command& command, const Targets& targets);
+    std::string queueExposure(const Command& command, const Targets& targets);
+    std::string sendStatus(const Command& command, const Targets& targets);
+    std::string markTaken(const Command& command, const Targets& targets);
+    std::string setZeroing(const Command& command, const Targets& targets);
+    std::string pressKey(const Command& command, const Targets& targets);
+    std::string clearChambers(const Command& command, const Targets& targets);
+    std::string addChamber(const Command& command, const Targets& targets);
+    std::string selectChamber(const Command& command, const Targets& targets);
+    std::string setBattery(const Command& command, const Targets& targets);
+    std::string applyFault(const Command& command, const Targets& targets);
     void disconnect(Detector& detector);
     void setPlugged(Detector& detector, bool plugged);
     void acceptControl();
@@ -399,25 +427,6 @@ void Simulator::Impl::setPlugged(Detector& detector, bool plugged) {
     }
 }
 
-std::vector<Detector*> Simulator::Impl::chosen(const Command& command, std::string& error) {
-    std::vector<Detector*> result;
-    auto it = command.options.find("detector");
-    if (it == command.options.end()) {
-        for (auto& detector : detectors) {
-            result.push_back(detector.get());
-        }
-        return result;
-    }
-    auto number =
-        platform::readWholeNumber(it->second, static_cast<std::uint32_t>(detectors.size()));
-    if (!number || *number == 0) {
-        error = "detector must be 1 to " + std::to_string(detectors.size());
-        return result;
-    }
-    result.push_back(detectors[*number - 1].get());
-    return result;
-}
-
 std::optional<ExposureList> readExposureFile(const std::filesystem::path& file,
                                              std::string& error) {
     error.clear();  // a reason left from before is not this file's
@@ -526,7 +535,6 @@ std::optional<std::uint32_t> numberOption(const Command& command, const std::str
     return value;
 }
 
-// Calibration factors NAME:CONSTANT;... (names of 1 to 15 characters).
 // Options a command does not know are refused, so a typo does not pass silently.
 bool onlyOptions(const Command& command, std::initializer_list<const char*> known,
                  std::string& error) {
@@ -540,274 +548,358 @@ bool onlyOptions(const Command& command, std::initializer_list<const char*> know
     return true;
 }
 
+// The refusal's words: the check's own, or the command's usage when the check gave none.
+std::string orUsage(const std::string& error, const char* usage) {
+    return error.empty() ? usage : error;
+}
+
 }  // namespace
+
+// A control command: its verb and what runs it. A targeted command acts on the detector its
+// detector=N names (none: on every one), checked before its own words and options.
+struct Simulator::Impl::Verb {
+    const char* name;
+    bool targeted;
+    std::string (Impl::*run)(const Command& command, const Targets& targets);
+};
+
+const Simulator::Impl::Verb Simulator::Impl::kVerbs[] = {
+    {"help", false, &Impl::listCommands},   {"list", false, &Impl::listDetectors},
+    {"state", false, &Impl::tellState},     {"quit", false, &Impl::quit},
+    {"unplug", false, &Impl::plugOrUnplug}, {"plug", false, &Impl::plugOrUnplug},
+    {"period", false, &Impl::setPeriod},    {"expose", true, &Impl::expose},
+    {"queue", true, &Impl::queueExposure},  {"status", true, &Impl::sendStatus},
+    {"taken", true, &Impl::markTaken},      {"zeroing", true, &Impl::setZeroing},
+    {"key", true, &Impl::pressKey},         {"chambers", true, &Impl::clearChambers},
+    {"chamber", true, &Impl::addChamber},   {"select", true, &Impl::selectChamber},
+    {"battery", true, &Impl::setBattery},   {"fault", true, &Impl::applyFault},
+};
 
 std::string Simulator::Impl::dispatch(const std::string& line) {
     std::string error;
-    auto parsed = parseCommand(line, error);
-    auto refuse = [this](const std::string& message) {
-        log("command refused: " + message);
-        return "error: " + message;
-    };
-    if (!parsed) {
+    auto command = parseCommand(line, error);
+    if (!command) {
         return refuse(error);
     }
-    const Command& command = *parsed;
-    const std::string& verb = command.verb;
-    if (verb == "help") {
-        std::ostringstream out;
-        for (const auto& entry : commandHelp()) {
-            out << entry.usage << "\n    " << entry.meaning << "\n";
-        }
-        return out.str() + "ok";
-    }
-    if (verb == "list") {
-        std::ostringstream out;
-        for (std::size_t i = 0; i < detectors.size(); ++i) {
-            bool plugged = usb[i] ? usb[i]->plugged() : true;
-            out << detectors[i]->describe() << (usb[i] && !plugged ? " unplugged" : "") << "\n";
-        }
-        return out.str() + "ok";
-    }
-    if (verb == "state") {
-        if (command.words.size() != 1 || !command.options.empty()) {
-            return refuse("state takes one detector number");
-        }
-        auto number = platform::readWholeNumber(command.words[0],
-                                                static_cast<std::uint32_t>(detectors.size()));
-        if (!number || *number == 0) {
-            return refuse("detector must be 1 to " + std::to_string(detectors.size()));
-        }
-        return detectors[*number - 1]->stateText() + "ok";
-    }
-    if (verb == "quit") {
-        if (options.onQuit) {
-            options.onQuit();
-        }
-        return "ok";
-    }
-    if (verb == "unplug" || verb == "plug") {
-        if (command.words.size() != 1 || !command.options.empty()) {
-            return refuse(verb + " takes one detector number");
-        }
-        auto number = platform::readWholeNumber(command.words[0],
-                                                static_cast<std::uint32_t>(detectors.size()));
-        if (!number || *number == 0) {
-            return refuse("detector must be 1 to " + std::to_string(detectors.size()));
-        }
-        setPlugged(*detectors[*number - 1], verb == "plug");
-        return "ok";
-    }
-    if (verb == "period") {
-        if (!onlyOptions(command, {"ms"}, error)) {
+    const auto verb = std::find_if(std::begin(kVerbs), std::end(kVerbs),
+                                   [&](const Verb& v) { return command->verb == v.name; });
+    const bool known = verb != std::end(kVerbs);
+    Targets targets;
+    if (!known || verb->targeted) {
+        targets = chosen(*command, error);
+        if (targets.empty()) {
             return refuse(error);
         }
-        auto ms = numberOption(command, "ms", 3600000, 0, error);
-        if (!ms || command.options.count("ms") == 0) {
-            return refuse(error.empty() ? "period takes ms=N" : error);
-        }
-        options.exposurePeriodMs = *ms;
-        for (auto& detector : detectors) {
-            detector->setExposurePeriod(*ms);
-        }
-        return "ok";
     }
-    auto targets = chosen(command, error);
-    if (targets.empty()) {
+    if (!known) {
+        return refuse("unknown command '" + command->verb + "' (try help)");
+    }
+    return (this->*verb->run)(*command, targets);
+}
+
+std::string Simulator::Impl::refuse(const std::string& message) const {
+    log("command refused: " + message);
+    return "error: " + message;
+}
+
+std::string Simulator::Impl::toEach(const Targets& targets,
+                                    const std::function<void(Detector&)>& act) {
+    for (auto* detector : targets) {
+        act(*detector);
+    }
+    return "ok";
+}
+
+Detector* Simulator::Impl::numbered(const std::string& text, std::string& error) const {
+    const auto number =
+        platform::readWholeNumber(text, static_cast<std::uint32_t>(detectors.size()));
+    if (!number || *number == 0) {
+        error = "detector must be 1 to " + std::to_string(detectors.size());
+        return nullptr;
+    }
+    return detectors[*number - 1].get();
+}
+
+Detector* Simulator::Impl::theOneNamed(const Command& command, std::string& error) const {
+    if (command.words.size() != 1 || !command.options.empty()) {
+        error = command.verb + " takes one detector number";
+        return nullptr;
+    }
+    return numbered(command.words[0], error);
+}
+
+Simulator::Impl::Targets Simulator::Impl::chosen(const Command& command, std::string& error) const {
+    const auto it = command.options.find("detector");
+    if (it != command.options.end()) {
+        Detector* detector = numbered(it->second, error);
+        return detector ? Targets{detector} : Targets{};
+    }
+    Targets all;
+    for (const auto& detector : detectors) {
+        all.push_back(detector.get());
+    }
+    return all;
+}
+
+// --- commands of the simulator ----------------------------------------------------------
+
+std::string Simulator::Impl::listCommands(const Command&, const Targets&) {
+    std::ostringstream out;
+    for (const auto& entry : commandHelp()) {
+        out << entry.usage << "\n    " << entry.meaning << "\n";
+    }
+    return out.str() + "ok";
+}
+
+std::string Simulator::Impl::listDetectors(const Command&, const Targets&) {
+    std::ostringstream out;
+    for (std::size_t i = 0; i < detectors.size(); ++i) {
+        const bool unplugged = usb[i] && !usb[i]->plugged();
+        out << detectors[i]->describe() << (unplugged ? " unplugged" : "") << "\n";
+    }
+    return out.str() + "ok";
+}
+
+std::string Simulator::Impl::tellState(const Command& command, const Targets&) {
+    std::string error;
+    const Detector* detector = theOneNamed(command, error);
+    return detector ? detector->stateText() + "ok" : refuse(error);
+}
+
+std::string Simulator::Impl::quit(const Command&, const Targets&) {
+    if (options.onQuit) {
+        options.onQuit();
+    }
+    return "ok";
+}
+
+std::string Simulator::Impl::plugOrUnplug(const Command& command, const Targets&) {
+    std::string error;
+    Detector* detector = theOneNamed(command, error);
+    if (!detector) {
         return refuse(error);
     }
-    if (verb == "expose") {
-        int sent = 0;
-        for (auto* detector : targets) {
-            auto exposure = makeExposure(command.options, detector->mode(), 50, error);
-            if (!exposure) {
-                return refuse(error);
-            }
-            sent += detector->expose(*exposure) ? 1 : 0;
-        }
-        if (sent == 0) {
-            return refuse("no detector is connected");
-        }
-        return "ok";
+    setPlugged(*detector, command.verb == "plug");
+    return "ok";
+}
+
+std::string Simulator::Impl::setPeriod(const Command& command, const Targets&) {
+    std::string error;
+    if (!onlyOptions(command, {"ms"}, error)) {
+        return refuse(error);
     }
-    if (verb == "queue") {
-        if (!command.words.empty()) {
-            return refuse("queue takes the options of expose");
-        }
-        auto options = command.options;
-        options.erase("detector");
-        for (auto* detector : targets) {
-            if (!makeExposure(options, detector->mode(), 50, error)) {
-                return refuse(error);
-            }
-        }
-        for (auto* detector : targets) {
-            detector->queueExposure(options);
-        }
-        return "ok";
+    const auto ms = numberOption(command, "ms", 3600000, 0, error);
+    if (!ms || command.options.count("ms") == 0) {
+        return refuse(orUsage(error, "period takes ms=N"));
     }
-    if (verb == "status") {
-        if (!onlyOptions(command, {"code", "detector"}, error)) {
+    options.exposurePeriodMs = *ms;
+    for (auto& detector : detectors) {
+        detector->setExposurePeriod(*ms);
+    }
+    return "ok";
+}
+
+// --- commands of the detectors ----------------------------------------------------------
+
+std::string Simulator::Impl::expose(const Command& command, const Targets& targets) {
+    std::string error;
+    int sent = 0;
+    for (auto* detector : targets) {
+        const auto exposure = makeExposure(command.options, detector->mode(), 50, error);
+        if (!exposure) {
             return refuse(error);
         }
-        auto code = numberOption(command, "code", 7, 0, error);
-        if (!code || *code == 0) {
-            return refuse(error.empty() ? "status takes code=1 to 7" : error);
-        }
-        for (auto* detector : targets) {
-            detector->sendStatus(static_cast<std::uint8_t>(*code));
-        }
-        return "ok";
+        sent += detector->expose(*exposure) ? 1 : 0;
     }
-    if (verb == "taken") {
-        if (!command.words.empty() || !onlyOptions(command, {"detector"}, error)) {
-            return refuse(error.empty() ? "taken takes detector=N only" : error);
-        }
-        for (auto* detector : targets) {
-            detector->taken();
-        }
-        return "ok";
+    return sent == 0 ? refuse("no detector is connected") : "ok";
+}
+
+std::string Simulator::Impl::queueExposure(const Command& command, const Targets& targets) {
+    if (!command.words.empty()) {
+        return refuse("queue takes the options of expose");
     }
-    if (verb == "zeroing") {
-        if (command.words.size() != 1 || (command.words[0] != "on" && command.words[0] != "off") ||
-            !onlyOptions(command, {"detector"}, error)) {
-            return refuse(error.empty() ? "zeroing takes on or off" : error);
-        }
-        for (auto* detector : targets) {
-            if (detector->hasMasPart()) {
-                detector->setZeroing(command.words[0] == "on");
-            }
-        }
-        return "ok";
-    }
-    if (verb == "key") {
-        auto key = command.words.size() == 1 ? platform::readWholeNumber(command.words[0], 6)
-                                             : std::nullopt;
-        if (!key || *key == 0 || !onlyOptions(command, {"detector"}, error)) {
-            return refuse(error.empty() ? "key takes a key number 1 to 6" : error);
-        }
-        for (auto* detector : targets) {
-            detector->sendKey(static_cast<std::uint8_t>(*key));
-        }
-        return "ok";
-    }
-    if (verb == "chambers") {
-        if (command.words != std::vector<std::string>{"clear"} ||
-            !onlyOptions(command, {"detector"}, error)) {
-            return refuse(error.empty() ? "chambers takes clear" : error);
-        }
-        for (auto* detector : targets) {
-            detector->clearChambers();
-        }
-        return "ok";
-    }
-    if (verb == "chamber") {
-        if (!command.words.empty() ||
-            !onlyOptions(command, {"detector", "name", "factors", "default", "id"}, error)) {
-            return refuse(error.empty() ? "chamber takes name=, factors=, default= and id="
-                                        : error);
-        }
-        auto name = command.options.find("name");
-        auto factors = command.options.find("factors");
-        auto standard = numberOption(command, "default", 65535, 0, error);
-        auto id = numberOption(command, "id", 65535, 0, error);
-        if (name == command.options.end() || name->second.size() > 15 || !standard || !id) {
-            return refuse(error.empty() ? "chamber needs name= of 1 to 15 characters" : error);
-        }
-        std::vector<FactorSpec> list;
-        if (factors != command.options.end() &&
-            !parseCalFactors(factors->second, ';', list, error)) {
+    auto values = command.options;
+    values.erase("detector");
+    std::string error;
+    for (auto* detector : targets) {
+        if (!makeExposure(values, detector->mode(), 50, error)) {
             return refuse(error);
         }
-        std::string answer = "ok";
-        for (auto* detector : targets) {
-            if (!detector->hasDosimeterPart()) {
-                return refuse("detector " + std::to_string(detector->number()) +
-                              " has no ion chambers");
+    }
+    return toEach(targets, [&](Detector& detector) { detector.queueExposure(values); });
+}
+
+std::string Simulator::Impl::sendStatus(const Command& command, const Targets& targets) {
+    std::string error;
+    if (!onlyOptions(command, {"code", "detector"}, error)) {
+        return refuse(error);
+    }
+    const auto code = numberOption(command, "code", 7, 0, error);
+    if (!code || *code == 0) {
+        return refuse(orUsage(error, "status takes code=1 to 7"));
+    }
+    return toEach(targets, [&](Detector& detector) {
+        detector.sendStatus(static_cast<std::uint8_t>(*code));
+    });
+}
+
+std::string Simulator::Impl::markTaken(const Command& command, const Targets& targets) {
+    std::string error;
+    if (!command.words.empty() || !onlyOptions(command, {"detector"}, error)) {
+        return refuse(orUsage(error, "taken takes detector=N only"));
+    }
+    return toEach(targets, [](Detector& detector) { detector.taken(); });
+}
+
+std::string Simulator::Impl::setZeroing(const Command& command, const Targets& targets) {
+    std::string error;
+    const auto& words = command.words;
+    if (words.size() != 1 || (words[0] != "on" && words[0] != "off") ||
+        !onlyOptions(command, {"detector"}, error)) {
+        return refuse(orUsage(error, "zeroing takes on or off"));
+    }
+    return toEach(targets, [&](Detector& detector) {
+        if (detector.hasMasPart()) {
+            detector.setZeroing(words[0] == "on");
+        }
+    });
+}
+
+std::string Simulator::Impl::pressKey(const Command& command, const Targets& targets) {
+    std::string error;
+    const auto key =
+        command.words.size() == 1 ? platform::readWholeNumber(command.words[0], 6) : std::nullopt;
+    if (!key || *key == 0 || !onlyOptions(command, {"detector"}, error)) {
+        return refuse(orUsage(error, "key takes a key number 1 to 6"));
+    }
+    return toEach(targets,
+                  [&](Detector& detector) { detector.sendKey(static_cast<std::uint8_t>(*key)); });
+}
+
+std::string Simulator::Impl::clearChambers(const Command& command, const Targets& targets) {
+    std::string error;
+    if (command.words != std::vector<std::string>{"clear"} ||
+        !onlyOptions(command, {"detector"}, error)) {
+        return refuse(orUsage(error, "chambers takes clear"));
+    }
+    return toEach(targets, [](Detector& detector) { detector.clearChambers(); });
+}
+
+std::string Simulator::Impl::addChamber(const Command& command, const Targets& targets) {
+    std::string error;
+    if (!command.words.empty() ||
+        !onlyOptions(command, {"detector", "name", "factors", "default", "id"}, error)) {
+        return refuse(orUsage(error, "chamber takes name=, factors=, default= and id="));
+    }
+    const auto name = command.options.find("name");
+    const auto factors = command.options.find("factors");
+    const auto standard = numberOption(command, "default", 65535, 0, error);
+    const auto id = numberOption(command, "id", 65535, 0, error);
+    if (name == command.options.end() || name->second.size() > 15 || !standard || !id) {
+        return refuse(orUsage(error, "chamber needs name= of 1 to 15 characters"));
+    }
+    std::vector<FactorSpec> list;
+    if (factors != command.options.end() && !parseCalFactors(factors->second, ';', list, error)) {
+        return refuse(error);
+    }
+    std::string answer = "ok";
+    for (auto* detector : targets) {
+        if (!detector->hasDosimeterPart()) {
+            return refuse("detector " + std::to_string(detector->number()) +
+                          " has no ion chambers");
+        }
+        answer += " " + std::to_string(detector->addChamber(name->second, list,
+                                                            static_cast<std::uint16_t>(*standard),
+                                                            static_cast<std::uint16_t>(*id)));
+    }
+    return answer;
+}
+
+std::string Simulator::Impl::selectChamber(const Command& command, const Targets& targets) {
+    std::string error;
+    if (!command.words.empty() || !onlyOptions(command, {"detector", "chamber", "cal"}, error)) {
+        return refuse(orUsage(error, "select takes chamber= and cal="));
+    }
+    const auto chamber = numberOption(command, "chamber", 65535, 0, error);
+    const auto cal = numberOption(command, "cal", 65535, 0, error);
+    if (!chamber || !cal || command.options.count("chamber") == 0 ||
+        command.options.count("cal") == 0) {
+        return refuse(orUsage(error, "select takes chamber=N cal=N"));
+    }
+    return toEach(targets, [&](Detector& detector) {
+        detector.selectChamber(static_cast<std::uint16_t>(*chamber),
+                               static_cast<std::uint16_t>(*cal));
+    });
+}
+
+std::string Simulator::Impl::setBattery(const Command& command, const Targets& targets) {
+    std::string error;
+    if (!onlyOptions(command, {"detector", "state", "percent", "charging"}, error)) {
+        return refuse(error);
+    }
+    const auto state = numberOption(command, "state", 3, 1, error);
+    const auto percent = numberOption(command, "percent", 100, 85, error);
+    const auto charging = numberOption(command, "charging", 1, 0, error);
+    if (!state || !percent || !charging || *state == 0) {
+        return refuse(orUsage(error, "state must be 1 to 3"));
+    }
+    return toEach(targets, [&](Detector& detector) {
+        detector.setBattery(static_cast<std::uint8_t>(*state), static_cast<std::uint8_t>(*percent),
+                            static_cast<std::uint8_t>(*charging));
+    });
+}
+
+std::string Simulator::Impl::applyFault(const Command& command, const Targets& targets) {
+    static const std::map<std::string, FaultKind> kKinds = {{"silence", FaultKind::Silence},
+                                                            {"badcheck", FaultKind::BadCheck},
+                                                            {"badlength", FaultKind::BadLength},
+                                                            {"split", FaultKind::Split},
+                                                            {"merge", FaultKind::Merge},
+                                                            {"delay", FaultKind::Delay},
+                                                            {"disconnect", FaultKind::Disconnect},
+                                                            {"refuse", FaultKind::Refuse},
+                                                            {"clear", FaultKind::Clear}};
+    const auto kind = command.words.size() == 1 ? kKinds.find(command.words[0]) : kKinds.end();
+    if (kind == kKinds.end()) {
+        return refuse(
+            "fault takes one of silence, badcheck, badlength, split, merge, delay, "
+            "disconnect, refuse, clear");
+    }
+    std::string error;
+    if (!onlyOptions(command, {"detector", "count", "ms", "from", "command"}, error)) {
+        return refuse(error);
+    }
+    std::optional<std::uint8_t> code;
+    if (!faultCommand(command, kind->second, code, error)) {
+        return refuse(error);
+    }
+    const auto count = numberOption(command, "count", 1000, 1, error);
+    const auto ms = numberOption(command, "ms", 60000, 800, error);
+    if (!count || !ms || *count == 0) {
+        return refuse(orUsage(error, "count must be at least 1"));
+    }
+    return toEach(targets, [&](Detector& detector) {
+        detector.applyFault(FaultRequest{kind->second, *count, *ms, code});
+    });
+}
+
+// The command a fault names: silence from=HH, refuse command=50|51.
+bool Simulator::Impl::faultCommand(const Command& command, FaultKind kind,
+                                   std::optional<std::uint8_t>& code, std::string& error) {
+    for (const char* key : {"from", "command"}) {
+        if (auto it = command.options.find(key); it != command.options.end()) {
+            code = parseHexByte(it->second);
+            if (!code || (kind != FaultKind::Silence) != (key[0] == 'c')) {
+                error = "silence takes from=HH, refuse command=HH (hex)";
+                return false;
             }
-            answer += " " + std::to_string(detector->addChamber(
-                                name->second, list, static_cast<std::uint16_t>(*standard),
-                                static_cast<std::uint16_t>(*id)));
         }
-        return answer;
     }
-    if (verb == "select") {
-        if (!command.words.empty() ||
-            !onlyOptions(command, {"detector", "chamber", "cal"}, error)) {
-            return refuse(error.empty() ? "select takes chamber= and cal=" : error);
-        }
-        auto chamber = numberOption(command, "chamber", 65535, 0, error);
-        auto cal = numberOption(command, "cal", 65535, 0, error);
-        if (!chamber || !cal || command.options.count("chamber") == 0 ||
-            command.options.count("cal") == 0) {
-            return refuse(error.empty() ? "select takes chamber=N cal=N" : error);
-        }
-        for (auto* detector : targets) {
-            detector->selectChamber(static_cast<std::uint16_t>(*chamber),
-                                    static_cast<std::uint16_t>(*cal));
-        }
-        return "ok";
+    if (kind == FaultKind::Refuse && (!code || (*code != 0x50 && *code != 0x51))) {
+        error = "refuse takes command=50 or command=51";
+        return false;
     }
-    if (verb == "battery") {
-        if (!onlyOptions(command, {"detector", "state", "percent", "charging"}, error)) {
-            return refuse(error);
-        }
-        auto state = numberOption(command, "state", 3, 1, error);
-        auto percent = numberOption(command, "percent", 100, 85, error);
-        auto charging = numberOption(command, "charging", 1, 0, error);
-        if (!state || !percent || !charging || *state == 0) {
-            return refuse(error.empty() ? "state must be 1 to 3" : error);
-        }
-        for (auto* detector : targets) {
-            detector->setBattery(static_cast<std::uint8_t>(*state),
-                                 static_cast<std::uint8_t>(*percent),
-                                 static_cast<std::uint8_t>(*charging));
-        }
-        return "ok";
-    }
-    if (verb == "fault") {
-        static const std::map<std::string, FaultKind> kKinds = {
-            {"silence", FaultKind::Silence},
-            {"badcheck", FaultKind::BadCheck},
-            {"badlength", FaultKind::BadLength},
-            {"split", FaultKind::Split},
-            {"merge", FaultKind::Merge},
-            {"delay", FaultKind::Delay},
-            {"disconnect", FaultKind::Disconnect},
-            {"refuse", FaultKind::Refuse},
-            {"clear", FaultKind::Clear}};
-        auto kind = command.words.size() == 1 ? kKinds.find(command.words[0]) : kKinds.end();
-        if (kind == kKinds.end()) {
-            return refuse(
-                "fault takes one of silence, badcheck, badlength, split, merge, delay, "
-                "disconnect, refuse, clear");
-        }
-        if (!onlyOptions(command, {"detector", "count", "ms", "from", "command"}, error)) {
-            return refuse(error);
-        }
-        std::optional<std::uint8_t> code;
-        for (const char* key : {"from", "command"}) {
-            if (auto it = command.options.find(key); it != command.options.end()) {
-                code = parseHexByte(it->second);
-                if (!code || (kind->second != FaultKind::Silence) != (key[0] == 'c')) {
-                    return refuse("silence takes from=HH, refuse command=HH (hex)");
-                }
-            }
-        }
-        if (kind->second == FaultKind::Refuse && (!code || (*code != 0x50 && *code != 0x51))) {
-            return refuse("refuse takes command=50 or command=51");
-        }
-        auto count = numberOption(command, "count", 1000, 1, error);
-        auto ms = numberOption(command, "ms", 60000, 800, error);
-        if (!count || !ms || *count == 0) {
-            return refuse(error.empty() ? "count must be at least 1" : error);
-        }
-        for (auto* detector : targets) {
-            detector->applyFault(FaultRequest{kind->second, *count, *ms, code});
-        }
-        return "ok";
-    }
-    return refuse("unknown command '" + verb + "' (try help)");
+    return true;
 }
 
 void Simulator::Impl::acceptControl() {

@@ -251,8 +251,6 @@ class Detector {
     void log(const std::string& message) const;
     // A timer cancelled with the detector.
     void schedule(std::uint32_t ms, EventLoop::Task task);
-    void handle(std::uint64_t sessionId, const Packet& packet);
-    bool expectLength(const Packet& packet, std::size_t payload) const;
     void reply(std::uint64_t sessionId, std::uint8_t command, const Bytes& payload = {});
     void acknowledge(std::uint64_t sessionId, std::uint8_t command);
     void broadcast(std::uint8_t command, const Bytes& payload);
@@ -271,10 +269,93 @@ class Detector {
                     std::uint8_t blockCommand, std::uint8_t endCommand);
     void sendWaveform(std::uint64_t sessionId, bool kv, std::uint32_t first, std::uint32_t step,
                       std::uint32_t count);
-    void sendChamberFile(std::uint64_t sessionId);
     bool acceptBlock(Transfer& transfer, const Packet& packet, const char* what);
     void receiveBulk(std::uint64_t session, const Packet& packet, Transfer& transfer,
                      const BulkSteps& steps);
+
+    // Requests of the library (detector_requests.cpp). handle() finds a request's rule by its
+    // code (kRequestRules), checks its payload length and the part of the device it needs,
+    // then calls the rule's answer; a request without a rule is logged and ignored.
+    struct RequestRule;
+    static const RequestRule kRequestRules[];
+    static const RequestRule* ruleFor(std::uint8_t command);
+    void handle(std::uint64_t session, const Packet& packet);
+    // A payload of least to most bytes (most 0: exactly least); else logged and false.
+    bool expectLength(const Packet& packet, std::size_t least, std::size_t most = 0) const;
+    bool servesPart(const RequestRule& rule, const Packet& packet) const;
+    // The reply of the request's own code with no payload, as the dosimeter confirms; also the
+    // whole answer to a reset or unlock.
+    void confirm(std::uint64_t session, const Packet& packet);
+    // The answers, one a request, each named for what it does.
+    void takeAcknowledgement(std::uint64_t session, const Packet& packet);
+    void acknowledgeOnly(std::uint64_t session, const Packet& packet);
+    void setDetectorMode(std::uint64_t session, const Packet& packet);
+    void setMeasurementSettings(std::uint64_t session, const Packet& packet);
+    void setSetup(std::uint64_t session, const Packet& packet);
+    void enableMeasurement(std::uint64_t session, const Packet& packet);
+    void disableMeasurement(std::uint64_t session, const Packet& packet);
+    void endMeasuring(std::uint64_t session, const Packet& packet);
+    void setSerial(std::uint64_t session, const Packet& packet);
+    void setHardware(std::uint64_t session, const Packet& packet);
+    void setPowerMode(std::uint64_t session, const Packet& packet);
+    void setDateTime(std::uint64_t session, const Packet& packet);
+    void connectFunctions(std::uint64_t session, const Packet& packet);
+    void answerDeviceCode(std::uint64_t session, const Packet& packet);
+    void answerSerial(std::uint64_t session, const Packet& packet);
+    void answerVersions(std::uint64_t session, const Packet& packet);
+    void answerCalibrationTable(std::uint64_t session, const Packet& packet);
+    void answerFirstSelfTests(std::uint64_t session, const Packet& packet);
+    void answerLastSelfTests(std::uint64_t session, const Packet& packet);
+    void answerBattery(std::uint64_t session, const Packet& packet);
+    void answerStatus(std::uint64_t session, const Packet& packet);
+    void answerMeasuredData(std::uint64_t session, const Packet& packet);
+    void answerDataPoints(std::uint64_t session, const Packet& packet);
+    void answerChannelData(std::uint64_t session, const Packet& packet);
+    void answerDeviceType(std::uint64_t session, const Packet& packet);
+    void answerDetectorInfo(std::uint64_t session, const Packet& packet);
+    void answerReadoutVersion(std::uint64_t session, const Packet& packet);
+    void answerCalibrationData(std::uint64_t session, const Packet& packet);
+    void answerOffsetData(std::uint64_t session, const Packet& packet);
+    void answerDateTime(std::uint64_t session, const Packet& packet);
+    void answerSignal(std::uint64_t session, const Packet& packet);
+    void sendKvWaveform(std::uint64_t session, const Packet& packet);
+    void sendMaWaveform(std::uint64_t session, const Packet& packet);
+    void sendChamberFile(std::uint64_t session, const Packet& packet);
+    void startByteArray(std::uint64_t session, const Packet& packet);
+    void takeByteArrayBlock(std::uint64_t session, const Packet& packet);
+    void answerByteArray(std::uint64_t session, const Packet& packet);
+    void takeUpload(std::uint64_t session, const Packet& packet);
+    void takeFirmware(std::uint64_t session, const Packet& packet);
+    void setDosimeterMode(std::uint64_t session, const Packet& packet);
+    void answerDosimeterMode(std::uint64_t session, const Packet& packet);
+    void setDosimeterUnits(std::uint64_t session, const Packet& packet);
+    void answerDosimeterUnits(std::uint64_t session, const Packet& packet);
+    void answerChamberCount(std::uint64_t session, const Packet& packet);
+    void deleteChamber(std::uint64_t session, const Packet& packet);
+    void renameChamber(std::uint64_t session, const Packet& packet);
+    void deleteCalFactors(std::uint64_t session, const Packet& packet);
+    void editCalFactor(std::uint64_t session, const Packet& packet);
+    void setOffsets(std::uint64_t session, const Packet& packet);
+    void answerOffsets(std::uint64_t session, const Packet& packet);
+    void setAdcf(std::uint64_t session, const Packet& packet);
+    void answerAdcf(std::uint64_t session, const Packet& packet);
+    void setSelection(std::uint64_t session, const Packet& packet);
+    void answerSelection(std::uint64_t session, const Packet& packet);
+    void addChamberRequested(std::uint64_t session, const Packet& packet);
+    void addCalFactorRequested(std::uint64_t session, const Packet& packet);
+    void deleteAllChambers(std::uint64_t session, const Packet& packet);
+    void answerDosimeterData(std::uint64_t session, const Packet& packet);
+    void answerMasData(std::uint64_t session, const Packet& packet);
+    void setMasInput(std::uint64_t session, const Packet& packet);
+    void answerMasInput(std::uint64_t session, const Packet& packet);
+    void answerMasCalDate(std::uint64_t session, const Packet& packet);
+    void setMasCalDate(std::uint64_t session, const Packet& packet);
+    void answerMasDataPoints(std::uint64_t session, const Packet& packet);
+    void answerMasCalConstants(std::uint64_t session, const Packet& packet);
+    void setMasCalConstants(std::uint64_t session, const Packet& packet);
+    void answerMasCalSettings(std::uint64_t session, const Packet& packet);
+    void answerMasDiagnostics(std::uint64_t session, const Packet& packet);
+    void answerMasPoints(std::uint64_t session, const Packet& packet);
 
     Bytes detectorInfoPayload() const;
     Bytes calibrationPayload() const;
