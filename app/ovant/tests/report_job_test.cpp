@@ -581,7 +581,11 @@ TEST_F(ReportJob, OnlyWhatJudgedARowStandsBesideIt) {
                 standing.push_back(item);
             }
         }
-        EXPECT_EQ(standing, Items{"CV Exposure (" + site + ")"}) << locale;
+        // The coefficient of the dose is judged in every exposure, over those so far.
+        EXPECT_EQ(standing, (Items{"CV Exposure (exposure 1) (" + site + ")",
+                                   "CV Exposure (exposures 1 to 2) (" + site + ")",
+                                   "CV Exposure (" + site + ")"}))
+            << locale;
         EXPECT_TRUE(
             std::regex_search(text, std::regex(R"(\n\s*Mean kVp\s+28)" + comma + R"(53 +KV\s*\n)")))
             << locale;

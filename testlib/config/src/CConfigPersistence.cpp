@@ -462,7 +462,16 @@ std::vector<Key> scalarKeys(C& c) {
                         focalSpot};
             break;
         case kMammoAec:
-            specific = {NUMTEXT("NominalKV", pNominalKV, kNumber),
+            // The kV the test's kV rows are judged against is a set-point: one left empty is
+            // told as every other set-point is.
+            specific = {Key{"NominalKV",
+                            {},
+                            [&c] { return storedNumberText(c.pNominalKV()); },
+                            [&c](const std::string& t) { c.pNominalKV(normalisedText(t)); },
+                            nullptr,
+                            kNumber,
+                            [&c] { c.pNominalKV(std::string()); },
+                            kLeftEmpty},
                         TEXT("AECMode", {}, pAECMode),
                         NUMTEXT("CassetteSize", pCassetteSize, kNumber),
                         TEXT("ImagingMode", {}, pImagingMode),
@@ -785,6 +794,11 @@ void CConfigCommon::writeElement(const std::shared_ptr<host::IDataDocument>& doc
     for (const Key& key : headKeys(self)) {
         const std::string now = key.write();
         const auto* kept = keptAsWritten(key.name, now);
+        // A count left out stays so: read back, it is told again.
+        if (kept == nullptr && std::string_view(key.name) == "NumberOfExposures" &&
+            leftOutAs(key.name, now)) {
+            continue;
+        }
         element->AddTextElement(key.name, kept != nullptr ? kept->text : now);
     }
     std::string name;  // the key and the exposure's number, built in one buffer
@@ -1031,6 +1045,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
     head[1].then = "the test keeps its default count";
     readKey(head[1]);
     // A test of no exposure measures nothing: the run would end it without a word of why.
+    // One left out stays so when saved, told again when read back.
     const auto count = child("NumberOfExposures");
     if (count && host::FormatService::TextToWholeNumber(*count) == 0 &&
         IsInstrumentTest(OwnerTestID_)) {
@@ -1038,6 +1053,14 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                   automation::Error(automation::err::kInvalidProcedureCall, kSource, std::string()),
                   "the test takes no exposure, so it measures and judges nothing (1 to 255 "
                   "expected)");
+    } else if (!count && IsInstrumentTest(OwnerTestID_)) {
+        host::errorReporter().LogError(
+            automation::Error(automation::err::kInvalidProcedureCall, kSource,
+                              "The configuration of test " + std::to_string(OwnerTestID_) +
+                                  host::placeNote(*element) +
+                                  " leaves out \"NumberOfExposures\": the test takes no exposure, "
+                                  "so it measures and judges nothing (1 to 255 expected)"),
+            kSource);
     }
     const std::int32_t n = pNoOfExposures_;
     if (n > 0) {

@@ -399,15 +399,19 @@ std::string CConfigCommon::PrintMeasurementSettings(
         const std::string unit = ExposureUnitText(MeasurementExposure(), report);
         text += itemRow(T(r, "22366::Exposure Unit"), unit);
         if (MeasurementMode() == 3) {
-            text +=
-                itemRow(T(r, "22367::Exposure Rate Unit"),
-                        unit + "/" + ExposureRateUnitText(MeasurementExposureRateUnit(), report));
+            // As the rows spell the unit they are in.
+            text += itemRow(T(r, "22367::Exposure Rate Unit"),
+                            T(r, DetectorRateUnitKey(MeasurementMode(), MeasurementExposure(),
+                                                     MeasurementExposureRateUnit())
+                                     .c_str()));
             if (MeasurementSettings() != 1) {
                 text += itemRow(T(r, "22008::Fluoro Type"),
                                 FluoroTypeText(MeasurementFluoroType(), report));
             }
         } else if (MeasurementSettings() != 1) {
-            text += itemRow(T(r, "22009::Time Units"), TimeUnitText(MeasurementTimeUnit(), report));
+            text += itemRow(
+                T(r, "22009::Time Units"),
+                T(r, DetectorTimeUnitKey(MeasurementMode(), MeasurementTimeUnit()).c_str()));
             text += itemRow(T(r, "22010::%KV"), std::to_string(MeasurementPercentKV()));
             text += itemRow(T(r, "22011::Delay"), std::to_string(MeasurementDelay()));
             text += itemRow(T(r, "22013::Include Delay"),

@@ -221,14 +221,24 @@ TEST_F(ConfigReport, ExposureTableOnlyForHalvexWithExposuresAndATableTest) {
     }
 }
 
+// The rate and time units as the rows they set spell them: one spelling across one record.
 TEST_F(ConfigReport, MeasurementSettingsRows) {
     config->OwnerTestID(1);
     config->MeasurementMode(3);
     config->MeasurementSettings(1);
+    config->MeasurementExposure(1);
     config->MeasurementExposureRateUnit(2);
     EXPECT_EQ(body(), "|Measurement Settings;" + item("Detector Mode", "FLUORO") +
                           item("Detector Settings", "AUTO") + item("Exposure Unit", "R") +
-                          item("Exposure Rate Unit", "R/Min"));
+                          item("Exposure Rate Unit", "R/min"));
+    config->MeasurementExposure(2);
+    config->MeasurementExposureRateUnit(4);
+    EXPECT_TRUE(body().ends_with(item("Exposure Rate Unit", "mGy/pulse")));
+    config->MeasurementExposure(1);
+    config->MeasurementMode(1);
+    config->MeasurementSettings(2);
+    config->MeasurementTimeUnit(1);
+    EXPECT_NE(body().find(item("Time Units", "ms")), std::string::npos);
     config->MeasurementMode(2);
     config->MeasurementSettings(2);
     config->MeasurementTimeUnit(2);

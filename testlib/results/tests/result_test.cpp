@@ -702,7 +702,8 @@ TEST_P(Result, ReproducibilityRedoAndGaps) {
     e.store(record100("80"), 1, 2);
     e.store(record100("80"), 1, 3);
     e.all();
-    EXPECT_EQ(e.result->Snapshot(0)->Item(std::string("ER kVp Avg"))->Status(), 1);
+    // Progress over the series, judged by the last exposure's.
+    EXPECT_EQ(e.result->Snapshot(0)->Item(std::string("ER kVp Avg"))->Status(), 0);
     EXPECT_EQ(e.result->Snapshot(2)->Item(std::string("ER kVp Avg"))->Status(), 2);
 
     // A redo of exposure 2 refreshes its snapshot only.
@@ -732,45 +733,210 @@ TEST_P(Result, ReproducibilityRedoAndGaps) {
     EXPECT_EQ(column(2), "82");
 }
 
-// Test 100 is judged on its series: every average and coefficient of variation by the last
-// exposure's, those of the exposures before are progress, whatever they held.
-TEST_P(Result, ReproducibilityIsJudgedOnItsSeries) {
+// A series is judged as it is stored. Tests 900 and 1100 give every stored exposure the latest
+// error, coefficient of variation and glandular dose with its status, so none reads "pass"
+// beyond its limit; test 100 judges every exposure's values over the series by their limits,
+// but its coefficients of the kV readings ("ER kV ...") by the last exposure alone, the earlier
+// ones being progress (stored not evaluated).
+TEST_P(Result, SeriesAreJudgedAsStored) {
     struct Case {
+        std::int32_t test;
         std::int32_t kind;
         const char* row;  // its key, the limit's too
         const char* form;
         const char* high;
-        std::vector<const char*> values;  // the row's value at each exposure
-        std::int32_t status;
+        const char* low;
+        std::vector<const char*> values;     // the row's value as each exposure stores it
+        std::vector<std::int32_t> soFar;     // the test's status after each exposure
+        std::vector<const char*> stored;     // each exposure's value once all are stored
+        std::vector<std::int32_t> statuses;  // and its status, judged whole
+        std::int32_t status;                 // the test's, judged whole
     };
     const Case cases[] = {
-        {1, "ER Exposure", "CV", "0.05", {"0", "0.07", "0.03", "0.03"}, 1},
-        {1, "ER Exposure", "CV", "0.05", {"0", "0.03", "0.03", "0.07"}, 2},
-        {1, "ER Exposure Rate", "CV", "0.05", {"0", "0.09", "0.04"}, 1},
-        {1, "ER HVL", "CV", "0.05", {"0", "0.09", "0.04"}, 1},
-        {1, "ER Avg Exposure", "Y", "1.15", {"2", "1.2", "1.1"}, 1},
-        {3, "ER Exposure", "CV", "0.05", {"0", "0.07", "0.03"}, 1},
-        {4, "ER CV mAs", "Y", "0.05", {"0", "0.2", "0.04"}, 1},
-        {4, "ER CV DosemAs", "Y", "0.05", {"0", "0.04", "0.2"}, 2},
-        {4, "ER CV mAs", "Y", "0.05", {"0", "0.04", "0.2"}, 2},
+        {900,
+         1,
+         "ER Percentage Error",
+         "Y",
+         "5",
+         "-5",
+         {"5", "5.21", "5.42"},
+         {1, 2, 2},
+         {"5.42", "5.42", "5.42"},
+         {2, 2, 2},
+         2},
+        {900,
+         1,
+         "ER Percentage Error",
+         "Y",
+         "5",
+         "-5",
+         {"5.5", "5.21", "4.9"},
+         {2, 2, 1},
+         {"4.9", "4.9", "4.9"},
+         {1, 1, 1},
+         1},
+        {900,
+         1,
+         "ER CV",
+         "Y",
+         "0.02",
+         "",
+         {"0", "0.03", "0.01"},
+         {1, 2, 1},
+         {"0.01", "0.01", "0.01"},
+         {1, 1, 1},
+         1},
+        {1100,
+         1,
+         "ER Coefficient of Variation Exposure",
+         "Y",
+         "0.05",
+         "",
+         {"0", "0.02", "0.07"},
+         {1, 1, 2},
+         {"0.07", "0.07", "0.07"},
+         {2, 2, 2},
+         2},
+        {1100,
+         1,
+         "ER Computed Average Glandular Dose",
+         "Y",
+         "300",
+         "",
+         {"310", "290"},
+         {2, 1},
+         {"290", "290"},
+         {1, 1},
+         1},
+        // Test 100: a coefficient of the dose fails the test wherever it broke its limit.
+        {100,
+         1,
+         "ER Exposure",
+         "CV",
+         "0.05",
+         "",
+         {"0", "0.07", "0.03"},
+         {1, 2, 2},
+         {"0", "0.07", "0.03"},
+         {1, 2, 1},
+         2},
+        {100,
+         1,
+         "ER Exposure",
+         "CV",
+         "0.05",
+         "",
+         {"0", "0.03", "0.03", "0.07"},
+         {1, 1, 1, 2},
+         {"0", "0.03", "0.03", "0.07"},
+         {1, 1, 1, 2},
+         2},
+        {100,
+         1,
+         "ER Avg Exposure",
+         "Y",
+         "1.15",
+         "",
+         {"2", "1.2", "1.1"},
+         {2, 2, 2},
+         {"2", "1.2", "1.1"},
+         {2, 2, 1},
+         2},
+        {100,
+         4,
+         "ER CV mAs",
+         "Y",
+         "0.05",
+         "",
+         {"0", "0.2", "0.04"},
+         {1, 2, 2},
+         {"0", "0.2", "0.04"},
+         {1, 2, 1},
+         2},
+        {100,
+         3,
+         "ER Exposure",
+         "CV",
+         "0.05",
+         "",
+         {"0", "0.03", "0.03"},
+         {1, 1, 1},
+         {"0", "0.03", "0.03"},
+         {1, 1, 1},
+         1},
+        // ... and a coefficient of a kV reading by the last exposure alone.
+        {100,
+         1,
+         "ER kVp Avg",
+         "CV",
+         "0.05",
+         "",
+         {"0", "0.07", "0.03"},
+         {1, 2, 1},
+         {"0", "0.07", "0.03"},
+         {0, 0, 1},
+         1},
+        {100,
+         1,
+         "ER kV PPV",
+         "CV",
+         "0.05",
+         "",
+         {"0", "0.03", "0.07"},
+         {1, 1, 2},
+         {"0", "0.03", "0.07"},
+         {0, 0, 2},
+         2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.row) + " of kind " + std::to_string(c.kind) + " ending " +
-                     c.values.back());
-        Element e(100, c.kind);
-        e.limit(c.row, c.high, "", c.form);
+        SCOPED_TRACE("test " + std::to_string(c.test) + ", " + c.row + " of kind " +
+                     std::to_string(c.kind) + " ending " + c.values.back());
+        Element e(c.test, c.kind);
+        e.config->pNoOfExposures(static_cast<std::uint8_t>(c.values.size()));
+        e.limit(c.row, c.high, c.low, c.form);
         e.init();
         ASSERT_TRUE(e.row(c.row));
         std::uint8_t n = 0;
         for (const char* value : c.values) {
             e.row(c.row)->Value(std::string(value));
+            // Test 900's error, computed against its set kV, holds a value all the same.
+            if (c.test == 900 && std::string(c.row) != "ER Percentage Error") {
+                e.row("ER Percentage Error")->Value(std::string("1"));
+            }
             e.result->UpdateStatus(e.owner, e.limits->Standards(), ++n, false);
+            EXPECT_EQ(e.result->Status(), c.soFar[n - 1U]) << "so far, exposure " << int(n);
         }
         e.all();
         EXPECT_EQ(e.result->Status(), c.status);
-        EXPECT_EQ(e.result->Snapshot(1)->Item(std::string(c.row))->Status(), 1) << "progress";
-        EXPECT_EQ(e.result->Snapshot(n - 1U)->Item(std::string(c.row))->Status(), c.status);
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            const auto& stored = *e.result->Snapshot(i)->Item(std::string(c.row));
+            EXPECT_EQ(valueText(stored.Value()), c.stored[i]) << "exposure " << i + 1;
+            EXPECT_EQ(stored.Status(), c.statuses[i]) << "exposure " << i + 1;
+        }
     }
+}
+
+// A reading the run did not take (it stopped with the exposure still measured) gives nothing:
+// the values over the series it gave every stored exposure are the last kept one's again.
+TEST_P(Result, AReadingNotTakenLeavesNothingOverTheSeries) {
+    Element e(900, 1);
+    e.config->pNoOfExposures(3);
+    e.limit("ER Percentage Error", "5", "-5");
+    e.init();
+    std::uint8_t n = 0;
+    for (const char* value : {"4", "4.5", "6"}) {
+        e.row("ER Percentage Error")->Value(std::string(value));
+        e.result->UpdateStatus(e.owner, e.limits->Standards(), ++n, false);
+    }
+    ASSERT_EQ(e.result->Status(), 2);
+    e.result->KeepExposures(2);
+    e.all();
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& kept = *e.result->Snapshot(i)->Item(std::string("ER Percentage Error"));
+        EXPECT_EQ(valueText(kept.Value()), "4.5") << "exposure " << i + 1;
+        EXPECT_EQ(kept.Status(), 1) << "exposure " << i + 1;
+    }
+    EXPECT_NE(e.result->Status(), 2);
 }
 
 // A "CV" limit under an mAs reading's key bounds the coefficient, never a reading: 10 mAs
