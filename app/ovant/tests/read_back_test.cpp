@@ -112,7 +112,7 @@ std::vector<std::string> storedRows(const std::string& xml, const std::string& k
 // The results as the earlier builds stored them, before they kept the standards judged against
 // and the limits beside each row's status: test 100's coefficients of the kV readings before its
 // last exposure passed, as their evaluation passes them.
-std::string inThePartsForm(std::string xml) {
+std::string asEarlierBuildsStoredThem(std::string xml) {
     xml = std::regex_replace(xml, std::regex(R"(\s*<JudgedBy>[\s\S]*?</JudgedBy>)"), "");
     xml = std::regex_replace(xml, std::regex(R"((<Status Code="\d">)[^<]+(</Status>))"), "$1$2");
     const std::string kv = "<Measurement Key=\"ER kVp Avg\">";
@@ -205,12 +205,12 @@ TEST_F(ReadBack, SeriesReadBackAsTheirRunJudgedThem) {
         lastBuild.replace(code, 17, "<Status Code=\"1\">");
     }
     const std::string person = "seen by the physicist";
-    const std::string parts =
-        withStatusText(withStatusText(inThePartsForm(xml), "ER Percentage Error", 0, person),
-                       "ER Exposure", 5, "\"OWN\" high CV 0.05 ");
-    writeFile(file("parts.results.xml"), parts);
+    const std::string earlier = withStatusText(
+        withStatusText(asEarlierBuildsStoredThem(xml), "ER Percentage Error", 0, person),
+        "ER Exposure", 5, "\"OWN\" high CV 0.05 ");
+    writeFile(file("earlier.results.xml"), earlier);
     writeFile(file("last-build.results.xml"), lastBuild);
-    for (const std::string name : {"series", "parts", "last-build"}) {
+    for (const std::string name : {"series", "earlier", "last-build"}) {
         SCOPED_TRACE(name);
         std::string text;
         EXPECT_EQ(report(file(name + ".results.xml"), text), kExitTestsFailed) << output();
@@ -222,7 +222,7 @@ TEST_F(ReadBack, SeriesReadBackAsTheirRunJudgedThem) {
     }
     // A person's words beside a status are theirs: printed as written, never read as limits.
     std::string text;
-    ASSERT_EQ(report(file("parts.results.xml"), text), kExitTestsFailed);
+    ASSERT_EQ(report(file("earlier.results.xml"), text), kExitTestsFailed);
     EXPECT_THAT(text, HasSubstr("\"%Error\": written beside its status: \"" + person + "\""));
     EXPECT_THAT(text, HasSubstr("written beside its status: \"\"OWN\" high CV 0.05 \""));
 }

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -742,176 +743,66 @@ TEST_P(Result, SeriesAreJudgedAsStored) {
     struct Case {
         std::int32_t test;
         std::int32_t kind;
-        const char* row;  // its key, the limit's too
-        const char* form;
-        const char* high;
-        const char* low;
-        std::vector<const char*> values;     // the row's value as each exposure stores it
-        std::vector<std::int32_t> soFar;     // the test's status after each exposure
-        std::vector<const char*> stored;     // each exposure's value once all are stored
-        std::vector<std::int32_t> statuses;  // and its status, judged whole
-        std::int32_t status;                 // the test's, judged whole
+        const char* row;     // its key, the limit's too
+        const char* limit;   // its form, high and low limit ("-": none)
+        const char* values;  // the row's value as each exposure stores it
+        const char* soFar;   // the test's status after each exposure
+        const char* stored;  // each exposure's status once all are stored, judged whole
+        std::int32_t status;
     };
     const Case cases[] = {
-        {900,
-         1,
-         "ER Percentage Error",
-         "Y",
-         "5",
-         "-5",
-         {"5", "5.21", "5.42"},
-         {1, 2, 2},
-         {"5.42", "5.42", "5.42"},
-         {2, 2, 2},
+        {900, 1, "ER Percentage Error", "Y 5 -5", "5 5.21 5.42", "122", "222", 2},
+        {900, 1, "ER Percentage Error", "Y 5 -5", "5.5 5.21 4.9", "221", "111", 1},
+        {900, 1, "ER CV", "Y 0.02 -", "0 0.03 0.01", "121", "111", 1},
+        {1100, 1, "ER Coefficient of Variation Exposure", "Y 0.05 -", "0 0.02 0.07", "112", "222",
          2},
-        {900,
-         1,
-         "ER Percentage Error",
-         "Y",
-         "5",
-         "-5",
-         {"5.5", "5.21", "4.9"},
-         {2, 2, 1},
-         {"4.9", "4.9", "4.9"},
-         {1, 1, 1},
-         1},
-        {900,
-         1,
-         "ER CV",
-         "Y",
-         "0.02",
-         "",
-         {"0", "0.03", "0.01"},
-         {1, 2, 1},
-         {"0.01", "0.01", "0.01"},
-         {1, 1, 1},
-         1},
-        {1100,
-         1,
-         "ER Coefficient of Variation Exposure",
-         "Y",
-         "0.05",
-         "",
-         {"0", "0.02", "0.07"},
-         {1, 1, 2},
-         {"0.07", "0.07", "0.07"},
-         {2, 2, 2},
-         2},
-        {1100,
-         1,
-         "ER Computed Average Glandular Dose",
-         "Y",
-         "300",
-         "",
-         {"310", "290"},
-         {2, 1},
-         {"290", "290"},
-         {1, 1},
-         1},
-        // Test 100: a coefficient of the dose fails the test wherever it broke its limit.
-        {100,
-         1,
-         "ER Exposure",
-         "CV",
-         "0.05",
-         "",
-         {"0", "0.07", "0.03"},
-         {1, 2, 2},
-         {"0", "0.07", "0.03"},
-         {1, 2, 1},
-         2},
-        {100,
-         1,
-         "ER Exposure",
-         "CV",
-         "0.05",
-         "",
-         {"0", "0.03", "0.03", "0.07"},
-         {1, 1, 1, 2},
-         {"0", "0.03", "0.03", "0.07"},
-         {1, 1, 1, 2},
-         2},
-        {100,
-         1,
-         "ER Avg Exposure",
-         "Y",
-         "1.15",
-         "",
-         {"2", "1.2", "1.1"},
-         {2, 2, 2},
-         {"2", "1.2", "1.1"},
-         {2, 2, 1},
-         2},
-        {100,
-         4,
-         "ER CV mAs",
-         "Y",
-         "0.05",
-         "",
-         {"0", "0.2", "0.04"},
-         {1, 2, 2},
-         {"0", "0.2", "0.04"},
-         {1, 2, 1},
-         2},
-        {100,
-         3,
-         "ER Exposure",
-         "CV",
-         "0.05",
-         "",
-         {"0", "0.03", "0.03"},
-         {1, 1, 1},
-         {"0", "0.03", "0.03"},
-         {1, 1, 1},
-         1},
+        {1100, 1, "ER Computed Average Glandular Dose", "Y 300 -", "310 290", "21", "11", 1},
+        // Test 100: a coefficient of the dose fails the test wherever it broke its limit ...
+        {100, 1, "ER Exposure", "CV 0.05 -", "0 0.07 0.03", "122", "121", 2},
+        {100, 1, "ER Exposure", "CV 0.05 -", "0 0.03 0.03 0.07", "1112", "1112", 2},
+        {100, 1, "ER Avg Exposure", "Y 1.15 -", "2 1.2 1.1", "222", "221", 2},
+        {100, 4, "ER CV mAs", "Y 0.05 -", "0 0.2 0.04", "122", "121", 2},
+        {100, 3, "ER Exposure", "CV 0.05 -", "0 0.03 0.03", "111", "111", 1},
         // ... and a coefficient of a kV reading by the last exposure alone.
-        {100,
-         1,
-         "ER kVp Avg",
-         "CV",
-         "0.05",
-         "",
-         {"0", "0.07", "0.03"},
-         {1, 2, 1},
-         {"0", "0.07", "0.03"},
-         {0, 0, 1},
-         1},
-        {100,
-         1,
-         "ER kV PPV",
-         "CV",
-         "0.05",
-         "",
-         {"0", "0.03", "0.07"},
-         {1, 1, 2},
-         {"0", "0.03", "0.07"},
-         {0, 0, 2},
-         2},
+        {100, 1, "ER kVp Avg", "CV 0.05 -", "0 0.07 0.03", "121", "001", 1},
+        {100, 1, "ER kV PPV", "CV 0.05 -", "0 0.03 0.07", "112", "002", 2},
+    };
+    const auto words = [](const char* text) {
+        std::vector<std::string> split;
+        std::istringstream in(text);
+        for (std::string word; in >> word;) {
+            split.push_back(word);
+        }
+        return split;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("test " + std::to_string(c.test) + ", " + c.row + " of kind " +
-                     std::to_string(c.kind) + " ending " + c.values.back());
+                     std::to_string(c.kind) + ": " + c.values);
         Element e(c.test, c.kind);
-        e.config->pNoOfExposures(static_cast<std::uint8_t>(c.values.size()));
-        e.limit(c.row, c.high, c.low, c.form);
+        const auto values = words(c.values);
+        const auto limit = words(c.limit);
+        e.config->pNoOfExposures(static_cast<std::uint8_t>(values.size()));
+        e.limit(c.row, limit[1] == "-" ? "" : limit[1], limit[2] == "-" ? "" : limit[2], limit[0]);
         e.init();
         ASSERT_TRUE(e.row(c.row));
         std::uint8_t n = 0;
-        for (const char* value : c.values) {
-            e.row(c.row)->Value(std::string(value));
+        for (const std::string& value : values) {
+            e.row(c.row)->Value(value);
             // Test 900's error, computed against its set kV, holds a value all the same.
             if (c.test == 900 && std::string(c.row) != "ER Percentage Error") {
                 e.row("ER Percentage Error")->Value(std::string("1"));
             }
             e.result->UpdateStatus(e.owner, e.limits->Standards(), ++n, false);
-            EXPECT_EQ(e.result->Status(), c.soFar[n - 1U]) << "so far, exposure " << int(n);
+            EXPECT_EQ(e.result->Status(), c.soFar[n - 1U] - '0') << "so far, exposure " << int(n);
         }
         e.all();
         EXPECT_EQ(e.result->Status(), c.status);
-        for (std::size_t i = 0; i < c.values.size(); ++i) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
             const auto& stored = *e.result->Snapshot(i)->Item(std::string(c.row));
-            EXPECT_EQ(valueText(stored.Value()), c.stored[i]) << "exposure " << i + 1;
-            EXPECT_EQ(stored.Status(), c.statuses[i]) << "exposure " << i + 1;
+            // Tests 900 and 1100 keep the last value in every exposure; test 100 each its own.
+            EXPECT_EQ(valueText(stored.Value()), c.test == 100 ? values[i] : values.back())
+                << "exposure " << i + 1;
+            EXPECT_EQ(stored.Status(), c.stored[i] - '0') << "exposure " << i + 1;
         }
     }
 }

@@ -1043,8 +1043,10 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     // A template without a test that reads runs nothing: no results, whose report would have
     // nothing to print, are saved.
     if (countTests(sequence.elements) == 0) {
-        throw CommandError(automation::clipped(options.operand) + " holds no test element" +
-                           (held->passedOver ? " that reads (above)" : "") +
+        throw CommandError(automation::clipped(options.operand) +
+                           (!sequence.elements.empty() ? " holds no test in its groups"
+                            : held->passedOver         ? " holds no test element that reads (above)"
+                                                       : " holds no test element") +
                            ": there is nothing to run, and no results are saved");
     }
     ExposureProgress progress(out, err, elementTitle, resultText);
