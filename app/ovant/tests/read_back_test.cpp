@@ -220,8 +220,20 @@ TEST_F(ReadBack, SeriesReadBackAsTheirRunJudgedThem) {
         EXPECT_THAT(text,
                     HasSubstr("CV Exposure (exposures 1 to 2) 0.07 0.05 Series \xE2\x9C\x97"));
     }
-    // A person's words beside a status are theirs: printed as written, never read as limits.
+    // A copy of the last value edited by hand is told, and judged as the last one's.
+    std::string edited = xml;
+    const auto copy = edited.find("<Measurement Key=\"ER Percentage Error\">");
+    const auto value = edited.find('>', edited.find("<Value", copy)) + 1;
+    edited.replace(value, edited.find('<', value) - value, "4");
+    writeFile(file("edited.results.xml"), edited);
     std::string text;
+    EXPECT_EQ(report(file("edited.results.xml"), text), kExitFailed) << output();
+    EXPECT_THAT(output(),
+                HasSubstr("Judged again: The stored value \"4\" of \"%Error\" of test 900 "
+                          "in exposure 1"));
+    EXPECT_THAT(output(), HasSubstr("is not what its stored readings and set-points give, "
+                                    "\"5.5\": it is judged on that"));
+    // A person's words beside a status are theirs: printed as written, never read as limits.
     ASSERT_EQ(report(file("earlier.results.xml"), text), kExitTestsFailed);
     EXPECT_THAT(text, HasSubstr("\"%Error\": written beside its status: \"" + person + "\""));
     EXPECT_THAT(text, HasSubstr("written beside its status: \"\"OWN\" high CV 0.05 \""));

@@ -1397,10 +1397,12 @@ void CResultCommon::computeAgain(const std::shared_ptr<host::ITestElement>& owne
                 continue;
             }
             tellSetValueAgain(row, captionOf(row), *again->Item(i), e, told);
-            // An earlier exposure's values over the series are those the run computed then: a
-            // redo computes them over every stored exposure, and tests 900 and 1100 hold the
-            // last one's in each.
-            const bool progress = e + 1 < snapshots_.size() && overTheSeries(row.Key());
+            // An earlier exposure's values over the series are those the run computed then (a
+            // redo computes them over every stored exposure), but for the copies of the last
+            // one's that tests 900 and 1100 keep in each.
+            const bool progress = (e + 1 < snapshots_.size() && overTheSeries(row.Key()) &&
+                                   !copiedOverTheSeries(row.Key())) ||
+                                  row.StoredAsProgress();
             // The adjacency is the configuration's, copied into each exposure's row: both
             // are printed, and the one judged is the configuration's.
             const bool copied = row.Key() == "Adjacent";
@@ -1429,34 +1431,10 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
         notCompleteIfNothingStored(owner, log);
         return;
     }
+    bool keepsLimits = false;
+    const StoredJudgements stored = storedJudgements(keepsLimits);
     std::vector<std::string> told;
     automation::skipOnError([&] { computeAgain(owner, records, told); });
-    // Each row's status and the limits that judged it, as stored. Results that keep no row's
-    // limits (stored before they did, or judged by none) are judged again by status alone; a
-    // status text that is not the limits in the system's form is what a person wrote there,
-    // never read as limits.
-    std::vector<std::vector<std::pair<std::int32_t, std::string>>> stored;
-    bool keepsLimits = false;
-    for (const auto& snapshot : snapshots_) {
-        auto& statuses = stored.emplace_back();
-        for (std::int32_t i = 1; snapshot && i <= snapshot->Count(); ++i) {
-            const auto& row = *snapshot->Item(i);
-            const std::string text = row.PersonsText().empty() ? row.StatusText() : std::string();
-            statuses.emplace_back(row.Status(), text);
-            keepsLimits = keepsLimits || !text.empty();
-        }
-    }
-    // Results that keep the limits that judged their rows and hold an earlier exposure's value
-    // over the series as a pass no limit judged were stored by the build that judged a series
-    // by its last exposure alone: such a value was progress, and stays so.
-    for (std::size_t e = 0; keepsLimits && e + 1 < snapshots_.size(); ++e) {
-        for (std::int32_t i = 1; snapshots_[e] && i <= snapshots_[e]->Count(); ++i) {
-            auto& row = *snapshots_[e]->Item(i);
-            const auto& [was, limits] = stored[e][static_cast<std::size_t>(i - 1)];
-            row.StoredAsProgress(overTheSeries(row.Key()) && was == host::kStatusPass &&
-                                 limits.empty() && row.PersonsText().empty());
-        }
-    }
     const std::int32_t storedStatus = status_;
     const std::string storedText = statusText_;
     judgeStored(owner, standardsJudgedAgainst(owner), true);
@@ -1544,6 +1522,32 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
                             automation::countText(told.size() - shown) +
                             " more stored statuses judged again");
     }
+}
+
+CResultCommon::StoredJudgements CResultCommon::storedJudgements(bool& keepsLimits) {
+    StoredJudgements stored;
+    keepsLimits = false;
+    for (const auto& snapshot : snapshots_) {
+        auto& statuses = stored.emplace_back();
+        for (std::int32_t i = 1; snapshot && i <= snapshot->Count(); ++i) {
+            const auto& row = *snapshot->Item(i);
+            const std::string text = row.PersonsText().empty() ? row.StatusText() : std::string();
+            statuses.emplace_back(row.Status(), text);
+            keepsLimits = keepsLimits || !text.empty();
+        }
+    }
+    // Results that keep the limits that judged their rows and hold an earlier exposure's value
+    // over the series as a pass no limit judged were stored by the build that judged a series
+    // by its last exposure alone: such a value was progress, and stays so.
+    for (std::size_t e = 0; keepsLimits && e + 1 < snapshots_.size(); ++e) {
+        for (std::int32_t i = 1; snapshots_[e] && i <= snapshots_[e]->Count(); ++i) {
+            auto& row = *snapshots_[e]->Item(i);
+            const auto& [was, limits] = stored[e][static_cast<std::size_t>(i - 1)];
+            row.StoredAsProgress(overTheSeries(row.Key()) && was == host::kStatusPass &&
+                                 limits.empty() && row.PersonsText().empty());
+        }
+    }
+    return stored;
 }
 
 void CResultCommon::notCompleteIfNothingStored(const std::shared_ptr<host::ITestElement>& owner,

@@ -342,6 +342,11 @@ class CResultCommon : public host::IResultData,
     // give.
     std::string judgedAgainNote(const CMeasurement& row, std::size_t exposure,
                                 std::int32_t stored) const;
+    // Each stored row's status and the limits that judged it, as stored (none for a status text
+    // that is a person's); keepsLimits: whether any row keeps its limits. Marks the rows the
+    // build that judged a series by its last exposure stored as progress (StoredAsProgress).
+    using StoredJudgements = std::vector<std::vector<std::pair<std::int32_t, std::string>>>;
+    StoredJudgements storedJudgements(bool& keepsLimits);
     // Read back with nothing stored, not even a status, and a count above 0: not complete,
     // told in the log.
     void notCompleteIfNothingStored(const std::shared_ptr<host::ITestElement>& owner,
