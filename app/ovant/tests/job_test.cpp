@@ -1915,7 +1915,7 @@ TEST_F(Job, ATemplatePrintsItsConfigurations) {
             "Detector Mode RADIO",
             "SDD 26 Inches",
             "Generator Setup mA*Time",
-            "Focal Spot Size kVp mA mSec",
+            "Focal Spot Size kVp mA ms",
             comma ? "Large 80,5 100 50" : "Large 80.5 100 50",
             "Small 90 200 20",
             "700 Entrance Exposure Rate",

@@ -455,8 +455,7 @@ std::string CConfigCommon::PrintMeasurementSettings(
     text += itemRow(T(r, "25057::Automatic Reset"), onOff(AutoReset()));
     text += titleRow(T(r, "25051::Tavrin Unit Settings"));
     text += itemRow(T(r, "25058::Dose Unit"), TVDoseUnitText(TVDoseUnit()));
-    text += itemRow(T(r, "25059::Dose Rate Unit"),
-                    TVDoseUnitText(TVDoseUnit()) + TVDoseRateUnitText(TVDoseRateUnit()));
+    text += itemRow(T(r, "25059::Dose Rate Unit"), TVRateUnitText(TVDoseUnit(), TVDoseRateUnit()));
     text += itemRow(T(r, "25060::Frame Rate"), host::escapeReportText(TVFrameRate()));
     text += itemRow(T(r, "25061::Temperature Unit"), TVTemperatureUnitText(TVTemperatureUnit()));
     text += itemRow(T(r, "25062::Pressure Unit"), TVPressureUnitText(TVPressureUnit()));
@@ -736,8 +735,9 @@ void CConfigCommon::PrintRadioAccuracyTable(host::IReport& report) const {
         std::vector<std::string> cells{spaces(2) + T(report, "22106::Focal Spot Size"),
                                        spaces(5) + T(report, "22524::kVp"),
                                        spaces(5) + T(report, byMas ? "22103::mAs" : "22110::mA")};
+        // The set time in the unit its exposure's time row is printed in.
         if (!byMas) {
-            cells.push_back(spaces(4) + T(report, "22142::mSec"));
+            cells.push_back(spaces(4) + T(report, "22012::ms"));
         }
         return cellsRow(cells);
     };

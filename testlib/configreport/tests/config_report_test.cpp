@@ -273,6 +273,12 @@ TEST_P(ConfigReportLocales, DosimeterRows) {
     EXPECT_NE(text.find(item("Air Density Correction", "ON")), std::string::npos);
     EXPECT_NE(text.find(item("User Set Temperature", n("22.5"))), std::string::npos);
     EXPECT_NE(text.find(item("Dose Rate Unit", "Gy/Min")), std::string::npos);
+    // A charge per second as its rows spell it, the ampere.
+    config->TVDoseUnit(2);
+    config->TVDoseRateUnit(0);
+    EXPECT_NE(body().find(item("Dose Rate Unit", "A")), std::string::npos);
+    config->TVDoseRateUnit(1);
+    EXPECT_NE(body().find(item("Dose Rate Unit", "C/Min")), std::string::npos);
     // Each sensor row shows its own member.
     EXPECT_NE(text.find(item("Internal Temperature Offset", n("0.5")) +
                         item("Internal Pressure Offset", n("-1.5"))),
@@ -410,7 +416,7 @@ TEST_P(ConfigReportLocales, RadioAccuracyTable) {
     column(CConfigCommon::ExposureTime, {"20"});
     const auto rows = exposureRows();
     EXPECT_EQ(rows,
-              (std::vector<std::string>{"|  Focal Spot Size|     kVp|     mA|    mSec;",
+              (std::vector<std::string>{"|  Focal Spot Size|     kVp|     mA|    ms;",
                                         "|            Large|        80|       100|        20;",
                                         "|            Large|      " + n("80.5") + "||;"}));
     EXPECT_EQ(print()->tables[1].format, "<+600|<+1700|<+1000|<+1000|<+1000;");

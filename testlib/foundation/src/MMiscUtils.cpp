@@ -261,6 +261,12 @@ std::string TVDoseUnitText(std::int32_t unit) {
 std::string TVDoseRateUnitText(std::int32_t unit) {
     return unitText(kDoseRateKeys, unit);
 }
+std::string TVRateUnitText(std::int32_t doseUnit, std::int32_t rateUnit) {
+    // A dosimeter counting its charge per minute, hour or pulse sends it so.
+    return doseUnit == 2 && (rateUnit < 1 || rateUnit > 3)
+               ? lookUp("25120::A", nullptr)
+               : TVDoseUnitText(doseUnit) + TVDoseRateUnitText(rateUnit);
+}
 
 std::string DetectorRateUnitKey(std::int32_t mode, std::int32_t exposure, std::int32_t rateUnit) {
     const bool roentgen = exposure == 1;

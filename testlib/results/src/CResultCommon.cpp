@@ -106,12 +106,7 @@ DosimeterUnits dosimeterUnits(const CConfigCommon& c) {
     u.pressure = TVPressureUnitText(c.TVPressureUnit());
     u.temperature = TVTemperatureUnitText(c.TVTemperatureUnit());
     u.dose = TVDoseUnitText(c.TVDoseUnit());
-    // A charge per second is the ampere; a dosimeter counting its charge per minute, hour or
-    // pulse sends it so, and the row says so ("C/Min"), as the configuration report does.
-    const std::int32_t perTime = c.TVDoseRateUnit();
-    u.rate = u.dose == text("25121::C") && (perTime < 1 || perTime > 3)
-                 ? text("25120::A")
-                 : u.dose + TVDoseRateUnitText(perTime);
+    u.rate = TVRateUnitText(c.TVDoseUnit(), c.TVDoseRateUnit());
     return u;
 }
 

@@ -59,6 +59,9 @@ std::string TVPressureUnitText(std::int32_t unit);
 std::string TVTemperatureUnitText(std::int32_t unit);
 std::string TVDoseUnitText(std::int32_t unit);
 std::string TVDoseRateUnitText(std::int32_t unit);
+// The dosimeter's rate unit as its rows and the configuration report spell it: its dose unit
+// per its time unit ("Gy/Min"), a charge per second the ampere ("A").
+std::string TVRateUnitText(std::int32_t doseUnit, std::int32_t rateUnit);
 
 // The units of the all-in-one detector's exposure rate and exposure time rows (text keys), as
 // the rows and the configuration report spell them: by the detector mode (3 fluoroscopy), the
