@@ -15,6 +15,10 @@
 // A label ("Exposure n", "Calculations") stands only above rows printed under it (or an
 // exposure's charts): a test whose every row the selection left out prints no bare label.
 //
+// The values over the series print with the last exposure, an earlier exposure's too where a
+// limit judged them (they count toward the verdict), named for the exposures they cover; what a
+// person wrote beside a row's status prints under the row, as written.
+//
 // A row prints the limits that judged it, and beside them only their standards, its failed
 // mark beside those whose limits it breaks, as the judgement recorded on the row when it was
 // evaluated names them (a stored result is judged again as it is read): one the evaluation
@@ -123,6 +127,15 @@ std::string soFarCaption(const std::string& row, const std::string& caption, std
     text.insert(at + caption.size(), n == 1 ? std::string(" (exposure 1)")
                                             : " (exposures 1 to " + std::to_string(n) + ")");
     return text;
+}
+
+// What a person wrote beside a row's status, as a row of its own printed under it, as written
+// (what stands before: the row's caption where the row itself does not print).
+std::string writtenRow(const std::string& written, const std::string& before) {
+    return "|" + automation::Space(9) + "{\\i " +
+           host::escapeReportText(before +
+                                  "written beside its status: " + automation::quoted(written)) +
+           "};";
 }
 
 }  // namespace
@@ -386,21 +399,15 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
             // it: it counts toward the verdict (not the last one's copies, printed with it).
             const bool judgedSoFar = n < storedCount_ && overTheSeries(key) &&
                                      !copiedOverTheSeries(key) && judgedRow(*row);
-            // What a person wrote beside a row's status stands under it, as written; beside a
-            // row the table leaves out, under its exposure with the row's caption.
+            // What a person wrote beside a row's status stands under it; beside a row the table
+            // leaves out, under its exposure with the row's caption.
             const std::string written = row->PersonsText();
-            const auto writtenRow = [&](const std::string& caption) {
-                return "|" + automation::Space(9) + "{\\i " +
-                       host::escapeReportText(
-                           caption + "written beside its status: " + automation::quoted(written)) +
-                       "};";
-            };
             if (key == "Import Waveform" || (CheckReportRow(key, start, 1, n) && !judgedSoFar) ||
                 (setUpCopy && valueText(row->Value()).empty())) {
                 if (!written.empty() && (!failedOnly || row->Status() == host::kStatusFail)) {
-                    rows.push_back(writtenRow(
-                        automation::quoted(report->GetText("Halvex", row->DescriptionKey(), {})) +
-                        ": "));
+                    rows.push_back(writtenRow(written, automation::quoted(report->GetText(
+                                                           "Halvex", row->DescriptionKey(), {})) +
+                                                           ": "));
                 }
                 continue;
             }
@@ -430,7 +437,7 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
             auto& printed = calculations ? calculated : rows;
             printed.push_back(text);
             if (!written.empty()) {
-                printed.push_back(writtenRow(""));
+                printed.push_back(writtenRow(written, ""));
             }
         }
 
