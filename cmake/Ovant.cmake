@@ -81,11 +81,16 @@ else()
     set(OVANT_UNITY_BUILD OFF)
 endif()
 
-# ovant_target_defaults(target): warnings, standard, build type and sanitizers for a target
-# of ours.
+# Read first in every C++ source of ours: std::to_string of a floating value, which writes
+# through the C library's locale, is refused by the compiler (its deprecation is an error).
+set(OVANT_NUMBER_RULES "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/locale_free_numbers.h"
+                       -Werror=deprecated-declarations)
+
+# ovant_target_defaults(target): warnings, standard, build type, sanitizers and the rule of
+# numbers for a target of ours.
 function(ovant_target_defaults target)
     target_compile_options(${target} PRIVATE ${OVANT_WARNINGS} ${OVANT_BUILD_FLAGS}
-                                             ${OVANT_SANITIZE_FLAGS})
+                                             ${OVANT_SANITIZE_FLAGS} ${OVANT_NUMBER_RULES})
     # Coverage for the libraries the fuzz targets link (a fuzz target's own driver is linked
     # per target). Programs and test code go without: the fuzzers never run them.
     get_target_property(_type ${target} TYPE)
@@ -241,19 +246,20 @@ function(ovant_add_fuzzer target)
         target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     endif()
     add_dependencies(fuzzers ${target})
-    # New inputs go to a work folder in the build tree; the seed corpus is only read.
-    set(_work ${CMAKE_CURRENT_BINARY_DIR}/${target}.corpus)
-    file(MAKE_DIRECTORY ${_work})
     # RUNS: fewer runs for a target whose every input does much work.
     if(NOT ARG_RUNS)
         set(ARG_RUNS 20000)
     endif()
-    # A fixed seed: a run over the same code and corpus finds the same inputs.
-    set(_args -seed=1 -runs=${ARG_RUNS} -max_len=4096 ${_work})
+    # A fixed seed, from an empty work folder in the build tree (the seed corpus is only read):
+    # a run over the same code and corpus finds the same inputs, however busy the machine.
+    set(_args -seed=1 -runs=${ARG_RUNS} -max_len=4096)
     if(ARG_CORPUS)
         list(APPEND _args ${ARG_CORPUS})
     endif()
-    add_test(NAME fuzz.${target} COMMAND ${target} ${_args})
+    add_test(NAME fuzz.${target}
+        COMMAND ${PROJECT_SOURCE_DIR}/cmake/fuzz_run.sh $<TARGET_FILE:${target}>
+            ${CMAKE_CURRENT_BINARY_DIR}/${target}.corpus
+            ${CMAKE_CURRENT_BINARY_DIR}/${target}.findings ${_args})
     set_tests_properties(fuzz.${target} PROPERTIES LABELS "${ARG_LABEL};fuzz" TIMEOUT 300)
 endfunction()
 

@@ -35,6 +35,8 @@ packages=(
     qt6-base-dev libglib2.0-dev libxcb1-dev fonts-liberation2 xvfb xauth
     openbox xdotool locales
     fuse fusefat exfat-fuse dosfstools exfatprogs
+    # The scripts' tests start them from zsh too, as a newcomer may.
+    zsh
 )
 # The comma locale the tests of numbers run under, generated from the locales package.
 comma_locale=de_DE.UTF-8

@@ -35,6 +35,8 @@ source "$root/scripts/command_line.sh"
 help_or_nothing "$@"
 source scripts/cores.sh
 source scripts/build_folder.sh
+# The output ends with the tests skipped, each with why (scripts/skipped_tests.sh).
+source scripts/skipped_tests.sh
 
 # What stops a build is told before anything is installed or built. OVANT_BUILD_JOBS=N builds
 # with N jobs, as for run.sh, and runs the tests by it too.

@@ -1,30 +1,43 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <platform/testing/Programs.h>
+#include <platform/testing/Sanitizers.h>
 
 #include "sim_fixture.h"
 
 namespace devices_test {
 namespace {
 
+// The simulator's output with those arguments (a shell's words), ended after kEndSeconds at
+// most: one still running then fails the case.
+constexpr int kEndSeconds = 60;
 std::string runProgram(const std::string& arguments) {
-    std::string command = std::string(OVANT_DEVICES_BIN_DIR) + "/halvex-sim " + arguments + " 2>&1";
+    const std::string program = std::string(OVANT_DEVICES_BIN_DIR) + "/halvex-sim " + arguments;
+    const std::string command =
+        "timeout -s KILL " + std::to_string(kEndSeconds) + " " + program + " 2>&1";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     std::string output;
     char buffer[512];
     while (pipe != nullptr && std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
         output += buffer;
     }
-    if (pipe != nullptr) {
-        ::pclose(pipe);
+    if (pipe != nullptr && WEXITSTATUS(::pclose(pipe)) == 128 + SIGKILL) {
+        ADD_FAILURE() << program << " did not end within " << kEndSeconds
+                      << " s and was killed; it said: " << output;
     }
     return output;
 }
@@ -111,7 +124,10 @@ std::string firstLogLine(std::vector<std::string> arguments) {
         line += c;
     }
     ::kill(pid, SIGINT);
-    ::waitpid(pid, nullptr, 0);
+    if (!platform::testing::waitFor(pid, kEndSeconds * 1000)) {
+        platform::testing::killTree(pid);
+        ADD_FAILURE() << "halvex-sim did not end within " << kEndSeconds << " s of SIGINT";
+    }
     ::close(fds[0]);
     return line;
 }
@@ -140,6 +156,66 @@ TEST(Program, DefaultDetectorTakesCommandsFromStandardInput) {
     auto output = runProgram("--no-control --quiet < " + input.string());
     EXPECT_NE(output.find("1 kind=4 serial=100001 link=usb code=5"), std::string::npos) << output;
     EXPECT_NE(output.find("error: unknown command 'bogus'"), std::string::npos) << output;
+}
+
+// A wait for its signals and commands that keeps failing (here its limit of open files, set
+// below the three descriptors it watches once it runs) ends the simulator with words and exit
+// code 1 within a second or so, instead of spinning a core for ever.
+TEST(Program, AWaitThatKeepsFailingEndsItWithWords) {
+    if (platform::testing::underSanitizer()) {
+        GTEST_SKIP() << "the sanitizers' run-time needs the descriptors taken away";
+    }
+    PrivateRuntime runtime;
+    int input[2];
+    int said[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::pipe(said), 0);
+    std::string program = std::string(OVANT_DEVICES_BIN_DIR) + "/halvex-sim";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(input[0], 0);
+        ::dup2(said[1], 2);
+        ::dup2(::open("/dev/null", O_WRONLY), 1);
+        ::close(input[1]);
+        ::close(said[0]);
+        char* const argv[] = {program.data(), const_cast<char*>("--no-control"), nullptr};
+        ::execv(argv[0], argv);
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ::close(said[1]);
+    // Everything it says on its standard error until it ends, or kEndSeconds passed.
+    std::string words;
+    const auto readUntil = [&](const std::string& end) {
+        char buffer[256];
+        pollfd ready{said[0], POLLIN, 0};
+        while (words.find(end) == std::string::npos && ::poll(&ready, 1, kEndSeconds * 1000) == 1) {
+            const ssize_t n = ::read(said[0], buffer, sizeof buffer);
+            if (n <= 0) {
+                return;
+            }
+            words.append(buffer, static_cast<std::size_t>(n));
+        }
+    };
+    readUntil("running");
+    ASSERT_NE(words.find("halvex-sim: running"), std::string::npos) << words;
+    const rlimit two{2, 2};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &two, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(::write(input[1], "list\n", 5), 5);  // wakes its wait, which then fails
+    readUntil("devices are unplugged");
+    const std::optional<int> status = platform::testing::waitFor(pid, kEndSeconds * 1000);
+    if (!status) {
+        platform::testing::killTree(pid);
+    }
+    ::close(input[1]);
+    ::close(said[0]);
+    ASSERT_TRUE(status) << "still running " << kEndSeconds << " s after its wait failed: " << words;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status << ": " << words;
+    EXPECT_NE(words.find("halvex-sim: cannot wait for its signals and commands any more (its "
+                         "limit of open files (ulimit -n) is below the 3 it watches); its devices "
+                         "are unplugged"),
+              std::string::npos)
+        << words;
 }
 
 class ControlSocket : public SimFixture {};

@@ -108,8 +108,11 @@ TEST_F(NativeEventsTest, PostFromAnotherThreadWakesTheNativeWait) {
     Application::instance().setNativeEvents(native);
     std::atomic<bool> done = false;
     const auto start = std::chrono::steady_clock::now();
+    // Posts once the loop waits, or after a minute that no loaded machine comes near: the
+    // post then ends the loop all the same, and the case fails below.
     std::thread poster([&] {
-        while (native->waits == 0) {
+        const auto bound = start + std::chrono::seconds(60);
+        while (native->waits == 0 && std::chrono::steady_clock::now() < bound) {
             std::this_thread::yield();
         }
         Application::instance().post([&] { done = true; });

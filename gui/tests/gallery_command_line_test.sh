@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The galleries' command lines, without a display: --help is printed (exit code 0), a folder
 # name that is empty or reads as an option is refused (exit code 2), and nothing is drawn or
-# made anywhere by either. $1: the folder of the built galleries.
+# made anywhere by either. $1: the folder of the built galleries; then the galleries this build
+# makes, each of which must be there.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
+shift
 t=$(mktemp -d)
 trap 'rm -rf "$t"' EXIT
 failures=0
@@ -18,8 +20,8 @@ cases=(
     "a b|2|PROGRAM: it takes one folder"
     "|2|PROGRAM: it takes one folder"
 )
-for program in gui_gallery gui_system_gallery; do
-    [[ -x $bin/$program ]] || continue
+for program in "$@"; do
+    [[ -x $bin/$program ]] || { fail "$bin/$program is not built"; continue; }
     for case in "${cases[@]}"; do
         IFS='|' read -r args expected said <<<"$case"
         said=${said//PROGRAM/$program}

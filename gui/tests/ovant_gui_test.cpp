@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace gui {
@@ -43,9 +45,12 @@ std::optional<WindowedRun> runWindowed(const std::string& script, const std::str
     const std::filesystem::path folder(pattern);
     std::ofstream(folder / "run.xml") << kTemplate;
     std::ofstream(folder / "script.txt") << script;
+    // A run still going after kRunSeconds is killed, and the case fails.
+    constexpr int kRunSeconds = 300;
     const std::string command =
         "cd '" + folder.string() + "' && QT_QPA_PLATFORM=offscreen OVANT_GUI_SHOTS='" +
-        (folder / "shots").string() + "' '" + binaries +
+        (folder / "shots").string() + "' timeout -s KILL " + std::to_string(kRunSeconds) + " '" +
+        binaries +
         "/bin/ovant' run run.xml --gui --operator script.txt --plugin OvantFake.CFakePlugIn " +
         options + " >out.txt 2>&1";
     WindowedRun run;
@@ -54,6 +59,10 @@ std::optional<WindowedRun> runWindowed(const std::string& script, const std::str
     run.took = std::chrono::steady_clock::now() - start;
     std::ifstream outFile(folder / "out.txt");
     run.out.assign(std::istreambuf_iterator<char>(outFile), {});
+    if (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 128 + SIGKILL) {
+        ADD_FAILURE() << "ovant run --gui " << options << " did not end within " << kRunSeconds
+                      << " s and was killed; it said: " << run.out;
+    }
     if (std::filesystem::exists(folder / "shots")) {
         for (const auto& entry : std::filesystem::directory_iterator(folder / "shots")) {
             run.shots.push_back(entry.path().filename().string());

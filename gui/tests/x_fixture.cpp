@@ -6,12 +6,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -20,18 +22,20 @@
 #include "FormWindow.h"
 #include "Views.h"
 #include "child_process.h"
+#include "own_display.h"
 
 namespace gui {
 namespace {
 
 using ovant::testing::ChildProcess;
-
-bool installed(const char* program) {
-    return std::filesystem::exists(std::string("/usr/bin/") + program);
-}
+using ovant::testing::Display;
 
 std::string displayName;
 bool managed = false;
+// Why the X cases cannot run: a program this machine lacks (they skip), or one installed that
+// did not start (they fail).
+std::string xUnavailable;
+std::string xFailed;
 
 // The screen's size ("1280x1024" unless OVANT_X_SCREEN names another) and whether openbox
 // manages it (unless OVANT_X_MANAGER is "none"): one test program runs under several.
@@ -50,81 +54,37 @@ bool withManager() {
 class XDisplay : public ::testing::Environment {
   public:
     void SetUp() override {
-        if (!installed("Xvfb") || (withManager() && !installed("openbox")) ||
-            !installed("xdotool")) {
+        std::string missing;
+        for (const std::string program : {"Xvfb", "openbox", "xdotool"}) {
+            if ((program != "openbox" || withManager()) &&
+                platform::testing::findProgram(program).empty()) {
+                missing += (missing.empty() ? "" : ", ") + program;
+            }
+        }
+        if (!missing.empty()) {
+            xUnavailable = "not installed: " + missing + " (scripts/setup.sh installs them)";
             return;
         }
         // Servers started together by other test programs may take the same display: a server
         // that does not take a connection is started again, a few times at most.
-        std::string said;
-        for (int tries = 0; tries < 3 && said.empty(); ++tries) {
-            said = startServer();
+        for (int tries = 0; tries < 3 && (!server_ || server_->name().empty()); ++tries) {
+            server_.emplace(Display::Options{screenSize(), false});
         }
-        if (said.empty()) {
+        if (server_->name().empty()) {
+            xFailed = server_->failed();
             return;
         }
-        if (!withManager()) {
-            start(said);
-            return;
+        if (withManager()) {
+            xFailed = startManager(server_->name());
+            if (!xFailed.empty()) {
+                return;
+            }
+            managed = true;
         }
-        char folder[] = "/tmp/ovant-x-XXXXXX";
-        if (::mkdtemp(folder) == nullptr) {
-            return;
-        }
-        folder_ = folder;
-        const std::string ready = folder_ + "/ready";
-        ::mkfifo(ready.c_str(), 0600);
-        const int readyFd = ::open(ready.c_str(), O_RDONLY | O_NONBLOCK);
-        manager_.emplace(std::vector<std::string>{"/usr/bin/openbox", "--startup",
-                                                  "/bin/sh -c 'echo ready > " + ready + "'"},
-                         std::vector<std::string>{"DISPLAY=:" + said});
-        const bool started = readyFd >= 0 && waitReadable(readyFd);
-        if (readyFd >= 0) {
-            ::close(readyFd);
-        }
-        if (!started) {
-            return;
-        }
-        managed = true;
-        start(said);
+        start(server_->name());
     }
-    // Starts Xvfb on a free display: its number once it takes a connection, else empty. The
-    // server never resets: without a window manager, the last client's leaving (the keys'
-    // setting, this check) would reset it and refuse the next connection while it does.
-    std::string startServer() {
-        server_.reset();
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            return {};
-        }
-        server_.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd",
-                                                 std::to_string(fds[1]), "-noreset", "-nolisten",
-                                                 "tcp", "-screen", "0", screenSize() + "x24"});
-        ::close(fds[1]);
-        std::string said;
-        char c = 0;
-        while (waitReadable(fds[0]) && ::read(fds[0], &c, 1) == 1 && c != '\n') {
-            said += c;
-        }
-        ::close(fds[0]);
-        return c == '\n' && !said.empty() && takesConnection(said) ? said : std::string();
-    }
-    static bool takesConnection(const std::string& display) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) {
-            return false;
-        }
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string path = "/tmp/.X11-unix/X" + display;
-        path.copy(address.sun_path, sizeof(address.sun_path) - 1);
-        const bool taken =
-            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-        ::close(fd);
-        return taken;
-    }
-    void start(const std::string& said) {
-        displayName = ":" + said;
+    void start(const std::string& display) {
+        displayName = display;
         keepKeysFromRepeating();
         setenv("DISPLAY", displayName.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -142,6 +102,48 @@ class XDisplay : public ::testing::Environment {
     }
 
   private:
+    // Starts openbox on the display: empty once its start-up command ran, else what it did.
+    std::string startManager(const std::string& display) {
+        const std::string program = platform::testing::findProgram("openbox");
+        char folder[] = "/tmp/ovant-x-XXXXXX";
+        if (::mkdtemp(folder) == nullptr) {
+            return std::string("no folder for openbox's start-up signal: ") + std::strerror(errno);
+        }
+        folder_ = folder;
+        const std::string ready = folder_ + "/ready";
+        ::mkfifo(ready.c_str(), 0600);
+        const int readyFd = ::open(ready.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        manager_.emplace(std::vector<std::string>{program, "--startup",
+                                                  "/bin/sh -c 'echo ready > " + ready + "'"},
+                         std::vector<std::string>{"DISPLAY=" + display});
+        // Until its start-up command writes, or it ends (its output closes), or a minute passed.
+        pollfd watched[2] = {{readyFd, POLLIN, 0}, {manager_->output(), POLLIN, 0}};
+        std::string said;
+        bool started = false;
+        bool ended = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (readyFd >= 0 && !started && !ended && std::chrono::steady_clock::now() < deadline &&
+               ::poll(watched, 2, 1000) >= 0) {
+            started = (watched[0].revents & POLLIN) != 0;
+            if (watched[1].revents != 0) {
+                char buffer[512];
+                const ssize_t n = ::read(manager_->output(), buffer, sizeof buffer);
+                ended = n <= 0;
+                said.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+            }
+        }
+        if (readyFd >= 0) {
+            ::close(readyFd);
+        }
+        if (started) {
+            return {};
+        }
+        const int exit = ended ? manager_->finish({}, 10) : -1;
+        return program + " did not start on " + display + ": " +
+               (ended ? "it ended with exit code " + std::to_string(exit)
+                      : "its start-up command did not run within 60 s") +
+               (said.empty() ? "; it said nothing" : "; it said: " + said);
+    }
     // A key xdotool holds down while a loaded machine keeps it from letting go would repeat:
     // one key pressed is one key typed.
     static void keepKeysFromRepeating() {
@@ -151,13 +153,8 @@ class XDisplay : public ::testing::Environment {
             server, xcb_change_keyboard_control_checked(server, XCB_KB_AUTO_REPEAT_MODE, &off)));
         xcb_disconnect(server);
     }
-    // A generous hang guard: a loaded machine starts a server in far less.
-    static bool waitReadable(int fd) {
-        pollfd p{fd, POLLIN, 0};
-        return ::poll(&p, 1, 60'000) == 1;
-    }
 
-    std::optional<ChildProcess> server_;
+    std::optional<Display> server_;
     std::optional<ChildProcess> manager_;
     std::string folder_;
     int argc_ = 1;
@@ -354,8 +351,9 @@ class XDisplayTest::Arrivals : public QObject {
 };
 
 void XDisplayTest::SetUp() {
-    if (displayName.empty()) {
-        GTEST_SKIP() << "no Xvfb with openbox and xdotool";
+    ASSERT_EQ(xFailed, "") << "the X server or its window manager did not start";
+    if (!xUnavailable.empty()) {
+        GTEST_SKIP() << "the X cases need Xvfb, openbox and xdotool; " << xUnavailable;
     }
     session_ = std::make_unique<Session>();
     arrivals_ = std::make_shared<Arrivals>();

@@ -156,7 +156,7 @@ class XCommaLocaleTest : public XKeyboardTest {
             GTEST_SKIP() << "LC_ALL is not " << kCommaLocale << " (run through ctest)";
         }
         XKeyboardTest::SetUp();
-        if (IsSkipped()) {
+        if (IsSkipped() || HasFatalFailure()) {
             return;
         }
         EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C") << "after Qt started";

@@ -528,9 +528,11 @@ std::optional<std::pair<std::uint32_t, std::size_t>> characterReference(std::str
     std::size_t i = pos + 2;
     const bool hex = i < text.size() && text[i] == 'x';
     i += hex ? 1 : 0;
+    // However many digits: a value past the last character stays past it.
+    constexpr std::uint32_t kPastLast = 0x110000;
     std::uint32_t value = 0;
     const std::size_t digits = i;
-    for (; i < text.size() && i - digits < 9; ++i) {
+    for (; i < text.size(); ++i) {
         const char c = text[i];
         std::uint32_t digit = 0;
         if (c >= '0' && c <= '9') {
@@ -540,7 +542,7 @@ std::optional<std::pair<std::uint32_t, std::size_t>> characterReference(std::str
         } else {
             break;
         }
-        value = value * (hex ? 16 : 10) + digit;
+        value = std::min(value * (hex ? 16 : 10) + digit, kPastLast);
     }
     if (i == digits || i >= text.size() || text[i] != ';') {
         return std::nullopt;  // not a reference: the parser judges it
@@ -550,6 +552,44 @@ std::optional<std::pair<std::uint32_t, std::size_t>> characterReference(std::str
 
 bool isXmlBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Where the document type declaration at pos ends: past the ">" outside its internal subset
+// and quotes; npos when it does not end.
+std::size_t endOfDoctype(std::string_view text, std::size_t pos) {
+    bool subset = false;
+    char quote = 0;
+    for (std::size_t j = pos + 9; j < text.size(); ++j) {
+        const char c = text[j];
+        if (quote != 0) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '[') {
+            subset = true;
+        } else if (c == ']') {
+            subset = false;
+        } else if (c == '>' && !subset) {
+            return j + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Where the tag that opens at pos ends: past its ">", which a quoted attribute value does not
+// hold; the text's end when it has none.
+std::size_t endOfTag(std::string_view text, std::size_t pos) {
+    for (std::size_t i = text.find_first_of("\"'>", pos); i != std::string_view::npos;
+         i = text.find_first_of("\"'>", i + 1)) {
+        if (text[i] == '>') {
+            return i + 1;
+        }
+        i = text.find(text[i], i + 1);
+        if (i == std::string_view::npos) {
+            break;
+        }
+    }
+    return text.size();
 }
 
 bool isNameByte(char c) {
@@ -593,9 +633,17 @@ std::size_t attributeOffset(std::string_view text, std::size_t offset, std::size
     }
 }
 
+bool isBlankText(pugi::xml_node node) {
+    const std::string_view value = node.value();
+    return node.type() == pugi::node_pcdata &&
+           std::all_of(value.begin(), value.end(), [](char c) { return isXmlBlank(c); });
+}
+
 // Joins the pieces of each text that comments and processing instructions (not kept) or CDATA
-// sections split, so that every reader of a value reads it whole.
-void joinTextPieces(pugi::xml_node root) {
+// sections split, so that every reader of a value reads it whole, and drops a text of blanks
+// alone however it was written ("&#9;" too): the parser drops it as written, so one kept
+// would not read back after a save.
+void settleTexts(pugi::xml_node root) {
     walk(root, [](pugi::xml_node node, int) {
         for (pugi::xml_node child = node.first_child(); child;) {
             pugi::xml_node next = child.next_sibling();
@@ -608,6 +656,9 @@ void joinTextPieces(pugi::xml_node root) {
                     next = after;
                 }
                 child.set_value(joined.c_str());
+            }
+            if (isBlankText(child)) {
+                node.remove_child(child);
             }
             child = next;
         }
@@ -815,24 +866,7 @@ void checkProlog(std::string_view text, const std::string& origin) {
             end = text.find("?>", i + 2);
             end = end == std::string_view::npos ? end : end + 2;
         } else if (text.substr(i, 9) == "<!DOCTYPE") {
-            // Up to the ">" outside the internal subset and quotes.
-            bool subset = false;
-            char quote = 0;
-            for (std::size_t j = i + 9; j < text.size(); ++j) {
-                const char c = text[j];
-                if (quote != 0) {
-                    quote = c == quote ? 0 : quote;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '[') {
-                    subset = true;
-                } else if (c == ']') {
-                    subset = false;
-                } else if (c == '>' && !subset) {
-                    end = j + 1;
-                    break;
-                }
-            }
+            end = endOfDoctype(text, i);
         } else {
             return;  // the root element, or markup the parser judges
         }
@@ -855,8 +889,10 @@ namespace {
 // A document's bytes as the parser may take them. UTF-16 is refused by name; bytes that are
 // not UTF-8 are read as U+FFFD (counted in replaced, the first at firstReplaced); a
 // character XML 1.0 forbids, written or as a reference outside comments and CDATA sections,
-// is refused with its line and column. textInPieces is set when a comment, CDATA section or
-// processing instruction follows a tag: only there may the parse leave a text in pieces.
+// is refused with its line and column; a tag's attribute values are no markup, so "<![CDATA["
+// inside one starts no section. textToSettle is set when a comment, CDATA section or
+// processing instruction follows a tag, or a blank is written as a reference: only then may
+// the parse leave a text in pieces or of blanks alone (settleTexts).
 // No value the system writes is longer than these, so a longer one is refused before any
 // reader spends minutes and gigabytes on it: a waveform's samples ("Waveform", "mAsWaveform")
 // as many as the largest section a detector may send (64 MiB of 4-byte samples), each a
@@ -1003,7 +1039,7 @@ class LongValueScan {
 
 std::string_view xmlCharacters(std::string_view text, const std::string& origin,
                                std::string& replacedText, std::size_t& replaced,
-                               std::size_t& firstReplaced, bool& textInPieces) {
+                               std::size_t& firstReplaced, bool& textToSettle) {
     if (encodedInUtf16(text)) {
         raiseHostError(errors::kDocumentNotWellFormed, kDataDocumentSource,
                        origin + " is encoded in UTF-16; documents are read in UTF-8 only");
@@ -1021,25 +1057,32 @@ std::string_view xmlCharacters(std::string_view text, const std::string& origin,
     replaced = 0;
     std::string_view skipTo;         // the end of the comment or CDATA section being read
     std::size_t instructionEnd = 0;  // the end of the processing instruction last met
+    // The end of the tag or document type last met: what looks like markup inside its quotes
+    // is text.
+    std::size_t declarationEnd = 0;
     std::size_t copied = 0;  // text before this is in replacedText when anything was replaced
     bool tagMet = false;
-    textInPieces = false;
+    textToSettle = false;
     forEachNotPlain(text, kPlain, [&](std::size_t i) {
         const char c = text[i];
-        if (c == '<' && skipTo.empty()) {
+        if (c == '<' && skipTo.empty() && i >= instructionEnd && i >= declarationEnd) {
             // Most markup is a tag: only "<!" and "<?" are looked at further.
             const char second = i + 1 < text.size() ? text[i + 1] : '\0';
             if (second == '!' && text.substr(i, 4) == "<!--") {
                 skipTo = "-->";
             } else if (second == '!' && text.substr(i, 9) == "<![CDATA[") {
                 skipTo = "]]>";
-            } else if (second == '?' && i >= instructionEnd) {
+            } else if (second == '?') {
                 // An "&" inside a processing instruction is its own text.
                 instructionEnd = std::min(text.find("?>", i), text.size());
+            } else if (text.substr(i, 9) == "<!DOCTYPE") {
+                declarationEnd = std::min(endOfDoctype(text, i), text.size());
+            } else if (second != '!') {
+                declarationEnd = endOfTag(text, i);
             }
             // A comment, CDATA section or instruction after a tag may stand inside a text.
             const bool splits = !skipTo.empty() || second == '?';
-            textInPieces = textInPieces || (tagMet && splits);
+            textToSettle = textToSettle || (tagMet && splits);
             tagMet = tagMet || (second != '!' && second != '?');
         } else if (!skipTo.empty() && text.substr(i, skipTo.size()) == skipTo) {
             skipTo = {};
@@ -1048,6 +1091,8 @@ std::string_view xmlCharacters(std::string_view text, const std::string& origin,
                 if (!isXmlCharacter(reference->first)) {
                     refuse(reference->first, i);
                 }
+                textToSettle = textToSettle || (reference->first < 0x80 &&
+                                                isXmlBlank(static_cast<char>(reference->first)));
                 return i + reference->second;
             }
             if (const std::size_t length = predefinedEntity(text, i, origin)) {
@@ -1204,9 +1249,9 @@ bool DataDocument::load(std::string_view bytes, std::string* owned, const std::s
     std::string replacedText;
     std::size_t replaced = 0;
     std::size_t firstReplaced = 0;
-    bool textInPieces = false;
+    bool textToSettle = false;
     const std::string_view text =
-        xmlCharacters(bytes, origin, replacedText, replaced, firstReplaced, textInPieces);
+        xmlCharacters(bytes, origin, replacedText, replaced, firstReplaced, textToSettle);
     checkProlog(text, origin);
     // A file was scanned as it was read; a text made anew from it (recoded, characters
     // replaced) is looked at again.
@@ -1243,8 +1288,8 @@ bool DataDocument::load(std::string_view bytes, std::string* owned, const std::s
         }
     }
     const pugi::xml_node root = parsed.document_element();
-    if (textInPieces) {
-        joinTextPieces(root);
+    if (textToSettle) {
+        settleTexts(root);
     }
     // Only the root element is kept, as a copy of it would keep.
     for (pugi::xml_node other = parsed.first_child(); other;) {
@@ -1451,7 +1496,7 @@ std::shared_ptr<IDataElement> addWrittenElement(IDataElement& parent, const std:
             own->node().append_copy(node);
         }
     }
-    joinTextPieces(own->node());
+    settleTexts(own->node());
     return child;
 }
 

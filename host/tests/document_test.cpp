@@ -208,6 +208,18 @@ TEST(DataDocument, AValueThatHoldsAnElementIsToldAsWrittenAndKept) {
         {"\xEF\xBB\xBF  <b/>", "\xEF\xBB\xBF  <b/>"},
         // In a CDATA section a reference is text, even one to a character XML forbids.
         {"<b><![CDATA[&#0;]]></b>", "<b><![CDATA[&#0;]]></b>"},
+        {"<b><![CDATA[&#1;&#9;]]></b><![CDATA[&#x20;]]>",
+         "<b><![CDATA[&#1;&#9;]]></b><![CDATA[&#x20;]]>"},
+        // A comment is no content, whatever references it holds.
+        {"<b>1<!-- &#1; --></b><!-- &#9; --><c/>", "<b>1</b><c/>"},
+        // A text of blanks alone is none, however written; beside a text it is text.
+        {"<b>1</b>&#9;<c>2</c>", "<b>1</b><c>2</c>"},
+        {"<b/>&#32;&#x0A; <c/>&#13;", "<b/><c/>"},
+        {"<b/>&#9;x<c/>", "<b/>\tx<c/>"},
+        {"<b/>&#9;<![CDATA[ ]]><c/>", "<b/><c/>"},
+        {"<b>&#9;</b><c>&#32;<!-- --></c>", "<b/><c/>"},
+        // An attribute's value is no markup: what looks like a section there is its text.
+        {"<b x=\"&lt;![CDATA[&amp;#1;]]>\"/>", "<b x=\"&lt;![CDATA[&amp;#1;]]>\"/>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
@@ -298,9 +310,12 @@ TEST(DataDocument, AValueIsItsElementsWholeText) {
         {"<v>2<!-- a --><!-- b -->5</v>", "25"},
         {"<v><!-- only a note --></v>", ""},
     };
-    // Markup before the root splits no text of it; the same markup inside does.
+    // Markup before the root splits no text of it; the same markup inside does. What looks like
+    // markup inside an instruction or a document type's quotes is their text.
     for (const auto& c : cases) {
-        for (const char* prolog : {"", "<?xml version=\"1.0\"?>\n<?p q?><!-- before -->\n"}) {
+        for (const char* prolog :
+             {"", "<?xml version=\"1.0\"?>\n<?p q?><!-- before -->\n", "<?p <x a=\"?>\n",
+              "<!DOCTYPE a [<!ENTITY e \"<![CDATA[\">]>\n"}) {
             SCOPED_TRACE(std::string(prolog) + c.xml);
             DataDocument document;
             document.LoadXml(std::string(prolog) + "<a>" + c.xml + "<w>x</w></a>", "text");
@@ -397,8 +412,12 @@ TEST(DataDocument, OnlyXmlCharactersAreReadAndSaved) {
     EXPECT_EQ(again.RootElement()->FindChild("c", 0)->Text(), "bell\xEF\xBF\xBD \xEF\xBF\xBD end");
     EXPECT_EQ(again.RootElement()->FindChild("c", 0)->GetAttribute("k"), "stx\xEF\xBF\xBD");
 
+    // An attribute's value starts no CDATA section, even with "<" written in it; a reference
+    // past the last character is none, however many digits it has.
     for (const char* refused :
-         {"<a>\x01</a>", "<a k='&#x1B;'/>", "<a>&#65535;</a>", "<a>\xEF\xBF\xBE</a>"}) {
+         {"<a>\x01</a>", "<a k='&#x1B;'/>", "<a>&#65535;</a>", "<a>\xEF\xBF\xBE</a>",
+          "<a k='<![CDATA[&#1;]]>'/>", "<a><b k=\"x<![CDATA[\">&#1;]]></b></a>",
+          "<a>&#92222222222;</a>", "<a>&#x1000000041;</a>"}) {
         try {
             DataDocument other;
             other.LoadXml(refused, "memory");

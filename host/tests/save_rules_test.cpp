@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <automation/error.h>
@@ -18,6 +19,7 @@
 #include <platform/atomic_file.h>
 #include <platform/registry.h>
 #include <platform/testing/PrivateRuntime.h>
+#include <platform/testing/Programs.h>
 
 #include "host/atomic_file.h"
 #include "test_support.h"
@@ -205,9 +207,9 @@ TEST_F(SaveRules, KilledSaverLeavesATemporaryTheNextSaveRemoves) {
         writeFileAtomically(document_, "<Doc>new</Doc>\n", [] { ::_exit(42); });
         ::_exit(0);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 42);
+    const std::optional<int> status = platform::testing::endOf(child, 60);
+    ASSERT_TRUE(status) << "the saving child did not end within 60 s";
+    ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 42);
     EXPECT_EQ(readFile(document_), "<Doc>old</Doc>\n");
     const auto left = hiddenFiles(folder_.path());
     ASSERT_EQ(left.size(), 1u);
@@ -258,12 +260,12 @@ TEST_F(SaveRules, ALiveSaversTemporaryIsNotTakenForStale) {
     writeFileAtomically(document_, "<Doc>parent</Doc>\n");
     EXPECT_EQ(hiddenFiles(folder_.path()).size(), 1u) << "the child's temporary went";
     ASSERT_EQ(::write(release[1], "r", 1), 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::optional<int> status = platform::testing::endOf(child, 60);
     for (const int fd : {written[0], written[1], release[0], release[1]}) {
         ::close(fd);
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 58) << "the child's save replaced";
+    ASSERT_TRUE(status) << "the saving child did not end within 60 s";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 58) << "the child's save replaced";
     EXPECT_EQ(readFile(document_), "<Doc>parent</Doc>\n");
     EXPECT_TRUE(hiddenFiles(folder_.path()).empty());
 }

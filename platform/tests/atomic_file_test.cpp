@@ -17,7 +17,6 @@
 #include <climits>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -26,6 +25,7 @@
 #include "platform/atomic_file.h"
 #include "platform/bound_socket.h"
 #include "platform/testing/PlantedFiles.h"
+#include "platform/testing/Programs.h"
 #include "test_support.h"
 
 namespace platform {
@@ -101,9 +101,10 @@ class Folders {
     test::TempWorld world_;
 };
 
-TEST(AtomicFile, AnOutputWritesOnlyTheFileNamed) {
+// Every output against the shapes planted at its name: those another user planted (as root
+// plays them) or those any user can plant.
+void checkOutputsAgainstShapes(bool anotherUsers) {
     Folders folders;
-    const bool root = ::geteuid() == 0;
     const fs::path program = fs::read_symlink("/proc/self/exe");
     // A program of the installation that this one has not loaded.
     const fs::path unloaded = program.parent_path() / "ovant-trace";
@@ -278,9 +279,7 @@ TEST(AtomicFile, AnOutputWritesOnlyTheFileNamed) {
     const char* const useNames[] = {"replaced", "made new", "appended to",
                                     "replaced at a name the program chose"};
     for (const Case& c : cases) {
-        if (c.needsRoot && !root) {
-            std::cout << "[  SKIPPED ] " << c.name
-                      << ": planting another user's files needs root\n";
+        if (c.needsRoot != anotherUsers) {
             continue;
         }
         for (int u = 0; u < 4; ++u) {
@@ -316,6 +315,17 @@ TEST(AtomicFile, AnOutputWritesOnlyTheFileNamed) {
     }
     EXPECT_TRUE(identity(program) == programBefore);
     EXPECT_TRUE(identity(unloaded) == unloadedBefore);
+}
+
+TEST(AtomicFile, AnOutputWritesOnlyTheFileNamed) {
+    checkOutputsAgainstShapes(false);
+}
+
+TEST(AtomicFile, AnOutputWritesOnlyTheFileNamedWhateverAnotherUserPlanted) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "planting another user's files and links needs root";
+    }
+    checkOutputsAgainstShapes(true);
 }
 
 // The file a save is meant to replace is the one its caller saw when the work began: one
@@ -398,16 +408,16 @@ TEST(AtomicFile, AReplacingSaveReplacesOnlyTheFileItSaw) {
 }
 
 // A save removes the temporaries of its file that a killed save of the user's left (the
-// writer's marker, the process id, the random part, exactly), and nothing else: not another
-// user's named like one, nor the user's own files that look like one, nor one of a process
-// that still runs.
-TEST(AtomicFile, OnlyTheUsersOwnStaleTemporariesAreRemoved) {
+// writer's marker, the process id, the random part, exactly), and nothing else: not the user's
+// own files that look like one, nor one of a process that still runs, nor (theirsToo, as root
+// plants it) another user's named like one.
+void checkStaleTemporaries(bool theirsToo) {
     Folders folders;
     const pid_t ended = ::fork();
     if (ended == 0) {
         ::_exit(0);
     }
-    ::waitpid(ended, nullptr, 0);
+    ASSERT_TRUE(testing::waitFor(ended, 10'000)) << "a process that only exits did not end";
     const std::string stale = ".r.xml~ovant-save." + std::to_string(ended) + ".";
     const std::string running = ".r.xml~ovant-save." + std::to_string(::getpid()) + ".";
     const fs::path own = folders.shared() / (stale + "abcd0123");
@@ -426,7 +436,7 @@ TEST(AtomicFile, OnlyTheUsersOwnStaleTemporariesAreRemoved) {
         writeFile(folders.shared() / name, name);
     }
     const fs::path theirs = folders.shared() / (stale + "efgh4567");
-    if (::geteuid() == 0) {
+    if (theirsToo) {
         writeFile(theirs, "theirs");
         ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
     }
@@ -435,9 +445,20 @@ TEST(AtomicFile, OnlyTheUsersOwnStaleTemporariesAreRemoved) {
     for (const std::string& name : kept) {
         EXPECT_EQ(readFile(folders.shared() / name), name) << name;
     }
-    if (::geteuid() == 0) {
+    if (theirsToo) {
         EXPECT_EQ(readFile(theirs), "theirs");
     }
+}
+
+TEST(AtomicFile, OnlyTheUsersOwnStaleTemporariesAreRemoved) {
+    checkStaleTemporaries(false);
+}
+
+TEST(AtomicFile, AnotherUsersTemporaryNamedLikeAStaleOneIsKept) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "planting another user's file needs root";
+    }
+    checkStaleTemporaries(true);
 }
 
 // In a child, whose limit and signals are its own: the default action of SIGXFSZ ends the
@@ -483,9 +504,9 @@ TEST(AtomicFile, ContentPastTheFileSizeLimitFailsAndKeepsTheFile) {
     }
 }
 
-// A bound socket takes no place but a free name or an ended socket of the user's own, and at
-// its end removes its name only while it is still the socket it made.
-TEST(BoundSocket, TakesOnlyItsOwnPlace) {
+// A bound socket takes no place but a free name or an ended socket of the user's own: against
+// the shapes another user planted (as root plays them), or those any user can plant.
+void checkBindingAgainstShapes(bool anotherUsers) {
     Folders folders;
     const fs::path path = folders.out() / "s.sock";
     std::optional<BoundSocket> listening;
@@ -527,7 +548,7 @@ TEST(BoundSocket, TakesOnlyItsOwnPlace) {
         {"a path longer than a socket's address", false, [] {}, {ENAMETOOLONG, true}},
     };
     for (const Case& c : cases) {
-        if (c.needsRoot && ::geteuid() != 0) {
+        if (c.needsRoot != anotherUsers) {
             continue;
         }
         SCOPED_TRACE(c.name);
@@ -553,8 +574,24 @@ TEST(BoundSocket, TakesOnlyItsOwnPlace) {
         EXPECT_EQ(fs::exists(folders.victim()) ? readFile(folders.victim()) : "theirs", "theirs");
         EXPECT_EQ(hiddenEntries(folders.out()), 0U);
     }
-    // Its name taken by another file meanwhile: that file stays when the socket ends.
-    folders.reset();
+}
+
+TEST(BoundSocket, TakesOnlyItsOwnPlace) {
+    checkBindingAgainstShapes(false);
+}
+
+TEST(BoundSocket, TakesNoPlaceAnotherUserPlanted) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "planting another user's socket needs root";
+    }
+    checkBindingAgainstShapes(true);
+}
+
+// At its end a bound socket removes its name only while it is still the socket it made: its
+// name taken by another file meanwhile, that file stays.
+TEST(BoundSocket, LeavesAFileThatTookItsNameMeanwhile) {
+    Folders folders;
+    const fs::path path = folders.out() / "s.sock";
     std::optional<BoundSocket> bound(BoundSocket::bind(path, SOCK_DGRAM));
     writeFile(folders.out() / "notes", "notes");
     fs::rename(folders.out() / "notes", path);

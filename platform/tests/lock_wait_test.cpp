@@ -90,10 +90,7 @@ class LockWaitTest : public ::testing::TestWithParam<SharedLock> {
             taken = GetParam().take(attempt);
             ended = true;
         });
-        while (!ended) {
-            clock_->advance(20);
-            std::this_thread::yield();
-        }
+        test::advanceUntil(*clock_, ended, 20, "the lock's taker");
         change.join();
         return taken;
     }
@@ -141,10 +138,7 @@ TEST_P(LockWaitTest, WaitsThatEndedWithTheLockSpendTheBoundToo) {
         clock_->advance(20);
     }
     release();
-    while (!ended) {
-        clock_->advance(20);
-        std::this_thread::yield();
-    }
+    test::advanceUntil(*clock_, ended, 20, "the lock's taker");
     change.join();
     EXPECT_TRUE(taken);
     hold();
@@ -172,10 +166,7 @@ TEST_P(LockWaitTest, ASignalToEndEndsTheWaitAtItsNextLook) {
     test::awaitWaiters(*clock_, 1);
     endLockWaits(SIGTERM);
     endLockWaits(SIGHUP);  // the first is the one told
-    while (!ended) {
-        clock_->advance(20);
-        std::this_thread::yield();
-    }
+    test::advanceUntil(*clock_, ended, 20, "the lock's taker");
     change.join();
     EXPECT_FALSE(taken);
     EXPECT_FALSE(takeWhileTimeRuns(2));

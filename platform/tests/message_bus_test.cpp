@@ -1,15 +1,18 @@
 #include "platform/message_bus.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/sync.h"
+#include "platform/testing/Programs.h"
 #include "test_support.h"
 
 namespace platform {
@@ -123,12 +126,14 @@ TEST_F(MessageBusTest, BroadcastReachesAListenerInAnotherProcess) {
         ::_exit(code);
     }
     char byte = 0;
+    pollfd listening{ready[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&listening, 1, 60'000), 1) << "the child did not listen within 60 s";
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);  // the child listens
     EXPECT_EQ(MessageBus::broadcast({id, 0, 77}), 1);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::optional<int> status = testing::endOf(child, 60);
+    ASSERT_TRUE(status) << "the listening child did not end within 60 s";
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
     ::close(ready[0]);
     ::close(ready[1]);
 }

@@ -21,6 +21,7 @@
 #include "platform/single_instance.h"
 #include "platform/testing/Installation.h"
 #include "platform/testing/PlantedFiles.h"
+#include "platform/testing/Programs.h"
 #include "test_support.h"
 
 namespace platform::own_folders {
@@ -77,7 +78,7 @@ TEST(OwnFolders, ANamedBusFolderKeepsItsModeAndOthersFiles) {
     if (ended == 0) {
         ::_exit(0);
     }
-    ::waitpid(ended, nullptr, 0);
+    ASSERT_TRUE(platform::testing::endOf(ended, 10)) << "a process that only exits did not end";
     const fs::path someonesSocket = bus / "service.sock";
     const fs::path endedListener = bus / (std::to_string(ended) + "-0.sock");
     platform::testing::plantEndedSocket(someonesSocket);

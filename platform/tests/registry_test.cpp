@@ -13,11 +13,13 @@
 #include <cerrno>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "lock_wait_hooks.h"
 #include "platform/clock.h"
+#include "platform/testing/Programs.h"
 #include "registry_hooks.h"
 #include "test_support.h"
 
@@ -204,9 +206,9 @@ TEST_F(RegistryTest, WritersInSeveralProcessesLoseNothing) {
         children.push_back(pid);
     }
     for (pid_t pid : children) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const std::optional<int> status = platform::testing::endOf(pid, 120);
+        ASSERT_TRUE(status) << "a child setting values did not end within 120 s";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     }
     EXPECT_EQ(Registry::valueNames(Hive::LocalMachine, "Shared").size(),
               static_cast<std::size_t>(kChildren * kEach));
@@ -358,10 +360,7 @@ TEST_F(RegistryTest, AHeldLockIsWaitedForABoundedTimeAndOnlyByChanges) {
         ended = true;
     });
     // Time runs until the change gives up, however the thread's looks fall.
-    while (!ended) {
-        clock->advance(20);
-        std::this_thread::yield();
-    }
+    test::advanceUntil(*clock, ended, 20, "the change waiting for the registry's lock");
     change.join();
     const std::string told = ::testing::internal::GetCapturedStderr();
     ::close(held);

@@ -70,14 +70,14 @@ bool noted(Refused what, const std::string& text) {
     return false;
 }
 
-TEST(RuntimeFileTest, WhatStandsInAFilesPlaceIsRefusedNamedAndNoted) {
+// The shapes any user can plant, or those only root can (anotherUsers).
+void checkWhatStandsInAFilesPlace(bool anotherUsers) {
     for (const Use& use : kUses) {
         for (const auto& shape : testing::plantedFiles()) {
-            SCOPED_TRACE(std::string(use.name) + ", " + shape.name);
-            if (shape.needsRoot && !testing::isRoot()) {
-                std::cout << "not root: \"" << shape.name << "\" is not tried\n";
+            if (shape.needsRoot != anotherUsers) {
                 continue;
             }
+            SCOPED_TRACE(std::string(use.name) + ", " + shape.name);
             test::TempWorld world;
             const fs::path file = use.file(world.root());
             fs::create_directories(file.parent_path());
@@ -107,14 +107,25 @@ TEST(RuntimeFileTest, WhatStandsInAFilesPlaceIsRefusedNamedAndNoted) {
     }
 }
 
+TEST(RuntimeFileTest, WhatStandsInAFilesPlaceIsRefusedNamedAndNoted) {
+    checkWhatStandsInAFilesPlace(false);
+}
+
+TEST(RuntimeFileTest, WhatAnotherUserPutInAFilesPlaceIsRefusedNamedAndNoted) {
+    if (!testing::isRoot()) {
+        GTEST_SKIP() << "another user's shapes need root to plant";
+    }
+    checkWhatStandsInAFilesPlace(true);
+}
+
 // Who holds a lock is asked after something went wrong: a lock file that is no file is no
 // holder, told at once (a named pipe would hold the reader for ever), never raised.
-TEST(RuntimeFileTest, NoHolderIsReadFromWhatIsNoLockFile) {
+void checkNoHolderIsRead(bool anotherUsers) {
     for (const auto& shape : testing::plantedFiles()) {
-        SCOPED_TRACE(shape.name);
-        if (shape.needsRoot && !testing::isRoot()) {
+        if (shape.needsRoot != anotherUsers) {
             continue;
         }
+        SCOPED_TRACE(shape.name);
         test::TempWorld world;
         const fs::path file = world.root() / "run/ovant/lock.OVANTNRDLL";
         fs::create_directories(file.parent_path());
@@ -122,6 +133,17 @@ TEST(RuntimeFileTest, NoHolderIsReadFromWhatIsNoLockFile) {
         shape.plant(file);
         EXPECT_EQ(SingleInstanceLock::holderElsewhere("OVANTNRDLL"), "");
     }
+}
+
+TEST(RuntimeFileTest, NoHolderIsReadFromWhatIsNoLockFile) {
+    checkNoHolderIsRead(false);
+}
+
+TEST(RuntimeFileTest, NoHolderIsReadFromAnotherUsersShapeAtTheLock) {
+    if (!testing::isRoot()) {
+        GTEST_SKIP() << "another user's shapes need root to plant";
+    }
+    checkNoHolderIsRead(true);
 }
 
 // A runtime folder given that does not exist, or is a file, is told with the fix and never made:
@@ -163,8 +185,9 @@ TEST(RuntimeFileTest, AGivenRuntimeFolderThatIsNoFolderIsToldNotMade) {
 }
 
 // The runtime folder (and the bus folder in it) that cannot be used names its fault and the
-// fix in every use; one of the user's own that others could use is made private.
-TEST(RuntimeFileTest, AnUnusableRuntimeFolderIsToldWithItsFix) {
+// fix in every use; one of the user's own that others could use is made private. The folders
+// any user can plant, or those only root can (anotherUsers).
+void checkUnusableRuntimeFolders(bool anotherUsers) {
     auto cases = testing::plantedRuntimeFolders();
     cases.push_back({"the user's, open to all",
                      [](const fs::path& at) {
@@ -182,11 +205,10 @@ TEST(RuntimeFileTest, AnUnusableRuntimeFolderIsToldWithItsFix) {
         },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.needsRoot && !testing::isRoot()) {
-            std::cout << "not root: \"" << c.name << "\" is not tried\n";
+        if (c.needsRoot != anotherUsers) {
             continue;
         }
+        SCOPED_TRACE(c.name);
         for (const auto& use : uses) {
             test::TempWorld world;
             world.set("OVANT_BUS_DIR", std::nullopt);  // the bus folder in the runtime folder
@@ -212,6 +234,17 @@ TEST(RuntimeFileTest, AnUnusableRuntimeFolderIsToldWithItsFix) {
             EXPECT_TRUE(noted(Refused::runtimeFolder, told)) << told;
         }
     }
+}
+
+TEST(RuntimeFileTest, AnUnusableRuntimeFolderIsToldWithItsFix) {
+    checkUnusableRuntimeFolders(false);
+}
+
+TEST(RuntimeFileTest, AnotherUsersRuntimeFolderIsToldWithItsFix) {
+    if (!testing::isRoot()) {
+        GTEST_SKIP() << "another user's folders need root to plant";
+    }
+    checkUnusableRuntimeFolders(true);
 }
 
 // A shortage is named with the limit a person can raise, however it shows: an exception of the

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,87 +66,103 @@ FileCause causeOf(const std::function<void()>& save) {
     return {};
 }
 
-// Runs body on each kind of file system that can be mounted here, in a folder of world's; each
-// that cannot is named with why.
-void onEachMount(const test::TempWorld& world, std::initializer_list<TestMount::Kind> kinds,
-                 const std::function<void(TestMount::Kind, const TestMount&)>& body) {
-    for (const TestMount::Kind kind : kinds) {
-        SCOPED_TRACE(TestMount::name(kind));
-        const TestMount mount(kind, world.root() / "fs");
-        if (!mount.skipped().empty()) {
-            std::cout << "[  SKIPPED ] " << TestMount::name(kind) << ": " << mount.skipped()
-                      << "\n";
-            continue;
-        }
-        body(kind, mount);
+// A file system of the test's kind mounted on a folder of its own: a kind this machine cannot
+// have is skipped with why, one that fails to mount where it has all it needs fails the case.
+class MountedFileSystem : public ::testing::TestWithParam<TestMount::Kind> {
+  protected:
+    void SetUp() override {
+        mount_.emplace(GetParam(), world_.root() / "fs");
+        OVANT_SKIP_UNLESS_MOUNTED(*mount_);
     }
+    const TestMount& mount() const { return *mount_; }
+
+  private:
+    const test::TempWorld world_;
+    std::optional<TestMount> mount_;  // unmounted before the world goes
+};
+
+// The case's name for each kind, in the order of TestMount::Kind.
+std::string kindName(const ::testing::TestParamInfo<TestMount::Kind>& kind) {
+    constexpr const char* kNames[] = {"FatThroughFuse", "ExFatThroughFuse", "KernelFat", "Tmpfs",
+                                      "Overlay"};
+    return kNames[static_cast<int>(kind.param)];
 }
 
-// On each file system a new file is made, the file seen replaced, a file changed meanwhile
-// kept and the content saved beside it, a name taken saved beside: every time the content is
-// where the save says, nothing of what the file had is lost untold, and nothing hidden is left.
-TEST(SaveFileSystems, ASaveLandsWhateverStepsTheFileSystemLacks) {
-    const test::TempWorld world;
-    onEachMount(world,
-                {TestMount::Kind::fuseFat, TestMount::Kind::fuseExFat, TestMount::Kind::kernelFat,
-                 TestMount::Kind::tmpfs, TestMount::Kind::overlay},
-                [](TestMount::Kind, const TestMount& mount) {
-                    const fs::path folder = mount.folder();
-                    const fs::path file = folder / "r.xml";
-                    const SaveResult made = saveFile(file, "first");
-                    EXPECT_EQ(made.savedTo, file);
-                    EXPECT_EQ(readFile(file), "first");
+// Every file system a person may save to.
+class SaveFileSystems : public MountedFileSystem {};
+INSTANTIATE_TEST_SUITE_P(Each, SaveFileSystems,
+                         ::testing::Values(TestMount::Kind::fuseFat, TestMount::Kind::fuseExFat,
+                                           TestMount::Kind::kernelFat, TestMount::Kind::tmpfs,
+                                           TestMount::Kind::overlay),
+                         kindName);
 
-                    AtomicSaveOptions options;
-                    options.seen = checkOutput(file, OutputUse::replace);
-                    options.beside = namesBeside(folder);
-                    const mode_t before = modeOf(file);
-                    const SaveResult replaced = saveFile(file, "second", options);
-                    EXPECT_EQ(replaced.savedTo, file);
-                    EXPECT_EQ(readFile(file), "second");
-                    EXPECT_EQ(modeOf(file), before);
-                    EXPECT_TRUE(replaced.notKept.empty()) << replaced.notKept.front();
+// FAT and exFAT through FUSE: the names they do not take, and no rename that never replaces.
+class SaveFatFileSystems : public MountedFileSystem {};
+INSTANTIATE_TEST_SUITE_P(Each, SaveFatFileSystems,
+                         ::testing::Values(TestMount::Kind::fuseFat, TestMount::Kind::fuseExFat),
+                         kindName);
 
-                    // Written by another program since it was seen: kept, the content beside it.
-                    options.seen = checkOutput(file, OutputUse::replace);
-                    writeFile(file, "theirs, longer");
-                    EXPECT_EQ(saveFile(file, "third", options).savedTo, folder / "r-2.xml");
-                    EXPECT_EQ(readFile(file), "theirs, longer");
-                    EXPECT_EQ(readFile(folder / "r-2.xml"), "third");
+// Those that may number a file anew, and tmpfs, whose numbers hold.
+class SaveRenumberingFileSystems : public MountedFileSystem {};
+INSTANTIATE_TEST_SUITE_P(Each, SaveRenumberingFileSystems,
+                         ::testing::Values(TestMount::Kind::fuseFat, TestMount::Kind::fuseExFat,
+                                           TestMount::Kind::overlay, TestMount::Kind::tmpfs),
+                         kindName);
 
-                    // A new file whose name is taken goes beside it, never over it.
-                    AtomicSaveOptions asNew;
-                    asNew.replace = false;
-                    asNew.beside = namesBeside(folder);
-                    EXPECT_EQ(saveFile(file, "fourth", asNew).savedTo, folder / "r-3.xml");
-                    EXPECT_EQ(readFile(file), "theirs, longer");
-                    EXPECT_EQ(readFile(folder / "r-3.xml"), "fourth");
-                    asNew.beside = {};
-                    const FileCause taken = causeOf([&] { saveFile(file, "fifth", asNew); });
-                    EXPECT_EQ(taken.kind, FileFault::refused);
-                    EXPECT_EQ(taken.error, EEXIST);
-                    EXPECT_TRUE(hidden(folder).empty()) << hidden(folder).front();
-                });
+// A new file is made, the file seen replaced, a file changed meanwhile kept and the content
+// saved beside it, a name taken saved beside: every time the content is where the save says,
+// nothing of what the file had is lost untold, and nothing hidden is left.
+TEST_P(SaveFileSystems, ASaveLandsWhateverStepsTheFileSystemLacks) {
+    const fs::path folder = mount().folder();
+    const fs::path file = folder / "r.xml";
+    const SaveResult made = saveFile(file, "first");
+    EXPECT_EQ(made.savedTo, file);
+    EXPECT_EQ(readFile(file), "first");
+
+    AtomicSaveOptions options;
+    options.seen = checkOutput(file, OutputUse::replace);
+    options.beside = namesBeside(folder);
+    const mode_t before = modeOf(file);
+    const SaveResult replaced = saveFile(file, "second", options);
+    EXPECT_EQ(replaced.savedTo, file);
+    EXPECT_EQ(readFile(file), "second");
+    EXPECT_EQ(modeOf(file), before);
+    EXPECT_TRUE(replaced.notKept.empty()) << replaced.notKept.front();
+
+    // Written by another program since it was seen: kept, the content beside it.
+    options.seen = checkOutput(file, OutputUse::replace);
+    writeFile(file, "theirs, longer");
+    EXPECT_EQ(saveFile(file, "third", options).savedTo, folder / "r-2.xml");
+    EXPECT_EQ(readFile(file), "theirs, longer");
+    EXPECT_EQ(readFile(folder / "r-2.xml"), "third");
+
+    // A new file whose name is taken goes beside it, never over it.
+    AtomicSaveOptions asNew;
+    asNew.replace = false;
+    asNew.beside = namesBeside(folder);
+    EXPECT_EQ(saveFile(file, "fourth", asNew).savedTo, folder / "r-3.xml");
+    EXPECT_EQ(readFile(file), "theirs, longer");
+    EXPECT_EQ(readFile(folder / "r-3.xml"), "fourth");
+    asNew.beside = {};
+    const FileCause taken = causeOf([&] { saveFile(file, "fifth", asNew); });
+    EXPECT_EQ(taken.kind, FileFault::refused);
+    EXPECT_EQ(taken.error, EEXIST);
+    EXPECT_TRUE(hidden(folder).empty()) << hidden(folder).front();
 }
 
 // A name FAT and exFAT do not take is told as such, not as a folder missing or a permission
 // denied; nothing is left in the folder.
-TEST(SaveFileSystems, ANameTheFileSystemDoesNotTakeIsToldSo) {
-    const test::TempWorld world;
-    onEachMount(
-        world, {TestMount::Kind::fuseFat, TestMount::Kind::fuseExFat},
-        [](TestMount::Kind, const TestMount& mount) {
-            for (const char* name : {"a:b.xml", "?", "r\"x\".xml"}) {
-                SCOPED_TRACE(name);
-                const FileCause cause = causeOf([&] { saveFile(mount.folder() / name, "made"); });
-                EXPECT_EQ(cause.kind, FileFault::refused);
-                EXPECT_NE(cause.reason.find("the file system of " + mount.folder().string() +
-                                            " does not take the name \"" + name + "\""),
-                          std::string::npos)
-                    << cause.reason;
-                EXPECT_TRUE(fs::is_empty(mount.folder()));
-            }
-        });
+TEST_P(SaveFatFileSystems, ANameTheFileSystemDoesNotTakeIsToldSo) {
+    for (const char* name : {"a:b.xml", "?", "r\"x\".xml"}) {
+        SCOPED_TRACE(name);
+        const FileCause cause = causeOf([&] { saveFile(mount().folder() / name, "made"); });
+        EXPECT_EQ(cause.kind, FileFault::refused);
+        EXPECT_NE(cause.reason.find("the file system of " + mount().folder().string() +
+                                    " does not take the name \"" + name + "\""),
+                  std::string::npos)
+            << cause.reason;
+        EXPECT_TRUE(fs::is_empty(mount().folder()));
+    }
 }
 
 bool mentions(const std::vector<std::string>& notKept, const std::string& words) {
@@ -161,61 +176,52 @@ bool mentions(const std::vector<std::string>& notKept, const std::string& words)
 // folder seen when the work began are still the ones the save replaces and saves in (the new
 // numbers stand in for the kernel's forgetting); another program's change to it is still found.
 // Where the numbers hold (tmpfs), other numbers are another file and another folder.
-TEST(SaveFileSystems, AFileNumberedAnewIsStillTheFileSeenWhereNumbersDoNotHold) {
-    const test::TempWorld world;
-    onEachMount(world,
-                {TestMount::Kind::fuseFat, TestMount::Kind::fuseExFat, TestMount::Kind::overlay,
-                 TestMount::Kind::tmpfs},
-                [](TestMount::Kind kind, const TestMount& mount) {
-                    const bool numbersHold = kind == TestMount::Kind::tmpfs;
-                    const fs::path folder = mount.folder() / "sub";
-                    fs::create_directory(folder);
-                    const fs::path file = folder / "r.xml";
-                    writeFile(file, "first");
-                    AtomicSaveOptions options;
-                    options.beside = namesBeside(folder);
-                    const auto renumbered = [&] {
-                        OutputCheck seen = checkOutput(file, OutputUse::replace);
-                        seen.file->inode += 1000;
-                        return seen;
-                    };
-                    options.seen = renumbered();
-                    const SaveResult saved = saveFile(file, "second", options);
-                    EXPECT_EQ(saved.savedTo, numbersHold ? folder / "r-2.xml" : file);
-                    EXPECT_EQ(readFile(file), numbersHold ? "first" : "second");
+TEST_P(SaveRenumberingFileSystems, AFileNumberedAnewIsStillTheFileSeenWhereNumbersDoNotHold) {
+    const bool numbersHold = GetParam() == TestMount::Kind::tmpfs;
+    const fs::path folder = mount().folder() / "sub";
+    fs::create_directory(folder);
+    const fs::path file = folder / "r.xml";
+    writeFile(file, "first");
+    AtomicSaveOptions options;
+    options.beside = namesBeside(folder);
+    const auto renumbered = [&] {
+        OutputCheck seen = checkOutput(file, OutputUse::replace);
+        seen.file->inode += 1000;
+        return seen;
+    };
+    options.seen = renumbered();
+    const SaveResult saved = saveFile(file, "second", options);
+    EXPECT_EQ(saved.savedTo, numbersHold ? folder / "r-2.xml" : file);
+    EXPECT_EQ(readFile(file), numbersHold ? "first" : "second");
 
-                    // Another program's save meanwhile is found whatever the numbers.
-                    fs::remove(folder / "r-2.xml");
-                    options.beside = namesBeside(folder);
-                    options.seen = renumbered();
-                    writeFile(file, "theirs, longer");
-                    EXPECT_EQ(saveFile(file, "third", options).savedTo, folder / "r-2.xml");
-                    EXPECT_EQ(readFile(file), "theirs, longer");
+    // Another program's save meanwhile is found whatever the numbers.
+    fs::remove(folder / "r-2.xml");
+    options.beside = namesBeside(folder);
+    options.seen = renumbered();
+    writeFile(file, "theirs, longer");
+    EXPECT_EQ(saveFile(file, "third", options).savedTo, folder / "r-2.xml");
+    EXPECT_EQ(readFile(file), "theirs, longer");
 
-                    // The folder numbered anew: still the folder seen, or another where numbers
-                    // hold.
-                    options.seen = checkOutput(file, OutputUse::replace);
-                    options.seen->folder->inode += 1000;
-                    const FileCause cause = causeOf([&] { saveFile(file, "fourth", options); });
-                    EXPECT_EQ(cause.error, numbersHold ? ESTALE : 0) << cause.reason;
-                    EXPECT_EQ(readFile(file), numbersHold ? "theirs, longer" : "fourth");
-                    EXPECT_TRUE(hidden(folder).empty()) << hidden(folder).front();
-                });
+    // The folder numbered anew: still the folder seen, or another where numbers hold.
+    options.seen = checkOutput(file, OutputUse::replace);
+    options.seen->folder->inode += 1000;
+    const FileCause cause = causeOf([&] { saveFile(file, "fourth", options); });
+    EXPECT_EQ(cause.error, numbersHold ? ESTALE : 0) << cause.reason;
+    EXPECT_EQ(readFile(file), numbersHold ? "theirs, longer" : "fourth");
+    EXPECT_TRUE(hidden(folder).empty()) << hidden(folder).front();
 }
 
 // A file with a second name in overlay's lower layer: the save's exchange copies it up, which
 // numbers it anew; it is still the file seen, replaced at its name, and the other name, which
 // keeps the old content, is told.
-TEST(SaveFileSystems, AFileOfOverlaysLowerLayerWithAnotherNameIsReplacedAndTheOtherTold) {
+TEST(SaveKeeps, AFileOfOverlaysLowerLayerWithAnotherNameIsReplacedAndTheOtherTold) {
     const test::TempWorld world;
     const TestMount overlay(TestMount::Kind::overlay, world.root() / "fs",
                             [](const fs::path& lower) {
                                 writeFile(lower / "r.xml", "old");
                                 fs::create_hard_link(lower / "r.xml", lower / "r-link.xml");
                             });
-    if (!overlay.skipped().empty()) {
-        GTEST_SKIP() << overlay.skipped();
-    }
+    OVANT_SKIP_UNLESS_MOUNTED(overlay);
     const fs::path file = overlay.folder() / "r.xml";
     AtomicSaveOptions options;
     options.seen = checkOutput(file, OutputUse::replace);
@@ -317,11 +323,13 @@ int asUser(uid_t uid, const std::function<int()>& work) {
         }
         ::_exit(work());
     }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+    const std::optional<int> status = waitFor(child, 60'000);
+    if (!status) {
+        killTree(child);
+        ADD_FAILURE() << "the work as uid " << uid << " did not end within 60 s; it was killed";
         return -1;
     }
-    return WEXITSTATUS(status);
+    return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
 // A file its saver may write but not read keeps its flags too: they are read through the file
@@ -596,39 +604,42 @@ bool killedBeforeTheName(const fs::path& file) {
         }
         ::_exit(0);
     }
-    int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
-           WTERMSIG(status) == SIGKILL;
+    const std::optional<int> status = waitFor(child, 60'000);
+    if (!status) {
+        killTree(child);
+        ADD_FAILURE() << "the save to " << file << " did not come to its name within 60 s";
+        return false;
+    }
+    return WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL;
 }
 
-// A save killed just before its content has its name leaves nothing at the name: in an
-// append-only folder (the content has no name until it is linked there) and on FAT, which has
-// neither a rename that never replaces nor hard links (no empty file takes the name first).
-TEST(SaveFolders, AKilledSaveLeavesNothingAtTheName) {
+// A save killed just before its content has its name leaves nothing at the name in an
+// append-only folder: the content has no name until it is linked there.
+TEST(SaveFolders, AKilledSaveInAnAppendOnlyFolderLeavesNothingAtTheName) {
     const test::TempWorld world;
     const fs::path folder = world.root() / "log";
     fs::create_directory(folder);
-    {
-        const AppendOnly appendOnly(folder, false);
-        if (!appendOnly.set(true)) {
-            std::cout << "[  SKIPPED ] no append-only folder can be made in " << world.root()
-                      << ": " << std::strerror(errno) << "\n";
-        } else {
-            ASSERT_TRUE(killedBeforeTheName(folder / "r.xml"));
-            EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "r.xml")));
-            EXPECT_TRUE(fs::is_empty(folder));
-        }
+    const AppendOnly appendOnly(folder, false);
+    if (!appendOnly.set(true)) {
+        GTEST_SKIP() << "no append-only folder can be made in " << world.root() << " ("
+                     << std::strerror(errno)
+                     << "): it needs root and a file system that keeps the flag (ext4, xfs, "
+                        "btrfs)";
     }
-    onEachMount(world, {TestMount::Kind::fuseFat, TestMount::Kind::fuseExFat},
-                [](TestMount::Kind, const TestMount& mount) {
-                    const fs::path file = mount.folder() / "r.xml";
-                    ASSERT_TRUE(killedBeforeTheName(file));
-                    EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
-                    // The temporary the kill left goes with the next save.
-                    EXPECT_EQ(saveFile(file, "saved").savedTo, file);
-                    EXPECT_EQ(readFile(file), "saved");
-                    EXPECT_TRUE(hidden(mount.folder()).empty()) << hidden(mount.folder()).front();
-                });
+    ASSERT_TRUE(killedBeforeTheName(folder / "r.xml"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "r.xml")));
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// The same on FAT, which has neither a rename that never replaces nor hard links: no empty
+// file takes the name first; the temporary the kill left goes with the next save.
+TEST_P(SaveFatFileSystems, AKilledSaveLeavesNothingAtTheName) {
+    const fs::path file = mount().folder() / "r.xml";
+    ASSERT_TRUE(killedBeforeTheName(file));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+    EXPECT_EQ(saveFile(file, "saved").savedTo, file);
+    EXPECT_EQ(readFile(file), "saved");
+    EXPECT_TRUE(hidden(mount().folder()).empty()) << hidden(mount().folder()).front();
 }
 
 // Every failure that leaves the folder as it lets removes what it made: a write that fails,

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "platform/registry.h"
 #include "platform/standard_streams.h"
 #include "platform/testing/NameSwapper.h"
+#include "platform/testing/Programs.h"
 #include "test_support.h"
 
 namespace platform::save_race {
@@ -416,8 +418,12 @@ int saveAsAnotherUser(const fs::path& file, const std::string& content) {
         }
         ::_exit(0);
     }
-    int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::optional<int> status = testing::endOf(child, 60);
+    if (!status) {
+        ADD_FAILURE() << "the save as another user did not end within 60 s";
+        return -1;
+    }
+    return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
 // As root: a file of another user and group is saved in its owner's and group's name. As a
@@ -491,10 +497,10 @@ TEST(SaveStreams, TheProgramsStartTellsFilesChangedSinceAndAClosedReaderIsAnErro
                     ? 0
                     : 1);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::optional<int> status = testing::endOf(child, 120);
+    ASSERT_TRUE(status) << "the child did not end within 120 s";
+    EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 // A program that closed its standard output (or was started with it closed) saves and appends
@@ -516,10 +522,10 @@ TEST(SaveStreams, AClosedStandardOutputNeverBecomesAFileOfTheWriters) {
         // Printed output goes nowhere it could harm.
         ::_exit(::write(1, "x", 1) == 1 ? 2 : 0);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a file took descriptor 1; 2: it took writes";
+    const std::optional<int> status = testing::endOf(child, 60);
+    ASSERT_TRUE(status) << "the saving child did not end within 60 s";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << "1: a file took descriptor 1; 2: it took writes";
     EXPECT_EQ(readFile(file), "saved");
     EXPECT_EQ(readFile(log), "logged\n");
 }

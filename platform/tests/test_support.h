@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/testing/Programs.h"
 
 namespace platform::test {
 
@@ -96,14 +99,45 @@ inline int inChild(const std::function<int()>& body) {
         }
         ::_exit(code);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::optional<int> status = platform::testing::endOf(pid, 120);
+    if (!status) {
+        ADD_FAILURE() << "a child running a step of the test did not end within 120 s";
+        return -1;
+    }
+    return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
+// A real-time bound on the waits for threads below, which a loaded machine comes nowhere near.
+// A thread still not there then cannot be joined: the case fails naming the wait, and the
+// process ends at once rather than at CTest's time-out.
+inline constexpr auto kThreadBound = std::chrono::seconds(60);
+[[noreturn]] inline void threadsHung(const std::string& what) {
+    ADD_FAILURE() << "waited 60 s for " << what << "; the test program ends here";
+    std::abort();
 }
 
 // Waits (without sleeping) until n threads are blocked in bounded waits of clock.
 inline void awaitWaiters(const VirtualClock& clock, int n) {
+    const auto deadline = std::chrono::steady_clock::now() + kThreadBound;
     while (clock.waiters() < n) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            threadsHung(std::to_string(n) + " thread(s) to wait on the virtual clock (" +
+                        std::to_string(clock.waiters()) + " did)");
+        }
+        std::this_thread::yield();
+    }
+}
+
+// Moves clock on by stepMs at a time until ended is set: the work of a thread that waits on it
+// is done.
+inline void advanceUntil(VirtualClock& clock, const std::atomic<bool>& ended, int stepMs,
+                         const std::string& work) {
+    const auto deadline = std::chrono::steady_clock::now() + kThreadBound;
+    while (!ended) {
+        clock.advance(stepMs);
+        if (std::chrono::steady_clock::now() > deadline) {
+            threadsHung(work + " to end while the virtual clock ran");
+        }
         std::this_thread::yield();
     }
 }

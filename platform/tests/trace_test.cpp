@@ -7,6 +7,9 @@
 #include <sys/un.h>
 
 #include <cstring>
+#include <optional>
+
+#include "platform/testing/Programs.h"
 
 #include "test_support.h"
 
@@ -144,9 +147,9 @@ TEST_F(TraceTest, OvantTraceViewerPrintsTheLines) {
         printed.append(buffer, static_cast<std::size_t>(n));
     }
     ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::optional<int> status = platform::testing::endOf(pid, 30);
+    ASSERT_TRUE(status) << "ovant-trace did not end within 30 s of SIGTERM";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     EXPECT_FALSE(fs::exists(socket_));
     ::close(out[0]);
     ::close(err[0]);

@@ -11,12 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <platform/testing/PlantedFiles.h>
+#include <platform/testing/Programs.h>
 
 #include "Ovant.h"
 #include "command_outcome.h"
@@ -133,10 +136,13 @@ Ran runOvant(const fs::path& folder, std::vector<std::string> args, int boundSec
         ran.output.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    // Its outputs closed, it may still run: killed at the bound all the same.
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(
+        deadline - std::chrono::steady_clock::now());
+    const std::optional<int> status =
+        platform::testing::endOf(pid, std::max(1, static_cast<int>(left.count())));
     ran.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    ran.exit = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ran.exit = !killed && status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
     return ran;
 }
 

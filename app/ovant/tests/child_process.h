@@ -1,16 +1,25 @@
 // A built program in a process of its own, for the tests that run the programs as a user does.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include <platform/testing/Programs.h>
 
 extern char** environ;
 
@@ -20,6 +29,12 @@ namespace ovant::testing {
 // of its own: a run that waits for what never comes then fails the case with its own words,
 // well inside CTest's time-out, rather than taking the whole test process with it.
 inline constexpr const char* kRunTimeoutSeconds = "300";
+
+// How long finish() waits for a program unless told otherwise: longer than any time-out a test
+// gives a program (a run's kRunTimeoutSeconds), well inside CTest's ten minutes.
+inline constexpr int kFinishSeconds = 420;
+// How long a program may take to end once signalled.
+inline constexpr int kEndSeconds = 30;
 
 // Whether the ovant command (its first word) ends by a time-out.
 inline bool takesTimeout(const std::string& command) {
@@ -44,7 +59,9 @@ inline std::function<void(const std::string&)>& lineWatch() {
 }
 
 // What the program writes to its standard output and error (or its error alone) comes through
-// one pipe. A program still running when this goes is killed.
+// one pipe. A program still running when this goes is killed. Every wait for it is bounded: one
+// that passes its bound kills it with all it started and fails the case, naming the program
+// and its command line.
 class ChildProcess {
   public:
     enum class Piped { outputAndError, errorOnly };  // errorOnly: its output stays ours
@@ -52,7 +69,8 @@ class ChildProcess {
     // environment: assignments put before the inherited ones; folder: where it starts (empty:
     // where this test is).
     explicit ChildProcess(std::vector<std::string> args, std::vector<std::string> environment = {},
-                          const std::string& folder = {}, Piped piped = Piped::outputAndError) {
+                          const std::string& folder = {}, Piped piped = Piped::outputAndError)
+        : commandLine_(commandLine(args)) {
         for (char** e = environ; *e != nullptr; ++e) {
             environment.emplace_back(*e);
         }
@@ -68,6 +86,7 @@ class ChildProcess {
         envp.push_back(nullptr);
         int fds[2];
         if (argv.size() < 2 || ::pipe(fds) != 0) {
+            all = "cannot start " + commandLine_ + ": no program, or no pipe for its output\n";
             return;
         }
         posix_spawn_file_actions_t actions;
@@ -81,8 +100,11 @@ class ChildProcess {
         if (!folder.empty()) {
             ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         }
-        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+        if (const int error =
+                ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+            error != 0) {
             pid_ = -1;
+            all = "cannot start " + commandLine_ + ": " + std::strerror(error) + "\n";
         }
         ::posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
@@ -102,11 +124,33 @@ class ChildProcess {
     int output() const { return output_; }  // the pipe's end to read
 
     // Reads what it writes until it ends, calling atLine with each line; its exit code (-1
-    // when it did not exit).
-    int finish(const std::function<void(const std::string&)>& atLine = {}) {
+    // when it did not exit). Still running after seconds, it is killed and the case fails.
+    int finish(const std::function<void(const std::string&)>& atLine = {},
+               int seconds = kFinishSeconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        const auto left = [&] {
+            return static_cast<int>(std::max<std::chrono::milliseconds::rep>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                       deadline - std::chrono::steady_clock::now())
+                       .count()));
+        };
         std::string pending;
         char buffer[4096];
-        for (ssize_t n; output_ >= 0 && (n = ::read(output_, buffer, sizeof buffer)) > 0;) {
+        bool late = false;
+        while (output_ >= 0 && !late) {
+            pollfd ready{output_, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, left());
+            if (polled == 0) {
+                late = true;
+                continue;
+            }
+            const ssize_t n = polled < 0 ? -1 : ::read(output_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
             pending.append(buffer, static_cast<std::size_t>(n));
             for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
                 const std::string line = pending.substr(0, end + 1);
@@ -121,28 +165,59 @@ class ChildProcess {
             }
         }
         all += pending;
-        int status = 0;
-        if (pid_ <= 0 || ::waitpid(std::exchange(pid_, -1), &status, 0) < 0) {
+        if (pid_ <= 0) {
             return -1;
         }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const std::optional<int> status =
+            late ? std::nullopt : platform::testing::waitFor(pid_, left());
+        if (!status) {
+            killed("waited " + std::to_string(seconds) + " s for it to end");
+            return -1;
+        }
+        pid_ = -1;
+        return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
     }
     void signal(int number) const {
         if (pid_ > 0) {
             ::kill(pid_, number);
         }
     }
-    // Sends the signal and waits until it has ended.
+    // Sends the signal and waits until it has ended, kEndSeconds at most.
     void end(int number) {
-        if (pid_ > 0) {
-            ::kill(pid_, number);
-            ::waitpid(std::exchange(pid_, -1), nullptr, 0);
+        if (pid_ <= 0) {
+            return;
         }
+        ::kill(pid_, number);
+        if (platform::testing::waitFor(pid_, kEndSeconds * 1000)) {
+            pid_ = -1;
+            return;
+        }
+        killed("it did not end within " + std::to_string(kEndSeconds) + " s of signal " +
+               std::to_string(number));
     }
 
     std::string all;  // everything finish() read
 
   private:
+    // The arguments as a shell would take them back, for a failure to name.
+    static std::string commandLine(const std::vector<std::string>& args) {
+        std::string line;
+        for (const std::string& arg : args) {
+            const bool plain =
+                !arg.empty() && arg.find_first_of(" \t\n'\"\\$;&|<>*?()") == std::string::npos;
+            line += (line.empty() ? "" : " ") + (plain ? arg : "'" + arg + "'");
+        }
+        return line;
+    }
+    // Kills it with all it started, and fails the case naming it and what it said last.
+    void killed(const std::string& why) {
+        platform::testing::killTree(std::exchange(pid_, -1));
+        ADD_FAILURE() << commandLine_ << ": " << why << "; it was killed with all it started."
+                      << "\nIts last words: "
+                      << (all.size() > 2000 ? "..." + all.substr(all.size() - 2000) : all);
+    }
+
+    std::string commandLine_;
     pid_t pid_ = -1;
     int output_ = -1;
 };

@@ -75,16 +75,9 @@ class CommandLine : public testing::BuiltPrograms {
             "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u OVANT_TRACE " + env +
             " '" + binaries_ + "/bin/" + name + "' " + args + " 2>'" + errFile + "'";
         Outcome outcome;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (pipe == nullptr) {
-            return outcome;
-        }
-        char buffer[4096];
-        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
-            outcome.out.append(buffer, n);
-        }
-        const int status = ::pclose(pipe);
-        outcome.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        testing::ChildProcess shell({"/bin/sh", "-c", command});
+        outcome.exit = shell.finish();
+        outcome.out = shell.all;  // its standard error goes to errFile
         outcome.err = readFile(errFile);
         return outcome;
     }
@@ -491,11 +484,11 @@ TEST_F(CommandLine, AWindowSystemNobodyServesOrSeesIsTold) {
 // the command before) and refuses the connections that come meanwhile.
 TEST_F(CommandLine, TheWindowsStartEveryTimeOnADisplayOfTheirOwn) {
     ASSERT_EQ(ovant("setup").exit, kExitOK);
-    if (!std::filesystem::exists("/usr/bin/Xvfb")) {
-        GTEST_SKIP() << "no Xvfb";
-    }
     const testing::Display display;
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    ASSERT_EQ(display.failed(), "");
+    if (!display.missing().empty()) {
+        GTEST_SKIP() << display.missing();
+    }
     const std::string env =
         "DISPLAY=" + display.name() + " QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:";
     constexpr int kStarts = 12;

@@ -149,15 +149,30 @@ TEST_F(Environment, AKeptFileThatIsNoFileIsRefusedNamedAndNeverWaitedOn) {
 }
 
 // A runtime folder that cannot be used is told with its fix; the run made without it keeps its
-// summary and last line. As root, one of another user's is tried too.
-TEST_F(Environment, AnUnusableRuntimeFolderIsToldWithItsFixAndTheRunKeepsItsEnd) {
+// summary and last line: the folders any user can plant, or another user's (as root).
+class RuntimeFolders : public Environment {
+  protected:
+    void check(bool anotherUsers);
+};
+
+TEST_F(RuntimeFolders, AnUnusableOneIsToldWithItsFixAndTheRunKeepsItsEnd) {
+    check(false);
+}
+
+TEST_F(RuntimeFolders, AnotherUsersIsToldWithItsFixAndTheRunKeepsItsEnd) {
+    if (!platform::testing::isRoot()) {
+        GTEST_SKIP() << "another user's folder needs root to plant (chown)";
+    }
+    check(true);
+}
+
+void RuntimeFolders::check(bool anotherUsers) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     for (const auto& c : platform::testing::plantedRuntimeFolders()) {
-        SCOPED_TRACE(c.name);
-        if (c.needsRoot && !platform::testing::isRoot()) {
-            std::cout << "not root: \"" << c.name << "\" is not tried (it needs chown)\n";
+        if (c.needsRoot != anotherUsers) {
             continue;
         }
+        SCOPED_TRACE(c.name);
         const fs::path folder = file("ovant");
         fs::remove_all(folder);
         fs::remove(file("t.results.xml"));

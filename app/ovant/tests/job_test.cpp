@@ -708,8 +708,8 @@ TEST_F(Job, ElementsLeftOutAreNamedAndFailTheCommand) {
 TEST_F(Job, SetupThroughPathFindsTheInstalledTemplate) {
     const std::string command = "cd '" + runtime_.folder().string() + "' && PATH='" + binaries_ +
                                 "/bin':\"$PATH\" ovant setup >'" + output_ + "' 2>&1";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output();
+    testing::ChildProcess shell({"/bin/sh", "-c", command});
+    EXPECT_EQ(shell.finish(), 0) << output();
     const auto installed = std::filesystem::canonical(binaries_ + "/lib/Ovant Halvex.mpc");
     EXPECT_THAT(output(), HasSubstr("Configuration set to " + installed.string() + "\n"));
 }

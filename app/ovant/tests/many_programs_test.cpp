@@ -1,10 +1,11 @@
 // One user's programs side by side, through the built programs and scripts/run.sh: a run that
-// measured nothing never takes the place of results that hold measurements; a job is judged
-// with its own build's template whatever the user's preferences name; two jobs at once never
-// mix their files or words, the second refused naming the first; a list that runs out ends the
-// run at once, and one longer than the run is named; a job beside another simulator's detector
-// is refused; a simulator killed during the job is told as the detector lost; every program
-// names the runtime folder alike. `timeout` is a hang guard only.
+// measured nothing never takes the place of results that hold measurements, or of a file that
+// does not read as results; a job is judged with its own build's template whatever the user's
+// preferences name; two jobs at once never mix their files or words, the second refused naming
+// the first; a list that runs out ends the run at once, and one longer than the run is named; a
+// job beside another simulator's detector is refused; a simulator killed during the job is told
+// as the detector lost; every program names the runtime folder alike. `timeout` is a hang guard
+// only.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,6 +149,38 @@ TEST_F(ManyPrograms, ARunThatMeasuredNothingKeepsMeasuredResults) {
     EXPECT_THAT(said_, HasSubstr("; results saved to " + beside + "\n")) << said_;
     EXPECT_THAT(said_, Not(HasSubstr("holds the measurements")));
     EXPECT_FALSE(std::filesystem::exists(file("t-3.results.xml")));
+}
+
+// A run that found no detector, over a file that does not read as results, cannot tell what
+// the file holds: it keeps it, saves its own results beside it and tells why.
+TEST_F(ManyPrograms, ARunThatMeasuredNothingKeepsAFileThatDoesNotReadAsResults) {
+    const std::string results = file("t.results.xml");
+    const std::string beside = file("t-2.results.xml");
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"results cut short",
+         "<?xml version=\"1.0\"?>\n<TestResults Outcome=\"completed\">\n"
+         "  <TestElement PlugIn=\"Halvex\" TestID=\"1\">\n"},
+        {"a person's notes", "kVp 80, dose 1.2\n"},
+        {"a test template",
+         "<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"100\"/>"
+         "</TestTemplate>\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(beside);
+        writeFile(results, c.text);
+        EXPECT_EQ(run(results), kExitFailed) << said_;
+        EXPECT_EQ(readFile(results), c.text) << "replaced";
+        EXPECT_THAT(said_, HasSubstr("ovant: " + results + " does not read as results (")) << said_;
+        EXPECT_THAT(said_, HasSubstr("), and this run measured nothing: it was kept, and this "
+                                     "run's results are saved to " +
+                                     beside + "\n"))
+            << said_;
+        EXPECT_THAT(readFile(beside), HasSubstr("<TestResults")) << beside;
+    }
 }
 
 // Preferences that name another build's template (one whose test 200 passes 90 kV against 80

@@ -92,10 +92,10 @@ TEST_F(Ovant, TheProgramLoadsThePlugInByItsIdentifier) {
         GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set (run through ctest)";
     }
     const std::string output = file("out.txt");
-    const int status = std::system((std::string(binaries) + "/bin/ovant list-tests --plugin " +
-                                    kFakePlugIn + " >'" + output + "' 2>&1")
-                                       .c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitOK) << readFile(output);
+    testing::ChildProcess shell({"/bin/sh", "-c",
+                                 std::string(binaries) + "/bin/ovant list-tests --plugin " +
+                                     kFakePlugIn + " >'" + output + "' 2>&1"});
+    EXPECT_EQ(shell.finish(), kExitOK) << readFile(output);
     EXPECT_THAT(readFile(output), HasSubstr("  100  Fake exposure\n"));
 }
 
@@ -314,7 +314,7 @@ class RunningProgram {
                 readFile(proc + "/maps").find("libOvantFake") != std::string::npos) {
                 return true;
             }
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
     }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -186,7 +187,9 @@ TEST_F(OwnJob, AnOutputThatBlocksOrIsGoneHoldsUpNoExposure) {
         }
         if (!ended && printed.find("exposure 1 of 3") == std::string::npos) {
             ::kill(pid, SIGTERM);
-            ended = ::waitpid(pid, &status, 0) == pid;
+            const std::optional<int> stopped = platform::testing::endOf(pid, 30);
+            ended = true;
+            status = stopped.value_or(-1);
         }
         ASSERT_THAT(printed, HasSubstr("exposure 1 of 3"))
             << "waited 120 s for the first exposure's line\n"
@@ -207,12 +210,18 @@ TEST_F(OwnJob, AnOutputThatBlocksOrIsGoneHoldsUpNoExposure) {
         EXPECT_TRUE(appears(out + ".results.xml", 120))
             << "waited 120 s for the run's results with the output not read";
         if (!gone) {
-            for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+            pollfd more{fds[0], POLLIN, 0};
+            for (ssize_t n; ::poll(&more, 1, 120'000) == 1 &&
+                            (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
                 printed.append(buffer, static_cast<std::size_t>(n));
             }
             ::close(fds[0]);
         }
-        ASSERT_TRUE(ended || ::waitpid(pid, &status, 0) == pid);
+        if (!ended) {
+            const std::optional<int> end = platform::testing::endOf(pid, 120);
+            ASSERT_TRUE(end) << "run.sh did not end within 120 s of its results; it was killed";
+            status = *end;
+        }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << readFile(err);
         EXPECT_EQ(countOf(readFile(out + ".halvex-sim.log"), "\n"), 1U)
             << readFile(out + ".halvex-sim.log");

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -203,11 +205,28 @@ TEST_F(ProgramLine, EachProgramStartedWithAClosedDescriptorWritesIntoNoFile) {
 
 // A variable that names a folder where none can be made, or another user's private folder (as
 // root too), is refused with the variable and the folder named, and nothing is written there.
-TEST_F(ProgramLine, AVariableNamingAFolderNoneMayUseIsNamedAndNothingWritten) {
+class FolderVariables : public ProgramLine {
+  protected:
+    // The folders any user has, or another user's (anotherUsers; as root plants it).
+    void check(bool anotherUsers);
+};
+
+TEST_F(FolderVariables, AFolderNoneCanMakeIsNamedAndNothingWritten) {
+    check(false);
+}
+
+TEST_F(FolderVariables, AnotherUsersPrivateFolderIsNamedAndNothingWritten) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "another user's folder needs root to plant";
+    }
+    check(true);
+}
+
+void FolderVariables::check(bool anotherUsers) {
     const auto theirs = runtime_.folder() / "theirs";
     std::filesystem::create_directory(theirs);
     ::chmod(theirs.c_str(), 0700);
-    const bool asRoot = ::geteuid() == 0 && ::chown(theirs.c_str(), 4321, 4321) == 0;
+    ASSERT_TRUE(!anotherUsers || ::chown(theirs.c_str(), 4321, 4321) == 0) << std::strerror(errno);
     writeFile((runtime_.folder() / "f.xml").string(),
               "<TestTemplate><TestElement PlugIn=\"Fake\" TestID=\"100\"/></TestTemplate>\n");
     struct Case {
@@ -256,10 +275,10 @@ TEST_F(ProgramLine, AVariableNamingAFolderNoneMayUseIsNamedAndNothingWritten) {
          "its folder belongs to another user (uid 4321)"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.needsRoot && !asRoot) {
-            continue;  // another user's folder needs root to make
+        if (c.needsRoot != anotherUsers) {
+            continue;
         }
+        SCOPED_TRACE(c.name);
         ChildProcess command(c.args, {c.environment.empty() ? "OVANT_UNUSED=" : c.environment},
                              runtime_.folder().string());
         EXPECT_EQ(command.finish(), c.exit) << command.all;

@@ -174,7 +174,10 @@ class RunEnd : public testing::BuiltPrograms {
                 exit = testing::runClosingTheTestWindow(args, secondLine, said);
             } else if (end.how == How::displayLost) {
                 std::optional<Display> display(std::in_place);
-                ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";
+                ASSERT_EQ(display->failed(), "");
+                if (!display->missing().empty()) {
+                    GTEST_SKIP() << display->missing() << ": this end is not tried";
+                }
                 std::vector<std::string> args = runArgs("60");
                 args.push_back("--gui");
                 // No session bus: libdbus leaks what it allocates when Qt finds none to reach.

@@ -99,9 +99,14 @@ for script in run.sh test.sh setup.sh; do
     done
 done
 
-# Started by sh (dash here) or zsh, as a newcomer may: run under bash, the same words.
+# Started by sh (dash here) or zsh, as a newcomer may: run under bash, the same words. A shell
+# not installed is named, and the test is then skipped (exit code 77) once the rest passed.
+missing=()
 for shell in sh zsh; do
-    command -v "$shell" >/dev/null || continue
+    if ! command -v "$shell" >/dev/null; then
+        missing+=("$shell")
+        continue
+    fi
     for script in run.sh test.sh setup.sh; do
         code=0
         (cd "$fake" && PATH="$fake/bin:$PATH" "$shell" "$scripts/$script" --help >"$fake/out" 2>"$fake/err") ||
@@ -186,5 +191,9 @@ for sourced in "cores.sh:run.sh, test.sh, compile_alone.sh" \
 done
 
 [[ -e $fake/called ]] && fail "installed or built: $(cat "$fake/called")"
+if [ "$failures" -eq 0 ] && [ ${#missing[@]} -ne 0 ]; then
+    echo "not installed: ${missing[*]} (scripts/setup.sh installs it): the scripts started by it are not tried"
+    exit 77
+fi
 [ "$failures" -eq 0 ] && echo "the scripts' command lines: every case as expected"
 exit "$failures"

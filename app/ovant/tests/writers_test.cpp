@@ -4,7 +4,7 @@
 // control socket (--control) and the pictures of the windows (OVANT_GUI_SHOTS, and
 // gui_gallery's, where they are built). Nothing but the file named is written, truncated or
 // removed: every other entry of the test's folders stays as it was. As root another user's shapes
-// are planted with lchown and chown; without root those rows are skipped. Runs that overlap over
+// are planted with lchown and chown; without root those cases are skipped. Runs that overlap over
 // one results file each keep their results and say where, one "saved to" per file. The results
 // and the report land on a FAT image through FUSE; what the file they replace had (an access
 // list, an extended attribute, another name) is kept or told; an append-only folder takes them
@@ -17,11 +17,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -150,8 +150,152 @@ class Writers : public testing::BuiltPrograms {
     }
 };
 
-TEST_F(Writers, EveryWriterWritesOnlyTheFileNamedWhateverStandsThere) {
-    const bool root = ::geteuid() == 0;
+// The writers by their place in the table of EachWriter::checkShapes, named for the cases.
+constexpr const char* kWriterNames[] = {"Results",           "Report",
+                                        "ConfigureTemplate", "ErrorLog",
+                                        "RegistryHive",      "SimulatorControlSocket",
+                                        "WindowPictures",    "GalleryPictures"};
+constexpr std::size_t kFirstPictureWriter = 6;  // drawn by the windows' renderer
+
+// One writer of the system against each shape planted at its name.
+class EachWriter : public Writers, public ::testing::WithParamInterface<std::size_t> {
+  protected:
+    std::vector<Writer> writers();
+    // Against each shape any user can plant, or each another user planted (anotherUsers; as
+    // root plays them).
+    void checkShapes(bool anotherUsers);
+};
+
+INSTANTIATE_TEST_SUITE_P(Writers, EachWriter,
+                         ::testing::Range<std::size_t>(0, std::size(kWriterNames)),
+                         [](const ::testing::TestParamInfo<std::size_t>& writer) {
+                             return std::string(kWriterNames[writer.param]);
+                         });
+
+TEST_P(EachWriter, WritesOnlyTheFileNamedWhateverStandsThere) {
+    checkShapes(false);
+}
+
+TEST_P(EachWriter, WritesOnlyTheFileNamedWhateverAnotherUserPlanted) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "planting another user's files and links needs root";
+    }
+    checkShapes(true);
+}
+
+// Every writer of the system, in the order of kWriterNames.
+std::vector<Writer> EachWriter::writers() {
+    constexpr Victim A = Victim::absent;
+    constexpr Victim T = Victim::theirs;
+    constexpr Victim W = Victim::written;
+    // Refused before any work: exit 1, nothing written; written through the user's own link;
+    // a hard link's other name kept.
+    const std::vector<Expected> saver = {{0, A}, {1, A}, {0, W}, {1, T}, {0, T},
+                                         {1, A}, {1, A}, {1, A}, {1, A}, {1, A}};
+    // A hive is a file the system keeps for itself: a link there, the user's own too, is
+    // refused as it is read, before any save.
+    std::vector<Expected> hive = saver;
+    hive[2] = {1, T};
+    // A picture the rules refuse is told and the command goes on, to end with exit code 1:
+    // output not written. Its name is the program's: never written through a link, the
+    // user's own included; a hard link's name is replaced, the other file kept.
+    const std::vector<Expected> pictures = {{0, A}, {1, A}, {1, T}, {1, T}, {0, T},
+                                            {1, A}, {1, A}, {1, A}, {1, A}, {1, A}};
+    return {
+        {"the results", "r.results.xml", false, "", "theirs", "<?xml",
+         [&](const fs::path& given) { return fakeRun(given.string(), "pass.txt"); }, saver},
+        {"the report", "r.pdf", false, "", "theirs", "%PDF",
+         [&](const fs::path& given) {
+             return std::vector<std::string>{
+                 program("ovant"), "report",   file("made.results.xml"), "--pdf", given.string(),
+                 "--plugin",       kFakePlugIn};
+         },
+         saver},
+        {"configure's template", "t.xml", false, kOneTest, kOneTest, "<?xml",
+         [&](const fs::path& given) {
+             return std::vector<std::string>{program("ovant"),     "configure", given.string(),
+                                             "--plugin",           kFakePlugIn, "--operator",
+                                             file("configure.txt")};
+         },
+         saver},
+        {"the error log",
+         "errors.log",
+         false,
+         "",
+         "theirs",
+         "",
+         [&](const fs::path& given) {
+             return std::vector<std::string>{"/usr/bin/env",   "OVANT_ERROR_LOG=" + given.string(),
+                                             program("ovant"), "list-tests",
+                                             "--plugin",       kFakePlugIn};
+         },
+         // Appended to through the user's own link (the listing logs nothing); a file with a
+         // second name would grow under both.
+         {{0, A}, {1, A}, {0, T}, {1, T}, {1, T}, {1, A}, {1, A}, {1, A}, {1, A}, {1, A}}},
+        {"a registry hive",
+         "HKEY_LOCAL_MACHINE.txt",
+         true,
+         "",
+         kEmptyHive,
+         "ovant-registry",
+         [&](const fs::path& given) {
+             return std::vector<std::string>{"/usr/bin/env", "OVANT_REGISTRY=" + given.string(),
+                                             program("ovant"), "setup"};
+         },
+         hive,
+         {"HKEY_LOCAL_MACHINE.lock"}},
+        {"the simulator's control socket",
+         "control.sock",
+         false,
+         "",
+         "theirs",
+         "",
+         [&](const fs::path& given) {
+             return std::vector<std::string>{program("halvex-sim"), "--no-stdin", "--control",
+                                             given.string()};
+         },
+         // Only a free name (or an ended socket of the user's) takes it.
+         {{0, A}, {1, A}, {1, T}, {1, T}, {1, T}, {1, A}, {1, A}, {1, A}, {1, A}, {1, A}}},
+        {"the pictures of the windows",
+         "001-FFakeTestGuide.png",
+         true,
+         "",
+         "theirs",
+         "\x89PNG",
+         [&](const fs::path& given) {
+             auto args = fakeRun(file("pictured.results.xml"), "pass.txt");
+             args.push_back("--gui");
+             args.insert(args.begin(), {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen",
+                                        "DBUS_SESSION_BUS_ADDRESS=disabled:",
+                                        "OVANT_GUI_SHOTS=" + given.string()});
+             return args;
+         },
+         pictures,
+         {"002-", "003-"},
+         true},
+        // The same writer from another program: its words in its own name.
+        {"the gallery's pictures",
+         "001-Intrinsics.png",
+         true,
+         "",
+         "theirs",
+         "\x89PNG",
+         [&](const fs::path& given) {
+             return std::vector<std::string>{
+                 "/usr/bin/env", "QT_QPA_PLATFORM=offscreen",
+                 "DBUS_SESSION_BUS_ADDRESS=disabled:", program("gui_gallery"), given.string()};
+         },
+         pictures,
+         {"00", "01"},
+         true,
+         "gui_gallery"},
+    };
+}
+
+void EachWriter::checkShapes(bool anotherUsers) {
+    if (GetParam() >= kFirstPictureWriter && !fs::exists(binaries_ + "/lib/libOvantGui.so")) {
+        GTEST_SKIP() << "the windows' renderer (lib/libOvantGui.so) is not built: Qt 6 is missing";
+    }
     const fs::path top = file("w");
     const fs::path out = top / "out";
     const fs::path other = top / "other";
@@ -207,229 +351,115 @@ TEST_F(Writers, EveryWriterWritesOnlyTheFileNamedWhateverStandsThere) {
         {"a file where a folder of the path should be", false, false, false,
          [](const fs::path&, const fs::path&, const Writer&) {}, true},
     };
-    constexpr Victim A = Victim::absent;
-    constexpr Victim T = Victim::theirs;
-    constexpr Victim W = Victim::written;
-    // Refused before any work: exit 1, nothing written; written through the user's own link;
-    // a hard link's other name kept.
-    const std::vector<Expected> saver = {{0, A}, {1, A}, {0, W}, {1, T}, {0, T},
-                                         {1, A}, {1, A}, {1, A}, {1, A}, {1, A}};
-    // A hive is a file the system keeps for itself: a link there, the user's own too, is
-    // refused as it is read, before any save.
-    std::vector<Expected> hive = saver;
-    hive[2] = {1, T};
-    std::vector<Writer> writers = {
-        {"the results", "r.results.xml", false, "", "theirs", "<?xml",
-         [&](const fs::path& given) { return fakeRun(given.string(), "pass.txt"); }, saver},
-        {"the report", "r.pdf", false, "", "theirs", "%PDF",
-         [&](const fs::path& given) {
-             return std::vector<std::string>{
-                 program("ovant"), "report",   file("made.results.xml"), "--pdf", given.string(),
-                 "--plugin",       kFakePlugIn};
-         },
-         saver},
-        {"configure's template", "t.xml", false, kOneTest, kOneTest, "<?xml",
-         [&](const fs::path& given) {
-             return std::vector<std::string>{program("ovant"),     "configure", given.string(),
-                                             "--plugin",           kFakePlugIn, "--operator",
-                                             file("configure.txt")};
-         },
-         saver},
-        {"the error log",
-         "errors.log",
-         false,
-         "",
-         "theirs",
-         "",
-         [&](const fs::path& given) {
-             return std::vector<std::string>{"/usr/bin/env",   "OVANT_ERROR_LOG=" + given.string(),
-                                             program("ovant"), "list-tests",
-                                             "--plugin",       kFakePlugIn};
-         },
-         // Appended to through the user's own link (the listing logs nothing); a file with a
-         // second name would grow under both.
-         {{0, A}, {1, A}, {0, T}, {1, T}, {1, T}, {1, A}, {1, A}, {1, A}, {1, A}, {1, A}}},
-        {"a registry hive",
-         "HKEY_LOCAL_MACHINE.txt",
-         true,
-         "",
-         kEmptyHive,
-         "ovant-registry",
-         [&](const fs::path& given) {
-             return std::vector<std::string>{"/usr/bin/env", "OVANT_REGISTRY=" + given.string(),
-                                             program("ovant"), "setup"};
-         },
-         hive,
-         {"HKEY_LOCAL_MACHINE.lock"}},
-        {"the simulator's control socket",
-         "control.sock",
-         false,
-         "",
-         "theirs",
-         "",
-         [&](const fs::path& given) {
-             return std::vector<std::string>{program("halvex-sim"), "--no-stdin", "--control",
-                                             given.string()};
-         },
-         // Only a free name (or an ended socket of the user's) takes it.
-         {{0, A}, {1, A}, {1, T}, {1, T}, {1, T}, {1, A}, {1, A}, {1, A}, {1, A}, {1, A}}},
-    };
-    // A picture the rules refuse is told and the command goes on, to end with exit code 1:
-    // output not written. Its name is the program's: never written through a link, the
-    // user's own included; a hard link's name is replaced, the other file kept.
-    const std::vector<Expected> pictures = {{0, A}, {1, A}, {1, T}, {1, T}, {0, T},
-                                            {1, A}, {1, A}, {1, A}, {1, A}, {1, A}};
-    if (fs::exists(binaries_ + "/lib/libOvantGui.so")) {
-        writers.push_back({"the pictures of the windows",
-                           "001-FFakeTestGuide.png",
-                           true,
-                           "",
-                           "theirs",
-                           "\x89PNG",
-                           [&](const fs::path& given) {
-                               auto args = fakeRun(file("pictured.results.xml"), "pass.txt");
-                               args.push_back("--gui");
-                               args.insert(args.begin(),
-                                           {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen",
-                                            "DBUS_SESSION_BUS_ADDRESS=disabled:",
-                                            "OVANT_GUI_SHOTS=" + given.string()});
-                               return args;
-                           },
-                           pictures,
-                           {"002-", "003-"},
-                           true});
-    } else {
-        std::cout << "[  SKIPPED ] the pictures: the renderer libOvantGui.so is not built\n";
-    }
-    if (fs::exists(program("gui_gallery"))) {
-        // The same writer from another program: its words in its own name.
-        writers.push_back({"the gallery's pictures",
-                           "001-Intrinsics.png",
-                           true,
-                           "",
-                           "theirs",
-                           "\x89PNG",
-                           [&](const fs::path& given) {
-                               return std::vector<std::string>{
-                                   "/usr/bin/env", "QT_QPA_PLATFORM=offscreen",
-                                   "DBUS_SESSION_BUS_ADDRESS=disabled:", program("gui_gallery"),
-                                   given.string()};
-                           },
-                           pictures,
-                           {"00", "01"},
-                           true,
-                           "gui_gallery"});
-    } else {
-        std::cout << "[  SKIPPED ] the gallery's pictures: gui_gallery is not built\n";
-    }
-    for (const Writer& writer : writers) {
-        for (std::size_t s = 0; s < std::size(shapes); ++s) {
-            const Shape& shape = shapes[s];
-            if (shape.needsRoot && !root) {
-                std::cout << "[  SKIPPED ] " << writer.name << ", " << shape.name
-                          << ": planting another user's files needs root\n";
-                continue;
+    const Writer writer = writers().at(GetParam());
+    for (std::size_t s = 0; s < std::size(shapes); ++s) {
+        const Shape& shape = shapes[s];
+        if (shape.needsRoot != anotherUsers) {
+            continue;
+        }
+        SCOPED_TRACE(std::string(writer.name) + ", " + shape.name);
+        fs::remove_all(top);
+        fs::create_directories(out);
+        fs::permissions(out, fs::perms::owner_all);  // the simulator's folders are private
+        fs::create_directories(other);
+        fs::create_directories(shared);
+        fs::permissions(shared, fs::perms(01777));
+        fs::path folder = shape.inShared ? shared : out;
+        const std::string longName(256, 'n');
+        if (shape.underAFile) {
+            writeFile(out / "file", "kept");
+            folder = out / "file" / (writer.givenAFolder ? "sub" : "");
+        } else if (writer.givenAFolder && shape.tooLong) {
+            folder /= longName;
+        } else if (writer.givenAFolder) {
+            fs::create_directories(folder);
+        }
+        const fs::path named =
+            folder / (shape.tooLong && !writer.givenAFolder ? longName : writer.file);
+        const fs::path given = writer.givenAFolder ? folder : named;
+        if (!shape.tooLong) {
+            shape.plant(named, victim, writer);
+        }
+        const auto before = snapshot(top);
+        ChildProcess command(writer.command(given), {}, file(""));
+        int exit = -1;
+        finish(command, exit);
+        const Expected& expected = writer.expected[s];
+        EXPECT_EQ(exit, expected.exit) << command.all;
+        // A refusal names the file; a writer that goes on tells the picture it did not save.
+        std::error_code tooLong;
+        const bool namedWritten =
+            fs::is_regular_file(named, tooLong) && readFile(named).starts_with(writer.written);
+        if (exit != 0 || (writer.goesOn && !namedWritten)) {
+            EXPECT_THAT(command.all, HasSubstr(given.filename().string().substr(0, 100)))
+                << command.all;
+        }
+        if (shape.tooLong && !writer.givenAFolder) {
+            EXPECT_THAT(command.all,
+                        ::testing::ContainsRegex(
+                            "its (name is (256 bytes long|longer than)|path is [0-9]+ bytes long)"))
+                << command.all;
+        }
+        if (shape.underAFile && writer.existing.empty()) {  // not read first
+            EXPECT_THAT(command.all, HasSubstr((out / "file").string())) << command.all;
+            EXPECT_THAT(command.all, HasSubstr(" is a file, not a folder")) << command.all;
+        }
+        if (writer.goesOn && !namedWritten) {
+            EXPECT_THAT(command.all,
+                        HasSubstr(std::string(writer.program) + ": cannot save the picture "))
+                << command.all;
+        }
+        if (expected.victim == Victim::written) {
+            EXPECT_TRUE(readFile(victim).starts_with(writer.written)) << readFile(victim);
+        } else if (expected.victim == Victim::theirs) {
+            EXPECT_EQ(readFile(victim), writer.victim);
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(victim))) << "made through a link";
+        }
+        // Every other entry as it was; new ones only the name and what the writer makes
+        // beside it.
+        const auto after = snapshot(top);
+        const fs::path namedHere = named.lexically_relative(top);
+        for (const auto& [entry, was] : before) {
+            const bool mayChange =
+                (entry == namedHere && exit == 0) ||
+                (entry == victim.lexically_relative(top) && expected.victim == Victim::written);
+            if (!mayChange) {
+                EXPECT_EQ(after.contains(entry) ? after.at(entry) : "gone", was) << entry;
             }
-            SCOPED_TRACE(std::string(writer.name) + ", " + shape.name);
-            fs::remove_all(top);
-            fs::create_directories(out);
-            fs::permissions(out, fs::perms::owner_all);  // the simulator's folders are private
-            fs::create_directories(other);
-            fs::create_directories(shared);
-            fs::permissions(shared, fs::perms(01777));
-            fs::path folder = shape.inShared ? shared : out;
-            const std::string longName(256, 'n');
-            if (shape.underAFile) {
-                writeFile(out / "file", "kept");
-                folder = out / "file" / (writer.givenAFolder ? "sub" : "");
-            } else if (writer.givenAFolder && shape.tooLong) {
-                folder /= longName;
-            } else if (writer.givenAFolder) {
-                fs::create_directories(folder);
-            }
-            const fs::path named =
-                folder / (shape.tooLong && !writer.givenAFolder ? longName : writer.file);
-            const fs::path given = writer.givenAFolder ? folder : named;
-            if (!shape.tooLong) {
-                shape.plant(named, victim, writer);
-            }
-            const auto before = snapshot(top);
-            ChildProcess command(writer.command(given), {}, file(""));
-            int exit = -1;
-            finish(command, exit);
-            const Expected& expected = writer.expected[s];
-            EXPECT_EQ(exit, expected.exit) << command.all;
-            // A refusal names the file; a writer that goes on tells the picture it did not save.
-            std::error_code tooLong;
-            const bool namedWritten =
-                fs::is_regular_file(named, tooLong) && readFile(named).starts_with(writer.written);
-            if (exit != 0 || (writer.goesOn && !namedWritten)) {
-                EXPECT_THAT(command.all, HasSubstr(given.filename().string().substr(0, 100)))
-                    << command.all;
-            }
-            if (shape.tooLong && !writer.givenAFolder) {
-                EXPECT_THAT(
-                    command.all,
-                    ::testing::ContainsRegex(
-                        "its (name is (256 bytes long|longer than)|path is [0-9]+ bytes long)"))
-                    << command.all;
-            }
-            if (shape.underAFile && writer.existing.empty()) {  // not read first
-                EXPECT_THAT(command.all, HasSubstr((out / "file").string())) << command.all;
-                EXPECT_THAT(command.all, HasSubstr(" is a file, not a folder")) << command.all;
-            }
-            if (writer.goesOn && !namedWritten) {
-                EXPECT_THAT(command.all,
-                            HasSubstr(std::string(writer.program) + ": cannot save the picture "))
-                    << command.all;
-            }
-            if (expected.victim == Victim::written) {
-                EXPECT_TRUE(readFile(victim).starts_with(writer.written)) << readFile(victim);
-            } else if (expected.victim == Victim::theirs) {
-                EXPECT_EQ(readFile(victim), writer.victim);
-            } else {
-                EXPECT_FALSE(fs::exists(fs::symlink_status(victim))) << "made through a link";
-            }
-            // Every other entry as it was; new ones only the name and what the writer makes
-            // beside it.
-            const auto after = snapshot(top);
-            const fs::path namedHere = named.lexically_relative(top);
-            for (const auto& [entry, was] : before) {
-                const bool mayChange =
-                    (entry == namedHere && exit == 0) ||
-                    (entry == victim.lexically_relative(top) && expected.victim == Victim::written);
-                if (!mayChange) {
-                    EXPECT_EQ(after.contains(entry) ? after.at(entry) : "gone", was) << entry;
-                }
-            }
-            for (const auto& [entry, now] : after) {
-                const std::string name = entry.filename().string();
-                const bool beside =
-                    std::any_of(writer.alsoMade.begin(), writer.alsoMade.end(),
-                                [&](const std::string& start) { return name.starts_with(start); });
-                if (!before.contains(entry) && !(entry == namedHere && exit == 0) && !beside) {
-                    ADD_FAILURE() << entry << " was made: " << now.substr(0, 40);
-                }
+        }
+        for (const auto& [entry, now] : after) {
+            const std::string name = entry.filename().string();
+            const bool beside =
+                std::any_of(writer.alsoMade.begin(), writer.alsoMade.end(),
+                            [&](const std::string& start) { return name.starts_with(start); });
+            if (!before.contains(entry) && !(entry == namedHere && exit == 0) && !beside) {
+                ADD_FAILURE() << entry << " was made: " << now.substr(0, 40);
             }
         }
     }
 }
 
 // Waits until the process has loaded the library (its memory map names it): by then a run has
-// looked at its outputs. False when it ended first.
-bool loaded(pid_t pid, const std::string& library) {
+// looked at its outputs. Empty when it has; else why not: it ended first, or kLoadSeconds
+// passed (a loaded machine starts a run in far less).
+constexpr int kLoadSeconds = 120;
+std::string loaded(pid_t pid, const std::string& library) {
     const std::string maps = "/proc/" + std::to_string(pid) + "/maps";
-    for (;;) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLoadSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream in(maps);
         const std::string text{std::istreambuf_iterator<char>(in), {}};
         if (text.empty()) {
-            return false;
+            return "process " + std::to_string(pid) + " ended before it loaded " + library;
         }
         if (text.find(library) != std::string::npos) {
-            return true;
+            return {};
         }
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    return "waited " + std::to_string(kLoadSeconds) + " s for process " + std::to_string(pid) +
+           " to load " + library;
 }
 
 using Swapper = platform::testing::NameSwapper;
@@ -547,7 +577,7 @@ TEST_F(Writers, AResultsFolderReplacedDuringTheRunTakesNothing) {
         fs::create_directory(other);
         writeFile(out / "r.xml", "old\n");
         ChildProcess run(fakeRun((out / "r.xml").string(), "wait.txt"), {}, file(""));
-        ASSERT_TRUE(loaded(run.pid(), "libOvantFake.so")) << "the run ended before its window";
+        ASSERT_EQ(loaded(run.pid(), "libOvantFake.so"), "") << "the run, before its window";
         replaceFolder();
         run.signal(SIGTERM);
         EXPECT_EQ(run.finish(), kExitFailed) << run.all;
@@ -635,6 +665,8 @@ TEST_F(Writers, TheProgramsOwnStandardOutputIsNoResultsFile) {
 // hour) and ended in turn by SIGTERM, which saves what it has: the first replaces the file
 // they named (existing) or makes it (new), every later one finds another file there and keeps
 // its results beside it, saying so; each says where its results went, no two the same file.
+// The existing file holds results with no measurements, which a run that measured nothing
+// replaces.
 TEST_F(Writers, RunsOverOneResultsFileEachKeepTheirResultsAndSayWhere) {
     writeFile(file("wait.txt"),
               "window FFakeTestGuide after 3600000 click cmdPass ; click cmdNext\n");
@@ -655,13 +687,15 @@ TEST_F(Writers, RunsOverOneResultsFileEachKeepTheirResultsAndSayWhere) {
             fs::remove(n == 1 ? same : file("same-" + std::to_string(n) + ".xml"));
         }
         if (c.existing) {
-            writeFile(same, "earlier\n");
+            writeFile(same,
+                      "<TestResults><TestElement PlugIn=\"Fake\" TestID=\"100\"/>"
+                      "</TestResults>\n");
         }
         std::vector<std::unique_ptr<ChildProcess>> runs;
         for (int n = 0; n < c.runs; ++n) {
             runs.push_back(std::make_unique<ChildProcess>(fakeRun(same, "wait.txt"),
                                                           std::vector<std::string>{}, file("")));
-            ASSERT_TRUE(loaded(runs.back()->pid(), "libOvantFake.so")) << "run " << n + 1;
+            ASSERT_EQ(loaded(runs.back()->pid(), "libOvantFake.so"), "") << "run " << n + 1;
         }
         std::set<std::string> savedTo;
         for (int n = 1; n <= c.runs; ++n) {
@@ -715,9 +749,7 @@ std::set<std::string> names(const fs::path& folder) {
 TEST_F(Writers, ARunAndAReportSaveToAFatImageThroughFuse) {
     using platform::testing::TestMount;
     const TestMount fat(TestMount::Kind::fuseFat, file("fat"));
-    if (!fat.skipped().empty()) {
-        GTEST_SKIP() << TestMount::name(TestMount::Kind::fuseFat) << ": " << fat.skipped();
-    }
+    OVANT_SKIP_UNLESS_MOUNTED(fat);
     const fs::path results = fat.folder() / "r.results.xml";
     const fs::path pdf = fat.folder() / "r.pdf";
     for (const char* save : {"made", "replaced"}) {
@@ -746,9 +778,7 @@ TEST_F(Writers, AFileOfOverlaysLowerLayerIsReplacedAndItsOtherNameTold) {
             fs::create_hard_link(lower / name, lower / (std::string("link-") + name));
         }
     });
-    if (!overlay.skipped().empty()) {
-        GTEST_SKIP() << overlay.skipped();
-    }
+    OVANT_SKIP_UNLESS_MOUNTED(overlay);
     const fs::path results = overlay.folder() / "r.results.xml";
     const fs::path pdf = overlay.folder() / "p.pdf";
     const std::pair<std::vector<std::string>, fs::path> saves[] = {

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include <platform/environment_problem.h>
 #include <platform/lock_wait.h>
 #include <platform/process_name.h>
 #include <platform/standard_streams.h>
@@ -83,13 +84,33 @@ int main(int argc, char** argv) {
         }
     };
     std::string line;
+    // A wait that keeps failing (no memory for it, a limit on open files below what it
+    // watches) would spin a core for ever: after kPollRetries failures in a row, 10 ms apart, it
+    // ends with words.
+    constexpr int kPollRetries = 100;
+    int pollFailures = 0;
     while (true) {
         pollfd entries[3] = {{signalFd.get(), POLLIN, 0},
                              {quitFd.get(), POLLIN, 0},
                              {readStdin ? STDIN_FILENO : -1, POLLIN, 0}};
         if (::poll(entries, 3, -1) < 0) {
-            continue;
+            const int error = errno;
+            if (error == EINTR) {
+                continue;
+            }
+            if (++pollFailures < kPollRetries) {
+                ::usleep(10'000);
+                continue;
+            }
+            // poll's EINVAL: more descriptors watched than the process may have open.
+            std::cerr << "halvex-sim: cannot wait for its signals and commands any more ("
+                      << (error == EINVAL ? "its limit of open files (ulimit -n) is below the 3 "
+                                            "it watches"
+                                          : platform::resourceErrorText(error))
+                      << "); its devices are unplugged" << std::endl;
+            return 1;
         }
+        pollFailures = 0;
         if (entries[0].revents != 0) {
             // Who ended it goes to its log: a job whose simulator ended can say why.
             signalfd_siginfo info{};

@@ -94,8 +94,8 @@ constexpr OptionHelp kExitCodes[] = {
      "ended by the quit command, the end of its standard input, SIGINT, SIGTERM or SIGHUP, or "
      "the help was shown"},
     {"1",
-     "it could not start, or its help or answers could not be written (the reason on the "
-     "standard error)"},
+     "it could not start, its help or answers could not be written, or it could no longer "
+     "wait for its signals and commands (the reason on the standard error)"},
     {"2", "a command line or an exposure list that does not read"},
 };
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <automation/numbers.h>
+
 #include "call_text.h"
 
 namespace host::report {
@@ -12,14 +14,9 @@ std::string point(double x, double y) {
     return std::to_string(std::lround(x)) + "," + std::to_string(std::lround(y));
 }
 
+// A font size or an angle as the system writes a number: "8.5", "90", whatever the locale.
 std::string number(double value) {
-    const long whole = std::lround(value);
-    if (std::abs(value - static_cast<double>(whole)) < 1e-9) {
-        return std::to_string(whole);
-    }
-    std::string text = std::to_string(value);
-    text.erase(text.find_last_not_of('0') + 1);
-    return text;
+    return automation::generalNumberText(value, ".");
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/shared_section.h"
 #include "platform/single_instance.h"
+#include "platform/testing/Programs.h"
 #include "protocol/testing/NRLibraryFixture.h"
 
 namespace nrdll_test {
@@ -91,10 +93,10 @@ TEST_P(LibraryExit, ProcessEndsWithStatusZeroAndLeavesNothingBehind) {
         ::execv(path.c_str(), argv.data());
         ::_exit(127);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::optional<int> status = platform::testing::endOf(child, 120);
+    ASSERT_TRUE(status) << program << " " << GetParam().scenario << " did not end within 120 s";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
 
     platform::SingleInstanceLock lock("OVANTNRDLL");
     EXPECT_TRUE(lock.owned());

@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/single_instance.h"
+#include "platform/testing/Programs.h"
 #include "protocol/testing/NRLibraryFixture.h"
 
 namespace nrdll_test {
@@ -34,8 +36,8 @@ TEST_F(LibraryLifetime, CloseApplicationStopsEveryThread) {
     EXPECT_EQ(threadCount(), before);
 }
 
-// Run in a second process by SecondProcessSeesTheLibraryInUse.
-TEST_F(LibraryLifetime, SecondProcessPart) {
+// Run in a second process by SecondProcessSeesTheLibraryInUse (disabled: no claim of its own).
+TEST_F(LibraryLifetime, DISABLED_SecondProcessPart) {
     if (std::getenv(kChildVariable) == nullptr)
         GTEST_SKIP() << "runs only as the second process";
     platform::SingleInstanceLock probe("OVANTNRDLL");
@@ -60,19 +62,20 @@ TEST_F(LibraryLifetime, SecondProcessSeesTheLibraryInUse) {
     for (auto& variable : environment)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
-    std::string filter = "--gtest_filter=LibraryLifetime.SecondProcessPart";
+    std::string filter = "--gtest_filter=LibraryLifetime.DISABLED_SecondProcessPart";
+    std::string disabled = "--gtest_also_run_disabled_tests";
     std::string program = "protocol_api_tests";
-    char* argv[] = {program.data(), filter.data(), nullptr};
+    char* argv[] = {program.data(), filter.data(), disabled.data(), nullptr};
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::execve("/proc/self/exe", argv, envp.data());
         ::_exit(127);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::optional<int> status = platform::testing::endOf(child, 120);
+    ASSERT_TRUE(status) << "the second process (" << filter << ") did not end within 120 s";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
     // This process keeps the library.
     nr.NRScanForDetectors();
     EXPECT_NE(nr.NRGetScanCompleteStatus(), 0);

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <platform/environment_problem.h>
+#include <platform/testing/Programs.h>
 #include <platform/testing/Sanitizers.h>
 
 #include "TransportFixture.h"
@@ -95,10 +97,10 @@ TEST_F(DiscoveryTest, AUsbScanShortOfDescriptorsEndsAndTellsWhy) {
             // Found with descriptors enough, or the shortage told.
             ::_exit(short_ || sink.results().size() == 1 ? 0 : 4);
         }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const std::optional<int> status = platform::testing::endOf(child, 120);
+        ASSERT_TRUE(status) << "the scanning child did not end within 120 s";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
     }
 }
 

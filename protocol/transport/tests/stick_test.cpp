@@ -1,5 +1,7 @@
 // The radio-stick link: against the simulator's stick, its receive side, and a missing
 // library (in a child process started without it).
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -93,8 +95,8 @@ TEST_F(StickLinkTest, AssociationOutsideTheWindowIsRefused) {
         EXPECT_NE(node.ExtendedAddress, 0x0807060504030201u);
 }
 
-// Runs in the child process only: the library is absent there.
-TEST(StickAbsentChild, ConnectReportsTheMissingLibrary) {
+// Runs in the child process only, where the library is absent (disabled: no claim of its own).
+TEST(StickAbsentChild, DISABLED_ConnectReportsTheMissingLibrary) {
     const char* mode = std::getenv(kChildMode);
     if (mode == nullptr)
         GTEST_SKIP() << "runs as a child of MissingLibraryIsReported";
@@ -115,16 +117,20 @@ TEST(StickAbsentChild, ConnectReportsTheMissingLibrary) {
 std::string runChild(const std::string& mode) {
     const char* build = std::getenv("OVANT_TEST_BINARY_DIR");
     // The child runs its one case whichever shard of the cases this process runs.
-    const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " +
-                                std::string(kChildMode) + "=" + mode + " LD_LIBRARY_PATH='" +
-                                build + "/lib/stkusb-absent' /proc/" + std::to_string(::getpid()) +
-                                "/exe --gtest_filter=StickAbsentChild.* 2>&1";
+    const std::string command =
+        "timeout -s KILL 120 env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " +
+        std::string(kChildMode) + "=" + mode + " LD_LIBRARY_PATH='" + build +
+        "/lib/stkusb-absent' /proc/" + std::to_string(::getpid()) +
+        "/exe --gtest_also_run_disabled_tests --gtest_filter=StickAbsentChild.* 2>&1";
     std::string output;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[512];
         while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
             output += buffer;
-        EXPECT_EQ(::pclose(pipe), 0) << output;
+        const int status = ::pclose(pipe);
+        EXPECT_NE(WEXITSTATUS(status), 128 + SIGKILL)
+            << "the child " << mode << " did not end within 120 s and was killed: " << output;
+        EXPECT_EQ(status, 0) << output;
     }
     return output;
 }

@@ -148,8 +148,9 @@ bool readsAsChoice(std::string_view text) {
 }
 
 // What a stored text must be to read and, when it is not, what the note says is expected.
-// A flag or count that does not read is still read by the Part's rule; the note says what it
-// became. A number that does not read is not taken: its leading number is no value written.
+// A flag or count that does not read is still read by its key's own reading (a flag anything
+// but "True" as False, a count by its leading number); the note says what it became. A number
+// that does not read is not taken: its leading number is no value written.
 struct Reading {
     bool (*reads)(std::string_view text) = nullptr;  // none: what the reading takes reads
     const char* expected = nullptr;                  // also said when the reading fails
@@ -658,7 +659,7 @@ void logUnread(std::string_view key, std::optional<std::string_view> text,
         C::kSource);
 }
 
-// A text that does not read and is taken all the same, by the Part's reading: named in the
+// A text that does not read and is taken all the same by its key's own reading: named in the
 // error log with what reads and, when known, what it became.
 void logTakenUnread(std::string_view key, std::string_view text, const char* expected,
                     const std::optional<std::string>& taken) {

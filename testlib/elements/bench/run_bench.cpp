@@ -15,6 +15,8 @@
 #include <platform/clock.h>
 #include <platform/testing/PrivateRuntime.h>
 
+#include <automation/numbers.h>
+
 #include "../tests/recording_window.h"
 #include "../tests/scripted_kivo.h"
 #include "testlib/CConfigCommon.h"
@@ -51,7 +53,8 @@ struct Bench {
         element->SetKivoFactory([this] { return kivo; });
         kivo->poll = [this] {
             const auto n = readingSeconds.size();
-            std::string kvp = std::to_string(79.5 + static_cast<double>(n % 10) * 0.1);
+            std::string kvp =
+                automation::generalNumberText(79.5 + static_cast<double>(n % 10) * 0.1, ".");
             std::string max = kvp, ppv = kvp, dose = "1.2", rate = "2.5", time = "100",
                         pulses = "1", pulseRate = "0", width = "0", hvl = "3.1";
             const auto start = std::chrono::steady_clock::now();

@@ -151,7 +151,7 @@ TEST_F(SurveyPages, SummaryOneListsEveryCriterionWithTheScoresAndTheDateThreeTim
 }
 
 TEST_F(SurveyPages, SummaryTwoReadsTheMarksInTheirOwnParts) {
-    // Part 14 + k: ACR, 25 + k: MQSA; this page counts parts from the start.
+    // Mark 14 + k is the ACR's, 25 + k the MQSA's; this page counts the marks from the start.
     result->Comment(marked({{14, "1"}, {25, "0"}}, "0"));
     setItem(14, "Fail");
     const auto calls = print(&CResultMQSA::GetSummaryTwoData);

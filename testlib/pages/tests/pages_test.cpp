@@ -333,7 +333,8 @@ TEST_F(ConfigPages, TheListsControlHoldsTheListWhole) {
         std::int32_t id;
         double width;  // of the list's control after Initialize
     };
-    // The Parts' widths, grown where the list's frame (375 right of its buttons) reached past.
+    // The width each page gives its list, grown where the list's frame (375 right of its
+    // buttons) reached past.
     const Case cases[] = {{100, 2300}, {200, 7150},  {500, 3500}, {700, 6250},
                           {900, 2230}, {1100, 2890}, {1200, 3730}};
     for (const auto& c : cases) {

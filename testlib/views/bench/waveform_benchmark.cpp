@@ -9,6 +9,8 @@
 #include <host/LanguageService.h>
 #include <host/report/RecordingReport.h>
 
+#include <automation/numbers.h>
+
 #include "testlib/CWaveform.h"
 
 namespace {
@@ -26,7 +28,7 @@ constexpr int kSamples = 100000;
 std::string samplesText() {
     std::string text;
     for (int i = 0; i < kSamples; ++i) {
-        text += (i == 0 ? "" : ",") + std::to_string(80.0 + (i % 97) * 0.125);
+        text += (i == 0 ? "" : ",") + automation::generalNumberText(80.0 + (i % 97) * 0.125, ".");
     }
     return text;
 }

@@ -228,18 +228,22 @@ bool measuredIn(const std::vector<std::shared_ptr<host::ITestElement>>& elements
     });
 }
 
-// Whether the results file holds what a run measured; also when it could not be read for
-// want of memory or open files, since what it holds cannot be told then. One that does not
-// read as results is the operator's to replace. Its reading's notes and errors are not the
-// run's.
-bool holdsMeasurements(const std::string& path) {
+// What a results file holds, for a run that measured nothing: an earlier run's measurements
+// or none; or why it does not read as results (damaged, cut short, another kind of file, no
+// memory to read it), when what it holds cannot be told. Its reading's notes and errors are
+// not the run's.
+struct EarlierResults {
+    bool measured = false;
+    std::string unread;  // the cause; empty when it reads
+};
+EarlierResults earlierResults(const std::string& path) {
     try {
         const host::LoggedErrors notTheRuns;
         const auto earlier =
             host::loadSequence(path, host::kResultsRoot, std::make_shared<host::LoadLog>());
-        return measuredIn(earlier.elements);
+        return {measuredIn(earlier.elements), {}};
     } catch (...) {
-        return platform::shortage().has_value();
+        return {false, describeNamedFile(automation::currentError())};
     }
 }
 
@@ -1238,10 +1242,14 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     if (options.results && changedSinceSeen(resultsPath, seen)) {
         sequence.run.causes.emplace_back(displacedCause);
     }
-    // A run that measured nothing (no detector, open files that ran out) does not replace
-    // results that hold measurements: they are kept, and its own go beside them.
-    const bool keptEarlier = seen.file && !changedSinceSeen(resultsPath, seen) &&
-                             !measuredIn(sequence.elements) && holdsMeasurements(resultsPath);
+    // A run that measured nothing (no detector, open files that ran out) replaces only results
+    // that hold no measurements: a file that holds some, or that does not read as results, is
+    // kept, and its own go beside it.
+    const EarlierResults earlier =
+        seen.file && !changedSinceSeen(resultsPath, seen) && !measuredIn(sequence.elements)
+            ? earlierResults(resultsPath)
+            : EarlierResults{};
+    const bool keptEarlier = earlier.measured || !earlier.unread.empty();
     try {
         if (keptEarlier) {
             savedTo = saveResultsNew(namesBeside(options, resultsPath), sequence, notSaved, &seen);
@@ -1267,8 +1275,10 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     const bool signalledInSave = tellSignalInSave(endSignals, savedTo, err);
     if (keptEarlier && !keptElsewhere) {
         err << "ovant: " << resultsPath
-            << " holds the measurements of an earlier run, and this run measured nothing: it "
-               "was kept, and this run's results are saved to "
+            << (earlier.measured ? " holds the measurements of an earlier run"
+                                 : " does not read as results (" + earlier.unread + ")")
+            << ", and this run measured nothing: it was kept, and this run's results are saved "
+               "to "
             << savedTo << "\n";
     }
     const bool displaced =

@@ -170,14 +170,14 @@ class XResultMQSA : public forms::UserControl, public IHalvexResult {
     static constexpr forms::Color kSigned = 0xC0FFFD;
 
   private:
-    // The frame (14.101)
+    // The frame: the list of pages, each page's own steps, the help text, the fields' load.
     void lstMQSA_Click();
     void pageSpecificSteps();
     void raiseHelpText(const std::string& key);
     void loadFields();
     void loadSurveyDate();
 
-    // Grids (14.102, 14.107)
+    // The pages' grids: built, laid out, focused, clicked and filled from the stored tables.
     void BuildMQSAPages();
     void layoutGrids();
     void gridGotFocus(forms::FlexGrid& grid);
@@ -194,14 +194,14 @@ class XResultMQSA : public forms::UserControl, public IHalvexResult {
                                    const automation::Array<std::string>& table);
     std::shared_ptr<forms::Frame> frameOfGrid(std::int32_t id) const;
 
-    // Checklist (14.103)
+    // The checklist of the assembly items.
     void ShowAssemblyItemStatus(const std::shared_ptr<host::IMeasurement>& item, std::uint8_t row);
     void FillAssemblyGrid(std::uint8_t row, std::uint8_t code);
     void checkCell(std::int32_t row, std::int32_t col, bool ticked, std::int32_t indent);
     void sGridResult_MouseDown(std::int16_t button);
     void sGridResult_ColumnWidthChanged(std::int32_t column, std::int32_t& newWidth);
 
-    // Editor (14.104, 14.141)
+    // The cell editor over a grid (text or date) and the keys that move between cells.
     void ShowCellEditor();
     void placeTextEditor();
     void showDateEditor();
@@ -224,7 +224,7 @@ class XResultMQSA : public forms::UserControl, public IHalvexResult {
     void UnhookGridMouseWheel();
     void ensureWheelObject();
 
-    // Fields and comments (14.105)
+    // The fields and comments beside the grids.
     void connectFields();
     void txtSID_KeyPress(std::int16_t& keyAscii);
     void txtSID_Change();
@@ -233,7 +233,7 @@ class XResultMQSA : public forms::UserControl, public IHalvexResult {
     void comment_LostFocus(forms::TextBox& box);
     void comment_Change(forms::TextBox& box);
 
-    // Calculations (14.106)
+    // What a page computes from its grids, written back to the record.
     void copyBack(forms::FlexGrid& grid, std::int32_t tableId);
     void calculateCollimation();
     void calculateAEC();

@@ -1,18 +1,15 @@
 // File systems a person may save to, mounted for a test on a folder of its own: a FAT or exFAT
 // image through FUSE (as USB sticks often are), the kernel's FAT, tmpfs, overlay. Each is
-// unmounted when the mount goes, whatever the test did; one that cannot be had here (no
-// /dev/fuse, no driver, not root) says why, for the test to skip with it.
+// unmounted when the mount goes, whatever the test did. One this machine cannot have (no
+// /dev/fuse, no driver, a tool not installed, not root) says why, for the test to skip with it;
+// one that failed although the machine has all it needs says what failed, for the test to fail.
 #pragma once
 
 #include <fcntl.h>
 #include <linux/loop.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,58 +17,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "Programs.h"
+
 namespace platform::testing {
-
-// Runs a program to its end, its output thrown away; waits for it at most timeoutMs, then
-// ends it. Returns its exit code, -1 when it could not run or did not end in time.
-inline int runProgram(const std::vector<std::string>& args, int timeoutMs = 30'000) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        std::vector<char*> argv;
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    if (child < 0) {
-        return -1;
-    }
-    // The wait for the program, bounded: its process descriptor polled.
-    const int process = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-    pollfd ended{process, POLLIN, 0};
-    if (process < 0 || ::poll(&ended, 1, timeoutMs) != 1) {
-        ::kill(child, SIGKILL);
-    }
-    if (process >= 0) {
-        ::close(process);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The program of that name in the folders of programs (the administrator's too); empty when
-// none is there.
-inline std::string findProgram(const std::string& name) {
-    for (const char* folder :
-         {"/usr/local/sbin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
-        const std::string path = std::string(folder) + "/" + name;
-        if (::access(path.c_str(), X_OK) == 0) {
-            return path;
-        }
-    }
-    return {};
-}
 
 class TestMount {
   public:
@@ -97,16 +48,13 @@ class TestMount {
     // fills the lower layer of an overlay before it is mounted.
     TestMount(Kind kind, std::filesystem::path work,
               const std::function<void(const std::filesystem::path&)>& lower = {})
-        : work_(std::move(work)) {
+        : kind_(kind), work_(std::move(work)) {
         std::filesystem::create_directories(folder());
         if (kind == Kind::overlay && lower) {
             std::filesystem::create_directories(work_ / "lower");
             lower(work_ / "lower");
         }
-        skipped_ = mount(kind);
-        if (skipped_.empty()) {
-            mounted_ = true;
-        }
+        mounted_ = mount();
     }
     ~TestMount() {
         if (mounted_ && ::umount2(folder().c_str(), 0) != 0) {
@@ -130,128 +78,167 @@ class TestMount {
     TestMount& operator=(const TestMount&) = delete;
 
     std::filesystem::path folder() const { return work_ / "mnt"; }
-    // Why it is not mounted; empty when it is.
-    const std::string& skipped() const { return skipped_; }
+    // Why this machine cannot have the file system; empty when it is mounted or failed.
+    const std::string& unavailable() const { return unavailable_; }
+    // What failed although the machine has all the file system needs; empty otherwise.
+    const std::string& failed() const { return failed_; }
 
   private:
     std::filesystem::path image() const { return work_ / "disk.img"; }
 
-    std::string mount(Kind kind) {
+    // What stops the mount, each returning false: this machine's lack, or a fault.
+    bool lacks(const std::string& why) {
+        unavailable_ = std::string(name(kind_)) + ": " + why;
+        return false;
+    }
+    bool fails(const std::string& why) {
+        failed_ = std::string(name(kind_)) + ": " + why;
+        return false;
+    }
+    static std::string asUser() { return "uid " + std::to_string(::geteuid()); }
+    static std::string ended(int exit) {
+        return exit < 0 ? "was ended by a signal or after 30 s"
+                        : "exited with code " + std::to_string(exit);
+    }
+
+    bool mount() {
         const bool root = ::geteuid() == 0;
-        switch (kind) {
+        switch (kind_) {
             case Kind::fuseFat:
                 return fuse("mkfs.vfat", "fusefat", {"-o", "rw+"}, false);
             case Kind::fuseExFat:
                 return root ? fuse("mkfs.exfat", "mount.exfat-fuse", {}, true)
-                            : "an exFAT image through FUSE needs root (a loop device)";
+                            : lacks("it needs root (a loop device holds the image), not " +
+                                    asUser());
             case Kind::kernelFat:
-                return kernelFat();
+                return root ? kernelFat() : lacks("mounting it needs root, not " + asUser());
             case Kind::tmpfs:
-                return !root ? "mounting tmpfs needs root"
-                       : ::mount("tmpfs", folder().c_str(), "tmpfs", 0, "size=16m") != 0
-                           ? std::string("tmpfs cannot be mounted: ") + std::strerror(errno)
-                           : std::string();
+                return root ? mountCall("tmpfs", "tmpfs", "size=16m")
+                            : lacks("mounting it needs root, not " + asUser());
             case Kind::overlay:
-                return overlay();
+                return root ? overlay() : lacks("mounting it needs root, not " + asUser());
         }
-        return "unknown";
+        return fails("an unknown kind");
+    }
+
+    // mount(2) of the source; a kernel without the driver, or a root without the right to
+    // mount (a container's), is this machine's lack.
+    bool mountCall(const std::string& source, const std::string& type, const std::string& options) {
+        if (::mount(source.c_str(), folder().c_str(), type.c_str(), 0, options.c_str()) == 0) {
+            return true;
+        }
+        const int error = errno;
+        if (error == ENODEV) {
+            return lacks("this machine's kernel has no " + type + " driver");
+        }
+        if (error == EPERM) {
+            return lacks("this root may not mount (no CAP_SYS_ADMIN, as in a container)");
+        }
+        return fails("mount(2) of " + type + " failed: " + std::strerror(error));
     }
 
     // An image of 16 MiB made by the program named.
-    std::string makeImage(const std::string& maker) {
+    bool makeImage(const std::string& maker) {
         const std::string program = findProgram(maker);
         if (program.empty()) {
-            return maker + " is not installed (scripts/setup.sh installs it)";
+            return lacks(maker + " is not installed (scripts/setup.sh installs it)");
         }
         std::ofstream(image()).close();
         std::filesystem::resize_file(image(), std::uintmax_t{16} << 20);
-        return runProgram({program, image().string()}) == 0 ? std::string()
-                                                            : maker + " could not make the image";
+        const int exit = runProgram({program, image().string()});
+        return exit == 0 || fails(program + " could not make the image: it " + ended(exit));
     }
 
     // A free loop device holding the image, held until the mount goes and freed when its last
-    // user closes it; empty when none can be had.
+    // user closes it; empty when none can be had (said why).
     std::string loopDevice() {
         const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-        const int number = control < 0 ? -1 : ::ioctl(control, LOOP_CTL_GET_FREE);
-        if (control >= 0) {
-            ::close(control);
+        if (control < 0) {
+            lacks(std::string("no loop device can be had: /dev/loop-control: ") +
+                  std::strerror(errno));
+            return {};
         }
+        const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+        const int error = errno;
+        ::close(control);
         if (number < 0) {
+            fails(std::string("no free loop device: ") + std::strerror(error));
             return {};
         }
         const std::string device = "/dev/loop" + std::to_string(number);
         loop_ = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+        if (loop_ < 0) {
+            // A container may be given the control and no devices.
+            lacks(device + " cannot be opened: " + std::strerror(errno));
+            return {};
+        }
         const int file = ::open(image().c_str(), O_RDWR | O_CLOEXEC);
         loop_info64 info{};
         info.lo_flags = LO_FLAGS_AUTOCLEAR;
-        const bool set = loop_ >= 0 && file >= 0 && ::ioctl(loop_, LOOP_SET_FD, file) == 0 &&
+        const bool set = file >= 0 && ::ioctl(loop_, LOOP_SET_FD, file) == 0 &&
                          ::ioctl(loop_, LOOP_SET_STATUS64, &info) == 0;
+        const int setError = errno;
         if (file >= 0) {
             ::close(file);
         }
-        return set ? device : std::string();
+        if (!set) {
+            fails(device + " cannot hold the image: " + std::strerror(setError));
+            return {};
+        }
+        return device;
     }
 
-    std::string fuse(const std::string& maker, const std::string& driver,
-                     std::vector<std::string> options, bool onDevice) {
+    // Through the FUSE driver named. Root, with /dev/fuse and the driver, must mount; another
+    // user may be refused FUSE mounts by the machine's settings.
+    bool fuse(const std::string& maker, const std::string& driver,
+              const std::vector<std::string>& options, bool onDevice) {
+        if (::access("/dev/fuse", F_OK) != 0) {
+            return lacks("there is no /dev/fuse");
+        }
         if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-            return "/dev/fuse is not there or cannot be opened";
+            return lacks("/dev/fuse cannot be opened by " + asUser());
         }
         const std::string program = findProgram(driver);
         if (program.empty()) {
-            return driver + " is not installed (scripts/setup.sh installs it)";
+            return lacks(driver + " is not installed (scripts/setup.sh installs it)");
         }
-        if (std::string why = makeImage(maker); !why.empty()) {
-            return why;
+        if (!makeImage(maker)) {
+            return false;
         }
         const std::string source = onDevice ? loopDevice() : image().string();
         if (source.empty()) {
-            return "no loop device can be had for the image";
+            return false;
         }
         std::vector<std::string> args{program};
         args.insert(args.end(), options.begin(), options.end());
         args.push_back(source);
         args.push_back(folder().string());
-        if (runProgram(args) != 0 || !isMountPoint()) {
-            return driver + " could not mount the image";
+        const int exit = runProgram(args);
+        if (exit == 0 && isMountPoint()) {
+            return true;
         }
-        return {};
+        const std::string why = program + " did not mount the image: it " +
+                                (exit == 0 ? "exited with code 0, nothing mounted" : ended(exit));
+        return ::geteuid() == 0 ? fails(why)
+                                : lacks(why + " (as " + asUser() +
+                                        ": this machine may refuse users FUSE mounts)");
     }
 
-    std::string kernelFat() {
-        std::ifstream known("/proc/filesystems");
-        const std::string kinds{std::istreambuf_iterator<char>(known), {}};
-        if (kinds.find("\tvfat\n") == std::string::npos) {
-            return "the kernel has no FAT (vfat) driver loaded";
-        }
-        if (::geteuid() != 0) {
-            return "mounting a FAT image through the kernel needs root";
-        }
-        if (std::string why = makeImage("mkfs.vfat"); !why.empty()) {
-            return why;
+    bool kernelFat() {
+        if (!makeImage("mkfs.vfat")) {
+            return false;
         }
         const std::string device = loopDevice();
-        if (device.empty() || ::mount(device.c_str(), folder().c_str(), "vfat", 0, "") != 0) {
-            return "the FAT image cannot be mounted through the kernel";
-        }
-        return {};
+        return !device.empty() && mountCall(device, "vfat", "");
     }
 
-    std::string overlay() {
-        if (::geteuid() != 0) {
-            return "mounting overlay needs root";
-        }
+    bool overlay() {
         for (const char* part : {"lower", "upper", "work"}) {
             std::filesystem::create_directories(work_ / part);
         }
-        const std::string options = "lowerdir=" + (work_ / "lower").string() +
-                                    ",upperdir=" + (work_ / "upper").string() +
-                                    ",workdir=" + (work_ / "work").string();
-        if (::mount("overlay", folder().c_str(), "overlay", 0, options.c_str()) != 0) {
-            return std::string("overlay cannot be mounted: ") + std::strerror(errno);
-        }
-        return {};
+        return mountCall("overlay", "overlay",
+                         "lowerdir=" + (work_ / "lower").string() + ",upperdir=" +
+                             (work_ / "upper").string() + ",workdir=" + (work_ / "work").string());
     }
 
     bool isMountPoint() const {
@@ -261,10 +248,24 @@ class TestMount {
                here.st_dev != above.st_dev;
     }
 
+    Kind kind_;
     std::filesystem::path work_;
-    std::string skipped_;
+    std::string unavailable_;
+    std::string failed_;
     bool mounted_ = false;
     int loop_ = -1;  // the loop device the image is on, held while it is mounted
 };
 
 }  // namespace platform::testing
+
+// A test's first step on a mount: skipped with why where this machine cannot have the file
+// system, failed with what failed where it has all it needs; on when it is mounted.
+#define OVANT_SKIP_UNLESS_MOUNTED(mount)           \
+    do {                                           \
+        if (!(mount).failed().empty()) {           \
+            FAIL() << (mount).failed();            \
+        }                                          \
+        if (!(mount).unavailable().empty()) {      \
+            GTEST_SKIP() << (mount).unavailable(); \
+        }                                          \
+    } while (false)
