@@ -27,6 +27,8 @@ set(OVANT_TESTS_app_tests SHARDS 14 SHARD_SECONDS 45
                 "ScriptThroughTheJob.EachMistakeIsToldOnceWithItsLineAndCause"
                 "TemplateMistakes/TemplateRead.EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing/linearity")
 set(OVANT_TESTS_testlib_tests SHARDS 3 SHARD_SECONDS 25)
+# The saves raced against swapped folders take minutes under the address sanitizer.
+set(OVANT_TESTS_platform_tests SHARDS 2 SHARD_SECONDS 45)
 set(OVANT_TESTS_testlib_sim_tests SHARDS 0 SHARD_SECONDS 5 OWN_PROCESS "*")
 set(OVANT_TESTS_instrument_tests SHARDS 2 SHARD_SECONDS 15
     OWN_PROCESS "Locales/InstrumentSimulatorTest.*")
@@ -38,5 +40,7 @@ set(OVANT_TESTS_gui_system_tests SHARDS 2 SHARD_SECONDS 20)
 # The power watch's X cases drive a run through many steps, each bounded by a minute: each in
 # a process of its own, so that one slowed by a loaded machine never takes the others with it.
 set(OVANT_TESTS_gui_x_tests SHARDS 1 SHARD_SECONDS 30 OWN_PROCESS "XPowerTest.*")
+# Every window worked by the keys alone, on two screens (two processes of the whole binary).
+set(OVANT_TESTS_gui_x_keyboard_tests SHARDS 1 SHARD_SECONDS 60)
 # The main job done by a person, twice: one run per shard.
 set(OVANT_TESTS_gui_job_tests SHARDS 2 SHARD_SECONDS 15)

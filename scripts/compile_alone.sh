@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Compiles each source of the system alone, for its syntax and declarations only (the nounity
-# preset: no code is generated, nothing links): a source that leans on what another source of
-# its unity batch included fails here, as it would in a build with -DOVANT_UNITY=OFF. CI runs
-# it after the test suite.
+# Compiles each source and library header of the system alone, for its syntax and declarations
+# only (the nounity preset: no code is generated, nothing links): a source that leans on what
+# another source of its unity batch included fails here, as it would in a build with
+# -DOVANT_UNITY=OFF, and so does a header that compiles only after another's includes. CI runs
+# it beside the test suite.
 # Started by another shell (sh scripts/compile_alone.sh, zsh): the same under bash.
 if [ -z "${BASH_VERSION:-}" ]; then exec bash "$0" "$@"; fi
 set -euo pipefail
@@ -11,10 +12,11 @@ cd "$root"
 
 script=compile_alone.sh
 usage="usage: bash scripts/compile_alone.sh"
-help="Compiles each source of the system alone, for its syntax and declarations
-only (the nounity preset, in build/nounity: nothing is generated or linked), so
-that a source that leans on what another source of its unity batch included
-fails. CI runs it after scripts/test.sh. It installs the packages the build
+help="Compiles each source and library header of the system alone, for its syntax
+and declarations only (the nounity preset, in build/nounity: nothing is
+generated or linked), so that a source that leans on what another source of its
+unity batch included fails, and a header that compiles only after another's
+includes. CI runs it beside scripts/test.sh. It installs the packages the build
 needs first (scripts/setup.sh).
 
 $usage
@@ -27,8 +29,8 @@ Settings:
                     every core the process may keep busy
 
 Exit codes:
-  0  every source compiled alone
-  1  a source did not (named above)
+  0  every source and header compiled alone
+  1  a source or header did not (named above)
   2  a command line that does not read"
 source "$root/scripts/command_line.sh"
 help_or_nothing "$@"
@@ -44,6 +46,6 @@ export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 mkdir -p build/nounity
 lock_build_folder build/nounity build
 cmake --preset nounity >/dev/null
-# Every source of the build, the library headers alone left to the other builds (the
-# headers target); nothing links (each library and program is an empty file).
-cmake --build --preset nounity -j "$jobs"
+# Every source of the build, and each library header that no source of its library includes
+# first (the headers target); nothing links (each library and program is an empty file).
+cmake --build --preset nounity -j "$jobs" --target all headers

@@ -70,23 +70,29 @@ cores() {
 # six of them busy with other work: tests that wait on the simulator's real time then starve
 # if they are started by the CPUs it shows. $3: the statistics file.
 idle_cores() {
-    local most=${1:-$(cores)} seconds=${2:-2} stat=${3:-/proc/stat} before after idle
+    local most=${1:-$(cores)} seconds=${2:-2} stat=${3:-/proc/stat} before
     before=$(_idle_and_total "$stat")
     sleep "$seconds"
-    after=$(_idle_and_total "$stat")
+    _idle_between "$before" "$(_idle_and_total "$stat")" "$most"
+}
+
+# The idle cores between two readings of _idle_and_total, $1 and $2, from 1 up to $3.
+_idle_between() {
+    local idle
     # idle jiffies * CPUs / all jiffies, rounded to the nearest core.
-    read -r idle <<<"$(awk -v b="$before" -v a="$after" 'BEGIN {
+    read -r idle <<<"$(awk -v b="$1" -v a="$2" 'BEGIN {
         split(b, x); split(a, y); all = y[2] - x[2]
         if (all <= 0) { print 0; exit }
         printf "%d", (y[1] - x[1]) * y[3] / all + 0.5 }')"
     ((idle < 1)) && idle=1
-    ((idle > most)) && idle=$most
+    ((idle > $3)) && idle=$3
     echo "$idle"
 }
 
-# Idle (with waiting on I/O) and all jiffies of every CPU, and the CPUs counted.
+# Idle (with waiting on I/O, and work at a lowered priority, which yields the cores: CI's
+# compile-alone pass beside the tests) and all jiffies of every CPU, and the CPUs counted.
 _idle_and_total() {
-    awk '$1 == "cpu" { for (i = 2; i <= 9 && i <= NF; ++i) all += $i; idle = $5 + $6 }
+    awk '$1 == "cpu" { for (i = 2; i <= 9 && i <= NF; ++i) all += $i; idle = $3 + $5 + $6 }
          $1 ~ /^cpu[0-9]+$/ { ++cpus }
          END { print idle, all, cpus }' "$1"
 }

@@ -90,34 +90,38 @@ void KeyboardInput::key(std::int16_t keyCode, std::int16_t shift, std::int32_t c
     KeyDown.raise(code, shift);
     onKeyDown(code, shift);
     if (character >= 0) {
-        // KeyAscii is 16 bits, as the original's: a character beyond them comes as its two
-        // UTF-16 halves. Unless a handler drops or replaces it, the control gets it whole.
-        const bool pair = character > 0xFFFF;
-        const std::int32_t units[2] = {pair ? 0xD800 + ((character - 0x10000) >> 10) : character,
-                                       pair ? 0xDC00 + ((character - 0x10000) & 0x3FF) : -1};
-        std::int32_t typed = character;
-        for (const std::int32_t unit : units) {
-            if (unit < 0) {
-                continue;
-            }
-            auto ascii = static_cast<std::int16_t>(static_cast<std::uint16_t>(unit));
-            KeyPress.raise(ascii);
-            const auto after = static_cast<std::int32_t>(static_cast<std::uint16_t>(ascii));
-            if (after == 0 || (after != unit && after >= 0xD800 && after <= 0xDFFF)) {
-                typed = -1;
-            } else if (after != unit && typed >= 0) {
-                typed = after;
-            }
-        }
-        if (typed >= 0) {
-            onCharacter(typed);
-        }
+        deliver(character);
     }
     if ((wasShown && !visual->Visible()) || (hadFocus && !visual->hasFocus())) {
         return;
     }
     std::int16_t upCode = keyCode;
     KeyUp.raise(upCode, shift);
+}
+
+void KeyboardInput::deliver(std::int32_t character) {
+    // KeyAscii is 16 bits, as the original's: a character beyond them comes as its two UTF-16
+    // halves. Unless a handler drops or replaces it, the control gets it whole.
+    const bool pair = character > 0xFFFF;
+    const std::int32_t units[2] = {pair ? 0xD800 + ((character - 0x10000) >> 10) : character,
+                                   pair ? 0xDC00 + ((character - 0x10000) & 0x3FF) : -1};
+    std::int32_t typed = character;
+    for (const std::int32_t unit : units) {
+        if (unit < 0) {
+            continue;
+        }
+        auto ascii = static_cast<std::int16_t>(static_cast<std::uint16_t>(unit));
+        KeyPress.raise(ascii);
+        const auto after = static_cast<std::int32_t>(static_cast<std::uint16_t>(ascii));
+        if (after == 0 || (after != unit && after >= 0xD800 && after <= 0xDFFF)) {
+            typed = -1;
+        } else if (after != unit && typed >= 0) {
+            typed = after;
+        }
+    }
+    if (typed >= 0) {
+        onCharacter(typed);
+    }
 }
 
 void KeyboardInput::pressKey(std::int16_t keyCode, std::int16_t shift) {

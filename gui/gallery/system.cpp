@@ -116,6 +116,16 @@ QWidget* standingOver(const QWidget& window) {
     return nullptr;
 }
 
+// A menu open over window (a text box's menu of the right button) drawn where it stands.
+void withOpenMenu(QImage& image, const QWidget& window) {
+    QWidget* menu = QApplication::activePopupWidget();
+    if (menu == nullptr || !menu->isVisible()) {
+        return;
+    }
+    QPainter painter(&image);
+    painter.drawPixmap(menu->geometry().topLeft() - window.geometry().topLeft(), menu->grab());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,9 +156,11 @@ int main(int argc, char** argv) {
                 const QString name = gui::qs(prefix + state + ".png");
                 const std::string file = folder.filePath(name).toStdString();
                 QWidget* over = standingOver(*window);
-                const QImage image = over != nullptr
-                                         ? picture(*over, std::nullopt)
-                                         : picture(*window, pointerPut(*form, pointerMoves));
+                QImage image = over != nullptr ? picture(*over, std::nullopt)
+                                               : picture(*window, pointerPut(*form, pointerMoves));
+                if (over == nullptr) {
+                    withOpenMenu(image, *window);
+                }
                 if (const std::string problem = gui::savePicture(image, file); !problem.empty()) {
                     throw std::runtime_error("cannot save " + file + ": " + problem);
                 }

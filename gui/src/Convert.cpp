@@ -140,6 +140,10 @@ std::int16_t keyCodeOf(const QKeyEvent& event) {
             return forms::keyDown;
         case Qt::Key_Delete:
             return forms::keyDelete;
+        case Qt::Key_Insert:
+            return forms::keyInsert;
+        case Qt::Key_Menu:
+            return forms::keyApps;
         default:
             break;
     }

@@ -199,9 +199,18 @@ void FormWindow::bringKeysIntoSight() {
     // The place's middle with half its size and a pixel around it (Qt keeps the margin short
     // of the viewport's far edge), as much as the viewport holds.
     const QSize room = scroller_->viewport()->size();
-    scroller_->ensureVisible(place.center().x(), place.center().y(),
-                             std::max(0, std::min(place.width(), room.width() - 2) / 2 + 1),
-                             std::max(0, std::min(place.height(), room.height() - 2) / 2 + 1));
+    const auto show = [&](const QRect& rect) {
+        scroller_->ensureVisible(rect.center().x(), rect.center().y(),
+                                 std::max(0, std::min(rect.width(), room.width() - 2) / 2 + 1),
+                                 std::max(0, std::min(rect.height(), room.height() - 2) / 2 + 1));
+    };
+    // The whole control first where the window holds it (a box, not only its caret), then
+    // where the keys work in it.
+    const QRect whole(widget->mapTo(canvas_, QPoint(0, 0)), widget->size());
+    if (whole.width() <= room.width() - 2 && whole.height() <= room.height() - 2) {
+        show(whole);
+    }
+    show(place);
 }
 
 namespace {
@@ -238,22 +247,35 @@ void FormWindow::fit(QSize client, QPoint place) {
     const QMargins frame = frameOf(*this);
     const QSize edges(frame.left() + frame.right(), frame.top() + frame.bottom());
     const QRect free = screen != nullptr ? screen->availableGeometry() : QRect(place, client);
-    // Room for the scroll bar across a side that is cut, where the screen has it: then only
-    // that side scrolls.
-    const QSize room = free.size() - edges - QSize(0, captionHeight());
-    QSize shown = client.boundedTo(room);
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    if (shown.width() < client.width()) {
-        shown.setHeight(std::min(room.height(), client.height() + bar));
+    // The program sized the form (or shows it): the window takes that size, as far as the
+    // screen holds it; else it keeps the size the person gave it.
+    const bool sized = client != laidOut_;
+    if (sized) {
+        least_ = client;
+        laidOut_ = client;
     }
-    if (shown.height() < client.height()) {
-        shown.setWidth(std::min(room.width(), client.width() + bar));
+    if (sized || (isVisible() && frame != frame_)) {
+        // Room for the scroll bar across a side that is cut, where the screen has it: then
+        // only that side scrolls.
+        const QSize room = free.size() - edges - QSize(0, captionHeight());
+        QSize shown = client.boundedTo(room);
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        if (shown.width() < client.width()) {
+            shown.setHeight(std::min(room.height(), client.height() + bar));
+        }
+        if (shown.height() < client.height()) {
+            shown.setWidth(std::min(room.width(), client.width() + bar));
+        }
+        shown.rheight() += captionHeight();
+        if (!sized) {
+            shown = shown.boundedTo(size());  // a window the person made smaller stays so
+        }
+        if (shown != fitted_ || size() != shown) {
+            fitted_ = shown;
+            resize(shown);
+        }
     }
-    shown.rheight() += captionHeight();
-    if (shown != fitted_ || size() != shown) {
-        fitted_ = shown;
-        resize(shown);
-    }
+    const QSize shown = size();
     placeParts();
     // The model's place, moved on to the screen where the window would leave it; where the
     // window manager put the window, or the person moved it, it stays.
@@ -469,14 +491,33 @@ void FormWindow::resizeEvent(QResizeEvent* event) {
     if (applying_ || !event->spontaneous() || event->size() == fitted_) {
         return;
     }
+    // The person sized the window: the form follows, down to the size it was laid out at;
+    // smaller, the window scrolls.
+    const QSize client = laidOutFor(event->size() - QSize(0, captionHeight()));
+    fitted_ = event->size();
+    if (client == laidOut_) {
+        return;
+    }
+    laidOut_ = client;
     session_.guarded([&] {
         if (const auto form = form_.lock()) {
             const double frameWidth = form->Width() - form->ScaleWidth();
             const double frameHeight = form->Height() - form->ScaleHeight();
-            form->Move(form->Left(), form->Top(), twips(event->size().width()) + frameWidth,
-                       twips(event->size().height() - captionHeight()) + frameHeight);
+            form->Move(form->Left(), form->Top(), twips(client.width()) + frameWidth,
+                       twips(client.height()) + frameHeight);
         }
     });
+}
+
+QSize FormWindow::laidOutFor(QSize room) const {
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    bool cutWidth = room.width() < least_.width();
+    bool cutHeight = room.height() < least_.height();
+    // A bar across one side takes its room from the other, which it may cut too.
+    cutWidth = cutWidth || (cutHeight && room.width() - bar < least_.width());
+    cutHeight = cutHeight || (cutWidth && room.height() - bar < least_.height());
+    cutWidth = cutWidth || (cutHeight && room.width() - bar < least_.width());
+    return (room - QSize(cutHeight ? bar : 0, cutWidth ? bar : 0)).expandedTo(least_);
 }
 
 }  // namespace gui

@@ -60,8 +60,13 @@ class FormWindow final : public QWidget {
     // Makes the window, about to show, belong to owner (nullptr: to none).
     void own(QWindow* owner);
     // The window at the form's client size, or as much as the screen's free area holds with
-    // the frame; placed at place, moved on to the screen where it would leave it.
+    // the frame; placed at place, moved on to the screen where it would leave it. A size the
+    // person gave the window stays, until the program sizes the form anew.
     void fit(QSize client, QPoint place);
+    // The form's client size for a window whose client area (below any caption line) is
+    // room: room less the scroll bars that show where the form is cut, never below the size
+    // the program laid the form out at.
+    QSize laidOutFor(QSize room) const;
     // The caption line's height (0: the window system draws the caption).
     int captionHeight() const;
     // The caption line across the top, the scrolled client area below it.
@@ -78,6 +83,8 @@ class FormWindow final : public QWidget {
     QWidget* canvas_ = nullptr;
     QLabel* caption_ = nullptr;  // owned by the window; nullptr where the window system draws it
     QSize fitted_;               // the window's size as fit() set it
+    QSize laidOut_;              // the form's client size the window last took or gave
+    QSize least_;                // the form's client size as the program laid it out
     QMargins frame_;             // the frame it was fitted with
     bool applying_ = false;      // geometry written from the model, not by a person
     // The place last written to the window or read back from it: the window moves only when

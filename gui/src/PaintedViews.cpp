@@ -21,6 +21,7 @@
 #include <set>
 
 #include <automation/dates.h>
+#include <automation/numbers.h>
 #include <forms/Application.h>
 #include <forms/ControlHost.h>
 #include <forms/DTPicker.h>
@@ -1200,8 +1201,16 @@ class GraphView final : public PaintedView<forms::GraphControl> {
         scale.decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
         return scale;
     }
+    // In the person's decimal separator, as every other number of the window ("2,5").
     static QString tickText(const Scale& scale, int i) {
-        return QString::number(scale.low + i * scale.step, 'f', scale.decimals);
+        double value = scale.low + i * scale.step;
+        if (std::abs(value) < scale.step * 1e-9) {
+            value = 0;  // the zero line, never "-0"
+        }
+        const std::string pattern =
+            scale.decimals > 0 ? "0." + std::string(static_cast<std::size_t>(scale.decimals), '0')
+                               : std::string("0");
+        return qs(automation::Format(automation::Variant(value), pattern));
     }
     static int yOf(const Scale& scale, const QRect& plot, double value) {
         const double span = scale.steps * scale.step;

@@ -18,6 +18,7 @@
 #include "Convert.h"
 #include "FormWindow.h"
 #include "Session.h"
+#include "Views.h"
 
 namespace gui {
 namespace {
@@ -260,9 +261,14 @@ forms::PopupMenuAnswer PersonOperator::popupMenu(const forms::PopupMenuRequest& 
     bool closed = false;
     addEntries(menu, request.entries, chosen);
     QObject::connect(&menu, &QMenu::aboutToHide, [&] { closed = true; });
-    const QPoint at = request.screenX && request.screenY
-                          ? QPoint(*request.screenX, *request.screenY)
-                          : QCursor::pos();
+    // In a control, where it is drawn (the window may be scrolled, its frame the window
+    // manager's); else where the forms place it, or at the pointer.
+    const View* view = request.control != nullptr ? session_.viewOf(*request.control) : nullptr;
+    const QPoint at =
+        view != nullptr && view->widget() != nullptr
+            ? view->widget()->mapToGlobal(QPoint(px(request.controlX), px(request.controlY)))
+        : request.screenX && request.screenY ? QPoint(*request.screenX, *request.screenY)
+                                             : QCursor::pos();
     menu.popup(at);
     session_.shoot(menu, "menu-" + request.owner);
     const auto ownerGone = [&] { return request.stillOpen && !request.stillOpen(); };

@@ -8,6 +8,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -34,6 +35,7 @@
 
 #include <automation/error.h>
 #include <forms/Application.h>
+#include <forms/Desktop.h>
 #include <forms/Form.h>
 #include <forms/OperatorError.h>
 #include <forms/Screen.h>
@@ -264,6 +266,37 @@ class QtFontMetric final : public forms::FontMetric {
     mutable std::vector<std::pair<forms::Font, int>> lineHeights_;
 };
 
+// The window system's clipboard, selection and bell for the forms' text boxes, so that text
+// goes to and comes from other programs. X holds a line break as LF, a box as CR LF. Where the
+// window system keeps no selection (offscreen), the session keeps it.
+class QtDesktop final : public forms::Desktop {
+  public:
+    std::string text(forms::Board board) override {
+        if (board == forms::Board::selection && !selectionShared()) {
+            return selection_;
+        }
+        return QGuiApplication::clipboard()->text(modeOf(board)).toStdString();
+    }
+    void setText(forms::Board board, const std::string& text) override {
+        if (board == forms::Board::selection && !selectionShared()) {
+            selection_ = text;
+            return;
+        }
+        QString shared = QString::fromStdString(text);
+        shared.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        QGuiApplication::clipboard()->setText(shared, modeOf(board));
+    }
+    void bell() override { QApplication::beep(); }
+
+  private:
+    static QClipboard::Mode modeOf(forms::Board board) {
+        return board == forms::Board::selection ? QClipboard::Selection : QClipboard::Clipboard;
+    }
+    static bool selectionShared() { return QGuiApplication::clipboard()->supportsSelection(); }
+
+    std::string selection_;
+};
+
 // The offscreen platform has no window manager and notes each raise, keyboard grab and size
 // hint it cannot pass on ("This plugin does not support raise()"). Pictures need none of
 // them: those notes are dropped, every other message goes where it went.
@@ -298,6 +331,7 @@ Session::Session() {
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
     forms::setFontMetric(std::make_shared<QtFontMetric>());
+    forms::setDesktop(std::make_shared<QtDesktop>());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         forms::Screen::setSizePixels(screen->geometry().width(), screen->geometry().height());
     }
@@ -325,6 +359,7 @@ Session::~Session() {
     modalKeys_.reset();
     windows_.clear();
     forms::setFontMetric(std::make_shared<forms::TableFontMetric>());
+    forms::setDesktop(nullptr);
     if (offscreenNotesDropped && ownedApp_) {
         qInstallMessageHandler(earlierHandler);
         offscreenNotesDropped = false;

@@ -436,10 +436,16 @@ class TextBoxView final : public NativeView<forms::TextBox, QWidget> {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick:
             case QEvent::MouseButtonRelease: {
+                const auto& mouse = static_cast<QMouseEvent&>(event);
+                if (mouse.button() == Qt::MiddleButton &&
+                    event.type() == QEvent::MouseButtonPress) {
+                    placeCaretAt(mouse.position().toPoint());  // the selection goes in there
+                }
                 View::input(event);  // the model's press or release
-                const bool left = static_cast<QMouseEvent&>(event).button() == Qt::LeftButton;
+                const bool left = mouse.button() == Qt::LeftButton;
                 selecting_ = left && event.type() != QEvent::MouseButtonRelease;
-                // The other buttons are the model's alone: no paste of the widget's own.
+                // The other buttons are the model's alone (its paste, its menu), never the
+                // widget's own.
                 return !left;
             }
             case QEvent::Wheel:
@@ -517,6 +523,22 @@ class TextBoxView final : public NativeView<forms::TextBox, QWidget> {
         }
         return {caret == line.selectionStart() ? line.selectionEnd() : line.selectionStart(),
                 caret};
+    }
+    // The caret where the widget shows the character at point (the widget's coordinates).
+    void placeCaretAt(QPoint point) {
+        forms::TextBox* m = model();
+        if (m == nullptr || !widget_ || !m->Enabled()) {
+            return;
+        }
+        const QString text = qs(m->Text());
+        std::int32_t at = 0;
+        if (auto* line = qobject_cast<QLineEdit*>(widget_)) {
+            at = modelPosition(text, line->cursorPositionAt(point), false);
+        } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget_)) {
+            const QPoint inside = edit->viewport()->mapFrom(edit, point);
+            at = modelPosition(text, edit->cursorForPosition(inside).position(), true);
+        }
+        act([&] { m->operatorSelect(at, at); });
     }
     // The selection a person made with the mouse, told to the model.
     void followSelection() {

@@ -1,8 +1,12 @@
 // The pages of the system staged as a person meets them: the survey configuration page (the
 // grids with the cell editor, the settings; at the design and the least height), the survey
-// window's pages, the configuration editors, and each test's configuration page in a window
-// of the configure command's kind (its first frame, page 200's other frames, page 1100's
-// dosimeter frame, a locked page).
+// window's pages (also a long entry in a cell's editor, the editor's menu, the window made
+// smaller), the configuration editors, and each test's configuration page in a window of the
+// configure command's kind (its first frame, page 200's other frames, page 1100's dosimeter
+// frame, a locked page).
+#include <QApplication>
+#include <QWidget>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -16,10 +20,13 @@
 #include <forms/Application.h>
 #include <forms/ControlHost.h>
 #include <forms/Form.h>
+#include <forms/TextBox.h>
 #include <host/RunContext.h>
 #include <host/TestElementCore.h>
 #include <host/TestGuideConfig.h>
 
+#include "FormWindow.h"
+#include "Session.h"
 #include "SystemStage.h"
 #include "testlib/CConfigCommon.h"
 #include "testlib/CConfigMQSA.h"
@@ -213,6 +220,34 @@ void survey(gui::Session& session, const Look& look) {
     checklist.SetFocus();
     checklist.pressKey(forms::keyTab);
     lookAt(session, look, "SurveyChecklist-comment-by-Tab", *window);
+    // A long entry scrolls within its cell's editor, its end in sight; the editor's menu of
+    // the right button, answered at the screen (closed after the look).
+    page(1);
+    enter(*view->flxEvaluation, 3, 1, "Staub auf Kassette 1 und ein Kratzer am Schirm");
+    lookAt(session, look, "SurveyTechniqueChart-long-entry-scrolled-in-its-editor", *window);
+    {
+        const forms::ScopedOperator atTheScreen(session.person());
+        auto& application = forms::Application::instance();
+        const auto looking = application.setTimeout(0, [&] {
+            lookAt(session, look, "SurveyEditor-right-button-menu", *window);
+            if (QWidget* menu = QApplication::activePopupWidget()) {
+                menu->close();
+            }
+        });
+        view->txtEdit->click(forms::rightButton, 0, 300, 150);
+        application.killTimer(looking);
+    }
+    view->txtEdit->pressKey(forms::keyEscape);
+    // The window a person dragged smaller than its form: it scrolls, and the comment box that
+    // Tab reached stands in sight.
+    page(0);
+    if (QWidget* shown = session.windowOf(*window)) {
+        const QSize full = shown->size();
+        shown->resize(664, 402);
+        view->txtCommentRSide->SetFocus();
+        lookAt(session, look, "SurveyWindow-made-smaller-the-comment-in-sight", *window);
+        shown->resize(full);
+    }
     forms::Unload(*window);
 }
 

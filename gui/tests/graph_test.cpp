@@ -1,8 +1,12 @@
-// The graph control drawn from its last redraw: where the curve must be in the picture.
+// The graph control drawn from its last redraw: where the curve must be in the picture, and
+// the value axis's numbers as the person writes them.
 #include <QImage>
+#include <QPainter>
+#include <QPicture>
 
 #include <limits>
 
+#include <automation/locale.h>
 #include <forms/GraphControl.h>
 
 #include "gui_fixture.h"
@@ -95,6 +99,46 @@ class GraphTest : public GuiTest {
         return shot;
     }
 };
+
+// The texts a painted widget draws: its drawing recorded, each text as the recording keeps it
+// (UTF-16, big-endian), found in the recorded bytes.
+bool drawsText(QWidget& widget, const QString& text) {
+    auto* painted = dynamic_cast<PaintedWidget*>(&widget);
+    if (painted == nullptr || !painted->paint) {
+        return false;
+    }
+    QPicture recorded;
+    QPainter painter(&recorded);
+    painted->paint(painter);
+    painter.end();
+    const QByteArray bytes(recorded.data(), static_cast<qsizetype>(recorded.size()));
+    QByteArray wanted;
+    for (const QChar c : text) {
+        wanted.append(static_cast<char>(c.unicode() >> 8));
+        wanted.append(static_cast<char>(c.unicode() & 0xFF));
+    }
+    return bytes.contains(wanted);
+}
+
+// The value axis writes its numbers as every other number of the window: with the person's
+// decimal separator ("2,5" in German), never the other.
+TEST_F(GraphTest, TheValueAxisWritesThePersonsDecimalSeparator) {
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const automation::ScopedLocale scoped(automation::LocaleSettings::fromName(locale));
+        const bool comma = std::string(locale) != "C";
+        auto form = std::make_shared<GraphForm>();
+        form->data({0, 1.2F, 2.5F});
+        form->redraw();
+        form->Show();
+        QWidget* widget = widgetOf(*form, *form->graph);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_TRUE(drawsText(*widget, comma ? "2,5" : "2.5"));
+        EXPECT_TRUE(drawsText(*widget, comma ? "0,5" : "0.5"));
+        EXPECT_FALSE(drawsText(*widget, comma ? "2.5" : "2,5"));
+        Unload(*form);
+    }
+}
 
 TEST_F(GraphTest, CurveRisesWithTheValuesInEachStyle) {
     struct Case {

@@ -372,10 +372,10 @@ bool XDisplayTest::type(const std::string& keys) {
     return sent && arrived(runUntil([&] { return arrivals_->keys >= before + count; }), keys);
 }
 
-bool XDisplayTest::clickAt(const std::string& where) {
+bool XDisplayTest::clickAt(const std::string& where, int button) {
     // Not --sync: it waits for a motion that never comes when the pointer is there already.
     const int before = arrivals_->buttons;
-    const bool sent = xdotool("mousemove " + where + " click 1");
+    const bool sent = xdotool("mousemove " + where + " click " + std::to_string(button));
     return sent &&
            arrived(runUntil([&] { return arrivals_->buttons > before; }), "a click at " + where);
 }

@@ -98,9 +98,10 @@ class XDisplayTest : public ::testing::Test {
     // and let go), or a click of the left button at a place of the screen ("x y"). True once
     // a window of this program took the release that ends it, so that what the test looks at
     // next follows it; false past the hang guard when it reached none (no window of it mapped
-    // with the keys, or another program's window under the pointer).
+    // with the keys, or another program's window under the pointer). Another button (2 the
+    // middle, 3 the right) may be clicked.
     bool type(const std::string& keys);
-    bool clickAt(const std::string& where);
+    bool clickAt(const std::string& where, int button = 1);
     // Whether the input came; a failure naming it and what the screen showed when not.
     static bool arrived(bool came, const std::string& input);
     // A key pressed and let go, as xdotool names it ("Tab", "shift+Tab"), not waited for.

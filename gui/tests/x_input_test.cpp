@@ -131,8 +131,9 @@ TEST_F(XInputTest, SpaceOnTheImportMarksActsOnTheRowTabFocused) {
 
 // The survey's set-up page by the keys alone: Tab reaches the collimation grid with no dead
 // stop on the way, a typed letter opens a yellow cell's editor and goes in, Escape there gives
-// the cell back its text and closes nothing else; Enter on the last yellow cell ends the edit
-// there (the first cell keeps its text); the next Escape is the window's Cancel.
+// the cell back its text and closes nothing else; Enter on the last yellow cell goes round to
+// the first (its text kept, selected to be typed over), whose Escape closes the editor; the
+// next Escape is the window's Cancel.
 TEST_F(XInputTest, EscapeInASurveySetUpCellCancelsThatCellAlone) {
     auto element = std::make_shared<host::TestElementCore>();
     element->Initialize("Halvex", 1300, 1300);
@@ -164,9 +165,15 @@ TEST_F(XInputTest, EscapeInASurveySetUpCellCancelsThatCellAlone) {
         ASSERT_EQ(grid->Row(), 1);
         ASSERT_EQ(grid->Col(), 5);
         ASSERT_TRUE(type("R h Return"));
-        EXPECT_TRUE(runUntil([&] { return !editor->Visible() && grid->hasFocus(); }));
+        EXPECT_TRUE(runUntil([&] { return grid->Row() == 0 && grid->Col() == 1; }))
+            << "Enter past the last cell went to " << grid->Row() << "," << grid->Col();
+        EXPECT_TRUE(editor->Visible() && editor->hasFocus());
+        EXPECT_EQ(editor->SelText(), first);
         EXPECT_EQ(grid->TextMatrix(1, 5), "Rh");
-        EXPECT_EQ(grid->TextMatrix(0, 1), first) << "Enter past the last cell wrapped";
+        EXPECT_EQ(grid->TextMatrix(0, 1), first);
+        ASSERT_TRUE(type("Escape"));
+        EXPECT_TRUE(runUntil([&] { return !editor->Visible() && grid->hasFocus(); }));
+        EXPECT_EQ(grid->TextMatrix(0, 1), first);
         ASSERT_TRUE(type("Escape"));
         EXPECT_TRUE(runUntil([&] { return !window.Visible(); })) << "the window's Cancel";
         looked = true;

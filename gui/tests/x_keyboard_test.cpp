@@ -10,9 +10,12 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
@@ -36,8 +39,10 @@
 #include <vector>
 
 #include <automation/dates.h>
+#include <automation/locale.h>
 #include <forms/Application.h>
 #include <forms/DTPicker.h>
+#include <forms/Desktop.h>
 #include <forms/Form.h>
 #include <forms/Toolbar.h>
 #include <host/DataDocument.h>
@@ -56,6 +61,8 @@
 #include <platform/testing/PrivateRuntime.h>
 #include <plugin/CHalvexSetUp.h>
 
+#include "Convert.h"
+#include "FormWindow.h"
 #include "Session.h"
 #include "SystemWindows.h"
 #include "Views.h"
@@ -99,6 +106,16 @@ class XKeyboardTest : public XDisplayTest {
                         : nullptr;
         return view_ != nullptr && focused(*window_);
     }
+    // A person's first step at the survey: its window shows with the keys, the page list is
+    // reached by Tab and the page chosen by the arrows.
+    Step surveyPage(std::int32_t page) {
+        return {"the survey window to show with the keys, page " + std::to_string(page) + " chosen",
+                [this, page] {
+                    return surveyShown() &&
+                           pressUntil("Tab", [&] { return view_->lstMQSA->hasFocus(); }) &&
+                           pressUntil("Down", [&] { return view_->lstMQSA->ListIndex() == page; });
+                }};
+    }
     // The widget that draws a control in its window (nullptr: none yet).
     QWidget* widgetOf(const forms::Control& control) const {
         const View* view = session_->viewOf(control);
@@ -137,6 +154,60 @@ class XKeyboardTest : public XDisplayTest {
             return active->Name() + " is off the screen";
         }
         return {};
+    }
+
+    // What the X server shows where a control's widget stands (nothing when it does not show).
+    QImage onScreen(const forms::Control& control) const {
+        QWidget* widget = widgetOf(control);
+        if (widget == nullptr || !widget->isVisible()) {
+            return {};
+        }
+        const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+        return widget->screen()
+            ->grabWindow(0, at.x(), at.y(), widget->width(), widget->height())
+            .toImage();
+    }
+    // The dark pixels inside a picture's frame: a caret and the text drawn.
+    static int inked(const QImage& image) {
+        int dark = 0;
+        for (int y = 3; y < image.height() - 3; ++y) {
+            for (int x = 3; x < image.width() - 3; ++x) {
+                dark += qGray(image.pixel(x, y)) < 96 ? 1 : 0;
+            }
+        }
+        return dark;
+    }
+    // The middle of a grid's cell on the screen, as xdotool takes it ("x y").
+    std::string screenMiddleOfCell(const forms::FlexGrid& grid, std::int32_t row,
+                                   std::int32_t col) const {
+        const forms::CellRect cell = grid.cellRect(row, col);
+        const QPoint at = widgetOf(grid)->mapToGlobal(
+            QPoint(px(cell.left + cell.width / 2), px(cell.top + cell.height / 2)));
+        return std::to_string(at.x()) + " " + std::to_string(at.y());
+    }
+    // Text typed by its keys, as xdotool names them.
+    bool typeText(const std::string& text) {
+        std::string keys;
+        for (const char c : text) {
+            const std::string name = c == ' '   ? "space"
+                                     : c == ',' ? "comma"
+                                     : c == '.' ? "period"
+                                     : c == '-' ? "minus"
+                                                : std::string(1, c);
+            keys += (keys.empty() ? "" : " ") + name;
+        }
+        return type(keys);
+    }
+    // The window's scroll bars that show (a window smaller than its form scrolls).
+    static int barsShown(const QWidget& window) {
+        int shown = 0;
+        for (const auto* area : window.findChildren<QAbstractScrollArea*>()) {
+            if (area->parentWidget() == &window) {
+                shown += (area->horizontalScrollBar()->isVisible() ? 1 : 0) +
+                         (area->verticalScrollBar()->isVisible() ? 1 : 0);
+            }
+        }
+        return shown;
     }
 
     const gallery::NoDetectorInstruments instruments_;
@@ -328,11 +399,7 @@ TEST_F(XKeyboardTest, TheSurveysDateCellsAreSetByTheKeys) {
     };
     std::string before;
     Person person({
-        {"the survey window to show with the keys, the Image Quality page chosen",
-         [&] {
-             return surveyShown() && pressUntil("Tab", [&] { return view->lstMQSA->hasFocus(); }) &&
-                    pressUntil("Down", [&] { return view->lstMQSA->ListIndex() == 8; });
-         }},
+        surveyPage(8),
         {"Tab to its grid, the arrows to the first date, Enter, Up, Enter",
          [&] {
              if (!pressUntil("Tab", [&] { return grid()->hasFocus(); }) ||
@@ -773,6 +840,275 @@ TEST_F(XCommaLocaleTest, ALimitTypedWithACommaIsReadAndAnUntouchedOneStaysAsStor
     EXPECT_EQ(kvp->LimitValue(0), "1234567");
     EXPECT_EQ(kvp->LimitValue(1), "1.5");
     EXPECT_DOUBLE_EQ(kvp->LimitFor(1, std::nullopt).value_or(0), 1.5);
+}
+
+// A long entry typed into a survey cell, and the next cell typed into, each seen while it is
+// typed: what the screen shows of the editor changes with every word and always holds text,
+// as a person reads it (pictures compared). Then a click on a cell drawn beside the next
+// editor edits that cell, whatever was typed before: each entry lands where it was typed.
+TEST_F(XKeyboardTest, ALongEntryIsSeenWhileTypedAndAClickEditsTheClickedCell) {
+    const auto element = newSurvey();
+    const auto& view = view_;
+    const auto grid = [&] { return view->flxEvaluation; };
+    const auto& editor = [&]() -> forms::TextBox& { return *view->txtEdit; };
+    const std::vector<std::string> words = {"Staub ", "auf ", "Kassette ", "1 ",    "und ",
+                                            "Staub ", "auf ", "dem ",      "Schirm"};
+    std::string typed;
+    const std::string density = "1" + automation::userLocale().decimalSeparator + "5";
+    Person person({
+        surveyPage(1),
+        {"a click on the first Target cell, the long entry typed word by word, each seen",
+         [&] {
+             if (!clickAt(screenMiddleOfCell(*grid(), 2, 1)) ||
+                 !runUntil([&] { return editor().Visible() && editor().hasFocus(); })) {
+                 return false;
+             }
+             const int caretOnly = inked(onScreen(editor()));
+             QImage before = onScreen(editor());
+             for (const std::string& word : words) {
+                 typed += word;
+                 if (!typeText(word)) {
+                     return false;
+                 }
+                 EXPECT_TRUE(runUntil([&] {
+                     const QImage now = onScreen(editor());
+                     return inked(now) > caretOnly + 10 && now != before;
+                 })) << "\""
+                     << typed << "\" is not seen in the editor";
+                 before = onScreen(editor());
+             }
+             EXPECT_EQ(editor().Text(), typed);
+             EXPECT_EQ(view->flxEvaluation->TextMatrix(2, 1), typed);
+             return true;
+         }},
+        {"Return to the next cell, W typed, seen",
+         [&] {
+             if (!type("Return") || !runUntil([&] { return grid()->Col() == 2; })) {
+                 return false;
+             }
+             const int caretOnly = inked(onScreen(editor()));
+             EXPECT_TRUE(type("W"));
+             EXPECT_TRUE(runUntil([&] { return inked(onScreen(editor())) > caretOnly + 10; }))
+                 << "the next cell's editor shows nothing of the W";
+             return true;
+         }},
+        {"a click where kVp is drawn, 28 typed, a click where Density is drawn, 1,5 typed",
+         [&] {
+             if (!clickAt(screenMiddleOfCell(*grid(), 2, 3)) || !typeText("28") ||
+                 !clickAt(screenMiddleOfCell(*grid(), 2, 4)) || !typeText(density)) {
+                 return false;
+             }
+             // The editor lies on Density's cell as drawn, not over its neighbours.
+             QWidget* shown = widgetOf(editor());
+             const forms::CellRect cell = grid()->cellRect(2, 4);
+             const QRect drawn(widgetOf(*grid())->mapToGlobal(QPoint(px(cell.left), px(cell.top))),
+                               QSize(px(cell.width), px(cell.height)));
+             const QRect editorDrawn(shown->mapToGlobal(QPoint(0, 0)), shown->size());
+             EXPECT_TRUE(drawn.adjusted(-1, -1, 1, 1).contains(editorDrawn));
+             window_->Hide();
+             return true;
+         }},
+    });
+    element->Perform(std::make_shared<host::RunContext>());
+    EXPECT_TRUE(person.done()) << "stopped at " << person.reached();
+    const auto survey = std::dynamic_pointer_cast<testlib::CResultMQSA>(element->Result());
+    ASSERT_NE(survey, nullptr);
+    EXPECT_EQ(survey->Evaluation()(2, 1), typed);
+    EXPECT_EQ(survey->Evaluation()(2, 2), "W");
+    EXPECT_EQ(survey->Evaluation()(2, 3), "28");
+    EXPECT_EQ(survey->Evaluation()(2, 4), density);
+}
+
+// Text pasted by the person, as they paste on X: Ctrl+V and Shift+Insert the clipboard, the
+// middle button the selection; each passes the box's key filter as typed text does (what it
+// refuses typed it refuses pasted) and Ctrl+Z takes it back. In a configuration window's
+// number box (test 100's mAs), a survey cell (kVp) and the chamber's mantissa (comma locale).
+TEST_F(XCommaLocaleTest, PastedTextIsFilteredAsTypedTextAndUndone) {
+    QClipboard& board = *QGuiApplication::clipboard();
+    const auto boards = [&](const char* clipboard, const char* selection) {
+        board.setText(QString::fromUtf8(clipboard), QClipboard::Clipboard);
+        board.setText(QString::fromUtf8(selection), QClipboard::Selection);
+    };
+    // The configuration window's mAs box, reached by Tab (its value selected).
+    onActiveModal(host::kConfigureWindow, [&](forms::Form& window, QWindow&) {
+        auto* mAs = dynamic_cast<forms::TextBox*>(gallery::dockedControl("txtMachinemAs"));
+        ASSERT_NE(mAs, nullptr);
+        const std::string before = mAs->Text();
+        ASSERT_TRUE(pressUntil("Tab", [&] { return window.ActiveControl() == mAs; }));
+        boards("12x,5 mAs", "7");
+        ASSERT_TRUE(type("ctrl+v"));
+        EXPECT_TRUE(runUntil([&] { return mAs->Text() == "12,5"; })) << mAs->Text();
+        ASSERT_TRUE(type("ctrl+z"));
+        EXPECT_TRUE(runUntil([&] { return mAs->Text() == before; })) << mAs->Text();
+        ASSERT_TRUE(type("ctrl+a shift+Insert"));
+        EXPECT_TRUE(runUntil([&] { return mAs->Text() == "12,5"; })) << mAs->Text();
+        // What another program selected last (Ctrl+A made the box's text the selection).
+        boards("12x,5 mAs", "7");
+        ASSERT_TRUE(clickAt(screenMiddleOf(*session_, *mAs), 2));
+        EXPECT_TRUE(runUntil([&] { return mAs->Text().size() == 5; })) << mAs->Text();
+        EXPECT_NE(mAs->Text().find('7'), std::string::npos) << mAs->Text();
+        ASSERT_TRUE(type("Escape"));
+    });
+    host::configureElement(gallery::configurableElement(100));
+
+    // A survey cell: the paste keys on the grid open the cell's editor with what they paste.
+    {
+        const auto element = newSurvey();
+        const auto& view = view_;
+        Person person({
+            surveyPage(1),
+            {"Tab to the chart, Right to kVp, Ctrl+V, Ctrl+Z, Shift+Insert, a middle click on "
+             "Density",
+             [&] {
+                 auto& chart = *view->flxEvaluation;
+                 if (!pressUntil("Tab", [&] { return chart.hasFocus(); }) ||
+                     !pressUntil("Right", [&] { return chart.Col() == 3; })) {
+                     return false;
+                 }
+                 boards("28 kV", "1,45\n");
+                 EXPECT_TRUE(type("ctrl+v"));
+                 EXPECT_TRUE(runUntil([&] { return chart.TextMatrix(2, 3) == "28"; }))
+                     << chart.TextMatrix(2, 3);
+                 EXPECT_TRUE(type("ctrl+z"));
+                 EXPECT_TRUE(runUntil([&] { return chart.TextMatrix(2, 3).empty(); }));
+                 EXPECT_TRUE(type("shift+Insert"));
+                 EXPECT_TRUE(runUntil([&] { return chart.TextMatrix(2, 3) == "28"; }));
+                 EXPECT_TRUE(clickAt(screenMiddleOfCell(chart, 2, 4), 2));
+                 EXPECT_TRUE(runUntil([&] { return chart.TextMatrix(2, 4) == "1,45"; }))
+                     << chart.TextMatrix(2, 4);
+                 window_->Hide();
+                 return true;
+             }},
+        });
+        element->Perform(std::make_shared<host::RunContext>());
+        EXPECT_TRUE(person.done()) << "stopped at " << person.reached();
+        const auto survey = std::dynamic_pointer_cast<testlib::CResultMQSA>(element->Result());
+        ASSERT_NE(survey, nullptr);
+        EXPECT_EQ(survey->Evaluation()(2, 3), "28");
+        EXPECT_EQ(survey->Evaluation()(2, 4), "1,45");
+    }
+
+    // The chamber's mantissa: "." is no separator here, a letter no digit; the right
+    // button's menu, which the person answers, pastes too.
+    const forms::ScopedOperator answeredByThePerson{session_->person()};
+    auto dialog = std::make_shared<instrument::frmEditIonChamber>();
+    forms::Load(*dialog);
+    dialog->pSelectedICIndex(0);
+    dialog->pSelectedCFIndex(0);
+    dialog->Formsetting(1);
+    auto& mantissa = *dialog->txtCalConstantMantisa;
+    Person chamber({
+        {"the dialog to show with the keys, Tab to the mantissa",
+         [&] {
+             return dialog->Visible() && focused(*dialog) &&
+                    pressUntil("Tab", [&] { return mantissa.hasFocus(); });
+         }},
+        {"Ctrl+V of 2,5x, Shift+Insert of 1.5 over it, Ctrl+Z",
+         [&] {
+             boards("2,5x", "7");
+             EXPECT_TRUE(type("ctrl+v"));
+             EXPECT_TRUE(runUntil([&] { return mantissa.Text() == "2,5"; })) << mantissa.Text();
+             boards("1.5", "7");
+             EXPECT_TRUE(type("ctrl+a shift+Insert"));
+             EXPECT_TRUE(runUntil([&] { return mantissa.Text() == "15"; })) << mantissa.Text();
+             EXPECT_TRUE(type("ctrl+z"));
+             EXPECT_TRUE(runUntil([&] { return mantissa.Text() == "2,5"; })) << mantissa.Text();
+             return true;
+         }},
+        {"a middle click pastes the selection",
+         [&] {
+             boards("-", "7");
+             EXPECT_TRUE(clickAt(screenMiddleOf(*session_, mantissa), 2));
+             EXPECT_TRUE(runUntil([&] { return mantissa.Text().size() == 4; })) << mantissa.Text();
+             EXPECT_NE(mantissa.Text().find('7'), std::string::npos);
+             return true;
+         }},
+        // Not waited for: the menu holds the loop until a later step answers it, and the
+        // edit it makes comes once it has closed.
+        {"the right button on the mantissa",
+         [&] { return xdotool("mousemove " + screenMiddleOf(*session_, mantissa) + " click 3"); }},
+        {"the menu to show, Select All chosen by its letter",
+         [&] {
+             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             return menu != nullptr && menu->isVisible() && key("a");
+         }},
+        {"the whole text selected, the right button again",
+         [&] {
+             return QApplication::activePopupWidget() == nullptr && mantissa.SelLength() > 0 &&
+                    mantissa.SelLength() == static_cast<std::int32_t>(mantissa.Text().size()) &&
+                    xdotool("mousemove " + screenMiddleOf(*session_, mantissa) + " click 3");
+         }},
+        {"the menu to show, Paste chosen by its letter",
+         [&] {
+             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             return menu != nullptr && menu->isVisible() && key("p");
+         }},
+        {"the clipboard's sign pasted over the whole text",
+         [&] {
+             if (mantissa.Text() != "-") {
+                 return false;
+             }
+             dialog->Hide();
+             return true;
+         }},
+    });
+    dialog->Show(forms::modal);
+    forms::Unload(*dialog);
+    EXPECT_TRUE(chamber.done()) << "stopped at " << chamber.reached();
+}
+
+// Windows a person drags smaller than their form keep the form's layout and scroll, as those
+// larger than the screen do; Tab onto a box below the fold scrolls it into sight: the survey's
+// window (its General Information page down to the screen type and the comment), and a
+// configuration window (test 200's page across to its SDD value).
+TEST_F(XKeyboardTest, WindowsDraggedSmallerScrollAndShowWhereTheKeysAre) {
+    const auto dragSmaller = [&](const forms::Form& form, int width, int height) {
+        QWidget* window = session_->windowOf(form);
+        const double before = form.ScaleWidth();
+        EXPECT_TRUE(xdotool("windowsize " + std::to_string(window->winId()) + " " +
+                            std::to_string(width) + " " + std::to_string(height)));
+        EXPECT_TRUE(runUntil([&] {
+            return window->width() <= width && window->height() <= height &&
+                   barsShown(*window) == 2;
+        })) << "the window is "
+            << window->width() << "x" << window->height() << " with " << barsShown(*window)
+            << " scroll bars";
+        EXPECT_EQ(form.ScaleWidth(), before) << "the form was laid out anew, smaller";
+    };
+    const auto element = newSurvey();
+    const auto& view = view_;
+    Person person({
+        {"the survey window to show with the keys", [&] { return surveyShown(); }},
+        {"the window dragged to 664x402, Tab to the screen type and the comment, each in sight",
+         [&] {
+             dragSmaller(*window_, 664, 402);
+             for (const forms::VisualControl* box :
+                  {static_cast<forms::VisualControl*>(view->txtGenInfoScreenType.get()),
+                   static_cast<forms::VisualControl*>(view->txtCommentRSide.get())}) {
+                 if (!pressUntil("Tab", [&] { return box->hasFocus(); })) {
+                     return false;
+                 }
+                 EXPECT_TRUE(runUntil([&] { return focusShown(*window_).empty(); }))
+                     << focusShown(*window_);
+             }
+             EXPECT_TRUE(typeText("Agfa"));
+             EXPECT_EQ(view->txtCommentRSide->Text(), "Agfa");
+             window_->Hide();
+             return true;
+         }},
+    });
+    element->Perform(std::make_shared<host::RunContext>());
+    EXPECT_TRUE(person.done()) << "stopped at " << person.reached();
+
+    onActiveModal(host::kConfigureWindow, [&](forms::Form& window, QWindow&) {
+        auto* sdd = dynamic_cast<forms::TextBox*>(gallery::dockedControl("txtSDDValue"));
+        ASSERT_NE(sdd, nullptr);
+        dragSmaller(window, 374, 253);
+        ASSERT_TRUE(pressUntil("Tab", [&] { return window.ActiveControl() == sdd; }));
+        EXPECT_TRUE(runUntil([&] { return focusShown(window).empty(); })) << focusShown(window);
+        ASSERT_TRUE(type("Escape"));
+    });
+    host::configureElement(gallery::configurableElement(200));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <forms/Desktop.h>
 #include <forms/Form.h>
 
 #include <platform/testing/ScopedCLocale.h>
@@ -397,46 +398,57 @@ TEST_P(ChamberDialogsTest, TheDialogOpensOnTheFirstFieldToFill) {
     }
 }
 
-TEST_P(ChamberDialogsTest, KeyFiltersShapeWhatIsTyped) {
+// What a box refuses typed it refuses pasted: a paste (Ctrl+V) goes through the same filters,
+// character by character, as the person's keys do.
+TEST_P(ChamberDialogsTest, KeyFiltersShapeWhatIsTypedOrPasted) {
     holds(twoChambers());
     auto dialog = editor(1);
-    auto typed = [](forms::TextBox& box, const std::string& start, const std::string& keys) {
-        box.Text(start);
-        box.SelStart(static_cast<std::int32_t>(start.size()));
-        box.SelLength(0);
-        box.typeText(keys);
-        return box.Text();
-    };
-    auto& exponent = *dialog->txtCalConstantExponent;
-    EXPECT_EQ(typed(exponent, "", "-09"), "-09");
-    EXPECT_EQ(typed(exponent, "-09", "1"), "-09");
-    EXPECT_EQ(typed(exponent, "", "123"), "12");
-    EXPECT_EQ(typed(exponent, "1", "+"), "1");
-    EXPECT_EQ(typed(exponent, "", "+-"), "+");
-    EXPECT_EQ(typed(exponent, "", "x."), "");
-    exponent.Text("12");
-    exponent.SelStart(0);
-    exponent.SelLength(2);
-    exponent.typeText("+");
-    EXPECT_EQ(exponent.Text(), "+");
+    for (const bool paste : {false, true}) {
+        SCOPED_TRACE(paste ? "pasted" : "typed");
+        auto typed = [paste](forms::TextBox& box, const std::string& start,
+                             const std::string& keys) {
+            box.Text(start);
+            box.SelStart(static_cast<std::int32_t>(start.size()));
+            box.SelLength(0);
+            if (paste) {
+                forms::desktop().setText(forms::Board::clipboard, keys);
+                box.pressKey('V', forms::ctrlMask);
+            } else {
+                box.typeText(keys);
+            }
+            return box.Text();
+        };
+        auto& exponent = *dialog->txtCalConstantExponent;
+        EXPECT_EQ(typed(exponent, "", "-09"), "-09");
+        EXPECT_EQ(typed(exponent, "-09", "1"), "-09");
+        EXPECT_EQ(typed(exponent, "", "123"), "12");
+        EXPECT_EQ(typed(exponent, "1", "+"), "1");
+        EXPECT_EQ(typed(exponent, "", "+-"), "+");
+        EXPECT_EQ(typed(exponent, "", "x."), "");
+        exponent.Text("12");
+        exponent.SelStart(0);
+        exponent.SelLength(2);
+        exponent.typeText("+");
+        EXPECT_EQ(exponent.Text(), "+");
 
-    const std::string sep = comma() ? "," : ".";
-    const std::string other = comma() ? "." : ",";
-    auto& mantissa = *dialog->txtCalConstantMantisa;
-    EXPECT_EQ(typed(mantissa, "", "1" + sep + "2345678"), "1" + sep + "234567");
-    EXPECT_EQ(typed(mantissa, "", "1" + other), "1");
-    EXPECT_EQ(typed(mantissa, "", "1" + sep + "2" + sep), "1" + sep + "2");
-    EXPECT_EQ(typed(mantissa, "", "-1-"), "-1");
-    EXPECT_EQ(typed(mantissa, "", "1+"), "1");
-    mantissa.Text("1" + sep + "234567");
-    mantissa.SelStart(0);
-    mantissa.SelLength(static_cast<std::int32_t>(mantissa.Text().size()));
-    mantissa.typeText(sep);
-    EXPECT_EQ(mantissa.Text(), sep);
+        const std::string sep = comma() ? "," : ".";
+        const std::string other = comma() ? "." : ",";
+        auto& mantissa = *dialog->txtCalConstantMantisa;
+        EXPECT_EQ(typed(mantissa, "", "1" + sep + "2345678"), "1" + sep + "234567");
+        EXPECT_EQ(typed(mantissa, "", "1" + other), "1");
+        EXPECT_EQ(typed(mantissa, "", "1" + sep + "2" + sep), "1" + sep + "2");
+        EXPECT_EQ(typed(mantissa, "", "-1-"), "-1");
+        EXPECT_EQ(typed(mantissa, "", "1+"), "1");
+        mantissa.Text("1" + sep + "234567");
+        mantissa.SelStart(0);
+        mantissa.SelLength(static_cast<std::int32_t>(mantissa.Text().size()));
+        mantissa.typeText(sep);
+        EXPECT_EQ(mantissa.Text(), sep);
 
-    auto& name = *dialog->txtICName;
-    EXPECT_EQ(typed(name, "", "Rc-6/a:b.c d_#\xC3\xA9xyz"), "Rc-6/a:b.c");
-    EXPECT_EQ(typed(name, "", "A_B#C\xC3\xA9"), "ABC");
+        auto& name = *dialog->txtICName;
+        EXPECT_EQ(typed(name, "", "Rc-6/a:b.c d_#\xC3\xA9xyz"), "Rc-6/a:b.c");
+        EXPECT_EQ(typed(name, "", "A_B#C\xC3\xA9"), "ABC");
+    }
 }
 
 struct CheckCase {

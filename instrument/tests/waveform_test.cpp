@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include <automation/locale.h>
+#include <platform/clock.h>
 #include <platform/shared_section.h>
 
 #include "InstrumentFixture.h"
@@ -105,6 +106,9 @@ TEST_F(WaveformTest, KvSamplesAreTenthsWithAPointInEveryLocale) {
 }
 
 TEST_F(WaveformTest, MaSamplesByInputTypeAndBlock) {
+    // The download yields to the window system after each of its 1800 blocks: on a virtual
+    // clock an idle yield moves time on instead of waiting 10 ms of real time for nothing.
+    platform::ScopedClock virtualTime{std::make_shared<platform::VirtualClock>()};
     connected({detectorRecord(2, 21)}, {2});
     std::uint32_t held = 1;
     std::uint32_t reportedSecond = 0;

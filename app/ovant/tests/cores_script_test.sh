@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/cores.sh against made-up control groups: a CPU quota on the process's group or on
 # one above it caps the cores nproc counts, rounded up to whole cores; no quota, an
-# unlimited one or one above nproc leaves nproc. Then the jobs OVANT_BUILD_JOBS sets.
+# unlimited one or one above nproc leaves nproc. Then the cores other work leaves idle, and the
+# jobs OVANT_BUILD_JOBS sets.
 set -euo pipefail
 source "$(cd "$(dirname "$0")/../../.." && pwd)/scripts/cores.sh"
 fake=$(mktemp -d)
@@ -37,6 +38,21 @@ check "cpu,cpuacct hierarchy, none set" '4:cpu,cpuacct:/\n' \
     'cpu,cpuacct/cpu.cfs_quota_us=-1' 'cpu,cpuacct/cpu.cfs_period_us=100000' "$all"
 check "a quota above nproc" '0::/\n' cpu.max="$(((all + 4) * 100000)) 100000" "$all"
 check "no groups mounted" '0::/ci\n1:cpu:/ci\n' "$all"
+
+# The cores other work leaves idle, between two readings of made-up statistics of two CPUs
+# that gave 1000 jiffies each: work at a lowered priority (the compile-alone pass beside the
+# tests) leaves its core to them, work at the ordinary priority does not.
+idle_check() {
+    local name=$1 expected=$4 got
+    printf '%b' "$2" >"$fake/before"
+    printf '%b' "$3" >"$fake/after"
+    got=$(_idle_between "$(_idle_and_total "$fake/before")" "$(_idle_and_total "$fake/after")" 2)
+    [[ $got == "$expected" ]] || { echo "FAIL: $name: $got idle cores, not $expected" >&2; failures=$((failures + 1)); }
+}
+cpus='cpu0 0 0 0 0 0 0 0 0\ncpu1 0 0 0 0 0 0 0 0\n'
+idle_check "niced work" "cpu 500 0 100 900 0 0 0 0\n$cpus" "cpu 500 1000 100 1900 0 0 0 0\n$cpus" 2
+idle_check "ordinary work" "cpu 500 0 100 900 0 0 0 0\n$cpus" "cpu 1500 0 100 1900 0 0 0 0\n$cpus" 1
+idle_check "nothing idle" "cpu 500 0 100 900 0 0 0 0\n$cpus" "cpu 2400 0 200 900 0 0 0 0\n$cpus" 1
 
 # OVANT_BUILD_JOBS sets the build scripts' jobs; unset, they are the cores; anything but a
 # whole number from 1 to 4096 is refused with what to set.

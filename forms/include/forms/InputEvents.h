@@ -26,8 +26,11 @@ enum KeyCode : std::int16_t {
     keyUp = 38,
     keyRight = 39,
     keyDown = 40,
+    keyInsert = 45,
     keyDelete = 46,
+    keyApps = 93,  // the menu key
     keyF2 = 113,
+    keyF10 = 121,
 };
 enum ShiftMask : std::int16_t { shiftMask = 1, ctrlMask = 2, altMask = 4 };
 enum MouseButton : std::int16_t { leftButton = 1, rightButton = 2, middleButton = 4 };
@@ -59,6 +62,9 @@ class KeyboardInput {
     virtual void onKeyDown(std::int16_t keyCode, std::int16_t shift) {}
     // A character that came through KeyPress.
     virtual void onCharacter(std::int32_t character) {}
+    // A character as typed, without its key: KeyPress (the program's filter), then
+    // onCharacter unless a handler dropped it. A paste hands each character in so.
+    void deliver(std::int32_t character);
 
   private:
     void key(std::int16_t keyCode, std::int16_t shift, std::int32_t character);

@@ -13,6 +13,7 @@
 namespace forms {
 
 class Form;
+class VisualControl;
 
 // Message box styles (added together) and answers.
 enum MsgBoxStyle : std::int32_t {
@@ -74,6 +75,12 @@ struct PopupMenuRequest {
     // False once the menu was destroyed or its owner went away: an open menu closes (set by
     // the loop that tracks it).
     std::function<bool()> stillOpen;
+    // The control it opens in (none: a form's menu) and the point there, in twips from its top
+    // left: a renderer opens it where it draws that point (screenX and screenY are the same
+    // point as the forms place it).
+    const VisualControl* control = nullptr;
+    float controlX = 0;
+    float controlY = 0;
 };
 
 // The operator's choice: the command of an enabled entry, or 0 (dismissed), made afterMs

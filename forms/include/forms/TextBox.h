@@ -6,15 +6,37 @@
 // Right moves by words, Ctrl+A selects all; in a multi-line box Up and Down move by lines,
 // PgUp and PgDn by the rows it shows. Tab into the box selects its whole text, so that
 // typing replaces it; a click places the caret.
+//
+// The clipboard and undo work as in any text box: Ctrl+C and Ctrl+Insert copy, Ctrl+X and
+// Shift+Delete cut, Ctrl+V and Shift+Insert paste, Ctrl+Z undoes the person's edits one by one
+// (a run of typing is one), Ctrl+Y and Ctrl+Shift+Z redo them; the middle button pastes the
+// selection (the text a person selected last) where it is pressed; the right button, the menu
+// key and Shift+F10 open a menu of those edits. Pasted text goes in as typed text does, each
+// character through KeyPress (what the program's filter refuses typed it refuses pasted), up to
+// MaxLength; a single-line box takes it up to its first line break. A character the box itself
+// refuses (Locked, MaxLength reached) rings the bell, typed or pasted. Text written by code
+// starts the edits anew: undo never reaches past it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "forms/Control.h"
+#include "forms/Desktop.h"
 #include "forms/InputEvents.h"
 #include "forms/Label.h"
 
 namespace forms {
+
+// The edits of a text box's menu, numbered as its entries are.
+enum class EditCommand : std::int32_t { undo = 1, cut, copy, paste, erase, selectAll };
+
+// The edit a key makes in a text box (Ctrl+V and Shift+Insert paste ...); none for others.
+std::optional<EditCommand> editOfKey(std::int16_t keyCode, std::int16_t shift);
 
 class TextBox : public VisualControl, public KeyboardInput, public MouseInput {
   public:
@@ -36,7 +58,7 @@ class TextBox : public VisualControl, public KeyboardInput, public MouseInput {
     std::int32_t anchor() const { return caretAtStart_ ? selStart_ + selLength_ : selStart_; }
     // A person's selection made with the mouse, from anchor to caret (the renderer reads it
     // from the drawn box); positions past the end are the end. Raises nothing, as selecting
-    // does not.
+    // does not; a selection that holds text becomes the desktop's (Board::selection).
     void operatorSelect(std::int32_t anchor, std::int32_t caret);
     // 0: no limit. Limits typing; text written by code is kept whole.
     std::int32_t MaxLength() const { return maxLength_; }
@@ -58,12 +80,55 @@ class TextBox : public VisualControl, public KeyboardInput, public MouseInput {
     bool canTakeFocus() const override { return true; }
     bool takesEnterByKind() const override { return MultiLine(); }  // a new line
 
+    // Whether the person's edits can be undone, or undone ones redone.
+    bool canUndo() const { return !undo_.empty(); }
+    bool canRedo() const { return !redo_.empty(); }
+    // Edits a person makes with the mouse: an entry of the box's menu, and a paste of the
+    // clipboard's or the selection's text over the box's selection (the middle button pastes
+    // the selection where it is pressed, over nothing). Each ends with KeyUp of no key (0), as
+    // an edit made by a key ends with its release, so that what writes the box through at
+    // each key release (a cell's editor) keeps it.
+    void operatorEdit(EditCommand command);
+    void operatorPaste(Board board);
+    // The box's menu, opened at a point of the box in twips (none: below the caret), and the
+    // edit chosen in it.
+    void openEditMenu(std::optional<std::pair<float, float>> at = std::nullopt);
+
     automation::Event<> Change;
 
   private:
+    // The text and selection, as an undo step brings them back.
+    struct Snapshot {
+        std::string text;
+        std::int32_t selStart = 0;
+        std::int32_t selLength = 0;
+        bool caretAtStart = false;
+    };
+
     void onKeyDown(std::int16_t keyCode, std::int16_t shift) override;
     void onCharacter(std::int32_t character) override;
     void onFocusedByTab() override;
+    void onMousePress(std::int16_t button, std::int16_t shift, float x, float y) override;
+    void edit(EditCommand command);
+    // An edit by the mouse: the edit, then KeyUp of no key unless the box went or lost the keys.
+    template <typename Edit>
+    void mouseEdit(Edit&& edit);
+    // A change the person makes: one undo step, or part of the run of typing before it.
+    template <typename Change>
+    void personChange(bool typing, Change&& change);
+    Snapshot snapshot() const;
+    void restore(const Snapshot& state);
+    void undo();
+    void redo();
+    // The last state of one history brought back, the present kept in the other.
+    void travel(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
+    void copy() const;
+    void paste(const std::string& text);
+    // Code wrote the text or the selection's text: the edits start anew.
+    void forgetEdits();
+    // The selection as made, and as the person made it: their selection becomes the desktop's.
+    void select(std::int32_t anchor, std::int32_t caret);
+    void claimSelection() const;
     void replaceSelection(const std::string& with);
     std::int32_t length() const;
     // Moves the caret to position: with extend the selection stretches from its anchor.
@@ -91,6 +156,13 @@ class TextBox : public VisualControl, public KeyboardInput, public MouseInput {
     std::string passwordChar_;
     std::int16_t borderStyle_ = 1;
     std::int16_t scrollBars_ = 0;
+    std::vector<Snapshot> undo_;
+    std::vector<Snapshot> redo_;
+    bool typing_ = false;           // the last edit was typing, which the next may go on with
+    std::int32_t typedTo_ = -1;     // where that typing left the caret
+    std::uint64_t codeWrites_ = 0;  // grows with each write by code
+    bool changing_ = false;         // a change of the person's is under way (a paste's)
+    bool holdChange_ = false;       // a paste's characters go in: Change once it is in
 };
 
 }  // namespace forms

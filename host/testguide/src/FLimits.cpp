@@ -164,8 +164,12 @@ void FLimits::showStandard() {
         const auto result = expected(standard, row);
         forms::ListItem& item = lvwLimits->ListItems().Add({}, {}, result->Key());
         item.SubItems(1, result->Unit());
-        item.SubItems(2, inUserLocale(result->LimitText(0)));
-        item.SubItems(3, inUserLocale(result->LimitText(1)));
+        // A row edited before shows what was typed, as the boxes do when it is chosen.
+        const auto typed = edits_.find({standard, row});
+        item.SubItems(
+            2, typed != edits_.end() ? typed->second.first : inUserLocale(result->LimitText(0)));
+        item.SubItems(
+            3, typed != edits_.end() ? typed->second.second : inUserLocale(result->LimitText(1)));
     }
     row_ = lvwLimits->ListItems().Count() > 0 ? 1 : 0;
     if (row_ > 0) {
@@ -190,6 +194,12 @@ void FLimits::edited() {
         return;
     }
     edits_[{cboStandard->ListIndex() + 1, row_}] = {txtHigh->Text(), txtLow->Text()};
+    // The list shows the row's values as typed, whichever row is chosen later.
+    if (row_ <= lvwLimits->ListItems().Count()) {
+        forms::ListItem& item = lvwLimits->ListItems().Item(row_);
+        item.SubItems(2, txtHigh->Text());
+        item.SubItems(3, txtLow->Text());
+    }
 }
 
 void FLimits::accept() {

@@ -1,6 +1,6 @@
 // The host's limits dialog, behind the test-guide toolbar's Limits button: a person's edit of
-// a limit value reaches the element's limits on OK only, and the window is told to judge
-// anew.
+// a limit value shows in the list and reaches the element's limits on OK only, and the window
+// is told to judge anew.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -73,6 +73,16 @@ TEST_F(LimitsDialogTest, OkStoresTheEditedValueOfTheChosenStandardAndTheWindowJu
         pickRow(dialog, 1);
         EXPECT_EQ(dialog.txtHigh->Text(), "85");
         dialog.txtHigh->Text("90");
+        // The list shows each row as typed, the row chosen and the one left, also when its
+        // standard is chosen again.
+        const auto& rows = dialog.lvwLimits->ListItems();
+        EXPECT_EQ(rows.Item(1).SubItems(2), "90");
+        EXPECT_EQ(rows.Item(2).SubItems(3), "10");
+        dialog.cboStandard->chooseItem(0);
+        EXPECT_EQ(dialog.lvwLimits->ListItems().Item(2).SubItems(3), "");
+        dialog.cboStandard->chooseItem(1);
+        EXPECT_EQ(dialog.lvwLimits->ListItems().Item(2).SubItems(3), "10");
+        EXPECT_EQ(dialog.lvwLimits->ListItems().Item(1).SubItems(2), "90");
         dialog.cmdOK->click();
     });
     EXPECT_EQ(expected("DIN", 1)->Limit(0), 90.0f);

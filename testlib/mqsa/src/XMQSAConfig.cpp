@@ -129,6 +129,14 @@ XMQSAConfig::XMQSAConfig() : forms::UserControl("XMQSAConfig", 11880, 4020) {
         grid->takesEnter(true);
         grid->KeyDown.connect([this, weak](std::int16_t& keyCode, std::int16_t shift) {
             const auto pressed = weak.lock();
+            if (pressed && forms::editOfKey(keyCode, shift) == forms::EditCommand::paste) {
+                // A paste goes into the yellow cell's editor, as a typed character does.
+                if (openEditorToPaste(pressed)) {
+                    skipOnError([&] { txtEdit->pressKey(keyCode, shift); });
+                    keyCode = 0;
+                }
+                return;
+            }
             if (pressed && shift == 0 &&
                 (keyCode == forms::keyReturn || keyCode == forms::keyF2 ||
                  keyCode == forms::keySpace)) {
@@ -140,6 +148,20 @@ XMQSAConfig::XMQSAConfig() : forms::UserControl("XMQSAConfig", 11880, 4020) {
             if (const auto typed = forms::typedCharacter(keyAscii); typed && weak.lock()) {
                 keyAscii = 0;
                 gridTyped(weak.lock(), *typed);
+            }
+        });
+        grid->MouseDown.connect([this, weak](std::int16_t button, std::int16_t, float, float) {
+            const auto pressed = weak.lock();
+            if (!pressed || button != forms::middleButton) {
+                return;
+            }
+            // The middle button pastes the selection into the cell pressed.
+            skipOnError([&] {
+                pressed->Row(pressed->MouseRow());
+                pressed->Col(pressed->MouseCol());
+            });
+            if (openEditorToPaste(pressed)) {
+                skipOnError([&] { txtEdit->operatorPaste(forms::Board::selection); });
             }
         });
         grid->Scroll.connect([this] {
@@ -351,6 +373,17 @@ void XMQSAConfig::ShowCellEditor() {
     mNumericCell = background == kNumericCell;
 }
 
+bool XMQSAConfig::openEditorToPaste(const std::shared_ptr<forms::FlexGrid>& grid) {
+    bool yellow = false;
+    skipOnError([&] { yellow = editable(grid->CellBackColor()); });
+    if (!yellow) {
+        return false;
+    }
+    gridClick(grid);
+    // The whole text is selected: the paste replaces it, as a typed character does.
+    return txtEdit->Visible() && txtEdit->hasFocus();
+}
+
 void XMQSAConfig::gridTyped(const std::shared_ptr<forms::FlexGrid>& grid, char32_t typed) {
     if (!editable(grid->CellBackColor())) {
         return;
@@ -402,28 +435,20 @@ void XMQSAConfig::editorKeyPress(std::int16_t& keyAscii) {
                 return;
             }
             auto& grid = *mCurrentGrid;
-            // Past the grid's last yellow cell the edit ends there (wrapping to the first,
-            // whose text the editor selects, had the next keys replace what was entered).
-            bool found = false;
-            for (std::int32_t row = grid.Row(), col = grid.Col() + 1; !found && row < grid.Rows();
-                 col = 0, ++row) {
-                for (; col < grid.Cols(); ++col) {
-                    grid.Row(row);
-                    grid.Col(col);
-                    if (editable(grid.CellBackColor())) {
-                        found = true;
-                        break;
-                    }
+            // The next yellow cell in reading order, round to the first past the last (at
+            // worst the cell it started from).
+            const std::int32_t cells = grid.Rows() * grid.Cols();
+            std::int32_t at = grid.Row() * grid.Cols() + grid.Col();
+            for (std::int32_t step = 0; step < cells; ++step) {
+                at = (at + 1) % cells;
+                grid.Row(at / grid.Cols());
+                grid.Col(at % grid.Cols());
+                if (editable(grid.CellBackColor())) {
+                    break;
                 }
             }
             FitColumns(grid);
-            if (found) {
-                ShowCellEditor();
-            } else {
-                grid.Row(editRow_);
-                grid.Col(editCol_);
-                closeEditor();
-            }
+            ShowCellEditor();
         });
         mMovingEditor = false;
         return;

@@ -147,8 +147,9 @@ XResultMQSA::XResultMQSA() : UserControl("XResultMQSA", 11715, 5175) {
     Picture1->TabStop(false);
     txtCommentRSide = box("txtCommentRSide", nullptr, 120, 3480, 3135, 1335, 52);
     txtCommentBSide = box("txtCommentBSide", nullptr, 1560, 3360, 8895, 615, 53);
+    // One line, as the survey configuration's editor: Enter moves it on and never breaks the
+    // line, and what is typed past the cell's width scrolls within it, always in sight.
     txtEdit = box("txtEdit", nullptr, 120, 3840, 975, 285, 114);
-    txtEdit->MultiLine(true);
     txtEdit->Visible(false);
     ImageList1 = add<forms::ImageList>("ImageList1");
     ImageList1->MaskColor(forms::RGB(192, 192, 192));

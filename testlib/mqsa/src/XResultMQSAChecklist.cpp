@@ -107,6 +107,18 @@ void XResultMQSA::SetColumnSettings(std::uint8_t bColIndex, automation::Array<st
     for (const char* key : {kDescriptionKey, "Pass", "Fail", "NA"}) {
         skip([&] { sGridResult->AutoWidthColumn(key); });
     }
+    // The boxes written before the columns took their widths are centred again, where a box
+    // ticked later is: at the width the column now has.
+    for (std::int32_t c = 2; c <= 4 && c <= sGridResult->Columns(); ++c) {
+        for (std::int32_t row = 1; row <= sGridResult->Rows() && row <= 255; ++row) {
+            skip([&] {
+                const std::int32_t image = sGridResult->CellIcon(row, c);
+                if (image == kChecked || image == kUnchecked) {
+                    checkCell(row, c, image == kChecked, boxIndent(sGridResult->ColumnWidth(c)));
+                }
+            });
+        }
+    }
     sGridResult->Redraw(true);
 }
 

@@ -21,6 +21,8 @@ using namespace mqsa_view;
 namespace {
 
 constexpr double kRightAllowance = 280;
+// An editor narrower than this would hide what is typed: its column is scrolled into sight.
+constexpr double kLeastEditorWidth = 300;
 
 double whole(double value) {
     return std::nearbyint(value);
@@ -121,49 +123,52 @@ void XResultMQSA::placeTextEditor() {
     const double FT = mCurrentFrame ? mCurrentFrame->Top() : 0;
     const double PL = Picture1->Left();
     const double PT = Picture1->Top();
-    double L = g.Left();
-    double T = g.Top();
-    const double W = g.Width();
-    const double H = g.Height();
-    double cl = g.CellLeft();
-    double ct = g.CellTop();
-    double cw = g.CellWidth();
-    double ch = g.CellHeight();
-    double R = whole(L + (cl + cw));
-    const double GR = whole(L + W);
-    const double B = whole(T + (ct + ch));
-    const double GB = whole(T + H);
-    double left = whole(L + cl + FL + PL);
-    double top = whole(T + ct + FT + PT);
-    double width = cw;
-    double height = ch;
-    if (R < GR && B < GB) {
-        // whole cell in view
-    } else if (R >= GR && B <= GB) {
-        const double visible = cw - (R - GR);
-        if (visible > kRightAllowance) {
-            width = visible - kRightAllowance;
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+    // Measured again after the grid scrolled: the editor lies on its cell's part in sight,
+    // never wider, so a click on a cell beside it reaches that cell.
+    for (int pass = 0; pass < 3; ++pass) {
+        const double L = g.Left();
+        const double T = g.Top();
+        const double cl = g.CellLeft();
+        const double ct = g.CellTop();
+        const double cw = g.CellWidth();
+        const double ch = g.CellHeight();
+        const double R = whole(L + (cl + cw));
+        const double GR = whole(L + g.Width());
+        const double B = whole(T + (ct + ch));
+        const double GB = whole(T + g.Height());
+        left = whole(L + cl + FL + PL);
+        top = whole(T + ct + FT + PT);
+        width = cw;
+        height = ch;
+        if (R < GR && B < GB) {
+            // whole cell in view
+        } else if (R >= GR && B <= GB) {
+            const double visible = cw - (R - GR);
+            if (visible < kRightAllowance + kLeastEditorWidth && pass == 0 &&
+                g.LeftCol() != g.Col()) {
+                g.LeftCol(g.Col());
+                continue;
+            }
+            // Past the allowance; a cell wider than the grid shows what it can.
+            width = visible > kRightAllowance ? visible - kRightAllowance : visible;
+        } else if (R < GR && B >= GB) {
+            height = ch - (B - GB);
         } else {
-            g.LeftCol(g.Col());
-            cl = g.CellLeft();
-            cw = g.CellWidth();
-            L = g.Left();
-            T = g.Top();
-            ct = g.CellTop();
-            ch = g.CellHeight();
-            height = ch;
-            R = whole(L + (cl + cw));
-            left = whole(L + cl + FL + PL);
-            top = whole(T + ct + FT + PT);
-            width = cw - (R - GR) - kRightAllowance;
+            width = cw - (R - GR);
+            height = ch - (B - GB);
         }
-    } else if (R < GR && B >= GB) {
-        height = ch - (B - GB);
-    } else {
-        width = cw - (R - GR);
-        height = ch - (B - GB);
+        if ((width > 0 && height > 0) || pass > 0) {
+            break;
+        }
+        // Out of sight: the grid shows the cell first, or the keys would type into a cell
+        // the person cannot see.
+        bringCurrentCellIntoView();
     }
-    txtEdit->Move(left, top, width, height);
+    txtEdit->Move(left, top, std::max(width, kLeastEditorWidth), std::max(height, 15.0));
 }
 
 void XResultMQSA::showDateEditor() {
@@ -241,6 +246,13 @@ void XResultMQSA::txtEdit_KeyPress(std::int16_t& keyAscii) {
 }
 
 void XResultMQSA::gridKeyDown(std::int32_t id, std::int16_t& keyCode, std::int16_t shift) {
+    if (forms::editOfKey(keyCode, shift) == forms::EditCommand::paste) {
+        if (openEditorToPaste(id)) {
+            skip([&] { txtEdit->pressKey(keyCode, shift); });
+            keyCode = 0;
+        }
+        return;
+    }
     if (shift != 0 ||
         (keyCode != forms::keySpace && keyCode != forms::keyReturn && keyCode != forms::keyF2)) {
         return;
@@ -288,6 +300,40 @@ void XResultMQSA::gridKeyPress(std::int32_t id, std::int16_t& keyAscii) {
     }
 }
 
+bool XResultMQSA::openEditorToPaste(std::int32_t id) {
+    const auto grid = gridOf(id);
+    forms::Color colour = 0;
+    skip([&] { colour = grid->CellBackColor(); });
+    const bool dateCell = id == 12 && grid->Row() == 1 && grid->Col() <= 2;
+    const bool checkCell =
+        id == 11 && grid->Col() >= 1 && (grid->Row() == 5 || grid->Row() == 8 || grid->Row() == 11);
+    if (!inputColour(colour) || dateCell || checkCell) {
+        return false;
+    }
+    gridClick(id);
+    // The whole text is selected: the paste replaces it, as a typed character does.
+    return txtEdit->Visible() && txtEdit->hasFocus();
+}
+
+void XResultMQSA::gridMouseDown(std::int32_t id, std::int16_t button) {
+    if (button != forms::middleButton) {
+        return;
+    }
+    const auto grid = gridOf(id);
+    const std::int32_t row = grid->MouseRow();
+    const std::int32_t col = grid->MouseCol();
+    if (row < 0 || row >= grid->Rows() || col < 0 || col >= grid->Cols()) {
+        return;
+    }
+    skip([&] {
+        grid->Row(row);
+        grid->Col(col);
+    });
+    if (openEditorToPaste(id)) {
+        skip([&] { txtEdit->operatorPaste(forms::Board::selection); });
+    }
+}
+
 void XResultMQSA::cancelCellEdit() {
     const EditedCell cell = mEditedCell;
     if (cell.grid && cell.grid == mCurrentGrid) {
@@ -305,8 +351,10 @@ void XResultMQSA::cancelCellEdit() {
 }
 
 void XResultMQSA::txtEdit_KeyUp() {
-    if (mCurrentGrid) {
-        skip([&] { mCurrentGrid->Text(txtEdit->Text()); });
+    // Into the cell the editor lies over, which it was opened on.
+    const EditedCell& cell = mEditedCell;
+    if (cell.grid && cell.grid == mCurrentGrid) {
+        skip([&] { cell.grid->TextMatrix(cell.row, cell.col, txtEdit->Text()); });
     }
     skip([&] { PrepareMQSAGridMerge(); });
     skip([&] { CalculateMQSAGrid(); });

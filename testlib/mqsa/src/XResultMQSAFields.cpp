@@ -114,6 +114,9 @@ void XResultMQSA::connectFields() {
             gridKeyDown(id, keyCode, shift);
         });
         grid->KeyPress.connect([this, id](std::int16_t& key) { gridKeyPress(id, key); });
+        grid->MouseDown.connect([this, id](std::int16_t button, std::int16_t, float, float) {
+            gridMouseDown(id, button);
+        });
         grid->Scroll.connect([this, grid] { gridScroll(*grid); });
         grid->GotFocus.connect([this, grid] { gridGotFocus(*grid); });
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <forms/CommandButton.h>
+#include <forms/Desktop.h>
 #include <forms/Form.h>
 #include <forms/Layout.h>
 #include <host/ICallBack.h>
@@ -142,7 +143,7 @@ TEST_F(MQSAConfigPage, AClickedCellGetsTheEditorOverItAndEveryKeyWritesThrough) 
     EXPECT_EQ(cell(*config, true, 1, 3), "18,5x24");
 }
 
-TEST_F(MQSAConfigPage, EnterWalksTheEditableCellsAndEndsPastTheLast) {
+TEST_F(MQSAConfigPage, EnterWalksTheEditableCellsAndWrapsToTheFirst) {
     auto& grid = *page->flxDeviation2;
     grid.TextMatrix(1, 1, " 18x24 ");
     clickCell(grid, 0, 5);
@@ -155,16 +156,51 @@ TEST_F(MQSAConfigPage, EnterWalksTheEditableCellsAndEndsPastTheLast) {
     // The release of Enter wrote the trimmed text into the cell it reached.
     EXPECT_EQ(grid.TextMatrix(1, 1), "18x24");
     EXPECT_EQ(cell(*config, true, 1, 1), "18x24");
-    // Past the last yellow cell the edit ends there, and the grid keeps the keys: what is
-    // typed next never replaces the first cell's text.
+    // Past the last yellow cell the editor goes round to row 0, column 1, its text selected:
+    // the first cell keeps its text until it is typed over.
     clickCell(grid, 1, 5);
     page->txtEdit->typeText("Rh\r");
-    EXPECT_FALSE(page->txtEdit->Visible());
-    EXPECT_TRUE(grid.hasFocus());
-    EXPECT_EQ(grid.Row(), 1);
-    EXPECT_EQ(grid.Col(), 5);
+    ASSERT_TRUE(page->txtEdit->Visible());
+    EXPECT_TRUE(page->txtEdit->hasFocus());
+    EXPECT_EQ(grid.Row(), 0);
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_EQ(page->txtEdit->Text(), "Mo");
+    EXPECT_EQ(page->txtEdit->SelLength(), 2);
+    EXPECT_DOUBLE_EQ(editorBox().left, cellBox(grid, *page->fraCollimation, 0, 1).left);
     EXPECT_EQ(cell(*config, true, 1, 5), "Rh");
     EXPECT_EQ(cell(*config, true, 0, 1), "Mo");
+}
+
+// A paste reaches the configuration as typing does: Ctrl+V on a yellow cell opens its editor
+// with the clipboard's text over the cell's, the middle button pastes the selection into the
+// cell pressed, each written through; Ctrl+Z in the editor gives the cell back its text.
+TEST_F(MQSAConfigPage, APasteGoesIntoTheCellAndTheConfiguration) {
+    auto& grid = *page->flxArtifactEval;
+    forms::desktop().setText(forms::Board::clipboard, "24x30\r\n");
+    forms::desktop().setText(forms::Board::selection, "W");
+    const std::string before = cell(*config, false, 0, 2);
+    grid.SetFocus();
+    grid.Row(0);
+    grid.Col(2);
+    grid.pressKey('V', forms::ctrlMask);
+    ASSERT_TRUE(page->txtEdit->Visible() && page->txtEdit->hasFocus());
+    EXPECT_EQ(page->txtEdit->Text(), "24x30");
+    EXPECT_EQ(cell(*config, false, 0, 2), "24x30");
+    page->txtEdit->pressKey('Z', forms::ctrlMask);
+    EXPECT_EQ(cell(*config, false, 0, 2), before);
+    const auto rect = grid.cellRect(1, 3);
+    grid.click(forms::middleButton, 0, static_cast<float>(rect.left + rect.width / 2),
+               static_cast<float>(rect.top + rect.height / 2));
+    EXPECT_EQ(grid.Row(), 1);
+    EXPECT_EQ(grid.Col(), 3);
+    EXPECT_EQ(cell(*config, false, 1, 3), "W");
+    // A caption cell takes no paste: the grid keeps the keys.
+    const std::string caption = grid.TextMatrix(1, 0);
+    grid.SetFocus();
+    grid.Col(0);
+    grid.pressKey(forms::keyInsert, forms::shiftMask);
+    EXPECT_TRUE(grid.hasFocus());
+    EXPECT_EQ(grid.TextMatrix(1, 0), caption);
 }
 
 // By the keys alone, as in a window with a Cancel button: Escape in the editor gives the cell

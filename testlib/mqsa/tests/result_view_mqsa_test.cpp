@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <automation/dates.h>
 #include <automation/locale.h>
 
+#include <forms/Desktop.h>
 #include <forms/Layout.h>
+#include <forms/TextBox.h>
 #include "../../foundation/tests/testlib_fixture.h"
 #include "../../views/tests/view_fakes.h"
 #include "testlib/CConfigMQSA.h"
@@ -356,6 +360,86 @@ TEST_F(ResultViewMQSA, EditorKeysFollowTheCellsColour) {
     }
 }
 
+// What is pasted into a cell passes the cell's key filter as typed text does, and reaches the
+// record: the paste keys on the grid open the current cell's editor with the clipboard's text
+// (as a typed character opens it), the middle button on a cell with the selection's, the
+// editor's own keys and menu alike. Ctrl+Z gives the cell back its text.
+TEST_F(ResultViewMQSA, APastedEntryPassesTheCellsFilterAndReachesTheRecord) {
+    start();
+    page(1);
+    auto& e = *view->flxEvaluation;
+    auto& editor = *view->txtEdit;
+    forms::desktop().setText(forms::Board::clipboard, "28 kV");
+    forms::desktop().setText(forms::Board::selection, "1.45\n");
+    e.SetFocus();
+    e.Row(2);
+    e.Col(3);  // kVp: an unsigned number
+    e.pressKey('V', forms::ctrlMask);
+    ASSERT_TRUE(editor.Visible() && editor.hasFocus());
+    EXPECT_EQ(editor.Text(), "28") << "the letters refused as typed ones are";
+    EXPECT_EQ(result->Evaluation()(2, 3), "28");
+    editor.pressKey('Z', forms::ctrlMask);
+    EXPECT_EQ(result->Evaluation()(2, 3), "");
+    editor.pressKey(forms::keyInsert, forms::shiftMask);
+    EXPECT_EQ(result->Evaluation()(2, 3), "28");
+
+    // The middle button on Density (a signed number), over the open editor elsewhere.
+    const forms::CellRect density = e.cellRect(3, 4);
+    e.click(forms::middleButton, 0, static_cast<float>(density.left + density.width / 2),
+            static_cast<float>(density.top + density.height / 2));
+    EXPECT_EQ(e.Row(), 3);
+    EXPECT_EQ(e.Col(), 4);
+    EXPECT_EQ(editor.Text(), "1.45") << "up to its line break";
+    EXPECT_EQ(result->Evaluation()(3, 4), "1.45");
+    EXPECT_EQ(result->Evaluation()(2, 3), "28");
+
+    // The editor's menu: Select All and Cut empty the cell, a paste fills it again.
+    const auto menu = [&](forms::EditCommand command) {
+        op->choosePopupCommand(static_cast<std::int32_t>(command));
+        editor.click(forms::rightButton, 0, 30, 30);
+    };
+    menu(forms::EditCommand::selectAll);
+    menu(forms::EditCommand::cut);
+    EXPECT_EQ(result->Evaluation()(3, 4), "");
+    EXPECT_EQ(forms::desktop().text(forms::Board::clipboard), "1.45");
+    forms::desktop().setText(forms::Board::clipboard, "x-9");
+    menu(forms::EditCommand::paste);
+    EXPECT_EQ(result->Evaluation()(3, 4), "-9");
+}
+
+// A long entry and then the next: each editor lies on its own cell whatever was typed before,
+// and a click on a cell edits that cell, the next entry going there and nowhere else.
+TEST_F(ResultViewMQSA, AClickAfterALongEntryEditsTheClickedCell) {
+    start();
+    page(1);
+    auto& e = *view->flxEvaluation;
+    enter(e, 2, 1,
+          "Rhodium filter with a remark about the cassette and the screen that runs on "
+          "past the right edge of the whole chart");
+    // On the cell's part in sight: never wider, so the cells beside it take their clicks.
+    const auto onItsCell = [&](std::int32_t row, std::int32_t col) {
+        const auto& ed = *view->txtEdit;
+        EXPECT_TRUE(ed.Visible());
+        EXPECT_EQ(e.Row(), row);
+        EXPECT_EQ(e.Col(), col);
+        const double cellLeft =
+            e.Left() + e.CellLeft() + view->fraEvaluation->Left() + view->Picture1->Left();
+        EXPECT_GE(ed.Left(), std::round(cellLeft) - 1) << row << "," << col;
+        EXPECT_LE(ed.Left() + ed.Width(), cellLeft + e.CellWidth() + 1) << row << "," << col;
+    };
+    view->txtEdit->pressKey(forms::keyReturn);  // the columns take the text's width
+    onItsCell(2, 2);
+    for (const auto& [row, col, typed] :
+         {std::tuple{2, 3, "28"}, std::tuple{3, 4, "1.5"}, std::tuple{4, 2, "Mo"}}) {
+        clickCell(e, row, col);
+        onItsCell(row, col);
+        view->txtEdit->typeText(typed);
+        EXPECT_EQ(result->Evaluation()(row, col), typed);
+    }
+    EXPECT_EQ(result->Evaluation()(2, 2), "");
+    EXPECT_EQ(result->Evaluation()(3, 3), "");
+}
+
 // The keys alone: the arrows reach an input cell, and Space, Enter, F2 or a typed character
 // open its editor as a click does (the character goes into it); the editor's Enter moves on,
 // Tab leaves as from the grid, Shift+Tab goes back to it, and Escape gives the cell (and the
@@ -518,9 +602,9 @@ TEST_F(ResultViewMQSA, EditorLiesOnTheCellAndIsCutAtTheGridsEdges) {
     EXPECT_DOUBLE_EQ(ed.Top(), g.Top() + g.CellTop() + frame.Top() + view->Picture1->Top());
     EXPECT_DOUBLE_EQ(ed.Width(), g.CellWidth());
 
-    // A cell running past the right edge with 281 twips showing ends 280 short of the edge.
-    // The grid scrolls a clicked cell into view itself; a cell made current by code (as the
-    // Enter walk does) can lie past the edge.
+    // A cell running past the right edge with room for what is typed ends 280 short of the
+    // edge. The grid scrolls a clicked cell into view itself; a cell made current by code (as
+    // the Enter walk does) can lie past the edge.
     auto pressNearLeft = [&](std::int32_t row, std::int32_t col) {
         g.Row(row);
         g.Col(col);
@@ -528,19 +612,32 @@ TEST_F(ResultViewMQSA, EditorLiesOnTheCellAndIsCutAtTheGridsEdges) {
     };
     // Widths are set after a click on a label, which sizes the columns as the editor leaves.
     clickCell(g, 2, 0);
-    g.ColWidth(0, g.Width() - 281);
+    g.ColWidth(0, g.Width() - 880);
     g.ColWidth(1, 2000);
     pressNearLeft(2, 1);
     EXPECT_EQ(g.LeftCol(), 0);
     EXPECT_DOUBLE_EQ(ed.Left() + ed.Width(),
                      g.Left() + g.Width() - 280 + frame.Left() + view->Picture1->Left());
-    // 280 showing: the column is scrolled to the left first.
+    // Less room (281 twips showing, 1 past the allowance): the column is scrolled to the left
+    // first, and the editor lies on the whole cell, no wider, whatever the grid shows beside it.
+    for (const double showing : {281.0, 280.0}) {
+        clickCell(g, 2, 0);
+        g.LeftCol(0);
+        g.ColWidth(0, g.Width() - showing);
+        g.ColWidth(1, 2000);
+        pressNearLeft(2, 1);
+        EXPECT_EQ(g.LeftCol(), 1) << showing;
+        EXPECT_DOUBLE_EQ(ed.Left(), g.Left() + frame.Left() + view->Picture1->Left()) << showing;
+        EXPECT_DOUBLE_EQ(ed.Width(), g.CellWidth()) << showing;
+    }
+    // A cell wider than the grid: the editor ends 280 short of the edge, on the cell alone.
     clickCell(g, 2, 0);
-    g.ColWidth(0, g.Width() - 280);
-    g.ColWidth(1, 2000);
+    g.LeftCol(0);
+    g.ColWidth(1, g.Width() * 2);
     pressNearLeft(2, 1);
-    EXPECT_EQ(g.LeftCol(), 1);
-    EXPECT_DOUBLE_EQ(ed.Left(), g.Left() + frame.Left() + view->Picture1->Left());
+    EXPECT_LE(ed.Left() + ed.Width(),
+              g.Left() + g.Width() - 280 + frame.Left() + view->Picture1->Left());
+    EXPECT_GE(ed.Width(), 300);
 }
 
 TEST_F(ResultViewMQSA, EnterMovesToTheNextInputCell) {
@@ -716,6 +813,15 @@ TEST_F(ResultViewMQSA, ChecklistClicksTickOneBoxAndNameTheItem) {
 
 TEST_F(ResultViewMQSA, ChecklistValuesAndIndents) {
     start();
+    // A box ticked now lines up with the boxes the list was built with, whose columns took
+    // their widths after them.
+    auto& grid = *view->sGridResult;
+    for (std::int32_t c = 2; c <= 4; ++c) {
+        const std::int32_t built = grid.CellIndent(7, c);
+        EXPECT_EQ(built, grid.ColumnWidth(c) / 2 - 10) << c;
+        view->SetValue(8, static_cast<std::uint8_t>(c), "1");
+        EXPECT_EQ(grid.CellIndent(8, c), built) << c;
+    }
     for (const char* ticks : {"1", "1.0", "1,0", "1%"}) {
         view->SetValue(5, 2, ticks);
         EXPECT_EQ(view->GetValue(5, 2), "1") << ticks;

@@ -489,7 +489,9 @@ void FHalvexTestGuide::fitPanes() {
         const double top = xtwWizard->PageCount() > 0
                                ? std::max(kDetailsTop, host::testguide::kTabRowHeight + kGap)
                                : kDetailsTop;
-        xtwDetails->Move(view.Left(), top, view.Width(), std::max(0.0, view.Top() - kGap - top));
+        // Above the result view, and never under the toolbar, however many rows it wraps to.
+        const double bottom = std::min(view.Top() - kGap, xtwWizard->Top() + xtwWizard->Height());
+        xtwDetails->Move(view.Left(), top, view.Width(), std::max(0.0, bottom - top));
     });
 }
 

@@ -94,6 +94,9 @@ class XMQSAConfig : public forms::UserControl, public host::ICustomControl {
     void layout();
     void gridClick(const std::shared_ptr<forms::FlexGrid>& grid);
     void gridTyped(const std::shared_ptr<forms::FlexGrid>& grid, char32_t typed);
+    // A paste on a grid (its keys, the middle button) goes into the current yellow cell's
+    // editor, opened as a typed character opens it; whether it opened.
+    bool openEditorToPaste(const std::shared_ptr<forms::FlexGrid>& grid);
     void cancelCellEdit();
     void closeEditor();
     void editorKeyPress(std::int16_t& keyAscii);

@@ -216,6 +216,10 @@ class XResultMQSA : public forms::UserControl, public IHalvexResult {
     // gives the cell back the text it had when the editor opened.
     void gridKeyDown(std::int32_t id, std::int16_t& keyCode, std::int16_t shift);
     void gridKeyPress(std::int32_t id, std::int16_t& keyAscii);
+    // A paste on a page grid (its keys, the middle button on a cell) goes into the current
+    // input cell's editor, opened as a typed character opens it; whether it opened.
+    bool openEditorToPaste(std::int32_t id);
+    void gridMouseDown(std::int32_t id, std::int16_t button);
     void cancelCellEdit();
     void txtEdit_LostFocus();
     void DTPickerImageQuality_Change();

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Each library header compiled alone once where each source is (cmake/Ovant.cmake, the
+# nounity preset that scripts/compile_alone.sh builds): a header that a source of its library
+# includes before anything else (comments aside; a quoted name found in the source's folder
+# first) is compiled alone by that source and gets no unit of its own; every other header gets
+# one. A header that compiles only after another's includes then fails either way.
+set -euo pipefail
+modules="$(cd "$(dirname "$0")/../../.." && pwd)/cmake"
+t=$(mktemp -d)
+trap 'rm -rf "$t"' EXIT
+mkdir -p "$t/include/lib" "$t/src"
+cat >"$t/CMakeLists.txt" <<LISTS
+cmake_minimum_required(VERSION 3.25)
+project(alone CXX)
+list(APPEND CMAKE_MODULE_PATH "$modules")
+set(OVANT_SYNTAX_ONLY ON)
+include(Ovant)
+add_library(lib SHARED src/first.cpp src/commented.cpp src/quoted.cpp src/later.cpp
+                       src/conditional.cpp)
+ovant_target_defaults(lib)
+target_include_directories(lib PUBLIC include PRIVATE src)
+LISTS
+for name in first commented later conditional alone; do
+    printf '#pragma once\n#include <string>\ninline std::string %s() { return "%s"; }\n' \
+        "$name" "$name" >"$t/include/lib/$name.h"
+done
+printf '#pragma once\n#include <string>\ninline std::string quoted() { return "q"; }\n' >"$t/src/quoted.h"
+printf '#include "lib/first.h"\n' >"$t/src/first.cpp"
+printf '// The first include\n/* after comments,\n   of two kinds */\n#include <lib/commented.h>\n' \
+    >"$t/src/commented.cpp"
+printf '#include "quoted.h"\n' >"$t/src/quoted.cpp"
+printf '#include <string>\n#include "lib/later.h"\n' >"$t/src/later.cpp"
+printf '#if 1\n#include "lib/conditional.h"\n#endif\n' >"$t/src/conditional.cpp"
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+cmake -S "$t" -B "$t/build" -G Ninja -DOVANT_UNITY=OFF >"$t/log" 2>&1 || { cat "$t/log" >&2; exit 1; }
+units=$(cd "$t/build/headers" 2>/dev/null && ls)
+[[ $units == $'include_lib_alone_h.cpp\ninclude_lib_conditional_h.cpp\ninclude_lib_later_h.cpp' ]] ||
+    fail "the header units are not those of the headers no source includes first: $units"
+ninja -C "$t/build" all headers >"$t/log" 2>&1 || { cat "$t/log" >&2; exit 1; }
+
+# Each header now leans on <string> that it no longer includes: the source that includes it
+# first fails for it, or its own unit does.
+for header in "$t"/include/lib/*.h "$t/src/quoted.h"; do
+    sed -i '/#include <string>/d' "$header"
+done
+failed=$(ninja -C "$t/build" -k 0 all headers 2>&1 | sed -n 's|^FAILED: .*/\([^ /]*\) *$|\1|p' | sort) || true
+expected="commented.cpp.o
+conditional.cpp.o
+first.cpp.o
+include_lib_alone_h.cpp.o
+include_lib_conditional_h.cpp.o
+include_lib_later_h.cpp.o
+quoted.cpp.o"
+[[ $failed == "$expected" ]] || fail "headers that lean on another's include were let through: failed $failed"
+((failures == 0)) && echo "each header compiled alone: by the source that includes it first, or by its own unit"
+exit $((failures > 0))
