@@ -964,12 +964,9 @@ std::string outcomeText(const host::ITestElement& element, const host::RunRecord
     std::string word = resultText(element);
     automation::skipOnError([&] {
         const auto result = element.Result();
-        const host::ResultVerdict verdict = result ? result->Verdict() : host::ResultVerdict{};
-        if ((verdict.status == host::kStatusPass || verdict.status == host::kStatusFail) &&
-            verdict.idleLimits > 0) {
-            word += verdict.idleLimits == 1
-                        ? std::string("; a limit judged nothing")
-                        : "; " + std::to_string(verdict.idleLimits) + " limits judged nothing";
+        if (const std::string idle = result ? host::idleLimitsText(result->Verdict()) : "";
+            !idle.empty()) {
+            word += "; " + idle;
         }
     });
     return word;

@@ -134,6 +134,7 @@ std::string verdictText(const std::vector<std::shared_ptr<host::ITestElement>>& 
                                                                 {kNotRun, 0}}};
     std::size_t tests = 0;
     std::string took;  // "; test 900 took 2 of 3 exposures"
+    std::string idle;  // "; test 100: a limit judged nothing"
     forEachTest(elements, [&](const host::ITestElement& test) {
         ++tests;
         std::int32_t status = run.skipped.contains(test.ID()) ? kSkipped : kNotRun;
@@ -150,6 +151,10 @@ std::string verdictText(const std::vector<std::shared_ptr<host::ITestElement>>& 
                         "; test " + std::to_string(test.TestID()) + " took " +
                         std::to_string(verdict.exposures) + " of " +
                         counted(static_cast<std::size_t>(verdict.planned), "exposure", "exposures");
+                }
+                // A verdict beside limits that judged nothing is never a bare one.
+                if (const std::string text = host::idleLimitsText(verdict); !text.empty()) {
+                    idle += "; test " + std::to_string(test.TestID()) + ": " + text;
                 }
             }
         });
@@ -175,7 +180,7 @@ std::string verdictText(const std::vector<std::shared_ptr<host::ITestElement>>& 
         }
     }
     return std::string(verdict) + " (" + counted(tests, "test", "tests") +
-           (parts.empty() ? "" : ": " + parts) + took + ")";
+           (parts.empty() ? "" : ": " + parts) + took + idle + ")";
 }
 
 std::string whyBesideNotComplete(const host::ResultVerdict& verdict) {

@@ -54,7 +54,8 @@ std::vector<std::string> recordedCauses(const host::Sequence& sequence);
 // pass, 1 fail, 1 not evaluated)"; "no test judged" when none was. Tests that took fewer
 // exposures than configured are named ("not complete (1 test: 1 not complete; test 900 took 2
 // of 3 exposures)"): such a run never reads "pass". Tests the operator skipped (run.skipped)
-// are counted so.
+// are counted so; a test passed or failed beside limits that judged nothing is named ("pass (1
+// test: 1 pass; test 100: a limit judged nothing)").
 std::string verdictText(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
                         const host::RunRecord& run);
 

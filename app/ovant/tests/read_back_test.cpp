@@ -380,7 +380,8 @@ TEST_F(ReadBack, SkipAndNotApplicableReadBackAsTheOperatorChose) {
 }
 
 // A limit that judges nothing (an mAs key where the detector measures no mAs) is named under
-// its test's heading in the PDF, and the test's line never reads a bare "pass".
+// its test's heading in the PDF, and neither the test's line nor the run's verdict reads a bare
+// "pass".
 TEST_F(ReadBack, ALimitThatJudgesNothingIsNamedOnThePaper) {
     const std::filesystem::path job = kReadBackJobs / "reproducibility";
     std::string written = readFile((job / "reproducibility.xml").string());
@@ -401,6 +402,7 @@ TEST_F(ReadBack, ALimitThatJudgesNothingIsNamedOnThePaper) {
     EXPECT_THAT(output(), HasSubstr("  100  Reproducibility  pass; a limit judged nothing\n"));
     std::string text;
     EXPECT_EQ(report(results, text), kExitFailed) << output();
+    EXPECT_THAT(text, HasSubstr("Verdict pass (1 test: 1 pass; test 100: a limit judged nothing)"));
     EXPECT_THAT(text, HasSubstr("100 Reproducibility: pass; a limit judged nothing\n"));
     EXPECT_THAT(text, HasSubstr("How it was judged: the limits of \"ER mAs\" in the standard "
                                 "\"OWN\" judge nothing"));

@@ -185,9 +185,9 @@ TEST_F(ReportJob, FailedRowsPrintUnderTheirOwnExposures) {
     runJob("failed-rows", results);
     EXPECT_THAT(output(), ::testing::HasSubstr("300  Linearity  fail\n"));
     EXPECT_THAT(output(), ::testing::HasSubstr("100  Reproducibility  fail\n"));
-    // Stored earlier, its coefficient of the dose that did not read was a pass: judged again,
-    // it is not judged, which the report tells (exit code 1).
-    printEach({{results}, {storedEarlier("failed-rows"), kExitFailed}},
+    // Stored earlier, its coefficient of the dose that could not be computed was a pass, as
+    // every row no limit fails was: nothing contradicts it, and the report ends as the run did.
+    printEach({{results}, {storedEarlier("failed-rows")}},
               [](const std::string& text, bool fresh, bool failedOnly, const std::string& what) {
                   EXPECT_EQ(resultTable(text, "Linearity: fail"), linearity(failedOnly)) << what;
                   EXPECT_EQ(resultTable(text, "Reproducibility: fail"),

@@ -54,6 +54,18 @@ inline std::string notCompleteText(std::int32_t stored, std::int32_t planned) {
            (planned == 1 ? " exposure" : " exposures");
 }
 
+// "a limit judged nothing", "2 limits judged nothing": what stands beside a pass or a fail that
+// limits judging nothing stood beside; empty for any other verdict.
+inline std::string idleLimitsText(const ResultVerdict& verdict) {
+    if ((verdict.status != kStatusPass && verdict.status != kStatusFail) ||
+        verdict.idleLimits == 0) {
+        return {};
+    }
+    return (verdict.idleLimits == 1 ? std::string("a limit")
+                                    : std::to_string(verdict.idleLimits) + " limits") +
+           " judged nothing";
+}
+
 class IResultData : public virtual automation::Object {
   public:
     virtual std::string Comment() const = 0;

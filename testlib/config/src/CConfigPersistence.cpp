@@ -1257,15 +1257,21 @@ void CConfigCommon::tellUnread(const std::vector<std::string_view>& unread,
         }
         return text;
     };
-    // Fields of exposures beyond the count change nothing: a note, not a value passed over.
+    // Fields of exposures beyond the count change nothing: a note, not a value passed over. A
+    // test of no exposure reads none of them: its count is what is told.
     if (log && !unread.empty()) {
-        log->AddMessage(
-            0, 1,
-            (unread.size() == 1
-                 ? "The configuration child " + names(unread) + " is not read by " + test
-                 : "The configuration children " + names(unread) + " are not read by " + test) +
-                ": exposures beyond its count are not taken; nothing of the test "
-                "changes");
+        const std::string notRead =
+            unread.size() == 1
+                ? "The configuration child " + names(unread) + " is not read by "
+                : "The configuration children " + names(unread) + " are not read by ";
+        log->AddMessage(0, 1,
+                        pNoOfExposures_ == 0
+                            ? notRead + "test " + std::to_string(OwnerTestID_) +
+                                  ", which takes no exposure: its count \"NumberOfExposures\" is "
+                                  "left out or 0"
+                            : notRead + test +
+                                  ": exposures beyond its count are not taken; nothing of the "
+                                  "test changes");
     }
     // A set-point the test takes that is left out is a value that does not read: what is
     // computed from it stays empty and judges nothing.

@@ -540,13 +540,18 @@ TEST_F(ConfigPersistence, ChildrenNotReadAndSetPointsLeftOutAreTold) {
     EXPECT_EQ(log->MessageCount(), 0) << log->Text();
     (void)unread();
     // A test whose count is left out takes no exposure: told, and saved left out, so that its
-    // results tell it again.
+    // results tell it again. Its exposures' set-points are not read for that alone.
     const std::vector<std::string> leftOut{
         "The configuration of test 200 leaves out \"NumberOfExposures\": the test takes no "
         "exposure, so it measures and judges nothing (1 to 255 expected)"};
     auto countless = made(200);
-    countless->Load(element({{"SDDValue", "40"}}), std::make_shared<host::LoadLog>());
+    log = std::make_shared<host::LoadLog>();
+    countless->Load(element({{"SDDValue", "40"}, {"MachineKV0", "80"}}), log);
     EXPECT_EQ(unread(), leftOut);
+    EXPECT_EQ(notes(*log), (std::vector<std::string>{
+                               "The configuration child \"MachineKV0\" is not read by test 200, "
+                               "which takes no exposure: its count \"NumberOfExposures\" is left "
+                               "out or 0"}));
     const auto saved = countless->Save(document);
     ASSERT_TRUE(saved);
     EXPECT_FALSE(saved->FindChild("NumberOfExposures", 0));

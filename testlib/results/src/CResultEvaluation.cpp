@@ -292,6 +292,15 @@ std::int32_t statusOf(const CMeasurement& row, const RowJudgement& judgement) {
                                                               : host::kStatusPass;
 }
 
+// Whether no limit was meant to judge the row as it was judged: none judged it, none was meant
+// for it and judged nothing, and no rule of its test passed or left it.
+bool noLimitMeantFor(const CMeasurement& row) {
+    const auto& judgement = row.Judgement();
+    return !judgement ||
+           (judgement->by.empty() && judgement->idle.empty() && judgement->lacking.empty() &&
+            !judgement->leftUnjudged && !judgement->withoutLimits && !judgement->progress);
+}
+
 // Whether the run computes the row's value from readings and set-points (its averages,
 // coefficients, errors, dose per mAs ...), not a reading or a setting it carries as it came.
 bool computedRow(const std::string& key) {
@@ -1482,6 +1491,12 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
                 row.Status(was);
                 row.Judgement(std::move(unjudged));
                 leftAsStored = true;
+                continue;
+            }
+            // Stored as a pass no limit gave (every row no limit fails passes so), now not
+            // evaluated for want of a value no limit was meant to judge: nothing contradicts it.
+            if (was == host::kStatusPass && row.Status() == host::kStatusNotEvaluated &&
+                limits.empty() && noLimitMeantFor(row)) {
                 continue;
             }
             told.push_back(judgedAgainNote(row, e + 1, was));

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -1090,6 +1091,40 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
                 << told[0];
         }
     }
+}
+
+// A record that passed every row no limit failed (an empty reading no limit judges among them)
+// and keeps no limits beside its statuses reads back as it was signed: nothing contradicts a
+// pass no limit gave.
+TEST_P(Result, APassNoLimitGaveAnEmptyReadingReadsBackWithoutAWord) {
+    Element e(100, 1);
+    e.config->pNoOfExposures(1);
+    e.limit("ER kVp Avg", "1000", "");
+    e.init();
+    e.store("1,80,81,80,1,4,100,", 1, 1);
+    e.all();
+    ASSERT_EQ(e.result->Status(), 1);
+    ASSERT_EQ(e.result->Snapshot(0)->Item(std::string("HVL"))->Status(), 0);
+    auto doc = std::make_shared<host::DataDocument>();
+    doc->RootElement(e.result->Save(doc));
+    std::string xml =
+        std::regex_replace(doc->XmlText(), std::regex(R"((<Status Code="\d">)[^<]+)"), "$1");
+    const auto hvl = xml.find("<Measurement Key=\"HVL\">");
+    ASSERT_NE(hvl, std::string::npos);
+    const auto status = xml.find("<Status Code=\"0\"", hvl);
+    ASSERT_LT(status, xml.find("</Measurement>", hvl));
+    xml.replace(status, std::string_view("<Status Code=\"0\"").size(), "<Status Code=\"1\"");
+    host::DataDocument document;
+    document.LoadXml(xml, "stored");
+    Element loaded(100, 1);
+    loaded.config->pNoOfExposures(1);
+    loaded.limit("ER kVp Avg", "1000", "");
+    loaded.init();
+    auto log = std::make_shared<host::LoadLog>();
+    loaded.result->Load(document.RootElement(), log);
+    loaded.result->JudgeAgain(loaded.owner, log);
+    EXPECT_EQ(log->Text().find("Judged again"), std::string::npos) << log->Text();
+    EXPECT_EQ(loaded.result->Status(), 1);
 }
 
 // The stored text of a result stays byte for byte what it was: documents written before
