@@ -187,13 +187,13 @@ TEST_F(ReportJob, FailedRowsPrintUnderTheirOwnExposures) {
     EXPECT_THAT(output(), ::testing::HasSubstr("100  Reproducibility  fail\n"));
     // Stored earlier, its coefficient of the dose that could not be computed was a pass, as
     // every row no limit fails was: nothing contradicts it, and the report ends as the run did.
-    printEach({{results}, {storedEarlier("failed-rows")}},
-              [](const std::string& text, bool fresh, bool failedOnly, const std::string& what) {
-                  EXPECT_EQ(resultTable(text, "Linearity: fail"), linearity(failedOnly)) << what;
-                  EXPECT_EQ(resultTable(text, "Reproducibility: fail"),
-                            reproducibility(failedOnly, fresh))
-                      << what;
-              });
+    printEach({{results}, {storedEarlier("failed-rows")}}, [](const std::string& text, bool fresh,
+                                                              bool failedOnly,
+                                                              const std::string& what) {
+        EXPECT_EQ(resultTable(text, "Linearity: fail"), linearity(failedOnly)) << what;
+        EXPECT_EQ(resultTable(text, "Reproducibility: fail"), reproducibility(failedOnly, fresh))
+            << what;
+    });
 }
 
 // The judged-rows job: a linearity judged by "ER Adjacent" alone prints every coefficient,
