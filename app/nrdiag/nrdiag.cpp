@@ -19,6 +19,7 @@
 #include "OvantNRDll.h"
 #include "devices/runtime_folder.h"
 #include "platform/clock.h"
+#include "platform/decimal.h"
 #include "platform/environment_problem.h"
 #include "platform/shared_section.h"
 #include "platform/single_instance.h"
@@ -95,14 +96,12 @@ struct UsageError {
 };
 
 std::uint32_t seconds(const std::string& option, const char* value) {
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long number = std::strtoul(value, &end, 10);
-    if (*value < '0' || *value > '9' || *end != '\0' || errno != 0 || number > kMaxSeconds) {
+    const auto number = platform::readWholeNumber(value, kMaxSeconds);
+    if (!number) {
         throw UsageError{option + " takes whole seconds from 0 to " + std::to_string(kMaxSeconds) +
                          ", not \"" + value + "\""};
     }
-    return static_cast<std::uint32_t>(number);
+    return *number;
 }
 
 Options parse(int argc, char** argv) {

@@ -47,15 +47,23 @@ TEST(ControlCommand, RefusesMalformedLinesWithAReason) {
     }
 }
 
+// A command's numbers are read as every program's are (platform/decimal.h holds the cases).
 TEST(ControlCommand, ReadsNumbersWhateverTheLocale) {
-    EXPECT_EQ(parseDecimal("1.25"), 1.25);
-    EXPECT_FALSE(parseDecimal("1,25"));
-    EXPECT_FALSE(parseDecimal("nan"));
-    EXPECT_FALSE(parseDecimal("inf"));
-    EXPECT_EQ(parseDecimal("1.5e-12"), 1.5e-12);  // a leakage current
-    EXPECT_EQ(parseUnsigned("42", 42), 42u);
-    EXPECT_FALSE(parseUnsigned("43", 42));
-    EXPECT_FALSE(parseUnsigned("-1", 42));
+    std::string error;
+    const auto exposure = makeExposure({{"leakage", "1.5e-12"}, {"dose", "1.25"}, {"kvp", "80@2"}},
+                                       DetectorMode::Radio, 0, error);
+    ASSERT_TRUE(exposure) << error;
+    EXPECT_EQ(exposure->leakage.value, 1.5e-12);
+    EXPECT_EQ(exposure->dose.value, 1.25);
+    EXPECT_EQ(exposure->kvp.code, ValueCode(2));
+    for (const char* dose : {"1,25", "nan", "inf", "+1", "0x10"}) {
+        EXPECT_FALSE(makeExposure({{"dose", dose}}, DetectorMode::Radio, 0, error)) << dose;
+        EXPECT_NE(error.find("is not a value"), std::string::npos) << dose << ": " << error;
+    }
+    for (const char* code : {"80@8", "80@-1", "80@+1"}) {
+        EXPECT_FALSE(makeExposure({{"kvp", code}}, DetectorMode::Radio, 0, error)) << code;
+        EXPECT_NE(error.find("must be 0 to 7"), std::string::npos) << code << ": " << error;
+    }
 }
 
 TEST(ExposureOptions, MarksAndDefaultsReachTheWire) {

@@ -1,12 +1,11 @@
 #include "host/FormatService.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <system_error>
 
 #include <automation/error.h>
 #include <automation/numbers.h>
+#include <platform/decimal.h>
 
 namespace host {
 
@@ -82,23 +81,7 @@ std::optional<double> FormatService::TextToNumber(std::string_view text) {
     while (!text.empty() && isBlank(text.back())) {
         text.remove_suffix(1);
     }
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    // from_chars would also take "inf", "nan" and hexadecimal forms: only digits may start.
-    if (text.empty() || !((text.front() >= '0' && text.front() <= '9') || text.front() == '.')) {
-        return std::nullopt;
-    }
-    double value = 0;
-    const auto result =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
-        !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return negative ? -value : value;
+    return platform::readDecimal(text, platform::PlusSign::taken);
 }
 
 std::optional<std::int32_t> FormatService::TextToWholeNumber(std::string_view text) {

@@ -11,6 +11,7 @@
 #include <forms/Operator.h>
 #include <forms/SystemColors.h>
 #include <host/LanguageService.h>
+#include <platform/decimal.h>
 
 #include "IonChamberDialogs.h"
 #include "instrument/MCommUtils.h"
@@ -76,35 +77,21 @@ bool wholeNumber(const std::string& text, std::int32_t& value) {
 
 // Mantissa and exponent joined into a single: a sign, digits with at most one locale
 // separator, and a whole exponent; anything else does not convert.
-bool joinedConstant(const std::string& mantissa, const std::string& exponent, float& value) {
+bool joinedConstant(std::string mantissa, const std::string& exponent, float& value) {
     const char separator = decimalSeparator();
-    std::string plain;
-    bool digit = false;
-    bool point = false;
-    for (std::size_t i = 0; i < mantissa.size(); ++i) {
-        const char c = mantissa[i];
-        if ((c == '+' || c == '-') && i == 0) {
-            plain += c;
-        } else if (c >= '0' && c <= '9') {
-            plain += c;
-            digit = true;
-        } else if (c == separator && !point) {
-            plain += '.';
-            point = true;
-        } else {
-            return false;
-        }
-    }
     std::int32_t power = 0;
-    if (!digit || !wholeNumber(exponent, power)) {
+    // The other separator and an exponent of the mantissa's own are no part of it.
+    if (mantissa.find_first_of(separator == ',' ? ".eE" : ",eE") != std::string::npos ||
+        !wholeNumber(exponent, power)) {
         return false;
     }
-    // Read as the system reads numbers, "." whatever the C library's locale says.
-    const double result = automation::Val(plain + "E" + std::to_string(power));
-    if (!(std::abs(result) <= 3.4e38)) {
+    std::replace(mantissa.begin(), mantissa.end(), separator, '.');
+    const auto joined =
+        platform::readDecimal(mantissa + "e" + std::to_string(power), platform::PlusSign::taken);
+    if (!joined || !(std::abs(*joined) <= 3.4e38)) {
         return false;
     }
-    value = static_cast<float>(result);
+    value = static_cast<float>(*joined);
     return true;
 }
 

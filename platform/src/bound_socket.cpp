@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -39,35 +40,55 @@ bool listenedOn(const fs::path& path, int type) {
            errno != ECONNREFUSED;
 }
 
-// Makes room at the socket's name: nothing there, or a socket of the user's own that nobody
-// listens on any more, which goes. Anything else is refused.
-void clearStaleSocket(const fs::path& path, const fs::path& target, const struct stat& info,
-                      int type) {
+// Why the socket at path may not be cleared away, in the rules' words (with the errno value
+// they raise); empty when it is a socket of the user's own that nobody listens on any more.
+struct NotEnded {
+    int error;
+    std::string reason;
+};
+std::optional<NotEnded> notEnded(const fs::path& target, const struct stat& info, int type) {
     if (!S_ISSOCK(info.st_mode)) {
         const std::string kind = S_ISLNK(info.st_mode)   ? "a link"
                                  : S_ISREG(info.st_mode) ? "a file"
                                                          : fileKind(info.st_mode);
-        detail::refuse(path, EEXIST,
-                       "it is " + kind +
-                           ", not a socket: only a socket an ended program of the user's left "
-                           "there is replaced");
+        return NotEnded{EEXIST, "it is " + kind +
+                                    ", not a socket: only a socket an ended program of the "
+                                    "user's left there is replaced"};
     }
     if (info.st_uid != ::geteuid()) {
-        detail::refuse(path, EACCES,
-                       "it is a socket of another user (uid " + std::to_string(info.st_uid) + ")");
+        return NotEnded{EACCES,
+                        "it is a socket of another user (uid " + std::to_string(info.st_uid) + ")"};
     }
     if (listenedOn(target, type)) {
         const int pid = (type & 0xF) == SOCK_STREAM ? BoundSocket::listenerOf(target) : -1;
-        detail::refuse(path, EADDRINUSE,
-                       pid > 0 ? "it is a socket " + processNamed(pid) +
-                                     " listens on: end that program first (kill " +
-                                     std::to_string(pid) + ")"
-                               : "it is a socket another program listens on");
+        return NotEnded{EADDRINUSE, pid > 0 ? "it is a socket " + processNamed(pid) +
+                                                  " listens on: end that program first (kill " +
+                                                  std::to_string(pid) + ")"
+                                            : "it is a socket another program listens on"};
     }
+    return std::nullopt;
+}
+
+// Removes the file at target while it is still the one info describes; the errno value when
+// that fails (0 when it went or was gone).
+int removeSame(const fs::path& target, const struct stat& info) {
     struct stat now {};
     if (::lstat(target.c_str(), &now) == 0 && now.st_dev == info.st_dev &&
         now.st_ino == info.st_ino && ::unlink(target.c_str()) != 0 && errno != ENOENT) {
-        detail::fail(FileFault::place, "remove the ended socket", path, errno);
+        return errno;
+    }
+    return 0;
+}
+
+// Makes room at the socket's name: nothing there, or a stale socket, which goes. Anything else
+// is refused.
+void clearStaleSocket(const fs::path& path, const fs::path& target, const struct stat& info,
+                      int type) {
+    if (const auto refusal = notEnded(target, info, type)) {
+        detail::refuse(path, refusal->error, refusal->reason);
+    }
+    if (const int error = removeSame(target, info); error != 0) {
+        detail::fail(FileFault::place, "remove the ended socket", path, error);
     }
 }
 
@@ -87,28 +108,40 @@ std::string hiddenName(const fs::path& target, std::mt19937& random) {
     return (folder / detail::cutToFit("." + target.filename().string(), tail, room)).string();
 }
 
-}  // namespace
-
-BoundSocket BoundSocket::bind(const fs::path& path, int type, int backlog) {
+// A path no socket's address takes is refused before anything is done.
+void checkAddressFits(const fs::path& path) {
     if (path.native().size() > kMostAddress) {
         detail::refuse(path, ENAMETOOLONG,
                        "its path is " + std::to_string(path.native().size()) +
                            " bytes long, more than a socket's address takes (" +
                            std::to_string(kMostAddress) + ")");
     }
-    const detail::Inspection found = detail::inspectOutput(path, OutputUse::create);
-    if (found.info) {
-        clearStaleSocket(path, found.target, *found.info, type);
+}
+
+}  // namespace
+
+// The one maker: the stale socket at target cleared, the socket bound under a hidden name
+// beside it, listening, then moved into place.
+BoundSocket BoundSocket::make(const fs::path& path, const fs::path& target,
+                              const std::optional<struct stat>& found, int type, int backlog,
+                              bool senderCredentials) {
+    if (found) {
+        clearStaleSocket(path, target, *found, type);
     }
     BoundSocket bound;
     bound.fd_ = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
     if (bound.fd_ < 0) {
         detail::fail(FileFault::create, "make the socket", path, errno);
     }
+    const int on = 1;
+    if (senderCredentials &&
+        ::setsockopt(bound.fd_, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
+        detail::fail(FileFault::create, "make the socket", path, errno);
+    }
     std::mt19937 random(std::random_device{}());
     std::string hidden;
     for (int attempt = 0;; ++attempt) {
-        hidden = hiddenName(found.target, random);
+        hidden = hiddenName(target, random);
         const auto address = detail::unixAddress(hidden);
         if (address &&
             ::bind(bound.fd_, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
@@ -128,13 +161,12 @@ BoundSocket BoundSocket::bind(const fs::path& path, int type, int backlog) {
     }
     // Into place, never over a name that appeared meanwhile.
     const auto moved = [&] {
-        if (::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, found.target.c_str(),
-                        RENAME_NOREPLACE) == 0) {
+        if (::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
+            0) {
             return 0;
         }
         // File systems without the flag: a hard link is just as exclusive.
-        if ((errno != EINVAL && errno != ENOSYS) ||
-            ::link(hidden.c_str(), found.target.c_str()) != 0) {
+        if ((errno != EINVAL && errno != ENOSYS) || ::link(hidden.c_str(), target.c_str()) != 0) {
             return errno;
         }
         ::unlink(hidden.c_str());
@@ -147,10 +179,35 @@ BoundSocket BoundSocket::bind(const fs::path& path, int type, int backlog) {
         }
         detail::fail(FileFault::create, "make the socket", path, error);
     }
-    bound.path_ = found.target;
+    bound.path_ = target;
     bound.device_ = made.st_dev;
     bound.inode_ = made.st_ino;
     return bound;
+}
+
+BoundSocket BoundSocket::bind(const fs::path& path, int type, int backlog) {
+    checkAddressFits(path);
+    const detail::Inspection found = detail::inspectOutput(path, OutputUse::create);
+    return make(path, found.target, found.info, type, backlog, false);
+}
+
+BoundSocket BoundSocket::bindInSystemFolder(const fs::path& path, int type,
+                                            bool senderCredentials) {
+    checkAddressFits(path);
+    struct stat info {};
+    std::optional<struct stat> found;
+    if (::lstat(path.c_str(), &info) == 0) {
+        found = info;
+    } else if (errno != ENOENT) {
+        detail::fail(FileFault::open, "open", path, errno);
+    }
+    return make(path, path, found, type, 8, senderCredentials);
+}
+
+bool BoundSocket::removeEnded(const fs::path& path, int type) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && !notEnded(path, info, type) &&
+           removeSame(path, info) == 0;
 }
 
 int BoundSocket::listenerOf(const fs::path& path) {
@@ -195,15 +252,20 @@ BoundSocket& BoundSocket::operator=(BoundSocket&& other) noexcept {
     return *this;
 }
 
+void BoundSocket::removeName() {
+    struct stat now {};
+    if (fd_ >= 0 && inode_ != 0 && ::lstat(path_.c_str(), &now) == 0 && now.st_dev == device_ &&
+        now.st_ino == inode_) {
+        ::unlink(path_.c_str());
+    }
+    inode_ = 0;
+}
+
 void BoundSocket::close() {
     if (fd_ < 0) {
         return;
     }
-    struct stat now {};
-    if (!path_.empty() && ::lstat(path_.c_str(), &now) == 0 && now.st_dev == device_ &&
-        now.st_ino == inode_) {
-        ::unlink(path_.c_str());
-    }
+    removeName();
     ::close(std::exchange(fd_, -1));
 }
 

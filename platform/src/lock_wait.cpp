@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -18,6 +19,7 @@
 
 #include "lock_wait_hooks.h"
 #include "platform/clock.h"
+#include "platform/decimal.h"
 #include "posix.h"
 
 namespace platform {
@@ -50,10 +52,8 @@ Books& books() {
 thread_local LocksNotTakenToldHere* toldHere = nullptr;
 
 std::uint32_t waitBoundMs() {
-    const std::string text = detail::envOr("OVANT_LOCK_WAIT_MS");
-    std::uint32_t ms = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
-    return error == std::errc() && end == text.data() + text.size() && ms > 0 ? ms : 10'000;
+    const auto ms = readWholeNumber(detail::envOr("OVANT_LOCK_WAIT_MS"), UINT32_MAX);
+    return ms && *ms > 0 ? *ms : 10'000;
 }
 
 // "10", "0.3": milliseconds as seconds, with "." whatever the C library's locale.

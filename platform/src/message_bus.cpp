@@ -14,7 +14,6 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,6 +26,8 @@
 #include <set>
 #include <thread>
 
+#include "platform/atomic_file.h"
+#include "platform/bound_socket.h"
 #include "platform/error.h"
 #include "platform/lock_wait.h"
 #include "posix.h"
@@ -114,9 +115,8 @@ std::uint32_t lookUpOrAdd(const fs::path& dir, const std::string& folded) {
     return 0;
 }
 
-// A listener's socket of the user's own ("<pid>-<n>.sock", a socket), with the process id it
-// was named by; empty for any other file.
-std::optional<long> ownListenerSocket(const fs::path& path) {
+// The process id a listener's socket is named by ("<pid>-<n>.sock"); empty for any other name.
+std::optional<long> listenerProcess(const fs::path& path) {
     const std::string name = path.filename().string();
     const auto dash = name.find('-');
     const auto digits = [](std::string_view text) {
@@ -126,11 +126,6 @@ std::optional<long> ownListenerSocket(const fs::path& path) {
     if (dash == std::string::npos || !name.ends_with(".sock") ||
         !digits(std::string_view(name).substr(0, dash)) ||
         !digits(std::string_view(name).substr(dash + 1, name.size() - dash - 1 - 5))) {
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) ||
-        info.st_uid != ::geteuid()) {
         return std::nullopt;
     }
     return std::stol(name.substr(0, dash));
@@ -194,9 +189,9 @@ int MessageBus::broadcast(const BusMessage& message) {
         } else if (errno == ECONNREFUSED) {
             // Nobody reads it any more: removed when a listener of the user's left it and its
             // process has ended; nobody else's file is.
-            if (const auto pid = ownListenerSocket(path);
+            if (const auto pid = listenerProcess(path);
                 pid && ::kill(static_cast<pid_t>(*pid), 0) != 0 && errno == ESRCH) {
-                fs::remove(path, ec);
+                BoundSocket::removeEnded(path, SOCK_DGRAM);
             }
         }
     }
@@ -208,16 +203,15 @@ int MessageBus::broadcast(const BusMessage& message) {
 struct MessageBus::Listener::Impl {
     struct State {
         std::function<void(const BusMessage&)> callback;
-        detail::UniqueFd socket;
+        BoundSocket socket;
         detail::UniqueFd stop;  // eventfd, readable when the listener ends
     };
     std::shared_ptr<State> state = std::make_shared<State>();
-    fs::path path;
     std::thread thread;
 
     static void run(const std::shared_ptr<State>& state) {
         for (;;) {
-            pollfd fds[2] = {{state->socket.get(), POLLIN, 0}, {state->stop.get(), POLLIN, 0}};
+            pollfd fds[2] = {{state->socket.fd(), POLLIN, 0}, {state->stop.get(), POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0) {
                 if (errno == EINTR) {
                     continue;
@@ -240,7 +234,7 @@ struct MessageBus::Listener::Impl {
         header.msg_iovlen = 1;
         header.msg_control = control;
         header.msg_controllen = sizeof control;
-        const ssize_t n = ::recvmsg(state.socket.get(), &header, MSG_DONTWAIT);
+        const ssize_t n = ::recvmsg(state.socket.fd(), &header, MSG_DONTWAIT);
         if (n != static_cast<ssize_t>(kDatagramSize) || std::memcmp(datagram, kMagic, 4) != 0) {
             return;
         }
@@ -267,32 +261,25 @@ MessageBus::Listener::Listener(std::function<void(const BusMessage&)> callback)
     static std::atomic<unsigned> counter{0};
     auto& state = *impl_->state;
     state.callback = std::move(callback);
-    state.socket.reset(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     state.stop.reset(::eventfd(0, EFD_CLOEXEC));
-    if (!state.socket || !state.stop) {
+    if (!state.stop) {
         detail::raiseErrnoFailure("cannot make a bus listener", errno);
     }
-    const int on = 1;
-    ::setsockopt(state.socket.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
-    impl_->path =
+    const fs::path path =
         busDir() / (std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".sock");
-    const auto address = detail::unixAddress(impl_->path.native());
-    if (!address) {
-        throw PlatformError("bus folder path too long for a socket: " + impl_->path.string());
-    }
-    if (ownListenerSocket(impl_->path)) {
-        ::unlink(impl_->path.c_str());  // left by an earlier process with our pid
-    }
-    if (::bind(state.socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) !=
-        0) {
-        detail::raiseErrnoFailure("cannot listen on " + impl_->path.string(), errno);
-    }
+    // A socket an earlier process with our pid left there is cleared as it is made.
     try {
-        impl_->thread = std::thread([state = impl_->state] { Impl::run(state); });
-    } catch (...) {
-        ::unlink(impl_->path.c_str());
-        throw;
+        state.socket = BoundSocket::bindInSystemFolder(path, SOCK_DGRAM, true);
+    } catch (const FileError& failure) {
+        if (failure.error() == ENAMETOOLONG) {
+            throw PlatformError("bus folder path too long for a socket: " + path.string());
+        }
+        if (failure.refused()) {
+            throw PlatformError("cannot listen on " + path.string() + ": " + failure.reason());
+        }
+        detail::raiseErrnoFailure("cannot listen on " + path.string(), failure.error());
     }
+    impl_->thread = std::thread([state = impl_->state] { Impl::run(state); });
 }
 
 MessageBus::Listener::~Listener() {
@@ -303,7 +290,7 @@ MessageBus::Listener::~Listener() {
     } else {
         impl_->thread.join();
     }
-    ::unlink(impl_->path.c_str());
+    impl_->state->socket.removeName();
 }
 
 }  // namespace platform

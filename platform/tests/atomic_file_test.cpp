@@ -599,5 +599,65 @@ TEST(BoundSocket, LeavesAFileThatTookItsNameMeanwhile) {
     EXPECT_EQ(readFile(path), "notes");
 }
 
+// The one clean-up of a stale socket, which a bound socket makes at its name and the message
+// bus's broadcast at a listener's that refused: only a socket of the user's own that nobody
+// listens on goes, whichever way it is probed.
+TEST(BoundSocket, ClearsOnlyAnEndedSocketOfTheUsers) {
+    Folders folders;
+    const fs::path path = folders.out() / "s.sock";
+    std::optional<BoundSocket> listening;
+    struct Case {
+        const char* name;
+        int type;
+        std::function<void()> plant;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"an ended socket of the user's", SOCK_DGRAM,
+         [&] { platform::testing::plantEndedSocket(path); }, true},
+        {"the same, probed as a stream", SOCK_STREAM,
+         [&] { platform::testing::plantEndedSocket(path); }, true},
+        {"a datagram socket a program reads", SOCK_DGRAM,
+         [&] { listening.emplace(BoundSocket::bind(path, SOCK_DGRAM)); }, false},
+        {"a stream socket a program listens on, probed as a datagram one", SOCK_DGRAM,
+         [&] { listening.emplace(BoundSocket::bind(path, SOCK_STREAM)); }, false},
+        {"a stream socket a program listens on", SOCK_STREAM,
+         [&] { listening.emplace(BoundSocket::bind(path, SOCK_STREAM)); }, false},
+        {"a file", SOCK_DGRAM, [&] { writeFile(path, "notes"); }, false},
+        {"a folder", SOCK_DGRAM, [&] { fs::create_directory(path); }, false},
+        {"a link to an ended socket", SOCK_DGRAM,
+         [&] {
+             platform::testing::plantEndedSocket(folders.victim());
+             fs::create_symlink(folders.victim(), path);
+         },
+         false},
+        {"nothing", SOCK_DGRAM, [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        listening.reset();
+        folders.reset();
+        c.plant();
+        const auto before = fs::symlink_status(path).type();
+        EXPECT_EQ(BoundSocket::removeEnded(path, c.type), c.removed);
+        EXPECT_EQ(fs::symlink_status(path).type(), c.removed ? fs::file_type::not_found : before);
+        if (fs::is_symlink(path)) {
+            EXPECT_EQ(fs::symlink_status(folders.victim()).type(), fs::file_type::socket);
+        }
+    }
+}
+
+TEST(BoundSocket, ClearsNoEndedSocketOfAnotherUser) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "planting another user's socket needs root";
+    }
+    Folders folders;
+    const fs::path path = folders.out() / "s.sock";
+    platform::testing::plantEndedSocket(path);
+    ASSERT_EQ(::lchown(path.c_str(), kOtherUser, kOtherUser), 0);
+    EXPECT_FALSE(BoundSocket::removeEnded(path, SOCK_DGRAM));
+    EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::socket);
+}
+
 }  // namespace
 }  // namespace platform

@@ -20,7 +20,7 @@ endif()
 set(_testlib_root ${CMAKE_CURRENT_LIST_DIR}/..)
 ovant_add_fuzzer(testlib_config_fuzzer LABEL testlib
     SOURCES ${_testlib_root}/fuzz/config_fuzzer.cpp
-    LIBS OvantHalvexTest
+    LIBS OvantHalvexTest host_report_testing
     CORPUS ${_testlib_root}/fuzz/corpus/config)
 ovant_add_fuzzer(testlib_number_fuzzer LABEL testlib
     SOURCES ${_testlib_root}/fuzz/number_fuzzer.cpp

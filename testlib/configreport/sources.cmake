@@ -5,4 +5,4 @@ list(APPEND TESTLIB_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/config_report_t
 
 ovant_add_benchmark(testlib_config_report_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/config_report_bench.cpp
-    LIBS OvantHalvexTest)
+    LIBS OvantHalvexTest host_report_testing)

@@ -37,7 +37,7 @@ list(APPEND TESTLIB_TEST_SOURCES
 # Each input holds a whole survey (and a stored one prints a section of it), so the runs are short.
 ovant_add_fuzzer(mqsa_document_fuzzer LABEL testlib RUNS 2000
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/mqsa_document_fuzzer.cpp
-    LIBS OvantHalvexTest host_report
+    LIBS OvantHalvexTest host_report_testing
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus/document)
 ovant_add_fuzzer(mqsa_tables_fuzzer LABEL testlib RUNS 2000
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/mqsa_tables_fuzzer.cpp

@@ -21,8 +21,8 @@ list(APPEND TESTLIB_TEST_SOURCES
 
 ovant_add_fuzzer(testlib_waveform_fuzzer LABEL testlib
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/waveform_fuzzer.cpp
-    LIBS OvantHalvexTest
+    LIBS OvantHalvexTest host_report_testing
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus)
 ovant_add_benchmark(testlib_waveform_benchmark
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/waveform_benchmark.cpp
-    LIBS OvantHalvexTest)
+    LIBS OvantHalvexTest host_report_testing)

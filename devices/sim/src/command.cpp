@@ -6,6 +6,8 @@
 #include <cmath>
 #include <sstream>
 
+#include <platform/decimal.h>
+
 namespace halvex_sim {
 
 namespace {
@@ -77,25 +79,6 @@ std::optional<Command> parseCommand(std::string_view line, std::string& error) {
     return command;
 }
 
-std::optional<double> parseDecimal(std::string_view text) {
-    double value = 0;
-    auto [end, result] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (result != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<std::uint32_t> parseUnsigned(std::string_view text, std::uint32_t maximum) {
-    std::uint32_t value = 0;
-    auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result != std::errc() || end != text.data() + text.size() || value > maximum) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::optional<std::uint8_t> parseHexByte(std::string_view text) {
     unsigned value = 0;
     auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
@@ -119,11 +102,12 @@ bool parseCalFactors(const std::string& text, char separator, std::vector<Factor
         const auto constant =
             colon == std::string::npos
                 ? std::nullopt
-                : parseDecimal(rest.substr(
+                : platform::readDecimal(rest.substr(
                       0, second == std::string::npos ? rest.size() : second - colon - 1));
-        const auto unit = second == std::string::npos
-                              ? std::optional<std::uint32_t>{1}
-                              : parseUnsigned(std::string_view(entry).substr(second + 1), 4);
+        const auto unit =
+            second == std::string::npos
+                ? std::optional<std::uint32_t>{1}
+                : platform::readWholeNumber(std::string_view(entry).substr(second + 1), 4);
         if (colon == 0 || colon > 15 || !constant || !unit || *unit == 0 ||
             std::fabs(*constant) > 3.4e38) {
             error = "factor '" + entry +

@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include <platform/decimal.h>
+
 #include "halvex_sim/command.h"
 
 namespace halvex_sim {
@@ -29,7 +31,7 @@ bool readOption(const std::map<std::string, std::string>& options, const std::st
     // A value code of its own: "80@6".
     std::optional<std::uint32_t> explicitCode;
     if (auto at = text.find('@'); at != std::string::npos) {
-        explicitCode = parseUnsigned(std::string_view(text).substr(at + 1), 7);
+        explicitCode = platform::readWholeNumber(std::string_view(text).substr(at + 1), 7);
         if (!explicitCode) {
             error = key + "=" + it->second + ": the value code after @ must be 0 to 7";
             return false;
@@ -45,7 +47,7 @@ bool readOption(const std::map<std::string, std::string>& options, const std::st
         reading.code = ValueCode::Marked;
         text.pop_back();
     }
-    auto value = parseDecimal(text);
+    auto value = platform::readDecimal(text);
     if (!value || *value < 0 || *value > 1e9) {
         error = key + "=" + it->second + " is not a value (a number, OL, UL or a number with *)";
         return false;
@@ -187,7 +189,7 @@ std::optional<Exposure> makeExposure(const std::map<std::string, std::string>& o
     Exposure exposure;
     exposure.mode = mode;
     if (auto it = options.find("readings"); it != options.end()) {
-        auto count = parseUnsigned(it->second, 20);
+        auto count = platform::readWholeNumber(it->second, 20);
         if (!count || *count == 0) {
             error = "readings must be 1 to 20";
             return std::nullopt;

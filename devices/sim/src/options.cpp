@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <platform/decimal.h>
+
 #include "devices/runtime_folder.h"
 #include "halvex_sim/command.h"
 
@@ -137,7 +139,7 @@ std::optional<std::vector<TargetFilterSpec>> parseFilters(const std::string& tex
             return std::nullopt;
         }
         auto flags = parseHexByte(entry.substr(first + 1, second - first - 1));
-        auto value = parseUnsigned(entry.substr(second + 1), 255);
+        auto value = platform::readWholeNumber(entry.substr(second + 1), 255);
         if (!flags || !value) {
             error = "filter '" + shown(entry) +
                     "' needs flags in hex (00 to FF) and a value of 0 to 255";
@@ -197,14 +199,14 @@ std::optional<DetectorConfig> parseDetectorSpec(const std::string& spec, std::st
             return std::nullopt;
         }
         if (key == "kind") {
-            auto kind = parseUnsigned(value, 5);
+            auto kind = platform::readWholeNumber(value, 5);
             if (!kind || *kind == 0) {
                 error = "kind must be 1 to 5";
                 return std::nullopt;
             }
             config.kind = static_cast<std::uint8_t>(*kind);
         } else if (key == "serial") {
-            auto serial = parseUnsigned(value, 0xFFFFFF);
+            auto serial = platform::readWholeNumber(value, 0xFFFFFF);
             if (!serial || *serial == 0) {
                 error = "serial must be 1 to 16777215";
                 return std::nullopt;
@@ -222,14 +224,14 @@ std::optional<DetectorConfig> parseDetectorSpec(const std::string& spec, std::st
                 return std::nullopt;
             }
         } else if (key == "variant") {
-            auto variant = parseUnsigned(value, 1);
+            auto variant = platform::readWholeNumber(value, 1);
             if (!variant) {
                 error = "variant must be 0 or 1";
                 return std::nullopt;
             }
             config.variant = *variant == 1;
         } else if (key == "type") {
-            auto type = parseUnsigned(value, 2);
+            auto type = platform::readWholeNumber(value, 2);
             if (!type || *type == 0) {
                 error = "type must be 1 or 2";
                 return std::nullopt;
@@ -267,10 +269,10 @@ std::optional<DetectorConfig> parseDetectorSpec(const std::string& spec, std::st
             const auto colon = value.find(':');
             const auto chamber = colon == std::string::npos
                                      ? std::nullopt
-                                     : parseUnsigned(value.substr(0, colon), 65535);
+                                     : platform::readWholeNumber(value.substr(0, colon), 65535);
             const auto cal = colon == std::string::npos
                                  ? std::nullopt
-                                 : parseUnsigned(value.substr(colon + 1), 65535);
+                                 : platform::readWholeNumber(value.substr(colon + 1), 65535);
             if (!chamber || !cal) {
                 error = "selected must be CHAMBER:FACTOR, each 0 to 65535";
                 return std::nullopt;
@@ -330,7 +332,7 @@ std::optional<ProgramOptions> parseProgramOptions(int argc, const char* const* a
             options.simulator.detectors.push_back(*config);
         } else if (arg == "--period" || arg == "--hold") {
             auto text = value(i);
-            auto ms = text ? parseUnsigned(*text, 3600000) : std::nullopt;
+            auto ms = text ? platform::readWholeNumber(*text, 3600000) : std::nullopt;
             if (!ms) {
                 error = error.empty() ? arg + " takes milliseconds (0 to 3600000)" : error;
                 return std::nullopt;

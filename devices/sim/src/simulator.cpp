@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include <platform/bound_socket.h>
+#include <platform/decimal.h>
 #include <platform/file_cause.h>
 #include <platform/file_kind.h>
 #include <platform/process_name.h>
@@ -400,7 +401,8 @@ std::vector<Detector*> Simulator::Impl::chosen(const Command& command, std::stri
         }
         return result;
     }
-    auto number = parseUnsigned(it->second, static_cast<std::uint32_t>(detectors.size()));
+    auto number =
+        platform::readWholeNumber(it->second, static_cast<std::uint32_t>(detectors.size()));
     if (!number || *number == 0) {
         error = "detector must be 1 to " + std::to_string(detectors.size());
         return result;
@@ -518,7 +520,7 @@ std::optional<std::uint32_t> numberOption(const Command& command, const std::str
     if (it == command.options.end()) {
         return fallback;
     }
-    auto value = parseUnsigned(it->second, maximum);
+    auto value = platform::readWholeNumber(it->second, maximum);
     if (!value) {
         error = key + " must be a whole number up to " + std::to_string(maximum);
     }
@@ -572,7 +574,8 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
         if (command.words.size() != 1 || !command.options.empty()) {
             return refuse("state takes one detector number");
         }
-        auto number = parseUnsigned(command.words[0], static_cast<std::uint32_t>(detectors.size()));
+        auto number = platform::readWholeNumber(command.words[0],
+                                                static_cast<std::uint32_t>(detectors.size()));
         if (!number || *number == 0) {
             return refuse("detector must be 1 to " + std::to_string(detectors.size()));
         }
@@ -588,7 +591,8 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
         if (command.words.size() != 1 || !command.options.empty()) {
             return refuse(verb + " takes one detector number");
         }
-        auto number = parseUnsigned(command.words[0], static_cast<std::uint32_t>(detectors.size()));
+        auto number = platform::readWholeNumber(command.words[0],
+                                                static_cast<std::uint32_t>(detectors.size()));
         if (!number || *number == 0) {
             return refuse("detector must be 1 to " + std::to_string(detectors.size()));
         }
@@ -678,7 +682,8 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
         return "ok";
     }
     if (verb == "key") {
-        auto key = command.words.size() == 1 ? parseUnsigned(command.words[0], 6) : std::nullopt;
+        auto key = command.words.size() == 1 ? platform::readWholeNumber(command.words[0], 6)
+                                             : std::nullopt;
         if (!key || *key == 0 || !onlyOptions(command, {"detector"}, error)) {
             return refuse(error.empty() ? "key takes a key number 1 to 6" : error);
         }

@@ -24,8 +24,9 @@ class FormatService {
     // A path with "/" for every "\", no doubled separators and no trailing separator.
     std::string NormalizePath(const std::string& path) const;
 
-    // The reverse of NumberToText: blanks around, an optional sign, digits with an optional
-    // "." and exponent; nothing else. Empty when text is no such number.
+    // The reverse of NumberToText: blanks around an optional sign, digits with an optional "."
+    // and exponent (platform::readDecimal, "+" taken); nothing else. Empty when text is no
+    // such number.
     static std::optional<double> TextToNumber(std::string_view text);
     // The same, for whole numbers within 32 bits.
     static std::optional<std::int32_t> TextToWholeNumber(std::string_view text);

@@ -10,9 +10,9 @@
 
 #include "host/LanguageService.h"
 #include "host/report/ColumnFormat.h"
-#include "host/report/RecordingReport.h"
 #include "host/report/RichText.h"
 #include "host/report/TableText.h"
+#include "host/report/testing/RecordingReport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);

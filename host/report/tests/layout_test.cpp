@@ -6,7 +6,7 @@
 
 #include <automation/error.h>
 
-#include "host/report/RecordingReport.h"
+#include "host/report/testing/RecordingReport.h"
 #include "test_support.h"
 
 namespace host::report {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/report/RecordingReport.h"
+#include "host/report/testing/RecordingReport.h"
 #include "system_reports.h"
 
 namespace host::report {

@@ -9,7 +9,7 @@
 
 #include <host/LanguageService.h>
 #include <host/report/PdfReport.h>
-#include <host/report/RecordingReport.h>
+#include <host/report/testing/RecordingReport.h>
 
 #include "testlib/CConfigCommon.h"
 

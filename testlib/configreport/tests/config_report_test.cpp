@@ -14,7 +14,7 @@
 #include <host/DataDocument.h>
 #include <host/IReport.h>
 #include <host/LanguageService.h>
-#include <host/report/RecordingReport.h>
+#include <host/report/testing/RecordingReport.h>
 
 #include "../../foundation/tests/testlib_fixture.h"
 #include "testlib/CConfigCommon.h"

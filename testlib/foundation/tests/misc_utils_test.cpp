@@ -11,7 +11,7 @@
 #include <automation/numbers.h>
 #include <host/ErrorReporter.h>
 #include <host/TestElementCore.h>
-#include <host/report/RecordingReport.h>
+#include <host/report/testing/RecordingReport.h>
 #include <platform/registry.h>
 
 #include "testlib/CConfigCommon.h"

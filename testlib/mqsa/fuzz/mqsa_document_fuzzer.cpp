@@ -11,7 +11,7 @@
 #include <host/IDataElement.h>
 #include <host/LanguageService.h>
 #include <host/LoadLog.h>
-#include <host/report/RecordingReport.h>
+#include <host/report/testing/RecordingReport.h>
 #include <host/testing/ErrorStateReset.h>
 #include <host/testing/FuzzDocuments.h>
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include <host/LanguageService.h>
-#include <host/report/RecordingReport.h>
+#include <host/report/testing/RecordingReport.h>
 
 #include "testlib/MMammoPrintConstant.h"
 

@@ -9,7 +9,7 @@
 
 #include <automation/locale.h>
 #include <host/LanguageService.h>
-#include <host/report/RecordingReport.h>
+#include <host/report/testing/RecordingReport.h>
 
 #include "../../foundation/tests/testlib_fixture.h"
 #include "testlib/CResultMQSA.h"

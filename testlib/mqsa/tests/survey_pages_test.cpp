@@ -13,7 +13,7 @@
 
 #include <host/LanguageService.h>
 #include <host/report/PdfReport.h>
-#include <host/report/RecordingReport.h>
+#include <host/report/testing/RecordingReport.h>
 
 #include "../../foundation/tests/testlib_fixture.h"
 #include "testlib/CMeasurement.h"

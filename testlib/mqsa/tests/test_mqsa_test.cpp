@@ -16,7 +16,7 @@
 #include <host/RegistryAccess.h>
 #include <host/RunContext.h>
 #include <host/TestElementCore.h>
-#include <host/report/RecordingReport.h>
+#include <host/report/testing/RecordingReport.h>
 #include <host/testguide/XTgToolbar.h>
 
 #include "../../elements/tests/recording_window.h"

@@ -14,7 +14,7 @@
 #include <host/LanguageService.h>
 #include <host/LoadLog.h>
 #include <host/Standards.h>
-#include <host/report/RecordingReport.h>
+#include <host/report/testing/RecordingReport.h>
 
 #include "../../../automation/tests/test_support.h"
 #include "../../../host/tests/test_support.h"

@@ -40,7 +40,7 @@
 #include <host/ServiceRecord.h>
 #include <host/Standards.h>
 #include <host/TestElementCore.h>
-#include <host/report/RecordingReport.h>
+#include <host/report/testing/RecordingReport.h>
 #include <platform/testing/PrivateRuntime.h>
 
 #include "../../../automation/tests/test_support.h"

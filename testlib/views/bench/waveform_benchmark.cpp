@@ -7,7 +7,7 @@
 #include <host/DataDocument.h>
 #include <host/IDataElement.h>
 #include <host/LanguageService.h>
-#include <host/report/RecordingReport.h>
+#include <host/report/testing/RecordingReport.h>
 
 #include <automation/numbers.h>
 

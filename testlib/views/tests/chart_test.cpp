@@ -10,7 +10,7 @@
 
 #include <host/LanguageService.h>
 #include <host/report/PdfReport.h>
-#include <host/report/RecordingReport.h>
+#include <host/report/testing/RecordingReport.h>
 
 #include "../../../automation/tests/test_support.h"
 #include "../src/CPrinterXY.h"

@@ -14,7 +14,7 @@
 #include <host/IDataElement.h>
 #include <host/LanguageService.h>
 #include <host/LoadLog.h>
-#include <host/report/RecordingReport.h>
+#include <host/report/testing/RecordingReport.h>
 
 #include "../../../automation/tests/test_support.h"
 #include "testlib/CWaveform.h"

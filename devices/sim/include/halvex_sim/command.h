@@ -24,10 +24,8 @@ struct Command {
 // option without a key or value, a key given twice, too many parts).
 std::optional<Command> parseCommand(std::string_view line, std::string& error);
 
-// Numbers as the commands write them, whatever the locale: decimal, "." as the point.
-std::optional<double> parseDecimal(std::string_view text);
-std::optional<std::uint32_t> parseUnsigned(std::string_view text, std::uint32_t maximum);
-// One or two hex digits.
+// Numbers in commands are read as every program's are (platform/decimal.h); a byte in hex as
+// one or two hex digits.
 std::optional<std::uint8_t> parseHexByte(std::string_view text);
 
 // Calibration factors of an ion chamber, "NAME:CONSTANT[:UNIT]" entries separated by

@@ -1,4 +1,4 @@
-#include "host/report/RecordingReport.h"
+#include "host/report/testing/RecordingReport.h"
 
 #include <cmath>
 
